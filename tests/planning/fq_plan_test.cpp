@@ -13,6 +13,7 @@
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
 #include "planning/export/surgical_plan.h"
@@ -327,6 +328,27 @@ TEST_F(FqPlanExport, APlanThatNothingShowsSaysWhereItsPdfWent) {
   print(true);
   const QString pdf = QDir::toNativeSeparators(doc.storage().m_surgicalPlanFile);
   EXPECT_THAT(prompts.text(), HasSubstr("It was written to " + pdf.toStdString()));
+}
+
+// The lower jaw's template lost the sleeve support of 36: both plans say so over its entry alone.
+class SleeveLeftOutFq : public FqPlanExport {};
+
+TEST_F(SleeveLeftOutFq, BothPlansNameTheImplantWhoseSleeveTheTemplateLacks) {
+  addBrick();
+  addBiteSpline();
+  oxaPolyData* stent = addMesh(model, getStentObjectName(kLowerJaw).toStdString());
+  stent->setPolyData(tetrahedron(3));
+  setAttribute(stent, QStringLiteral("36"), "sleevesLeftOut");
+  for (const bool surgical : {false, true}) {
+    SCOPED_TRACE(surgical);
+    prompts.answers = {QMessageBox::Yes};
+    print(surgical);
+    const std::string printed = printedText(pdf(surgical));
+    const std::string sentence = "the template has no sleeve for it";
+    const std::size_t at = printed.find(sentence);
+    EXPECT_THAT(printed, HasSubstr("Implant 36: " + sentence)) << printed;
+    EXPECT_EQ(printed.find(sentence, at + 1), std::string::npos) << printed;
+  }
 }
 
 }  // namespace

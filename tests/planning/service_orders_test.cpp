@@ -9,6 +9,7 @@
 #include "export/cad/implant_cad_objects.h"
 #include "implants/implant.h"
 #include "planning/account_settings.h"
+#include "planning/case/object_kinds.h"
 #include "planning/export/exports.h"
 #include "planning/export/service_orders.h"
 #include "support/dental/surgical_kits.h"
@@ -99,6 +100,28 @@ TEST_F(OrderForm, TheVersionsCommentGoesOnlyWhereTheEnvironmentAsksForIt) {
   qputenv("PO-VERSION", "");
   EXPECT_TRUE(orders().orderPlanning().versionComment.has_value());
   qunsetenv("PO-VERSION");
+}
+
+// The lab is not to make a sleeve that the template, which lost its support, cannot hold.
+class SleeveLeftOutOrder : public OrderForm {};
+
+TEST_F(SleeveLeftOutOrder, TheOrderNamesNoSleeveToMakeForTheImplant) {
+  addImplant(3, 6);
+  addImplant(3, 5);
+  oxaPolyData* stent =
+      test::addMesh(session.model(), getStentObjectName(session.currentJaw()).toStdString(),
+                    square(1));
+  setAttribute(stent, QStringLiteral("36"), "sleevesLeftOut");
+  const std::string details = orders().orderPlanning().implantDetails.toStdString();
+  const std::size_t at36 = details.find("Tooth 36: "), at35 = details.find("Tooth 35: ");
+  ASSERT_NE(at36, std::string::npos) << details;
+  ASSERT_NE(at35, std::string::npos) << details;
+  const std::string of36 = at36 < at35 ? details.substr(at36, at35 - at36) : details.substr(at36);
+  const std::string of35 = at35 < at36 ? details.substr(at35, at36 - at35) : details.substr(at35);
+  EXPECT_THAT(of36, testing::HasSubstr("the template holds no sleeve for this implant")) << details;
+  EXPECT_THAT(of36, testing::Not(testing::ContainsRegex(" [DdLH] [0-9]"))) << details;
+  EXPECT_THAT(of35, testing::ContainsRegex(" L [0-9]")) << details;
+  EXPECT_THAT(of35, testing::Not(testing::HasSubstr("no sleeve"))) << details;
 }
 
 }  // namespace

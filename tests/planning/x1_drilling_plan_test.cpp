@@ -16,6 +16,7 @@
 #include "planning/alignment/reference_markers.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
+#include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
 #include "planning/export/surgical_plan.h"
@@ -25,6 +26,7 @@
 #include "planning/objects/remote_xform.h"
 #include "planning/storage/case_storage.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
 #include "support/dental/surgical_kits.h"
 #include "support/files/platform.h"
@@ -264,6 +266,45 @@ TEST_F(X1PlanExport, WhatStopsThePlanSaysSoAndLeavesTheVersionUnmarked) {
   EXPECT_EQ(print(), std::nullopt);
   EXPECT_THAT(viewed.prompts.text(), HasSubstr("Please insert and position the brick"));
   expectUnmarked();
+}
+
+// The lower jaw's template lost the sleeve support of 36: the device positions no sleeve there.
+class SleeveLeftOut : public X1PlanExport {
+ protected:
+  SleeveLeftOut() {
+    oxaPolyData* stent = addMesh(session.model(), getStentObjectName(kLowerJaw).toStdString(), tetrahedron(3));
+    setAttribute(stent, QStringLiteral("36"), "sleevesLeftOut");
+  }
+};
+
+TEST_F(SleeveLeftOut, TheDrillingPlanAndItsQuestionsNameTheSleeveAndSetNoRowForIt) {
+  const std::string sentence = "Implant 36: the template has no sleeve for it";
+  for (const oxaGuiCommand plan : {ExportX1, ExportX2}) {
+    SCOPED_TRACE(static_cast<int>(plan));
+    viewed.prompts.shown.clear();
+    viewed.prompts.answers.push_back(QMessageBox::No);
+    EXPECT_FALSE(confirmUnapprovedSteps(doc, plan));
+    EXPECT_THAT(viewed.prompts.text(), HasSubstr(sentence));
+    EXPECT_THAT(viewed.prompts.text(), Not(HasSubstr("Implant 35: the template")));
+  }
+
+  ASSERT_EQ(print(), true) << viewed.prompts.text();
+  const auto column = std::ranges::find(offered.columns, 36, &PrintoutGrid::Column::number);
+  ASSERT_NE(column, offered.columns.end());
+  EXPECT_TRUE(column->sleeveLeftOut);
+  for (const auto& row : offered.cells) EXPECT_EQ(row[column - offered.columns.begin()], "-");
+
+  const X1PlanCase plan = gatherX1PlanCase(doc);
+  EXPECT_THAT(plan.warnings.join(' ').toStdString(), HasSubstr(sentence));
+  for (const X1ConfigurationPages& pages : computeX1Configurations(plan, {0, 2, 5})) {
+    EXPECT_EQ(pages.sleeves.size(), 3u);
+    EXPECT_EQ(std::ranges::count(pages.sleeves, 36, &X1PlanRow::number), 0) << pages.number;
+  }
+  const std::string text = printedText(pdf());
+  EXPECT_THAT(text, HasSubstr(sentence)) << text;
+  EXPECT_THAT(text, HasSubstr("at Position 35"));
+  EXPECT_THAT(text, Not(HasSubstr("at Position 36"))) << text;
+  keepOutput(pdf().toStdString(), "plans/oxaStewartPlan-sleeve-left-out.pdf");
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ QString tableText(const char* source) {
 QString columnHeader(const PrintoutGrid::Column& column) {
   if (!column.implant) return tableText("Pin %1").arg(column.number);
   const QString header = tableText("Impl. %1").arg(column.number);
-  return column.otherJaw ? header + " " + tableText("(other jaw)") : header;
+  if (column.otherJaw) return header + " " + tableText("(other jaw)");
+  return column.sleeveLeftOut ? header + " " + tableText("(no sleeve)") : header;
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct PrintoutGrid {
     int number = 0;
     /// An implant of the other jaw, which this plan does not set.
     bool otherJaw = false;
+    /// An implant whose sleeve the template does not hold, which this plan does not set either.
+    bool sleeveLeftOut = false;
   };
   std::vector<Column> columns;
   /// Row by row, each as long as `columns`.

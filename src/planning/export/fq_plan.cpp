@@ -20,6 +20,7 @@
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
+#include "planning/export/exported_template.h"
 #include "planning/export/exports.h"
 #include "planning/export/surgical_plan.h"
 #include "planning/implants/implant_bone.h"
@@ -142,14 +143,17 @@ bool Exports::exportFqPlan(bool surgical) {
       implants.begin(), implants.end(), [&](const auto* i) { return inUpperJaw(*i) == upperJaw; });
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
+  const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
   for (const oxaImplant* implant : implants) {
     // The nest holds this jaw's brick: an implant of the other jaw has no coordinates on it.
     if (!jawHasImplants || (!surgical && inUpperJaw(*implant) != upperJaw)) continue;
     plan.entries.push_back(entryOf(*implant, plan.universalNotation));
-    if (!surgical) addMilling(plan.entries.back(), *implant, brickPlacement, upperJaw);
+    FqPlanEntry& entry = plan.entries.back();
+    if (!surgical) addMilling(entry, *implant, brickPlacement, upperJaw);
     const ON_UUID id = implant->ModelObjectId();
-    plan.entries.back().warnings =
-        NerveCanals::contactTexts(contacts, &id) + outsideBoneTexts(outsideBone, &id);
+    entry.warnings = NerveCanals::contactTexts(contacts, &id) + outsideBoneTexts(outsideBone, &id);
+    if (std::ranges::find(sleevesLeftOut, implant->getFdiNumber()) != sleevesLeftOut.end())
+      entry.warnings << sleeveLeftOutText(entry.position);
   }
 
   const QString folder = reportFolder();

@@ -1,6 +1,7 @@
 #include "planning/export/service_orders.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/export/exported_template.h"
 #include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
@@ -54,7 +56,8 @@ bool isClosedEnough(vtkPolyData* mesh) {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> implantDetailValues(const oxaImplant& implant,
-                                                                     bool last) {
+                                                                     bool last,
+                                                                     bool sleeveLeftOut) {
   std::vector<std::pair<std::string, std::string>> values = {
       {"pos", std::to_string(implant.getFdiNumber())},
       {"company", implant.getCompany()},
@@ -68,6 +71,12 @@ std::vector<std::pair<std::string, std::string>> implantDetailValues(const oxaIm
   if (abutment.size() == 2) {
     values.emplace_back("abutment", abutment[0].toStdString());
     values.emplace_back("abutment_ordercode", abutment[1].toStdString());
+  }
+  if (sleeveLeftOut) {
+    values.emplace_back("sleeve", "none: the template holds no sleeve for this implant, its sleeve "
+                                  "support was left out when the template was calculated");
+    if (!last) values.emplace_back("comma", ",");
+    return values;
   }
   const bool metalSleeve = implant.needsSleeve();
   if (const int kit = implant.getSurgicalKitEnum(); kit != 0) {
@@ -186,6 +195,7 @@ bool ServiceOrders::isTemplateClosed() {
 QString ServiceOrders::implantDetails() const {
   const std::string text = readResourceText(":/IMAGES/iplDetails").toStdString();
   const std::vector<oxaImplant*> implants = m_doc.implants().getImplants();
+  const std::vector<int> leftOut = m_doc.exports().templateDesign().sleevesLeftOut();
   NL::Template::LoaderString loader;
   NL::Template::Template details(loader);
   try {
@@ -194,7 +204,10 @@ QString ServiceOrders::implantDetails() const {
     items.repeat(static_cast<int>(implants.size()));
     for (std::size_t i = 0; i < implants.size(); ++i) {
       // A form field, not a page: the values go as they are.
-      for (const auto& [key, value] : implantDetailValues(*implants[i], i + 1 == implants.size()))
+      const bool sleeveLeftOut =
+          std::ranges::find(leftOut, implants[i]->getFdiNumber()) != leftOut.end();
+      for (const auto& [key, value] :
+           implantDetailValues(*implants[i], i + 1 == implants.size(), sleeveLeftOut))
         items.nodeAt(i).setMarkup(key, value);
     }
   } catch (const NL::Template::TemplateError&) {

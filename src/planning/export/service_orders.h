@@ -44,6 +44,8 @@ class ServiceOrders final : public IPurchaseOrderHost {
   bool m_checkNewSaveWasRunning = false;
 };
 
-/// One implant's values of the "iplDetails" template, as UTF-8; unset ones are absent.
+/// One implant's values of the "iplDetails" template, as UTF-8; unset ones are absent. Where the
+/// template lost the implant's sleeve support, the order names no sleeve to make for it.
 std::vector<std::pair<std::string, std::string>> implantDetailValues(const oxaImplant& implant,
-                                                                     bool last);
+                                                                     bool last,
+                                                                     bool sleeveLeftOut = false);

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <map>
 
 #include "casefile/document/document.h"
@@ -22,6 +23,7 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"
+#include "planning/export/exported_template.h"
 #include "planning/export/exports.h"
 #include "planning/export/surgical_plan.h"
 #include "planning/export/x1_plan_case.h"
@@ -100,19 +102,30 @@ X1PlanCase gatherX1PlanCase(CTarveluneDoc& doc) {
   doc.objects().getReferenceObjects(references);
   for (oxaPolyData* pin : references) {
     const int number = std::max(getReferenceNumber(pin), 0);
-    plan.pins.push_back({pin, nullptr, number, true, placementOf(pin), {}});
+    plan.pins.push_back({pin, nullptr, number, true, false, placementOf(pin), {}});
   }
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);
   plan.warnings = NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
+  const std::vector<int> leftOut = doc.exports().templateDesign().sleevesLeftOut();
   for (oxaImplant* implant : doc.objects().getImplantList()) {
     const bool upper = implant->quadrant == 1 || implant->quadrant == 2;
     const int number =
         plan.universalNumbers ? implant->getUniversalToothNumber() : implant->getFdiNumber();
     const ON_UUID id = implant->ModelObjectId();
-    plan.implants.push_back(
-        {nullptr, implant, number, upper != plan.lowerJaw, sleevePlacement(*implant),
-         NerveCanals::contactTexts(contacts, &id) + outsideBoneTexts(outsideBone, &id)});
+    X1PlanObject object{
+        nullptr,
+        implant,
+        number,
+        upper != plan.lowerJaw,
+        false,
+        sleevePlacement(*implant),
+        NerveCanals::contactTexts(contacts, &id) + outsideBoneTexts(outsideBone, &id)};
+    // The template is the current jaw's: the device sets no sleeve that it does not hold.
+    object.sleeveLeftOut =
+        object.currentJaw && std::ranges::find(leftOut, implant->getFdiNumber()) != leftOut.end();
+    if (object.sleeveLeftOut) plan.warnings << sleeveLeftOutText(number);
+    plan.implants.push_back(std::move(object));
   }
   if (const oxaPolyData* brick = doc.objects().getLegoBrick(session.currentJaw()))
     plan.brick = placementOf(brick);
@@ -130,7 +143,7 @@ std::vector<X1ConfigurationPages> computeX1Configurations(const X1PlanCase& plan
   std::vector<PositionedObject> pins, sleeves;
   for (const X1PlanObject& pin : plan.pins) pins.push_back({pin.placement, pin.number});
   for (const X1PlanObject& implant : plan.implants)
-    if (implant.currentJaw) sleeves.push_back({implant.placement, implant.number});
+    if (positionsSleeve(implant)) sleeves.push_back({implant.placement, implant.number});
 
   std::vector<X1ConfigurationPages> configurations;
   if (pins.empty() && sleeves.empty()) return configurations;
@@ -151,7 +164,7 @@ std::vector<X1ConfigurationPages> computeX1Configurations(const X1PlanCase& plan
     }
     std::size_t next = 0;
     for (const X1PlanObject& object : plan.implants) {
-      if (!object.currentJaw) continue;
+      if (!positionsSleeve(object)) continue;
       const oxaImplant& implant = *object.implant;
       X1PlanRow row;
       row.sleeve = true;
@@ -177,7 +190,7 @@ PrintoutGrid x1PrintoutGrid(const X1PlanCase& plan,
   PrintoutGrid grid;
   for (const X1PlanObject& pin : plan.pins) grid.columns.push_back({false, pin.number, false});
   for (const X1PlanObject& implant : plan.implants)
-    grid.columns.push_back({true, implant.number, !implant.currentJaw});
+    grid.columns.push_back({true, implant.number, !implant.currentJaw, implant.sleeveLeftOut});
   std::map<int, const X1ConfigurationPages*> byNumber;
   for (const X1ConfigurationPages& pages : configurations) byNumber[pages.number] = &pages;
   for (int row = 0; row < static_cast<int>(kPlasterConfigurations.size()); ++row) {
@@ -188,7 +201,8 @@ PrintoutGrid x1PrintoutGrid(const X1PlanCase& plan,
       for (const X1PlanRow& pin : pages.pins) cells[column++] = statusText(pin.position.status);
       std::size_t sleeve = 0;
       for (const X1PlanObject& implant : plan.implants) {
-        if (implant.currentJaw) cells[column] = statusText(pages.sleeves[sleeve++].position.status);
+        if (positionsSleeve(implant))
+          cells[column] = statusText(pages.sleeves[sleeve++].position.status);
         ++column;
       }
     }
@@ -212,7 +226,7 @@ void takeX1Pictures(CTarveluneDoc& doc, const X1PlanCase& plan, const QString& f
   }
   display.setShowRefMarkers(markersShown);
   for (const X1PlanObject& implant : plan.implants) {
-    if (!implant.currentJaw) continue;
+    if (!positionsSleeve(implant)) continue;
     if (!doc.selection().activateImplant(implant.implant, true, true))
       logfile::diagnostics() << "could not activate implant!\n";
     savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
@@ -224,7 +238,7 @@ void addTemplateChecks(const X1PlanCase& plan, std::vector<X1ConfigurationPages>
   std::vector<CheckedSleeve> sleeves;
   std::vector<int> numbers;
   for (const X1PlanObject& object : plan.implants) {
-    if (!object.currentJaw) continue;
+    if (!positionsSleeve(object)) continue;
     const oxaImplant& implant = *object.implant;
     sleeves.push_back({object.number, placementOf(&implant.mesh), implant.getDistSleeve(),
                        implant.getLengthSleeve(), implant.getLength(), implant.getDiameter()});

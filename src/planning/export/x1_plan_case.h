@@ -21,11 +21,18 @@ struct X1PlanObject {
   /// notation.
   int number = 0;
   bool currentJaw = true;
+  /// An implant whose sleeve support the template lost: it has no sleeve to position.
+  bool sleeveLeftOut = false;
   /// The pin's placement, or the implant's sleeve's.
   C3DTransformation placement;
   /// What the nerve check says of the implant.
   QStringList warnings;
 };
+
+/// An implant of the current jaw whose sleeve the template holds: the plan positions it.
+inline bool positionsSleeve(const X1PlanObject& implant) {
+  return implant.currentJaw && !implant.sleeveLeftOut;
+}
 
 struct X1PlanCase {
   bool lowerJaw = false;

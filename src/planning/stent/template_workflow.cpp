@@ -146,10 +146,11 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
   addSleeveSupportSwitches();
   doc.storage().beforeWrite.add([this] { storeDesign(); });
   // A plan of an implant that the template holds no sleeve for is not printed unasked.
-  doc.workflow()
-      .rulesOf(oxaGuiCommand::ExportSurgicalPlan)
-      .warnings.add(
-          [this](QStringList& warnings) { warnings << m_doc.exports().sleevesLeftOutTexts(); });
+  for (const auto plan :
+       {oxaGuiCommand::ExportSurgicalPlan, oxaGuiCommand::ExportX1, oxaGuiCommand::ExportX2}) {
+    doc.workflow().rulesOf(plan).warnings.add(
+        [this](QStringList& warnings) { warnings << m_doc.exports().sleevesLeftOutTexts(); });
+  }
   // The CT state to give back belongs to the case whose step hid the CT.
   doc.session().beforeReset.add([this] { m_ctBeforeStep.reset(); });
   // Calculate closes the step but leaves its views, in which the template comes; the next step
