@@ -833,6 +833,29 @@ TEST_F(PlanningExport, WithABrickTheFilesLieInTheBricksFrameAndOnRequestInTheCas
   }
 }
 
+// The slices of a mirrored CT lie in the reverse of the series' order: in the series'
+// coordinates the planning would stand on the other side of the patient.
+class MirroredExports : public PlanningExport {};
+
+TEST_F(MirroredExports, TheDicomCoordinatesOfAMirroredCtAreRefusedWithTheReason) {
+  ASSERT_TRUE(getVolumeData(model)->invertZ());
+  doc.account().settings.values["askDicomExportCoordinates"] = "1";
+  ScratchFolder chosen;
+  prompts.files = {{qPath(chosen.path())}};
+  prompts.answers = {QMessageBox::Yes};
+  EXPECT_FALSE(doc.exports().exportStentStl(false));
+  EXPECT_THAT(prompts.text(), HasSubstr("The CT of this case is mirrored"));
+  EXPECT_TRUE(QDir(qPath(chosen.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+  EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
+  EXPECT_FALSE(version().m_locked);
+
+  prompts.files = {{qPath(chosen.path())}};
+  prompts.answers = {QMessageBox::No};
+  EXPECT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+  const auto [exportFolder, name] = exported(qPath(chosen.path()));
+  EXPECT_TRUE(QFile::exists(exportFolder + '/' + name + "-all.stl"));
+}
+
 /// The case's CT is the phantom's series turned by 15 degrees and shifted, as a scanner may take
 /// it, and implant 36 stands at the phantom's site for it, where the turned series puts that site.
 class ObliqueSeries : public PlanningExport {

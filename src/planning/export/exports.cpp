@@ -44,6 +44,7 @@
 #include "support/prompts/user_prompts.h"
 #include "support/texts/dates.h"
 #include "support/texts/texts.h"
+#include "volume/volume_data.h"
 
 namespace {
 
@@ -330,6 +331,20 @@ bool Exports::exportPlanning() {
     dicomCoordinates =
         m_doc.prompts().ask(exportText("Export in DICOM Coordinates ?"),
                             exportText("DICOM coordinate system")) == QMessageBox::Yes;
+  }
+  // The planning stands on the mirrored slices; the series' coordinates would put it on the
+  // other side of the patient.
+  if (const oxaVolumeData* volume = getVolumeData(session.model());
+      dicomCoordinates && volume && volume->isMirroredAlongZ()) {
+    m_doc.prompts().show(
+        {.text = exportText("The CT of this case is mirrored: its slices lie in the reverse of "
+                            "the series' order, so the planning would lie on the other side of "
+                            "the patient in the DICOM coordinates of the series. Nothing was "
+                            "exported; without DICOM coordinates it can be."),
+         .title = exportText("DICOM coordinate system"),
+         .icon = QMessageBox::Warning});
+    m_exportAttempted = 0;
+    return false;
   }
   const CWaitCursor waiting;
 
