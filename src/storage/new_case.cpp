@@ -101,3 +101,12 @@ bool isPatientIdRevealing(const QString& patientId, const QString& familyName) {
   return (!familyName.isEmpty() && patientId.contains(familyName, Qt::CaseInsensitive)) ||
          patientId.contains(QRegularExpression("[^0-9-]{4}"));
 }
+
+QString withJawLetters(const QString& description, int jaw) {
+  for (const int other : {0, 1}) {
+    const QString letters = ' ' + jawText(other);
+    if (description.endsWith(letters))
+      return description.chopped(letters.size()) + ' ' + jawText(jaw);
+  }
+  return description;
+}

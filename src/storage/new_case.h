@@ -62,3 +62,7 @@ CaseCreation creationRequestOf(const NewCaseForm& form, const oxaDocument& model
 
 /// Whether the id may give the patient away: it holds the family name, or what may be a word.
 bool isPatientIdRevealing(const QString& patientId, const QString& familyName);
+
+/// The owner's description with its closing jaw letters ("UJ", "LJ") made those of `jaw`; as it
+/// was when it ends in neither.
+QString withJawLetters(const QString& description, int jaw);

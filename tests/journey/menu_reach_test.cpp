@@ -37,7 +37,6 @@ const std::set<QString> kQuietOnACtAlone = {
     "&Save...",                            // nothing is unsaved
     "unlock Version",                      // the version is open
     "&fit last polydata to dicom",         // no surface to fit
-    "toggle Jaw",                          // the jaw changes; see below
     "move3d",                              // no active object
     "hideElement",                         // no active object
     "resetTrafo",                          // no active object
@@ -119,6 +118,8 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
       [](QWidget& dialog) { static_cast<QInputDialog&>(dialog).accept(); });
 
   const int jaw = doc().session().currentJaw();
+  // The jaw's change asks first; it is made, and made back below.
+  const auto toggled = dialogs.expectMessage("toggle-jaw", "Plan this case for the", "Yes");
   std::map<QString, QString> answers;
   for (const auto& [menuTitle, text] : all) {
     // It empties the window; last.
@@ -140,7 +141,9 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
     answers[text] = dialogs.log().size() > before ? dialogs.log()[before] : QString("(quiet)");
     if (text == "toggle Jaw") {
       EXPECT_NE(doc().session().currentJaw(), jaw);
+      const auto back = dialogs.expectMessage("toggle-jaw-back", "Plan this case for the", "Yes");
       action->trigger();
+      EXPECT_TRUE(waitUntil([&] { return *back; }, 30s));
       EXPECT_EQ(doc().session().currentJaw(), jaw);
     }
     ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }, 30s))
@@ -148,6 +151,7 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
     dialogs.takeUnexpected();
   }
   popupCloser.stop();
+  EXPECT_TRUE(*toggled) << "the jaw was changed without asking";
   for (const auto& [text, answer] : answers)
     std::cerr << text.toStdString() << ": " << answer.toStdString() << "\n";
 

@@ -113,13 +113,42 @@ TEST_F(MenuCommands, CopyingTheDesignTakesThatOfThePreviousVersionOnThisVersions
   EXPECT_EQ(QString::fromUtf8(doc.templateWorkflow().getStent()->writeDesignText()), design);
 }
 
-TEST_F(MenuCommands, TogglingTheJawSwapsItAndSaves) {
-  for (const int jaw : {kUpperJaw, kLowerJaw}) {
+// The menu's changes of the case that stay: each asks first and then says what it changed.
+class CaseChanges : public MenuCommands {};
+
+TEST_F(CaseChanges, TheJawChangesOnlyWhenAskedAndTheDescriptionTakesItsLetters) {
+  session.model().setOwnersDescription("Doe Jane LJ");
+  prompts.answers = {QMessageBox::No};
+  jawToggle(*window);
+  EXPECT_EQ(session.currentJaw(), kLowerJaw);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_THAT(prompts.shown.back().text.toStdString(), HasSubstr("for the upper jaw in place"));
+  EXPECT_EQ(prompts.shown.back().defaultButton, QMessageBox::No);
+
+  for (const auto& [jaw, letters] : {std::pair{kUpperJaw, "UJ"}, {kLowerJaw, "LJ"}}) {
     session.SetModifiedFlag(true);
+    prompts.answers = {QMessageBox::Yes};
     jawToggle(*window);
     EXPECT_EQ(session.currentJaw(), jaw);
     EXPECT_FALSE(session.isModified());
+    EXPECT_EQ(session.model().getOwnersDescription(), QString("Doe Jane ") + letters);
+    settle();
+    EXPECT_THAT(window->windowTitle().toStdString(), HasSubstr(letters));
   }
+}
+
+TEST_F(CaseChanges, AnExportedVersionIsUnlockedOnlyWhenAsked) {
+  const int index = session.getActiveVersionIndex();
+  setVersionLocked(session.model(), index, true);
+  setAttribute(session.model().getVersionLayer(index), QStringLiteral("true"), "export");
+  prompts.answers = {QMessageBox::No};
+  unlockVersion(*window);
+  EXPECT_TRUE(session.isVersionLocked());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_THAT(prompts.shown.back().text.toStdString(), HasSubstr("exported or printed"));
+  prompts.answers = {QMessageBox::Yes};
+  unlockVersion(*window);
+  EXPECT_FALSE(session.isVersionLocked());
 }
 
 TEST_F(MenuCommands, ShowingAllIsAnUndoStepForEachHiddenSurface) {

@@ -8,12 +8,14 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "guide/label/text_mesh.h"
 #include "mainwindow/language_choice.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menus/free_move_boxes.h"
 #include "mainwindow/menus/window_menus.h"
 #include "mainwindow/view_grid.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/document/case_dialogs.h"
 #include "planning/objects/undo_xform.h"
@@ -27,6 +29,7 @@
 #include "planning/volume_view/picture_planes.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/workflow/workflow.h"
+#include "storage/new_case.h"
 #include "support/prompts/user_prompts.h"
 #include "views/frames/volume_frame.h"
 #include "volume/volume_data.h"
@@ -59,10 +62,27 @@ void saveFile(MainWindow& window) { window.document().storage().saveCase(false, 
 
 void selectVersion(MainWindow& window) { window.document().storage().showVersionSelectDialog(); }
 
-// The lock's toggle would lock a version that is open for editing.
+// The lock's toggle would lock a version that is open for editing. A version that was exported
+// or printed holds what went to the lab and the surgeon: it is opened for changes only when asked.
 void unlockVersion(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
-  doc.executeCommand(oxaGuiCommand::eUnlockLayer, doc.session().getActiveVersionIndex());
+  const int index = doc.session().getActiveVersionIndex();
+  const ON_Layer* version = doc.session().model().getVersionLayer(index);
+  if (version && version->m_locked && attributeText(version, "export") == "true" &&
+      doc.prompts()
+              .show({.text = QCoreApplication::translate(
+                         "Message",
+                         "This version was exported or printed: its plans and files were made "
+                         "from it, and a change would no longer match them. Unlock it for "
+                         "changes all the same?"),
+                     .title = QCoreApplication::translate("Message", "unlock Version"),
+                     .icon = QMessageBox::Warning,
+                     .buttons = QMessageBox::Yes | QMessageBox::No,
+                     .defaultButton = QMessageBox::No})
+              .button != QMessageBox::Yes) {
+    return;
+  }
+  doc.executeCommand(oxaGuiCommand::eUnlockLayer, index);
 }
 
 void copyStentPrevious(MainWindow& window) {
@@ -88,11 +108,36 @@ void menuSlotChangeLanguage(MainWindow& window) {
   chooseUserInterfaceLanguage(window.document().application());
 }
 
+// The jaw decides which objects the case shows and plans, and the case is saved with it at once:
+// not without asking. The description, which the title shows, takes the new jaw's letters.
 void jawToggle(MainWindow& window) {
-  CaseSession& session = window.document().session();
-  session.setCurrentJaw(session.currentJaw() == kUpperJaw ? kLowerJaw : kUpperJaw);
+  CTarveluneDoc& doc = window.document();
+  CaseSession& session = doc.session();
+  const bool toLower = session.currentJaw() == kUpperJaw;
+  const QString text =
+      toLower ? QCoreApplication::translate("Message",
+                                            "Plan this case for the lower jaw in place of the "
+                                            "upper jaw? The case is saved so at once.")
+              : QCoreApplication::translate("Message",
+                                            "Plan this case for the upper jaw in place of the "
+                                            "lower jaw? The case is saved so at once.");
+  if (doc.prompts()
+          .show({.text = text,
+                 .title = QCoreApplication::translate("Message", "toggle Jaw"),
+                 .icon = QMessageBox::Question,
+                 .buttons = QMessageBox::Yes | QMessageBox::No,
+                 .defaultButton = QMessageBox::No})
+          .button != QMessageBox::Yes) {
+    return;
+  }
+  const int jaw = toLower ? kLowerJaw : kUpperJaw;
+  session.setCurrentJaw(jaw);
+  oxaDocument& model = session.model();
+  if (const QString description = model.getOwnersDescription(); !description.isEmpty())
+    model.setOwnersDescription(withJawLetters(description, jaw));
+  doc.loading().updateCaseTitle();
   session.SetModifiedFlag(true);
-  window.document().storage().saveCase(false, true, true);
+  doc.storage().saveCase(false, true, true);
 }
 
 void newHisto(MainWindow& window) {
