@@ -10,6 +10,7 @@
 #include "casefile/texts/archive_text.h"
 #include "storage/case_environment.h"
 #include "storage/implant_migration.h"
+#include "storage/implant_part_links.h"
 #include "support/dental/object_names.h"
 
 namespace {
@@ -41,6 +42,7 @@ void renewFaltrumReferences(oxaDocument& model) {
 void migrateAfterOpen(oxaDocument& model, const CaseEnvironment& environment) {
   model.restoreVersionState();
   migrateImplants(model, environment);
+  relinkImplantParts(model);
   model.relinkDataLibrary();
   if (environment.edition.isFaltrumEdition()) renewFaltrumReferences(model);
   for (oxaPolyData* surface : model.getPolyDataList(Scope::AllVersions)) {

@@ -3,11 +3,16 @@
 #include <vtkImageData.h>
 
 #include <QImage>
+#include <QScopedValueRollback>
+#include <map>
 
+#include "casefile/texts/archive_text.h"
 #include "implants/implant.h"
+#include "implants/implant_lookups.h"
 #include "storage/case_environment.h"
 #include "storage/case_identity.h"
 #include "storage/case_reading.h"
+#include "storage/case_writing.h"
 #include "storage/new_case.h"
 #include "storage/versions.h"
 #include "tests/casefile/samples.h"
@@ -71,6 +76,65 @@ TEST_F(ImplantMigration, AStandInShapeKeepsItsTopWhereItWasAndMovesOnce) {
     migrateAfterOpen(model, {prompts, &catalogue});
     EXPECT_NEAR(implant->getPlacement()[0][3], 1.5, 1e-9);
     EXPECT_EQ(prompts.shown.size(), 1u);
+  }
+}
+
+// A case that an earlier build branched: version 1 was copied from version 2's objects, and its
+// copied scan body and abutment still name version 2's implant at 16; entering version 1 then built
+// a second scan body on its own implant, which a save wrote.
+class BranchedCases : public ScratchCatalogue {
+ protected:
+  oxaPolyData* part(oxaDocument& model, const oxaImplant& implant, const char* kind) {
+    const auto surface = std::make_shared<oxaPolyData>();
+    surface->setPolyData(tetrahedron(1));
+    setAttribute(surface.get(), kind, "AbutmentKind");
+    setAttribute(surface.get(), toQString(implant.ModelObjectId()), "AbutmentOfImplant");
+    model.addObject(surface, false, QString(kind) + " 16");
+    return surface.get();
+  }
+
+  /// The parts of `kind` in the version, and the teeth of the implants each names there.
+  static std::vector<int> partsNaming(oxaDocument& model, int version, const char* kind) {
+    const QScopedValueRollback visit(model.currentVersion, version);
+    std::map<QString, int> teeth;
+    for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion))
+      teeth[toQString(implant->ModelObjectId())] = implant->getFdiNumber();
+    std::vector<int> named;
+    for (const oxaPolyData* surface : model.getPolyDataList(Scope::CurrentVersion)) {
+      if (attributeText(surface, "AbutmentKind") != kind) continue;
+      const auto found = teeth.find(attributeText(surface, "AbutmentOfImplant"));
+      named.push_back(found == teeth.end() ? 0 : found->second);
+    }
+    return named;
+  }
+};
+
+TEST_F(BranchedCases, ACopiedPartNamesItsOwnVersionsImplantAndASecondBodyGoes) {
+  open();
+  const ScratchFolder folder;
+  const QString path = qPath(folder / "case-geo.oxa");
+  {
+    oxaDocument model;
+    model.setCaseAttribute("1", "Window");
+    const oxaImplant* older = plant(model, 1, 6);
+    model.addVersionLayer(1, "Second", "me");
+    const oxaImplant* newer = plant(model, 1, 6);
+    part(model, *newer, "ScanBody");
+    part(model, *newer, "Abutment");
+    model.currentVersion = 1;
+    part(model, *newer, "ScanBody");
+    part(model, *newer, "Abutment");
+    part(model, *older, "ScanBody");
+    model.currentVersion = 2;
+    ASSERT_TRUE(writeCaseFiles(model, path, prompts));
+  }
+  oxaDocument read;
+  QString error;
+  ASSERT_TRUE(loadGeometryFile(read, path, {prompts, &catalogue}, error)) << error.toStdString();
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    EXPECT_EQ(partsNaming(read, version, "ScanBody"), std::vector{16});
+    EXPECT_EQ(partsNaming(read, version, "Abutment"), std::vector{16});
   }
 }
 

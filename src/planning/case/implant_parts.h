@@ -1,5 +1,7 @@
 #pragma once
 
+#include "implants/part_names.h"
+
 class ON_Object;
 class oxaDocument;
 class oxaImplant;
@@ -11,8 +13,6 @@ class oxaPolyData;
 inline constexpr char kAbutmentPart[] = "Abutment";
 inline constexpr char kAddOnPart[] = "AbutmentAddOn";
 inline constexpr char kScanBodyPart[] = "ScanBody";
-/// The attribute that holds a part's kind.
-inline constexpr char kPartKindKey[] = "AbutmentKind";
 
 /// The implant's part of that kind, in any version; null when it has none.
 oxaPolyData* findImplantPart(const oxaDocument& model, const oxaImplant& implant, const char* kind);
