@@ -12,6 +12,7 @@
 #include "storage/case_reading.h"
 #include "storage/case_writing.h"
 #include "storage/volume_file.h"
+#include "support/dental/surgical_kits.h"
 #include "support/files/case_folders.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/python.h"
@@ -95,6 +96,21 @@ TEST_F(CaseQueries, InformationTellsEveryVersionAsItWasSaved) {
   setObjectUserDataXform(scan, ON_Xform::Translation({1, 2.5, -3}) *
                                    ON_Xform::Rotation(std::numbers::pi / 2, {0, 0, 1}, {0, 0, 0}));
   EXPECT_THAT(placementText(scan), EndsWith(" (x,y,z)1, 2.5, -3 (Roll,Pitch,Yaw)0, -0, 90"));
+}
+
+// The CAD data and the template hold the length that an implant's kit requires: the answers that
+// describe or compare the planning read that one, not a length that was stored before.
+using KitSleeveLength = CaseQueries;
+
+TEST_F(KitSleeveLength, TheInformationAndTheComparisonReadTheLengthThatTheCadDataHolds) {
+  setIntAttribute(implant, oxaSurgicalKit::Straumann_Kit, "SurgicalKitEnum");
+  implant->setLengthSleeve(6);
+  const QString stored = save("a");
+  EXPECT_THAT(output("-caseInformation=" + stored + "/a-geo.oxa"), HasSubstr(", LS=5, DS="));
+  implant->setLengthSleeve(5);
+  const QString settled = save("b");
+  EXPECT_EQ(output("-caseComparePair=" + stored + ',' + settled),
+            "{\"Command\":\"getCaseCompare\"}\n");
 }
 
 using ExportNames = CaseQueries;

@@ -361,6 +361,29 @@ TEST_F(KitRules, AssignmentSetsTheSleeveOfTheKitForTheSize) {
   EXPECT_EQ(faltrum->getDistSleeve(), 15);
 }
 
+// A kit's guides stop the drill at one sleeve length, which the CAD data and the template hold
+// whatever the catalogue's sleeve is: the implant gets it with the kit, and is told so once.
+using KitSleeveLength = ImplantTest;
+
+TEST_F(KitSleeveLength, AKitThatRequiresALengthSetsItWithTheKitAndTellsItOnce) {
+  sql("INSERT INTO surgical_kit (id, company_id, enum, name, description) VALUES "
+      "(4, 1, 'Straumann_Kit', 'Straumann Surgical Kit', 'Straumann Surgical Kit');"
+      "UPDATE sleeve SET surgical_kit_id = 4 WHERE length = 6");
+  open();
+  const auto implant = planned("SMP-ST-40-100");
+  implant->setLengthSleeve(4);
+  prompts.shown.clear();
+  ASSERT_TRUE(implant->setSurgicalKit(Straumann_Kit));
+  ASSERT_EQ(implant->getSurgicalKitEnum(), Straumann_Kit);
+  EXPECT_EQ(implant->getLengthSleeve(), 5);
+  EXPECT_THAT(prompts.text(), HasSubstr("required value 5 of Straumann"));
+  EXPECT_EQ(prompts.shown.size(), 1u);
+  // Given again, the kit takes the catalogue's sleeve again, and its length is settled unsaid.
+  ASSERT_TRUE(implant->setSurgicalKit(Straumann_Kit));
+  EXPECT_EQ(implant->getLengthSleeve(), 5);
+  EXPECT_EQ(prompts.shown.size(), 1u) << prompts.text();
+}
+
 TEST(DrillOffsets, NearestStopPrefersTheShorterDrillAndStepsEndAtTheTable) {
   const DrillLength_Offset_Table table;
   const auto best = [&](int length, int offset) {

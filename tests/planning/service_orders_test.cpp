@@ -8,6 +8,7 @@
 #include "casefile/texts/user_strings.h"
 #include "export/cad/implant_cad_objects.h"
 #include "implants/implant.h"
+#include "implants/kits/required_sleeves.h"
 #include "planning/account_settings.h"
 #include "planning/case/object_kinds.h"
 #include "planning/export/exports.h"
@@ -78,13 +79,22 @@ TEST_F(OrderForm, TheOrderNamesTheSleeveLengthThatTheKitRequires) {
   EXPECT_EQ(enforceKitSleeveLengths({&implant}, nullptr), 0) << "the CAD data would hold another";
 }
 
-TEST_F(OrderForm, ATemplateIsClosedWhenItsOpenEdgesAreShorterThanFiveMillimetres) {
+class KitSleeveLength : public OrderForm {};
+
+// The lab builds the file that the template export writes: the order calls the template closed
+// only where that export would write it, as one closed solid.
+TEST_F(KitSleeveLength, TheOrderCallsATemplateClosedOnlyWhereItsExportWouldWriteIt) {
   EXPECT_FALSE(orders().orderPlanning().templateClosed) << "no template at all";
-  oxaPolyData* nearlyClosed = test::addMesh(session.model(), "StentUJ", square(4.9 / 4));
+  oxaPolyData* stent =
+      test::addMesh(session.model(), getStentObjectName(session.currentJaw()).toStdString(),
+                    test::tetrahedron(3));
   EXPECT_TRUE(orders().orderPlanning().templateClosed);
-  nearlyClosed->setPolyData(square(5.0 / 4));
-  EXPECT_FALSE(orders().orderPlanning().templateClosed);
   EXPECT_TRUE(orders().orderPlanning().stentPresent);
+  // Open along three edges of 1.4 mm: less than 5 mm of open edges, and no solid.
+  stent->setPolyData(test::tetrahedron(1, {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}}));
+  EXPECT_FALSE(orders().orderPlanning().templateClosed);
+  stent->setPolyData(square(1));
+  EXPECT_FALSE(orders().orderPlanning().templateClosed);
 }
 
 TEST_F(OrderForm, AFinishedOrderSharesTheCaseWithTheServiceCentre) {

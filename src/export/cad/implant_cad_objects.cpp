@@ -16,6 +16,7 @@
 #include "implants/bodies/sleeve_bodies.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
+#include "implants/kits/required_sleeves.h"
 #include "implants/tooth_number.h"
 #include "kernel/archive/mesh.h"
 #include "kernel/base/log.h"
@@ -30,29 +31,6 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-struct RequiredSleeve {
-  int kit;
-  double length;
-  const char* title;
-  const char* text;
-};
-
-constexpr RequiredSleeve kRequiredSleeves[] = {
-    {4, 5, "Sleeve length change",
-     "Length of sleeve not equal to the required value 5 of Straumann Surgical Kit, adjusting it "
-     "to 5."},
-    {15, 6, "Sleeve length change",
-     "Length of sleeve not equal to the required value 6 of Straumann Surgical Kit 2.8mm, "
-     "adjusting it to 6."},
-    {3, 4, "Sleeve length has been changed",
-     "Length of sleeve not equal to required value 4 of Astra Surgical Kit, adjusting it to 4."},
-    {6, 4, "Sleeve length has been changed",
-     "Length of sleeve not equal to required value 4 of VORTAL Surgical Kit (Pre 2014April), "
-     "adjusting it to 4."},
-    {51, 3, "Sleeve length has been changed",
-     "Length of sleeve not equal to required value 3 of VORTAL Surgical Kit, adjusting it to 3."},
-};
 
 bool isSteppedSetKit(int kit) {
   constexpr int kits[] = {17, 18, 28, 29, 65, 66, 67, 68, 69, 70, 71, 75, 76, 77, 78};
@@ -355,24 +333,6 @@ double axisTop(const Implant& i) {
 }
 
 }  // namespace
-
-int enforceKitSleeveLengths(const std::vector<oxaImplant*>& implants, UserPrompts* prompts) {
-  int changed = 0;
-  for (oxaImplant* implant : implants) {
-    if (!implant) continue;
-    const int kit = implant->getSurgicalKitEnum();
-    for (const RequiredSleeve& rule : kRequiredSleeves) {
-      if (rule.kit != kit || implant->getLengthSleeve() == rule.length) continue;
-      if (prompts) {
-        prompts->critical(QCoreApplication::translate("Message", rule.text),
-                          QCoreApplication::translate("Message", rule.title));
-      }
-      implant->setLengthSleeve(rule.length);
-      ++changed;
-    }
-  }
-  return changed;
-}
 
 void addImplantCadObjects(ImplantCadContext& context, oxaImplant& implant) {
   enforceKitSleeveLengths({&implant}, context.prompts);

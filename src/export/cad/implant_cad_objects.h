@@ -43,10 +43,6 @@ struct ImplantCadContext {
   std::function<std::optional<AbutmentAxis>(const oxaImplant&)> abutmentAxis;
 };
 
-/// Gives every implant whose surgical kit requires a sleeve length that length, telling the user
-/// of each change through `prompts` when given. Returns how many changed.
-int enforceKitSleeveLengths(const std::vector<oxaImplant*>& implants, UserPrompts* prompts);
-
 /// Adds an implant's planning objects to the model on their layers: bore, sleeve and implant as
 /// closed cylinders, the sleeve bodies of the template, the guide parts of its kit (the turned ones
 /// closed), its axis, abutment and apex lines. Each object is named by its kind and the implant's

@@ -9,6 +9,7 @@
 #include "export/queries/query_json.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
+#include "implants/kits/required_sleeves.h"
 #include "support/dental/object_names.h"
 
 namespace {
@@ -40,7 +41,7 @@ struct VersionComparison {
 std::string implantFingerprint(const oxaImplant& implant) {
   std::string text = implant.getOrderCode();
   for (const std::string& part :
-       {placementCrcText(&implant.mesh), formatNumber(implant.getLengthSleeve()).toStdString(),
+       {placementCrcText(&implant.mesh), formatNumber(settledSleeveLength(implant)).toStdString(),
         formatNumber(implant.getDistSleeve()).toStdString(),
         to_string(implant.getSurgicalKitEnum()), implant.getOrderCodeAbutment(),
         implant.getOrderCodeAbutmentAddOn()}) {

@@ -12,6 +12,7 @@
 #include "export/queries/query_json.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
+#include "implants/kits/required_sleeves.h"
 #include "implants/part_names.h"
 #include "support/dental/surgical_kits.h"
 
@@ -41,7 +42,7 @@ std::string describeImplant(const oxaImplant& implant, const Catalogue* catalogu
   return implant.getCompany() + ", " + implant.getSeries() + " L=" + implant.getLengthText() +
          ", d= " + implant.getDiameterText() +
          QString(", LS=%1, DS=%2, , Kit=%3")
-             .arg(formatNumber(implant.getLengthSleeve()), formatNumber(implant.getDistSleeve()),
+             .arg(formatNumber(settledSleeveLength(implant)), formatNumber(implant.getDistSleeve()),
                   kit)
              .toStdString() +
          ", OCAbutment:" + implant.getOrderCodeAbutment() +

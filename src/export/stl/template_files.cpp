@@ -35,14 +35,33 @@ bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xfor
   return solid && writeTransformedStl(meshToPolyData(solid.get()), path, nullptr, error);
 }
 
+namespace {
+
+ON_Xform fileTransformOf(const TemplateFiles& files, const PlacedSurface& surface) {
+  return exportTransform(surface.placement, files.modelPlacement);
+}
+
+// The model scan where the template's file puts it; null without one.
+std::unique_ptr<CFlatMesh> scanInFile(const TemplateFiles& files) {
+  if (!files.modelScan) return nullptr;
+  return polyDataToFlatMesh(files.modelScan->mesh, fileTransformOf(files, *files.modelScan));
+}
+
+}  // namespace
+
+QString templateFileFault(const TemplateFiles& files) {
+  QString error;
+  const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
+  solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(), &error);
+  return error;
+}
+
 WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path) {
   WrittenFiles written;
   const auto transformOf = [&](const PlacedSurface& surface) {
-    return exportTransform(surface.placement, files.modelPlacement);
+    return fileTransformOf(files, surface);
   };
-  std::unique_ptr<CFlatMesh> scan;
-  if (files.modelScan)
-    scan = polyDataToFlatMesh(files.modelScan->mesh, transformOf(*files.modelScan));
+  const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
   if (!writeSolidTemplateStl(files.stent.mesh, path, transformOf(files.stent), scan.get(),
                              &written.error)) {
     return written;

@@ -9,6 +9,7 @@
 #include "implants/kits/kit_selection.h"
 #include "implants/kits/kit_sleeves.h"
 #include "implants/kits/kit_table.h"
+#include "implants/kits/required_sleeves.h"
 #include "support/prompts/user_prompts.h"
 
 namespace {
@@ -94,6 +95,16 @@ bool CImplantKitRules::setSurgicalKit(int kit) {
   if (m_implant.getSurgicalKitEnum() != before.kit || m_implant.getSleeveSizes() != before.sleeve) {
     before.environment.notify().sleeveChanged(m_implant);
     if (mayGiveWay) fallBackToDefaultKit();
+  }
+  // Settled here with the kit that the implant keeps: every outlet then reads the length that the
+  // CAD data and the template will hold, and no plan has to change it later. Where the implant
+  // had that length before, as when its kit is given again, nothing is said.
+  if (!m_fallingBack) {
+    const bool settledBefore =
+        before.sleeve.length == requiredSleeveLength(m_implant.getSurgicalKitEnum());
+    UserPrompts* tell = settledBefore ? nullptr : before.environment.prompts;
+    if (enforceKitSleeveLengths({&m_implant}, tell) > 0)
+      before.environment.notify().sleeveChanged(m_implant);
   }
   return true;
 }

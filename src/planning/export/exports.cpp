@@ -19,6 +19,7 @@
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
 #include "implants/implant.h"
+#include "implants/kits/required_sleeves.h"
 #include "implants/implant_lookups.h"
 #include "implants/shared_teeth.h"
 #include "planning/account_settings.h"
@@ -213,6 +214,12 @@ std::optional<TemplateFiles> Exports::collectTemplateFiles() const {
     }
   }
   return files;
+}
+
+std::optional<QString> Exports::templateFileFault() const {
+  const std::optional<TemplateFiles> files = collectTemplateFiles();
+  if (!files) return std::nullopt;
+  return ::templateFileFault(*files);
 }
 
 bool Exports::exportTemplate() {

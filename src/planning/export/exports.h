@@ -180,6 +180,9 @@ class Exports {
   /// What the template export writes, taken from the current version; none without exactly one
   /// template with triangles.
   std::optional<TemplateFiles> collectTemplateFiles() const;
+  /// Why the template export would write no template: empty when it would write one, none
+  /// without a template. The order and the computation judge a template closed by this.
+  std::optional<QString> templateFileFault() const;
 
  private:
   void addCommands();

@@ -6,6 +6,7 @@
 #include "export/cad/planning_cad.h"
 #include "export/stl/transformed_stl.h"
 #include "implants/implant_lookups.h"
+#include "implants/kits/required_sleeves.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"

@@ -14,10 +14,9 @@
 #include "dialogs/web/help_dental_professional_dialog.h"
 #include "dialogs/web/send_message_dialog.h"
 #include "export/report/text_template.h"
-#include "guide/stent.h"
 #include "implants/implant.h"
-#include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
@@ -39,18 +38,16 @@ namespace {
 
 using enum oxaGuiCommand;
 
-/// A template whose open edges add up to less than this is closed enough to be built.
-constexpr double kMaxOpenBoundary = 5.0;
-
 /// Rounded to two decimals, without trailing zeros: 5 gives "5", 4.125 gives "4.13".
 std::string sizeText(double millimetres) {
   return QString::number(std::floor(millimetres * 100 + 0.5) / 100, 'g', 6).toStdString();
 }
 
-bool isClosedEnough(vtkPolyData* mesh) {
+// An imported template, which no export writes: closed when it is one closed solid as it stands.
+bool isOneClosedSolid(vtkPolyData* mesh) {
   if (!mesh) return false;
   const std::unique_ptr<CFlatMesh> flat = polyDataToFlatMesh(mesh);
-  return flat && boundaryLength(flat.get()) < kMaxOpenBoundary;
+  return flat && Mesh::findSolidFaults(*flat).isClosedSolid();
 }
 
 }  // namespace
@@ -181,15 +178,12 @@ void ServiceOrders::sendMessage() {
   m_doc.window().setToolbarsEnabled(true);
 }
 
+// The lab builds what the template export writes: closed is what that export would write.
 bool ServiceOrders::isTemplateClosed() {
-  if (const oxaStent* stent = m_doc.exports().templateDesign().design();
-      stent && stent->getResultMesh()) {
-    return boundaryLength(stent->getResultMesh()) < kMaxOpenBoundary;
-  }
-  const CaseObjects& objects = m_doc.objects();
-  const oxaPolyData* surface = objects.getStentSurface();
-  if (!surface) surface = objects.getTemplateSurface();
-  return surface && isClosedEnough(surface->getMesh());
+  if (const std::optional<QString> fault = m_doc.exports().templateFileFault())
+    return fault->isEmpty();
+  const oxaPolyData* surface = m_doc.objects().getTemplateSurface();
+  return surface && isOneClosedSolid(surface->getMesh());
 }
 
 QString ServiceOrders::implantDetails() const {

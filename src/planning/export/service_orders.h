@@ -27,7 +27,8 @@ class ServiceOrders final : public IPurchaseOrderHost {
   /// The "iplDetails" template, one repetition of its block "items" an implant; empty without
   /// that template or block.
   QString implantDetails() const;
-  /// The template's mesh, or its surface, is closed but for boundaries of less than 5 mm.
+  /// The template export would write the template as one closed solid; without a computed
+  /// template, the imported template is one as it stands.
   bool isTemplateClosed();
 
  private:

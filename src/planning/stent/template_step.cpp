@@ -18,7 +18,6 @@
 #include "guide/compute/guide_thread.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
-#include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
@@ -45,9 +44,6 @@
 namespace {
 
 using enum oxaGuiCommand;
-
-/// The length of open edges, in millimetres, below which a computed template counts as closed.
-constexpr double kClosedBorderLength = 5;
 
 QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
@@ -252,20 +248,26 @@ void TemplateWorkflow::computationFinished() {
 
 void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
                                         const std::vector<int>& sleevesLeftOut) {
-  CFlatMesh closedCheck(mesh);
-  closedCheck.computePolygonEdges();
-  const bool closed = boundaryLength(&closedCheck) < kClosedBorderLength;
   Exports& exports = m_doc.exports();
   // Taken before this template counts: the first template of a case is saved with it.
   const bool exportedBefore = exports.getExportCount() > 0;
   oxaDocument& model = m_doc.session().model();
+  if (const CFlatMesh* reduction = stent.getReductionGuideMesh()) {
+    m_doc.objects().insertSurfaceObject(reduction, "RGuide");
+  }
+  insertStentSurface(meshToPolyData(&mesh), true);
+  // Closed is what the template export would write: one closed solid in the file's coordinates.
+  const std::optional<QString> fault = exports.templateFileFault();
+  const bool closed = fault && fault->isEmpty();
   if (!closed) {
+    const QString why = fault && !fault->isEmpty() ? "\n\n" + *fault : QString();
     m_doc.prompts().show(
         {.text = tr("Message",
                     "The calculated template is not a closed body and not suitable for "
                     "production. The template is exported only for inspection. Please make "
                     "sure that all contact points of your design features do not touch or "
-                    "intersect the boundary of the model scan."),
+                    "intersect the boundary of the model scan.") +
+                 why,
          .title = tr("Message", "Template Computation")});
   } else {
     // A closed template is the product: it counts as a template export, now that the case has it.
@@ -273,10 +275,6 @@ void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
     exports.incrementStentExportCount();
     model.setCaseAttribute(QStringLiteral("0"), "stentExport", true);
   }
-  if (const CFlatMesh* reduction = stent.getReductionGuideMesh()) {
-    m_doc.objects().insertSurfaceObject(reduction, "RGuide");
-  }
-  insertStentSurface(meshToPolyData(&mesh), true);
   // The implants now fix the template; a slip of a box widget is not to move one.
   m_doc.display().setMoveImplantsAllowed(false);
   if (m_computing) recordComputedFrom(*m_computing);
