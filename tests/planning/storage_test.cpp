@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
+#include <iostream>
 #include <random>
 
 #include "anatomy/nerves/nerve.h"
@@ -149,6 +150,8 @@ TEST_F(Storage, ANewProcessOpensWhatTheFirstSaveCreated) {
       md5OfFile(qPath(folder / "4711/transport/") + md5OfFile(geometryFile) + "-case-geo.oxa"),
       md5OfFile(geometryFile));
 
+  // The first program leaves the case, which a second would not open beside it.
+  first.session.removeAllFromViews();
   const auto child =
       runCommand("CASE_TO_OPEN='" + caseFile.toStdString() + "' " +
                  buildPath("bin/test_planning").string() + " --gtest_filter=Storage.ANewProcess*");
@@ -282,6 +285,7 @@ TEST_F(Storage, AReadOnlyFolderOrAFullDiskIsReportedAndChangesNothing) {
     return;
   }
   if (runCommand("unshare -m true").exitCode != 0) GTEST_SKIP() << "no mount namespace here";
+  first.session.removeAllFromViews();
 
   const std::string caseFolder = qPath(folder / "4711").toStdString();
   const std::string full = (folder / "full").string();
@@ -387,6 +391,48 @@ TEST_F(Storage, ADamagedPlanningIsReportedAndNeverWrittenOver) {
   program->storage.autosave();
   program->storage.saveAsNewVersion();
   EXPECT_EQ(digests(), before);
+}
+
+// Two programs on one case would each save over the other's saves: while one holds it, another
+// does not open it, and says which holds it; once that one has left it, it opens.
+class CaseChanges : public Storage {};
+
+TEST_F(CaseChanges, ACaseThatAnotherProgramHoldsIsNotOpenedBesideIt) {
+  if (qEnvironmentVariableIsSet("CASE_TO_HOLD")) {
+    Program holder(shell);
+    ASSERT_TRUE(holder.storage.openCase(qEnvironmentVariable("CASE_TO_HOLD")));
+    std::cout << "holding" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return;
+  }
+  first.session.removeAllFromViews();
+  QProcess other;
+  other.setProcessEnvironment([&] {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CASE_TO_HOLD", caseFile);
+    return environment;
+  }());
+  other.start(qPath(buildPath("bin/test_planning")),
+              {"--gtest_filter=CaseChanges.ACaseThatAnotherProgramHolds*"});
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        other.waitForReadyRead(100);
+        return other.readAllStandardOutput().contains("holding") ||
+               other.state() == QProcess::NotRunning;
+      },
+      120'000));
+  ASSERT_EQ(other.state(), QProcess::Running);
+
+  Program second(shell);
+  EXPECT_FALSE(second.storage.openCase(caseFile));
+  EXPECT_THAT(second.prompts.text(),
+              HasSubstr("This case is open in another planning program already (test_planning"));
+
+  other.closeWriteChannel();
+  ASSERT_TRUE(other.waitForFinished(60'000));
+  EXPECT_TRUE(second.storage.openCase(caseFile)) << second.prompts.text();
+  EXPECT_EQ(sizeOf(second.scan()), 2);
 }
 
 TEST_F(Storage, OpeningAnotherCaseCarriesNothingOver) {
@@ -805,6 +851,8 @@ TEST_F(KilledSaves, LoseNoSaveAndLeaveNoTemporaryAfterTheNextOpen) {
   getVolumeData(first.model)->createGradientVolume({60, 60, 60}, -1000, {0, 0, 0}, 0.5);
   setSaveNumber(first, 2);
   ASSERT_TRUE(first.storage.saveCase());
+  // The children save the case: this program leaves it to them.
+  first.session.removeAllFromViews();
 
   const QString caseFolder = QFileInfo(caseFile).path();
   const QString progress = qPath(folder / "saves-made");

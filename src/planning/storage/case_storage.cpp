@@ -25,6 +25,8 @@ CaseStorage::CaseStorage(CTarveluneDoc& doc)
                            [&doc] { doc.application().startAutosaveTimer(false); }),
       m_versions(std::make_unique<CaseVersions>(doc)) {
   addCommands();
+  // An emptied window holds no case; opening one takes its folder again.
+  doc.session().onRemoveFromViews.add([this] { m_folderLock.release(); });
   doc.session().beforeReset.add([this] {
     m_volumeFile = {};
     m_ownAutosaveOf.clear();

@@ -7,6 +7,7 @@
 
 #include "planning/hooks.h"
 #include "planning/storage/storage_dialogs.h"
+#include "storage/case_folder_lock.h"
 #include "storage/timer_suspension.h"
 #include "storage/volume_file.h"
 
@@ -121,4 +122,6 @@ class CaseStorage {
   bool m_incomplete = false;
   /// Opening and saving run the event loop, which must not start a second save.
   bool m_busy = false;
+  /// The folder of the open case, which no other program may open meanwhile.
+  CaseFolderLock m_folderLock;
 };

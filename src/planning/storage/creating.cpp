@@ -103,6 +103,8 @@ void CaseStorage::moveIntoCase(const QString& caseId, const QString& folder) {
   updateCaseID(session.model(), caseId);
   const QString name = QFileInfo(session.getFilePath()).fileName();
   session.setFilePath(QDir(folder).filePath(name.isEmpty() ? kDefaultCaseFileName : name));
+  // The new folder is no other program's yet.
+  m_folderLock.take(folder);
   m_doc.application().reloadCaseRecord();
 
   const AccountSettings& account = m_doc.account();

@@ -119,6 +119,18 @@ bool CaseStorage::openCase(const QString& path) {
     logfile::diagnostics() << " Unable to open file:'" << path.toStdString() << "'\n";
     return false;
   }
+  // Two programs on one case would each save over the other's saves.
+  if (QString holder; !m_folderLock.take(QFileInfo(path).absolutePath(), &holder)) {
+    m_doc.prompts().show(
+        {.text = QCoreApplication::translate(
+                     "Message",
+                     "This case is open in another planning program already (%1): what one of "
+                     "them saves, the other would save over. Close it there first.")
+                     .arg(holder),
+         .title = QCoreApplication::translate("Message", "Open case"),
+         .icon = QMessageBox::Warning});
+    return false;
+  }
   const QScopedValueRollback busy(m_busy, true);
   CaseSession& session = m_doc.session();
   m_doc.account().loadFromShell();
