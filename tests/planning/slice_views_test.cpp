@@ -14,6 +14,7 @@
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/export/surgical_plan.h"
 #include "planning/objects/case_objects.h"
 #include "planning/views/window_level.h"
 #include "planning/workflow/workflow.h"
@@ -150,6 +151,45 @@ TEST_F(SliceViewsTest, ThePhantomsLeftCheekMarkerIsOnTheSideLabelledLInEveryFlip
     right = !right;
   }
   EXPECT_EQ(labelIsRight("L"), right);
+}
+
+// Turned to be seen from its other side, the coronal slice is mirrored: its side letters change
+// places with the sides they name, and a printed picture of it names them even where the views
+// show no side labels.
+class CaseChangesInPictures : public SliceViewsTest {
+ protected:
+  bool shows(CTarveluneView& view, const std::string& text) {
+    view.renderView();
+    vtkPropCollection* props = view.getRenderer()->GetViewProps();
+    for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();) {
+      auto* label = vtkTextActor::SafeDownCast(prop);
+      if (label && label->GetVisibility() && label->GetInput() == text) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(CaseChangesInPictures, TheCoronalSideLettersFollowItsReversal) {
+  doc.display().setShowOrientationLabels(true);
+  const Vec3d across = placeOfLabel(coronal, "A") - placeOfLabel(coronal, "B");
+  for (int turn = 1; turn <= 2; ++turn) {
+    doc.runGuiCommand(ToggleCoronalView);
+    EXPECT_GT(dot(placeOfLabel(coronal, "A") - placeOfLabel(coronal, "B"), across), 0) << turn;
+  }
+}
+
+TEST_F(CaseChangesInPictures, APrintedPictureOfAReversedViewNamesItsSides) {
+  doc.display().setShowOrientationLabels(false);
+  doc.runGuiCommand(ToggleCoronalView);
+  bool named = false;
+  keepingViewCameras(doc, [&] { named = shows(coronal, "A") && shows(coronal, "B"); });
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(doc.session().options().m_bShowOrientationLabels);
+  EXPECT_FALSE(shows(coronal, "A"));
+  // Seen as at first, nothing is mirrored and nothing is added.
+  doc.runGuiCommand(ToggleCoronalView);
+  keepingViewCameras(doc, [&] { named = shows(coronal, "A"); });
+  EXPECT_FALSE(named);
 }
 
 TEST_F(SliceViewsTest, TiltingKeepsTheCrossingTheRightAnglesAndTheSides) {

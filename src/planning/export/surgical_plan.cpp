@@ -31,6 +31,7 @@
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
 #include "planning/export/exports.h"
 #include "planning/implants/implant_bone.h"
 #include "planning/selection/selection.h"
@@ -48,6 +49,7 @@
 #include "views/capture.h"
 #include "views/implant_view.h"
 #include "views/view.h"
+#include "views/view_group.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -185,11 +187,27 @@ bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPicture
   return written;
 }
 
-void keepingViewCameras(const CTarveluneDoc& doc, const std::function<void()>& work) {
+void keepingViewCameras(CTarveluneDoc& doc, const std::function<void()>& work) {
   // Each picture renders the views: seconds on a slow graphics card, with the window blocked.
   const CWaitCursor busy;
   const KeptCameras kept(doc.sliceViews());
+  const PrintedSideLetters letters(doc);
   work();
+}
+
+PrintedSideLetters::PrintedSideLetters(CTarveluneDoc& doc) : m_doc(doc) {
+  const SliceViews& views = doc.sliceViews();
+  if (doc.session().options().m_bShowOrientationLabels || !views.hasViews()) return;
+  const ViewGroup& group = views.group();
+  // The axial view is seen from the feet unless the user turns it.
+  m_shown = std::ranges::any_of(
+      std::array{ViewType::Axial, ViewType::Coronal, ViewType::Sagittal},
+      [&group](ViewType type) { return group.isViewFlipped(type) != (type == ViewType::Axial); });
+  if (m_shown) doc.display().setShowOrientationLabels(true);
+}
+
+PrintedSideLetters::~PrintedSideLetters() {
+  if (m_shown) m_doc.display().setShowOrientationLabels(false);
 }
 
 void prepareReportFolder(const QString& folder, Edition edition, bool tandelOnly) {
@@ -278,6 +296,7 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   // The pictures render the views, with the window blocked.
   const CWaitCursor busy;
   const KeptCameras kept(doc.sliceViews());
+  const PrintedSideLetters letters(doc);
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   plan.frame.warnings = NerveCanals::contactTexts(contacts);
   plan.frame.warnings << doc.nerves().uncertainCanalTexts();

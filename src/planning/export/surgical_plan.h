@@ -57,6 +57,20 @@ struct PlanPictures {
 /// False if either picture could not be written.
 bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPictures& pictures);
 /// Runs `work`, then gives the zoomed slice views back the cameras that the user left them.
-void keepingViewCameras(const CTarveluneDoc& doc, const std::function<void()>& work);
+void keepingViewCameras(CTarveluneDoc& doc, const std::function<void()>& work);
+
+/// While it lives, a printed picture of a slice view that the user turned to be seen from the other
+/// side than at first, and so mirrored, names its sides, even where the views show no side labels.
+class PrintedSideLetters {
+ public:
+  explicit PrintedSideLetters(CTarveluneDoc& doc);
+  PrintedSideLetters(const PrintedSideLetters&) = delete;
+  PrintedSideLetters& operator=(const PrintedSideLetters&) = delete;
+  ~PrintedSideLetters();
+
+ private:
+  CTarveluneDoc& m_doc;
+  bool m_shown = false;
+};
 /// Empties the folder of the last plan's files and gives it the style sheet and pictures.
 void prepareReportFolder(const QString& folder, Edition edition, bool tandelOnly);

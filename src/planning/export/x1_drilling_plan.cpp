@@ -215,6 +215,7 @@ namespace {
 
 // The screenshots of every pin and sleeve, each with its object active, in `folder`.
 void takeX1Pictures(CTarveluneDoc& doc, const X1PlanCase& plan, const QString& folder) {
+  const PrintedSideLetters letters(doc);
   DisplayState& display = doc.display();
   const bool markersShown = doc.session().options().m_bShowRefMarker;
   display.setShowRefMarkers(true);

@@ -36,8 +36,9 @@ std::array<QString, 2> sideNames(ViewType type, const oxaImageViewer& viewer) {
     return inOrder(right.x() < 0, QT_TRANSLATE_NOOP("VTK-Orientation", "L"),
                    QT_TRANSLATE_NOOP("VTK-Orientation", "R"));
   }
+  // Seen from its other side the slice is mirrored, and its sides change places with it.
   if (type == ViewType::Coronal) {
-    return inOrder(true, QT_TRANSLATE_NOOP("VTK-Orientation", "A"),
+    return inOrder(viewer.getViewSide() >= 0, QT_TRANSLATE_NOOP("VTK-Orientation", "A"),
                    QT_TRANSLATE_NOOP("VTK-Orientation", "B"));
   }
   const bool clockwise = viewer.getPanoramaSpline() && runsClockwise(*viewer.getPanoramaSpline());
