@@ -32,7 +32,8 @@ bool CaseFolderLock::take(const QString& caseFolder, QString* holder) {
   QString host, program;
   if (!lock->getLockInfo(&pid, &host, &program)) return true;
   if (pid == QCoreApplication::applicationPid()) return true;
-  if (holder) *holder = QStringLiteral("%1, process %2").arg(QFileInfo(program).fileName()).arg(pid);
+  if (holder)
+    *holder = QStringLiteral("%1, process %2").arg(QFileInfo(program).fileName()).arg(pid);
   return false;
 }
 

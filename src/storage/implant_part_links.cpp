@@ -46,7 +46,8 @@ int relinkImplantParts(oxaDocument& model) {
       id = toQString(own->second->ModelObjectId());
       setAttribute(part, id, kImplantOfPartKey);
     }
-    if (!taken.emplace(layer, id, attributeText(part, kPartKindKey)).second) seconds.push_back(part);
+    if (!taken.emplace(layer, id, attributeText(part, kPartKindKey)).second)
+      seconds.push_back(part);
   }
   for (const ON_Object* part : seconds) {
     logfile::diagnostics() << "second part of one implant removed: "

@@ -845,7 +845,8 @@ TEST_F(MirroredExports, TheDicomCoordinatesOfAMirroredCtAreRefusedWithTheReason)
   prompts.answers = {QMessageBox::Yes};
   EXPECT_FALSE(doc.exports().exportStentStl(false));
   EXPECT_THAT(prompts.text(), HasSubstr("The CT of this case is mirrored"));
-  EXPECT_TRUE(QDir(qPath(chosen.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+  EXPECT_TRUE(
+      QDir(qPath(chosen.path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
   EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
   EXPECT_FALSE(version().m_locked);
 

@@ -118,9 +118,8 @@ class SleeveLeftOutOrder : public OrderForm {};
 TEST_F(SleeveLeftOutOrder, TheOrderNamesNoSleeveToMakeForTheImplant) {
   addImplant(3, 6);
   addImplant(3, 5);
-  oxaPolyData* stent =
-      test::addMesh(session.model(), getStentObjectName(session.currentJaw()).toStdString(),
-                    square(1));
+  oxaPolyData* stent = test::addMesh(
+      session.model(), getStentObjectName(session.currentJaw()).toStdString(), square(1));
   setAttribute(stent, QStringLiteral("36"), "sleevesLeftOut");
   const std::string details = orders().orderPlanning().implantDetails.toStdString();
   const std::size_t at36 = details.find("Tooth 36: "), at35 = details.find("Tooth 35: ");

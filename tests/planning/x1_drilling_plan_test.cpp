@@ -272,7 +272,8 @@ TEST_F(X1PlanExport, WhatStopsThePlanSaysSoAndLeavesTheVersionUnmarked) {
 class SleeveLeftOut : public X1PlanExport {
  protected:
   SleeveLeftOut() {
-    oxaPolyData* stent = addMesh(session.model(), getStentObjectName(kLowerJaw).toStdString(), tetrahedron(3));
+    oxaPolyData* stent =
+        addMesh(session.model(), getStentObjectName(kLowerJaw).toStdString(), tetrahedron(3));
     setAttribute(stent, QStringLiteral("36"), "sleevesLeftOut");
   }
 };

@@ -49,7 +49,8 @@ struct WrittenFiles {
 WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path);
 
 /// Why `writeTemplateFiles` would write no template file: the reason it is no closed solid in the
-/// file's coordinates; empty when it would write one. Whatever judges the template closed asks this.
+/// file's coordinates; empty when it would write one. Whatever judges the template closed asks
+/// this.
 QString templateFileFault(const TemplateFiles& files);
 
 /// The template in the coordinates that `transform` takes it to, made one closed solid there, as

@@ -70,8 +70,9 @@ std::vector<std::pair<std::string, std::string>> implantDetailValues(const oxaIm
     values.emplace_back("abutment_ordercode", abutment[1].toStdString());
   }
   if (sleeveLeftOut) {
-    values.emplace_back("sleeve", "none: the template holds no sleeve for this implant, its sleeve "
-                                  "support was left out when the template was calculated");
+    values.emplace_back("sleeve",
+                        "none: the template holds no sleeve for this implant, its sleeve "
+                        "support was left out when the template was calculated");
     if (!last) values.emplace_back("comma", ",");
     return values;
   }
