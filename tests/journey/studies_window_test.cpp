@@ -231,7 +231,8 @@ TEST_F(VelkSample, TheFitStudyRunsFromItsMenuEntryOnTheShippedBody) {
                                                      .series = "Straight",
                                                      .diameter = "4.0",
                                                      .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"});
+                                                     .orderCode = "SMP-ST-40-100"},
+                                                    ImplantPlanner::Standing::ByCaller);
   ASSERT_NE(implant, nullptr);
   doc().objects().setObjectTransform(&implant->mesh,
                                      ON_Xform::Translation({zero.x(), zero.y(), zero.z()}),
