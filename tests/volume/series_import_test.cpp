@@ -70,7 +70,12 @@ write_series("sagittal", steps(10), axes=(0, 1, 0, 0, 0, -1))
   for (const char* name : {"feet first", "prone", "coronal", "sagittal", "Zähne 🦷"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(import(name)) << messages;
-    EXPECT_EQ(messages, "");
+    // A slice of another size between two of the stack's is named; one of another orientation
+    // goes without a word.
+    EXPECT_EQ(messages, name == std::string("Zähne 🦷")
+                            ? "Left out 1 slice of another size than the other 8 x 6 pixels.\n"
+                              "137-1.2.3-16-1.dcm: 16 x 16 pixels"
+                            : "");
     EXPECT_EQ(grid().voxels(), 8u * 6 * 10);
     EXPECT_EQ(voxelsInPlace(), grid().voxels());
   }
@@ -373,6 +378,10 @@ write_series("one slice of another size", steps(10, without=[4]))
 write_series("one slice of another size/small", [steps(10)[4]], size=(16, 16))
 write_series("last slice of another size", steps(9))
 write_series("last slice of another size/small", [steps(10)[9]], size=(16, 16))
+write_series("slice of another size between", steps(10))
+write_series("slice of another size between/small", [steps(10)[4] + 0.15], size=(16, 16))
+write_frames("frame of another size", 10)
+write_frames("frame of another size/small", 1, size=(16, 16))
 write_series("scouts", steps(10))
 write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
              ImageType=["ORIGINAL", "PRIMARY", "LOCALIZER"])
@@ -433,6 +442,16 @@ write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
   EXPECT_THAT(messages, StartsWith("Left out 1 slice of another size than the other 8 x 6 "
                                    "pixels.\n"));
   EXPECT_EQ(grid().size[2], 9);
+  // Between the stack's places, or in a series that gives no places, it is named all the same.
+  for (const char* series : {"slice of another size between", "frame of another size"}) {
+    SCOPED_TRACE(series);
+    ASSERT_TRUE(import(series));
+    EXPECT_THAT(messages, HasSubstr("Left out 1 slice of another size than the other 8 x 6 "
+                                    "pixels.\n"));
+    EXPECT_THAT(messages, HasSubstr(": 16 x 16 pixels"));
+    EXPECT_THAT(messages, Not(HasSubstr("air in its place")));
+    EXPECT_EQ(grid().size[2], 10);
+  }
 }
 
 // An image whose grey values are no densities is read, but the user learns that bone cannot be

@@ -15,26 +15,26 @@ constexpr std::int64_t kStraySteps = 3;
 }  // namespace
 
 std::int64_t noteSizeStrays(const std::vector<DicomImageLocation>& strays, const SliceStack& stack,
-                            double firstDistance, QStringList& warnings) {
+                            std::optional<double> firstDistance, QStringList& warnings) {
   const DicomImageLocation& kept = stack.slices.front();
   const CVector<double, 3> normal = kept.getImagePlaneNormal();
   const auto size = std::ssize(stack.slices);
   std::set<std::int64_t> places;
   QStringList named;
   for (const DicomImageLocation& stray : strays) {
-    const double steps = (dot(stray.position, normal) - firstDistance) / stack.spacing[2];
-    const std::int64_t place = std::llround(steps);
-    // One between the stack's places, or away from it, is an image of another kind and goes
-    // without a word; one in a place of the stack or next to its ends is a slice of the scan.
-    if (std::abs(steps - static_cast<double>(place)) > 0.1 || place < -kStraySteps ||
-        place >= size + kStraySteps) {
-      continue;
+    if (firstDistance) {
+      const double steps = (dot(stray.position, normal) - *firstDistance) / stack.spacing[2];
+      const std::int64_t place = std::llround(steps);
+      // One away from the stack is an image of another kind and goes without a word; one within
+      // it or next to its ends is a slice of the scan, in a place of the stack or between two.
+      if (place < -kStraySteps || place >= size + kStraySteps) continue;
+      const bool inPlace = std::abs(steps - static_cast<double>(place)) <= 0.1;
+      if (inPlace && place >= 0 && place < size && !stack.slices[place].file) places.insert(place);
     }
     named << DicomData::tr("%1: %2 x %3 pixels")
                  .arg(sliceFileName(stray))
                  .arg(stray.file->columns())
                  .arg(stray.file->rows());
-    if (place >= 0 && place < size && !stack.slices[place].file) places.insert(place);
   }
   const auto count = static_cast<int>(named.size());
   if (count == 0) return 0;

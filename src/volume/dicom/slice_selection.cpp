@@ -438,7 +438,7 @@ SliceStack stackByPosition(Slices slices, const Slices& strays, const Slices& si
 }
 
 /// For frames without positions, whose order can be trusted only in one file or a very few.
-SliceStack stackInGivenOrder(Slices slices, std::size_t files) {
+SliceStack stackInGivenOrder(Slices slices, std::size_t files, const Slices& sizeStrays) {
   if (files > 3) {
     throw DicomError(DicomData::tr(
         "The relative spacing of the images could be not found within the series. The reading "
@@ -449,6 +449,7 @@ SliceStack stackInGivenOrder(Slices slices, std::size_t files) {
   if (stated < 0) std::ranges::reverse(slices);
   stack.spacing[2] = std::abs(stated);
   stack.slices = std::move(slices);
+  noteSizeStrays(sizeStrays, stack, std::nullopt, stack.warnings);
   // Laid as head-first axial slices, such a volume looks as right as any other: where the patient's
   // sides lie is a guess, and the user must know it.
   const DicomImageLocation& first = stack.slices.front();
@@ -585,7 +586,7 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
   if (located && dropStrangers) keepOneAcquisition(slices, notices);
 
   SliceStack stack = located ? stackByPosition(std::move(slices), strays, sizeStrays)
-                             : stackInGivenOrder(std::move(slices), imageFiles);
+                             : stackInGivenOrder(std::move(slices), imageFiles, sizeStrays);
   if (stack.slices.size() < 3) throwTooFewSlices();
   // The notices end with the count of the slices that the volume is built from, which is known
   // only now that copies and strays are out.
