@@ -31,7 +31,12 @@ import pydicom, pydicom.data, pydicom.encaps
 write_series("lossless", steps(6))
 write_series("once compressed", steps(6), LossyImageCompression="01",
              LossyImageCompressionRatio="12.5", LossyImageCompressionMethod="ISO_10918_1")
-for name, sample in (("j2k as it comes", "693_J2KI.dcm"), ("jpeg unsaid", "JPEG-lossy.dcm")):
+write_series("flagged alone", steps(6), LossyImageCompression="01")
+for name, sample, syntax in (("j2k as it comes", "693_J2KI.dcm", None),
+                             ("jpeg unsaid", "JPEG-lossy.dcm", None),
+                             ("reversible j2k", "MR_small_jp2klossless.dcm", None),
+                             ("reversible j2k, may lose", "MR_small_jp2klossless.dcm",
+                              "1.2.840.10008.1.2.4.91")):
     os.makedirs(name)
     for k in range(3):
         d = pydicom.dcmread(pydicom.data.get_testdata_file(sample))
@@ -42,6 +47,8 @@ for name, sample in (("j2k as it comes", "693_J2KI.dcm"), ("jpeg unsaid", "JPEG-
         d.ImagePositionPatient = [-122.5, -112.4, 47 + k]
         if name == "jpeg unsaid":
             del d.LossyImageCompression, d.LossyImageCompressionRatio
+        if syntax:
+            d.file_meta.TransferSyntaxUID = syntax
         d.save_as(f"{name}/{k}.dcm")
 d = pydicom.dcmread(pydicom.data.get_testdata_file("JPEG-lossy.dcm"))
 compressed = sum(len(f) for f in pydicom.encaps.generate_pixel_data_frame(d.PixelData))
@@ -58,6 +65,17 @@ print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
        "01 338.687338501292 ISO_15444_1"},
       {"jpeg unsaid", "compressed with loss (JPEG, ratio " + ratio + ":1)",
        "01 " + ratio + " ISO_10918_1"},
+      // Nothing tells the method and the ratio: the export says so much and no more.
+      {"flagged alone",
+       "compressed with loss: fine detail, such as thin bone, the canal of the nerve and the edges "
+       "of roots, may be blurred or altered. Plan on an uncompressed series where there is one. A "
+       "DICOM export of this volume says that it was compressed with loss. The series does not "
+       "say how or how much: nor can the export.",
+       "01 None None"},
+      // A stream of the reversible wavelet is whole where the transfer syntax admits no loss.
+      {"reversible j2k", "", "00 None None"},
+      {"reversible j2k, may lose", "neither the images nor their headers say whether it was",
+       "00 None None"},
   };
   for (const auto& [name, told, exported] : cases) {
     SCOPED_TRACE(name);
@@ -86,7 +104,16 @@ print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
     };
     const std::filesystem::path file = exportedFile(name);
     EXPECT_EQ(lossOf(file), exported);
-    EXPECT_EQ(validatorErrors(file), "");
+    if (std::string_view(name) == "flagged alone") {
+      // Made-up values would pass the validator and mislead the reader of the file.
+      EXPECT_EQ(validatorErrors(file),
+                "Error - Missing attribute Type 1C Conditional "
+                "Element=<LossyImageCompressionRatio> Module=<EnhancedCTImage>\n"
+                "Error - Missing attribute Type 1C Conditional "
+                "Element=<LossyImageCompressionMethod> Module=<EnhancedCTImage>\n");
+    } else {
+      EXPECT_EQ(validatorErrors(file), "");
+    }
     if (std::string_view(name) == "once compressed") {
       // Stored before the reference held the compression, a case has it in its header dump.
       std::string text = attributeText(&volume, "dicomReference").toStdString();

@@ -1,6 +1,7 @@
 #include "volume/dicom/lossy_compression.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -100,16 +101,30 @@ QString trimmedText(const DicomDataSet& header, DicomTag tag) {
   return QString::fromStdString(header.text(tag).value_or("")).trimmed();
 }
 
+/// Whether the file's transfer syntax admits JPEG 2000 without loss alone.
+bool isLosslessJpeg2000(const DicomFile& file) {
+  static const std::set<std::string> kLossless{"1.2.840.10008.1.2.4.90", "1.2.840.10008.1.2.4.92",
+                                               "1.2.840.10008.1.2.4.201",
+                                               "1.2.840.10008.1.2.4.202"};
+  return kLossless.contains(file.header.text(kTransferSyntax).value_or(""));
+}
+
 }  // namespace
 
 std::optional<LossyCompression> lossyCompressionOf(const SliceStack& stack) {
   const DicomFile* last = nullptr;
+  std::optional<LossyCompression> possible;
   for (const DicomImageLocation& slice : stack.slices) {
     if (!slice.file || slice.file == last) continue;
     last = slice.file;
     const DicomDataSet& header = slice.file->header;
     const std::optional<FileLoss> stream = lossOfStreams(*slice.file);
-    if (trimmedText(header, kLossyImageCompression) != "01" && !(stream && stream->lossy)) {
+    const QString flag = trimmedText(header, kLossyImageCompression);
+    if (flag != "01" && !(stream && stream->lossy)) {
+      if (!possible && flag.isEmpty() && stream && stream->method == "ISO_15444_1" &&
+          !isLosslessJpeg2000(*slice.file)) {
+        possible = LossyCompression{stream->ratio, stream->method, true};
+      }
       continue;
     }
     LossyCompression lossy{trimmedText(header, kLossyImageCompressionRatio),
@@ -119,7 +134,7 @@ std::optional<LossyCompression> lossyCompressionOf(const SliceStack& stack) {
     if (lossy.method.isEmpty() && stream) lossy.method = stream->method;
     return lossy;
   }
-  return std::nullopt;
+  return possible;
 }
 
 QString lossyMethodName(const QString& method) {

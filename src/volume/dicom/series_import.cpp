@@ -394,22 +394,38 @@ std::optional<QString> modalityNotice(const DicomDataSet& header) {
 // A lossy stream keeps the look of the scan and loses its fine detail, which is where an implant
 // is planned: the user must know, and so must whoever gets the volume exported.
 QString lossyNotice(const LossyCompression& lossy) {
+  if (lossy.possible) {
+    return DicomData::tr(
+        "The images of this series are stored as JPEG 2000 of a kind that keeps every value "
+        "only where the whole stream was kept, and neither the images nor their headers say "
+        "whether it was: fine detail, such as thin bone, the canal of the nerve and the edges of "
+        "roots, may have been blurred or altered. Plan on an uncompressed series where there is "
+        "one.");
+  }
   QStringList how;
   if (!lossy.method.isEmpty()) how << lossyMethodName(lossy.method);
   bool isNumber = false;
   if (const double ratio = lossy.ratio.section('\\', 0, 0).toDouble(&isNumber); isNumber) {
     how << DicomData::tr("ratio %1:1").arg(QString::number(ratio, 'g', 4));
   }
-  return DicomData::tr(
-             "The images of this series were compressed with loss%1: fine detail, such "
-             "as thin bone, the canal of the nerve and the edges of roots, may be "
-             "blurred or altered. Plan on an uncompressed series where there is one. A "
-             "DICOM export of this volume says that it was compressed with loss.")
-      .arg(how.isEmpty() ? QString() : " (" + how.join(", ") + ")");
+  const QString notice =
+      DicomData::tr(
+          "The images of this series were compressed with loss%1: fine detail, such "
+          "as thin bone, the canal of the nerve and the edges of roots, may be "
+          "blurred or altered. Plan on an uncompressed series where there is one. A "
+          "DICOM export of this volume says that it was compressed with loss.")
+          .arg(how.isEmpty() ? QString() : " (" + how.join(", ") + ")");
+  if (!lossy.ratio.isEmpty() && !lossy.method.isEmpty()) return notice;
+  return notice + ' ' +
+         (lossy.ratio.isEmpty() && lossy.method.isEmpty()
+              ? DicomData::tr("The series does not say how or how much: nor can the export.")
+          : lossy.ratio.isEmpty()
+              ? DicomData::tr("The series does not say how much: nor can the export.")
+              : DicomData::tr("The series does not say how: nor can the export."));
 }
 
 void noteLossyCompression(const std::optional<LossyCompression>& lossy, DicomReference& reference) {
-  if (!lossy) return;
+  if (!lossy || lossy->possible) return;
   reference[kLossyImageCompression] = "01";
   for (const auto& [tag, value] : {std::pair{kLossyImageCompressionRatio, lossy->ratio},
                                    {kLossyImageCompressionMethod, lossy->method}}) {
