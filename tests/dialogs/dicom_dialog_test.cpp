@@ -35,33 +35,73 @@ write_series("a;ä/large", steps(5), series="1.2")
   }
 
   static QString rowText(DicomDlg& dialog, int row) {
+    const auto* table = dialog.findChild<QTableWidget*>();
     QStringList cells;
-    for (int column = 0; column < 5; ++column) {
-      cells << dialog.findChild<QTableWidget*>()->item(row, column)->text();
+    for (int column = 0; column < table->columnCount(); ++column) {
+      const QTableWidgetItem* item = table->item(row, column);
+      cells << (item ? item->text() : QString());
     }
     return cells.join('|');
+  }
+
+  static QString headers(DicomDlg& dialog) {
+    const auto* table = dialog.findChild<QTableWidget*>();
+    QStringList labels;
+    for (int column = 0; column < table->columnCount(); ++column) {
+      labels << table->horizontalHeaderItem(column)->text();
+    }
+    return labels.join('|');
   }
 
   test::ScratchFolder folder;
   ScriptedPrompts prompts;
 };
 
-TEST_F(DicomDialog, ListsTheSeriesAndOffersTheLargest) {
-  DicomDlg dialog({.folder = '"' + path() + '"'}, prompts);
+class SeriesChoice : public DicomDialog {};
+
+// Two series of one patient differ in what the scanner calls them, their number, their slices,
+// their spacing and their size; the name reads as a person writes it.
+TEST_F(SeriesChoice, EachRowTellsItsSeriesApartAndTheLargestIsOffered) {
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+common = dict(PatientName="Outside^Cbct^^Dr.", PatientBirthDate="19700101", SpecificCharacterSet=None)
+write_series("two/a", steps(4), series="2.1", SeriesDescription="Jaw 0.3 mm", SeriesNumber=3, **common)
+write_series("two/b", [0.5 * k for k in range(7)], series="2.2", size=(10, 6), SeriesNumber=4, **common)
+)");
+  DicomDlg dialog({.folder = (folder / "two").c_str()}, prompts);
   dialog.show();
   awaitSearches(dialog);
-  ASSERT_TRUE(dialog.isVisible());
+  ASSERT_EQ(headers(dialog), "#|Patient|Series|Slices|Spacing|Size|Date Scan|Institution");
+  EXPECT_EQ(rowText(dialog, 0),
+            "1|Dr. Cbct Outside *Thu Jan 1 1970|Jaw 0.3 mm, series 3|4|0.2 × 0.4 × 0.3 mm|"
+            "1.6 × 2.4 × 1.2 mm (8 × 6)|Mon Mar 12 2018|Clinic");
+  EXPECT_EQ(rowText(dialog, 1),
+            "2|Dr. Cbct Outside *Thu Jan 1 1970|Series 4|7|0.2 × 0.4 × 0.5 mm|"
+            "2 × 2.4 × 3.5 mm (10 × 6)|Mon Mar 12 2018|Clinic");
+  click(dialog, "Load Data");
+  EXPECT_EQ(dialog.getSelectedSeriesId(), "2.2");
+}
+
+TEST_F(SeriesChoice, ASeriesThatIsNoRegularStackSaysWhyAndUnreadableDatesSaySo) {
+  DicomDlg dialog({.folder = path()}, prompts);
+  dialog.show();
+  awaitSearches(dialog);
   EXPECT_EQ(dialog.findChild<QLabel*>()->text(), "Search complete 8 candidate dicom files found");
   EXPECT_EQ(rowText(dialog, 0),
-            "1|Müller^Jörg *Birth date parse error|files(3) (spacing yet unknown)|studydate parse "
-            "error|Clinic");
-  EXPECT_EQ(rowText(dialog, 1),
-            "2|Müller^Jörg *19700131|files(5) (spacing yet unknown)|Mon Mar 12 2018|Clinic");
+            "1|Jörg Müller *Birth date parse error||3|0.2 × 0.4 × 0.3 mm|"
+            "1.6 × 2.4 × 0.9 mm (8 × 6)|studydate parse error|Clinic");
 
-  click(dialog, "Load Data");
-  EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(dialog.getSelectedSeriesId(), "1.2");
-  EXPECT_EQ(dialog.getSeriesFiles().size(), 5u);
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+write_series("gaps", [0, 0.3, 0.9, 2.0], series="3.1")
+)");
+  DicomDlg gaps({.folder = (folder / "gaps").c_str(), .hasFRSImport = true}, prompts);
+  gaps.show();
+  awaitSearches(gaps);
+  const QTableWidgetItem* spacing = gaps.findChild<QTableWidget*>()->item(0, 4);
+  EXPECT_EQ(spacing->text(), "uneven");
+  EXPECT_FALSE(spacing->toolTip().isEmpty());
+  EXPECT_EQ(gaps.findChild<QTableWidget*>()->item(0, 3)->text(), "4 files");
 }
 
 TEST_F(DicomDialog, AcceptsByItselfOnlyWhenThereIsNothingToChoose) {

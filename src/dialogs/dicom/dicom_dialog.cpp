@@ -9,8 +9,8 @@
 #include <QTableWidget>
 
 #include "dialogs/dicom/search_dicom_thread.h"
+#include "dialogs/dicom/series_row.h"
 #include "support/prompts/user_prompts.h"
-#include "volume/dicom/charset.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ struct Dlg_LoadDicomTable {
   Q_DECLARE_TR_FUNCTIONS(Dlg_LoadDicomTable)
 };
 
-/// In per cent of the table's width; the last column takes the rest.
-constexpr int kColumnShares[] = {4, 35, 20, 10};
 constexpr int kRowHeight = 17;
+/// The patient's and the series' columns share what the others leave, in these shares.
+constexpr int kPatientShare = 40, kSeriesShare = 35;
 
 /// A command line may leave quotation marks around a folder, and a bare drive means its root.
 QString tidiedFolder(QString text) {
@@ -34,29 +34,12 @@ QString tidiedFolder(QString text) {
   return text;
 }
 
-QString patientCell(const DicomDataSet& header) {
-  const QString name = patientNameOf(header);
-  const std::string born = header.text(dicom::kPatientBirthDate).value_or("");
-  if (born.empty()) return name;
-  return name + " *" +
-         (parseDicomDate(born).isValid() ? QString::fromStdString(born) : "Birth date parse error");
+QStringList cellsOf(const SeriesRow& row, int number) {
+  return {QString::number(number), row.patient,    row.series, row.slices, row.spacing, row.size,
+          row.studyDate,           row.institution};
 }
 
-QString studyDateCell(const DicomDataSet& header) {
-  const std::string text = header.text(dicom::kStudyDate).value_or("");
-  if (text.empty()) return {};
-  const QDate date = parseDicomDate(text);
-  return date.isValid() ? date.toString(Qt::TextDate) : "studydate parse error";
-}
-
-QStringList cellsOf(const DicomSeries& series, int row) {
-  const DicomDataSet& header = series.files.front().header;
-  return {QString::number(row + 1), patientCell(header),
-          QString("files(%1) (%2)")
-              .arg(series.files.size())
-              .arg(QCoreApplication::translate("Dlg_importDicom", "spacing yet unknown")),
-          studyDateCell(header), decodeDicomElement(header, dicom::kInstitutionName).value_or("")};
-}
+constexpr int kSpacingColumn = 4;
 
 }  // namespace
 
@@ -101,10 +84,16 @@ void DicomDlg::createButtons() {
 }
 
 void DicomDlg::createTable() {
-  m_table = new QTableWidget(0, 5, this);
-  m_table->setHorizontalHeaderLabels(
-      {"#", Dlg_LoadDicomTable::tr("Patient"), Dlg_LoadDicomTable::tr("Slices (Space)"),
-       Dlg_LoadDicomTable::tr("Date Scan"), Dlg_LoadDicomTable::tr("Institution")});
+  const QStringList labels = {"#",
+                              Dlg_LoadDicomTable::tr("Patient"),
+                              Dlg_LoadDicomTable::tr("Series"),
+                              Dlg_LoadDicomTable::tr("Slices"),
+                              Dlg_LoadDicomTable::tr("Spacing"),
+                              Dlg_LoadDicomTable::tr("Size"),
+                              Dlg_LoadDicomTable::tr("Date Scan"),
+                              Dlg_LoadDicomTable::tr("Institution")};
+  m_table = new QTableWidget(0, static_cast<int>(labels.size()), this);
+  m_table->setHorizontalHeaderLabels(labels);
   m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_table->setSelectionMode(QAbstractItemView::SingleSelection);
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -130,7 +119,8 @@ void DicomDlg::layOut() {
   grid->addWidget(m_table, 1, 0, 1, 2);
   grid->addWidget(m_statusLabel, 2, 0, 1, 2);
   grid->addLayout(buttons, 3, 0, 1, 2);
-  resize(920, 300);
+  // Wide enough for a row of every column on a screen of 1280 pixels.
+  resize(1180, 320);
 }
 
 void DicomDlg::resizeEvent(QResizeEvent* event) {
@@ -138,11 +128,17 @@ void DicomDlg::resizeEvent(QResizeEvent* event) {
   fitColumns();
 }
 
+// Every column shows its texts whole; what room is left widens the names.
 void DicomDlg::fitColumns() {
-  for (int column = 0; column < std::ssize(kColumnShares); ++column) {
+  int used = 0;
+  for (int column = 0; column < m_table->columnCount(); ++column) {
     m_table->resizeColumnToContents(column);
-    m_table->setColumnWidth(column, std::max(m_table->columnWidth(column),
-                                             m_table->width() * kColumnShares[column] / 100));
+    used += m_table->columnWidth(column);
+  }
+  const int left = m_table->viewport()->width() - used;
+  if (left <= 0) return;
+  for (const auto& [column, share] : {std::pair{1, kPatientShare}, std::pair{2, kSeriesShare}}) {
+    m_table->setColumnWidth(column, m_table->columnWidth(column) + left * share / 100);
   }
 }
 
@@ -210,10 +206,12 @@ void DicomDlg::searchFinished(std::optional<DicomSearchResult> result) {
 void DicomDlg::fillSeriesTable() {
   m_table->setRowCount(static_cast<int>(m_series.size()));
   for (int row = 0; row < m_table->rowCount(); ++row) {
-    const QStringList cells = cellsOf(m_series[row], row);
+    const SeriesRow described = describeSeries(m_series[row]);
+    const QStringList cells = cellsOf(described, row + 1);
     for (int column = 0; column < cells.size(); ++column) {
       m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
+    m_table->item(row, kSpacingColumn)->setToolTip(described.spacingNote);
     m_table->item(row, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
   fitColumns();
