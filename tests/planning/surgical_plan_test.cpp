@@ -11,8 +11,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <map>
 #include <numbers>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 #include "anatomy/nerves/nerve.h"
@@ -609,6 +611,86 @@ TEST_F(SurgicalPlanExport, TheTravexPlanNamesEachImplantsKitAndSleeveByItsTable)
   EXPECT_THAT(item("POSITION 44"), HasSubstr("Sleeve order code TX-H340")) << text;
   // pdftotext reads the printed "fi" as one letter.
   EXPECT_THAT(item("FIXATION PIN"), HasSubstr("Sleeve order code TX-H120")) << text;
+}
+
+// The printed pictures as pdfimages lists them: on which page, and how wide and high on the sheet
+// in millimetres, each by its size in pixels.
+struct PrintedPicture {
+  int page = 0, width = 0, height = 0;
+  double widthMm = 0, heightMm = 0;
+};
+
+std::vector<PrintedPicture> printedPictures(const QString& pdf) {
+  const std::string list = runCommand("pdfimages -list '" + pdf.toStdString() + "'").output;
+  std::vector<PrintedPicture> pictures;
+  const std::regex row("^ *(\\d+) +\\d+ +image +(\\d+) +(\\d+) +(?:\\S+ +){7}(\\d+) +(\\d+)");
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch found;
+    if (!std::regex_search(line, found, row)) continue;
+    PrintedPicture picture{std::stoi(found[1]), std::stoi(found[2]), std::stoi(found[3])};
+    picture.widthMm = picture.width * 25.4 / std::stod(found[4]);
+    picture.heightMm = picture.height * 25.4 / std::stod(found[5]);
+    pictures.push_back(picture);
+  }
+  return pictures;
+}
+
+// The narrow-sleeve kit's note wraps within its cell, so that its implant's page keeps the sketch
+// beside the table and the views' picture nearly at the size of the other implant's: only the
+// note's lines are taken from it.
+class PlanPages : public SurgicalPlanExport {};
+
+TEST_F(PlanPages, TheTravexNarrowSleeveNoteWrapsAndLeavesThePicturesTheirSize) {
+  doc.account().edition = Edition(2);
+  setIntAttribute(implants[0], 54, "SurgicalKitEnum");
+  setIntAttribute(implants[1], 20, "SurgicalKitEnum");
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const QString pdf = doc.storage().m_surgicalPlanFile;
+  keepOutput(pdf.toStdString(), "plans/travex-narrow-sleeve.pdf");
+  // pdftotext reads the printed "fi" as one letter.
+  ASSERT_THAT(printedText(pdf), testing::ContainsRegex("Note Narrow sleeve kit does not include a "
+                                                       "ratchet and .+xation pins"));
+  const std::string layout = runCommand("pdftotext -layout '" + pdf.toStdString() + "' -").output;
+  const size_t note = layout.find("Narrow sleeve kit");
+  ASSERT_NE(note, std::string::npos);
+  const size_t pageStart = layout.rfind('\f', note) + 1;
+  const std::string noteLine = layout.substr(note, layout.find('\n', note) - note);
+  EXPECT_THAT(noteLine, testing::Not(HasSubstr("pins"))) << layout;
+  // The sketch's caption stands beside the table, above the note.
+  const std::regex sketchCaption("Screenshot(?!s)");
+  std::smatch caption;
+  const std::string beforeNote = layout.substr(pageStart, note - pageStart);
+  EXPECT_TRUE(std::regex_search(beforeNote, caption, sketchCaption)) << layout;
+
+  // Each implant's picture of the views and its sketch, known by their pixels.
+  const QString folder = reportFolder();
+  const std::vector<PrintedPicture> printed = printedPictures(pdf);
+  const std::string list = runCommand("pdfimages -list '" + pdf.toStdString() + "'").output;
+  std::map<std::string, std::vector<PrintedPicture>> found;
+  for (const char* kind : {"bigshot", "detail"}) {
+    for (const int ordinal : {1, 2}) {
+      const QImage picture(folder + kind + QString::number(ordinal) + ".png");
+      ASSERT_FALSE(picture.isNull());
+      auto& ofKind = found[kind];
+      const auto at = std::ranges::find_if(printed, [&](const PrintedPicture& p) {
+        return p.width == picture.width() && p.height == picture.height() &&
+               std::ranges::none_of(ofKind,
+                                    [&](const PrintedPicture& f) { return f.page == p.page; });
+      });
+      ASSERT_NE(at, printed.end()) << kind << ordinal << '\n' << list;
+      ofKind.push_back(*at);
+    }
+  }
+  // The narrow-sleeve implant is the second by its tooth: on the last page.
+  const auto& [views, narrowViews] = std::pair{found["bigshot"][0], found["bigshot"][1]};
+  const auto& [sketch, narrowSketch] = std::pair{found["detail"][0], found["detail"][1]};
+  ASSERT_EQ(narrowViews.page, 3) << list;
+  EXPECT_EQ(narrowSketch.page, 3) << list;
+  EXPECT_NEAR(narrowSketch.widthMm, sketch.widthMm, 0.5) << list;
+  EXPECT_NEAR(narrowSketch.heightMm, sketch.heightMm, 0.5) << list;
+  EXPECT_GT(narrowViews.heightMm, 0.9 * views.heightMm) << list;
+  EXPECT_GT(narrowViews.widthMm, 0.9 * views.widthMm) << list;
 }
 
 TEST_F(SurgicalPlanExport, TheTandelPlanPrintsEachImplantsDrillTableAsTheCatalogueListsIt) {
