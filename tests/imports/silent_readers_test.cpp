@@ -67,6 +67,24 @@ TEST(SilentReaders, AnImplantOfTheOrderWithoutAUnitDirectionIsNamed) {
   }
 }
 
+// Damage to the key that lists the implants leaves them where no axis is made of them: they are
+// named, as are implants that stand outside the list for any other reason.
+TEST(SilentReaders, ImplantsOutsideTheOrdersListAreNamed) {
+  const std::string sound = orderOf("0", "1");
+  for (const char* key : {"ToothIndx", "ToothIndex2", "TOOTHINDEX", "Tooth Index"}) {
+    SCOPED_TRACE(key);
+    std::string order = sound;
+    order.replace(order.find("ToothIndex"), 10, key);
+    const Axes axes = axesOf(order);
+    ASSERT_TRUE(axes.read);
+    EXPECT_EQ(axes.mesh, nullptr);
+    ASSERT_EQ(axes.problems.size(), 1);
+    EXPECT_TRUE(axes.problems[0].startsWith("3 implants of the order stand outside its list"))
+        << axes.problems[0].toStdString();
+  }
+  EXPECT_TRUE(axesOf(sound).problems.isEmpty());
+}
+
 /// Whether the order still reads as a sound one: three implants, each with numbers for its
 /// position near the jaw and a unit direction, and its kit.
 bool looksSound(const std::string& order) {

@@ -392,6 +392,24 @@ bool hasNoUnitDirection(const OrderedJson& implant) {
   return direction && !(std::abs(direction->Length() - 1) <= kUnitTolerance);
 }
 
+/// The objects outside every "ToothIndex" member that hold two of an implant's "Position",
+/// "Direction" and "Kit": where damage took the key that lists them, they would go without axes
+/// and without a word.
+int unlistedImplants(const OrderedJson& value) {
+  int count = 0;
+  if (value.is_object()) {
+    const int parts = static_cast<int>(value.contains("Position")) + value.contains("Direction") +
+                      value.contains("Kit");
+    if (parts >= 2) return 1;
+    for (const auto& [key, child] : value.items()) {
+      if (key != "ToothIndex") count += unlistedImplants(child);
+    }
+  } else if (value.is_array()) {
+    for (const OrderedJson& child : value) count += unlistedImplants(child);
+  }
+  return count;
+}
+
 }  // namespace
 
 vtkSmartPointer<vtkPolyData> oxaPrentixData::buildScrewAxisMesh(QStringList& problems) const {
@@ -430,6 +448,18 @@ vtkSmartPointer<vtkPolyData> oxaPrentixData::buildScrewAxisMesh(QStringList& pro
                       "has no screw axis.")
                       .arg(number);
     }
+  }
+  if (const int unlisted = unlistedImplants(m_order); unlisted > 0) {
+    problems << (unlisted == 1
+                     ? QCoreApplication::translate(
+                           "Import",
+                           "1 implant of the order stands outside its list of implants "
+                           "(\"ToothIndex\"): the order may be damaged. It has no screw axis.")
+                     : QCoreApplication::translate(
+                           "Import",
+                           "%1 implants of the order stand outside its list of implants "
+                           "(\"ToothIndex\"): the order may be damaged. They have no screw axis.")
+                           .arg(unlisted));
   }
   if (mesh.getNumberOfVertices() < 4) return nullptr;
   mesh.mergeDuplicateVertices(1e-8);
