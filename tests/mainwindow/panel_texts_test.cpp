@@ -2,9 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 #include "casefile/texts/user_strings.h"
 #include "implants/implant.h"
 #include "implants/scanbodies/scan_body.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/qt_printers.h"
 
 namespace {
@@ -127,6 +131,30 @@ struct UnreadBody final : oxaScanBody {
   bool loadModel() override { return true; }
   ON_Xform computePlacement(const oxaImplant&) const override { return ON_Xform::Identity(); }
 };
+
+/// A cube whose last corner names a vertex beyond its eight, so that one polygon is left out.
+struct HoledBody final : oxaScanBody {
+  HoledBody() : oxaScanBody("SB-HOLED") {
+    std::ostringstream out;
+    EXPECT_TRUE(test::boxMesh({0, 0, 0}, {1, 1, 1}).writePolStream(out));
+    std::string pol = out.str();
+    pol.replace(pol.size() - 4, 4, std::string("\x08\0\0\0", 4));
+    model().loadFromPolData(pol);
+  }
+  bool selectForImplant(const oxaImplant&) const override { return true; }
+  bool loadModel() override { return true; }
+  ON_Xform computePlacement(const oxaImplant&) const override { return ON_Xform::Identity(); }
+};
+
+// A body whose file names vertices that it lacks stands with holes: its label says so.
+TEST(PanelTexts, AScanBodyWithPolygonsLeftOutIsNamedAsDamaged) {
+  oxaImplant implant(3, 6);
+  implant.setScanBody(std::make_shared<HoledBody>());
+  EXPECT_EQ(implant.getScanBody()->leftOutPolygons(), 1);
+  const ImplantPanelValues read = implantPanelValues(implant, "Kit");
+  EXPECT_FALSE(read.scanBodyUnread);
+  EXPECT_EQ(implantPanelTexts(read, 1).at(56), "ScanBody\nSB-HOLED (damaged)");
+}
 
 // A body that nothing shows on the implant keeps its name in the label, marked so.
 TEST(PanelTexts, AScanBodyWhoseMeshDidNotReadIsNamedAsNotLoaded) {

@@ -3,16 +3,22 @@
 #include <QString>
 
 #include "casefile/meshes/mesh_conversions.h"
+#include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "support/files/resources.h"
 
 namespace {
 
-std::unique_ptr<CFlatMesh> parsePol(const std::string& bytes) {
-  if (bytes.empty()) return nullptr;
+/// The mesh, and how many of its polygons named no vertex and were left out.
+ParsedPol parsePol(const std::string& bytes) {
+  if (bytes.empty()) return {};
   auto mesh = std::make_unique<CFlatMesh>();
-  if (!mesh->readPolBytes(bytes) || mesh->getNumberOfPolygons() == 0) return nullptr;
-  return mesh;
+  int invalid = 0;
+  if (!Mesh::readPolBytesCountingInvalid(*mesh, bytes, invalid) ||
+      mesh->getNumberOfPolygons() == 0) {
+    return {};
+  }
+  return {std::move(mesh), invalid};
 }
 
 QString resourcePath(const std::string& meshName, const std::string& folder) {
@@ -31,7 +37,10 @@ oxaScanBodyModel::oxaScanBodyModel() : m_polyData(vtkSmartPointer<vtkPolyData>::
 oxaScanBodyModel::~oxaScanBodyModel() { wait(); }
 
 void oxaScanBodyModel::wait() {
-  if (m_pending.valid()) m_mesh = m_pending.get();
+  if (!m_pending.valid()) return;
+  ParsedPol parsed = m_pending.get();
+  m_mesh = std::move(parsed.mesh);
+  m_leftOutPolygons = parsed.leftOutPolygons;
 }
 
 bool oxaScanBodyModel::loadFromResource(const std::string& meshName, const std::string& folder) {
@@ -39,9 +48,9 @@ bool oxaScanBodyModel::loadFromResource(const std::string& meshName, const std::
   const QString path = resourcePath(meshName, folder);
   m_pending = std::async(std::launch::async, [path, meshName] {
     const QByteArray bytes = readResourceBytes(path);
-    auto mesh = parsePol(bytes.toStdString());
-    if (mesh) mesh->setName(meshName.substr(0, 128));
-    return mesh;
+    ParsedPol parsed = parsePol(bytes.toStdString());
+    if (parsed.mesh) parsed.mesh->setName(meshName.substr(0, 128));
+    return parsed;
   });
   return true;
 }
@@ -69,6 +78,11 @@ vtkPolyData* oxaScanBodyModel::getPolyData() {
 bool oxaScanBodyModel::hasMesh() {
   wait();
   return m_mesh != nullptr;
+}
+
+int oxaScanBodyModel::leftOutPolygons() {
+  wait();
+  return m_mesh ? m_leftOutPolygons : 0;
 }
 
 oxaScanBody::oxaScanBody(std::string name)

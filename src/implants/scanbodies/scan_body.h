@@ -12,6 +12,12 @@
 class CFlatMesh;
 class oxaImplant;
 
+/// A scan body's mesh as read, and how many polygons its bytes gave that name no vertex.
+struct ParsedPol {
+  std::unique_ptr<CFlatMesh> mesh;
+  int leftOutPolygons = 0;
+};
+
 /// The mesh of one scan body, parsed from POL bytes on a thread of its own. Every accessor first
 /// waits for a load that runs, so that no caller sees half a mesh; a load that fails leaves no
 /// mesh. For the GUI thread; destroying the holder waits for its load.
@@ -31,13 +37,17 @@ class oxaScanBodyModel {
   /// Built once from the mesh and kept; null, and asked again next time, while there is none.
   vtkPolyData* getPolyData();
   bool hasMesh();
+  /// The polygons that the bytes gave and the mesh leaves out, as they name no vertex: a mesh
+  /// with holes, to be named to the user.
+  int leftOutPolygons();
 
  private:
   void wait();
 
   vtkSmartPointer<vtkPolyData> m_polyData;
   std::unique_ptr<CFlatMesh> m_mesh;
-  std::future<std::unique_ptr<CFlatMesh>> m_pending;
+  int m_leftOutPolygons = 0;
+  std::future<ParsedPol> m_pending;
 };
 
 /// A scan body: the marker that is screwed onto an implant, or onto its abutment, so that a
@@ -61,6 +71,8 @@ class oxaScanBody {
   /// Owned by the holder; null without a mesh.
   vtkPolyData* getPolyData() const { return m_model->getPolyData(); }
   bool hasModel() const { return m_model->hasMesh(); }
+  /// See `oxaScanBodyModel::leftOutPolygons`.
+  int leftOutPolygons() const { return m_model->leftOutPolygons(); }
   const CFlatMesh* getMesh() const { return m_model->getMesh(); }
   oxaScanBodyModel& model() const { return *m_model; }
 

@@ -54,6 +54,8 @@ std::map<int, QString> implantPanelTexts(const ImplantPanelValues& v,
   if (!v.scanBodyName.isEmpty()) texts[56] += '\n' + v.scanBodyName;
   // The choice stays, but nothing stands on the implant: the label must not read as if it did.
   if (!v.scanBodyName.isEmpty() && v.scanBodyUnread) texts[56] += ' ' + tr("(not loaded)");
+  // Its file named vertices that it does not hold: the body stands with holes.
+  if (!v.scanBodyName.isEmpty() && v.scanBodyHoles > 0) texts[56] += ' ' + tr("(damaged)");
   texts[53] = QCoreApplication::translate("Abutment", "Abutment cap");
   if (!v.addOnCode.isEmpty()) texts[53] += ' ' + v.addOnCode;
   if (options.faltrum) {
@@ -99,6 +101,7 @@ ImplantPanelValues implantPanelValues(const oxaImplant& implant, const QString& 
   if (const auto& body = implant.getScanBody()) {
     v.scanBodyName = QString::fromStdString(body->getName());
     v.scanBodyUnread = !body->hasModel();
+    v.scanBodyHoles = body->leftOutPolygons();
   }
   v.guideNumber = implant.getGuideNumber();
   v.guideDrillLength = implant.getGuideDrillLength();

@@ -35,6 +35,8 @@ struct ImplantPanelValues {
   QString scanBodyName{};
   /// The body's mesh did not read, so that it is neither shown nor exported.
   bool scanBodyUnread = false;
+  /// Polygons of the scan body's mesh that its file gave and the mesh leaves out.
+  int scanBodyHoles = 0;
   /// The drill diameter of an implant of the partner maker; empty where it has none.
   QString drillDiameter{};
   /// The guide number and drilling length of the partner edition's guides.
