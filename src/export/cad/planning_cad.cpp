@@ -14,6 +14,7 @@
 #include "casefile/objects/user_data.h"
 #include "catalogue/pol_meshes.h"
 #include "export/stl/component_stl.h"
+#include "implants/part_names.h"
 #include "kernel/archive/archive_storage.h"
 #include "kernel/archive/mesh.h"
 #include "kernel/base/log.h"
@@ -153,7 +154,9 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
       layer = CadLayer::Model;
       scan = placement.Inverse();
     }
-    model.AddObject(std::move(mesh), layer, caseSurfaceComponentName(name).toStdU16String());
+    // As the STL's components are named: a scan body by its implant's tooth.
+    model.AddObject(std::move(mesh), layer,
+                    caseSurfaceComponentName(exportNameOf(document, *object)).toStdU16String());
   }
   if (input.keepDicomCoordinates) return ON_Xform::Identity();
   if (input.faltrumEdition) {

@@ -51,6 +51,9 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
   }
   PlanningCadInput input = doc.exports().planningCadInput(false);
   input.prompts = nullptr;
+  // A batch run reads no account, and its STL holds the template: the CAD file of the same
+  // request holds it too.
+  input.includeTemplates = true;
   if (!exportPlanningCad(session.model(), base + QStringLiteral(".3dm"), input, &error)) return {};
   return QFileInfo(base + QStringLiteral(".3dm"));
 }
