@@ -53,8 +53,14 @@ bool CGeoObject::read(std::istream& stream) {
   readNameString(stream, m_id);
   readNameString(stream, m_name);
   stream >> std::ws;
+  // Lines of other keys are left to the writers that add them; a layer that is no number, or the
+  // header of a further object, is damage.
   for (std::string line; std::getline(stream, line) && !line.starts_with("GeoObject End");) {
-    if (line.starts_with("Layer")) m_layer = parseLayer(line).value_or(m_layer);
+    if (line.starts_with("GeoObject")) return false;
+    if (!line.starts_with("Layer")) continue;
+    const std::optional<int> layer = parseLayer(line);
+    if (!layer) return false;
+    m_layer = *layer;
   }
   return true;
 }

@@ -85,6 +85,47 @@ TEST(SilentReaders, AFaceTextWithAnUnreadableEdgeOrAnEndlessCountFails) {
   }
 }
 
+std::string insertedAt(std::string text, std::size_t at, const char* what) {
+  return text.insert(at, what);
+}
+
+// Damage that leaves a text readable as another face: each fails the read where it once gave a
+// face of other numbers, or of a part that the reader made up.
+TEST(SilentReaders, AFaceTextThatReadsAsAnotherFaceFails) {
+  const std::string text = textOf(*test::squareWithHole(10, 2.5));
+  ASSERT_EQ(readBack(text), text);
+  const std::size_t outerEdges = text.find("\n4\n") + 1;
+  const std::size_t firstEdgeEnd = text.find("P 1,0 = [  10.0000000000000000,", outerEdges);
+  const std::size_t circleKnots = text.find("CyclicEnd");
+  const std::size_t closingKnot = text.find("1.00003118266111 2");
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"numbers run together where a comma was lost",
+       replacedAt(text, text.find("10.0000000000000000,   0.0000000000000000") + 14, 10, "")},
+      {"an edge that no longer meets the next", replacedAt(text, firstEdgeEnd + 30, 4, "   1")},
+      {"a knot more often than the vector holds",
+       replacedAt(text, text.find("\n4 2\n", circleKnots) + 3, 1, "3")},
+      {"a cyclic vector's closing knot other than its period gives",
+       replacedAt(text, closingKnot, 16, "1.00003")},
+      {"an end condition of no known name", replacedAt(text, circleKnots, 9, "CyclicEnx")},
+      {"a word in front of the knots", insertedAt(text, text.find("p=1 n=1"), "Layer\n")},
+      {"a further header within a header",
+       insertedAt(text, text.find("Layer -1\n") + 9, "GeoObject Begin\n")},
+      {"a layer that is no number", replacedAt(text, text.find("Layer -1"), 8, "Layer5-1")},
+      {"a setting in the place of another",
+       replacedAt(text, text.find("MeshDistance"), 12, "MeshArcTol")},
+      {"a damaged word where the free curves are listed",
+       replacedAt(text, text.find("ListOfCONS"), 10, "List9fCONS")},
+      {"a negative count of constraints",
+       replacedAt(text, text.find("Begin(Constraints)\n1") + 19, 1, "-1")},
+  };
+  for (const auto& [what, damaged] : cases) {
+    EXPECT_FALSE(readBack(damaged)) << what << "\n" << damaged;
+  }
+}
+
 TEST(SilentReaders, ACurveReadFromAnExhaustedStreamFailsTheStream) {
   for (const char* text : {"", "p=1 n=1 ClampedEnd Uniform\n", "p=1 n=1 ClampedEnd Uniform\nP 0"}) {
     std::istringstream in(text);
@@ -141,9 +182,10 @@ TEST(SilentReaders, NoDamagedFaceTextReadsAsAnotherFaceWhereItsTextShowsTheDamag
               false);
   }
   table.print();
-  // What is left passes over a lost curve header, a knot vector's redundant ends, or numbers run
-  // together where the values stay.
-  EXPECT_LE(table.silentWhereSeen, 36);
+  // What is left loses nothing: a layer line lost where the layer was the default or given twice,
+  // and a point's index without its blank or on a line of its own, which the count of numbers
+  // takes for a change.
+  EXPECT_LE(table.silentWhereSeen, 4);
 }
 
 }  // namespace

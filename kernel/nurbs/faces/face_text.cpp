@@ -61,6 +61,15 @@ std::optional<T> leadingNumber(const std::string& text) {
   return value;
 }
 
+/// The value of the setting `name` where its line comes next. A line of another setting in its
+/// place fails the stream; a line of anything else is left for the next reader.
+std::optional<std::string> readSetting(std::istream& in, std::string_view name) {
+  if (peekChar(in) != 'M') return std::nullopt;
+  auto value = settingValue(readLine(in), name);
+  if (!value) in.setstate(std::ios::failbit);
+  return value;
+}
+
 void readSettings(CFace& face, std::istream& in) {
   if (peekChar(in) != 'S') return;
   const std::string word = readWord(in);
@@ -68,15 +77,14 @@ void readSettings(CFace& face, std::istream& in) {
     logfile::diagnostics() << "reversing a face from .out\n";
     face.flipSense();
   }
-  peekChar(in);
   // Each line counts only in its own place.
-  if (const auto value = settingValue(readLine(in), "MeshType")) {
+  if (const auto value = readSetting(in, "MeshType")) {
     if (const auto type = leadingNumber<int>(*value)) face.meshType = *type;
   }
-  if (const auto value = settingValue(readLine(in), "MeshDistance")) {
+  if (const auto value = readSetting(in, "MeshDistance")) {
     if (const auto distance = leadingNumber<double>(*value)) face.meshDistance = *distance;
   }
-  if (const auto value = settingValue(readLine(in), "MeshArcTol")) {
+  if (const auto value = readSetting(in, "MeshArcTol")) {
     if (const auto tolerance = leadingNumber<double>(*value)) face.meshArcTol = *tolerance;
   }
 }
@@ -123,6 +131,12 @@ std::unique_ptr<CParCurve> readEdge(std::istream& in, const CParametricGeometry*
   }
   if (!curve3d->isComplete() || ctrlPolygonLength(*curve3d) < 1e-8) curve3d.reset();
   return std::make_unique<CParCurve>(std::move(uvCurve), std::move(curve3d), surface);
+}
+
+std::vector<const CParCurve*> curvesOf(const CLoop& loop) {
+  std::vector<const CParCurve*> curves;
+  for (const auto& curve : loop.curves) curves.push_back(curve.get());
+  return curves;
 }
 
 }  // namespace
@@ -183,12 +197,22 @@ bool readFace(CFace& face, std::istream& in) {
         if (auto edge = readEdge(in, face.baseSurface())) loop->append(std::move(edge));
       }
       if (!in) break;
+      const std::vector<const CParCurve*> asRead = curvesOf(*loop);
       // A loop without edges is no loop that a writer wrote: its count was damaged.
       const bool added = l == 0 ? face.setOuterLoop(std::move(loop), 0.05)
                                 : face.addInnerLoop(std::move(loop), 0.05);
-      if (!added) in.setstate(std::ios::failbit);
+      // A writer writes its loops closed, in order and turned their way: one that had to be
+      // bridged, ordered or turned on reading was damaged.
+      const CLoop* kept = l == 0 ? face.loops().front().get() : face.loops().back().get();
+      if (!added || curvesOf(*kept) != asRead) {
+        logfile::diagnostics() << "a face text's loop " << l << " is not closed as written\n";
+        in.setstate(std::ios::failbit);
+      }
     }
-    if (in && classifyNextToken(in, word, false) == TokenKind::ListOfCons) {
+    const TokenKind next = in ? classifyNextToken(in, word, false) : TokenKind::None;
+    // Any other word after the loops stands where a writer wrote the free curves.
+    if (next == TokenKind::Word) in.setstate(std::ios::failbit);
+    if (in && next == TokenKind::ListOfCons) {
       const int freeCount = readCount(in, kFewestCurveBytes);
       for (int k = 0; k < freeCount && in; ++k) {
         auto curve = std::make_unique<iTorv::NurbsSurf>(in);

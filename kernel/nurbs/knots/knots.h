@@ -186,6 +186,8 @@ class knots {
   std::vector<double> innerKnots() const;
   bool readText(std::istream& in);
   bool isRegeneratedByText() const;
+  /// The knots that the text form lists: a cyclic vector's up to U[n+1].
+  std::vector<double> listedKnots() const;
 
   bool m_healthy = true;
   EndCondition m_end = ClampedEnd;

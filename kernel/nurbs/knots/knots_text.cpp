@@ -48,7 +48,14 @@ bool readAssignment(std::istream& in, char key, int firstCause, int& value) {
     return false;
   }
 
-  const int fault = !lead.ends_with(key) ? 0 : in.get() != '=' ? 1 : !(in >> value) ? 2 : -1;
+  // Nothing stands in front of the key but blanks: other text there was left by damage.
+  const std::size_t start = lead.find_first_not_of(" \t\r\n");
+  const bool alone = start != std::string::npos && lead.substr(start) == std::string(1, key);
+  const int fault = !lead.ends_with(key) ? 0
+                    : in.get() != '='    ? 1
+                    : !alone             ? 0
+                    : !(in >> value)     ? 2
+                                         : -1;
   if (fault < 0) return true;
   fail(firstCause + fault);
   if (firstCause + fault <= 6) {
@@ -67,14 +74,24 @@ std::optional<Interval> readRangeIfPresent(std::istream& in) {
   return Interval(a, b);
 }
 
+/// Alike from knot `first` on, but for what the vector merges as one knot.
+bool sameKnots(const std::vector<double>& a, const std::vector<double>& b, int first) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = first; i < a.size(); ++i) {
+    if (!(std::abs(a[i] - b[i]) <= knots::kTolerance * std::max(1.0, std::abs(a[i])))) return false;
+  }
+  return true;
+}
+
 // Grows with the text that is there, not with the count that the text claims.
 std::vector<double> readKnotList(std::istream& in, int count) {
   std::vector<double> sequence;
   double value = 0;
   int multiplicity = 0;
   while (std::ssize(sequence) < count && in >> value >> multiplicity) {
-    if (multiplicity < 1) in.setstate(std::ios::failbit);
     const int missing = count - static_cast<int>(sequence.size());
+    // A writer lists no more knots than the vector holds.
+    if (multiplicity < 1 || multiplicity > missing) in.setstate(std::ios::failbit);
     sequence.insert(sequence.end(), std::clamp(multiplicity, 0, missing), value);
   }
   return sequence;
@@ -97,10 +114,17 @@ bool knots::readText(std::istream& in) {
   const std::string endWord = readWord(in);
   const std::string uniformityWord = readWord(in);
   if (!in) return fail(8);
-  for (const EndCondition end : {OpenEnd, CyclicEnd}) {
-    if (equalsIgnoringCase(endWord, kEndWords[end])) m_end = end;
+  const auto endCondition = std::ranges::find_if(
+      kEndWords, [&](std::string_view word) { return equalsIgnoringCase(endWord, word); });
+  const bool uniform = equalsIgnoringCase(uniformityWord, "Uniform");
+  // Any other word is a damaged one, and what follows it cannot be trusted.
+  if (endCondition == std::end(kEndWords) ||
+      (!uniform && !equalsIgnoringCase(uniformityWord, "NonUniform"))) {
+    logfile::diagnostics() << "unknown knot words '" << endWord << "' '" << uniformityWord << "'\n";
+    return fail(10);
   }
-  m_uniformity = equalsIgnoringCase(uniformityWord, "Uniform") ? Uniform : NonUniform;
+  m_end = static_cast<EndCondition>(endCondition - std::begin(kEndWords));
+  m_uniformity = uniform ? Uniform : NonUniform;
 
   const std::optional<Interval> range = readRangeIfPresent(in);
   std::vector<double> sequence;
@@ -110,7 +134,11 @@ bool knots::readText(std::istream& in) {
   if (m_uniformity == Uniform) {
     makeUniform(n, p, 0, std::max(1, n - p + 1));
   } else {
+    const std::vector<double> listed = sequence;
     assign(std::move(sequence), isCyclic() ? n + p : n, p);
+    // From U[p] on, knots that the vector derives, as a cyclic one's closing ones, are listed as
+    // it derives them: where the text lists others, it was damaged.
+    if (m_healthy && !sameKnots(listedKnots(), listed, p)) return fail(11);
   }
   if (range && m_p > 0) {
     // The closing knot of a cyclic vector is derived, and may differ from the text by rounding.
@@ -130,6 +158,19 @@ bool knots::isRegeneratedByText() const {
          knots(n, m_p, 0, std::max(1, n - m_p + 1), m_end).m_sequence == m_sequence;
 }
 
+std::vector<double> knots::listedKnots() const {
+  std::vector<double> listed = m_sequence;
+  if (isCyclic()) {
+    listed.resize(m_n + 2);
+    // U[n+1] follows from the period and is written as a copy of U[n], unless it closes a polygon
+    // with a span that is not as long as the first.
+    const bool isImplied =
+        m_p > 1 || std::abs((end() - listed[m_n]) - (listed[2] - start())) < 1e-12;
+    if (isImplied) listed.back() = listed[m_n];
+  }
+  return listed;
+}
+
 bool knots::write(std::ostream& out) const {
   if (!m_healthy) {
     logfile::diagnostics() << "Uh, Oh, try to export a corrupt knot-vector......\n"
@@ -140,15 +181,7 @@ bool knots::write(std::ostream& out) const {
   out << "p=" << m_p << " n=" << getNumCtrlPts() - 1 << ' ' << kEndWords[m_end] << ' ';
   if (isRegeneratedByText()) return static_cast<bool>(out << "Uniform");
 
-  std::vector<double> listed = m_sequence;
-  if (isCyclic()) {
-    listed.resize(m_n + 2);
-    // U[n+1] follows from the period and is written as a copy of U[n], unless it closes a polygon
-    // with a span that is not as long as the first.
-    const bool isImplied =
-        m_p > 1 || std::abs((end() - listed[m_n]) - (listed[2] - start())) < 1e-12;
-    if (isImplied) listed.back() = listed[m_n];
-  }
+  const std::vector<double> listed = listedKnots();
   out << "NonUniform\n[" << m_range.start << ',' << m_range.end << ']';
   for (auto run = listed.begin(); run != listed.end();) {
     const auto next = std::upper_bound(run, listed.end(), *run);

@@ -70,17 +70,25 @@ void readColourLines(std::istream& in, NurbsSurf& surface) {
   std::erase(surface.headerLines, "");
 }
 
+/// A count that is no number or negative fails the stream: no writer wrote it.
 void readConstraints(std::istream& in, NurbsSurf& surface) {
   if (peekChar(in) != 'B') return;
   readLine(in);
   int stated = 0;
-  in >> stated;
+  if (!(in >> stated) || stated < 0) {
+    logfile::diagnostics() << "a NURBS text counts " << stated << " constraints\n";
+    in.setstate(std::ios::failbit);
+    return;
+  }
   for (int i = 0; i < stated && in; ++i) surface.addConstraint(readConstraint(in));
 }
 
+/// Whether "reverse" comes next; any other word in front of the knots fails the stream.
 bool readReverseMark(std::istream& in) {
-  std::string word;
-  return classifyNextToken(in, word, false) == TokenKind::Word && word == "reverse";
+  if (peekChar(in) == 'p') return false;
+  if (readWord(in) == "reverse") return true;
+  in.setstate(std::ios::failbit);
+  return false;
 }
 
 char nextChar(std::istream& in) {
@@ -96,6 +104,17 @@ void reportMissingPoint(std::istream& in, char found, const std::string& id) {
     nextChar(in);
     message << "c=\n";
   }
+}
+
+/// "[ x, y, z ]", each number followed by its comma or the bracket: where a comma was lost, two
+/// numbers run together and would read as other values. Without the bracket, three numbers.
+bool readPoint(std::istream& in, Vector& point) {
+  const bool bracketed = peekChar(in) == '[';
+  if (bracketed) nextChar(in);
+  for (int k = 0; k < 3; ++k) {
+    if (!(in >> point[k]) || (bracketed && nextChar(in) != (k < 2 ? ',' : ']'))) return false;
+  }
+  return true;
 }
 
 struct IndexedPoint {
@@ -123,8 +142,7 @@ std::optional<IndexedPoint> readCtrlPt(std::istream& in, const std::string& id) 
   double weight = 0;
   // A number is whole only where a blank or the end follows it: "1.0p00" is a damaged weight.
   const auto wholeNumber = [&in] { return std::isspace(in.peek()) || in.peek() == EOF; };
-  if (in >> point >> weight && wholeNumber() && point.size() == 3 &&
-      isWithinModels(point, weight)) {
+  if (readPoint(in, point) && in >> weight && wholeNumber() && isWithinModels(point, weight)) {
     const HomPoint weighted = homogeneous(point.toVertex(), weight);
     if (weighted.isFinite()) return IndexedPoint{i, j, weighted};
   }
@@ -176,7 +194,10 @@ bool NurbsSurf::readText(std::istream& in) {
   fitOptions = {};
   while (peekChar(in) == '#') readLine(in);
   // Only 'G' is looked at: any other word, such as "reverse", is for a later reader.
-  if (peekChar(in) == 'G' && peekTokenKind(in, false) == TokenKind::GeoObject) CGeoObject::read(in);
+  if (peekChar(in) == 'G' && peekTokenKind(in, false) == TokenKind::GeoObject &&
+      !CGeoObject::read(in)) {
+    return false;
+  }
   readColourLines(in, *this);
   readConstraints(in, *this);
 
