@@ -1,4 +1,3 @@
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -12,15 +11,13 @@
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/on_surface/uv_curve.h"
 #include "kernel/nurbs/projection/projection.h"
-#include "kernel/nurbs/reshape/extension.h"
 #include "kernel/nurbs/reshape/knot_removal.h"
 #include "kernel/nurbs/reshape/reparametrisation.h"
 #include "kernel/surfnet/face.h"
 #include "kernel/surfnet/face_corners.h"
 #include "kernel/surfnet/face_fitting.h"
+#include "kernel/surfnet/loop_sides.h"
 #include "kernel/surfnet/polyline_patch.h"
-#include "kernel/surfnet/seam_patches.h"
-#include "kernel/surfnet/skin/connect_edges.h"
 #include "kernel/surfnet/surface_net.h"
 
 namespace Qsn {
@@ -28,9 +25,6 @@ namespace {
 
 constexpr int kMaxPolylines = 24;
 constexpr int kMaxHalfEdges = 25;
-/// Half the gap allowed along a seam: the samples meet within it, the points between them within
-/// twice.
-constexpr double kSeamTolerance = 0.0005;
 constexpr int kSeamIterations = 10;
 /// The joint refresh moves the nodes where four patches meet, which takes more steps.
 constexpr int kJointSeamIterations = 40;
@@ -62,54 +56,6 @@ void simplifyWithin(iTorv::NurbsSurf& surface, double tolerance, CProgress* prog
       return;
     }
   }
-}
-
-/// A stretch of a loop along one point list: consecutive half edges on it.
-struct Side {
-  const COffset_PointList* list = nullptr;
-  GridPointPtr start;
-  GridPointPtr end;
-  MK::List<GridPointPtr> points;  ///< From start to end.
-};
-
-/// The loop's sides, beginning where the list changes (at the first half edge when it never does).
-std::vector<Side> sidesOf(const Loop& loop) {
-  const std::vector<LoopEdge>& edges = loop.halfEdges;
-  const int n = static_cast<int>(edges.size());
-  int first = 0;
-  for (int k = 0; k < n; ++k) {
-    if (edges[k].polyline != edges[(k + n - 1) % n].polyline) {
-      first = k;
-      break;
-    }
-  }
-  std::vector<Side> sides;
-  for (int step = 0; step < n; ++step) {
-    const LoopEdge& edge = edges[(first + step) % n];
-    if (!edge.polyline) continue;
-    const MK::List<GridPointPtr> points = edge.points();
-    if (sides.empty() || sides.back().list != edge.polyline) {
-      sides.push_back({edge.polyline, edge.origin, edge.target, points});
-      continue;
-    }
-    Side& side = sides.back();
-    side.end = edge.target;
-    side.points.insert(side.points.end(), points.begin() + std::min(1, points.count()),
-                       points.end());
-  }
-  return sides;
-}
-
-/// The sides that bound a patch of the loop. A loop that runs only along lists with fixed curves is
-/// the outline round patches that are there already: it gets none, and says so.
-std::vector<Side> patchSidesOf(const Loop& loop) {
-  std::vector<Side> sides = sidesOf(loop);
-  if (sides.empty() ||
-      std::ranges::all_of(sides, [](const Side& side) { return side.list->isCurveFixed(); })) {
-    logfile::diagnostics() << "skipping an 'outer' loop\n";
-    return {};
-  }
-  return sides;
 }
 
 int countPolylines(const Loop& loop) {
@@ -272,116 +218,6 @@ bool CSurfaceNet::setTrimmedFace(std::unique_ptr<CFace> trimmed, Loop& loop, boo
     if (patches.depthTest) drawable->disableDepthTest = false;
   }
   recreateCoEdges(loop);
-  return true;
-}
-
-void CSurfaceNet::pruneCoEdges() {
-  std::set<const Loop*> present;
-  for (const auto& face : m_faces) present.insert(&face->loop);
-  for (const auto& coEdge : m_coEdges) {
-    if (!present.contains(coEdge->leftLoop)) {
-      coEdge->leftLoop = nullptr;
-      coEdge->leftCurve = nullptr;
-      coEdge->leftHasCurve = false;
-    }
-    if (!present.contains(coEdge->rightLoop)) {
-      coEdge->rightLoop = nullptr;
-      coEdge->rightCurve = nullptr;
-      coEdge->rightHasCurve = false;
-    }
-  }
-  std::erase_if(m_coEdges, [&](const auto& coEdge) {
-    if (coEdge->leftLoop || coEdge->rightLoop) return false;
-    for (const auto& face : m_faces) std::erase(face->loop.coEdges, coEdge.get());
-    return true;
-  });
-}
-
-bool CSurfaceNet::recreateCoEdges(Loop& loop) {
-  Face* face = loop.face;
-  if (!face) return false;
-  for (CCoEdge* coEdge : loop.coEdges) {
-    if (coEdge->leftLoop == &loop) coEdge->leftLoop = nullptr;
-    if (coEdge->rightLoop == &loop) coEdge->rightLoop = nullptr;
-  }
-  loop.coEdges.clear();
-  pruneCoEdges();
-
-  const std::vector<Side> sides = sidesOf(loop);
-  for (const Side& side : sides) {
-    COffset_PointList* list = getPointList(indexOf(side.list));
-    if (!list) continue;
-    const auto shared = std::ranges::find_if(m_coEdges, [&](const auto& coEdge) {
-      const bool sameEnds = (coEdge->startPoint == side.start && coEdge->endPoint == side.end) ||
-                            (coEdge->startPoint == side.end && coEdge->endPoint == side.start);
-      return coEdge->pointList == list && sameEnds && (!coEdge->leftLoop || !coEdge->rightLoop);
-    });
-    CCoEdge* coEdge = nullptr;
-    if (shared != m_coEdges.end()) {
-      coEdge = shared->get();
-      if (coEdge->leftLoop) {
-        coEdge->setRightLoop(&loop);
-      } else {
-        coEdge->setLeftLoop(&loop);
-      }
-    } else {
-      coEdge = m_coEdges.emplace_back(std::make_unique<CCoEdge>()).get();
-      coEdge->pointList = list;
-      coEdge->startPoint = side.start;
-      coEdge->endPoint = side.end;
-      coEdge->startIndex = list->indexOf(side.start.get());
-      coEdge->endIndex = list->indexOf(side.end.get());
-      coEdge->setLeftLoop(&loop);
-    }
-    loop.coEdges.push_back(coEdge);
-  }
-
-  if (face->state == FaceState::Trimmed && face->trimmedFace) {
-    for (CCONS* curve : face->trimmedFace->getBoundaryCurves(true, true)) {
-      CCoEdge* best = nullptr;
-      double bestDistance = 1e10;
-      const Vector s = curve->getStartPoint();
-      const Vector e = curve->getEndPoint();
-      for (CCoEdge* coEdge : loop.coEdges) {
-        const Vector a(Point3d(coEdge->startPoint->position()));
-        const Vector b(Point3d(coEdge->endPoint->position()));
-        const double d = std::min(squaredDistance(a, s), squaredDistance(b, s)) +
-                         std::min(squaredDistance(a, e), squaredDistance(b, e));
-        if (d < bestDistance) best = coEdge, bestDistance = d;
-      }
-      if (!best) continue;
-      const bool onLeft = best->leftLoop == &loop;
-      (onLeft ? best->leftCurve : best->rightCurve) = curve;
-      (onLeft ? best->leftHasCurve : best->rightHasCurve) = true;
-      (onLeft ? best->leftRange : best->rightRange) = curve->getRange(kDirU);
-    }
-    return true;
-  }
-
-  const iTorv::NurbsSurf* patch = face->surface.get();
-  if (!patch || !patch->isSurface() || sides.size() != 4) return true;
-  std::vector<GridPointPtr> corners;
-  for (const Side& side : sides) corners.push_back(side.start);
-  MK::List<CPointOnSurfaceBoundary> positions;
-  if (!assignCornerPositions(corners, *patch, positions)) return true;
-  for (int k = 0; k < 4; ++k) {
-    BoundaryPosition a = positions[k].position;
-    BoundaryPosition b = positions[(k + 1) % 4].position;
-    BoundaryPosition side = sideBetweenCorners(a, b);
-    if (side == undefinedPosition) {
-      side =
-          sideBetweenCorners(cornerForDegenerateSide(a, patch), cornerForDegenerateSide(b, patch));
-    }
-    if (side == undefinedPosition) {
-      logfile::diagnostics() << "borderpos undefined, could not recreate CoEdge \n";
-      continue;
-    }
-    CCoEdge* coEdge = loop.coEdges[k];
-    const bool onLeft = coEdge->leftLoop == &loop;
-    const Interval range = patch->getRange(side == uvSouth || side == uvNorth ? kDirU : kDirV);
-    (onLeft ? coEdge->leftPosition : coEdge->rightPosition) = side;
-    (onLeft ? coEdge->leftRange : coEdge->rightRange) = range;
-  }
   return true;
 }
 
@@ -608,99 +444,6 @@ bool CSurfaceNet::updateLoop(Loop& loop, bool draft, CProgress& reporter) {
   return true;
 }
 
-namespace {
-
-/// The patches' corners at each node of the seams move to their mean, so that the seams start
-/// closed at their ends, where four patches may meet.
-void joinCorners(const std::vector<CCoEdge*>& seams) {
-  struct Corner {
-    iTorv::NurbsSurf* patch;
-    int i;
-    int j;
-  };
-  std::map<const Quellorn::CGridPoint*, std::vector<Corner>> byNode;
-  const auto addSide = [&](CCoEdge& seam, iTorv::NurbsSurf* patch, BoundaryPosition position,
-                           int count) {
-    if (!patch || !isSide(position) || count < 2) return;
-    std::array<Corner, 2> ends{};
-    for (const int end : {0, 1}) {
-      if (!getCtrlPtIndex(*patch, position, end * (count - 1), ends[end].i, ends[end].j, 0)) return;
-      ends[end].patch = patch;
-    }
-    const Vector start(Point3d(seam.startPoint->position()));
-    const auto distance = [&](const Corner& c) {
-      return distanceBetween(patch->getCtrlPt(c.i, c.j), start);
-    };
-    const bool inOrder = distance(ends[0]) <= distance(ends[1]);
-    byNode[seam.startPoint.get()].push_back(ends[inOrder ? 0 : 1]);
-    byNode[seam.endPoint.get()].push_back(ends[inOrder ? 1 : 0]);
-  };
-  for (CCoEdge* seam : seams) {
-    addSide(*seam, seam->leftPatch(), seam->leftPosition, seam->leftCtrlPtCount());
-    addSide(*seam, seam->rightPatch(), seam->rightPosition, seam->rightCtrlPtCount());
-  }
-  for (auto& [node, corners] : byNode) {
-    Vector mean(0.0, 0.0, 0.0);
-    for (const Corner& c : corners) mean = mean + c.patch->getCtrlPt(c.i, c.j);
-    mean = mean * (1.0 / double(corners.size()));
-    for (const Corner& c : corners) c.patch->setCtrlPt(c.i, c.j, mean);
-  }
-}
-
-/// The healing bends a face's surface only where the surface reaches beyond the trims. A face that
-/// is the whole of its surface, or reaches its border, as a four-sided face of the net does, has
-/// the surface prolonged on every side first; the old shape keeps its parameters, so the trims
-/// stay where they are.
-void reachBeyondTrims(CFace& face) {
-  iTorv::NurbsSurf* surface = face.getNurbsSurface();
-  if (!surface) return;
-  face.rebuildBoundaryPolygon();
-  Interval u, v, z;
-  if (!face.boundaryPolygon().getBoundingIntervals(u, v, z)) return;
-  const auto reaches = [](const Interval& trims, const Interval& range) {
-    const double margin = 1e-6 * range.length();
-    return trims.start <= range.start + margin || trims.end >= range.end - margin;
-  };
-  if (!reaches(u, surface->getRange(kDirU)) && !reaches(v, surface->getRange(kDirV))) return;
-  if (!extendSurfaceAllSides(*surface, {}, {})) return;
-  face.invalidateDisplay();
-  face.updateBoundingBox();
-}
-
-}  // namespace
-
-void CSurfaceNet::refreshSeams(const std::vector<Loop*>& loops, int iterations) {
-  std::set<CCoEdge*> chosen;
-  for (const Loop* loop : loops) {
-    for (CCoEdge* coEdge : loop->coEdges) {
-      const bool twoPatches = coEdge->leftPatch() && coEdge->rightPatch() &&
-                              isSide(coEdge->leftPosition) && isSide(coEdge->rightPosition);
-      if (twoPatches || coEdge->hasFixedPointList()) chosen.insert(coEdge);
-    }
-  }
-  if (chosen.empty()) return;
-  CSeamPatches seams;
-  // In the order of the net's co-edges, so that the result does not hang on addresses.
-  for (const auto& coEdge : m_coEdges) {
-    if (chosen.contains(coEdge.get())) seams.seams.push_back(coEdge.get());
-  }
-  logfile::diagnostics() << "refreshing #seams=" << seams.seams.size() << '\n';
-  joinCorners(seams.seams);
-  seams.optimize(kSeamTolerance, iterations, false, 0.5, false);
-  if (logfile::isLogging()) {
-    logfile::diagnostics() << "seams within " << seams.positionStats.maximum << " after "
-                           << seams.iteration() << " steps\n";
-  }
-  for (CCoEdge* coEdge : seams.seams) {
-    for (Loop* side : {coEdge->leftLoop, coEdge->rightLoop}) {
-      if (!side || !side->face) continue;
-      if (COpenGLEntity* drawable = drawables.findByName(drawableName(*side->face))) {
-        drawable->dirty = true;
-      }
-    }
-  }
-}
-
 void CSurfaceNet::clearMarks(const std::vector<Loop*>& rebuilt, const std::vector<Loop*>& left) {
   for (const Loop* loop : rebuilt) {
     for (const GridPointPtr& point : loop->collectBoundaryPoints()) point->modified = false;
@@ -754,38 +497,6 @@ bool CSurfaceNet::updateFaces(bool draft, bool changedOnly, Face* only) {
     clearMarks(rebuilt, std::vector<Loop*>(loops.begin() + static_cast<long>(t), loops.end()));
   }
   return reporter.isCancelled();
-}
-
-int CSurfaceNet::collectFaceSurfaces(MK::List<const iTorv::NurbsSurf*>& out) const {
-  int count = 0;
-  for (const auto& face : m_faces) {
-    if (face->state == FaceState::Ribbon || !face->patch()) continue;
-    out.Add(face->patch());
-    ++count;
-  }
-  return count;
-}
-
-bool CSurfaceNet::hasFixedCurves() const {
-  return std::ranges::any_of(lists(), [](const auto& list) { return list->isCurveFixed(); });
-}
-
-int CSurfaceNet::makeSkin() {
-  ITORV_SKIN::CSkinTopology skin(progress);
-  MK::List<CParametricGeometry*> curves;
-  for (const auto& face : m_faces) {
-    if (!face->trimmedFace) continue;
-    reachBeyondTrims(*face->trimmedFace);
-    skin.addFace(face->trimmedFace.get());
-    for (CCONS* curve : face->trimmedFace->getBoundaryCurves(true, true)) curves.Add(curve);
-  }
-  ITORV_SKIN::connectEdges(curves, skin, 2.0, progress);
-  const bool healed = skin.Heal_V2(0.005, nullptr, 2, true);
-  // The healing rebuilt the trimming loops: the co-edges take the new curves.
-  for (const auto& face : m_faces) {
-    if (face->trimmedFace) recreateCoEdges(face->loop);
-  }
-  return healed ? 1 : 0;
 }
 
 }  // namespace Qsn
