@@ -3,9 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "kernel/base/transformation.h"
 #include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
+#include "kernel/mesh/tools/transform_mesh.h"
 #include "tests/support/cgal_crossings.h"
 #include "tests/support/fine_facet_shapes.h"
 #include "tests/support/mesh_shapes.h"
@@ -59,6 +61,48 @@ TEST(TemplateAnywhere, AFineFacetStaysWhereTheCheckRefusesTheChange) {
   EXPECT_GT(asked, 0);
   EXPECT_EQ(done.collapsed + done.flipped + done.replaced, 0);
   EXPECT_EQ(done.left, fine);
+  EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
+}
+
+// A disc 1 mm high with a blade round its middle that stands 5 µm out and is 50 nm thick at its
+// root: no facet is fine, but turned and written 500 mm away, where floats are 30 nm apart, the
+// blade's two sheets cross.
+CFlatMesh bladeWrittenFarAway() {
+  CFlatMesh mesh =
+      revolvedMesh({{0, 0}, {1, 0}, {1, 0.5}, {1.005, 0.500025}, {1, 0.50005}, {1, 1}, {0, 1}}, 96);
+  mesh.removeUnusedVertices();
+  C3DTransformation motion;
+  motion.setAxisAngleRotation(Vec3d(3, -1, 2), -61 * std::numbers::pi / 180);
+  motion.translation = Vec3d(500, -300, -400);
+  transformMesh(mesh, motion);
+  return mesh;
+}
+
+TEST(TemplateAnywhere, FacetsThatRoundingFoldedGoAndTheSolidStaysWhole) {
+  CFlatMesh mesh = bladeWrittenFarAway();
+  const Mesh::SolidFaults folded = Mesh::findSolidFaults(mesh);
+  ASSERT_GT(folded.intersectingPairs, 0);
+  ASSERT_EQ(folded.openEdges + folded.overfullEdges + folded.pinchedVertices, 0);
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+  const double volume = enclosedVolume(mesh);
+  EXPECT_TRUE(removeFoldedFacets(mesh, kSide, kCorner).isClosedSolid());
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+  // The surface moves by no more than the blade stands out: a few of its roots go to its edge.
+  EXPECT_THAT(mesh, IsClosedSolidOfVolume(volume, 1e-4 * volume));
+  const CgalVerdict cgal = judgeWithCgal(mesh);
+  EXPECT_TRUE(cgal.closed);
+  EXPECT_EQ(cgal.crossingPairs, 0u);
+}
+
+TEST(TemplateAnywhere, AFoldStaysWhereTheCheckRefusesTheChange) {
+  CFlatMesh mesh = bladeWrittenFarAway();
+  const int crossings = Mesh::findSolidFaults(mesh).intersectingPairs;
+  const int polygons = mesh.getNumberOfPolygons();
+  const Mesh::SolidFaults faults =
+      removeFoldedFacets(mesh, kSide, kCorner,
+                         [](std::span<const std::array<Point3f, 3>>,
+                            std::span<const std::array<Point3f, 3>>) { return false; });
+  EXPECT_EQ(faults.intersectingPairs, crossings);
   EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
 }
 

@@ -72,7 +72,8 @@ class FineFacetRemoval {
  public:
   /// Looks at the triangles among the polygons from `firstPolygon` on.
   FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
-                   const FacetChangeCheck& keeps, int firstPolygon = 0)
+                   const FacetChangeCheck& keeps, int firstPolygon = 0,
+                   std::span<const int> marked = {})
       : m_mesh(mesh),
         m_shortest(shortest),
         m_leastAngle(leastAngle),
@@ -94,6 +95,9 @@ class FineFacetRemoval {
       }
       m_ofPolygon[polygon] = add({corners[0], corners[1], corners[2]}, false);
     }
+    for (const int polygon : marked) {
+      if (const int t = m_ofPolygon[polygon]; t >= 0) m_marked[t] = 1;
+    }
   }
 
   /// How many triangles are fine before `run`.
@@ -102,7 +106,7 @@ class FineFacetRemoval {
       m_fine.emplace();
       for (int polygon = m_firstPolygon; polygon < std::ssize(m_ofPolygon); ++polygon) {
         const int t = m_ofPolygon[polygon];
-        if (t >= 0 && isFine(m_triangles[t])) m_fine->push_back(t);
+        if (t >= 0 && (m_marked[t] || isFine(m_triangles[t]))) m_fine->push_back(t);
       }
     }
     return static_cast<int>(m_fine->size());
@@ -116,20 +120,22 @@ class FineFacetRemoval {
       const int before = done.collapsed + done.flipped;
       const int first = static_cast<int>(m_triangles.size());
       for (const int t : fine) {
-        if (!m_alive[t] || !isFine(m_triangles[t])) continue;
+        if (!isTaken(t)) continue;
         const Shape shape = shapeOf(m_triangles[t]);
         const bool cap = shape.shortestSide() >= m_shortest && shape.widestAngle() > kCapAngle;
-        if (cap && (flipLongest(t, shape) || snapOntoLongest(t, shape))) {
+        // Along a straight crease the corners beyond a cap lie near its long side too, and a snap
+        // onto that side leaves caps again: the short side collapses before a cap snaps.
+        if (cap && flipLongest(t, shape)) {
           ++done.flipped;
         } else if (collapseShortest(t, shape)) {
           ++done.collapsed;
-        } else if (!cap && (flipLongest(t, shape) || snapOntoLongest(t, shape))) {
+        } else if (flipLongest(t, shape) || snapOntoLongest(t, shape)) {
           ++done.flipped;
         }
       }
       if (done.collapsed + done.flipped == before) break;
       // Those that stay fine, and those that the changes made, are looked at again.
-      std::erase_if(fine, [&](int t) { return !m_alive[t] || !isFine(m_triangles[t]); });
+      std::erase_if(fine, [&](int t) { return !isTaken(t); });
       for (int t = first; t < std::ssize(m_triangles); ++t) {
         if (m_alive[t] && isFine(m_triangles[t])) fine.push_back(t);
       }
@@ -140,6 +146,8 @@ class FineFacetRemoval {
   }
 
  private:
+  // A living triangle that is fine or was marked to go.
+  bool isTaken(int t) const { return m_alive[t] && (m_marked[t] || isFine(m_triangles[t])); }
   Shape shapeOf(const Triangle& c) const {
     return ::shapeOf(m_points[c[0]], m_points[c[1]], m_points[c[2]]);
   }
@@ -162,6 +170,7 @@ class FineFacetRemoval {
     const int index = static_cast<int>(m_triangles.size());
     m_triangles.push_back(c);
     m_alive.push_back(1);
+    m_marked.push_back(0);
     for (const int corner : c) m_around[corner].push_back(index);
     if (added) addToCells(boxOf(c), index);
     return index;
@@ -312,7 +321,8 @@ class FineFacetRemoval {
       // A fine triangle has no direction to keep; the others are not turned over.
       const int replaced = i < change.replaces.size() ? change.replaces[i] : -1;
       const Shape was = replaced >= 0 ? shapeOf(m_triangles[replaced]) : Shape{};
-      const Vec3d before = replaced < 0 ? all : isFine(was) ? Vec3d() : was.normal;
+      const bool anyWay = replaced >= 0 && (isFine(was) || m_marked[replaced]);
+      const Vec3d before = replaced < 0 ? all : anyWay ? Vec3d() : was.normal;
       if (dot(cross(p[1] - p[0], p[2] - p[0]), before) < 0) return false;
       for (const Point3d& corner : p) box.include(Point3f(corner));
     }
@@ -567,6 +577,7 @@ class FineFacetRemoval {
   std::vector<Point3f> m_points;
   std::vector<Triangle> m_triangles;
   std::vector<char> m_alive;
+  std::vector<char> m_marked;  ///< Triangles to go though they are not fine.
   std::vector<std::vector<int>> m_around;
   std::vector<char> m_frozen;
   std::vector<int> m_others;
@@ -581,8 +592,9 @@ class FineFacetRemoval {
 
 FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             const FacetChangeCheck& keeps, int firstPolygon,
-                            const std::function<void(int fine)>& started) {
-  FineFacetRemoval removal(mesh, shortest, leastAngle, keeps, firstPolygon);
+                            const std::function<void(int fine)>& started,
+                            std::span<const int> marked) {
+  FineFacetRemoval removal(mesh, shortest, leastAngle, keeps, firstPolygon, marked);
   if (started) started(removal.fineCount());
   return removal.run();
 }

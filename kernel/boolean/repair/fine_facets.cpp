@@ -18,6 +18,20 @@ using Corners = std::array<Point3f, 3>;
 // How many fine triangles make it worth judging the mesh beside their removal.
 constexpr int kJudgedBeside = 512;
 
+// How many rounds, each with a ring of neighbours more, take out the triangles that cross.
+constexpr int kFoldRounds = 3;
+// A triangle that crosses goes where its shortest side is shorter: the surface moves by no more.
+constexpr double kMostFoldedSide = 0.01;
+
+double shortestSide(const CFlatMesh& mesh, int polygon) {
+  const Corners c = mesh.getTriangleCorners(polygon);
+  double shortest = 1e30;
+  for (int k = 0; k < 3; ++k) {
+    shortest = std::min(shortest, (Point3d(c[(k + 1) % 3]) - Point3d(c[k])).length());
+  }
+  return shortest;
+}
+
 // How many rings of neighbours round a fine triangle that no local change takes out go with it.
 constexpr int kPatchRings = 3;
 
@@ -119,6 +133,45 @@ FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
   done.replaced = replaceFinePatches(mesh, shortest, leastAngle, keeps, std::move(given));
   done.left = countFineFacets(mesh, shortest, leastAngle);
   return done;
+}
+
+Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double leastAngle,
+                                     const FacetChangeCheck& keeps) {
+  mesh.mergeIdenticalVertices();
+  Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
+  // The changes keep a surface manifold; one that is not already is left to other mending.
+  const auto manifold = [](const Mesh::SolidFaults& f) {
+    return f.openEdges == 0 && f.overfullEdges == 0 && f.misorientedEdges == 0 &&
+           f.pinchedVertices == 0;
+  };
+  if (!manifold(faults)) return faults;
+  for (int round = 0; round < kFoldRounds && faults.intersectingPairs > 0; ++round) {
+    mesh.buildDerivedData();
+    std::vector<int> folded;
+    for (const auto& [one, other] : faults.crossings) {
+      for (const int polygon : {one, other}) {
+        const std::vector<int> around = ringsAround(mesh, polygon, round);
+        folded.insert(folded.end(), around.begin(), around.end());
+      }
+    }
+    std::ranges::sort(folded);
+    folded.erase(std::ranges::unique(folded).begin(), folded.end());
+    std::erase_if(folded, [&](int polygon) {
+      return mesh.getPolygonSize(polygon) != 3 || shortestSide(mesh, polygon) >= kMostFoldedSide;
+    });
+    if (folded.empty()) break;
+    const FineFacets done = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, {}, folded);
+    if (done.collapsed + done.flipped > 0) faults = Mesh::findSolidFaults(mesh);
+  }
+  return faults;
+}
+
+std::vector<int> findFineFacets(const CFlatMesh& mesh, double shortest, double leastAngle) {
+  std::vector<int> fine;
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    if (isFinePolygon(mesh, polygon, shortest, leastAngle)) fine.push_back(polygon);
+  }
+  return fine;
 }
 
 int countFineFacets(const CFlatMesh& mesh, double shortest, double leastAngle) {

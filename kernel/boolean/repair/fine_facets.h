@@ -3,8 +3,10 @@
 #include <array>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "kernel/base/vertex.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 
 class CFlatMesh;
 
@@ -31,6 +33,19 @@ struct FineFacets {
 /// Polygons that are no triangles and their corners stay as they are.
 FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             const FacetChangeCheck& keeps = {});
+
+/// Takes out, by the local changes of `removeFineFacets`, the triangles that cross others in a
+/// closed triangle mesh whose surface rounding its coordinates folded where it was finer than their
+/// grid, with a ring of their neighbours more in each of up to three rounds; only triangles with a
+/// side under 10 µm go, so that the surface moves by no more. Each change is sound and accepted by
+/// `keeps`; fine triangles that the changes make go too. Returns the faults of the mesh as it is
+/// then.
+Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double leastAngle,
+                                     const FacetChangeCheck& keeps = {});
+
+/// The polygons of the mesh with a triangle that has a side shorter than `shortest` or a corner
+/// under `leastAngle` radians, measured in double from its float coordinates.
+std::vector<int> findFineFacets(const CFlatMesh& mesh, double shortest, double leastAngle);
 
 /// How many triangles of the mesh have a side shorter than `shortest` or a corner under
 /// `leastAngle` radians, measured in double from its float coordinates.
