@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
 #include "guide/compute/template_file.h"
@@ -19,6 +20,7 @@
 #include "tests/guide/phantom_design.h"
 #include "tests/support/cgal_crossings.h"
 #include "tests/support/fine_facet_shapes.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vtk_clearance.h"
 #include "tests/support/vtk_verdict.h"
@@ -179,6 +181,25 @@ TEST(TemplateAnywhere, ASeededDesignTurnedFarAwayIsTheSameCleanSolid) {
   const GuideResult far = computeGuideMesh(moved, quiet);
   ASSERT_TRUE(far.ok()) << far.message.toStdString();
   expectSoundFile(*far.templateMesh, *moved.scan, "seed 3 far away", volume);
+}
+
+// A facet that no sound change takes out within the clearance is written, and the user is told
+// where: by the element and the depth, places within 3 mm of each other as one.
+TEST(TemplateAnywhere, FineFacetsThatStayAreNamedToTheUser) {
+  const CFlatMesh scan = test::sphereMesh({0, 0, -30}, 30, 96);
+  const PlaceNaming naming{{{Box3f(Point3f{-5, -5, -3}, Point3f{5, 5, 0}), 1, "the buccal wire"}},
+                           {0, 0, 1}};
+  std::vector<QString> warnings;
+  warnOfFineFacets({}, scan, naming, "the template", warnings);
+  EXPECT_TRUE(warnings.empty());
+  warnOfFineFacets({{1, 1, -2}, {1.5, 1, -2}, {15, 15, -1}}, scan, naming, "the template",
+                   warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  const std::string warning = warnings[0].toStdString();
+  EXPECT_THAT(warning, testing::StartsWith("The template keeps 3 facet(s) finer than 1 µm or 0.1° "
+                                           "at the buccal wire, 2.0 mm below the tips of the "
+                                           "teeth; at the template, "));
+  EXPECT_THAT(warning, testing::HasSubstr("Check the file there before it is printed"));
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
 void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
                        const std::vector<ScanGap>& gaps, const QString& what,
                        std::vector<QString>& warnings);
+/// Warns of the facets of a part, named `what`, that stay finer than 1 µm or 0.1° at the places
+/// `at`, where no change of them kept its clearance from the scan and the surface sound: a
+/// printer's software may refuse them or mend them there.
+void warnOfFineFacets(const std::vector<Point3d>& at, const CFlatMesh& scan,
+                      const PlaceNaming& naming, const QString& what,
+                      std::vector<QString>& warnings);
 /// Warns when the part is not closed, with the length of its open edges.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings);
 /// Keeps the template's part of the most volume and warns of each other part left out, named by

@@ -95,6 +95,7 @@ GuideResult Run::compute() {
   result.templateMesh = std::move(guide);
   result.reductionGuide = std::move(reductionGuide);
   result.warnings = std::move(m_warnings);
+  result.naming = std::make_shared<PlaceNaming>(PlaceNaming{m_pieces, labelUp()});
   for (const int index : m_leftOut) {
     result.sleevesLeftOut.push_back(m_snapshot.implants[index].toothNumber);
   }
@@ -115,7 +116,7 @@ GuideResult computeInPlace(const GuideSnapshot& snapshot, GuideObserver& observe
   try {
     return guide_run::Run(snapshot, observer).compute();
   } catch (const guide_run::Stop& stop) {
-    return {stop.status, nullptr, nullptr, stop.message, {}, {}};
+    return {stop.status, nullptr, nullptr, stop.message, {}, {}, {}};
   } catch (const std::exception& error) {
     logfile::diagnostics() << "computeStent caught exception: " << error.what() << '\n';
     return {GuideStatus::failed,
@@ -123,6 +124,7 @@ GuideResult computeInPlace(const GuideSnapshot& snapshot, GuideObserver& observe
             nullptr,
             QCoreApplication::translate("StentConstruction", "computeStent: caught exception: ") +
                 QString::fromUtf8(error.what()),
+            {},
             {},
             {}};
   }

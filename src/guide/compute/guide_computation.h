@@ -8,6 +8,7 @@
 #include "guide/compute/guide_snapshot.h"
 
 class CFlatMesh;
+struct PlaceNaming;
 
 /// How a computation reports while it runs; called on the computation's thread.
 class GuideObserver {
@@ -47,6 +48,9 @@ struct GuideResult {
   /// The tooth numbers of the implants whose sleeve support was left out of a template that was
   /// built: it holds no sleeve for them.
   std::vector<int> sleevesLeftOut;
+  /// How places of a template that was built are named to the user, in the coordinates that it
+  /// was computed in.
+  std::shared_ptr<const PlaceNaming> naming;
 
   bool ok() const { return status == GuideStatus::built; }
 };

@@ -44,11 +44,25 @@ class ObserverInTheCase : public GuideObserver {
   const C3DTransformation& m_back;
 };
 
+// The boxes of the elements where the template lies in the case.
+PlaceNaming namingInTheCase(const std::shared_ptr<const PlaceNaming>& inFrame,
+                            const C3DTransformation& back) {
+  if (!inFrame) return {};
+  PlaceNaming naming = *inFrame;
+  const Vec3f by(back.translation);
+  for (GuidePiece& piece : naming.pieces) {
+    piece.box.min += by;
+    piece.box.max += by;
+  }
+  return naming;
+}
+
 // Fine facets go where the floats are fine, by sound changes of a part that was judged; what
 // rounding into the case still makes fine or folds is mended there, and judged. Empty, or why the
 // part is no sound solid in the case's coordinates.
 QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
-                 const CFlatMesh& scan, bool onePart, const QString& what) {
+                 const CFlatMesh& scan, bool onePart, const QString& what,
+                 const PlaceNaming& naming, std::vector<QString>& warnings) {
   if (isIdentity(back)) {
     // The computation judged the part as it is: with no vertex to weld and no fine facet to take
     // out, judging it again would tell the same.
@@ -63,7 +77,10 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
     transformMesh(part, back);
   }
   const TemplateFacets settled = settleTemplateFacets(part, &scan);
-  if (settled.isSound(onePart)) return {};
+  if (settled.isSound(onePart)) {
+    warnOfFineFacets(settled.fineAt, scan, naming, what, warnings);
+    return {};
+  }
   const QString faults = describeSolidFaults(settled.faults);
   return tr("The template could not be built: in the coordinates of the model scan %1 is no sound "
             "solid: %2. This is a fault of the program, not of the design.")
@@ -88,12 +105,13 @@ GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserve
   }
   if (!result.ok() || !snapshot.scan) return result;
   const CFlatMesh& scanInFrame = isIdentity(toFrame) ? *snapshot.scan : *inFrame.scan;
+  const PlaceNaming naming = namingInTheCase(result.naming, back);
   QString failure = takeBack(*result.templateMesh, scanInFrame, back, *snapshot.scan,
-                             !result.reductionGuide, tr("the template"));
+                             !result.reductionGuide, tr("the template"), naming, result.warnings);
   if (failure.isEmpty() && result.reductionGuide) {
     failure = takeBack(*result.reductionGuide, scanInFrame, back, *snapshot.scan, false,
-                       tr("the reduction guide"));
+                       tr("the reduction guide"), naming, result.warnings);
   }
   if (failure.isEmpty()) return result;
-  return {GuideStatus::failed, nullptr, nullptr, failure, {}, {}};
+  return {GuideStatus::failed, nullptr, nullptr, failure, {}, {}, {}};
 }

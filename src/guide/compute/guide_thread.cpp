@@ -61,6 +61,7 @@ void computeStentThread::run() {
                 nullptr,
                 tr("The template could not be built: the computation failed unexpectedly."),
                 {},
+                {},
                 {}};
   }
 }

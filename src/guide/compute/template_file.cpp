@@ -69,6 +69,14 @@ MendCheck keepsWhatTheTemplateKept(const CFlatMesh& before, const CFlatMesh& sca
   };
 }
 
+void noteFineFacets(const CFlatMesh& guide, TemplateFacets& facets) {
+  facets.fineAt.clear();
+  for (const int polygon : findFineFacets(guide, kFinestSide, kLeastCorner)) {
+    facets.fineAt.push_back(Point3d(guide.getPolygonCentroid(polygon)));
+  }
+  facets.fineFacets = static_cast<int>(facets.fineAt.size());
+}
+
 }  // namespace
 
 int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan) {
@@ -79,16 +87,20 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
   TemplateFacets result;
   if (!scan) {
     result.faults = Mesh::findSolidFaults(guide);
-    result.fineFacets = countFineFacets(guide, kFinestSide, kLeastCorner);
+    noteFineFacets(guide, result);
     return result;
   }
   const CFlatMesh given(guide);
   for (int round = 0; round < kRounds; ++round) {
     const FineFacets fine =
         removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan));
-    const CFlatMesh before(guide);
-    result.faults = mendSolidFaults(guide, 4, keepsWhatTheTemplateKept(before, *scan));
-    result.fineFacets = countFineFacets(guide, kFinestSide, kLeastCorner);
+    // Where rounding folded facets finer than the grid, those that cross go by the same changes.
+    result.faults = removeFoldedFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan));
+    if (!result.faults.isClosedSolids()) {
+      const CFlatMesh before(guide);
+      result.faults = mendSolidFaults(guide, 4, keepsWhatTheTemplateKept(before, *scan));
+    }
+    noteFineFacets(guide, result);
     // Mending what folds may leave fine facets, which the next round takes out.
     if (result.faults.isClosedSolids() && result.fineFacets == 0) break;
     if (round > 0 && fine.collapsed + fine.flipped + fine.replaced == 0) break;
@@ -98,7 +110,8 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
     const Mesh::SolidFaults faults = Mesh::findSolidFaults(given);
     if (faults.isClosedSolids()) {
       guide = given;
-      result = {faults, countFineFacets(guide, kFinestSide, kLeastCorner)};
+      result.faults = faults;
+      noteFineFacets(guide, result);
     }
   }
   return result;

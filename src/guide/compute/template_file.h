@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 #include "kernel/mesh/geometry/solid_faults.h"
 
 class CFlatMesh;
@@ -17,6 +19,7 @@ inline constexpr double kLeastCorner = 0.1 * 3.14159265358979323846 / 180;
 struct TemplateFacets {
   Mesh::SolidFaults faults;
   int fineFacets = 0;
+  std::vector<Point3d> fineAt;  ///< The middle of each.
 
   bool isSound(bool onePart) const {
     return onePart ? faults.isClosedSolid() : faults.isClosedSolids();
