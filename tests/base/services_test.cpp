@@ -72,16 +72,18 @@ TEST(GeoObject, AFreshHeaderHasFiveLinesAndTheLayerMayBeWrittenInAnyBase) {
                                fresh.id() + "\n0H\nLayer -1\nGeoObject End\n");
 
   // Without an end line the header runs to the end of the text.
-  for (const auto& [line, layer] : {std::pair("Layer: 7", 7),
-                                    {"Layer=7", 7},
-                                    {"Layer 0x7", 7},
-                                    {"Layer 010", 8},
-                                    {"Layer x", -1}}) {
+  for (const auto& [line, layer] :
+       {std::pair("Layer: 7", 7), {"Layer=7", 7}, {"Layer 0x7", 7}, {"Layer 010", 8}}) {
     std::istringstream text(std::string("Begin 5HOID=9 0H\nColour 3\n") + line + '\n');
     CGeoObject read;
     ASSERT_TRUE(read.read(text)) << line;
     EXPECT_EQ(read.layer(), layer) << line;
     EXPECT_EQ(read.id(), "OID=9");
+  }
+  // A layer that is no number, or a further header inside this one, is damage.
+  for (const char* line : {"Layer x", "GeoObject Begin"}) {
+    std::istringstream text(std::string("Begin 5HOID=9 0H\n") + line + "\nGeoObject End\n");
+    EXPECT_FALSE(CGeoObject().read(text)) << line;
   }
   std::istringstream unbegun("Start 0H 0H\nGeoObject End\n");
   EXPECT_FALSE(CGeoObject().read(unbegun));
