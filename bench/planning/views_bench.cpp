@@ -1,7 +1,6 @@
 // What the planning does before anything is drawn: the views have a size but are not shown.
 
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <vtkImageMapToColors.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "bench/planning/offscreen_case.h"
+#include "bench/planning/one_core_process.h"
 #include "casefile/objects/poly_data.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
@@ -44,48 +44,30 @@ struct Planning : bench::OffscreenViews {
   }
 };
 
-/// Keeps every thread of the process, and those that it starts, on one core while it lives, as on
-/// a laptop whose other cores are busy.
-class OnOneCore {
- public:
-  OnOneCore() {
-    sched_getaffinity(0, sizeof(m_allowed), &m_allowed);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (!CPU_ISSET(cpu, &m_allowed)) continue;
-      CPU_SET(cpu, &one);
-      break;
-    }
-    setForAllThreads(one);
-  }
-  ~OnOneCore() { setForAllThreads(m_allowed); }
-
- private:
-  static void setForAllThreads(const cpu_set_t& cpus) {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-      sched_setaffinity(std::stoi(task.path().filename()), sizeof(cpus), &cpus);
-    }
-  }
-
-  cpu_set_t m_allowed;
-};
-
-// Should stay under 16 ms, on one core too.
-void ScrollStep(benchmark::State& state, bool oneCore) {
+// Should stay under 16 ms, on one core too: there the whole process, with every thread that it
+// starts, shares the core from its start, as on a laptop whose other cores are busy.
+void ScrollStep(benchmark::State& state) {
   Planning planning;
   planning.cutSlices();
   const int middle = planning.axial.getImageViewer()->getCurrentSlice();
-  std::optional<OnOneCore> pinned;
-  if (oneCore) pinned.emplace();
   int step = 0;
   for (auto _ : state) {
     planning.views.showSlice(planning.axial, middle + 20 * (++step % 50));
     planning.cutSlices();
   }
 }
-BENCHMARK_CAPTURE(ScrollStep, allCores, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ScrollStep, oneCore, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ScrollStep)->Name("ScrollStep/allCores")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ScrollStepOnOneCore(benchmark::State& state) {
+  if (bench::startedOnOneCore()) return ScrollStep(state);
+  bench::runOnOneCore(state, "ScrollStep/oneCore");
+}
+benchmark::internal::Benchmark* const scrollStepOnOneCore = [] {
+  auto* const registered = benchmark::RegisterBenchmark("ScrollStep/oneCore", ScrollStepOnOneCore)
+                               ->Unit(benchmark::kMillisecond);
+  return bench::startedOnOneCore() ? registered->UseRealTime()
+                                   : registered->UseManualTime()->Iterations(1);
+}();
 
 // Should stay under 10 ms.
 void DisplayCommand(benchmark::State& state) {

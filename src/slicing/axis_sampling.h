@@ -18,6 +18,9 @@ struct AxisSampling {
   bool cubic = true;
   double border = 0.5;
   std::int16_t background = 0;
+  /// Whether the processor's wider vector instructions may be taken where it has them; they give
+  /// the same values.
+  bool wideVectors = true;
 };
 
 /// Whether `sampleAlongAxes` takes a piece with this index matrix: one whose columns follow the

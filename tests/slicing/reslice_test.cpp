@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "slicing/axis_sampling.h"
 #include "slicing/image_reslice.h"
 #include "tests/support/slice_scenes.h"
 
@@ -172,6 +173,57 @@ TEST(ImageReslice, PlanesAtTheBorderGiveVtksOwnValues) {
       vtkNew<vtkImageReslice> vtk;
       vtkNew<oxaImageReslice> ours;
       EXPECT_EQ(cut(*ours), cut(*vtk)) << "z " << z << ", interpolation " << interpolation;
+    }
+  }
+}
+
+// The processor's wider vectors give the portable path's values, voxel for voxel: along each axis,
+// reversed, linear and cubic, whole and in pieces, with taps that the border clamps and samples
+// beyond it, on grey values that reach both ends of the 16 bits.
+TEST(AxisSampling, WideVectorsGiveThePortableValues) {
+  const std::array<int, 3> size{37, 33, 29};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> grey(-32768, 32767);
+  std::vector<std::int16_t> volume(size[0] * size[1] * size[2]);
+  for (std::int16_t& voxel : volume) voxel = static_cast<std::int16_t>(grey(random));
+  const struct {
+    std::array<double, 12> rows;  // Output indices to input indices, as `AxisSampling` takes them.
+    std::array<int, 4> piece;
+  } planes[] = {
+      {{0.45, 0, 0, -1.3, 0, 0.45, 0, -0.8, 0, 0, 1, 11.37}, {0, 89, 0, 79}},
+      {{0.3, 0, 0, 2.1, 0, 0, 1, 5.5, 0, 0.5, 0, -0.25}, {3, 120, 0, 60}},
+      {{0, 0, 1, 17.2, -0.61, 0, 0, 32.4, 0, 0.4, 0, 0.1}, {0, 56, 2, 71}},
+      {{-1, 0, 0, 36, 0, 1, 0, 0, 0, 0, 1, 28}, {0, 36, 0, 32}},
+  };
+  for (const auto& [rows, piece] : planes) {
+    double matrix[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    std::ranges::copy(rows, matrix);
+    const int width = piece[1] - piece[0] + 1, height = piece[3] - piece[2] + 1;
+    ASSERT_TRUE(
+        samplesAlongAxes(matrix, std::array{piece[0], piece[1], piece[2], piece[3], 0, 0}.data()));
+    for (const bool cubic : {false, true}) {
+      for (const int rowsAPiece : {height, 5}) {
+        const auto sample = [&](bool wide) {
+          std::vector<std::int16_t> picture(static_cast<std::size_t>(width) * height);
+          for (int first = piece[2]; first <= piece[3]; first += rowsAPiece) {
+            AxisSampling sampling{
+                matrix,
+                {piece[0], piece[1], first, std::min(first + rowsAPiece - 1, piece[3]), 0, 0},
+                volume.data(),
+                {0, size[0] - 1, 0, size[1] - 1, 0, size[2] - 1},
+                {1, size[0], size[0] * size[1]},
+                cubic,
+                0.5,
+                -77,
+                wide};
+            sampleAlongAxes(sampling, &picture[(first - piece[2]) * width], width);
+          }
+          return picture;
+        };
+        EXPECT_EQ(sample(true), sample(false))
+            << testing::PrintToString(rows) << (cubic ? ", cubic" : ", linear") << ", "
+            << rowsAPiece << " rows a piece";
+      }
     }
   }
 }
