@@ -91,22 +91,21 @@ class ProcessCpuTime {
   double m_start;
 };
 
-void FolderToVolume(benchmark::State& state) {
-  folder();
+/// The peak of the memory that the imports take, in bytes for each voxel of the series.
+void importsOf(const std::filesystem::path& dicom, benchmark::State& state) {
   std::ofstream("/proc/self/clear_refs") << "5";  // Forgets the peak so far.
   const double before = statusKibibytes("VmRSS:");
   {
     const ProcessCpuTime cpu(state);
-    for (auto _ : state) importFolder();
+    for (auto _ : state) importFolder(dicom);
   }
   state.counters["memory/voxelBytes"] = (statusKibibytes("VmHWM:") - before) / (512 * 400);
 }
 
-void TurnedFolderToVolume(benchmark::State& state) {
-  const std::filesystem::path& turned = turnedFolder();
-  const ProcessCpuTime cpu(state);
-  for (auto _ : state) importFolder(turned);
-}
+void FolderToVolume(benchmark::State& state) { importsOf(folder() / "dicom", state); }
+
+// The same slices turned, sampled anew into a grid that holds them all: 628 x 628 x 400 voxels.
+void TurnedFolderToVolume(benchmark::State& state) { importsOf(turnedFolder(), state); }
 
 void FolderToVolumeWithItk(benchmark::State& state) {
   const std::string dicom = folder() / "dicom";

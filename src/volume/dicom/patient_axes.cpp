@@ -1,7 +1,6 @@
 #include "volume/dicom/patient_axes.h"
 
 #include <cmath>
-#include <mutex>
 #include <numbers>
 
 #include "kernel/base/interval.h"
@@ -118,7 +117,7 @@ StackTurn turnOf(const SliceStack& stack) {
 }
 
 ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,
-                                     std::span<const std::vector<std::int16_t>> slices,
+                                     const SliceReader& readSlice,
                                      const std::function<void(int percent)>& progress) {
   const DicomImageLocation& first = stack.slices.front();
   const std::array<Vector3, 3> axes = axesOf(first);
@@ -168,9 +167,9 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       coordinates.perIndex[g][a] = grid.spacing[g] * axes[a][g] / spacing[a];
   }
 
-  std::vector<SliceSampler> samplers;
-  for (const std::vector<std::int16_t>& pixels : slices)
-    samplers.emplace_back(pixels, columns, rows);
+  const std::size_t sliceCount = stack.slices.size();
+  std::vector<std::vector<std::int16_t>> slices(sliceCount);
+  std::vector<SliceSampler> samplers(sliceCount, SliceSampler(slices[0], columns, rows));
   const auto valueAt = [&](const std::array<double, 3>& c) {
     const double s = c[2];
     if (s < -kSliceSlack || s > lastSlice + kSliceSlack) return double{kAirGrey};
@@ -185,25 +184,56 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
     return a + t * (sample(below + 1) - a);
   };
 
+  // The slices that a layer of the grid takes: those about its least and its largest slice
+  // coordinate, which lie at its corners. They move one way from layer to layer, so a slice that
+  // the layers at hand no longer take is never taken again.
+  const auto slicesOfLayers = [&](int bottom, int top) {
+    Interval along;
+    for (const int k : {bottom, top})
+      for (const int j : {0, grid.size[1] - 1})
+        for (const int i : {0, grid.size[0] - 1}) along.include(coordinates.at(i, j, k)[2]);
+    return std::pair{std::clamp(static_cast<int>(std::floor(along.start)) - 1, 0, lastSlice),
+                     std::clamp(static_cast<int>(std::ceil(along.end)) + 1, 0, lastSlice)};
+  };
+
   const ImagePointer image = allocateImage(grid);
   const auto voxels = voxelsOf(*image);
-  std::mutex reporting;
-  int done = 0;
-  parallelFor(
-      grid.size[2],
-      [&](int k) {
-        std::int16_t* to = &voxels[k * grid.sliceVoxels()];
-        const auto& step = coordinates.perIndex[0];
-        for (int j = 0; j < grid.size[1]; ++j) {
-          std::array<double, 3> c = coordinates.at(0, j, k);
-          for (int i = 0; i < grid.size[0];
-               ++i, c[0] += step[0], c[1] += step[1], c[2] += step[2]) {
-            *to++ = toVoxel(std::round(valueAt(c)));
+  // Enough layers at a time to keep every core busy.
+  const int layersAtOnce = std::max(16, 2 * parallelCores());
+  for (int bottom = 0; bottom < grid.size[2]; bottom += layersAtOnce) {
+    const int top = std::min(bottom + layersAtOnce, grid.size[2]) - 1;
+    const auto [lowest, highest] = slicesOfLayers(bottom, top);
+    for (int k = 0; k < static_cast<int>(sliceCount); ++k) {
+      if ((k < lowest || k > highest) && !slices[k].empty()) {
+        std::vector<std::int16_t>().swap(slices[k]);
+        samplers[k] = SliceSampler(slices[k], columns, rows);
+      }
+    }
+    parallelFor(
+        highest - lowest + 1,
+        [&](int n) {
+          const int k = lowest + n;
+          if (!slices[k].empty() || !stack.slices[k].file) return;
+          slices[k] = readSlice(k);
+          samplers[k] = SliceSampler(slices[k], columns, rows);
+        },
+        1);
+    parallelFor(
+        top - bottom + 1,
+        [&](int n) {
+          const int k = bottom + n;
+          std::int16_t* to = &voxels[k * grid.sliceVoxels()];
+          const auto& step = coordinates.perIndex[0];
+          for (int j = 0; j < grid.size[1]; ++j) {
+            std::array<double, 3> c = coordinates.at(0, j, k);
+            for (int i = 0; i < grid.size[0];
+                 ++i, c[0] += step[0], c[1] += step[1], c[2] += step[2]) {
+              *to++ = toVoxel(std::round(valueAt(c)));
+            }
           }
-        }
-        const std::scoped_lock lock(reporting);
-        progress(100 * ++done / grid.size[2]);
-      },
-      1);
+        },
+        1);
+    progress(100 * (top + 1) / grid.size[2]);
+  }
   return image;
 }

@@ -30,10 +30,15 @@ StackTurn turnOf(const SliceStack& stack);
 StackTurn turnOfAxes(const std::array<CVector<double, 3>, 3>& axes,
                      const std::array<double, 3>& extents);
 
+/// The grey values of the stack's slice `k`, row by row; empty for a missing slice, which is air.
+/// Called from any thread, for each slice once. Throws to stop.
+using SliceReader = std::function<std::vector<std::int16_t>(int k)>;
+
 /// Samples the stack trilinearly at the voxels of a grid along the patient's axes that takes in
-/// all of its slices, each in its own place; what lies outside them is air. `slices` holds the
-/// grey values of each slice of the stack, row by row; those of a missing slice are empty and air.
-/// `progress` gets 0 to 100 and throws to stop. Throws std::bad_alloc.
+/// all of its slices, each in its own place; what lies outside them is air. The grid is filled in
+/// layers, and only the slices that the layers at hand take are read and held, so that a stack
+/// turned about its normal holds little more than the grid. `progress` gets 0 to 100 and throws to
+/// stop. Throws std::bad_alloc.
 ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,
-                                     std::span<const std::vector<std::int16_t>> slices,
+                                     const SliceReader& readSlice,
                                      const std::function<void(int percent)>& progress);

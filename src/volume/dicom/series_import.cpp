@@ -243,33 +243,20 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
 }
 
 /// For a stack that is turned against the patient's axes: its voxels are sampled anew on the
-/// patient's axes, so that each keeps its place in the patient. Reading takes the first half of
-/// the progress, sampling the second.
+/// patient's axes, so that each keeps its place in the patient.
 ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
                         const RescaleDefaults& rescale, const DicomImportListener& listener,
                         CutCount& cut) {
-  std::vector<std::vector<std::int16_t>> slices(stack.slices.size());
-  std::mutex reporting;
-  int done = 0;
-  const auto report = [&](int percent) {
-    if (!listener.progress(percent)) throw Cancelled();
+  const auto readSlice = [&](int k) {
+    const DicomImageLocation& slice = stack.slices[k];
+    std::vector<std::int16_t> pixels(static_cast<std::size_t>(slice.file->columns()) *
+                                     slice.file->rows());
+    blaming(*slice.file, [&] { cut += readDicomFrame(*slice.file, slice.frame, pixels, rescale); });
+    return pixels;
   };
-  parallelFor(
-      static_cast<int>(slices.size()),
-      [&](int k) {
-        const DicomImageLocation& slice = stack.slices[k];
-        if (!slice.file) return;
-        std::vector<std::int16_t> pixels(static_cast<std::size_t>(slice.file->columns()) *
-                                         slice.file->rows());
-        blaming(*slice.file,
-                [&] { cut += readDicomFrame(*slice.file, slice.frame, pixels, rescale); });
-        slices[k] = std::move(pixels);
-        const std::scoped_lock lock(reporting);
-        report(qRound(50.0 * ++done / static_cast<double>(slices.size())));
-      },
-      4);
-  return resampleOntoPatientAxes(stack, turn, slices,
-                                 [&](int percent) { report(50 + percent / 2); });
+  return resampleOntoPatientAxes(stack, turn, readSlice, [&](int percent) {
+    if (!listener.progress(percent)) throw Cancelled();
+  });
 }
 
 // A bound, so rounded up: 0.0249 mm read as "no more than 0.02". Within a nanometre of a
