@@ -25,8 +25,11 @@ QCoreApplication& application() {
   static int argc = 1;
   static char name[] = "bench";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication instance(argc, argv);
-  return instance;
+  // The catalogue's benchmarks may have made it already.
+  static QCoreApplication* const instance = QCoreApplication::instance()
+                                                ? QCoreApplication::instance()
+                                                : new QCoreApplication(argc, argv);
+  return *instance;
 }
 
 /// The sample catalogue and its registry, for the whole run.

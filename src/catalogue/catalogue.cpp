@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "casefile/library/reference.h"
+#include "catalogue/database/connections.h"
 #include "catalogue/database/database_file_locator.h"
 #include "catalogue/database/sql_daos.h"
 #include "catalogue/database/sql_db.h"
@@ -18,8 +19,8 @@ using std::make_unique;
 
 namespace {
 
-std::shared_ptr<db::IDatabase> openDatabase(const QString& path, CataloguePolicy policy,
-                                            UserPrompts& prompts) {
+std::shared_ptr<db::SqlDB> openDatabase(const QString& path, CataloguePolicy policy,
+                                        UserPrompts& prompts) {
   auto database = make_shared<db::SqlDB>(path, std::move(policy));
   logfile::diagnostics() << "Database Version=" << database->getVersion().toStdString() << '\n';
   if (const QString error = database->getOpenError(); !error.isEmpty()) {
@@ -27,14 +28,22 @@ std::shared_ptr<db::IDatabase> openDatabase(const QString& path, CataloguePolicy
                      "Catalogue",
                      "The implant catalogue %1 cannot be opened, so no implants are offered.\n\n%2")
                      .arg(database->getDatabasePath(), error));
-  } else if (const db::CatalogueDamage damage = database->surveyDamage(); !damage.empty()) {
-    prompts.warn(QCoreApplication::translate(
-                     "Catalogue",
-                     "The implant catalogue %1 is damaged. Implants, sleeves or their models that "
-                     "it should offer may be missing; install it anew.\n\n%2")
-                     .arg(database->getDatabasePath(), damage.describe()));
   }
   return database;
+}
+
+std::shared_ptr<db::CatalogueSurvey> surveyInBackground(const db::SqlDB& database,
+                                                        UserPrompts& prompts) {
+  if (!database.getOpenError().isEmpty()) return nullptr;
+  const QString path = database.getDatabasePath();
+  return db::CatalogueSurvey::start(
+      path, getDatabasePassword(), [&prompts, path](const db::CatalogueDamage& damage) {
+        prompts.warn(QCoreApplication::translate(
+                         "Catalogue",
+                         "The implant catalogue %1 is damaged. Implants, sleeves or their models "
+                         "that it should offer may be missing; install it anew.\n\n%2")
+                         .arg(path, damage.describe()));
+      });
 }
 
 template <class Repository, class DAO>
@@ -91,7 +100,8 @@ Catalogue buildRepositories(CataloguePolicy policy, UserPrompts& prompts, const 
   sleeves->setSurgicalKitRepository(kits);
   scanbodies->setImplantScanbodyRepository(implantScanbodies);
 
-  return {.database = openDatabase(path, std::move(policy), prompts),
+  const auto database = openDatabase(path, std::move(policy), prompts);
+  return {.database = database,
           .implants = implants,
           .sleeves = sleeves,
           .surgicalKits = kits,
@@ -100,7 +110,8 @@ Catalogue buildRepositories(CataloguePolicy policy, UserPrompts& prompts, const 
           .implantScanbodies = implantScanbodies,
           .implantModels = implantModels,
           .sleeveModels = sleeveModels,
-          .scanbodyModels = scanbodyModels};
+          .scanbodyModels = scanbodyModels,
+          .survey = surveyInBackground(*database, prompts)};
 }
 
 vtkSmartPointer<vtkPolyData> readCatalogueMesh(const db::IDatabase& database,

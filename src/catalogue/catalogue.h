@@ -4,14 +4,15 @@
 #include <memory>
 
 #include "catalogue/catalogue_policy.h"
+#include "catalogue/database/catalogue_survey.h"
 #include "catalogue/database/database.h"
 #include "catalogue/domain/repositories.h"
 
 class UserPrompts;
 struct CatalogueMeshKey;
 
-/// The open catalogue, for the thread that opened it. No member is null. There is one at a time,
-/// and entities have their relations for as long as it lives.
+/// The open catalogue, for the thread that opened it. No member is null but `survey`. There is one
+/// at a time, and entities have their relations for as long as it lives.
 struct Catalogue {
   std::shared_ptr<db::IDatabase> database;
   std::shared_ptr<zarn::IImplantRepository> implants;
@@ -25,6 +26,9 @@ struct Catalogue {
   std::shared_ptr<zarn::IModel3DRepository> implantModels;
   std::shared_ptr<zarn::IModel3DRepository> sleeveModels;
   std::shared_ptr<zarn::IModel3DRepository> scanbodyModels;
+  /// The check of the opened file for damage, which warns of what it finds; null where the file
+  /// did not open.
+  std::shared_ptr<db::CatalogueSurvey> survey;
 };
 
 /// The made-up catalogue that the build puts near the program.
@@ -38,7 +42,8 @@ bool isSampleCatalogue(const db::IDatabase& database);
 QString findCatalogueFile();
 
 /// Opens the catalogue and wires its repositories. When the file does not open, the user is told
-/// why and the catalogue is empty: the sample never stands in for a real one that is damaged.
+/// why and the catalogue is empty: the sample never stands in for a real one that is damaged. One
+/// that opens is checked for damage in the background; the user is warned of what it lost.
 Catalogue buildRepositories(CataloguePolicy policy, UserPrompts& prompts,
                             const QString& path = findCatalogueFile());
 

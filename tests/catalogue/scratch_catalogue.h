@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <optional>
 #include <string>
@@ -52,9 +53,12 @@ class ScratchCatalogue : public testing::Test {
             .toStdString());
   }
 
+  /// Opens the file and waits for the check for damage and its warning.
   db::IDatabase& open(const QString& file, CataloguePolicy policy = {}) {
     catalogue = {};
     catalogue = buildRepositories(std::move(policy), prompts, file);
+    if (catalogue.survey) catalogue.survey->wait();
+    QCoreApplication::processEvents();
     return *catalogue.database;
   }
   db::IDatabase& open(CataloguePolicy policy = {}) { return open(path, std::move(policy)); }

@@ -53,6 +53,24 @@ TEST_F(SilentReaders, ACatalogueThatLostATableOrModelsSaysWhichOnOpening) {
   EXPECT_THAT(text, HasSubstr("sleeve " + sleeve + " ("));
 }
 
+// The check runs beside the opening, which returns at once; its warning comes through the event
+// loop, and none comes of a catalogue closed before the check ended.
+TEST_F(SilentReaders, TheCheckForDamageLeavesTheOpeningAndWarnsOnlyWhileTheCatalogueIsOpen) {
+  sql("DROP VIEW scanbody_view;DROP TABLE implant_scanbody");
+  catalogue = buildRepositories({}, prompts, path);
+  EXPECT_TRUE(prompts.shown.empty());
+  catalogue.survey->wait();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_THAT(prompts.text(), HasSubstr("implant_scanbody"));
+
+  prompts.shown.clear();
+  catalogue = buildRepositories({}, prompts, path);
+  catalogue = {};
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompts.shown.empty()) << prompts.text();
+}
+
 /// What the catalogue offers, by count: companies, implants and their models' polygons, sleeves.
 std::vector<int> offered(const Catalogue& catalogue) {
   std::vector<int> counts;

@@ -559,6 +559,8 @@ class CataloguePanelTest : public ImplantPanelTest {
                   .exitCode,
               0);
     catalogue = buildRepositories({}, prompts, path);
+    // Its check for damage reads the file, which a test changes later.
+    catalogue.survey->wait();
     environment.catalogue = &catalogue;
     environment.prompts = &prompts;
     // As the program starts: the planner hears of the implants' abutments and add-ons.

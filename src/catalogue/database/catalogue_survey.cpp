@@ -5,10 +5,13 @@
 #include "catalogue/database/catalogue_survey.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <atomic>
 
+#include "catalogue/database/connections.h"
 #include "catalogue/database/sql_db.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/files/pol_report.h"
@@ -114,20 +117,51 @@ QString CatalogueDamage::describe() const {
   return parts.join("\n\n");
 }
 
-CatalogueDamage SqlDB::surveyDamage() const {
+CatalogueDamage surveyCatalogue(const QSqlDatabase& database) {
   CatalogueDamage damage;
-  if (!database().isOpen()) return damage;
+  if (!database.isOpen()) return damage;
   for (const char* table : kTables) {
-    if (!readsWhole(database(), table)) damage.lists << table;
+    if (!readsWhole(database, table)) damage.lists << table;
   }
   for (const ModelTable& table : kModels) {
-    if (!damage.lists.contains(table.models)) surveyModels(database(), table, damage.models);
+    if (!damage.lists.contains(table.models)) surveyModels(database, table, damage.models);
   }
   if (!damage.empty()) {
     logfile::diagnostics() << "The catalogue is damaged: " << damage.describe().toStdString()
                            << '\n';
   }
   return damage;
+}
+
+CatalogueDamage SqlDB::surveyDamage() const { return surveyCatalogue(database()); }
+
+std::shared_ptr<CatalogueSurvey> CatalogueSurvey::start(const QString& path,
+                                                        const QString& password, Report onDamage) {
+  std::shared_ptr<CatalogueSurvey> survey(new CatalogueSurvey(std::move(onDamage)));
+  static std::atomic<int> surveys = 0;
+  const QString name = QString("catalogue survey %1").arg(++surveys);
+  survey->m_running =
+      std::async(std::launch::async, [path, password, name, survey = std::weak_ptr(survey)] {
+        CatalogueDamage damage;
+        {
+          const NamedConnection connection(name, path, password, NamedConnection::Mode::Existing);
+          damage = surveyCatalogue(connection.database());
+        }
+        if (damage.empty() || !QCoreApplication::instance()) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [survey, damage] {
+              if (const auto alive = survey.lock()) alive->m_onDamage(damage);
+            },
+            Qt::QueuedConnection);
+      });
+  return survey;
+}
+
+CatalogueSurvey::~CatalogueSurvey() { wait(); }
+
+void CatalogueSurvey::wait() const {
+  if (m_running.valid()) m_running.wait();
 }
 
 }  // namespace db
