@@ -105,14 +105,16 @@ TEST_F(MenuCommands, TheReducedVolumeIsTheMiddleHalfAlongEachAxis) {
   EXPECT_THAT(bytes.left(600).toStdString(), HasSubstr("DimSize = 201 201 151\n"));
   EXPECT_EQ(bytes.size() - bytes.indexOf("ElementDataFile = LOCAL\n") - 24, 201 * 201 * 151 * 2);
 
-  // Without a remembered folder the proposal is no file at the root of the disk.
+  // Without a remembered folder the proposal is beside the case, or in the home folder before the
+  // case is saved: never at the root of the disk, nor in the program's working folder.
   doc.window().settings().lastOpenMeshDir.clear();
   prompts.files = {{}};
   createIOSVolumeFile(*window);
   EXPECT_EQ(QDir(QString::fromStdString(folder.path().string())).entryList({"*.mha"}).size(), 1);
   ASSERT_FALSE(prompts.fileRequests.empty());
-  EXPECT_TRUE(QFileInfo(prompts.fileRequests.back().start).isRelative())
-      << prompts.fileRequests.back().start.toStdString();
+  const QString caseFile = doc.session().getFilePath();
+  EXPECT_EQ(QFileInfo(prompts.fileRequests.back().start).absolutePath(),
+            caseFile.isEmpty() ? QDir::homePath() : QFileInfo(caseFile).absolutePath());
 }
 
 TEST_F(MenuCommands, APolFileIsShownWithAllItsFacetsAndNoCopyIsLeft) {

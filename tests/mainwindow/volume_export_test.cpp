@@ -236,12 +236,14 @@ TEST_F(VolumeExportCommands, TheMobileViewersFileReopensWithTheVolumesNameAndGre
   // Far below the limit, it goes whole.
   EXPECT_EQ(gridOf(*volume->getImageData()).size, ct.size);
 
-  // Without a remembered folder the proposal is no file at the root of the disk.
+  // Without a remembered folder the proposal is beside the case, or in the home folder before the
+  // case is saved: never at the root of the disk, nor in the program's working folder.
   doc.window().settings().lastOpenMeshDir.clear();
   prompts.files = {{}};
   iPhoneExportSlot(*window);
-  EXPECT_TRUE(QFileInfo(prompts.fileRequests.back().start).isRelative())
-      << prompts.fileRequests.back().start.toStdString();
+  const QString caseFile = doc.session().getFilePath();
+  EXPECT_EQ(QFileInfo(prompts.fileRequests.back().start).absolutePath(),
+            caseFile.isEmpty() ? QDir::homePath() : QFileInfo(caseFile).absolutePath());
 }
 
 // Judged from the CT's own voxel centres: those from 60 mm below the arch's back end to the

@@ -1010,13 +1010,17 @@ TEST_F(TemplateExport, TheDefaultNameCannotLeaveTheExportFolder) {
   EXPECT_EQ(QFileInfo(prompts.fileRequests[0].start).absolutePath(), qPath(folder.path()));
 }
 
-TEST_F(TemplateExport, BeforeAnyExportTheNameIsProposedAloneNotAtTheRoot) {
+// Before any export the chooser opens beside the case, neither at the root nor in the program's
+// working folder.
+TEST_F(TemplateExport, BeforeAnyExportTheNameIsProposedInTheCasesFolder) {
   doc.window().settings().cadExportDir.clear();
   model.setCaseAttribute("4711", "caseID", true);
   prompts.files = {{}};
   doc.exports().exportStentStl(true);
   ASSERT_EQ(prompts.fileRequests.size(), 1u);
-  EXPECT_EQ(prompts.fileRequests[0].start, "4711-Stent.stl");
+  EXPECT_EQ(prompts.fileRequests[0].start,
+            QFileInfo(session.getFilePath()).absolutePath() + "/4711-Stent.stl");
+  EXPECT_TRUE(QFileInfo(session.getFilePath()).exists());
 }
 
 TEST_F(TemplateExport, TheBatchExportWritesTheTemplateInCaseCoordinatesBesideTheCase) {

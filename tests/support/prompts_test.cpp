@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include "support/prompts/dialog_prompts.h"
 #include "support/prompts/kit_notices.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -159,6 +162,60 @@ TEST(DialogPrompts, AnUnattendedRunNeverWaits) {
   EXPECT_EQ(prompts.ask("Go on?", ""), QMessageBox::NoButton);
   EXPECT_EQ(prompts.chooseFile({}), "");
   EXPECT_TRUE(splashHidden);
+}
+
+// Where Qt's own chooser opens for each request, the folder and the proposed name; the working
+// folder is another one, which a bare name or a missing folder must never lead to.
+TEST(FileDialogStart, AChooserOpensInItsOwnFolderElseTheCasesNeverTheWorkingOne) {
+  const test::ScratchFolder caseFolder, remembered, working;
+  const auto path = [](const test::ScratchFolder& folder) {
+    return QString::fromStdString(folder.path().string());
+  };
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(path(working)));
+  const QString ofCase = path(caseFolder), own = path(remembered);
+  DialogPrompts prompts;
+  prompts.setCaseFolder(&prompts, [&] { return ofCase; });
+  const struct {
+    FileRequest::Kind kind;
+    QString start, folder, name;
+  } cases[] = {
+      {FileRequest::SaveFile, "4711-Stent.stl", ofCase, "4711-Stent.stl"},
+      {FileRequest::SaveFile, "", ofCase, ""},
+      {FileRequest::OpenFile, own + "/scan.stl", own, "scan.stl"},
+      {FileRequest::SaveFile, "/gone/away/plan.pdf", ofCase, "plan.pdf"},
+      {FileRequest::Folder, "", ofCase, ""},
+      {FileRequest::Folder, own, own, ""},
+      {FileRequest::OpenFiles, own, own, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start.toStdString());
+    QString folder, name;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      folder = dialog->directory().absolutePath();
+      if (auto* field = dialog->findChild<QLineEdit*>()) name = field->text();
+      dialog->reject();
+    });
+    EXPECT_TRUE(prompts.chooseFiles({.kind = c.kind, .start = c.start}).isEmpty());
+    EXPECT_EQ(folder, c.folder);
+    if (c.kind != FileRequest::Folder) {
+      EXPECT_EQ(name, c.name);
+    }
+  }
+  // Without a case, the home folder.
+  prompts.releaseCaseFolder(&prompts);
+  QString folder;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    folder = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  prompts.chooseFile({.kind = FileRequest::SaveFile, .start = "x.stl"});
+  EXPECT_EQ(folder, QDir::homePath());
+  QDir::setCurrent(here);
 }
 
 TEST(KitNotices, NarrowImplantsCountOnlyInTheirKit) {

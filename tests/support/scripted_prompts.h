@@ -69,7 +69,8 @@ class ScriptedPrompts final : public UserPrompts {
   }
 
   QStringList chooseFiles(const FileRequest& request) override {
-    fileRequests.push_back(request);
+    // Where the chooser would open.
+    fileRequests.push_back(placed(request));
     return next(files, request.title);
   }
 

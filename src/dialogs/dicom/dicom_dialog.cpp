@@ -1,7 +1,6 @@
 #include "dialogs/dicom/dicom_dialog.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -147,7 +146,7 @@ void DicomDlg::changeDir() {
   const QString folder =
       m_prompts.chooseFile({.kind = FileRequest::Folder,
                             .title = Dlg_LoadDicom::tr("Select directory of DICOM data"),
-                            .start = current.isEmpty() ? QDir::currentPath() : current,
+                            .start = current,
                             .parent = this});
   if (!folder.isEmpty()) setDirectory(folder);
 }

@@ -1,5 +1,6 @@
 #include "planning/tarvelune_doc.h"
 
+#include <QFileInfo>
 #include <optional>
 
 #include "planning/account_settings.h"
@@ -44,6 +45,7 @@
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
+#include "support/prompts/user_prompts.h"
 
 // Made one by one, because each reaches the earlier ones through the document.
 struct CTarveluneDoc::Collaborators {
@@ -125,9 +127,14 @@ CTarveluneDoc::CTarveluneDoc(UserPrompts& prompts)
     }
     colorCheckObjects(*this);
   });
+  // File choosers open beside the case when their callers remember no folder of their own.
+  prompts.setCaseFolder(this, [this] {
+    const QString& file = session().getFilePath();
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+  });
 }
 
-CTarveluneDoc::~CTarveluneDoc() = default;
+CTarveluneDoc::~CTarveluneDoc() { m_prompts.releaseCaseFolder(this); }
 
 bool CTarveluneDoc::runGuiCommand(oxaGuiCommand command, int state, const ON_UUID& objectId,
                                   oxaGuiCommand relatedCommand) {

@@ -106,7 +106,7 @@ PromptAnswer DialogPrompts::show(const Prompt& prompt) {
 
 QStringList DialogPrompts::chooseFiles(const FileRequest& request) {
   if (!prepareToPrompt()) return {};
-  const auto& [kind, title, start, filter, owner] = request;
+  const auto& [kind, title, start, filter, owner] = placed(request);
   QWidget* parent = owner ? owner : m_mainWindow.data();
   QStringList chosen;
   switch (kind) {

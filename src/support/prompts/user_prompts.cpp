@@ -1,5 +1,8 @@
 #include "support/prompts/user_prompts.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 void UserPrompts::infoSlot(const QString& msg, const QString& title, bool bModal,
                            bool bShowNotRepeat, bool* pbRepeatValue) {
   const PromptAnswer answer =
@@ -55,4 +58,29 @@ void showCrashLocation(UserPrompts& prompts, const QString& location) {
   if (!qEnvironmentVariableIsSet("TL_findCrashUI")) return;
   static int counter = 0;
   prompts.infoSlot("location=" + location, location + QString(" (%1)").arg(++counter));
+}
+
+void UserPrompts::setCaseFolder(const void* owner, std::function<QString()> folder) {
+  m_caseFolderOwner = owner;
+  m_caseFolder = std::move(folder);
+}
+
+void UserPrompts::releaseCaseFolder(const void* owner) {
+  if (owner != m_caseFolderOwner) return;
+  m_caseFolderOwner = nullptr;
+  m_caseFolder = nullptr;
+}
+
+FileRequest UserPrompts::placed(FileRequest request) const {
+  const QFileInfo start(request.start);
+  const bool folderKind = request.kind == FileRequest::Folder;
+  // A folder that exists, or a file in one.
+  if (start.isAbsolute() && (start.isDir() || (!folderKind && start.absoluteDir().exists())))
+    return request;
+  QString fallback = m_caseFolder ? m_caseFolder() : QString();
+  if (fallback.isEmpty() || !QFileInfo(fallback).isAbsolute() || !QFileInfo(fallback).isDir())
+    fallback = QDir::homePath();
+  const QString name = folderKind || request.start.isEmpty() ? QString() : start.fileName();
+  request.start = name.isEmpty() ? fallback : QDir(fallback).filePath(name);
+  return request;
 }

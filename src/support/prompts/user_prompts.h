@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -122,6 +123,21 @@ class UserPrompts {
       const QString& text, const QString& title,
       QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
       QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+  /// The folder of the case that `owner` holds, where a file chooser opens when its caller names no
+  /// folder that exists. The last owner to set it holds it until it releases it.
+  void setCaseFolder(const void* owner, std::function<QString()> folder);
+  void releaseCaseFolder(const void* owner);
+
+ protected:
+  /// `request` with a start that is whole: its own folder where that exists, else the case's, else
+  /// the home folder, with the file name it proposes. A bare name is never left to the working
+  /// folder, which is the program's and not the user's.
+  FileRequest placed(FileRequest request) const;
+
+ private:
+  const void* m_caseFolderOwner = nullptr;
+  std::function<QString()> m_caseFolder;
 };
 
 /// A numbered breadcrumb such as "main:3", shown only while TL_findCrashUI is set.
