@@ -46,8 +46,8 @@ for s, size in enumerate(sizes):
 };
 
 TEST_F(SlicesOfAnotherSize, NoneIsLeftOutUnsaid) {
-  const char* const kinds[] = {"in a place of the stack", "between two places",
-                               "next to an end", "among frames without places"};
+  const char* const kinds[] = {"in a place of the stack", "between two places", "next to an end",
+                               "among frames without places"};
   struct Counts {
     int inputs = 0, refused = 0, named = 0, silent = 0;
   };
