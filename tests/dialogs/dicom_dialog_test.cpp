@@ -102,6 +102,19 @@ write_series("gaps", [0, 0.3, 0.9, 2.0], series="3.1")
   EXPECT_EQ(spacing->text(), "uneven");
   EXPECT_FALSE(spacing->toolTip().isEmpty());
   EXPECT_EQ(gaps.findChild<QTableWidget*>()->item(0, 3)->text(), "4 files");
+
+  // A slice left out holds its place; a scout is no slice of the stack.
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+write_series("holes/missing", [0, 0.3, 0.9, 1.2], series="4.1")
+write_series("holes/scout", steps(3), series="4.2")
+write_series("holes/view", [0.4], series="4.2", axes=(1, 0, 0, 0, 0, 1))
+)");
+  DicomDlg holes({.folder = (folder / "holes").c_str()}, prompts);
+  holes.show();
+  awaitSearches(holes);
+  EXPECT_EQ(holes.findChild<QTableWidget*>()->item(0, 3)->text(), "4, 1 missing");
+  EXPECT_EQ(holes.findChild<QTableWidget*>()->item(1, 3)->text(), "3 of 4 files");
 }
 
 TEST_F(DicomDialog, AcceptsByItselfOnlyWhenThereIsNothingToChoose) {

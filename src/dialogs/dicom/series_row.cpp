@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "volume/dicom/charset.h"
@@ -49,10 +50,18 @@ void describeStack(const DicomSeries& series, SeriesRow& row) {
   const auto files = static_cast<qsizetype>(series.files.size());
   try {
     const SliceStack stack = selectSlices(series.files, true);
+    // A missing slice holds a place in the stack, and no file.
     const auto slices = static_cast<qsizetype>(stack.slices.size());
+    const auto read = static_cast<qsizetype>(std::ranges::count_if(
+        stack.slices, [](const DicomImageLocation& slice) { return slice.file != nullptr; }));
     const auto& [across, down, between] = stack.spacing;
-    row.slices = slices == files ? QString::number(slices)
-                                 : Dlg_LoadDicomTable::tr("%1 of %2 files").arg(slices).arg(files);
+    if (read != files) {
+      row.slices = Dlg_LoadDicomTable::tr("%1 of %2 files").arg(read).arg(files);
+    } else if (slices > read) {
+      row.slices = Dlg_LoadDicomTable::tr("%1, %2 missing").arg(read).arg(slices - read);
+    } else {
+      row.slices = QString::number(slices);
+    }
     row.spacing = times({millimetres(across), millimetres(down), millimetres(between)}) +
                   QStringLiteral(" mm");
     const DicomFile& file = *stack.slices.front().file;
