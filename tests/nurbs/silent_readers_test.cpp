@@ -183,9 +183,10 @@ TEST(SilentReaders, NoDamagedFaceTextReadsAsAnotherFaceWhereItsTextShowsTheDamag
   }
   table.print();
   // What is left loses nothing: a layer line lost where the layer was the default or given twice,
-  // and a point's index without its blank or on a line of its own, which the count of numbers
-  // takes for a change.
-  EXPECT_LE(table.silentWhereSeen, 4);
+  // a point's index without its blank or on a line of its own, which the count of numbers takes
+  // for a change; or it moves a corner of a uv curve off the surface's domain, where the surface
+  // ends as before, and the loop is read from another of its edges on.
+  EXPECT_LE(table.silentWhereSeen, 7);
 }
 
 }  // namespace

@@ -133,10 +133,25 @@ std::unique_ptr<CParCurve> readEdge(std::istream& in, const CParametricGeometry*
   return std::make_unique<CParCurve>(std::move(uvCurve), std::move(curve3d), surface);
 }
 
-std::vector<const CParCurve*> curvesOf(const CLoop& loop) {
-  std::vector<const CParCurve*> curves;
-  for (const auto& curve : loop.curves) curves.push_back(curve.get());
+/// The curves of a loop, each with the point of its domain where it starts.
+using LoopCurves = std::vector<std::pair<const CParCurve*, Vector>>;
+
+LoopCurves curvesOf(const CLoop& loop) {
+  LoopCurves curves;
+  for (const auto& curve : loop.curves) curves.emplace_back(curve.get(), curve->getStartUV());
   return curves;
+}
+
+/// Whether `a` holds the curves of `b` in their order and their direction, perhaps from another
+/// one on.
+bool isRotationOf(LoopCurves a, const LoopCurves& b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  const auto first =
+      std::ranges::find(a, b.front().first, [](const auto& curve) { return curve.first; });
+  if (first == a.end()) return false;
+  std::ranges::rotate(a, first);
+  return a == b;
 }
 
 }  // namespace
@@ -197,14 +212,14 @@ bool readFace(CFace& face, std::istream& in) {
         if (auto edge = readEdge(in, face.baseSurface())) loop->append(std::move(edge));
       }
       if (!in) break;
-      const std::vector<const CParCurve*> asRead = curvesOf(*loop);
+      const LoopCurves asRead = curvesOf(*loop);
       // A loop without edges is no loop that a writer wrote: its count was damaged.
       const bool added = l == 0 ? face.setOuterLoop(std::move(loop), 0.05)
                                 : face.addInnerLoop(std::move(loop), 0.05);
       // A writer writes its loops closed, in order and turned their way: one that had to be
-      // bridged, ordered or turned on reading was damaged.
+      // bridged, ordered or turned on reading was damaged. Where it starts is the order's choice.
       const CLoop* kept = l == 0 ? face.loops().front().get() : face.loops().back().get();
-      if (!added || curvesOf(*kept) != asRead) {
+      if (!added || !isRotationOf(curvesOf(*kept), asRead)) {
         logfile::diagnostics() << "a face text's loop " << l << " is not closed as written\n";
         in.setstate(std::ios::failbit);
       }
