@@ -91,7 +91,8 @@ class ProcessCpuTime {
   double m_start;
 };
 
-/// The peak of the memory that the imports take, in bytes for each voxel of the series.
+/// Counts the peak of the memory that the imports take, as a multiple of the straight volume's 210
+/// MB.
 void importsOf(const std::filesystem::path& dicom, benchmark::State& state) {
   std::ofstream("/proc/self/clear_refs") << "5";  // Forgets the peak so far.
   const double before = statusKibibytes("VmRSS:");
@@ -102,9 +103,11 @@ void importsOf(const std::filesystem::path& dicom, benchmark::State& state) {
   state.counters["memory/voxelBytes"] = (statusKibibytes("VmHWM:") - before) / (512 * 400);
 }
 
+// Should take at most 0.4 of the CPU time of ITK's reader, on one core and on six.
 void FolderToVolume(benchmark::State& state) { importsOf(folder() / "dicom", state); }
 
-// The same slices turned, sampled anew into a grid that holds them all: 628 x 628 x 400 voxels.
+// The same slices turned, sampled anew into a grid that holds them all, about 1.5 times as many
+// voxels. Should take at most twice the straight import's CPU time and memory.
 void TurnedFolderToVolume(benchmark::State& state) { importsOf(turnedFolder(), state); }
 
 void FolderToVolumeWithItk(benchmark::State& state) {
