@@ -2,30 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <numeric>
 #include <optional>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
+#include "kernel/base/parallel.h"
+#include "kernel/boolean/repair/box_cells.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/exact_predicates.h"
 #include "kernel/mesh/search/polygon_tree.h"
-
-// A corner is under the least angle where it is acute and its sine is under that of the angle.
-bool isFineTriangle(const Point3f& a, const Point3f& b, const Point3f& c, double shortest,
-                    double sineOfLeast) {
-  const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
-  const double area = cross(p[1] - p[0], p[2] - p[0]).length();
-  for (int k = 0; k < 3; ++k) {
-    const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
-    const double side = along.length();
-    if (side < shortest) return true;
-    if (dot(along, back) > 0 && area < sineOfLeast * side * back.length()) return true;
-  }
-  return false;
-}
 
 namespace {
 
@@ -35,6 +23,8 @@ using Corners = std::array<Point3f, 3>;
 // A cap, whose widest corner is wider than this, is mended by a flip, a needle by a collapse.
 constexpr double kCapAngle = 150 * std::numbers::pi / 180;
 constexpr int kMostPasses = 8;
+// How many fine triangles a core plans at a time.
+constexpr int kPlannedAtOnce = 16;
 
 struct Shape {
   std::array<double, 3> sides{};   ///< Side k runs from corner k to corner k + 1.
@@ -119,10 +109,18 @@ class FineFacetRemoval {
     for (int pass = 0; pass < kMostPasses && !fine.empty(); ++pass) {
       const int before = done.collapsed + done.flipped;
       const int first = static_cast<int>(m_triangles.size());
-      for (const int t : fine) {
+      const std::vector<std::optional<Change>> planned = plannedCollapses(fine);
+      m_addedInPass.clear();
+      for (std::size_t k = 0; k < fine.size(); ++k) {
+        const int t = fine[k];
         if (!isTaken(t)) continue;
+        if (planned[k] && holds(*planned[k])) {
+          apply(*planned[k]);
+          ++done.collapsed;
+          continue;
+        }
         const Shape shape = shapeOf(m_triangles[t]);
-        const bool cap = shape.shortestSide() >= m_shortest && shape.widestAngle() > kCapAngle;
+        const bool cap = isCap(shape);
         // Along a straight crease the corners beyond a cap lie near its long side too, and a snap
         // onto that side leaves caps again: the short side collapses before a cap snaps.
         if (cap && flipLongest(t, shape)) {
@@ -146,6 +144,59 @@ class FineFacetRemoval {
   }
 
  private:
+  bool isCap(const Shape& shape) const {
+    return shape.shortestSide() >= m_shortest && shape.widestAngle() > kCapAngle;
+  }
+
+  // The collapse of the shortest side that the changes one after the other would make first, for
+  // each triangle that is no cap, judged on all cores against the mesh as the pass begins: the
+  // judging is most of the work, and most plans still hold when their turn comes.
+  std::vector<std::optional<Change>> plannedCollapses(const std::vector<int>& fine) const {
+    std::vector<std::optional<Change>> planned(fine.size());
+    // The two triangles at a short side plan one collapse.
+    std::vector<std::array<int, 2>> sides(fine.size(), {-1, -1});
+    for (std::size_t k = 0; k < fine.size(); ++k) {
+      if (!isTaken(fine[k])) continue;
+      const Shape shape = shapeOf(m_triangles[fine[k]]);
+      if (isCap(shape)) continue;
+      const int side =
+          static_cast<int>(std::ranges::min_element(shape.sides) - shape.sides.begin());
+      const Triangle& c = m_triangles[fine[k]];
+      sides[k] = {c[side], c[(side + 1) % 3]};
+    }
+    std::vector<std::size_t> first(fine.size());
+    std::map<std::array<int, 2>, std::size_t> seen;
+    for (std::size_t k = 0; k < fine.size(); ++k) {
+      const auto [a, b] = sides[k];
+      first[k] = seen.try_emplace({std::min(a, b), std::max(a, b)}, k).first->second;
+    }
+    parallelFor(
+        static_cast<int>(fine.size()),
+        [&](int k) {
+          if (sides[k][0] >= 0 && first[k] == static_cast<std::size_t>(k)) {
+            planned[k] = collapseChosen(sides[k][0], sides[k][1]);
+          }
+        },
+        kPlannedAtOnce);
+    for (std::size_t k = 0; k < fine.size(); ++k) {
+      if (first[k] != k && sides[k][0] >= 0) planned[k] = planned[first[k]];
+    }
+    return planned;
+  }
+
+  // A plan holds where the triangles it takes away are there and no triangle that a change of the
+  // pass put in meets the box of those it puts in: the mesh there is as it was judged.
+  bool holds(const Change& change) const {
+    if (!std::ranges::all_of(change.gone, [&](int t) { return m_alive[t] != 0; })) return false;
+    Box3f box;
+    for (const Triangle& c : change.added) {
+      for (const int corner : c) box.include(placeOf(corner, change));
+    }
+    box.widen(2e-5f);
+    return std::ranges::none_of(m_addedInPass,
+                                [&](const Box3f& added) { return added.intersects(box); });
+  }
+
   // A living triangle that is fine or was marked to go.
   bool isTaken(int t) const { return m_alive[t] && (m_marked[t] || isFine(m_triangles[t])); }
   Shape shapeOf(const Triangle& c) const {
@@ -172,32 +223,13 @@ class FineFacetRemoval {
     m_alive.push_back(1);
     m_marked.push_back(0);
     for (const int corner : c) m_around[corner].push_back(index);
-    if (added) addToCells(boxOf(c), index);
+    if (added) m_addedCells.add(boxOf(c), index);
     return index;
   }
   // The living triangles whose boxes meet the box.
   std::vector<int> near(Box3f box) const {
     box.widen(1e-5f);
-    std::vector<int> found;
-    const auto visit = [&](const std::vector<int>& added) {
-      for (const int k : added) {
-        const auto& [other, t] = m_added[k];
-        if (m_alive[t] && box.intersects(other)) found.push_back(t);
-      }
-    };
-    visit(m_wide);
-    const auto [low, high] = cellsOf(box);
-    if (cellCount(low, high) > kMostCells) {
-      std::vector<int> all(m_added.size());
-      std::iota(all.begin(), all.end(), 0);
-      visit(all);
-    } else {
-      forEachCell(low, high, [&](const Cell& cell) {
-        if (const auto at = m_cells.find(cell); at != m_cells.end()) visit(at->second);
-      });
-    }
-    std::ranges::sort(found);
-    found.erase(std::ranges::unique(found).begin(), found.end());
+    std::vector<int> found = m_addedCells.meeting(box);
     m_mesh.polygonTree().forEachAccepted(
         [&box](const Box3f& other) { return box.intersects(other); },
         [&](int polygon) {
@@ -205,50 +237,6 @@ class FineFacetRemoval {
         });
     std::erase_if(found, [&](int t) { return !m_alive[t]; });
     return found;
-  }
-
-  // The added triangles are found through a grid of cells of `kCell`, those wider than
-  // `kMostCells` cells in a list of their own.
-  using Cell = std::array<int, 3>;
-  struct CellHash {
-    std::size_t operator()(const Cell& c) const {
-      return (static_cast<std::size_t>(c[0]) * 73856093) ^
-             (static_cast<std::size_t>(c[1]) * 19349663) ^
-             (static_cast<std::size_t>(c[2]) * 83492791);
-    }
-  };
-  static constexpr float kCell = 0.25f;
-  static constexpr long kMostCells = 64;
-  static std::pair<Cell, Cell> cellsOf(const Box3f& box) {
-    Cell low, high;
-    for (int i = 0; i < 3; ++i) {
-      low[i] = static_cast<int>(std::floor(box.min[i] / kCell));
-      high[i] = static_cast<int>(std::floor(box.max[i] / kCell));
-    }
-    return {low, high};
-  }
-  static long cellCount(const Cell& low, const Cell& high) {
-    long count = 1;
-    for (int i = 0; i < 3; ++i) count *= static_cast<long>(high[i]) - low[i] + 1;
-    return count;
-  }
-  template <class Visit>
-  static void forEachCell(const Cell& low, const Cell& high, Visit&& visit) {
-    for (int x = low[0]; x <= high[0]; ++x) {
-      for (int y = low[1]; y <= high[1]; ++y) {
-        for (int z = low[2]; z <= high[2]; ++z) visit(Cell{x, y, z});
-      }
-    }
-  }
-  void addToCells(const Box3f& box, int triangle) {
-    const int k = static_cast<int>(m_added.size());
-    m_added.emplace_back(box, triangle);
-    const auto [low, high] = cellsOf(box);
-    if (cellCount(low, high) > kMostCells) {
-      m_wide.push_back(k);
-      return;
-    }
-    forEachCell(low, high, [&](const Cell& cell) { m_cells[cell].push_back(k); });
   }
 
   // The living triangles at the vertex.
@@ -383,7 +371,10 @@ class FineFacetRemoval {
     const int first = static_cast<int>(m_triangles.size());
     for (const int t : change.gone) m_alive[t] = 0;
     if (change.moved >= 0) m_points[change.moved] = change.to;
-    for (const Triangle& c : change.added) add(c);
+    for (const Triangle& c : change.added) {
+      add(c);
+      m_addedInPass.push_back(boxOf(c));
+    }
     return first;
   }
   // Of a change that moved no vertex.
@@ -454,6 +445,11 @@ class FineFacetRemoval {
   }
 
   bool tryCollapse(int a, int b) {
+    std::optional<Change> change = collapseChosen(a, b);
+    if (change) apply(*change);
+    return change.has_value();
+  }
+  std::optional<Change> collapseChosen(int a, int b) const {
     const Point3f middle(0.5 * (Vec3d(Point3d(m_points[a])) + Vec3d(Point3d(m_points[b]))));
     std::vector<std::pair<double, Change>> candidates;
     for (const auto& [from, to, at] :
@@ -463,13 +459,10 @@ class FineFacetRemoval {
       }
     }
     std::ranges::sort(candidates, [](const auto& x, const auto& y) { return x.first > y.first; });
-    for (const auto& [worst, change] : candidates) {
-      if (worst > 0 && isSound(change) && accepted(change)) {
-        apply(change);
-        return true;
-      }
+    for (auto& [worst, change] : candidates) {
+      if (worst > 0 && isSound(change) && accepted(change)) return std::move(change);
     }
-    return false;
+    return std::nullopt;
   }
 
   // A vertex with three triangles round it gives way to one triangle across its neighbours.
@@ -582,10 +575,9 @@ class FineFacetRemoval {
   std::vector<char> m_frozen;
   std::vector<int> m_others;
   std::vector<int> m_ofPolygon;  ///< The triangle of each polygon of the mesh, or -1.
-  std::vector<std::pair<Box3f, int>> m_added;
-  std::unordered_map<Cell, std::vector<int>, CellHash> m_cells;
-  std::vector<int> m_wide;  ///< Of `m_added`, those over more than `kMostCells` cells.
+  BoxCells m_addedCells;         ///< The triangles that the changes put in.
   std::optional<std::vector<int>> m_fine;
+  std::vector<Box3f> m_addedInPass;  ///< Of the triangles that the changes of this pass put in.
 };
 
 }  // namespace

@@ -11,6 +11,20 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 
+// A corner is under the least angle where it is acute and its sine is under that of the angle.
+bool isFineTriangle(const Point3f& a, const Point3f& b, const Point3f& c, double shortest,
+                    double sineOfLeast) {
+  const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
+  const double area = cross(p[1] - p[0], p[2] - p[0]).length();
+  for (int k = 0; k < 3; ++k) {
+    const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
+    const double side = along.length();
+    if (side < shortest) return true;
+    if (dot(along, back) > 0 && area < sineOfLeast * side * back.length()) return true;
+  }
+  return false;
+}
+
 namespace {
 
 using Corners = std::array<Point3f, 3>;
