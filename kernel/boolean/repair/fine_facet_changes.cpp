@@ -26,28 +26,6 @@ constexpr int kMostPasses = 8;
 // How many fine triangles a core plans at a time.
 constexpr int kPlannedAtOnce = 16;
 
-struct Shape {
-  std::array<double, 3> sides{};   ///< Side k runs from corner k to corner k + 1.
-  std::array<double, 3> angles{};  ///< At each corner.
-  Vec3d normal;                    ///< Of length twice the area.
-
-  double leastAngle() const { return std::ranges::min(angles); }
-  double widestAngle() const { return std::ranges::max(angles); }
-  double shortestSide() const { return std::ranges::min(sides); }
-};
-
-Shape shapeOf(const Point3f& a, const Point3f& b, const Point3f& c) {
-  const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
-  Shape shape;
-  for (int k = 0; k < 3; ++k) {
-    const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
-    shape.sides[k] = along.length();
-    shape.angles[k] = std::atan2(cross(along, back).length(), dot(along, back));
-  }
-  shape.normal = cross(p[1] - p[0], p[2] - p[0]);
-  return shape;
-}
-
 /// A change: the triangles that go, and those that come, with the place of a vertex that moves.
 struct Change {
   std::vector<int> gone;
@@ -431,7 +409,30 @@ class FineFacetRemoval {
     for (const int tip : {c[(k + 2) % 3], opposite(b, a)}) {
       if (tip >= 0 && removeTip(tip) && tryCollapse(a, b)) return true;
     }
+    // A third corner joined to both ends keeps the surface from staying manifold: the side from
+    // one end to it is flipped away first, and back where the collapse still fails.
+    std::vector<int> shared;
+    std::ranges::set_intersection(neighbours(a), neighbours(b), std::back_inserter(shared));
+    for (const int x : shared) {
+      if (x == c[(k + 2) % 3] || x == opposite(b, a)) continue;
+      for (const int end : {a, b}) {
+        const std::optional<Change> flip = flipOf(end, x);
+        if (!flip || !isSound(*flip) || !accepted(*flip)) continue;
+        const int first = apply(*flip);
+        if (tryCollapse(a, b)) return true;
+        undo(*flip, first);
+      }
+    }
     return false;
+  }
+
+  // The side between the two vertices gives way to the one across its two triangles.
+  std::optional<Change> flipOf(int a, int x) const {
+    const int one = withSide(a, x), other = withSide(x, a);
+    const int p = opposite(a, x), q = opposite(x, a);
+    if (one < 0 || other < 0 || p < 0 || q < 0 || p == q) return std::nullopt;
+    if (std::ranges::binary_search(neighbours(p), q)) return std::nullopt;
+    return Change{{one, other}, {{p, a, q}, {q, x, p}}, {one, other}, -1, {}};
   }
 
   // The corner of the triangle with the side from `a` to `b` that is not on it, or -1.

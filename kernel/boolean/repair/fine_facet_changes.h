@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <span>
 
@@ -9,6 +11,19 @@
 /// is `sineOfLeast`, measured in double.
 bool isFineTriangle(const Point3f& a, const Point3f& b, const Point3f& c, double shortest,
                     double sineOfLeast);
+
+/// The sides and corners of a triangle, measured in double.
+struct Shape {
+  std::array<double, 3> sides{};   ///< Side k runs from corner k to corner k + 1.
+  std::array<double, 3> angles{};  ///< At each corner.
+  Vec3d normal;                    ///< Of length twice the area.
+
+  double leastAngle() const { return std::ranges::min(angles); }
+  double widestAngle() const { return std::ranges::max(angles); }
+  double shortestSide() const { return std::ranges::min(sides); }
+};
+
+Shape shapeOf(const Point3f& a, const Point3f& b, const Point3f& c);
 
 /// Takes the fine triangles among the polygons from `firstPolygon` on out by the local changes of
 /// `removeFineFacets`, each sound and accepted by `keeps`, and leaves those that no such change

@@ -25,6 +25,18 @@ bool isFineTriangle(const Point3f& a, const Point3f& b, const Point3f& c, double
   return false;
 }
 
+Shape shapeOf(const Point3f& a, const Point3f& b, const Point3f& c) {
+  const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
+  Shape shape;
+  for (int k = 0; k < 3; ++k) {
+    const Vec3d along = p[(k + 1) % 3] - p[k], back = p[(k + 2) % 3] - p[k];
+    shape.sides[k] = along.length();
+    shape.angles[k] = std::atan2(cross(along, back).length(), dot(along, back));
+  }
+  shape.normal = cross(p[1] - p[0], p[2] - p[0]);
+  return shape;
+}
+
 namespace {
 
 using Corners = std::array<Point3f, 3>;
