@@ -213,6 +213,7 @@ TEST(MeshFiles, SeveralFilesMergeAndNoneIsDroppedSilently) {
   EXPECT_DOUBLE_EQ(widthX(merged.mesh), 10.0);
 
   // The message starts with the words the user knows for the kind of import, then names the file.
+  // Only a file that cannot be read at all may lie on a drive that has gone.
   writeText(folder / "garbage.pol", "no polygons here");
   constexpr const char* kLocalDrive =
       "STL processing error. Please make sure that STL file is on the local drive.\n";
@@ -223,7 +224,7 @@ TEST(MeshFiles, SeveralFilesMergeAndNoneIsDroppedSilently) {
     const char* opening;
     const char* title;
   } failing[] = {
-      {{qpath(folder / "garbage.stl")}, "garbage.stl", kLocalDrive, ""},
+      {{qpath(folder / "garbage.stl")}, "garbage.stl", "garbage.stl", ""},
       {{qpath(folder / "missing.stl")}, "missing.stl", kLocalDrive, ""},
       {{qpath(folder / "garbage.ply")}, "garbage.ply", "garbage.ply", ""},
       {{qpath(folder / "a.stl"), qpath(folder / "garbage.ply")},
@@ -277,15 +278,16 @@ TEST(MeshFiles, AFileUnderAnotherEndingIsNamedForWhatItHolds) {
 
 using Importing = PlanningTest;
 
-TEST_F(Importing, GarbageAddsNothingAndSaysWhyWithTheFreeMemory) {
+TEST_F(Importing, GarbageAddsNothingAndSaysWhy) {
   test::ScratchFolder folder;
   writeText(folder / "garbage.stl", "solid nothing\nendsolid\n");
   prompts.files.push_back({qpath(folder / "garbage.stl")});
   const auto objectsBefore = session.model().m_object_table.size();
   EXPECT_FALSE(doc.importers().importMeshFile("UpperJawModel", 250000));
   EXPECT_EQ(session.model().m_object_table.size(), objectsBefore);
-  EXPECT_THAT(prompts.text(), HasSubstr("garbage.stl could not be imported"));
-  EXPECT_THAT(prompts.text(), testing::ContainsRegex(" Mem:[0-9]+ MB\\.$"));
+  EXPECT_THAT(prompts.text(), testing::StartsWith("garbage.stl could not be imported: "));
+  // Memory is not what failed it.
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("MB")));
 
   // Cancelling the chooser shows nothing.
   prompts.shown.clear();

@@ -38,7 +38,9 @@
 
 namespace {
 
-QString memoryText(std::uint64_t freeMiB) { return QString(" Mem:%1 MB.").arg(freeMiB); }
+QString memoryText(std::uint64_t freeMiB) {
+  return QCoreApplication::translate("STL error", " %1 MB of memory were free.").arg(freeMiB);
+}
 
 std::uint64_t freeMemoryMiB() { return getMemoryStatus().availableBytes / (1024 * 1024); }
 
@@ -76,8 +78,11 @@ MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolyg
   waitWithoutUserInput(
       [&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
   MeshImport result = reading.get();
-  if (!result.error.isEmpty())
-    m_doc.prompts().infoSlot(result.error + memoryText(freeMiB), result.errorTitle, true);
+  if (!result.error.isEmpty()) {
+    logfile::diagnostics() << "mesh import failed:" << memoryText(freeMiB).toStdString() << '\n';
+    m_doc.prompts().infoSlot(result.error + (result.mayLackMemory ? memoryText(freeMiB) : ""),
+                             result.errorTitle, true);
+  }
   if (!result.notice.isEmpty()) m_doc.prompts().infoSlot(result.notice, {}, false);
   return result;
 }

@@ -228,7 +228,8 @@ void failFiles(MeshImport& result, const QStringList& paths, const QString& reas
   if (merging) {
     result.error = "There was a problem importing waxup data\n" + which;
     result.errorTitle = "import error";
-  } else if (endsWith(path, ".stl") && !read) {
+  } else if (endsWith(path, ".stl") && !read && !QFileInfo(path).isReadable()) {
+    // A file that this computer cannot read, as one on a drive that has gone.
     result.error =
         stlError("STL processing error. Please make sure that STL file is on the local drive.") +
         "\n" + which;
@@ -371,6 +372,7 @@ MeshImport readMeshFiles(const QStringList& paths, int target, bool jawSized) {
   }
   if (!mesh || mesh->GetNumberOfPolys() == 0) {
     result.error = stlError("STL processing error, too many triangles?");
+    result.mayLackMemory = true;
     return result;
   }
   result.mesh = mesh;

@@ -35,6 +35,8 @@ struct MeshImport {
   /// What went wrong, for the user, and the title of its message; empty on success.
   QString error;
   QString errorTitle;
+  /// The error may come from too little memory: the message then says how much was free.
+  bool mayLackMemory = false;
   /// What the user should know of an import that succeeded, such as a failed reduction.
   QString notice;
   /// Polygons read before the reduction.
