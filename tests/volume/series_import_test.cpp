@@ -479,6 +479,7 @@ TEST_F(SeriesImport, WhatIsNoRegularVolumeIsRefusedWithItsReason) {
 write_series("uneven", [0, 0.3, 0.5, 0.9, 1.2])
 write_series("two steps", steps(10) + [2.7 + 0.33 * k for k in range(1, 10)])
 write_series("three uneven", [0, 0.3, 0.7])
+write_series("even, then not", steps(5) + [1.45, 1.9])
 write_series("two", steps(2))
 write_series("one place", [0.6] * 5)
 write_series("two places", [0, 0.3] * 3)
@@ -526,6 +527,15 @@ for name in glob.glob("mpeg/*.dcm"):
     EXPECT_THAT(messages, HasSubstr(reason)) << name;
     EXPECT_FALSE(volume.getImageData());
   }
+  // The spacings are named, and the slices that would make a volume alone.
+  ASSERT_FALSE(import("uneven"));
+  EXPECT_THAT(messages, HasSubstr("\nIts slices lie 0.20, 0.30 and 0.40 mm apart. No three slices "
+                                  "in a row lie evenly."));
+  ASSERT_FALSE(import("even, then not"));
+  EXPECT_THAT(messages, ContainsRegex("\nIts slices lie 0.25, 0.30 and 0.45 mm apart. The 5 "
+                                      "slices from [^ ]+.dcm to [^ ]+.dcm lie evenly, 0.30 mm "
+                                      "apart: copied into a folder of their own, they import as "
+                                      "a volume.$"));
   // Both images at one place are named.
   ASSERT_FALSE(import("other image"));
   EXPECT_THAT(messages, ContainsRegex("aborted.\n[0-9]+-1.2.3-8-1.dcm, at the place of "

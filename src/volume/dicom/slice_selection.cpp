@@ -327,8 +327,54 @@ QString copiesNotice(const QStringList& copies) {
                    "\n" + listed(others));
 }
 
+/// Two gaps between slices that differ by no more than positions are rounded to are one spacing.
+bool sameSpacing(double a, double b) {
+  return std::abs(a - b) <= std::clamp(std::min(a, b) / 10, kPositionRounding, 0.05);
+}
+
+/// For slices in ascending order of their distances: the spacings found between them, and the
+/// longest run of evenly spaced ones, which a folder of their own would import.
+QString unevenSpacingCause(const Slices& slices, const std::vector<double>& distances) {
+  std::vector<double> spacings;
+  std::size_t runStart = 0, runLength = 1, bestStart = 0, bestLength = 1;
+  for (std::size_t i = 1; i < distances.size(); ++i) {
+    const double gap = distances[i] - distances[i - 1];
+    if (std::ranges::none_of(spacings, [gap](double known) { return sameSpacing(known, gap); }))
+      spacings.push_back(gap);
+    const bool continues = runLength > 1 && sameSpacing(gap, distances[i - 1] - distances[i - 2]);
+    if (!continues) runStart = i - 1, runLength = 1;
+    if (++runLength > bestLength) bestStart = runStart, bestLength = runLength;
+  }
+  std::ranges::sort(spacings);
+  constexpr std::size_t kNamed = 4;
+  QStringList named;
+  for (std::size_t i = 0; i < std::min(spacings.size(), kNamed); ++i)
+    named << QString::number(spacings[i], 'f', 2);
+  QString listed = named.size() > 1
+                       ? DicomData::tr("%1 and %2")
+                             .arg(QStringList(named.mid(0, named.size() - 1)).join(", "))
+                             .arg(named.back())
+                       : named.value(0);
+  if (spacings.size() > kNamed) listed = DicomData::tr("%1, among others,").arg(listed);
+  QString cause = DicomData::tr("Its slices lie %1 mm apart.").arg(listed);
+  if (bestLength >= 3) {
+    const std::size_t last = bestStart + bestLength - 1;
+    cause += " " + DicomData::tr(
+                       "The %1 slices from %2 to %3 lie evenly, %4 mm apart: copied "
+                       "into a folder of their own, they import as a volume.")
+                       .arg(bestLength)
+                       .arg(nameOf(slices[bestStart]), nameOf(slices[last]))
+                       .arg((distances[last] - distances[bestStart]) /
+                                static_cast<double>(bestLength - 1),
+                            0, 'f', 2);
+  } else {
+    cause += " " + DicomData::tr("No three slices in a row lie evenly.");
+  }
+  return cause;
+}
+
 /// For ascending distances, the number of steps from the first to each, if all lie on one grid.
-std::vector<std::int64_t> stepsOnGrid(const std::vector<double>& distances) {
+std::vector<std::int64_t> stepsOnGrid(const Slices& slices, const std::vector<double>& distances) {
   std::vector<double> gaps;
   for (std::size_t i = 1; i < distances.size(); ++i)
     gaps.push_back(distances[i] - distances[i - 1]);
@@ -352,7 +398,8 @@ std::vector<std::int64_t> stepsOnGrid(const std::vector<double>& distances) {
     const bool gapFits =
         i == 0 ||
         std::abs(gaps[i - 1] - step * static_cast<double>(steps[i] - steps[i - 1])) <= tolerance;
-    if (std::abs(distances[i] - expected) > tolerance || !gapFits) throwUnevenSpacing();
+    if (std::abs(distances[i] - expected) > tolerance || !gapFits)
+      throwUnevenSpacing(unevenSpacingCause(slices, distances));
   }
   return steps;
 }
@@ -399,7 +446,7 @@ SliceStack stackByPosition(Slices slices, const Slices& strays, const Slices& si
     throwTooFewSlices(shared.copies.isEmpty() ? QString() : copiesNotice(shared.copies));
   }
   if (!shared.others.isEmpty()) throwImagesAtOnePlace(shared.others);
-  const std::vector<std::int64_t> steps = stepsOnGrid(distances);
+  const std::vector<std::int64_t> steps = stepsOnGrid(slices, distances);
 
   // Lone slices in front of the first two neighbours are no part of the volume.
   QStringList dropped;
@@ -410,7 +457,7 @@ SliceStack stackByPosition(Slices slices, const Slices& strays, const Slices& si
   const std::int64_t present = std::ssize(slices) - static_cast<std::int64_t>(first);
   const std::int64_t missing = length + 1 - present;
   // Any positions lie on a grid that is fine enough.
-  if (missing > present) throwUnevenSpacing();
+  if (missing > present) throwUnevenSpacing(unevenSpacingCause(slices, distances));
 
   SliceStack stack;
   stack.spacing[2] = (distances.back() - distances[first]) / static_cast<double>(length);
