@@ -53,7 +53,10 @@ CTarveluneApp::CTarveluneApp(CommandLine line, DialogPrompts& prompts)
   m_doc.surroundings().application = this;
   m_doc.surroundings().remoteMirror = &m_remoteMirror;
   addRemotePlanningCommand(m_doc, m_remoteReplay);
-  if (account.edition.isTravexEdition()) prompts.setDefaultTitle("Haldo");
+  if (account.edition.isTravexEdition()) {
+    prompts.setDefaultTitle("Haldo");
+    QGuiApplication::setApplicationDisplayName("Haldo");
+  }
   prompts.setBeforePrompt([this] { finishSplash(); });
   if (!m_line.language.isEmpty()) loadTranslations(m_line.language);
 

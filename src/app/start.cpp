@@ -178,6 +178,9 @@ int runProgram(int argc, char* argv[]) {
   QCoreApplication::setOrganizationName("Tarvelune AG");
   QCoreApplication::setOrganizationDomain("tarvelune.example");
   QCoreApplication::setApplicationName("Tarvelune Implant Planing");
+  // The name above selects the settings' store; windows and boxes without a title of their own
+  // show this one.
+  QGuiApplication::setApplicationDisplayName("Tarvelune");
   logfile::open(kLogFile, kLogFile);
   const CommandLine line = CommandLine::parse(argumentsOf(argc, argv));
   DialogPrompts prompts;

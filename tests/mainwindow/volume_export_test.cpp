@@ -111,6 +111,9 @@ TEST_F(VolumeExportCommands, TheDicomHoldsTheVoxelsAndTheSurfacesLieWhereTheView
   EXPECT_EQ(prompts.text(), "");
   ASSERT_EQ(prompts.textRequests.size(), 1U);
   EXPECT_EQ(prompts.textRequests[0].proposal, "Case Identification (17)");
+  // It asks for something, under the entry's name.
+  EXPECT_THAT(prompts.textRequests[0].question.toStdString(), testing::HasSubstr("description"));
+  EXPECT_EQ(prompts.textRequests[0].title, "Export volume");
 
   std::string voxels(reinterpret_cast<const char*>(ct.voxels.data()), ct.voxels.size() * 2);
   test::writeBytes(folder / "voxels.raw", voxels);

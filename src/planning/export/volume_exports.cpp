@@ -69,8 +69,11 @@ bool exportVolumeAsDicom(CTarveluneDoc& doc) {
   if (chosen.isEmpty()) return false;
   const QString caseName = doc.application().getCaseFileName().trimmed();
   const std::optional<QString> identification = doc.prompts().askText(
-      {.proposal = caseName.isEmpty() ? QStringLiteral("Case Identification")
-                                      : "Case Identification (" + caseName + ")"});
+      {.question = Text::tr("The description of the exported series, which also names the "
+                            "patient where the CT names none:"),
+       .proposal = caseName.isEmpty() ? QStringLiteral("Case Identification")
+                                      : "Case Identification (" + caseName + ")",
+       .title = Text::tr("Export volume")});
   if (!identification || identification->trimmed().isEmpty()) return false;
 
   // A case that has not been saved yet has no name: the identification names its folder.
