@@ -31,6 +31,6 @@ void MouseChooser::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   comboBox->adjustSize();
   resize(comboBox->size());
-  move(QCursor::pos() - QPoint(10, 5));
+  move(m_place.value_or(QCursor::pos()) - QPoint(10, 5));
   QTimer::singleShot(0, comboBox, &QComboBox::showPopup);
 }

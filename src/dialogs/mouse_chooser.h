@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
+#include <optional>
 
 class QComboBox;
 
@@ -13,6 +15,10 @@ class MouseChooser : public QDialog {
  public:
   QComboBox* comboBox;
 
+  /// Comes up at this place of the screen in place of the mouse's, as where the entry that
+  /// opened it was chosen from the keys.
+  void comeUpAt(QPoint global) { m_place = global; }
+
  protected:
   /// At most `visibleItems` entries show at once.
   MouseChooser(QWidget* parent, int visibleItems);
@@ -21,4 +27,7 @@ class MouseChooser : public QDialog {
   void acceptAndLeave();
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+
+ private:
+  std::optional<QPoint> m_place;
 };

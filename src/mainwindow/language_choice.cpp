@@ -6,9 +6,10 @@
 #include "dialogs/coordinate_system_chooser.h"
 #include "planning/application_services.h"
 
-void chooseUserInterfaceLanguage(IApplicationServices& application) {
+void chooseUserInterfaceLanguage(IApplicationServices& application, std::optional<QPoint> place) {
   // It would delete itself, but only once the event loop turns again.
   QPointer<DlgSelectCOOSys> chooser = new DlgSelectCOOSys;
+  if (place) chooser->comeUpAt(*place);
   chooser->comboBox->clear();
   chooser->comboBox->addItems({"en", "it", "es", "ru", "fr", "de"});
   const bool picked = chooser->exec() == QDialog::Accepted && chooser;

@@ -1,5 +1,6 @@
 // The main window's developer entries for scan abutments and scan bodies.
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "catalogue/catalogue.h"
@@ -8,6 +9,7 @@
 #include "kernel/modelling/scan_body_fit_mesh.h"
 #include "mainwindow/combination_test.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/menus/window_menus.h"
 #include "planning/application_services.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
@@ -45,7 +47,13 @@ void MainWindow::menuSlot7() {
   show();
 }
 
-void MainWindow::menuSlot5() { m_doc.objects().removeScanAbutments(); }
+void MainWindow::menuSlot5() {
+  const int removed = m_doc.objects().removeScanAbutments();
+  const auto tr = [](const char* text) { return QCoreApplication::translate("Message", text); };
+  menus().tell(removed == 0   ? tr("The case holds no scan abutments to delete.")
+               : removed == 1 ? tr("The scan abutment is deleted.")
+                              : tr("The %1 scan abutments are deleted.").arg(removed));
+}
 
 void MainWindow::pr_fitAstraScanbody() {
   struct Body {

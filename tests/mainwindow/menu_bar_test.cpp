@@ -15,6 +15,7 @@
 #include "comm/comm_object.h"
 #include "comm/old_comm_object.h"
 #include "dialogs/coordinate_system_chooser.h"
+#include "dialogs/mouse_chooser.h"
 #include "dialogs/object_chooser.h"
 #include "mainwindow/menus/window_menus.h"
 #include "planning/case/case_loading.h"
@@ -197,6 +198,41 @@ TEST_F(MenuBar, ACommandsEntryShowsOnlyWhileTheProgramCanRunIt) {
   QMenu& file = *window->menuBar()->actions().front()->menu();
   QMetaObject::invokeMethod(&file, "aboutToShow");
   EXPECT_EQ(import->isVisible(), doc.commands().canRun(oxaGuiCommand::PRWaxupImport));
+}
+
+// Chosen from its open menu by the keys, the chooser comes up at its entry, where the eye is, and
+// not wherever the mouse was left.
+TEST_F(MenuBar, AChooserOfAnEntryComesUpAtTheEntry) {
+  setMenuOptions(1024);
+  loadCase();
+  for (const char* text : {"Select UI Language", "set active object (shift to delete)"}) {
+    SCOPED_TRACE(text);
+    QAction* action = entry(text);
+    ASSERT_NE(action, nullptr);
+    QMenu* edit = nullptr;
+    for (QAction* title : window->menuBar()->actions()) {
+      if (title->menu()->actions().contains(action)) edit = title->menu();
+    }
+    ASSERT_NE(edit, nullptr);
+    window->menuBar()->setActiveAction(edit->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    edit->setActiveAction(action);
+    const QPoint entryPlace = edit->mapToGlobal(edit->actionGeometry(action).center());
+    QPoint shownAt;
+    const test::WindowAnswers<MouseChooser> closer([&](MouseChooser& chooser) {
+      shownAt = chooser.pos();
+      chooser.reject();
+    });
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(closer.opened(), 1);
+    EXPECT_LT((shownAt - entryPlace).manhattanLength(), 30)
+        << shownAt.x() << "," << shownAt.y() << " for the entry at " << entryPlace.x() << ","
+        << entryPlace.y();
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (qobject_cast<MouseChooser*>(window)) window->deleteLater();
+  }
 }
 
 // The menu's shortcut and the window's key filter would each open one.

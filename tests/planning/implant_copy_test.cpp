@@ -138,6 +138,28 @@ TEST_F(ImplantCopy, AnotherVersionsImplantsOrOnlyItsPinsReplaceTheCurrentOnes) {
   prompts.menuChoices = {QString()};
   updateImplantPositionsFromOtherVersion(doc);
   EXPECT_EQ(planner.getImplants().size(), before);
+
+  // A version without a comment is offered by its number, and can be chosen.
+  model.addVersionLayer(current, "", "356");
+  prompts.menus.clear();
+  prompts.menuChoices = {QString(" '#%1'").arg(current)};
+  prompts.answers = {QMessageBox::No};
+  updateImplantPositionsFromOtherVersion(doc);
+  ASSERT_EQ(prompts.menus.size(), 1u);
+  EXPECT_EQ(prompts.menus[0].entries, QStringList({label, QString(" '#%1'").arg(current)}));
+  EXPECT_EQ(planner.getImplants().size(), before);
+  EXPECT_EQ(
+      prompts.shown.back().text,
+      QString("copied %1 elements from the selected version  '#%2'").arg(before).arg(current));
+}
+
+// With a single version there is nothing to choose from, and the user is told so.
+TEST_F(ImplantCopy, ACaseOfOneVersionSaysThatThereIsNoOther) {
+  open();
+  session.model().getCurrentVersionLayer();
+  updateImplantPositionsFromOtherVersion(doc);
+  EXPECT_TRUE(prompts.menus.empty());
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("no other version"));
 }
 
 }  // namespace

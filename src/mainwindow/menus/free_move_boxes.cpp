@@ -84,13 +84,15 @@ vtkBoxWidget* FreeMoveBoxes::boxOf(const oxaPolyData& object) const {
   return found == m_boxes.end() ? nullptr : found->second.Get();
 }
 
-void FreeMoveBoxes::toggle(oxaPolyData& object) {
-  if (vtkBoxWidget* box = boxOf(object)) {
+bool FreeMoveBoxes::toggle(oxaPolyData& object) {
+  vtkBoxWidget* box = boxOf(object);
+  if (box) {
     box->SetEnabled(!box->GetEnabled());
   } else {
-    m_boxes[object.ModelObjectId()] = makeBox(object);
+    box = (m_boxes[object.ModelObjectId()] = makeBox(object));
   }
   m_doc.ui().request(Refresh::Render3D);
+  return box->GetEnabled() != 0;
 }
 
 vtkSmartPointer<vtkBoxWidget> FreeMoveBoxes::makeBox(oxaPolyData& object) {

@@ -19,8 +19,8 @@ class FreeMoveBoxes {
   explicit FreeMoveBoxes(CTarveluneDoc& doc);
   ~FreeMoveBoxes();
 
-  /// Makes the surface's box and switches it on; then off and on in turn.
-  void toggle(oxaPolyData& object);
+  /// Makes the surface's box and switches it on; then off and on in turn. True while it is on.
+  bool toggle(oxaPolyData& object);
   /// Null before the first toggle.
   vtkBoxWidget* boxOf(const oxaPolyData& object) const;
 

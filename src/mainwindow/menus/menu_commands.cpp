@@ -41,6 +41,25 @@ void push(CTarveluneDoc& doc, std::unique_ptr<QUndoCommand> command) {
   doc.workflow().pushUndoCommand(std::move(command));
 }
 
+QString tr(const char* text) { return QCoreApplication::translate("Message", text); }
+
+void tell(MainWindow& window, const QString& text) { window.menus().tell(text); }
+
+// The entries that work on the active object say so when there is none.
+const oxaPolyData* activeOrTell(MainWindow& window) {
+  const oxaPolyData* object = window.document().selection().getActivePolyData();
+  if (!object) {
+    tell(window, tr("No object is active: click one in a view, or choose one with \"set active "
+                    "object\", first."));
+  }
+  return object;
+}
+
+QString nameOf(const oxaPolyData& object) {
+  const QString name = getObjectUserDataNameW(&object);
+  return name.isEmpty() ? tr("The active object") : name;
+}
+
 }  // namespace
 
 // Ctrl+N is one slip away: a planning that is not saved is not thrown away without a word.
@@ -58,7 +77,13 @@ void newFile(MainWindow& window) {
   doc.session().removeAllFromViews();
 }
 
-void saveFile(MainWindow& window) { window.document().storage().saveCase(false, true, true); }
+void saveFile(MainWindow& window) {
+  CTarveluneDoc& doc = window.document();
+  const bool changed = doc.session().needsSave();
+  if (!doc.storage().saveCase(false, true, true)) return;
+  tell(window, changed ? tr("The case is saved.")
+                       : tr("Nothing to save: the case has not changed since it was saved."));
+}
 
 void selectVersion(MainWindow& window) { window.document().storage().showVersionSelectDialog(); }
 
@@ -91,21 +116,27 @@ void copyStentPrevious(MainWindow& window) {
 
 void menuSlot1(MainWindow& window) {
   writeTestGrid();
-  window.viewGrid().volumeView().toggleLights();
+  vtkView_1& view = window.viewGrid().volumeView();
+  view.toggleLights();
   window.document().ui().request(Refresh::Render3D);
+  tell(window, view.lightsOn() ? tr("The 3-D view's lights are on.")
+                               : tr("The 3-D view's lights are off."));
 }
 
-void menuSlot2(MainWindow& window) { window.document().caseDialogs().showObjectChooser(); }
+void menuSlot2(MainWindow& window) {
+  window.document().caseDialogs().showObjectChooser(window.menus().chosenEntryPlace());
+}
 
 void menuSlot3(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
-  if (!doc.selection().getActivePolyData()) return;
+  if (!activeOrTell(window)) return;
   doc.sliceViews().resetViewCameras(false);
   doc.ui().request(Refresh::RenderAll);
+  tell(window, tr("The views show the whole case again."));
 }
 
 void menuSlotChangeLanguage(MainWindow& window) {
-  chooseUserInterfaceLanguage(window.document().application());
+  chooseUserInterfaceLanguage(window.document().application(), window.menus().chosenEntryPlace());
 }
 
 // The jaw decides which objects the case shows and plans, and the case is saved with it at once:
@@ -143,12 +174,17 @@ void jawToggle(MainWindow& window) {
 void newHisto(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
   oxaVolumeData* volume = getVolumeData(doc.session().model());
-  if (!volume) return;
+  if (!volume) {
+    tell(window, tr("The case has no CT to compute a histogram of."));
+    return;
+  }
   volume->computeHistogram();
   doc.session().serializeSettings(true);
   doc.session().SetModifiedFlag(true);
   doc.storage().saveVolumeAsync(true);
-  doc.storage().saveCase(false, true, true);
+  tell(window, doc.storage().saveCase(false, true, true)
+                   ? tr("The CT's histogram was computed anew, and the case saved with it.")
+                   : tr("The CT's histogram was computed anew; the case is not saved yet."));
 }
 
 void changeScaleOf2DImage(MainWindow& window) {
@@ -157,33 +193,50 @@ void changeScaleOf2DImage(MainWindow& window) {
 
 void enable3dMove(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
+  if (!activeOrTell(window)) return;
   oxaPolyData* object = doc.selection().getActivePolyData();
-  if (!object || !MeshDisplay::of(object)) return;
-  window.menus().freeMoveBoxes().toggle(*object);
+  if (!MeshDisplay::of(object)) {
+    tell(window,
+         tr("%1 is not shown in the 3-D view, so it cannot be moved there.").arg(nameOf(*object)));
+    return;
+  }
+  const bool on = window.menus().freeMoveBoxes().toggle(*object);
+  tell(window,
+       on ? tr("Drag the box around %1 in the 3-D view to move it freely.").arg(nameOf(*object))
+          : tr("The box that moves %1 is put away.").arg(nameOf(*object)));
 }
 
 void hideElement(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
-  if (const oxaPolyData* object = doc.selection().getActivePolyData()) {
+  if (const oxaPolyData* object = activeOrTell(window)) {
     push(doc, std::make_unique<oxaUndoHideShow>(doc, *object, UndoHide));
+    tell(window, tr("%1 is hidden; \"showElements\" shows it again.").arg(nameOf(*object)));
   }
 }
 
 void resetElementTrafo(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
-  if (const oxaPolyData* object = doc.selection().getActivePolyData()) {
+  if (const oxaPolyData* object = activeOrTell(window)) {
     push(doc, std::make_unique<oxaUndoXForm>(doc, object->ModelObjectId(),
                                              getObjectUserDataXform(object), ON_Xform::Identity(),
                                              QStringLiteral("reset Element trafo")));
+    tell(window, tr("%1 stands where its file placed it, without the moves made since; Undo "
+                    "brings them back.")
+                     .arg(nameOf(*object)));
   }
 }
 
 void showElements(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
+  int shown = 0;
   for (const oxaPolyData* object : doc.session().model().getPolyDataList(Scope::CurrentVersion)) {
     const MeshDisplay* display = MeshDisplay::of(object);
     if (display && !display->viewActor()->GetVisibility()) {
       push(doc, std::make_unique<oxaUndoHideShow>(doc, *object, UndoShow));
+      ++shown;
     }
   }
+  tell(window, shown == 0   ? tr("No object of this version is hidden.")
+               : shown == 1 ? tr("The hidden object is shown again.")
+                            : tr("The %1 hidden objects are shown again.").arg(shown));
 }

@@ -17,11 +17,15 @@
 #include "planning/commands/command_router.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "views/view.h"
 
 namespace {
 
 constexpr unsigned kAllMenus = 1U << 10;
 constexpr char kCommandProperty[] = "guiCommand";
+// Long enough to be read twice.
+constexpr int kNoticeMilliseconds = 8000;
 
 constexpr MenuTitle kMenuOrder[] = {MenuTitle::File,     MenuTitle::View,  MenuTitle::Edit,
                                     MenuTitle::Projects, MenuTitle::Stent, MenuTitle::Beta,
@@ -72,6 +76,10 @@ WindowMenus::WindowMenus(MainWindow& window)
     if (self) self->m_caseSetUp = true;
   });
   m_doc.ui().subscribe(Refresh::Menus, this, [this] { buildMenus(); });
+  m_noticeEnd.setSingleShot(true);
+  connect(&m_noticeEnd, &QTimer::timeout, this, [this] {
+    if (CTarveluneView* view = m_doc.sliceViews().getVolumeView()) view->showStatusText({});
+  });
 }
 
 WindowMenus::~WindowMenus() = default;
@@ -100,6 +108,13 @@ void WindowMenus::buildMenus() {
       if (row.menu == title && isOffered(row)) addEntry(menu, row);
     }
     connect(&menu, &QMenu::aboutToShow, this, [this, &menu] { showRunnableEntries(menu); });
+    connect(&menu, &QMenu::hovered, this, [this, &menu](QAction* action) {
+      m_hoveredMenu = &menu;
+      m_hoveredAction = action;
+    });
+    // The chosen entry is carried out as its menu closes, before the loop turns again.
+    connect(&menu, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, [this] { m_hoveredAction = nullptr; }); });
     showRunnableEntries(menu);
   }
 }
@@ -114,10 +129,31 @@ void WindowMenus::addEntry(QMenu& menu, const MenuRow& row) {
   if (row.shortcut != 0) action->setShortcut(QKeySequence(row.shortcut));
   if (const auto* command = std::get_if<oxaGuiCommand>(&row.action)) {
     action->setProperty(kCommandProperty, static_cast<int>(*command));
-    connect(action, &QAction::triggered, this, [this, id = *command] { m_doc.runGuiCommand(id); });
+    connect(action, &QAction::triggered, this, [this, action, id = *command] {
+      carryOut(*action, [this, id] { m_doc.runGuiCommand(id); });
+    });
   } else if (const auto* function = std::get_if<MenuFunction>(&row.action)) {
-    connect(action, &QAction::triggered, this, [this, call = *function] { call(m_window); });
+    connect(action, &QAction::triggered, this, [this, action, call = *function] {
+      carryOut(*action, [this, call] { call(m_window); });
+    });
   }
+}
+
+void WindowMenus::carryOut(QAction& action, const std::function<void()>& work) {
+  const bool fromMenu = m_hoveredAction == &action && m_hoveredMenu;
+  const std::optional<QPoint> outer = std::exchange(
+      m_chosenEntryPlace, fromMenu ? std::optional(m_hoveredMenu->mapToGlobal(
+                                         m_hoveredMenu->actionGeometry(&action).center()))
+                                   : std::nullopt);
+  work();
+  m_chosenEntryPlace = outer;
+}
+
+void WindowMenus::tell(const QString& text) {
+  CTarveluneView* view = m_doc.sliceViews().getVolumeView();
+  if (!view) return;
+  view->showStatusText(text);
+  m_noticeEnd.start(kNoticeMilliseconds);
 }
 
 void WindowMenus::showRunnableEntries(QMenu& menu) const {

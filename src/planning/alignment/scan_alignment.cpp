@@ -116,6 +116,7 @@ struct ScanAlignment::ScanKind {
   const char* samePlacementTitle;
   const char* remoteText;
   const char* pyramidText;
+  const char* lockedText;
   bool (DisplayState::*setShow)(bool);
   bool (DisplayState::*setMoveAllowed)(bool);
 };
@@ -134,7 +135,10 @@ void ScanAlignment::runWaxupStep() { runScanStep(waxupKind()); }
 void ScanAlignment::runScanStep(const ScanKind& kind) {
   CaseObjects& objects = m_doc.objects();
   if (oxaPolyData* scan = (objects.*kind.object)()) {
-    if (objects.isPositionLocked(scan)) return;
+    if (objects.isPositionLocked(scan)) {
+      m_doc.prompts().infoSlot(tr("Message", kind.lockedText), tr("Object", kind.caption), true);
+      return;
+    }
     const auto answer =
         m_doc.prompts().ask(getMessageText(kind.deleteText), getMessageText(kind.deleteTitle));
     if (answer != QMessageBox::Yes) return;
@@ -274,6 +278,10 @@ const ScanAlignment::ScanKind& modelKind() {
                                       "remote session to import a model scan."),
       .pyramidText = QT_TRANSLATE_NOOP(
           "Message", "Please insert and position the pyramid prior to inserting a model scan."),
+      .lockedText = QT_TRANSLATE_NOOP(
+          "Message",
+          "The model scan is locked in its place, so no other is imported in its stead: unlock "
+          "it with the lock button of the object panel first."),
       .setShow = &DisplayState::setShowCommon,
       .setMoveAllowed = &DisplayState::setMoveModelAllowed};
   return kind;
@@ -300,6 +308,10 @@ const ScanAlignment::ScanKind& waxupKind() {
                                       "remote session to import a waxup."),
       .pyramidText = QT_TRANSLATE_NOOP(
           "Message", "Please insert and position the pyramid prior to inserting a wax up scan."),
+      .lockedText = QT_TRANSLATE_NOOP(
+          "Message",
+          "The wax-up scan is locked in its place, so no other is imported in its stead: unlock "
+          "it with the lock button of the object panel first."),
       .setShow = &DisplayState::setShowWaxup,
       .setMoveAllowed = &DisplayState::setMoveWaxupAllowed};
   return kind;

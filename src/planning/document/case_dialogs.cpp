@@ -252,8 +252,9 @@ void CaseDialogs::setCaseInt(const QString& key, int value) {
   m_doc.session().setCaseIntAttribute(value, AttributeKey(key));
 }
 
-DlgSelectObject* CaseDialogs::showObjectChooser() {
+DlgSelectObject* CaseDialogs::showObjectChooser(std::optional<QPoint> place) {
   auto* chooser = new DlgSelectObject(nullptr, m_objectChooser.get());
+  if (place) chooser->comeUpAt(*place);
   chooser->show();
   return chooser;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "dialogs/case/case_settings_dialog.h"
 #include "planning/commands/commands_to_document.h"
@@ -31,9 +33,9 @@ class CaseDialogs final : public CommandsToDocument<ICaseSettingsHost> {
   /// Lets the user recolour the active object; each colour touched is applied at once, as one
   /// undoable colour command. False, with no dialog, without an object or for a locked one.
   bool chooseObjectColour(const Command& command);
-  /// Shows the chooser of the current version's meshes at the mouse, without waiting; it deletes
-  /// itself.
-  DlgSelectObject* showObjectChooser();
+  /// Shows the chooser of the current version's meshes at the mouse, or at `place`, without
+  /// waiting; it deletes itself.
+  DlgSelectObject* showObjectChooser(std::optional<QPoint> place = std::nullopt);
   /// Null until the settings were first shown.
   DlgSettings* settingsDialog() const { return m_settings.data(); }
 

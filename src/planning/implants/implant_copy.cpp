@@ -48,10 +48,20 @@ void updateImplantPositionsFromOtherVersion(CTarveluneDoc& doc) {
   for (int index = 1; index < model.versionCount(); ++index) {
     if (index == current) continue;
     const QString comment = attributeText(model.getVersionLayer(index), "comment");
-    const QString label =
-        comment.isEmpty() ? QString() : QString(" '#%1: %2'").arg(index).arg(comment);
+    // An empty entry could not be told from a dismissed list: a version without a comment is
+    // named by its number.
+    const QString label = comment.isEmpty() ? QString(" '#%1'").arg(index)
+                                            : QString(" '#%1: %2'").arg(index).arg(comment);
     labels << label;
     layers.emplace(label, index);
+  }
+  if (labels.isEmpty()) {
+    doc.prompts().infoSlot(
+        QCoreApplication::translate("Message",
+                                    "The case has no other version to copy implant positions "
+                                    "from: save a new version first."),
+        QCoreApplication::translate("Message", "copy result"), true);
+    return;
   }
   const QString chosen = doc.prompts().chooseFromMenu({.entries = labels});
   const auto found = layers.find(chosen);

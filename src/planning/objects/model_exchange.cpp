@@ -67,11 +67,18 @@ bool exchangeModelAndDesign(CTarveluneDoc& doc) {
     }
     design = surface;
   }
-  if (design && design->getMesh()) {
-    const auto mesh = vtkSmartPointer<vtkPolyData>::New();
-    mesh->DeepCopy(design->getMesh());
-    replaceModelMesh(doc, mesh, true);
+  if (!design || !design->getMesh()) {
+    doc.prompts().infoSlot(tr("There is no designed surface to exchange model with"), {}, true);
+    return false;
   }
+  if (!doc.objects().getModel()) {
+    doc.prompts().infoSlot(tr("There is no model scan to exchange with the designed surface"), {},
+                           true);
+    return false;
+  }
+  const auto mesh = vtkSmartPointer<vtkPolyData>::New();
+  mesh->DeepCopy(design->getMesh());
+  replaceModelMesh(doc, mesh, true);
   return false;
 }
 
@@ -79,7 +86,14 @@ bool trimModelWithReductionSurface(CTarveluneDoc& doc) {
   CaseObjects& objects = doc.objects();
   oxaPolyData* model = objects.getModel();
   oxaPolyData* reduction = model ? objects.getReductionSurface(false) : nullptr;
-  if (!model || !reduction) return false;
+  if (!model || !reduction) {
+    doc.prompts().infoSlot(
+        model ? tr("There is no reduction surface to trim the model with: insert one first "
+                   "(\"insert reduction surface\").")
+              : tr("There is no model scan to trim."),
+        {}, true);
+    return false;
+  }
   const auto scan = polyDataToFlatMesh(model->getMesh(), getObjectUserDataXform(model));
   const auto cut = polyDataToFlatMesh(reduction->getMesh(), getObjectUserDataXform(reduction));
   if (!scan || !cut) return true;
@@ -88,8 +102,11 @@ bool trimModelWithReductionSurface(CTarveluneDoc& doc) {
       meshBoolean(scan.get(), cut.get(), kCommonPart, nullptr, 1.75, kKeepStrays, &failure);
   if (reduced && reduced->getNumberOfPolygons() > 0) {
     objects.insertSurfaceObject(reduced.get(), "reduced Model");
-  } else if (!failure.empty()) {
-    doc.prompts().debugSlot(QString::fromStdString(failure));
+    return true;
   }
+  if (!failure.empty()) doc.prompts().debugSlot(QString::fromStdString(failure));
+  doc.prompts().infoSlot(tr("The model could not be trimmed: the reduction surface leaves none of "
+                            "it."),
+                         {}, true);
   return true;
 }

@@ -51,6 +51,7 @@ class vtkView_1 : public ViewFrame {
 
  public slots:
   void toggleLights();
+  bool lightsOn() const { return m_lightsOn; }
   void increaseBoneLevelButtonClicked();
   void reduceBoneLevelButtonClicked();
   void hideDICOMButtonClicked();
