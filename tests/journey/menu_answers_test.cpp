@@ -13,13 +13,20 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include <vtkTextActor.h>
+
 #include "casefile/document/document.h"
 #include "controls/tool_button.h"
+#include "dialogs/mouse_chooser.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
@@ -30,6 +37,7 @@
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
 #include "tools/phantom/phantom.h"
+#include "views/view.h"
 
 namespace {
 
@@ -69,7 +77,9 @@ class MenuAnswers : public PhantomWindow {
     const auto scanChosen = dialogs.expect(
         "scan-import",
         [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
-        [](QWidget& dialog) { chooseInFileDialog(static_cast<QFileDialog&>(dialog), "scan.stl"); });
+        [this](QWidget& dialog) {
+          chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(output / "phantom/scan.stl"));
+        });
     click(entry(PRCommonImport));
     ASSERT_TRUE(waitUntil([&] { return *scanChosen && doc().objects().getModel(); }));
     // Each step on the way to the implants asks whether it is done.
@@ -86,18 +96,6 @@ class MenuAnswers : public PhantomWindow {
     settle();
     dialogs.takeUnexpected();
   }
-
-  /// Looked up anew each time: an entry's command may build the menus anew.
-  QAction* entry(const QString& menuTitle, const QString& text) {
-    for (const QAction* title : window().menuBar()->actions()) {
-      if (title->text() != menuTitle) continue;
-      for (QAction* action : title->menu()->actions()) {
-        if (action->text() == text) return action;
-      }
-    }
-    return nullptr;
-  }
-  using PhantomWindow::entry;
 
   QImage look() {
     settle();
@@ -118,6 +116,13 @@ class MenuAnswers : public PhantomWindow {
     return area;
   }
 
+  /// What the 3-D view's status line says.
+  QString statusLine() {
+    auto* status =
+        vtkTextActor::SafeDownCast(doc().sliceViews().getVolumeView()->getStatusTextActor());
+    return status && status->GetInput() ? QString::fromUtf8(status->GetInput()) : QString();
+  }
+
   std::size_t objectCount() { return doc().session().model().m_object_table.size(); }
 };
 
@@ -133,6 +138,34 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
       if (!action->isSeparator()) all.emplace_back(title->text(), action->text());
     }
   }
+  // Every dialog is pictured on the screen, with the window behind it, and cancelled.
+  QString current;
+  std::shared_ptr<bool> pictured;
+  const auto pictureTheScreen = [&](const QString& name) {
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        qPath(output / "steps") + "/" + QString(name).remove('&').replace('/', '-') + ".png");
+  };
+  const auto armPicture = [&] {
+    pictured = dialogs.expect(
+        "answer",
+        [](QWidget& widget) {
+          auto* dialog = qobject_cast<QDialog*>(&widget);
+          return dialog && !qobject_cast<QProgressDialog*>(dialog) &&
+                 (dialog->isModal() || qobject_cast<QMessageBox*>(dialog) ||
+                  qobject_cast<MouseChooser*>(dialog));
+        },
+        [&](QWidget& dialog) {
+          pictureTheScreen(current);
+          if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            QAbstractButton* button = box->escapeButton();
+            if (!button) button = box->defaultButton();
+            if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+            if (button) return click(*button);
+          }
+          static_cast<QDialog&>(dialog).reject();
+        });
+  };
+
   // A list that an entry offers is looked at and left without a choice.
   QTimer popupCloser;
   int popups = 0;
@@ -140,6 +173,7 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
   QObject::connect(&popupCloser, &QTimer::timeout, [&] {
     if (QWidget* popup = QApplication::activePopupWidget()) {
       ++popups;
+      pictureTheScreen(current);
       const QPoint at = window().mapFromGlobal(popup->mapToGlobal(QPoint()));
       popupPlace = QString("a list at (%1, %2)").arg(at.x()).arg(at.y());
       popup->close();
@@ -147,11 +181,7 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
   });
   popupCloser.start(50);
 
-  // The volume's export and the jaw's change: their dialogs are answered so that nothing is made.
-  dialogs.expect(
-      "volume-export-folder",
-      [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
-      [](QWidget& dialog) { static_cast<QFileDialog&>(dialog).reject(); });
+  // The jaw stays.
   dialogs.expectMessage("toggle-jaw", "Plan this case for the", "No");
 
   std::vector<std::string> quiet;
@@ -159,7 +189,7 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
   for (const auto& [menuTitle, text] : all) {
     // It empties the window.
     if (text == "&New") continue;
-    QAction* action = entry(menuTitle, text);
+    QAction* action = menuEntry(menuTitle, text);
     ASSERT_NE(action, nullptr) << text.toStdString();
     // A command's entry shows only while the program can run it.
     if (!action->isVisible()) continue;
@@ -167,23 +197,15 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
     const std::size_t logged = dialogs.log().size();
     const int popupsBefore = popups;
     const std::size_t objectsBefore = objectCount();
+    const QString statusBefore = statusLine();
+    current = text;
+    if (!pictured || *pictured) armPicture();
     action->trigger();
     // Its answer may come from a thread, as an import's does.
     waitUntil([&] { return dialogs.log().size() > logged || popups > popupsBefore; }, 3s);
     ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }, 60s))
         << text.toStdString() << " left a dialog open";
     const QImage after = look();
-    // A bar of progress says that something runs, not what came of it.
-    QString answer;
-    for (std::size_t i = logged; i < dialogs.log().size() && answer.isEmpty(); ++i) {
-      if (!dialogs.log()[i].endsWith("(QProgressDialog)")) answer = dialogs.log()[i];
-    }
-    if (!answer.isEmpty()) {
-    } else if (popups > popupsBefore) {
-      answer = popupPlace;
-    } else if (objectCount() != objectsBefore) {
-      answer = "objects changed";
-    }
     const QRect changed = changedArea(before, after);
     const QString change = changed.isEmpty() ? QString()
                                              : QString("the window changed at (%1, %2) %3 x %4")
@@ -191,10 +213,20 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
                                                    .arg(changed.y())
                                                    .arg(changed.width())
                                                    .arg(changed.height());
-    if (answer.isEmpty() && isSeen(changed)) {
-      answer = change;
-      const QString name = QString(text).remove('&').replace('/', '-');
-      after.save(qPath(output / "steps") + "/" + name + ".png");
+    // A bar of progress says that something runs, not what came of it.
+    QString answer;
+    for (std::size_t i = logged; i < dialogs.log().size() && answer.isEmpty(); ++i) {
+      if (!dialogs.log()[i].endsWith("(QProgressDialog)")) answer = dialogs.log()[i];
+    }
+    const QString status = statusLine();
+    if (!answer.isEmpty()) {
+    } else if (popups > popupsBefore) {
+      answer = popupPlace;
+    } else if (objectCount() != objectsBefore) {
+      answer = "objects changed";
+    } else if (isSeen(changed)) {
+      answer = status != statusBefore && !status.isEmpty() ? "status line: " + status : change;
+      pictureTheScreen(text);
     }
     answer.replace('\n', ' ');
     const std::string row = (menuTitle + " / " + text).toStdString();

@@ -58,17 +58,6 @@ class MenuReach : public PhantomWindow {
     for (const QAction* menu : window().menuBar()->actions()) texts << menu->text();
     return texts;
   }
-
-  /// Looked up anew each time: an entry's command may build the menus anew.
-  QAction* entry(const QString& menuTitle, const QString& text) {
-    for (const QAction* title : window().menuBar()->actions()) {
-      if (title->text() != menuTitle) continue;
-      for (QAction* action : title->menu()->actions()) {
-        if (action->text() == text) return action;
-      }
-    }
-    return nullptr;
-  }
 };
 
 TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
@@ -79,7 +68,7 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
   picture("case");
   ASSERT_EQ(titles(), kBuiltMenus);
   // Behind the kernel's logging, which is off.
-  EXPECT_EQ(entry("&Projects", "&fit Astra Scanbody"), nullptr);
+  EXPECT_EQ(menuEntry("&Projects", "&fit Astra Scanbody"), nullptr);
 
   std::vector<std::pair<QString, QString>> all;
   for (const QAction* title : window().menuBar()->actions()) {
@@ -124,7 +113,7 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
   for (const auto& [menuTitle, text] : all) {
     // It empties the window; last.
     if (text == "&New") continue;
-    QAction* action = entry(menuTitle, text);
+    QAction* action = menuEntry(menuTitle, text);
     ASSERT_NE(action, nullptr) << text.toStdString();
     // A command's entry shows only while the program can run it.
     if (!action->isVisible()) continue;
@@ -182,7 +171,7 @@ print(*(s.get(key) == e.get(key) for key in ("PatientID", "StudyInstanceUID", "F
             "True True True\n");
 
   // "&New" empties the window of the case, once the user lets unsaved changes go.
-  QAction* emptying = entry("&File", "&New");
+  QAction* emptying = menuEntry("&File", "&New");
   ASSERT_NE(emptying, nullptr);
   doc().session().SetModifiedFlag(true);
   const auto letGo = dialogs.expectMessage("new-unsaved", "not saved", "Yes");

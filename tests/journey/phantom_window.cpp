@@ -1,11 +1,14 @@
 #include "tests/journey/phantom_window.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QRadioButton>
 #include <nlohmann/json.hpp>
@@ -142,6 +145,16 @@ void PhantomWindow::picture(const QString& step) {
   for (const QString& unexpected : dialogs.takeUnexpected()) {
     ADD_FAILURE() << "at " << step.toStdString() << " came up: " << unexpected.toStdString();
   }
+}
+
+QAction* PhantomWindow::menuEntry(const QString& menuTitle, const QString& text) {
+  for (const QAction* title : window().menuBar()->actions()) {
+    if (title->text() != menuTitle) continue;
+    for (QAction* action : title->menu()->actions()) {
+      if (action->text() == text) return action;
+    }
+  }
+  return nullptr;
 }
 
 ToolButton& PhantomWindow::entry(oxaGuiCommand command) {

@@ -21,6 +21,7 @@
 #include "tools/phantom/phantom.h"
 
 class CTarveluneDoc;
+class QAction;
 class ToolButton;
 class oxaDentalNotationWidget;
 
@@ -71,6 +72,10 @@ class PhantomWindow : public testing::Test {
     if (!found) throw std::runtime_error(std::string("no widget named ") + name);
     return *found;
   }
+
+  /// The menu bar's entry, looked up anew each time: an entry's command may build the menus anew.
+  /// Null if there is none.
+  QAction* menuEntry(const QString& menuTitle, const QString& text);
 
   /// The sub-menu's button that shows `command` now.
   ToolButton& entry(oxaGuiCommand command);
