@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <map>
@@ -26,7 +27,6 @@
 
 #include "casefile/document/document.h"
 #include "controls/tool_button.h"
-#include "dialogs/mouse_chooser.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
@@ -150,9 +150,7 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
         "answer",
         [](QWidget& widget) {
           auto* dialog = qobject_cast<QDialog*>(&widget);
-          return dialog && !qobject_cast<QProgressDialog*>(dialog) &&
-                 (dialog->isModal() || qobject_cast<QMessageBox*>(dialog) ||
-                  qobject_cast<MouseChooser*>(dialog));
+          return dialog && !qobject_cast<QProgressDialog*>(dialog);
         },
         [&](QWidget& dialog) {
           pictureTheScreen(current);
@@ -171,7 +169,10 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
   int popups = 0;
   QString popupPlace;
   QObject::connect(&popupCloser, &QTimer::timeout, [&] {
-    if (QWidget* popup = QApplication::activePopupWidget()) {
+    QWidget* popup = QApplication::activePopupWidget();
+    // The menu that the entry is chosen from.
+    if (popup && popup->parent() == window().menuBar()) return;
+    if (popup) {
       ++popups;
       pictureTheScreen(current);
       const QPoint at = window().mapFromGlobal(popup->mapToGlobal(QPoint()));
@@ -181,8 +182,18 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
   });
   popupCloser.start(50);
 
-  // The jaw stays.
+  // The jaw stays, and the volume's export asks what to call it.
   dialogs.expectMessage("toggle-jaw", "Plan this case for the", "No");
+  dialogs.expect(
+      "volume-export-folder",
+      [](QWidget& dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+        return chooser && chooser->windowTitle() == "export dir";
+      },
+      [this](QWidget& dialog) {
+        fs::create_directories(output / "volume-export");
+        chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(output / "volume-export"));
+      });
 
   std::vector<std::string> quiet;
   std::ofstream table(output / "answers.txt");
@@ -200,7 +211,13 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
     const QString statusBefore = statusLine();
     current = text;
     if (!pictured || *pictured) armPicture();
-    action->trigger();
+    // Chosen as a user does with the keys: the menu opened, the entry highlighted, Return.
+    QMenu* menu = qobject_cast<QMenu*>(action->parent());
+    ASSERT_TRUE(menu);
+    window().menuBar()->setActiveAction(menu->menuAction());
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10s));
+    menu->setActiveAction(action);
+    QTest::keyClick(menu, Qt::Key_Return);
     // Its answer may come from a thread, as an import's does.
     waitUntil([&] { return dialogs.log().size() > logged || popups > popupsBefore; }, 3s);
     ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }, 60s))
