@@ -77,6 +77,12 @@ FileRequest UserPrompts::placed(FileRequest request) const {
   // A folder that exists, or a file in one.
   if (start.isAbsolute() && (start.isDir() || (!folderKind && start.absoluteDir().exists())))
     return request;
+  // A file to open that comes without a folder of its own is looked for where the program was
+  // started, beside the files it was given, as the demo's scan is. What is written, or chosen as a
+  // folder, never lands there.
+  const bool opens =
+      request.kind == FileRequest::OpenFile || request.kind == FileRequest::OpenFiles;
+  if (opens && !start.isAbsolute()) return request;
   QString fallback = m_caseFolder ? m_caseFolder() : QString();
   if (fallback.isEmpty() || !QFileInfo(fallback).isAbsolute() || !QFileInfo(fallback).isDir())
     fallback = QDir::homePath();
