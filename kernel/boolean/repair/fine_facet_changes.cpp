@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
 #include <numeric>
 #include <optional>
 #include <tuple>
 #include <vector>
 
-#include "kernel/base/parallel.h"
 #include "kernel/boolean/repair/box_cells.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/exact_predicates.h"
@@ -23,8 +21,6 @@ using Corners = std::array<Point3f, 3>;
 // A cap, whose widest corner is wider than this, is mended by a flip, a needle by a collapse.
 constexpr double kCapAngle = 150 * std::numbers::pi / 180;
 constexpr int kMostPasses = 8;
-// How many fine triangles a core plans at a time.
-constexpr int kPlannedAtOnce = 16;
 
 /// A change: the triangles that go, and those that come, with the place of a vertex that moves.
 struct Change {
@@ -87,16 +83,8 @@ class FineFacetRemoval {
     for (int pass = 0; pass < kMostPasses && !fine.empty(); ++pass) {
       const int before = done.collapsed + done.flipped;
       const int first = static_cast<int>(m_triangles.size());
-      const std::vector<std::optional<Change>> planned = plannedCollapses(fine);
-      m_addedInPass.clear();
-      for (std::size_t k = 0; k < fine.size(); ++k) {
-        const int t = fine[k];
+      for (const int t : fine) {
         if (!isTaken(t)) continue;
-        if (planned[k] && holds(*planned[k])) {
-          apply(*planned[k]);
-          ++done.collapsed;
-          continue;
-        }
         const Shape shape = shapeOf(m_triangles[t]);
         const bool cap = isCap(shape);
         // Along a straight crease the corners beyond a cap lie near its long side too, and a snap
@@ -124,55 +112,6 @@ class FineFacetRemoval {
  private:
   bool isCap(const Shape& shape) const {
     return shape.shortestSide() >= m_shortest && shape.widestAngle() > kCapAngle;
-  }
-
-  // The collapse of the shortest side that the changes one after the other would make first, for
-  // each triangle that is no cap, judged on all cores against the mesh as the pass begins: the
-  // judging is most of the work, and most plans still hold when their turn comes.
-  std::vector<std::optional<Change>> plannedCollapses(const std::vector<int>& fine) const {
-    std::vector<std::optional<Change>> planned(fine.size());
-    // The two triangles at a short side plan one collapse.
-    std::vector<std::array<int, 2>> sides(fine.size(), {-1, -1});
-    for (std::size_t k = 0; k < fine.size(); ++k) {
-      if (!isTaken(fine[k])) continue;
-      const Shape shape = shapeOf(m_triangles[fine[k]]);
-      if (isCap(shape)) continue;
-      const int side =
-          static_cast<int>(std::ranges::min_element(shape.sides) - shape.sides.begin());
-      const Triangle& c = m_triangles[fine[k]];
-      sides[k] = {c[side], c[(side + 1) % 3]};
-    }
-    std::vector<std::size_t> first(fine.size());
-    std::map<std::array<int, 2>, std::size_t> seen;
-    for (std::size_t k = 0; k < fine.size(); ++k) {
-      const auto [a, b] = sides[k];
-      first[k] = seen.try_emplace({std::min(a, b), std::max(a, b)}, k).first->second;
-    }
-    parallelFor(
-        static_cast<int>(fine.size()),
-        [&](int k) {
-          if (sides[k][0] >= 0 && first[k] == static_cast<std::size_t>(k)) {
-            planned[k] = collapseChosen(sides[k][0], sides[k][1]);
-          }
-        },
-        kPlannedAtOnce);
-    for (std::size_t k = 0; k < fine.size(); ++k) {
-      if (first[k] != k && sides[k][0] >= 0) planned[k] = planned[first[k]];
-    }
-    return planned;
-  }
-
-  // A plan holds where the triangles it takes away are there and no triangle that a change of the
-  // pass put in meets the box of those it puts in: the mesh there is as it was judged.
-  bool holds(const Change& change) const {
-    if (!std::ranges::all_of(change.gone, [&](int t) { return m_alive[t] != 0; })) return false;
-    Box3f box;
-    for (const Triangle& c : change.added) {
-      for (const int corner : c) box.include(placeOf(corner, change));
-    }
-    box.widen(2e-5f);
-    return std::ranges::none_of(m_addedInPass,
-                                [&](const Box3f& added) { return added.intersects(box); });
   }
 
   // A living triangle that is fine or was marked to go.
@@ -349,10 +288,7 @@ class FineFacetRemoval {
     const int first = static_cast<int>(m_triangles.size());
     for (const int t : change.gone) m_alive[t] = 0;
     if (change.moved >= 0) m_points[change.moved] = change.to;
-    for (const Triangle& c : change.added) {
-      add(c);
-      m_addedInPass.push_back(boxOf(c));
-    }
+    for (const Triangle& c : change.added) add(c);
     return first;
   }
   // Of a change that moved no vertex.
@@ -578,7 +514,6 @@ class FineFacetRemoval {
   std::vector<int> m_ofPolygon;  ///< The triangle of each polygon of the mesh, or -1.
   BoxCells m_addedCells;         ///< The triangles that the changes put in.
   std::optional<std::vector<int>> m_fine;
-  std::vector<Box3f> m_addedInPass;  ///< Of the triangles that the changes of this pass put in.
 };
 
 }  // namespace
