@@ -17,12 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "anatomy/nerves/nerve.h"
 #include "bench/views/on_screen.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/view_grid.h"
 #include "planning/account_settings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
+#include "planning/display/display_state.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "support/prompts/dialog_prompts.h"
@@ -327,6 +330,87 @@ void ArchHandleDrag(benchmark::State& state) {
   breakdown.report(state, "axialWait", "axialRender");
 }
 BENCHMARK(ArchHandleDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A drag of a nerve marker in the axial view as a user's hand makes it: 60 moves 33 ms apart (two
+// seconds), each posted by a thread of its own at its time so that moves that come while a render
+// holds the event loop wait for it, then the release, timed from the press until the release's
+// pictures are on the screen. The counters give the renders of the 3-D view during the drag
+// (`drag3D`), of the axial view during it (`axial renders`), and `afterRelease`, how long after
+// the release the last pictures were on the screen; the breakdown runs from the release.
+void NerveMarkerDrag(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  oxaNerve& nerve = *planning.doc.nerves().getNerve(0);
+  for (const Point3d& p : {Point3d(-10, -10, -20), Point3d(0, 0, -20), Point3d(10, 10, -20)})
+    nerve.addMarkerPoint(p, true, false);
+  planning.doc.display().setNerveShown(true, 0);
+  planning.doc.nerves().refreshNerveWidgets();
+  CTarveluneView& axial = planning.axial();
+  planning.doc.sliceViews().moveSlicesThroughPoint(nerve.pointAt(1)->center(), ViewType::Coronal,
+                                                   false);
+  planning.doc.sliceViews().planesMoved();
+  axial.centerOnPoint(nerve.pointAt(1)->center());
+  planning.settle();
+  QWidget& widget = *axial.getRenderWidget();
+  const auto send = [&](QEvent::Type type, const QPoint& at) {
+    QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&widget, &event);
+  };
+  const test::WindowRenders axialRenders{{axial.getRenderWindow()}};
+  OnScreen screen(planning.views(), axial);
+  OnScreen::Breakdown breakdown;
+  constexpr int kMoves = 60, kApartMs = 33;
+  int movesDrawn = 0, drag3D = 0;
+  double afterRelease = 0;
+  int direction = 1;
+  planning.renders = 0;
+  for (auto _ : state) {
+    direction = -direction;
+    const Point3d marker = worldToDisplay(*axial.getRenderer(), nerve.pointAt(1)->center());
+    const QPoint from(static_cast<int>(marker.x()),
+                      widget.height() - 1 - static_cast<int>(marker.y()));
+    send(QEvent::MouseMove, from);
+    planning.settle();
+    const int axialBefore = axialRenders.count, before3D = planning.renders;
+    send(QEvent::MouseButtonPress, from);
+    std::atomic<int> taken = 0;
+    double released = 0;
+    std::thread user([&] {
+      const auto start = std::chrono::steady_clock::now();
+      for (int each = 1; each <= kMoves + 1; ++each) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(each * kApartMs));
+        QMetaObject::invokeMethod(
+            qApp,
+            [&, each] {
+              const QPoint at = from + QPoint(0, direction * std::min(each, kMoves) / 2);
+              if (each > kMoves) {
+                drag3D += planning.renders - before3D;
+                movesDrawn += axialRenders.count - axialBefore;
+                screen.mark();
+                released = screen.now();
+                send(QEvent::MouseButtonRelease, at);
+              } else {
+                send(QEvent::MouseMove, at);
+              }
+              ++taken;
+            },
+            Qt::QueuedConnection);
+      }
+    });
+    while (taken <= kMoves) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    user.join();
+    if (!settleOnScreen(state, planning, screen, breakdown)) break;
+    afterRelease += screen.swapped - released;
+  }
+  using benchmark::Counter;
+  reportRenders(state, planning);
+  state.counters["drag3D"] = Counter(drag3D, Counter::kAvgIterations);
+  state.counters["axial renders"] = Counter(movesDrawn, Counter::kAvgIterations);
+  state.counters["afterRelease"] = Counter(afterRelease, Counter::kAvgIterations);
+  breakdown.report(state, "castWait", "axialRender");
+}
+BENCHMARK(NerveMarkerDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // One render of the maximised 3-D view, to set the figures above beside, until it is on the
 // screen: the cast and the composition apart.

@@ -628,7 +628,7 @@ TEST_F(RenderBurstsOfNerves, AMarkersHoverDragAndReleaseGoThroughTheQueue) {
   EXPECT_EQ(renders, 0) << "while the marker was dragged";
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "for the ten moves";
-  EXPECT_EQ(requests.threeD, 1) << "the canal moved in the 3-D view too";
+  EXPECT_EQ(requests.threeD, 0) << "the 3-D view waits for the release";
 
   settle();
   mouse(axial, QEvent::MouseButtonRelease, from + QPoint(10, 0));
@@ -636,6 +636,88 @@ TEST_F(RenderBurstsOfNerves, AMarkersHoverDragAndReleaseGoThroughTheQueue) {
   requests.deliver();
   EXPECT_EQ(requests.slices, 1) << "after the release";
   EXPECT_EQ(requests.threeD, 1) << "after the release";
+}
+
+// A render of every view casts the volume in the 3-D view, which takes seconds on a weak machine:
+// a drag draws the view that it goes on at each render and the others once, at the release.
+class NerveDragRenders : public RenderBurstsOfNerves {
+ protected:
+  /// Presses on the middle marker of three, at (0, 0, -20), in the axial view and drags it `moves`
+  /// pixels right, the queue rendering after each move, counted from the press.
+  QPoint dragMiddleMarker(int moves) {
+    const std::vector<Point3d> markers = placeMarkers();
+    const QPoint from = showInAxial(markers[1]);
+    mouse(axial, QEvent::MouseMove, from);
+    EXPECT_EQ(axialWidget().hoveredMarker(), nerve().pointAt(1));
+    settle();
+    mouse(axial, QEvent::MouseButtonPress, from);
+    for (int step = 1; step <= moves; ++step) {
+      mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
+      requests.deliver();
+    }
+    return from + QPoint(moves, 0);
+  }
+  int otherViews() const { return requests.threeD + requests.coronal + requests.sagittal; }
+};
+
+TEST_F(NerveDragRenders, ADragDrawsItsOwnViewAtEachRenderAndTheOthersOnceAtTheRelease) {
+  const QPoint at = dragMiddleMarker(10);
+  ASSERT_GT(distanceBetween(nerve().pointAt(1)->center(), Point3d(0, 0, -20)), 0.5);
+  EXPECT_EQ(requests.axial, 10) << "each render of the drag shows its move";
+  EXPECT_EQ(otherViews(), 0) << "during the drag";
+
+  settle();
+  mouse(axial, QEvent::MouseButtonRelease, at);
+  EXPECT_EQ(renders, 0) << "at the release, past the queue";
+  requests.deliver();
+  EXPECT_EQ(requests.threeD, 1);
+  EXPECT_EQ(requests.coronal, 1);
+  EXPECT_EQ(requests.sagittal, 1);
+  EXPECT_EQ(requests.axial, 1);
+}
+
+TEST_F(NerveDragRenders, AMoveThatNoDragHoldsDrawsEveryView) {
+  const QPoint at = dragMiddleMarker(3);
+  mouse(axial, QEvent::MouseButtonRelease, at);
+  const Point3d released = nerve().pointAt(1)->center();
+  struct Move {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Move moves[] = {
+      {"the drag's undo", [&] { undoStack().undo(); }},
+      {"its redo", [&] { undoStack().redo(); }},
+      {"a partner's move",
+       [&] {
+         RCNerveCommand move = axialWidget().command();
+         move.kind = RCNerveCommand::kMove;
+         move.markerIndex = 1;
+         move.position = released + Vec3d(0, 1, 0);
+         ASSERT_TRUE(axialWidget().applyRemoteCommand(move, false));
+       }},
+      // Its release went outside the window: the next press ends the drag.
+      {"a press after a drag whose release never came",
+       [&] {
+         const QPoint from = pixelOf(axial, nerve().pointAt(1)->center());
+         mouse(axial, QEvent::MouseMove, from);
+         mouse(axial, QEvent::MouseButtonPress, from);
+         mouse(axial, QEvent::MouseMove, from + QPoint(2, 0));
+         requests.deliver();
+         ASSERT_TRUE(axialWidget().isDragging());
+         settle();
+         mouse(axial, QEvent::MouseButtonPress, from + QPoint(2, 0));
+         EXPECT_FALSE(axialWidget().isDragging());
+       }},
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.name);
+    settle();
+    move.make();
+    requests.deliver();
+    EXPECT_EQ(requests.threeD, 1);
+    EXPECT_EQ(requests.coronal, 1);
+    EXPECT_EQ(requests.sagittal, 1);
+  }
 }
 
 }  // namespace

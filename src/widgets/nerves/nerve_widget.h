@@ -126,7 +126,8 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   bool deleteMarker(const RCNerveCommand& command);
   /// The markers along a tracked path; its command reports no change.
   void setMarkersFromTrack(const RCNerveCommand& command);
-  /// The host hears of the changed canal and renders every view.
+  /// The host hears of the changed canal and renders every view, but for the others during a
+  /// drag.
   void tellCanalChanged();
   /// Keeps a clicked marker that no tracking step covers as an undo step of its own.
   void recordClickedMarker(const RCNerveCommand& command);

@@ -60,7 +60,9 @@ bool oxaNerveWidget::applyRemoteCommand(const RCNerveCommand& command, bool thro
 void oxaNerveWidget::tellCanalChanged() {
   if (!m_host) return;
   m_host->canalChanged(m_nerve->side());
-  m_host->renderAllViews();
+  // While a marker is dragged only its own view follows it: a render of every view casts the
+  // volume in the 3-D view, which would hold the drag up. The release draws them all.
+  if (!m_dragging) m_host->renderAllViews();
 }
 
 bool oxaNerveWidget::insertMarker(const RCNerveCommand& command) {
@@ -257,7 +259,9 @@ void oxaNerveWidget::OnLeftButtonDown() {
   if (oxaNervePoint* marker = hoveredMarker()) {
     consumeEvent();
     if (m_dragging) {
+      // The release of the last drag went elsewhere: the views it held show the canal now.
       m_dragging = false;
+      if (m_host) m_host->renderAllViews();
       return;
     }
     m_dragging = true;
