@@ -126,6 +126,20 @@ TEST(SilentReaders, AFaceTextThatReadsAsAnotherFaceFails) {
   }
 }
 
+// A gap within the loops' tolerance, where the first edge ends, lets the reader's order start at
+// the next edge: the loop is the one written all the same.
+TEST(SilentReaders, AFaceTextsLoopMayBeReadFromAnotherEdgeOn) {
+  std::string text = textOf(*test::squareWithHole(1, 0.25));
+  const std::size_t firstEdgeEnd = text.find("P 1,0 = [   1.0000000000000000", text.find("\n4\n"));
+  ASSERT_NE(firstEdgeEnd, std::string::npos);
+  text.replace(firstEdgeEnd + 12, 6, "0.9700");
+  CFace face;
+  std::istringstream in(text);
+  ASSERT_TRUE(readFace(face, in)) << text;
+  ASSERT_EQ(face.loops().count(), 2);
+  EXPECT_EQ(face.loops().front()->curves.count(), 4);
+}
+
 TEST(SilentReaders, ACurveReadFromAnExhaustedStreamFailsTheStream) {
   for (const char* text : {"", "p=1 n=1 ClampedEnd Uniform\n", "p=1 n=1 ClampedEnd Uniform\nP 0"}) {
     std::istringstream in(text);
