@@ -8,6 +8,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/tools/transform_mesh.h"
+#include "kernel/mesh/tools/vertices_apart.h"
 #include "tests/support/cgal_crossings.h"
 #include "tests/support/fine_facet_shapes.h"
 #include "tests/support/mesh_shapes.h"
@@ -104,6 +105,30 @@ TEST(TemplateAnywhere, AFoldStaysWhereTheCheckRefusesTheChange) {
                             std::span<const std::array<Point3f, 3>>) { return false; });
   EXPECT_EQ(faults.intersectingPairs, crossings);
   EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
+}
+
+// Two balls whose poles lie 5 nm apart at the origin: turned and moved 500 mm away, where floats
+// are 30 nm apart, the poles round to one place, which a reader welds into a vertex where the
+// surface touches itself.
+TEST(TemplateAnywhere, VerticesThatRoundingWouldWeldAreKeptApart) {
+  CFlatMesh balls = sphereMesh({0, 0, 0}, 1, 12);
+  const CFlatMesh upper = sphereMesh({0, 0, 2.000005f}, 1, 12);
+  balls.appendMesh(upper);
+  C3DTransformation motion;
+  motion.setAxisAngleRotation(Vec3d(3, -1, 2), -61 * std::numbers::pi / 180);
+  motion.translation = Vec3d(500, -300, -400);
+  CFlatMesh welded(balls);
+  transformMesh(welded, motion);
+  ASSERT_GT(Mesh::findSolidFaults(welded).pinchedVertices, 0);
+  const double volume = enclosedVolume(balls);
+  EXPECT_EQ(transformMeshKeepingVerticesApart(balls, motion), 1);
+  const Mesh::SolidFaults faults = Mesh::findSolidFaults(balls);
+  EXPECT_TRUE(faults.isClosedSolids());
+  EXPECT_EQ(faults.parts, 2);
+  EXPECT_NEAR(enclosedVolume(balls), volume, 1e-6 * volume);
+  const CgalVerdict cgal = judgeWithCgal(balls);
+  EXPECT_TRUE(cgal.closed);
+  EXPECT_EQ(cgal.crossingPairs, 0u);
 }
 
 }  // namespace

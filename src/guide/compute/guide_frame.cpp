@@ -9,6 +9,7 @@
 #include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
+#include "kernel/mesh/tools/vertices_apart.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
     }
   } else {
     takeOutFineFacets(part, scanInFrame);
-    transformMesh(part, back);
+    transformMeshKeepingVerticesApart(part, back);
   }
   const TemplateFacets settled = settleTemplateFacets(part, &scan);
   if (settled.isSound(onePart)) {
