@@ -19,6 +19,7 @@
 #include "controls/tool_button.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/submenu_entries.h"
+#include "mainwindow/view_grid.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/storage/case_storage.h"
@@ -27,9 +28,11 @@
 #include "planning/workflow/workflow.h"
 #include "support/files/platform.h"
 #include "tests/journey/phantom_road.h"
+#include "tests/support/covered_controls.h"
 #include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
+#include "views/frames/slice_frames.h"
 #include "views/matching/mesh_view.h"
 
 namespace journey {
@@ -128,6 +131,13 @@ void PhantomWindow::picture(const QString& step) {
     ADD_FAILURE() << "at " << step.toStdString()
                   << " squeezed: " << firstSqueezed(window()).toStdString();
   }
+  // The help stands over the coronal view while the matching's scan view takes its place.
+  std::vector<const QWidget*> outOfUse;
+  if (std::ranges::any_of(window().findChildren<TLVTKView*>(),
+                          [](const TLVTKView* view) { return view->isVisible(); }))
+    outOfUse.push_back(&window().viewGrid().coronalView());
+  for (const std::string& fault : test::coveredOrCutControls(window(), outOfUse))
+    ADD_FAILURE() << "at " << step.toStdString() << ": " << fault;
   QImage image = window().grab().toImage();
   // The scan's view of the matching, and the help and info windows over it, stand over the views
   // as windows of their own.

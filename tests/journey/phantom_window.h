@@ -60,7 +60,7 @@ class PhantomWindow : public testing::Test {
   void settle();
 
   /// A picture of the whole window, numbered in the order of the road; it fails the test if a
-  /// label stays squeezed or a box came up that nobody expected.
+  /// label stays squeezed, a control is covered or cut, or a box came up that nobody expected.
   void picture(const QString& step);
 
   MainWindow& window() { return app->getMainWindow(); }

@@ -1,12 +1,35 @@
 // The window on the screens that labs use, not only on a wide one: each control of the top toolbar
-// lies whole inside it and under no other, with the volume editor's bar open or not.
+// lies whole inside it and under no other, with the volume editor's bar open or not; the help and
+// the info keep clear of the step's entries, and the implant's panel shows all of itself.
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
+#include <array>
+#include <optional>
 
+#include "casefile/objects/poly_data.h"
+#include "catalogue/catalogue.h"
 #include "controls/click_label.h"
+#include "controls/tool_button.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
+#include "implants/scanbodies/scan_body_registry.h"
+#include "mainwindow/anchored_help_window.h"
+#include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/help/help_presenter.h"
+#include "mainwindow/panel/object_panel.h"
+#include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/volume_edit_bar.h"
+#include "planning/case/case_loading.h"
+#include "planning/case/object_kinds.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
+#include "tests/casefile/samples.h"
+#include "tests/catalogue/scratch_catalogue.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/covered_controls.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -24,6 +47,11 @@ class SmallScreens : public WindowTest, public testing::WithParamInterface<QSize
     doc.account().settings.values["hasPlusSign"] = "1";
     provide({PlusButton, Reference, Occlusion, Segmentation, NerveDetection, Implants, Export,
              Check, PRWaxup, PRCommon, StentDesign, VolumeEdit});
+    // The case is set up, and the menu bar above the toolbar.
+    doc.account().settings.menuOptions = 1024;
+    EXPECT_TRUE(doc.loading().setupAfterLoad(1));
+    // Whole on the display, whose screen may be no larger.
+    window->move(0, 0);
     window->resize(GetParam());
     settle();
   }
@@ -86,12 +114,92 @@ TEST_P(SmallScreens, NoButtonOfTheTopToolbarIsCoveredOrCut) {
   EXPECT_THAT(faults(), testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SmallScreens,
-                         testing::Values(QSize(1920, 1080), QSize(1440, 900), QSize(1366, 768),
-                                         QSize(1280, 1024)),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width()) + "x" +
-                                  std::to_string(info.param.height());
-                         });
+// The step's entries hang down from the toolbar at the right, where the help and the info stand:
+// these make way while the entries show, and go back up once they are gone.
+TEST_P(SmallScreens, TheHelpAndTheInfoLeaveTheStepsEntriesInSight) {
+  // The template's tools come with the model scan.
+  doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw), Qt::gray)->touch();
+  doc.workflow().refreshToolbarsForStepStates();
+  HelpPresenter& help = window->helpPresenter();
+  help.showInfoWindow("Safety cylinder proximity to marker of the nerve = 0.2 mm (implant 35)");
+  help.showHelpWindow(help.getStepHelpText(StentDesign), 0, true);
+  settle();
+  const std::array<AnchoredHelpWindow*, 2> windows{&window->helpWindow(), &window->infoWindow()};
+  ASSERT_TRUE(windows[0]->isVisible() && windows[1]->isVisible());
+  const std::array<QPoint, 2> before{windows[0]->pos(), windows[1]->pos()};
+
+  click(toolbar.steps().getStepButton(kTemplateStep));
+  const processSubmenu& submenu = window->stepBar().submenu();
+  ASSERT_TRUE(submenu.isVisible());
+  EXPECT_EQ(submenu.offeredEntries(kTemplateStep).size(), 9u);
+  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+
+  click(toolbar.steps().getStepButton(kTemplateStep));
+  ASSERT_FALSE(submenu.isVisible());
+  EXPECT_EQ(windows[0]->pos(), before[0]);
+  EXPECT_EQ(windows[1]->pos(), before[1]);
+}
+
+/// The sample catalogue's implant at 36 with its kit's sleeve and its scan body, whose names are
+/// the longest that the implant step's panel shows.
+class ImplantPanelOnScreens : public SmallScreens {
+ protected:
+  ImplantPanelOnScreens() {
+    EXPECT_TRUE(QFile::copy(sampleCataloguePath(), path));
+    catalogue = buildRepositories({}, prompts, path);
+    environment.catalogue = &catalogue;
+    environment.prompts = &prompts;
+    scanBodies.emplace(catalogue.implants, catalogue.scanbodies);
+    environment.scanBodies = &*scanBodies;
+    withCatalogue.environment = &environment;
+    doc.surroundings().application = &withCatalogue;
+    doc.loading().onServicesReady();
+    doc.runGuiCommand(Implants, kCommandOn);
+    implant = doc.implants().insertImplantFromDescription(3, 6,
+                                                          {.company = kSample,
+                                                           .series = "Straight",
+                                                           .diameter = "5.0",
+                                                           .length = "13.0",
+                                                           .orderCode = "SMP-ST-50-130"});
+    if (implant) implant->mesh.touch();
+    doc.ui().request(Refresh::MiddleToolbars);
+    settle();
+  }
+  ~ImplantPanelOnScreens() override { doc.surroundings().application = &application; }
+
+  struct CatalogueApplication : Application {
+    ImplantEnvironment* implantEnvironment() override { return environment; }
+    ImplantEnvironment* environment = nullptr;
+  };
+
+  test::ScratchFolder folder;
+  QString path = (folder / "catalogue.db").c_str();
+  Catalogue catalogue;
+  std::optional<oxaScanBodyRegistry> scanBodies;
+  ScopedImplantEnvironment environment;
+  CatalogueApplication withCatalogue;
+  oxaImplant* implant = nullptr;
+};
+
+TEST_P(ImplantPanelOnScreens, ShowsEveryLabelWholeWithoutScrolling) {
+  ASSERT_TRUE(implant && implant->getScanBody());
+  const ObjectPanel& panel = *window->findChild<ObjectPanel*>("midToolbarMainWidget");
+  for (const char* name : {"labelObjectSeries", "labelSurgicalKit", "labelLock", "labelDelete"}) {
+    const auto* label = panel.findChild<MidToolbarLabel*>(name);
+    EXPECT_TRUE(label && label->isVisible()) << name;
+  }
+  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+}
+
+// The window filling each screen, and as it first opens on the two smallest: nine tenths of them.
+const auto kWindowSizes = testing::Values(QSize(1920, 1080), QSize(1440, 900), QSize(1366, 768),
+                                          QSize(1280, 1024), QSize(1229, 691), QSize(1152, 921));
+
+std::string sizeName(const testing::TestParamInfo<QSize>& info) {
+  return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SmallScreens, kWindowSizes, sizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, ImplantPanelOnScreens, kWindowSizes, sizeName);
 
 }  // namespace

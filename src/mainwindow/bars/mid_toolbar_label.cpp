@@ -1,5 +1,7 @@
 #include "mainwindow/bars/mid_toolbar_label.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kShortestWrapped = 27;
@@ -31,7 +33,7 @@ void MidToolbarLabel::setWrappedText(const QString& text) {
 }
 
 void MidToolbarLabel::setWrap(bool on) {
-  m_wrap = on;
+  if (std::exchange(m_wrap, on) == on) return;
   if (!m_lineBreakMode) {
     setWordWrap(on);
     return;

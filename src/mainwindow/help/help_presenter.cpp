@@ -76,6 +76,9 @@ HelpPresenter::HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& 
     : m_doc(doc), m_steps(steps), m_window(window), m_help(help), m_info(info) {
   m_help.setMouseTracking(true);
   m_info.setMouseTracking(true);
+  // The step's entries hang down from the toolbar, where both windows stand by default.
+  m_help.keepOff(m_steps.submenu());
+  m_info.keepOff(m_steps.submenu());
 }
 
 HelpPresenter::~HelpPresenter() = default;
@@ -107,7 +110,7 @@ void HelpPresenter::keepHelpBesideInfo() {
   // Both stand at the top right: the info window would hide part of what to do next.
   const QPoint info = m_window.mapFromGlobal(m_info.pos());
   const int left = info.x() - kWindowsApart - m_help.width();
-  if (left >= 0) m_help.moveInWindow({left, m_window.mapFromGlobal(m_help.pos()).y()});
+  if (left >= 0) m_help.moveInWindow({left, m_help.anchoredPlace().y()});
 }
 
 void HelpPresenter::keepHelpOff(std::vector<QPointer<QWidget>> widgets, RoomMaker makeRoom) {

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -150,7 +151,7 @@ ObjectPanel::ObjectPanel(QWidget* parent)
   m_opacitySlider->setRange(10, 100);
   m_opacitySlider->setPageStep(10);
   m_opacitySlider->setSingleStep(10);
-  m_opacitySlider->setFixedSize(100, 39);
+  m_opacitySlider->setFixedSize(100, 36);
   m_opacitySlider->setTracking(false);
   m_opacitySlider->setToolTip(QCoreApplication::translate("MiddleToolbar", "Opacity"));
   m_opacitySlider->setStyleSheet(
@@ -246,11 +247,26 @@ void ObjectPanel::showModel(const PanelModel& model) {
   if (!m_labelsEnabled) setLabelsEnabled(false);
   if (MidToolbarLabel* number = findLabel(2))
     number->setKind(model.objectNumberClickable ? kClickable : kValue);
+  fitToRoom();
 }
 
 void ObjectPanel::showTexts(const std::map<int, QString>& texts) {
   for (const auto& [id, text] : texts)
     if (MidToolbarLabel* label = findLabel(id)) label->setWrappedText(text);
+  fitToRoom();
+}
+
+void ObjectPanel::fitToRoom() {
+  const QWidget* room = parentWidget();
+  if (!room) return;
+  // A picture's label has no text to break, and a text would take the picture's place.
+  const auto wrap = [this](bool on) {
+    for (MidToolbarLabel* label : m_labels)
+      if (!label->text().isEmpty()) label->setWrap(on);
+    layout()->activate();
+  };
+  wrap(false);
+  if (sizeHint().width() > room->width()) wrap(true);
 }
 
 void ObjectPanel::showLocked(bool locked) {
@@ -301,5 +317,19 @@ bool ObjectPanel::eventFilter(QObject* watched, QEvent* event) {
     emit progressBarClicked();
     m_progressBar->setEnabled(false);
   }
+  if (watched == parentWidget() && event->type() == QEvent::Resize &&
+      static_cast<QResizeEvent*>(event)->oldSize().width() != parentWidget()->width())
+    fitToRoom();
   return QWidget::eventFilter(watched, event);
+}
+
+bool ObjectPanel::event(QEvent* event) {
+  // The strip's scroll area takes the panel over after it is made.
+  if (event->type() == QEvent::ParentAboutToChange && parentWidget())
+    parentWidget()->removeEventFilter(this);
+  if (event->type() == QEvent::ParentChange && parentWidget()) {
+    parentWidget()->installEventFilter(this);
+    fitToRoom();
+  }
+  return QWidget::event(event);
 }

@@ -58,9 +58,13 @@ class ObjectPanel : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void addLabels();
+  /// Long texts break into two lines while the row would not fit the room that its parent, the
+  /// strip's viewport, gives it in one.
+  void fitToRoom();
   QWidget* partOf(int id) const;
 
   QVector<MidToolbarLabel*> m_labels;
