@@ -56,7 +56,7 @@ void prepareOneOperand(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* bench) {
-  for (const int bands : {80, 159, 361, 500}) bench->Arg(bands);
+  for (const int bands : {80, 112, 159, 361, 500}) bench->Arg(bands);
   bench->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

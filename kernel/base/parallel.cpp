@@ -89,16 +89,25 @@ struct Loop {
 };
 
 /// Threads that wait for loops, so that a loop does not pay for starting threads, which costs
-/// tens of microseconds each. One loop at a time: a loop that finds the pool taken, by a caller on
-/// another thread, starts threads of its own.
+/// tens of microseconds each. One loop at a time in a pool; there are a few, since callers on
+/// other threads run loops at the same time (a boolean prepares its two operands side by side):
+/// a loop goes to the first pool that is free, and one that finds them all taken starts threads
+/// of its own.
 class Pool {
  public:
-  /// Never destroyed: a loop may still run while the program ends, on a thread that was not
-  /// joined or in the destructor of another static object, and its threads would otherwise be
-  /// joined and their records freed under it. The threads wait until the process ends.
-  static Pool& instance() {
-    static Pool* const pool = new Pool;
-    return *pool;
+  static constexpr int kPools = 4;
+
+  /// Runs the loop as `run` does in the first pool free of a loop; false when none was.
+  static bool runInAny(Loop& loop, int helpers) {
+    // Never destroyed: a loop may still run while the program ends, on a thread that was not
+    // joined or in the destructor of another static object, and their threads would otherwise be
+    // joined and their records freed under it. The threads wait until the process ends. Each
+    // pool starts its threads at its first loop.
+    static Pool* const pools = new Pool[kPools];
+    for (int i = 0; i < kPools; ++i) {
+      if (pools[i].run(loop, helpers)) return true;
+    }
+    return false;
   }
 
   /// Runs the loop on the calling thread and up to `helpers` others; false, with nothing done,
@@ -183,7 +192,7 @@ void parallelForBlocks(int count, int grain, const std::function<void(int, int)>
   grain = std::max(grain, 1);
   const int threads = threadsFor((count - 1) / grain + 1);
   Loop loop(body, count, grain, threads > 1);
-  if (threads <= 1 || !Pool::instance().run(loop, threads - 1)) {
+  if (threads <= 1 || !Pool::runInAny(loop, threads - 1)) {
     std::vector<std::jthread> helpers;
     try {
       for (int i = 1; i < threads; ++i) helpers.emplace_back([&loop] { loop.work(); });

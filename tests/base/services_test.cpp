@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -214,6 +215,44 @@ TEST(ParallelLoop, AJobBesideALoopRunsOnceWhileOtherThreadsTakeTheBlocks) {
   EXPECT_THROW(
       parallelForBlocksBeside([] { throw std::logic_error("job"); }, 100, 10, failingBlock),
       std::logic_error);
+}
+
+// Callers on several threads run loops at the same time, more of them than there are pools of
+// waiting threads: each loop still visits each of its indexes once, and a failure reaches its own
+// caller alone.
+TEST(ParallelLoop, LoopsOfSeveralCallersAtOnceVisitEachIndexOnce) {
+  constexpr int kCallers = 7;
+  std::atomic<int> begun = 0;
+  std::vector<std::vector<int>> visits(kCallers, std::vector<int>(5000));
+  std::array<bool, kCallers> failed{};
+  std::vector<std::thread> callers;
+  for (int caller = 0; caller < kCallers; ++caller) {
+    callers.emplace_back([&, caller] {
+      // Each loop's first blocks wait until every caller's loop has begun.
+      const auto body = [&](int i) {
+        if (i == 0) ++begun;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (i < 64 && begun < kCallers && std::chrono::steady_clock::now() < until)
+          std::this_thread::yield();
+        ++visits[caller][i];
+        if (caller == 3 && i == 4000) throw std::range_error("caller 3");
+      };
+      try {
+        parallelFor(5000, body, 16);
+      } catch (const std::range_error&) {
+        failed[caller] = true;
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  for (int caller = 0; caller < kCallers; ++caller) {
+    SCOPED_TRACE(caller);
+    EXPECT_EQ(failed[caller], caller == 3);
+    if (caller != 3) {
+      EXPECT_THAT(visits[caller], testing::Each(1));
+    }
+  }
+  EXPECT_EQ(begun, kCallers);
 }
 
 // Lengths around a state's 312 numbers, and seeds that the boolean's attempts use.
