@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "casefile/meshes/mesh_conversions.h"
 #include "export/stl/component_stl.h"
 #include "export/stl/printer_export.h"
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "support/files/files.h"
+#include "tests/support/fine_facet_shapes.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
 
@@ -89,6 +91,29 @@ TEST(StlComponents, AFailedPartIsReportedAndDoesNotStopTheOthers) {
   EXPECT_TRUE(error.contains("I16-A.stl")) << error.toStdString();
   EXPECT_TRUE(QFileInfo::exists(componentFolder(path) + "/S16-A.stl"));
   EXPECT_FALSE(writeStlWithComponents("/proc/all.stl", "A", &merged, nullptr));
+}
+
+// A template file is written with the fine facets that no sound change takes out in its
+// coordinates, and the user is told so by their places in the file; a clean one with no word.
+TEST(StlTemplateFile, FineFacetsKeptInTheFileAreNamed) {
+  const test::ScratchFolder folder;
+  const QString path = QString::fromStdString((folder / "template.stl").string());
+  TemplateFiles files;
+  files.stent.mesh = meshToPolyData(box(10).get());
+  WrittenFiles written = writeTemplateFiles(files, path);
+  ASSERT_TRUE(written.ok()) << written.error.toStdString();
+  EXPECT_TRUE(written.warning.isEmpty()) << written.warning.toStdString();
+
+  CFlatMesh fine = boxMesh({0, 0, 0}, {10, 10, 10});
+  test::splitSide(fine, 0, 3e-4);
+  files.stent.mesh = meshToPolyData(&fine);
+  written = writeTemplateFiles(files, path);
+  ASSERT_TRUE(written.ok()) << written.error.toStdString();
+  EXPECT_EQ(written.paths, QStringList{path});
+  EXPECT_TRUE(written.warning.startsWith("The template file keeps 2 facet(s) finer than 1 µm"))
+      << written.warning.toStdString();
+  EXPECT_TRUE(written.warning.contains(" mm, which no change could take out"))
+      << written.warning.toStdString();
 }
 
 }  // namespace

@@ -17,21 +17,23 @@ QString radiologicalGuidePath(const QString& stentPath) {
 }
 
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
-                                                const CFlatMesh* scan, QString* error) {
+                                                const CFlatMesh* scan, QString* error,
+                                                QString* fineFacets) {
   std::unique_ptr<CFlatMesh> moved = polyDataToFlatMesh(mesh, transform);
   if (!moved || moved->getNumberOfPolygons() == 0) {
     if (error) *error = QStringLiteral("The template has no triangles.");
     return nullptr;
   }
-  const QString why = makeTemplateSolidForFile(*moved, scan);
+  const QString why = makeTemplateSolidForFile(*moved, scan, fineFacets);
   if (why.isEmpty()) return moved;
   if (error) *error = why;
   return nullptr;
 }
 
 bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
-                           const CFlatMesh* scan, QString* error) {
-  const std::unique_ptr<CFlatMesh> solid = solidTemplateForFile(mesh, transform, scan, error);
+                           const CFlatMesh* scan, QString* error, QString* fineFacets) {
+  const std::unique_ptr<CFlatMesh> solid =
+      solidTemplateForFile(mesh, transform, scan, error, fineFacets);
   return solid && writeTransformedStl(meshToPolyData(solid.get()), path, nullptr, error);
 }
 
@@ -63,7 +65,8 @@ WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path)
   };
   const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
   if (!writeSolidTemplateStl(files.stent.mesh, path, transformOf(files.stent), scan.get(),
-                             &written.error)) {
+                             &written.error, &written.warning)) {
+    written.warning.clear();
     return written;
   }
   written.paths << path;

@@ -39,6 +39,8 @@ struct WrittenFiles {
   QStringList paths;
   /// Empty when every file was written.
   QString error;
+  /// What the user should know of a template file that was written: the fine facets it keeps.
+  QString warning;
   bool ok() const { return error.isEmpty(); }
 };
 
@@ -55,11 +57,12 @@ QString templateFileFault(const TemplateFiles& files);
 
 /// The template in the coordinates that `transform` takes it to, made one closed solid there, as
 /// `writeSolidTemplateStl` writes it; `scan` in the same coordinates, or null. Null with the reason
-/// when it is none.
+/// when it is none. `fineFacets`, when given, gets the warning of the fine facets it keeps there.
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
-                                                const CFlatMesh* scan, QString* error);
+                                                const CFlatMesh* scan, QString* error,
+                                                QString* fineFacets = nullptr);
 
 /// Writes the template to `path` in the coordinates that `transform` takes it to, only if it is one
-/// closed solid there; else nothing, and `error` says why.
+/// closed solid there; else nothing, and `error` says why. `fineFacets` as `solidTemplateForFile`.
 bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
-                           const CFlatMesh* scan, QString* error);
+                           const CFlatMesh* scan, QString* error, QString* fineFacets = nullptr);

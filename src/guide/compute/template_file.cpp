@@ -1,6 +1,7 @@
 #include "guide/compute/template_file.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -77,6 +78,33 @@ void noteFineFacets(const CFlatMesh& guide, TemplateFacets& facets) {
   facets.fineFacets = static_cast<int>(facets.fineAt.size());
 }
 
+// The fine facets that rounding into the file's coordinates left, by their place in the file:
+// that is where a user looks for them.
+QString fineFacetsInTheFile(const std::vector<Point3d>& at) {
+  if (at.empty()) return {};
+  constexpr std::size_t kNamed = 3;
+  QStringList places;
+  for (std::size_t k = 0; k < at.size() && k < kNamed; ++k) {
+    places << QStringLiteral("(%1, %2, %3)")
+                  .arg(at[k].x(), 0, 'f', 2)
+                  .arg(at[k].y(), 0, 'f', 2)
+                  .arg(at[k].z(), 0, 'f', 2);
+  }
+  QString text = places.join(QStringLiteral("; "));
+  if (at.size() > kNamed) {
+    text += QCoreApplication::translate("StentConstruction", " and %n more", nullptr,
+                                        static_cast<int>(at.size() - kNamed));
+  }
+  return QCoreApplication::translate(
+             "StentConstruction",
+             "The template file keeps %n facet(s) finer than 1 µm or 0.1° in its coordinates, at "
+             "%1 mm, which no change could take out without coming nearer to the model scan or "
+             "folding the surface. Check the file there before it is printed: a printer's "
+             "software may refuse such facets or mend them.",
+             nullptr, static_cast<int>(at.size()))
+      .arg(text);
+}
+
 }  // namespace
 
 int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan) {
@@ -117,9 +145,13 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
   return result;
 }
 
-QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan) {
+QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* fineFacets) {
   const TemplateFacets settled = settleTemplateFacets(guide, scan);
-  if (settled.isSound(true)) return {};
+  if (fineFacets) fineFacets->clear();
+  if (settled.isSound(true)) {
+    if (fineFacets) *fineFacets = fineFacetsInTheFile(settled.fineAt);
+    return {};
+  }
   return QCoreApplication::translate("StentConstruction",
                                      "The template is not one closed solid in the coordinates of "
                                      "the file: %1. Nothing was written: calculate the template "

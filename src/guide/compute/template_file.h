@@ -41,4 +41,7 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan);
 /// Makes the template one closed solid without fine facets in the coordinates of the file that it
 /// goes into, as `settleTemplateFacets` does: `guide` is in those coordinates already, and so is
 /// `scan`. Returns why the template is no such solid there, for the user; empty when it is one.
-QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan);
+/// Where it is one but keeps fine facets that no sound change took out there, `fineFacets` gets
+/// the warning that names them by their place in the file; else it is emptied.
+QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
+                                 QString* fineFacets = nullptr);

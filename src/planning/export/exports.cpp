@@ -251,6 +251,11 @@ bool Exports::exportTemplate() {
                           .icon = QMessageBox::Warning});
     return false;
   }
+  if (!written.warning.isEmpty()) {
+    m_doc.prompts().show({.text = written.warning,
+                          .title = exportText("Template Export"),
+                          .icon = QMessageBox::Warning});
+  }
   // Only what was written is marked, so that a failed export leaves the version open.
   settings.cadExportDir = QFileInfo(path).absolutePath();
   incrementStentExportCount();
