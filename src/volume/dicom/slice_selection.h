@@ -7,6 +7,11 @@
 #include "kernel/base/vector.h"
 #include "volume/dicom/dicom_file.h"
 
+namespace dicom {
+/// Devices round positions to as little as two decimals.
+inline constexpr double kPositionRounding = 0.0101;
+}  // namespace dicom
+
 /// Where one frame of a file lies in the patient.
 struct DicomImageLocation {
   const DicomFile* file = nullptr;
