@@ -11,6 +11,7 @@
 
 #include "casefile/objects/partner_object.h"
 #include "imports/json_search.h"
+#include "imports/partner/screw_radius.h"
 #include "kernel/archive/object.h"
 
 class vtkPolyData;
@@ -101,8 +102,6 @@ std::string prentixTr(const char* text);
 /// `text` without any `part` in it, as the order's prefixes are dropped.
 std::string removeAll(std::string text, std::string_view part);
 
-/// The screw radius of a kit by its name, mm.
-double screwAxisRadius(const std::string& kitName);
 /// The tube of an order's implant ("ToothIndex" entry): from its position 15 times its direction
 /// on, of its kit's screw radius. Null unless it has its position, a direction that is not zero
 /// and the kit's "ID", "Name" and "System".
