@@ -43,7 +43,6 @@ void collectStrays(const std::vector<Slices>& groups, const Slices& kept, Slices
   }
 }
 
-
 }  // namespace
 
 bool haveOneOrientation(const DicomImageLocation& a, const DicomImageLocation& b) {
@@ -91,7 +90,6 @@ Slices groupSlicesByMatrix(const Slices& slices, QStringList& notices, Slices& s
   collectStrays(groups, kept, strays);
   return kept;
 }
-
 
 // Two scans of one visit may come under one series. A scanner that moves the table between its
 // turns numbers each turn an acquisition of its own: those lie side by side and make one volume.

@@ -10,8 +10,8 @@
 #include "kernel/base/log.h"
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/size_strays.h"
-#include "volume/dicom/slice_groups.h"
 #include "volume/dicom/slice_axes.h"
+#include "volume/dicom/slice_groups.h"
 
 namespace {
 
