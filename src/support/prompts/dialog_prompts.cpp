@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLayout>
@@ -106,7 +108,16 @@ PromptAnswer DialogPrompts::show(const Prompt& prompt) {
 
 QStringList DialogPrompts::chooseFiles(const FileRequest& request) {
   if (!prepareToPrompt()) return {};
-  const auto& [kind, title, start, filter, owner] = placed(request);
+  FileRequest whole = placed(request);
+  const bool opens = whole.kind == FileRequest::OpenFile || whole.kind == FileRequest::OpenFiles;
+  // Left to itself Qt opens such a chooser in the folder that any chooser showed last, a save's or
+  // a cancelled one's too: it opens where the last file was opened from, else where the program
+  // was started.
+  if (opens && !QFileInfo(whole.start).isAbsolute()) {
+    const QString folder = m_lastOpenFolder.isEmpty() ? QDir::currentPath() : m_lastOpenFolder;
+    whole.start = whole.start.isEmpty() ? folder : QDir(folder).filePath(whole.start);
+  }
+  const auto& [kind, title, start, filter, owner] = whole;
   QWidget* parent = owner ? owner : m_mainWindow.data();
   QStringList chosen;
   switch (kind) {
@@ -124,6 +135,7 @@ QStringList DialogPrompts::chooseFiles(const FileRequest& request) {
       break;
   }
   chosen.removeAll({});
+  if (opens && !chosen.isEmpty()) m_lastOpenFolder = QFileInfo(chosen.front()).absolutePath();
   return chosen;
 }
 

@@ -30,6 +30,8 @@ class DialogPrompts final : public UserPrompts {
   QString m_defaultTitle;
   std::function<void()> m_beforePrompt;
   bool m_unattended = false;
+  /// Where the last file was opened from in this run.
+  QString m_lastOpenFolder;
 };
 
 /// Gives `widget` its preferred size in the middle of the screen that shows `reference`, or of the
