@@ -115,6 +115,16 @@ write_series("holes/view", [0.4], series="4.2", axes=(1, 0, 0, 0, 0, 1))
   awaitSearches(holes);
   EXPECT_EQ(holes.findChild<QTableWidget*>()->item(0, 3)->text(), "4, 1 missing");
   EXPECT_EQ(holes.findChild<QTableWidget*>()->item(1, 3)->text(), "3 of 4 files");
+
+  // The frames of one file are its slices, and none of its files is left out.
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+write_frames("frames", 5)
+)");
+  DicomDlg frames({.folder = (folder / "frames").c_str()}, prompts);
+  frames.show();
+  awaitSearches(frames);
+  EXPECT_EQ(frames.findChild<QTableWidget*>()->item(0, 3)->text(), "5");
 }
 
 TEST_F(DicomDialog, AcceptsByItselfOnlyWhenThereIsNothingToChoose) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "volume/dicom/charset.h"
 #include "volume/dicom/slice_selection.h"
@@ -54,9 +55,14 @@ void describeStack(const DicomSeries& series, SeriesRow& row) {
     const auto slices = static_cast<qsizetype>(stack.slices.size());
     const auto read = static_cast<qsizetype>(std::ranges::count_if(
         stack.slices, [](const DicomImageLocation& slice) { return slice.file != nullptr; }));
+    // A file may hold many frames: the files left out are counted as files.
+    std::set<const DicomFile*> used;
+    for (const DicomImageLocation& slice : stack.slices) {
+      if (slice.file) used.insert(slice.file);
+    }
     const auto& [across, down, between] = stack.spacing;
-    if (read != files) {
-      row.slices = Dlg_LoadDicomTable::tr("%1 of %2 files").arg(read).arg(files);
+    if (std::ssize(used) != files) {
+      row.slices = Dlg_LoadDicomTable::tr("%1 of %2 files").arg(std::ssize(used)).arg(files);
     } else if (slices > read) {
       row.slices = Dlg_LoadDicomTable::tr("%1, %2 missing").arg(read).arg(slices - read);
     } else {
