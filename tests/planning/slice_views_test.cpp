@@ -182,13 +182,13 @@ TEST_F(CaseChangesInPictures, APrintedPictureOfAReversedViewNamesItsSides) {
   doc.display().setShowOrientationLabels(false);
   doc.runGuiCommand(ToggleCoronalView);
   bool named = false;
-  keepingViewCameras(doc, [&] { named = shows(coronal, "A") && shows(coronal, "B"); });
+  keepingViews(doc, [&] { named = shows(coronal, "A") && shows(coronal, "B"); });
   EXPECT_TRUE(named);
   EXPECT_FALSE(doc.session().options().m_bShowOrientationLabels);
   EXPECT_FALSE(shows(coronal, "A"));
   // Seen as at first, nothing is mirrored and nothing is added.
   doc.runGuiCommand(ToggleCoronalView);
-  keepingViewCameras(doc, [&] { named = shows(coronal, "A"); });
+  keepingViews(doc, [&] { named = shows(coronal, "A"); });
   EXPECT_FALSE(named);
 }
 

@@ -36,6 +36,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
+#include "planning/export/kept_views.h"
 #include "planning/export/x1_plan_case.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
@@ -60,6 +61,7 @@
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/render_requests.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/arch.h"
@@ -437,6 +439,56 @@ TEST_F(PlanPictures, ShowTheJawInThePanoramaOnBothSidesAndLeaveItAsItWas) {
   viewed.views.subjects.arch = nullptr;
 }
 
+/// The four views as they are drawn now: the 3-D view, the coronal view or the panorama, the axial
+/// view and the cross-section.
+std::vector<QImage> viewPictures(ViewedDocument& viewed) {
+  viewed.views.planesMoved();
+  awaitDelivery(viewed.doc.ui());
+  std::vector<QImage> pictures;
+  for (CTarveluneView* view : std::vector<CTarveluneView*>{&viewed.volume, &viewed.coronal,
+                                                           &viewed.axial, &viewed.sagittal}) {
+    view->renderView(true);
+    pictures.push_back(view->getRenderWidget()->capture());
+  }
+  return pictures;
+}
+
+// The pictures turn the slices to each implant in turn and choose it: afterwards the user finds
+// every view, the slices, their mode and the chosen object as they were, with the panorama open
+// or not.
+TEST_F(PlanPictures, LeaveEveryViewTheSlicesAndTheChoiceAsTheUserLeftThem) {
+  PhantomArch arch;
+  viewed.views.subjects.arch = &arch;
+  doc.workflow().setStepState(Occlusion, kStepApproved);
+  for (const bool panorama : {true, false}) {
+    SCOPED_TRACE(panorama ? "panorama" : "coronal view");
+    if (panorama) {
+      ASSERT_TRUE(doc.runGuiCommand(SetOPGView));
+    } else {
+      ASSERT_TRUE(doc.runGuiCommand(SetOPGView, kCommandOff));
+      doc.sliceViews().setSliceViewMode(kAlongVolumeAxes);
+    }
+    ASSERT_EQ(viewed.views.getPanoramaView() != nullptr, panorama);
+    // The user looked at 35 last and chose nothing since; the slices cross away from it.
+    Selection& selection = doc.selection();
+    selection.activateImplant(implants[0], true, false);
+    selection.deactivate();
+    doc.sliceViews().moveSlicesThroughPoint(ViewedDocument::kPhantomCentre, ViewType::Axial, true);
+    const int mode = session.options().m_nSliceViewMode;
+    const std::vector<QImage> before = viewPictures(viewed);
+
+    ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+    EXPECT_EQ(session.options().m_nSliceViewMode, mode);
+    EXPECT_EQ(selection.getExplicitlyActiveObject(), nullptr);
+    EXPECT_EQ(selection.getActiveImplant(), implants[0]);
+    const std::vector<QImage> after = viewPictures(viewed);
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      EXPECT_LT(shareChanged(before[k], after[k]), 0.01) << "view " << k;
+    }
+  }
+  viewed.views.subjects.arch = nullptr;
+}
+
 TEST_F(SurgicalPlanExport, TheTravexPlanSettlesAKitsSleeveLengthBeforeItPrintsAndLocks) {
   doc.account().edition = Edition(2);
   setIntAttribute(implants[0], oxaSurgicalKit::Straumann_Kit, "SurgicalKitEnum");
@@ -444,8 +496,8 @@ TEST_F(SurgicalPlanExport, TheTravexPlanSettlesAKitsSleeveLengthBeforeItPrintsAn
   session.model().setCaseAttribute("O'Neil <b>%2", "PatientID", true);
   ASSERT_TRUE(doc.sliceViews().setSliceViewMode(kAlongVolumeAxes));
   ASSERT_TRUE(printPlan()) << viewed.prompts.text();
-  // The pictures show the slices along each implant, as the other plans' do.
-  EXPECT_EQ(session.options().m_nSliceViewMode, kAlongObject);
+  // The pictures turned the slices along each implant; the user finds them as they were left.
+  EXPECT_EQ(session.options().m_nSliceViewMode, kAlongVolumeAxes);
   const std::string messages = viewed.prompts.text();
   const std::regex told("Length of sleeve not equal to the required value 5");
   EXPECT_EQ(std::distance(std::sregex_iterator(messages.begin(), messages.end(), told),

@@ -33,6 +33,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
+#include "planning/export/kept_views.h"
 #include "planning/implants/implant_bone.h"
 #include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
@@ -138,31 +139,6 @@ Box3d boundsInView(const CTarveluneView& view, const Box3d& bounds) {
   return unrolled;
 }
 
-/// The cameras of the zoomed views as the user left them, given back when the pictures are done.
-class KeptCameras {
- public:
-  explicit KeptCameras(const SliceViews& views) : m_views(zoomedViews(views)) {
-    for (std::size_t k = 0; k < m_views.size(); ++k) {
-      if (!m_views[k]) continue;
-      m_cameras[k] = vtkSmartPointer<vtkCamera>::New();
-      m_cameras[k]->DeepCopy(m_views[k]->getRenderer()->GetActiveCamera());
-    }
-  }
-  KeptCameras(const KeptCameras&) = delete;
-  KeptCameras& operator=(const KeptCameras&) = delete;
-  ~KeptCameras() {
-    for (std::size_t k = 0; k < m_views.size(); ++k) {
-      if (!m_views[k] || !m_cameras[k]) continue;
-      m_views[k]->getRenderer()->GetActiveCamera()->DeepCopy(m_cameras[k]);
-      m_views[k]->renderView(true);
-    }
-  }
-
- private:
-  std::array<CTarveluneView*, 2> m_views;
-  std::array<vtkSmartPointer<vtkCamera>, 2> m_cameras;
-};
-
 }  // namespace
 
 bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPictures& pictures) {
@@ -187,10 +163,10 @@ bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPicture
   return written;
 }
 
-void keepingViewCameras(CTarveluneDoc& doc, const std::function<void()>& work) {
+void keepingViews(CTarveluneDoc& doc, const std::function<void()>& work) {
   // Each picture renders the views: seconds on a slow graphics card, with the window blocked.
   const CWaitCursor busy;
-  const KeptCameras kept(doc.sliceViews());
+  const KeptViews kept(doc);
   const PrintedSideLetters letters(doc);
   work();
 }
@@ -295,7 +271,6 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   picturesWritten = true;
   // The pictures render the views, with the window blocked.
   const CWaitCursor busy;
-  const KeptCameras kept(doc.sliceViews());
   const PrintedSideLetters letters(doc);
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   plan.frame.warnings = NerveCanals::contactTexts(contacts);
@@ -398,12 +373,16 @@ bool Exports::exportSurgicalPlan() {
   const QDateTime exportTime = clock();
   const QString locked = lockDateText(session, exportTime);
 
-  showSlicesAlongImplants();
   const QString folder = reportFolder();
   prepareReportFolder(folder, edition, false);
 
   bool picturesWritten = true;
-  const SurgicalPlan plan = collectPlan(m_doc, folder, locked, picturesWritten);
+  SurgicalPlan plan;
+  {
+    const KeptViews kept(m_doc);
+    showSlicesAlongImplants();
+    plan = collectPlan(m_doc, folder, locked, picturesWritten);
+  }
 
   const QString htmlPath = folder + QStringLiteral("SurgicalPlan.html");
   QString error;

@@ -56,8 +56,8 @@ struct PlanPictures {
 /// The window's screenshot with the implant active and the slice views on it, and its sketch.
 /// False if either picture could not be written.
 bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPictures& pictures);
-/// Runs `work`, then gives the zoomed slice views back the cameras that the user left them.
-void keepingViewCameras(CTarveluneDoc& doc, const std::function<void()>& work);
+/// Runs `work` under the busy cursor, then gives the views back as the user left them.
+void keepingViews(CTarveluneDoc& doc, const std::function<void()>& work);
 
 /// While it lives, a printed picture of a slice view that the user turned to be seen from the other
 /// side than at first, and so mirrored, names its sides, even where the views show no side labels.

@@ -112,7 +112,6 @@ bool Exports::exportTravexSurgicalPlan() {
   plan.frame.texts.patientId = patientId.isEmpty() ? caseId : "(" + caseId + ") " + patientId;
   session.model().getCaseAttribute(plan.frame.physician, "DoctorsName");
 
-  showSlicesAlongImplants();
   const QString folder = reportFolder();
   prepareReportFolder(folder, m_doc.account().edition, allTandel);
   const bool universal = session.caseInt("DentalNotationScheme") == 2;
@@ -121,7 +120,8 @@ bool Exports::exportTravexSurgicalPlan() {
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
   plan.frame.warnings = NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
   const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
-  keepingViewCameras(m_doc, [&] {
+  keepingViews(m_doc, [&] {
+    showSlicesAlongImplants();
     int ordinal = 0;
     for (oxaImplant* implant : implants) {
       ++ordinal;
