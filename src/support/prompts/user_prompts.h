@@ -131,8 +131,9 @@ class UserPrompts {
 
  protected:
   /// `request` with a start that is whole: its own folder where that exists, else the case's, else
-  /// the home folder, with the file name it proposes. A bare name is never left to the working
-  /// folder, which is the program's and not the user's.
+  /// the home folder, with the file name it proposes. A file to write or a folder is never left to
+  /// the working folder, which is the program's and not the user's; a file to open without a folder
+  /// of its own is left as it is, to be looked for where files were opened from.
   FileRequest placed(FileRequest request) const;
 
  private:
