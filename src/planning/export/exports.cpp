@@ -363,7 +363,8 @@ bool Exports::exportPlanning() {
   const QString stlPath = folder + '/' + name + QStringLiteral("-all.stl");
   ON_Xform frame;
   QString error;
-  if (!writePlanningStl(stlPath, name, true, dicomCoordinates, frame, error)) {
+  QString fineFacets;
+  if (!writePlanningStl(stlPath, name, true, dicomCoordinates, frame, error, &fineFacets)) {
     m_doc.prompts().debugSlot(error);
     return false;
   }
@@ -371,6 +372,10 @@ bool Exports::exportPlanning() {
   if (!exportPlanningCad(session.model(), cadPathOf(stlPath), input, &error)) {
     m_doc.prompts().debugSlot(error);
     return false;
+  }
+  if (!fineFacets.isEmpty()) {
+    m_doc.prompts().show(
+        {.text = fineFacets, .title = exportText("Planning Export"), .icon = QMessageBox::Warning});
   }
   incrementPlanCount();
   incrementExportCount();

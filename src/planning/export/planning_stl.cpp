@@ -185,7 +185,8 @@ void addBiteSpline(PlanningMeshes& meshes, const CParametricGeometry& spline) {
 // The template's own file is one closed solid in the file's coordinates, moved there once from its
 // own, or the planning is not written; the combined file holds it as it is.
 bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& session,
-                                const ON_Xform& exportTransform, QString& error) {
+                                const ON_Xform& exportTransform, QString& error,
+                                QString* fineFacets) {
   const oxaPolyData* stent = nullptr;
   std::unique_ptr<CFlatMesh> scan;
   for (const oxaPolyData* surface : session.model().getPolyDataList(Scope::CurrentVersion)) {
@@ -200,8 +201,9 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
   const std::string name = getObjectUserDataNameW(stent).toStdString();
   for (StlComponent& component : meshes.components) {
     if (component.name != name) continue;
-    component.mesh = solidTemplateForFile(
-        stent->getMesh(), exportTransform * getObjectUserDataXform(stent), scan.get(), &error);
+    component.mesh =
+        solidTemplateForFile(stent->getMesh(), exportTransform * getObjectUserDataXform(stent),
+                             scan.get(), &error, fineFacets);
     if (!component.mesh) return false;
   }
   return true;
@@ -211,7 +213,8 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
 
 bool Exports::writePlanningStl(const QString& path, const QString& exportName,
                                bool addDesignSurfaces, bool dicomCoordinates, ON_Xform& frame,
-                               QString& error) {
+                               QString& error, QString* fineFacets) {
+  if (fineFacets) fineFacets->clear();
   if (path.isEmpty()) return false;
   const CaseSession& session = m_doc.session();
   const int jaw = session.currentJaw();
@@ -237,7 +240,8 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
     for (StlComponent& component : meshes.components) transformBy(*component.mesh, exportTransform);
   }
 
-  if (!makeTemplateComponentSolid(meshes, session, exportTransform, error)) return false;
+  if (!makeTemplateComponentSolid(meshes, session, exportTransform, error, fineFacets))
+    return false;
 
   frame = exportTransform;
   if (!writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error))
