@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -73,7 +74,7 @@ TEST(DialogPrompts, ALineOfTextShowsItsProposalWhole) {
         EXPECT_GT(field->width(), text) << proposal.toStdString();
       }
       EXPECT_LE(dialog->width(), dialog->screen()->availableGeometry().width());
-      dialog->accept();
+      static_cast<QDialog*>(dialog)->accept();
     });
     EXPECT_EQ(DialogPrompts().askText({.proposal = proposal}), proposal);
   }
@@ -215,6 +216,43 @@ TEST(FileDialogStart, AChooserOpensInItsOwnFolderElseTheCasesNeverTheWorkingOne)
   });
   prompts.chooseFile({.kind = FileRequest::SaveFile, .start = "x.stl"});
   EXPECT_EQ(folder, QDir::homePath());
+  QDir::setCurrent(here);
+}
+
+// A file to open with no folder of its own is looked for where the last one was opened from, else
+// where the program was started; a save shown in between, beside the case, leads it nowhere else.
+TEST(FileDialogStart, AnOpenFollowsTheLastOpenedFileNotTheLastChooser) {
+  const test::ScratchFolder caseFolder, opened, working;
+  const auto path = [](const test::ScratchFolder& folder) {
+    return QString::fromStdString(folder.path().string());
+  };
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(path(working)));
+  const QString scan = path(opened) + "/scan.stl";
+  QFile file(scan);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  DialogPrompts prompts;
+  prompts.setCaseFolder(&prompts, [&] { return path(caseFolder); });
+  // Shows `request` and returns the folder it opened in; picks `pick` where one is given.
+  const auto shownIn = [&](FileRequest::Kind kind, const QString& pick) {
+    QString folder;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      folder = dialog->directory().absolutePath();
+      if (pick.isEmpty()) return dialog->reject();
+      dialog->selectFile(pick);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const QStringList chosen = prompts.chooseFiles({.kind = kind});
+    EXPECT_EQ(chosen, pick.isEmpty() ? QStringList() : QStringList{pick});
+    return folder;
+  };
+  EXPECT_EQ(shownIn(FileRequest::OpenFile, scan), path(working));
+  EXPECT_EQ(shownIn(FileRequest::SaveFile, {}), path(caseFolder));
+  EXPECT_EQ(shownIn(FileRequest::OpenFiles, {}), path(opened));
+  EXPECT_EQ(shownIn(FileRequest::OpenFile, {}), path(opened));
   QDir::setCurrent(here);
 }
 
