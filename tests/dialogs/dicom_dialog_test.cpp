@@ -1,5 +1,6 @@
 #include "dialogs/dicom/dicom_dialog.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -142,6 +143,22 @@ TEST_F(DicomDialog, AcceptsByItselfOnlyWhenThereIsNothingToChoose) {
   click(dialog, "Picture");
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.getPictureFileName(), "/side.png");
+}
+
+// A folder given relative to the starting folder is searched there, and the chooser of another
+// folder opens in it, not beside the case.
+TEST_F(DicomDialog, AnotherFolderIsChosenFromTheOneGivenRelatively) {
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(path()));
+  DicomDlg dialog({.folder = "small"}, prompts);
+  dialog.show();
+  awaitSearches(dialog);
+  EXPECT_EQ(dialog.findChild<QTableWidget*>()->rowCount(), 1);
+  prompts.files = {{}};
+  click(dialog, "Change Directory");
+  ASSERT_EQ(prompts.fileRequests.size(), 1u);
+  EXPECT_EQ(prompts.fileRequests[0].start, path("small"));
+  QDir::setCurrent(here);
 }
 
 TEST_F(DicomDialog, AnAbandonedSearchNeverReachesIt) {

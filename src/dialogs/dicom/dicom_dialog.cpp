@@ -1,6 +1,7 @@
 #include "dialogs/dicom/dicom_dialog.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -142,7 +143,10 @@ void DicomDlg::fitColumns() {
 }
 
 void DicomDlg::changeDir() {
-  const QString current = m_dirBox->currentText();
+  // A folder given relative to where the program was started is searched there, and the chooser
+  // opens there too.
+  const QFileInfo searched(m_dirBox->currentText());
+  const QString current = searched.isDir() ? searched.absoluteFilePath() : m_dirBox->currentText();
   const QString folder =
       m_prompts.chooseFile({.kind = FileRequest::Folder,
                             .title = Dlg_LoadDicom::tr("Select directory of DICOM data"),
