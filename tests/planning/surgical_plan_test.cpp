@@ -454,32 +454,39 @@ std::vector<QImage> viewPictures(ViewedDocument& viewed) {
 }
 
 // The pictures turn the slices to each implant in turn and choose it: afterwards the user finds
-// every view, the slices, their mode and the chosen object as they were, with the panorama open
-// or not.
+// every view, the slices, their mode and the chosen object as they were, with the panorama open,
+// the slices along the volume or along an implant.
 TEST_F(PlanPictures, LeaveEveryViewTheSlicesAndTheChoiceAsTheUserLeftThem) {
   PhantomArch arch;
   viewed.views.subjects.arch = &arch;
   doc.workflow().setStepState(Occlusion, kStepApproved);
-  for (const bool panorama : {true, false}) {
-    SCOPED_TRACE(panorama ? "panorama" : "coronal view");
-    if (panorama) {
-      ASSERT_TRUE(doc.runGuiCommand(SetOPGView));
-    } else {
-      ASSERT_TRUE(doc.runGuiCommand(SetOPGView, kCommandOff));
-      doc.sliceViews().setSliceViewMode(kAlongVolumeAxes);
-    }
+  const struct {
+    const char* name;
+    bool panorama;
+    SliceMode mode;
+  } cases[] = {{"panorama", true, kAlongSpline},
+               {"along the volume", false, kAlongVolumeAxes},
+               {"along 35", false, kAlongObject}};
+  for (const auto& [name, panorama, mode] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(doc.runGuiCommand(SetOPGView, panorama ? kCommandOn : kCommandOff));
     ASSERT_EQ(viewed.views.getPanoramaView() != nullptr, panorama);
-    // The user looked at 35 last and chose nothing since; the slices cross away from it.
+    // The user looked at 35 last; along it, it stays chosen, else the slices cross away from it.
     Selection& selection = doc.selection();
     selection.activateImplant(implants[0], true, false);
-    selection.deactivate();
-    doc.sliceViews().moveSlicesThroughPoint(ViewedDocument::kPhantomCentre, ViewType::Axial, true);
-    const int mode = session.options().m_nSliceViewMode;
+    if (mode != kAlongObject) selection.deactivate();
+    if (!panorama) doc.sliceViews().setSliceViewMode(mode);
+    if (mode != kAlongObject) {
+      doc.sliceViews().moveSlicesThroughPoint(ViewedDocument::kPhantomCentre, ViewType::Axial,
+                                              true);
+    }
+    ASSERT_EQ(session.options().m_nSliceViewMode, mode);
+    oxaPolyData* const chosen = selection.getExplicitlyActiveObject();
     const std::vector<QImage> before = viewPictures(viewed);
 
     ASSERT_TRUE(printPlan()) << viewed.prompts.text();
     EXPECT_EQ(session.options().m_nSliceViewMode, mode);
-    EXPECT_EQ(selection.getExplicitlyActiveObject(), nullptr);
+    EXPECT_EQ(selection.getExplicitlyActiveObject(), chosen);
     EXPECT_EQ(selection.getActiveImplant(), implants[0]);
     const std::vector<QImage> after = viewPictures(viewed);
     for (std::size_t k = 0; k < before.size(); ++k) {
