@@ -412,6 +412,89 @@ void NerveMarkerDrag(benchmark::State& state) {
 }
 BENCHMARK(NerveMarkerDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A turn of the maximised 3-D view as a user's hand makes it: 60 moves 33 ms apart, each posted by
+// a thread at its time so that the moves that come during a cast wait for it, then the release,
+// timed until the loop has taken the release. The counters give the casts during the turn in full
+// (`fullCasts`) and in draft (`draftCasts`), the longest of them, which is how long the window held
+// the input at the most (`longestCast`), and the casts after the release.
+void TurnWhileCasting(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.maximiseVolumeView();
+  struct Casts {
+    vtkRenderWindow* window = nullptr;
+    QElapsedTimer clock;
+    double began = 0, longest = 0;
+    int full = 0, drafts = 0;
+    bool draft = false;
+  } casts;
+  casts.window = planning.volume().getRenderWindow();
+  casts.clock.start();
+  vtkNew<vtkCallbackCommand> observer;
+  observer->SetClientData(&casts);
+  observer->SetCallback([](vtkObject*, unsigned long event, void* data, void*) {
+    auto& casts = *static_cast<Casts*>(data);
+    const double now = double(casts.clock.nsecsElapsed()) / 1e6;
+    if (event == vtkCommand::StartEvent) {
+      casts.began = now;
+      casts.draft = casts.window->GetDesiredUpdateRate() >
+                    casts.window->GetInteractor()->GetStillUpdateRate();
+      return;
+    }
+    casts.longest = std::max(casts.longest, now - casts.began);
+    ++(casts.draft ? casts.drafts : casts.full);
+  });
+  const unsigned long tags[] = {casts.window->AddObserver(vtkCommand::StartEvent, observer),
+                                casts.window->AddObserver(vtkCommand::EndEvent, observer)};
+  constexpr int kMoves = 60, kApartMs = 33;
+  const QPoint from = planning.middle();
+  int direction = 1, full = 0, drafts = 0, afterRelease = 0;
+  double longest = 0;
+  for (auto _ : state) {
+    direction = -direction;
+    planning.send(planning.mouse(QEvent::MouseButtonPress, from));
+    casts = {casts.window, casts.clock};
+    std::atomic<int> taken = 0;
+    std::thread user([&] {
+      const auto start = std::chrono::steady_clock::now();
+      for (int each = 1; each <= kMoves + 1; ++each) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(each * kApartMs));
+        QMetaObject::invokeMethod(
+            qApp,
+            [&, each] {
+              const QPoint at = from + QPoint(direction * 3 * std::min(each, kMoves), 0);
+              if (each > kMoves) {
+                full += casts.full;
+                drafts += casts.drafts;
+                longest = std::max(longest, casts.longest);
+                casts.full = casts.drafts = 0;
+                planning.send(planning.mouse(QEvent::MouseButtonRelease, at));
+              } else {
+                planning.send(planning.mouse(QEvent::MouseMove, at));
+              }
+              ++taken;
+            },
+            Qt::QueuedConnection);
+      }
+    });
+    while (taken <= kMoves) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    user.join();
+    state.PauseTiming();
+    // Until the picture in full after the pause is drawn.
+    QTest::qWait(RefreshQueue::kWheelPauseMs + 50);
+    planning.settle();
+    afterRelease += casts.full + casts.drafts;
+    state.ResumeTiming();
+  }
+  for (const unsigned long tag : tags) casts.window->RemoveObserver(tag);
+  using benchmark::Counter;
+  state.counters["fullCasts"] = Counter(full, Counter::kAvgIterations);
+  state.counters["draftCasts"] = Counter(drafts, Counter::kAvgIterations);
+  state.counters["longestCast"] = longest;
+  state.counters["castsAfterRelease"] = Counter(afterRelease, Counter::kAvgIterations);
+}
+BENCHMARK(TurnWhileCasting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // One render of the maximised 3-D view, to set the figures above beside, until it is on the
 // screen: the cast and the composition apart.
 void RenderMaximised(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -98,7 +99,13 @@ void RefreshQueue::deliver(Refreshes parts) {
         m_lastRenders = m_clock->now();
         if (m_wheel.lastStep && m_lastRenders < m_wheel.pauseEnds) m_wheel.drawn = true;
       }
+      const bool threeD = stale.testFlag(Refresh::Render3D);
+      if (threeD) {
+        m_drafting = m_draftShown = m_fullCastMs > kSlowCastMs && inputGoesOn();
+        m_inputWaited = false;
+      }
       emit due(stale);
+      m_drafting = false;
     }
   }
   // A listener that turned the event loop may have used up the posted delivery or the frame.
@@ -108,7 +115,8 @@ void RefreshQueue::deliver(Refreshes parts) {
 void RefreshQueue::scheduleRenders() {
   if (!(m_pending & kRenders)) {
     m_frameEnds = -1;
-    return m_clock->callAt(-1);
+    // A draft is drawn in full after a pause of the input; not while a button is held.
+    return m_clock->callAt(m_draftShown && !m_dragging ? fullDrawAt() : -1);
   }
   const qint64 now = m_clock->now();
   if (!(m_pending & kRenders & ~heldRenders())) {
@@ -144,7 +152,33 @@ Refreshes RefreshQueue::heldRenders() const {
   return m_wheel.followed && turnGoesOn() ? m_wheel.held : Refreshes();
 }
 
+bool RefreshQueue::inputGoesOn() const {
+  return m_dragging || ((turnGoesOn() || m_inputWaited) && m_clock->now() < fullDrawAt());
+}
+
+void RefreshQueue::inputTaken(qint64 stamp, bool ends) {
+  const qint64 now = m_clock->now();
+  m_lastInput = now;
+  bool waited = false;
+  if (stamp > 0) {
+    if (!m_inputAhead || now - stamp < *m_inputAhead) m_inputAhead = now - stamp;
+    waited = now - stamp - *m_inputAhead > kFrameMs;
+  }
+  if (waited) {
+    m_inputWaited = true;
+  } else if (ends) {
+    m_inputWaited = false;
+  }
+  if (m_draftShown && !(m_pending & kRenders)) scheduleRenders();
+}
+
 void RefreshQueue::wake() {
+  if (m_frameEnds < 0 && m_draftShown) {
+    // The 3-D view shows a draft: in full once the input has paused.
+    if (m_dragging || m_clock->now() < fullDrawAt()) return scheduleRenders();
+    m_draftShown = false;
+    return request(Refresh::Render3D);
+  }
   if (m_frameEnds < 0 || m_clock->now() < m_frameEnds) return scheduleRenders();
   // The steps taken so far have paused, but the loop may have fired this moment before it took
   // the steps that waited behind a render: the pause is judged once it has taken them.
@@ -161,7 +195,11 @@ void RefreshQueue::judgePause() {
   // Posted from a turn of the loop that began with the waiting input ready, so that it comes
   // after the loop has taken it.
   postOnce(this, m_pauseJudgePosted, [this] {
-    if (turnGoesOn() && m_clock->now() >= m_wheel.pauseEnds) m_wheel.paused = true;
+    if (turnGoesOn() && m_clock->now() >= m_wheel.pauseEnds) {
+      m_wheel.paused = true;
+      // The steps that waited for a render have been taken: the input has paused.
+      m_inputWaited = false;
+    }
     wake();
   });
 }
@@ -206,6 +244,7 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Wheel: {
       const auto* wheel = static_cast<const QWheelEvent*>(event);
+      inputTaken(qint64(wheel->timestamp()), wheel->phase() == Qt::ScrollEnd);
       wheelStepped(qint64(wheel->timestamp()), wheel->phase());
       break;
     }
@@ -214,8 +253,14 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
       if (m_wheel.lastStep) endWheelTurn();
       [[fallthrough]];
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-      m_dragging = static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<const QMouseEvent*>(event);
+      m_dragging = mouse->buttons() != Qt::NoButton;
+      inputTaken(qint64(mouse->timestamp()), event->type() == QEvent::MouseButtonRelease);
+      break;
+    }
+    case QEvent::KeyPress:
+      inputTaken(qint64(static_cast<const QKeyEvent*>(event)->timestamp()), false);
       break;
     default:
       break;

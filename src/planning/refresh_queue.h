@@ -82,6 +82,17 @@ class RefreshQueue : public QObject {
   void flushBeforeRenders();
   /// Something is still to be delivered; the event loop will do it.
   bool isPending() const { return bool(m_pending); }
+  /// A 3-D render in full that takes longer holds the input up: while the input goes on, the 3-D
+  /// view is drawn in draft.
+  static constexpr int kSlowCastMs = 300;
+
+  /// The 3-D render being delivered is a draft: the last one in full took longer than
+  /// `kSlowCastMs`, and input goes on (a button is held, the wheel turns, or input waited for the
+  /// last render). Once the input pauses the queue delivers the 3-D view again, in full.
+  bool drafting3D() const { return m_drafting; }
+  /// The 3-D view's cast in full took `ms`, by the time that `now` gives.
+  void fullCastTook(qint64 ms) { m_fullCastMs = ms; }
+  qint64 now() const { return m_clock->now(); }
 
   /// The turn of the wheel under way moves through something that the user follows, as the slices
   /// of a view: it is drawn at a drag's pace rather than held until it pauses, all but the renders
@@ -132,6 +143,13 @@ class RefreshQueue : public QObject {
   bool turnGoesOn() const;
   /// The turn of the wheel holds the renders back until it pauses.
   bool holdingRenders() const;
+  /// The user's input goes on: a 3-D render now is drawn as a draft.
+  bool inputGoesOn() const;
+  /// The loop took a mouse, wheel or key event stamped at `stamp` (0 for none); `ends` for an event
+  /// after which nothing is held or turning.
+  void inputTaken(qint64 stamp, bool ends);
+  /// When the 3-D view shown in draft is to be drawn in full, if the input has paused by then.
+  qint64 fullDrawAt() const { return m_lastInput + kWheelPauseMs; }
   /// The renders that the followed turn under way leaves until it pauses.
   Refreshes heldRenders() const;
   /// Starts the frame for the renders now due, unless the wheel holds them, and asks the clock
@@ -156,6 +174,18 @@ class RefreshQueue : public QObject {
   qint64 m_lastRenders = kLongAgo;
   /// A mouse button is held: the moves are drawn as fast as the renders end.
   bool m_dragging = false;
+  /// When the loop last took input, by the queue's clock.
+  qint64 m_lastInput = kLongAgo;
+  /// How far the queue's clock is ahead of the input's time stamps at the least, as for the wheel;
+  /// none before the first stamped event.
+  std::optional<qint64> m_inputAhead;
+  /// Input waited for a render since the last 3-D render began.
+  bool m_inputWaited = false;
+  /// The 3-D render being delivered, and the 3-D view's latest picture, are drafts.
+  bool m_drafting = false;
+  bool m_draftShown = false;
+  /// How long the last 3-D render in full took, by the queue's clock.
+  qint64 m_fullCastMs = 0;
   WheelTurn m_wheel;
   std::unique_ptr<RefreshClock> m_steadyClock;
   RefreshClock* m_clock;

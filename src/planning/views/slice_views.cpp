@@ -3,6 +3,8 @@
 #include <vtkCamera.h>
 #include <vtkImageData.h>
 #include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
 #include <QCoreApplication>
@@ -130,8 +132,23 @@ void SliceViews::connectViews() {
       if (CTarveluneView* view = getViewByType(type)) view->renderView(true);
     });
   }
-  ui.subscribe(Refresh::Render3D, group, [this] {
-    if (CTarveluneView* view = getVolumeView()) view->renderView(true);
+  ui.subscribe(Refresh::Render3D, group, [this, &ui] {
+    CTarveluneView* view = getVolumeView();
+    if (!view) return;
+    // A draft is drawn at the interactor's rate, at which the volume's mapper samples coarser;
+    // the rate that the camera's style keeps comes back after it.
+    vtkRenderWindow& window = *view->getRenderWindow();
+    vtkRenderWindowInteractor* interactor = window.GetInteractor();
+    const double rate = window.GetDesiredUpdateRate();
+    const bool draft = ui.drafting3D() && interactor;
+    if (draft) window.SetDesiredUpdateRate(interactor->GetDesiredUpdateRate());
+    const qint64 began = ui.now();
+    view->renderView(true);
+    if (draft) {
+      window.SetDesiredUpdateRate(rate);
+    } else {
+      ui.fullCastTook(ui.now() - began);
+    }
   });
 
   QObject::connect(group, &ViewGroup::renderRequested,
