@@ -200,8 +200,8 @@ void PointMatching::viewMeshFiles(std::vector<vtkSmartPointer<vtkPolyData>> mesh
 
 // From above the arch of the lower jaw, or below that of the upper one, so that it fills the view:
 // in a CT of the whole head the teeth are a small part at its edge. In a CT of both jaws the case's
-// teeth as the CT shows them, else the arch; before there is one, the whole CT. The back of the
-// arch is up for the lower jaw and down for the upper, as the scan's view shows it.
+// teeth as the CT shows them, else the arch; before the user has placed one, the whole CT. The back
+// of the arch is up for the lower jaw and down for the upper, as the scan's view shows it.
 void PointMatching::lookAtTheJaw() {
   CTarveluneView* view = m_doc.sliceViews().getVolumeView();
   const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
@@ -214,7 +214,8 @@ void PointMatching::lookAtTheJaw() {
       bounds[2 * axis] = m_caseTeeth.min[axis] - kMargin;
       bounds[2 * axis + 1] = m_caseTeeth.max[axis] + kMargin;
     }
-  } else if (const auto handles = m_doc.sliceViews().arch().splineHandles()) {
+  } else if (const auto handles = m_doc.sliceViews().arch().splineHandles();
+             handles && m_doc.sliceViews().arch().isArchPlaced()) {
     // The curve between the handles swells a little beyond them.
     constexpr double kMargin = 15;
     Box3d arch;

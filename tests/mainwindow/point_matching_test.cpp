@@ -3,6 +3,8 @@
 #include <QVTKInteractor.h>
 #include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkMapper.h>
+#include <vtkPlaneCollection.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindow.h>
@@ -31,6 +33,7 @@
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/top_toolbar.h"
 #include "planning/alignment/best_fit_thread.h"
+#include "planning/alignment/other_jaw.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/object_kinds.h"
@@ -102,6 +105,49 @@ class Matching : public WindowTest {
     EXPECT_TRUE(bone.getSurfaceActor());
     settle();
     return window->pointMatching();
+  }
+
+  // The arch as a user draws it in an axial slice through the jaw's crowns: its ends beyond the
+  // last molars and its middle between the front teeth, all at one height. It reaches the jaw's
+  // splines as the end of a drag does.
+  void drawArch(int jaw, const Point3d& right, const Point3d& front, const Point3d& left) {
+    const auto text = [](const Point3d& p, double z) {
+      return std::to_string(p.x()) + ' ' + std::to_string(p.y()) + ' ' + std::to_string(z) + ' ';
+    };
+    const double z = (right.z() + front.z() + left.z()) / 3;
+    doc.anatomy().applyRemoteBiteSpline(JawAnatomy::jawPrefix(jaw) + std::to_string(jaw) + ' ' +
+                                        text(right, z) + text(front, z) + text(left, z) + "-1 ");
+    ASSERT_TRUE(doc.anatomy().isArchPlaced(jaw));
+  }
+
+  // Of the teeth of one jaw of `teeth`, by their cusps.
+  void drawArchOnTeeth(int jaw, const std::vector<phantom::Tooth>& teeth, double mirror = 0) {
+    std::vector<Point3d> cusps;
+    for (const phantom::Tooth& tooth : teeth) {
+      const bool upper = tooth.fdi / 10 <= 2;
+      if (!tooth.present || (mirror == 0 && upper != (jaw == kUpperJaw))) continue;
+      Point3d cusp(tooth.cusp.data());
+      if (mirror != 0 && jaw == kUpperJaw) cusp[2] = 2 * mirror - cusp[2];
+      cusps.push_back(cusp);
+    }
+    ASSERT_GE(cusps.size(), 3u);
+    const auto byX = [](const Point3d& a, const Point3d& b) { return a.x() < b.x(); };
+    const Point3d right = *std::ranges::min_element(cusps, byX);
+    const Point3d left = *std::ranges::max_element(cusps, byX);
+    Point3d front = cusps.front();
+    for (const Point3d& cusp : cusps)
+      if (cusp.y() < front.y()) front = cusp;
+    // A crown's height towards the neck from the cusps: the slice shows the crowns' rings.
+    const Vec3d down(0, 0, jaw == kUpperJaw ? 2.5 : -2.5);
+    drawArch(jaw, right + down + (right - front) * 0.1, front + down,
+             left + down + (left - front) * 0.1);
+  }
+
+  // The planes that cut the bone surface of the matching.
+  int cutsOfTheBone() {
+    vtkActor* bone = doc.volumeRendering().surface().getSurfaceActor();
+    vtkPlaneCollection* planes = bone ? bone->GetMapper()->GetClippingPlanes() : nullptr;
+    return planes ? planes->GetNumberOfItems() : 0;
   }
 
   void press(QWidget* widget, const QPoint& pixel, Qt::KeyboardModifiers held = Qt::NoModifier) {
@@ -707,6 +753,7 @@ TEST_F(MatchingViews, AClickOnACuspOfTheCasesJawLandsOnItInACtOfBothJaws) {
       doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(kUpperJaw));
   for (const int jaw : {kLowerJaw, kUpperJaw}) {
     doc.session().setCurrentJaw(jaw);
+    drawArchOnTeeth(jaw, phantom::truth().teeth, mirrorHeight());
     // The other jaw's scan would stand in the 3-D view.
     doc.selection().setObjectVisible(jaw == kUpperJaw ? scan : upperScan, false);
     PointMatching& matching = startMatching();
@@ -812,9 +859,36 @@ class BiteJawSplit : public Matching {
   const CFlatMesh biteMesh = test::meshOf(phantom::makeScan(biteOptions));
 };
 
-TEST_F(BiteJawSplit, TheMatchingViewShowsTheLowerCrownsAndClicksLandOnThem) {
+// Until the user has drawn the arch, it lies where the case's box puts it, which may be anywhere in
+// the jaws: nothing is cut away, and the whole CT is shown.
+TEST_F(BiteJawSplit, WithTheArchNeverDrawnNothingIsCutAway) {
   doc.session().setCurrentJaw(kLowerJaw);
   PointMatching& matching = startMatching();
+  ASSERT_TRUE(matching.isMatchingScan());
+  EXPECT_EQ(cutsOfTheBone(), 0);
+  matching.setBackViews();
+  settle();
+  for (const int jaw : {kLowerJaw, kUpperJaw}) {
+    doc.session().setCurrentJaw(jaw);
+    EXPECT_FALSE(doc.anatomy().isArchPlaced(jaw));
+    const auto split = findCaseJawSplit(doc);
+    std::cerr << "arch never drawn, jaw " << jaw << ": "
+              << (split ? "cut at z=" + std::to_string(split->z) : std::string("nothing cut"))
+              << '\n';
+    EXPECT_FALSE(split) << jaw;
+  }
+}
+
+TEST_F(BiteJawSplit, TheMatchingViewShowsTheLowerCrownsAndClicksLandOnThem) {
+  doc.session().setCurrentJaw(kLowerJaw);
+  drawArchOnTeeth(kLowerJaw, phantom::biteTruth().teeth);
+  PointMatching& matching = startMatching();
+  const auto split = findCaseJawSplit(doc);
+  ASSERT_TRUE(split);
+  std::cerr << "arch drawn: cut at z=" << split->z
+            << " where the rows meet between z=" << phantom::biteTruth().occlusionLow
+            << " and z=" << phantom::biteTruth().occlusionHigh << '\n';
+  EXPECT_EQ(cutsOfTheBone(), 1);
   ASSERT_TRUE(matching.isMatchingScan());
   CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
   const QWidget& widget = *volumeView.getRenderWidget();

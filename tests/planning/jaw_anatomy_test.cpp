@@ -274,6 +274,48 @@ TEST_F(JawAnatomyTest, EachJawsSplineSurvivesAReopen) {
   EXPECT_DOUBLE_EQ(reopened.getOcclusionSplineWidget(kUpperJaw)->Tension, -0.5);
 }
 
+// The arch is placed once the user drags it, not while it lies where the case's box put it; undo
+// takes that back, and a reopen keeps it for each jaw.
+TEST_F(JawAnatomyTest, TheArchCountsAsPlacedOnceDraggedAndKeepsThatThroughAReopen) {
+  const auto placed = [](const JawAnatomy& anatomy) {
+    return std::pair(anatomy.isArchPlaced(kLowerJaw), anatomy.isArchPlaced(kUpperJaw));
+  };
+  EXPECT_EQ(placed(anatomy), std::pair(false, false)) << "a guess";
+  EXPECT_FALSE(views.arch().isArchPlaced());
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  dragHandle(1, {0, 10});
+  EXPECT_EQ(placed(anatomy), std::pair(true, false));
+  EXPECT_TRUE(views.arch().isArchPlaced());
+  doc.runGuiCommand(Undo);
+  EXPECT_EQ(placed(anatomy), std::pair(false, false));
+  doc.runGuiCommand(Redo);
+  EXPECT_EQ(placed(anatomy), std::pair(true, false));
+  prompts.answers = {QMessageBox::No};
+  const auto later = reopen(folder.path());
+  EXPECT_EQ(placed(later->doc.anatomy()), std::pair(true, false));
+}
+
+// A case saved before the mark was kept holds both jaws' splines, placed or not: the case's own jaw
+// counts as placed where the arch's step was approved, the other never.
+TEST_F(JawAnatomyTest, AnOlderCasesArchCountsAsPlacedWhereItsStepWasApproved) {
+  session.beforeSettingsWrite.add([this] {
+    for (const char* mark : {"BiteSplinePlaced", "BiteSplinePlaced_Upper"})
+      session.model().setCaseAttribute({}, AttributeKey(mark));
+  });
+  layArchOnTeeth();
+  session.setCurrentJaw(kUpperJaw);
+  session.setCurrentJaw(kLowerJaw);
+  for (const bool approved : {false, true}) {
+    SCOPED_TRACE(approved ? "approved" : "not approved");
+    doc.workflow().setStepState(Occlusion, approved ? kStepApproved : kStepOpen);
+    session.SetModifiedFlag(true);
+    const auto later = reopen(folder.path());
+    ASSERT_TRUE(later->doc.anatomy().getOcclusionSplineWidget(kUpperJaw));
+    EXPECT_EQ(later->doc.anatomy().isArchPlaced(kLowerJaw), approved);
+    EXPECT_FALSE(later->doc.anatomy().isArchPlaced(kUpperJaw));
+  }
+}
+
 TEST_F(JawAnatomyTest, ABiteCurveStaysValidWhileItIsHeld) {
   const auto first = anatomy.getBiteSplineCurve(false);
   ASSERT_TRUE(first);

@@ -3,15 +3,17 @@
 #include <optional>
 
 #include "anatomy/jaw_split.h"
+#include "kernel/base/box.h"
 #include "registration/iso_level_fit.h"
 
 class CTarveluneDoc;
 
-/// In a CT of both jaws, where the rows of teeth meet: looked for only about the occlusion spline,
-/// which is drawn on the teeth, or else near the bite plane, so that no gap far below or above
-/// them, such as the one under the chin, is taken for it; without either, in the whole CT. None
-/// where the CT shows one row of teeth, or no split is sure.
-std::optional<JawSplit> findCaseJawSplit(const CTarveluneDoc& doc);
+/// In a CT of both jaws, where the rows of teeth meet: looked for only about the occlusion spline
+/// once the user has placed it on the teeth, or else about `caseTeeth`, where a scan of the case's
+/// teeth has been put, so that no gap far below or above them, such as the one under the chin, is
+/// taken for it. None without either, where the CT shows one row of teeth, or where no split is
+/// sure: nothing is then cut away.
+std::optional<JawSplit> findCaseJawSplit(const CTarveluneDoc& doc, const Box3d& caseTeeth = {});
 
 /// The plane of the split, a little into the other jaw from the current one, its normal pointing
 /// there.

@@ -1,6 +1,7 @@
 #include "planning/alignment/scan_alignment.h"
 
 #include <vtkImageData.h>
+#include <vtkPolyData.h>
 #include <QCoreApplication>
 
 #include "casefile/document/document.h"
@@ -48,6 +49,21 @@ QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
 }
 
+// Where the object's mesh lies in the CT, as the rough match put it.
+Box3d placedBox(vtkPolyData& mesh, const ON_Xform& placement) {
+  double bounds[6];
+  mesh.GetBounds(bounds);
+  Box3d box;
+  if (bounds[0] > bounds[1]) return box;
+  for (int corner = 0; corner < 8; ++corner) {
+    const ON_3dPoint at =
+        placement * ON_3dPoint(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)],
+                               bounds[4 + ((corner >> 2) & 1)]);
+    box.include(Point3d(at.x, at.y, at.z));
+  }
+  return box;
+}
+
 }  // namespace
 
 ScanAlignment::ScanAlignment(CTarveluneDoc& doc) : m_doc(doc) { addCommands(); }
@@ -82,7 +98,7 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   job.start = getObjectUserDataXform(moving);
   job.wholeBody = partnerBody || oxaDocument::isLegoBrickObject(moving);
   if (!job.wholeBody && !job.surface) {
-    if (const auto split = findCaseJawSplit(m_doc))
+    if (const auto split = findCaseJawSplit(m_doc, placedBox(*moving->getMesh(), job.start)))
       job.otherJaw = otherJawOf(*split, m_doc.session().currentJaw() == kUpperJaw);
   }
   double level = 0;

@@ -50,7 +50,10 @@ JawAnatomy::JawAnatomy(CTarveluneDoc& doc) : m_doc(doc) {
   });
 
   CaseSession& session = doc.session();
-  session.beforeReset.add([this] { removeWidgets(); });
+  session.beforeReset.add([this] {
+    removeWidgets();
+    m_archPlaced[0] = m_archPlaced[1] = false;
+  });
   session.onRemoveFromViews.add([this] { removeWidgets(); });
   session.beforeSettingsWrite.add([this] { storeBiteSplines(); });
   session.afterSettingsRead.add([this] {
@@ -122,6 +125,7 @@ void JawAnatomy::addLoadStage() {
     // edited in the axial view. Making them would clear the stored "ShowDentalSpline".
     CaseOptions& options = m_doc.session().options();
     const bool shown = options.m_bShowDentalSpline;
+    readArchPlaced();
     for (const int jaw : {kUpperJaw, kLowerJaw}) createOcclusionSplineWidgets(jaw, false);
     createAxialOcclusionSplineWidget(currentJaw(), false);
     options.m_bShowDentalSpline = shown;
@@ -338,6 +342,7 @@ void JawAnatomy::applyRemoteBiteSpline(const std::string& text) {
     if (spline) read = spline->fromString(state) && read;
   }
   m_applyingText = applying;
+  if (read) setArchPlaced(jaw, true);
   if (!read) {
     logfile::diagnostics() << "damaged occlusion spline text ignored: " << state << '\n';
     return;

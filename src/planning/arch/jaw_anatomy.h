@@ -86,8 +86,15 @@ class JawAnatomy final : public IViewedArch,
   bool restoreBiteSpline(oxaSplineWidgetOcclusion* spline, int jaw);
   /// The stored origin, and the normal of the spline's handles.
   bool restoreBitePlane(oxaImplicitPlaneWidget* plane, oxaSplineWidgetOcclusion* spline, int jaw);
-  /// Writes each jaw's spline and plane, for the jaws that have them.
+  /// Writes each jaw's spline and plane, for the jaws that have them, and whether its arch was
+  /// placed.
   void storeBiteSplines();
+
+  /// Whether the jaw's arch lies where the user put it: drawn or moved, by the user or a partner,
+  /// or read so from the case. Until then it is a guess from the case's box, which may lie
+  /// anywhere in the jaw.
+  bool isArchPlaced(int jaw) const { return m_archPlaced[jaw == 0 ? 0 : 1]; }
+  void setArchPlaced(int jaw, bool placed) { m_archPlaced[jaw == 0 ? 0 : 1] = placed; }
 
   /// "LowerJaw " or "UpperJaw " and a spline's text: a partner's spline, or one that undo or redo
   /// brings back. It goes to the splines of the jaw that it names, whichever jaw is current, and
@@ -99,6 +106,7 @@ class JawAnatomy final : public IViewedArch,
   // IViewedArch
   vtkParametricSpline* occlusionSpline() const override;
   std::optional<std::array<Point3d, 3>> splineHandles() const override;
+  bool isArchPlaced() const override { return isArchPlaced(currentJaw()); }
   std::optional<BitePlane> bitePlane() const override;
   void setBitePlaneNormal(const Vec3d& normal) override;
   void alignBitePlaneToSliceCrossing() override { alignBitePlaneToSliceCrossing(false); }
@@ -133,6 +141,7 @@ class JawAnatomy final : public IViewedArch,
   void addStepHooks();
   void addDisplayEffects();
   void addLoadStage();
+  void readArchPlaced();
   void removeWidgets();
   void afterJawChange();
   void showBitePlanes(bool on);
@@ -166,4 +175,5 @@ class JawAnatomy final : public IViewedArch,
   std::unique_ptr<JawWidgets> m_jaws[2];
   /// While a text is applied, the splines' changes are not sent back.
   bool m_applyingText = false;
+  bool m_archPlaced[2] = {false, false};
 };

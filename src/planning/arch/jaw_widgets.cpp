@@ -19,6 +19,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/workflow/workflow.h"
 #include "slicing/vtk_spline_curves.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
@@ -293,6 +294,21 @@ bool JawAnatomy::restoreBitePlane(oxaImplicitPlaneWidget* plane, oxaSplineWidget
   return result;
 }
 
+// A case saved before the mark was kept stores a spline for every jaw that had widgets, placed or
+// not: the case's own jaw counts as placed where its arch's step was approved.
+void JawAnatomy::readArchPlaced() {
+  for (const int jaw : {kUpperJaw, kLowerJaw}) {
+    const CaseSession& session = m_doc.session();
+    if (const auto mark = session.caseInt(keyOf("BiteSplinePlaced", jaw))) {
+      setArchPlaced(jaw, *mark != 0);
+    } else {
+      const bool stored = getCaseTriple(session.model(), keyOf("BiteSplineP1", jaw)).has_value();
+      setArchPlaced(jaw, stored && jaw == currentJaw() &&
+                             m_doc.workflow().isApproved(oxaGuiCommand::Occlusion));
+    }
+  }
+}
+
 void JawAnatomy::storeBiteSplines() {
   oxaDocument& model = m_doc.session().model();
   for (const int jaw : {1, 0}) {
@@ -305,6 +321,7 @@ void JawAnatomy::storeBiteSplines() {
     }
     m_doc.session().setCaseDoubleAttribute(widgets.spline->Tension,
                                            keyOf("BiteSplineTension", jaw));
+    m_doc.session().setCaseIntAttribute(isArchPlaced(jaw) ? 1 : 0, keyOf("BiteSplinePlaced", jaw));
     if (widgets.plane) {
       const Point3d o = widgets.plane->origin();
       setCaseDoubleArrayAttribute(model, std::span(o.data(), 3), keyOf("BitePlaneOrigin", jaw));

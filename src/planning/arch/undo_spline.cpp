@@ -11,7 +11,8 @@ oxaUndoSpline::oxaUndoSpline(CTarveluneDoc& doc, int jaw, std::string before, st
       m_doc(doc),
       m_jaw(jaw == 1 ? 1 : 0),
       m_before(std::move(before)),
-      m_after(std::move(after)) {
+      m_after(std::move(after)),
+      m_placedBefore(doc.anatomy().isArchPlaced(m_jaw)) {
   setText(QCoreApplication::translate("Undo", "Spline Movement"));
 }
 
@@ -21,6 +22,7 @@ void oxaUndoSpline::redo() {
 
 void oxaUndoSpline::undo() {
   m_doc.anatomy().applyRemoteBiteSpline(JawAnatomy::jawPrefix(m_jaw) + m_before);
+  m_doc.anatomy().setArchPlaced(m_jaw, m_placedBefore);
 }
 
 void oxaUndoSpline::writeToStream(std::ostream& stream) const {

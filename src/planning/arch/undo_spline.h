@@ -9,7 +9,8 @@
 class CTarveluneDoc;
 
 /// A move of a jaw's occlusion spline, as the spline's texts before and after. Undo and redo bring
-/// that jaw's splines back, whichever jaw is current by then.
+/// that jaw's splines back, whichever jaw is current by then; undo also takes back the mark that
+/// the move placed the arch.
 class oxaUndoSpline : public oxaUndoCommandBase {
  public:
   oxaUndoSpline(CTarveluneDoc& doc, int jaw, std::string before, std::string after);
@@ -31,4 +32,5 @@ class oxaUndoSpline : public oxaUndoCommandBase {
   int m_jaw;
   std::string m_before;
   std::string m_after;
+  bool m_placedBefore;
 };

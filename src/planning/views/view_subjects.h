@@ -27,6 +27,8 @@ class IViewedArch {
   /// The spline of the 3-D view. The sagittal view keeps it, and so follows its edits.
   virtual vtkParametricSpline* occlusionSpline() const { return nullptr; }
   virtual std::optional<std::array<Point3d, 3>> splineHandles() const { return {}; }
+  /// Whether the spline lies where the user put it, not where it was first guessed.
+  virtual bool isArchPlaced() const { return false; }
   virtual std::optional<BitePlane> bitePlane() const { return {}; }
   virtual void setBitePlaneNormal(const Vec3d&) {}
   /// Takes an enabled bite plane, and what lies in it, through the slices' crossing.
