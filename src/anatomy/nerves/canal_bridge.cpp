@@ -58,6 +58,73 @@ std::vector<Point3d> smoothCourse(const Point3d& a, const Vec3d& leaving, const 
   return course;
 }
 
+double lengthOf(const std::vector<Point3d>& course) {
+  double along = 0;
+  for (std::size_t k = 0; k + 1 < course.size(); ++k)
+    along += distanceBetween(course[k], course[k + 1]);
+  return along;
+}
+
+// A path's points with the stretches that could not be told replaced, built from its start.
+struct Smoothing {
+  const std::vector<Point3d>& path;
+  double step;
+  std::vector<Point3d> smoothed = {};
+  std::vector<UncertainStretch> replaced = {};
+
+  // An end of the path may leave the canal, out of a foramen or towards a click beside it; it
+  // stays as found. Within the widest canal's radius of its end that is the way to the point the
+  // user set, but an end that wanders farther from it through what no walls close is no canal:
+  // it takes the smooth course from the canal's last part to the point, and is named.
+  bool wanders(std::size_t first, std::size_t last, const Point3d& end) const {
+    return std::any_of(
+        path.begin() + static_cast<std::ptrdiff_t>(first),
+        path.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+        [&end](const Point3d& at) { return distanceBetween(at, end) > kMaxCanalRadius; });
+  }
+
+  // From the closed section at `from` on to the end, leaving it as the canal runs there.
+  std::vector<Point3d> courseToEnd(std::size_t from, int sense, const Point3d& end) const {
+    const Vec3d straight = (end - path[from]).normalized();
+    return smoothCourse(path[from], directionAt(path, from, sense), end, straight, step);
+  }
+
+  // The points before the first closed section.
+  void leaveStart(std::size_t firstClosed) {
+    if (firstClosed > 0 && wanders(0, firstClosed, path.front())) {
+      std::vector<Point3d> course = courseToEnd(firstClosed, -1, path.front());
+      std::ranges::reverse(course);
+      smoothed.assign(course.begin(), course.end() - 1);
+      replaced.push_back({path.front(), path[firstClosed], lengthOf(course)});
+    } else {
+      smoothed.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(firstClosed));
+    }
+  }
+
+  // The points after the last closed section, at `last`.
+  void reachEnd(std::size_t last) {
+    if (wanders(last, path.size() - 1, path.back())) {
+      const std::vector<Point3d> course = courseToEnd(last, 1, path.back());
+      smoothed.insert(smoothed.end(), course.begin() + 1, course.end());
+      replaced.push_back({path[last], path.back(), lengthOf(course)});
+    } else {
+      smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                      path.end());
+    }
+  }
+
+  // What is guessed is the way across, not the way the path wandered through the marrow: over a
+  // long stretch the course is a guess too, but one that keeps to the canal's own line, where the
+  // search may have found its way round the marrow through the bone, millimetres off.
+  void bridge(std::size_t from, std::size_t to) {
+    const auto course = smoothCourse(path[from], directionAt(path, from, 1), path[to],
+                                     -directionAt(path, to, -1), step);
+    smoothed.insert(smoothed.end(), course.begin() + 1, course.end() - 1);
+    if (distanceBetween(path[from], path[to]) >= 1.0)
+      replaced.push_back({path[from], path[to], lengthOf(course)});
+  }
+};
+
 }  // namespace
 
 // On the way into a stretch where the lumen fades into the marrow, the sections are closed but
@@ -106,45 +173,16 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
 std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
                                                       std::vector<Point3d>& path,
                                                       const Interval& lumen) {
-  std::vector<UncertainStretch> replaced;
   const std::vector<bool> closed = reliableSections(image, path, lumen);
-  if (path.size() < 3 || std::ranges::count(closed, true) < 2) return replaced;
+  if (path.size() < 3 || std::ranges::count(closed, true) < 2) return {};
   const double* spacing = image->GetSpacing();
-  const double step = std::min({spacing[0], spacing[1], spacing[2]});
-  // An end of the path may leave the canal, out of a foramen or towards a click beside it; it
-  // stays as found. Within the widest canal's radius of its end that is the way to the point the
-  // user set, but an end that wanders farther from it through what no walls close is no canal:
-  // it takes the smooth course from the canal's last part to the point, and is named.
-  const auto wanders = [&path](std::size_t first, std::size_t last, const Point3d& end) {
-    return std::any_of(
-        path.begin() + static_cast<std::ptrdiff_t>(first),
-        path.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-        [&end](const Point3d& at) { return distanceBetween(at, end) > kMaxCanalRadius; });
-  };
-  // From the closed section at `from` on to the end, leaving it as the canal runs there.
-  const auto courseToEnd = [&](std::size_t from, int sense, const Point3d& end) {
-    const Vec3d straight = (end - path[from]).normalized();
-    const std::vector<Point3d> course =
-        smoothCourse(path[from], directionAt(path, from, sense), end, straight, step);
-    double along = 0;
-    for (std::size_t k = 0; k + 1 < course.size(); ++k)
-      along += distanceBetween(course[k], course[k + 1]);
-    return std::pair(course, along);
-  };
+  Smoothing smoothing{path, std::min({spacing[0], spacing[1], spacing[2]})};
   const auto firstClosed =
       static_cast<std::size_t>(std::ranges::find(closed, true) - closed.begin());
-  std::vector<Point3d> smoothed;
-  if (firstClosed > 0 && wanders(0, firstClosed, path.front())) {
-    auto [course, along] = courseToEnd(firstClosed, -1, path.front());
-    std::ranges::reverse(course);
-    smoothed.assign(course.begin(), course.end() - 1);
-    replaced.push_back({path.front(), path[firstClosed], along});
-  } else {
-    smoothed.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(firstClosed));
-  }
+  smoothing.leaveStart(firstClosed);
   std::size_t i = firstClosed;
   while (i < path.size()) {
-    smoothed.push_back(path[i]);
+    smoothing.smoothed.push_back(path[i]);
     // A run of open sections after a closed one, and the closed one after it.
     std::size_t next = i + 1;
     if (!closed[i] || next >= path.size() || closed[next]) {
@@ -153,29 +191,12 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
     }
     while (next < path.size() && !closed[next]) ++next;
     if (next == path.size()) {
-      if (wanders(i, path.size() - 1, path.back())) {
-        const auto [course, along] = courseToEnd(i, 1, path.back());
-        smoothed.insert(smoothed.end(), course.begin() + 1, course.end());
-        replaced.push_back({path[i], path.back(), along});
-      } else {
-        smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                        path.end());
-      }
+      smoothing.reachEnd(i);
       break;
     }
-    // What is guessed is the way across, not the way the path wandered through the marrow: over
-    // a long stretch the course is a guess too, but one that keeps to the canal's own line, where
-    // the search may have found its way round the marrow through the bone, millimetres off.
-    const double gap = distanceBetween(path[i], path[next]);
-    const auto course = smoothCourse(path[i], directionAt(path, i, 1), path[next],
-                                     -directionAt(path, next, -1), step);
-    smoothed.insert(smoothed.end(), course.begin() + 1, course.end() - 1);
-    double along = 0;
-    for (std::size_t k = 0; k + 1 < course.size(); ++k)
-      along += distanceBetween(course[k], course[k + 1]);
-    if (gap >= 1.0) replaced.push_back({path[i], path[next], along});
+    smoothing.bridge(i, next);
     i = next;
   }
-  path = std::move(smoothed);
-  return replaced;
+  path = std::move(smoothing.smoothed);
+  return std::move(smoothing.replaced);
 }
