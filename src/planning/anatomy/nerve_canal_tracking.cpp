@@ -46,6 +46,50 @@ QString uncertainStretchesText(const std::vector<UncertainStretch>& stretches) {
       .arg(places);
 }
 
+bool isInside(vtkImageData* image, const Point3d& point) {
+  double xyz[3] = {point.x(), point.y(), point.z()};
+  return image && image->FindPoint(xyz) >= 0;
+}
+
+QProgressDialog* showTrackingProgress(QWidget* parent) {
+  auto* progress = new QProgressDialog(tr("VTK-NerveWidget", "Tracking nerve"),
+                                       tr("VTK-NerveWidget", "Abort Tracking"), 0, 50000, parent);
+  // Modality and flags before showing: set on a shown dialog they hide it again.
+  progress->setWindowModality(Qt::WindowModal);
+  progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  progress->setMinimumDuration(0);
+  progress->show();
+  return progress;
+}
+
+// The search's steps on the dialog, and its cancel back to the search.
+NerveTrackProgress reportingTo(QProgressDialog& progress) {
+  return [&progress](int steps) {
+    if (steps % 50000 == 0) {
+      progress.setLabelText(tr("VTK-NerveWidget", "Tracking nerve (%1/10)").arg(steps / 50000));
+    }
+    // Each new value lets the window take its events, among them the cancel.
+    if (steps % 500 == 0) progress.setValue(steps % progress.maximum());
+    return !progress.wasCanceled();
+  };
+}
+
+void tellTrackingResult(CTarveluneDoc& doc, const NerveTrack& track, const QString& result) {
+  if (track.cancelled) {
+    // The partner stops its tracking too.
+    doc.executeCommand(NerveCancelTracking, kCommandToggle, {}, NoGuiCommand, true, {});
+  } else if (track.voxelCount == 0) {
+    doc.prompts().show({.text = result,
+                        .title = tr("VTK-NerveWidget", "Tracking nerve"),
+                        .icon = QMessageBox::Warning});
+  } else if (!track.uncertain.empty()) {
+    doc.prompts().show({.text = uncertainStretchesText(track.uncertain),
+                        .title = tr("VTK-NerveWidget", "Tracking nerve"),
+                        .icon = QMessageBox::Warning,
+                        .richText = true});
+  }
+}
+
 }  // namespace
 
 QStringList NerveCanals::uncertainCanalTexts() const {
@@ -84,30 +128,12 @@ NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
   delete m_finishedProgress.data();
   m_trackingResult.clear();
 
-  const auto inside = [image](const Point3d& point) {
-    double xyz[3] = {point.x(), point.y(), point.z()};
-    return image && image->FindPoint(xyz) >= 0;
-  };
   NerveTrack track;
   QProgressDialog* progress = nullptr;
-  if (inside(start) && inside(end)) {
-    progress = new QProgressDialog(tr("VTK-NerveWidget", "Tracking nerve"),
-                                   tr("VTK-NerveWidget", "Abort Tracking"), 0, 50000,
-                                   m_doc.window().widget());
-    // Modality and flags before showing: set on a shown dialog they hide it again.
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    progress->setMinimumDuration(0);
-    progress->show();
+  if (isInside(image, start) && isInside(image, end)) {
+    progress = showTrackingProgress(m_doc.window().widget());
     m_trackingProgress = progress;
-    track = trackNerveCanal(image, start, end, range, [progress](int steps) {
-      if (steps % 50000 == 0) {
-        progress->setLabelText(tr("VTK-NerveWidget", "Tracking nerve (%1/10)").arg(steps / 50000));
-      }
-      // Each new value lets the window take its events, among them the cancel.
-      if (steps % 500 == 0) progress->setValue(steps % progress->maximum());
-      return !progress->wasCanceled();
-    });
+    track = trackNerveCanal(image, start, end, range, reportingTo(*progress));
     m_trackingProgress = nullptr;
   } else {
     // Outside the volume there is nothing to search.
@@ -119,19 +145,7 @@ NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
           ? tr("VTK-NerveWidget", "Tracking Nerve found %1 points").arg(track.voxelCount)
           : tr("VTK-NerveWidget", "Tracking nerve failed!");
   if (progress) progress->setLabelText(m_trackingResult);
-  if (track.cancelled) {
-    // The partner stops its tracking too.
-    m_doc.executeCommand(NerveCancelTracking, kCommandToggle, {}, NoGuiCommand, true, {});
-  } else if (track.voxelCount == 0) {
-    m_doc.prompts().show({.text = m_trackingResult,
-                          .title = tr("VTK-NerveWidget", "Tracking nerve"),
-                          .icon = QMessageBox::Warning});
-  } else if (!track.uncertain.empty()) {
-    m_doc.prompts().show({.text = uncertainStretchesText(track.uncertain),
-                          .title = tr("VTK-NerveWidget", "Tracking nerve"),
-                          .icon = QMessageBox::Warning,
-                          .richText = true});
-  }
+  tellTrackingResult(m_doc, track, m_trackingResult);
   if (progress && progress->isVisible()) {
     // The result stays in sight for a moment, without holding the program up.
     m_finishedProgress = progress;
