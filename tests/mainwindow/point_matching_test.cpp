@@ -379,8 +379,7 @@ TEST_F(Matching, TheCtIsSeenFromAboveTheArchThatFillsTheView) {
   oxaSplineWidgetOcclusion* arch = anatomy.getOcclusionSplineWidget(kLowerJaw);
   ASSERT_TRUE(arch);
   // A small arch in a corner of the CT, which spans x -42..42 and y -42..34.
-  const Point3d handles[] = {{-36, -14, -20}, {-26, -38, -20}, {-16, -14, -20}};
-  for (int i = 0; i < 3; ++i) arch->SetHandlePosition(i, handles[i].data());
+  drawArch(kLowerJaw, {-36, -14, -20}, {-26, -38, -20}, {-16, -14, -20});
   const Point3d left = arch->handle(0), front = arch->handle(1), right = arch->handle(2);
   const Point3d middle((left.x() + right.x()) / 2, (front.y() + left.y()) / 2, front.z());
 
