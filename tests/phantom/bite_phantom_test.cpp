@@ -117,28 +117,39 @@ TEST_F(BitePhantom, ChinRestMetalStreaksAndGreyValuesAwayFromHounsfield) {
   EXPECT_GT(high - low, 300);
 }
 
-TEST_F(BitePhantom, ScanOfTheLowerJawIsOneSheetOnItsRealCrownsAndNoneOfTheUpper) {
-  const ScanOptions options{.triangles = 20'000, .bite = true};
-  const Scan scan = makeScan(options);
-  EXPECT_NEAR(static_cast<double>(scan.triangles.size()), 20'000, 2'000);
-  std::map<std::pair<int, int>, int> edges;
-  for (const auto& t : scan.triangles) {
-    for (int i = 0; i < 3; ++i) ++edges[{t[i], t[(i + 1) % 3]}];
+// Each jaw's scan is one sheet on its own crowns and gums, and reaches none of the other jaw's
+// crowns: the lower one's highest points are its cusps, the upper one's lowest are its own.
+TEST_F(BitePhantom, ScanOfEitherJawIsOneSheetOnItsRealCrownsAndNoneOfTheOther) {
+  for (const bool upper : {false, true}) {
+    SCOPED_TRACE(upper ? "upper jaw" : "lower jaw");
+    const ScanOptions options{.triangles = 20'000, .bite = true, .upper = upper};
+    const Scan scan = makeScan(options);
+    EXPECT_NEAR(static_cast<double>(scan.triangles.size()), 20'000, 2'000);
+    std::map<std::pair<int, int>, int> edges;
+    for (const auto& t : scan.triangles) {
+      for (int i = 0; i < 3; ++i) ++edges[{t[i], t[(i + 1) % 3]}];
+    }
+    int open = 0;
+    for (const auto& [edge, count] : edges) {
+      EXPECT_EQ(count, 1);
+      open += !edges.contains({edge.second, edge.first});
+    }
+    EXPECT_GT(open, 0);
+    double squares = 0, highest = -1e9, lowest = 1e9;
+    for (const auto& [x, y, z] : scan.vertices) {
+      const Point p = options.scanToVolume.apply({x, y, z});
+      squares +=
+          std::pow(upper ? distanceToUpperScanSurface(p) : distanceToScanSurface(p, true), 2);
+      highest = std::max(highest, p[2]);
+      lowest = std::min(lowest, p[2]);
+    }
+    EXPECT_LT(std::sqrt(squares / static_cast<double>(scan.vertices.size())), 0.03);
+    if (upper) {
+      EXPECT_NEAR(lowest, facts.occlusionLow, 0.3) << "the upper cusps, not the lower crowns";
+    } else {
+      EXPECT_NEAR(highest, facts.occlusionHigh, 0.3) << "the lower cusps, not the upper crowns";
+    }
   }
-  int open = 0;
-  for (const auto& [edge, count] : edges) {
-    EXPECT_EQ(count, 1);
-    open += !edges.contains({edge.second, edge.first});
-  }
-  EXPECT_GT(open, 0);
-  double squares = 0, highest = -1e9;
-  for (const auto& [x, y, z] : scan.vertices) {
-    const Point p = options.scanToVolume.apply({x, y, z});
-    squares += std::pow(distanceToScanSurface(p, true), 2);
-    highest = std::max(highest, p[2]);
-  }
-  EXPECT_LT(std::sqrt(squares / static_cast<double>(scan.vertices.size())), 0.03);
-  EXPECT_NEAR(highest, facts.occlusionHigh, 0.3) << "the lower cusps, not the upper crowns";
 }
 
 TEST_F(BitePhantom, TheToolWritesTheBitesTruthBesideItsCt) {

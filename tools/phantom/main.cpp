@@ -21,6 +21,7 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
   --bite          a patient who bites: both jaws with real crowns in occlusion, a crown of metal,
                   a chin rest, dark marrow along the canals, grey values that are not HU (noise 40);
                   the scan is of the lower jaw
+  --upper         with --bite, the scan is of the upper jaw instead
 )";
 
 struct Request {
@@ -60,6 +61,8 @@ Request parse(std::span<char*> arguments) {
       request.volume.pyramid = true;
     } else if (name == "--bite") {
       request.volume.bite = request.scan.bite = true;
+    } else if (name == "--upper") {
+      request.scan.upper = true;
     } else if (name.starts_with('-') || !request.folder.empty()) {
       throw std::invalid_argument("unknown argument " + name);
     } else {
@@ -67,6 +70,8 @@ Request parse(std::span<char*> arguments) {
     }
   }
   if (request.folder.empty()) throw std::invalid_argument("no folder given");
+  if (request.scan.upper && !request.volume.bite)
+    throw std::invalid_argument("--upper needs --bite");
   if (request.volume.bite) {
     phantom::VolumeOptions bite = phantom::biteVolumeOptions(request.volume.voxelSize);
     if (request.noiseGiven) bite.noise = request.volume.noise;

@@ -98,6 +98,8 @@ const Truth& biteTruth();
 /// good within about a millimetre of it.
 double distanceToScanSurface(const Point& point, bool bite = false);
 double distanceToBone(const Point& point, bool bite = false);
+/// To the scanned surface of the upper jaw of the patient who bites.
+double distanceToUpperScanSurface(const Point& point);
 
 /// A stretch of both nerve canals, in mm along them from the mandibular foramen, where the bone
 /// about the lumen has no lining; with `darkLumen` the lumen there is as grey as the marrow, so
@@ -161,6 +163,9 @@ struct ScanOptions {
   bool brick = false;
   /// The lower jaw of the patient who bites, with its real crowns.
   bool bite = false;
+  /// The upper jaw of the patient who bites instead: its crowns and the gums about them, without
+  /// the palate's vault; it has no holes, islands or brick.
+  bool upper = false;
 };
 
 /// Welded, with the triangles facing outward. Without holes and islands it is one manifold piece

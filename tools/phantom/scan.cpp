@@ -1,6 +1,7 @@
 #include <vtkImageData.h>
 
 #include <Eigen/Geometry>
+#include <functional>
 #include <numbers>
 
 #include "tools/phantom/bite.h"
@@ -58,15 +59,16 @@ Surface contour(double cell, const Dentition& dentition) {
   return largestContourPiece(*sampleDepth(cell, dentition), coverage, cell);
 }
 
-Vec3 ontoSurface(Vec3 p, double maxStep, const Dentition& dentition) {
+/// Signed distance to the scanned surface, negative inside the teeth and gums.
+using SurfaceDistance = std::function<double(const Vec3&)>;
+
+Vec3 ontoSurface(Vec3 p, double maxStep, const SurfaceDistance& surface) {
   constexpr double kDelta = 1e-4;
   for (int round = 0; round < 2; ++round) {
-    const double distance = sampleJaw(p, dentition).scanSurface();
+    const double distance = surface(p);
     Vec3 gradient;
-    for (int axis = 0; axis < 3; ++axis) {
-      gradient[axis] =
-          (sampleJaw(p + kDelta * Vec3::Unit(axis), dentition).scanSurface() - distance) / kDelta;
-    }
+    for (int axis = 0; axis < 3; ++axis)
+      gradient[axis] = (surface(p + kDelta * Vec3::Unit(axis)) - distance) / kDelta;
     const double length = std::max(gradient.norm(), 0.3);
     p -= std::clamp(distance / length, -maxStep, maxStep) * gradient / length;
   }
@@ -74,7 +76,7 @@ Vec3 ontoSurface(Vec3 p, double maxStep, const Dentition& dentition) {
 }
 
 /// Evens out the contour's slivers, keeping the points on the true surface.
-void relax(Surface& surface, double cell, const Dentition& dentition) {
+void relax(Surface& surface, double cell, const SurfaceDistance& distance) {
   const std::size_t count = surface.points.size();
   // Round an inner point every neighbour comes once before and once after it.
   std::vector<long> openness(count);
@@ -93,7 +95,7 @@ void relax(Surface& surface, double cell, const Dentition& dentition) {
     if (degrees[i] == 0) return;
     Vec3& point = surface.points[i];
     if (openness[i] == 0) point += 0.6 * (sums[i] / degrees[i] - point);
-    point = ontoSurface(point, 0.25 * cell, dentition);
+    point = ontoSurface(point, 0.25 * cell, distance);
   });
 }
 
@@ -144,18 +146,66 @@ void addBrick(Scan& scan, const Pose& placement) {
     scan.triangles.push_back({first + corners, first + corners + k, first + corners + k + 1});
 }
 
+/// Where the scanner has been in the upper jaw: the crowns and the gums up to 8 mm above the crest,
+/// short of the palate's vault, and 4 mm short of the ends of the ridge behind the last molars.
+double upperCoverage(const UpperJaw& jaw, const Vec3& p) {
+  const UpperPlace place = jaw.place(p.x(), p.y());
+  return smoothMin(place.crest + 8 - p.z(), -place.beyond - 4, 2);
+}
+
+double upperSurfaceDistance(const UpperJaw& jaw, const Vec3& p) {
+  const UpperColumn::Sample sample = UpperColumn(jaw, p.x(), p.y()).sample(p.z());
+  return smoothMin(sample.tooth, sample.gums, 0.15);
+}
+
+vtkSmartPointer<vtkImageData> sampleUpperDepth(double cell, const UpperJaw& jaw) {
+  const Vec3 low(-50, -50, -8);
+  auto image = makeField(low, Vec3(50, 24, 30), cell);
+  const Eigen::Map<const Eigen::Vector3i> size(image->GetDimensions());
+  auto* depths = static_cast<float*>(image->GetScalarPointer());
+  forEachIndex(size.y(), [&](std::size_t j) {
+    for (int i = 0; i < size.x(); ++i) {
+      const UpperColumn column(jaw, low.x() + i * cell, low.y() + static_cast<double>(j) * cell);
+      for (std::size_t k = 0; k < static_cast<std::size_t>(size.z()); ++k) {
+        const UpperColumn::Sample sample = column.sample(low.z() + static_cast<double>(k) * cell);
+        double depth = -smoothMin(sample.tooth, sample.gums, 0.15);
+        depth = std::copysign(std::max(std::abs(depth), 0.02 * cell), depth);
+        depths[(k * size.y() + j) * size.x() + i] = static_cast<float>(depth);
+      }
+    }
+  });
+  return image;
+}
+
+Surface upperSurface(double cell) {
+  const UpperJaw& jaw = *biteDentition(true).upper;
+  Surface surface = largestContourPiece(
+      *sampleUpperDepth(cell, jaw), [&jaw](const Vec3& p) { return upperCoverage(jaw, p); }, cell);
+  const SurfaceDistance distance = [&jaw](const Vec3& p) { return upperSurfaceDistance(jaw, p); };
+  for (int round = 0; round < 2; ++round) relax(surface, cell, distance);
+  return surface;
+}
+
 }  // namespace
 
 Scan makeScan(const ScanOptions& options) {
   const double cell = std::sqrt(kTrianglesPerUnitCell / std::max(options.triangles, 1000));
+  if (options.upper) return toScan(upperSurface(cell), options.scanToVolume.inverse());
   const Dentition& dentition = options.bite ? biteDentition(false) : ownDentition();
   Surface surface = contour(cell, dentition);
-  for (int round = 0; round < 2; ++round) relax(surface, cell, dentition);
+  const SurfaceDistance distance = [&dentition](const Vec3& p) {
+    return sampleJaw(p, dentition).scanSurface();
+  };
+  for (int round = 0; round < 2; ++round) relax(surface, cell, distance);
   for (int i = 0; i < std::min(options.holes, kMaxBlemishes); ++i) punchHole(surface, i, dentition);
   for (int i = 0; i < std::min(options.islands, kMaxBlemishes); ++i) addIsland(surface, i);
   Scan scan = toScan(surface, options.scanToVolume.inverse());
   if (options.brick) addBrick(scan, options.scanToVolume.inverse());
   return scan;
+}
+
+double distanceToUpperScanSurface(const Point& point) {
+  return upperSurfaceDistance(*biteDentition(true).upper, toVec(point));
 }
 
 void writeStl(const Scan& scan, const std::filesystem::path& file) {
