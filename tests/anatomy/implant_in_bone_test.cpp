@@ -177,6 +177,9 @@ TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsName
       PositionResult row{.fdi = fdi, .search = searchRidge(*bite, query)};
       const auto tooth = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi);
       row.toothPresent = tooth != truth.teeth.end() && tooth->present;
+      // Its root's bone is no ridge of a gap: 16, 26, 27 and 41 stood in their own teeth's roots,
+      // whose crowns are no brighter than this CT's cortex.
+      EXPECT_FALSE(row.toothPresent && row.search.site) << fdi << " stands where a tooth stands";
       if (row.search.site) {
         const RidgeSite& site = *row.search.site;
         if (known == fdi) row.crestError = std::abs(site.crest[2] - crest->point[2]);

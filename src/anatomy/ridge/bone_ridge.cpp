@@ -34,6 +34,8 @@ constexpr double kReferenceReach = 15;
 constexpr double kPeakDepth = 1.5;
 /// Beyond a surface, what lies this near it is part of it.
 constexpr double kJoined = 0.5;
+/// Across the pulp of a root or the gap about it; soft tissue over a ridge is deeper.
+constexpr double kRootGap = 1.0;
 
 Vec3d acrossFor(const RidgeQuery& query, const Vec3d& axis) {
   Vec3d across = query.across - dot(query.across, axis) * axis;
@@ -197,12 +199,25 @@ bool isTooth(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& s
     for (double depth = 0; depth <= kToothTop; depth += grey.step())
       if (bone->isTooth(grey.at(at - depth * site.axis))) return true;
   }
-  // Only what joins the candidate: a brick or another jaw's crown across a gap says nothing of it.
+  // Only what joins the candidate: a brick or another jaw's crown across a gap says nothing of it,
+  // the soft tissue between them being millimetres deep. A standing tooth's root and crown join
+  // the candidate across no more than its pulp or the thin gap about its root, which a line beside
+  // the axis misses; its crown may be no brighter than the jaw's cortex.
   const Vec3d towardPoint = height >= 0 ? query.outward : -query.outward;
-  for (double travelled = 0; travelled <= std::abs(height); travelled += grey.step()) {
-    const double value = grey.at(site.crest + travelled * towardPoint);
-    if (bone->isTooth(value)) return true;
-    if (travelled > kJoined && value < query.boneLevel) break;
+  // Not along the arch, where the crowns beside a gap lean over it.
+  for (const Vec3d& beside : {Vec3d(), query.radius * across, -query.radius * across}) {
+    double dark = 0, brightest = 0;
+    for (double travelled = 0; travelled <= std::abs(height); travelled += grey.step()) {
+      const double value = grey.at(site.crest + beside + travelled * towardPoint);
+      if (bone->isTooth(value)) return true;
+      if (travelled > kToothTop) brightest = std::max(brightest, value);
+      dark = value < query.boneLevel ? dark + grey.step() : 0;
+      if (travelled > kJoined && dark > kRootGap) break;
+    }
+    // Joined up to the arch, which runs through the crowns, by what is as bright as the jaw's
+    // cortex beyond the crest's own: it holds the tooth there. A low bone level takes in the gums
+    // over a gap, which are far darker.
+    if (height > 0 && dark == 0 && brightest >= bone->walls) return true;
   }
   return false;
 }
