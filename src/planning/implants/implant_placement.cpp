@@ -62,25 +62,36 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
   if (search.site) return search.site;
   const QString tooth =
       QString::number(undoToothNumber(m_doc.session().model(), quadrant, position));
+  // The upper jaw's bone lies above its arch: whole sentences for each, for the translations.
+  const bool upper = m_doc.session().isUpperJaw();
+  const auto text = [upper](const char* above, const char* below) {
+    return QCoreApplication::translate("Message", upper ? above : below);
+  };
   switch (search.miss) {
     case RidgeMiss::NoBone:
-      why = QCoreApplication::translate(
-                "Message", "No bone was found within 30 mm below the arch at tooth %1.")
+      why = text(QT_TRANSLATE_NOOP("Message",
+                                   "No bone was found within 30 mm above the arch at tooth %1."),
+                 QT_TRANSLATE_NOOP("Message",
+                                   "No bone was found within 30 mm below the arch at tooth %1."))
                 .arg(tooth);
       break;
     case RidgeMiss::Tooth:
-      why = QCoreApplication::translate(
-                "Message",
-                "At tooth %1 the arch runs through a tooth's crown, and no ridge of a gap was "
-                "found below it.")
+      why = text(QT_TRANSLATE_NOOP("Message",
+                                   "At tooth %1 the arch runs through a tooth's crown, and no "
+                                   "ridge of a gap was found above it."),
+                 QT_TRANSLATE_NOOP("Message",
+                                   "At tooth %1 the arch runs through a tooth's crown, and no "
+                                   "ridge of a gap was found below it."))
                 .arg(tooth);
       break;
     case RidgeMiss::BodyOutside:
       why =
-          QCoreApplication::translate(
-              "Message",
-              "Below the arch at tooth %1, an implant %2 mm long would stand with %3 mm or more "
-              "of its body outside the bone.")
+          text(QT_TRANSLATE_NOOP("Message",
+                                 "Above the arch at tooth %1, an implant %2 mm long would stand "
+                                 "with %3 mm or more of its body outside the bone."),
+               QT_TRANSLATE_NOOP("Message",
+                                 "Below the arch at tooth %1, an implant %2 mm long would stand "
+                                 "with %3 mm or more of its body outside the bone."))
               .arg(tooth, QString::number(length, 'f', 1), QString::number(search.outside, 'f', 1));
       break;
   }
