@@ -16,7 +16,10 @@
 #include "dialogs/registration/fit_control_dialog.h"
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/submenu_entries.h"
+#include "planning/alignment/other_jaw.h"
 #include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_session.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -44,6 +47,9 @@ class BiteRoad : public PhantomWindow {
     PhantomWindow::SetUp();
     const phantom::ScanOptions scan{.triangles = 100'000, .bite = true};
     phantom::writeStl(phantom::makeScan(scan), output / "phantom/scan.stl");
+    phantom::ScanOptions upperScan = scan;
+    upperScan.upper = true;
+    phantom::writeStl(phantom::makeScan(upperScan), output / "phantom/upper-scan.stl");
     phantom::writeTruth(scan.scanToVolume, output / "phantom/truth.json", false, true,
                         phantom::biteVolumeOptions().canalStretches);
     truth = PhantomTruth::read(output / "phantom/truth.json");
@@ -69,29 +75,19 @@ TEST_F(BiteRoad, ANewcomerMatchesTheLowerScanInACtOfBothJawsBiting) {
   const auto archApproved = dialogs.expectMessage("arch-approved", "'Occlusion' approved?", "Yes");
   click(named("step model (common)"));
   EXPECT_TRUE(waitUntil([&] { return *archApproved; }));
-  const auto scanChosen = dialogs.expect(
-      "scan-import", [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
-      [](QWidget& dialog) { chooseInFileDialog(static_cast<QFileDialog&>(dialog), "scan.stl"); });
-  click(entry(PRCommonImport));
-  ASSERT_TRUE(waitUntil([&] { return *scanChosen && doc().objects().getModel(); }));
-  picture("scan-imported");
-  oxaPolyData& scan = *doc().objects().getModel();
+  oxaPolyData* imported = importScan("scan.stl");
+  ASSERT_TRUE(imported);
+  oxaPolyData& scan = *imported;
 
   // Four cusps of the lower jaw on the scan, then the same on the CT, which the matching shows cut
   // where the rows meet, so that the lower crowns are in sight.
-  click(entry(PRCommonAlign));
-  auto* scanView = window().findChild<TLVTKView*>();
-  ASSERT_TRUE(scanView && waitUntil([&] { return scanView->isVisible(); }));
-  click(*findButton(*scanView, "Pick point"));
+  TLVTKView* scanView = startMatching();
+  ASSERT_TRUE(scanView);
   const Pose volumeToScan = Pose::fromJson(truth.json["scanToVolume"]).inverse();
   const int pairs[] = {47, 44, 32, 37};
   for (const int fdi : pairs)
     clickAt(*scanView->renderer(), *scanView->renderWidget(), volumeToScan.apply(truth.cusp(fdi)));
-  const BoneSurface& bone = doc().volumeRendering().surface();
-  ASSERT_TRUE(waitUntil([&] {
-    return !bone.isCalculating() && bone.getSurfaceActor() &&
-           bone.getSurfaceActor()->GetVisibility();
-  }));
+  ASSERT_TRUE(awaitBoneSurface());
   CTarveluneView& volumeView = *doc().sliceViews().getVolumeView();
   for (const int fdi : pairs) clickAt(volumeView, truth.cusp(fdi));
   PointMatching& matching = window().pointMatching();
@@ -100,17 +96,7 @@ TEST_F(BiteRoad, ANewcomerMatchesTheLowerScanInACtOfBothJawsBiting) {
   picture("point-pairs");
   ASSERT_TRUE(scanView->matchButton()->isEnabled());
 
-  const auto fitAccepted = dialogs.expect(
-      "fine-fit", [](QWidget& dialog) { return qobject_cast<DlgFitControl*>(&dialog) != nullptr; },
-      [this](QWidget& dialog) {
-        auto& fit = static_cast<DlgFitControl&>(dialog);
-        ASSERT_TRUE(waitUntil([&] { return fit.state() == DlgFitControl::State::Finished; }));
-        picture("fine-fit");
-        click(*fit.findChild<QPushButton*>("acceptButton"));
-      });
-  click(*scanView->matchButton());
-  ASSERT_TRUE(waitUntil([&] { return *fitAccepted && !window().findChild<DlgFitControl*>(); }));
-  picture("scan-registered");
+  ASSERT_TRUE(matchAndAcceptTheFit(*scanView, true));
   const ON_Xform placed = getObjectUserDataXform(&scan);
   double farthest = 0;
   for (const auto& tooth : truth.json["teeth"]) {
@@ -120,6 +106,83 @@ TEST_F(BiteRoad, ANewcomerMatchesTheLowerScanInACtOfBothJawsBiting) {
   }
   EXPECT_LT(farthest, 0.3) << "mm between the registered scan and the phantom's";
   std::cerr << "registration: " << farthest << " mm off at the farthest lower cusp\n";
+}
+
+// The same CT with the maxilla as the case: the arch drawn on the upper teeth, the upper jaw's scan
+// matched by four of its cusps, which the matching shows from below with the lower jaw cut away,
+// and fitted; then default implants from the tooth chart.
+TEST_F(BiteRoad, ANewcomerMatchesTheUpperScanWithTheMaxillaAsTheCase) {
+  const HangReporter hang(240s);
+  expectTheSeries();
+  startNewCase();
+  saveNewCase("printedTemplateRadioButton", true);
+  ASSERT_EQ(doc().session().currentJaw(), kUpperJaw);
+  picture("first-save");
+
+  click(named("Occlusion"));
+  oxaSplineWidgetOcclusion* axialSpline = doc().anatomy().getAxialOcclusionSplineWidget();
+  ASSERT_TRUE(axialSpline);
+  dragArchOntoTeeth(*axialSpline, *doc().sliceViews().getAxialView(), truth, true);
+  EXPECT_TRUE(doc().anatomy().isArchPlaced(kUpperJaw));
+  picture("arch-placed");
+  const auto split = findCaseJawSplit(doc());
+  ASSERT_TRUE(split);
+  std::cerr << "upper jaw's arch drawn: cut at z=" << split->z
+            << " where the rows meet between z=" << truth.json["occlusion"]["low"]
+            << " and z=" << truth.json["occlusion"]["high"] << '\n';
+  EXPECT_GE(split->z, truth.json["occlusion"]["low"].get<double>() - 0.5);
+  EXPECT_LE(split->z, truth.json["occlusion"]["high"].get<double>() + 0.5);
+
+  const auto archApproved = dialogs.expectMessage("arch-approved", "'Occlusion' approved?", "Yes");
+  click(named("step model (common)"));
+  EXPECT_TRUE(waitUntil([&] { return *archApproved; }));
+  oxaPolyData* imported = importScan("upper-scan.stl");
+  ASSERT_TRUE(imported);
+  oxaPolyData& scan = *imported;
+
+  TLVTKView* scanView = startMatching();
+  ASSERT_TRUE(scanView);
+  const Pose volumeToScan = Pose::fromJson(truth.json["scanToVolume"]).inverse();
+  const int pairs[] = {17, 14, 22, 27};
+  for (const int fdi : pairs)
+    clickAt(*scanView->renderer(), *scanView->renderWidget(), volumeToScan.apply(truth.cusp(fdi)));
+  ASSERT_TRUE(awaitBoneSurface());
+  CTarveluneView& volumeView = *doc().sliceViews().getVolumeView();
+  for (const int fdi : pairs) clickAt(volumeView, truth.cusp(fdi));
+  PointMatching& matching = window().pointMatching();
+  EXPECT_EQ(matching.countMeshPicks(), 4);
+  EXPECT_EQ(matching.countVolumePicks(), 4);
+  picture("point-pairs");
+  ASSERT_TRUE(scanView->matchButton()->isEnabled());
+
+  ASSERT_TRUE(matchAndAcceptTheFit(*scanView, true));
+  const ON_Xform placed = getObjectUserDataXform(&scan);
+  double farthest = 0;
+  for (const auto& tooth : truth.json["teeth"]) {
+    if (!tooth["present"].get<bool>() || tooth["fdi"].get<int>() / 10 > 2) continue;
+    const Point3d onCt = point(tooth["cusp"]);
+    farthest = std::max(farthest, (point(placed * on(volumeToScan.apply(onCt))) - onCt).length());
+  }
+  EXPECT_LT(farthest, 0.3) << "mm between the registered scan and the phantom's";
+  std::cerr << "registration: " << farthest << " mm off at the farthest upper cusp\n";
+
+  const auto modelApproved = dialogs.expectMessage("model-approved", "'Model' approved?", "Yes");
+  click(named("Implants"));
+  EXPECT_TRUE(waitUntil([&] { return *modelApproved; }));
+  // Every upper tooth stands: the chart's implants would stand in their roots. Neither is
+  // inserted, and the user is told of each once why.
+  const auto toldOf16 = dialogs.expectMessage(
+      "implant-16-not-inserted",
+      "At tooth 16 the arch runs through a tooth's crown, and no ridge of a gap was found above it",
+      "OK");
+  const auto toldOf15 = dialogs.expectMessage(
+      "implant-15-not-inserted",
+      "At tooth 15 the arch runs through a tooth's crown, and no ridge of a gap was found above it",
+      "OK");
+  ASSERT_TRUE(markImplantTeeth({16, 15}));
+  ASSERT_TRUE(insertImplantsOnMarkedTeeth(0));
+  EXPECT_TRUE(waitUntil([&] { return *toldOf16 && *toldOf15; }));
+  picture("implants-refused");
 }
 
 }  // namespace

@@ -407,26 +407,15 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   // starts it, and placed on the jaw by its cusps; then fitted finely to the CT.
   click(named("step model (common)"));
   picture("model-step");
-  const auto scanChosen = dialogs.expect(
-      "scan-import", [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
-      [this](QWidget& dialog) {
-        auto& chooser = static_cast<QFileDialog&>(dialog);
-        EXPECT_EQ(fs::path(chooser.directory().absolutePath().toStdString()), output / "phantom");
-        chooseInFileDialog(chooser, "scan.stl");
-      });
-  click(entry(PRCommonImport));
-  ASSERT_TRUE(waitUntil([&] { return *scanChosen && doc().objects().getModel(); }));
-  picture("scan-imported");
-
-  oxaPolyData& scan = *doc().objects().getModel();
+  oxaPolyData* imported = importScan("scan.stl");
+  ASSERT_TRUE(imported);
+  oxaPolyData& scan = *imported;
 
   // Rough placement by pairs: four cusps picked on the scan, in its own view, and four on the CT's
   // surface in the 3-D view, each from the left of the screen to its right, as a user who trusts
   // that both views show the jaw from the same side picks them.
-  click(entry(PRCommonAlign));
-  auto* scanView = window().findChild<TLVTKView*>();
-  ASSERT_TRUE(scanView && waitUntil([&] { return scanView->isVisible(); }));
-  click(*findButton(*scanView, "Pick point"));
+  TLVTKView* scanView = startMatching();
+  ASSERT_TRUE(scanView);
   const int pairs[] = {47, 44, 32, 37};
   const Pose scanToVolume = Pose::fromJson(truth.json["scanToVolume"]);
   const Pose volumeToScan = scanToVolume.inverse();
@@ -449,11 +438,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   PointMatching& matching = window().pointMatching();
   EXPECT_EQ(matching.countMeshPicks(), 4);
   // The bone's surface comes from a thread of its own; a user waits until it shows.
-  const BoneSurface& bone = doc().volumeRendering().surface();
-  ASSERT_TRUE(waitUntil([&] {
-    return !bone.isCalculating() && bone.getSurfaceActor() &&
-           bone.getSurfaceActor()->GetVisibility();
-  }));
+  ASSERT_TRUE(awaitBoneSurface());
   for (const Point3d& point :
        fromTheLeft(*volumeView.getRenderer(), *volumeView.getRenderWidget(), onCt)) {
     clickAt(volumeView, point);
@@ -464,16 +449,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_TRUE(scanView->matchButton()->isEnabled());
 
   // Match lays the scan onto the CT's grey values at once; the fit's window tells when it is done.
-  const auto fitAccepted = dialogs.expect(
-      "fine-fit", [](QWidget& dialog) { return qobject_cast<DlgFitControl*>(&dialog) != nullptr; },
-      [](QWidget& dialog) {
-        auto& fit = static_cast<DlgFitControl&>(dialog);
-        ASSERT_TRUE(waitUntil([&] { return fit.state() == DlgFitControl::State::Finished; }));
-        click(*fit.findChild<QPushButton*>("acceptButton"));
-      });
-  click(*scanView->matchButton());
-  ASSERT_TRUE(waitUntil([&] { return *fitAccepted && !window().findChild<DlgFitControl*>(); }));
-  picture("scan-registered");
+  ASSERT_TRUE(matchAndAcceptTheFit(*scanView));
   // The scan lies where the phantom put it: its cusps and the far ends of its gums.
   const ON_Xform placed = getObjectUserDataXform(&scan);
   double farthest = 0;

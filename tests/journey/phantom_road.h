@@ -183,14 +183,17 @@ struct PhantomTruth {
 };
 
 /// Takes the arch's three handles in the axial view where a user puts them: the ends where the
-/// wisdom teeth would stand, a molar behind the last ones, and the middle between the front teeth.
-/// Each target goes to the handle nearest to it.
+/// wisdom teeth would stand, a molar behind the last ones, and the middle between the front teeth,
+/// of the lower jaw or with `upper` of the upper one. Each target goes to the handle nearest to it.
 inline void dragArchOntoTeeth(oxaSplineWidgetOcclusion& spline, CTarveluneView& axial,
-                              const PhantomTruth& truth) {
+                              const PhantomTruth& truth, bool upper = false) {
   const nlohmann::json& arch = truth.json["arch"];
   const auto cusp = [&](int fdi) { return truth.cusp(fdi); };
-  const Point3d targets[] = {cusp(47) + (cusp(47) - cusp(46)), point(arch[arch.size() / 2]),
-                             cusp(37) + (cusp(37) - cusp(36))};
+  const auto beyond = [&](int last) { return cusp(last) + (cusp(last) - cusp(last - 1)); };
+  const Point3d targets[] = {
+      beyond(upper ? 17 : 47),
+      upper ? cusp(11) + (cusp(21) - cusp(11)) * 0.5 : point(arch[arch.size() / 2]),
+      beyond(upper ? 27 : 37)};
   for (int handle = 0; handle < 3; ++handle) {
     const Point3d from = spline.handle(handle);
     Point3d to = targets[0];

@@ -1,5 +1,7 @@
 #include "tests/journey/phantom_window.h"
 
+#include <vtkActor.h>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -10,21 +12,27 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
+
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
 #include "app/start.h"
 #include "controls/help_window.h"
 #include "controls/tool_button.h"
+#include "dialogs/registration/fit_control_dialog.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/submenu_entries.h"
 #include "mainwindow/view_grid.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/volume_view/bone_surface.h"
+#include "planning/volume_view/volume_rendering.h"
 #include "planning/workflow/workflow.h"
 #include "support/files/platform.h"
 #include "tests/journey/phantom_road.h"
@@ -100,21 +108,68 @@ std::shared_ptr<bool> PhantomWindow::expectTheSeries() {
       [](QWidget&) {});
 }
 
-QString PhantomWindow::saveNewCase(const QString& process) {
+QString PhantomWindow::saveNewCase(const QString& process, bool upperJaw) {
   const auto formFilled = dialogs.expect(
       "new-case-form",
       [](QWidget& dialog) { return dialog.objectName() == "DlgPlanningSettings_big"; },
-      [process](QWidget& dialog) {
+      [process, upperJaw](QWidget& dialog) {
         // The series' patient ID is offered as the case's.
         EXPECT_EQ(dialog.findChild<QLineEdit*>("patientIDLineEdit")->text(), "PHANTOM-1");
         dialog.findChild<QRadioButton*>(process)->click();
-        dialog.findChild<QRadioButton*>("lowerJawRadioButton")->click();
+        dialog.findChild<QRadioButton*>(upperJaw ? "upperJawRadioButton" : "lowerJawRadioButton")
+            ->click();
         click(*findButton(dialog, "OK"));
       });
   click(named("btnSave"));
   EXPECT_TRUE(
       waitUntil([&] { return *formFilled && !doc().storage().getGeometryFilePath().isEmpty(); }));
   return QFileInfo(doc().storage().getGeometryFilePath()).absolutePath();
+}
+
+oxaPolyData* PhantomWindow::importScan(const std::string& file) {
+  const auto scanChosen = dialogs.expect(
+      "scan-import", [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
+      [this, file](QWidget& dialog) {
+        auto& chooser = static_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(fs::path(chooser.directory().absolutePath().toStdString()), output / "phantom");
+        chooseInFileDialog(chooser, QString::fromStdString(file));
+      });
+  click(entry(oxaGuiCommand::PRCommonImport));
+  if (!waitUntil([&] { return *scanChosen && doc().objects().getModel(); })) return nullptr;
+  picture("scan-imported");
+  return doc().objects().getModel();
+}
+
+TLVTKView* PhantomWindow::startMatching() {
+  click(entry(oxaGuiCommand::PRCommonAlign));
+  auto* scanView = window().findChild<TLVTKView*>();
+  if (!scanView || !waitUntil([&] { return scanView->isVisible(); })) return nullptr;
+  click(*findButton(*scanView, "Pick point"));
+  return scanView;
+}
+
+bool PhantomWindow::awaitBoneSurface() {
+  const BoneSurface& bone = doc().volumeRendering().surface();
+  return waitUntil([&] {
+    return !bone.isCalculating() && bone.getSurfaceActor() &&
+           bone.getSurfaceActor()->GetVisibility();
+  });
+}
+
+bool PhantomWindow::matchAndAcceptTheFit(TLVTKView& scanView, bool pictureFit) {
+  const auto fitAccepted = dialogs.expect(
+      "fine-fit", [](QWidget& dialog) { return qobject_cast<DlgFitControl*>(&dialog) != nullptr; },
+      [this, pictureFit](QWidget& dialog) {
+        auto& fit = static_cast<DlgFitControl&>(dialog);
+        ASSERT_TRUE(waitUntil([&] { return fit.state() == DlgFitControl::State::Finished; }));
+        if (pictureFit) picture("fine-fit");
+        click(*fit.findChild<QPushButton*>("acceptButton"));
+      });
+  click(*scanView.matchButton());
+  if (!waitUntil([&] { return *fitAccepted && !window().findChild<DlgFitControl*>(); }))
+    return false;
+  picture("scan-registered");
+  return true;
 }
 
 void PhantomWindow::settle() {

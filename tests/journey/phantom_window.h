@@ -22,7 +22,9 @@
 
 class CTarveluneDoc;
 class QAction;
+class TLVTKView;
 class ToolButton;
+class oxaPolyData;
 class oxaDentalNotationWidget;
 
 namespace journey {
@@ -51,9 +53,21 @@ class PhantomWindow : public testing::Test {
   void startNewCase();
   /// The series dialog of the start: a folder of one series takes it without asking.
   std::shared_ptr<bool> expectTheSeries();
-  /// The first save, which makes the case for the lower jaw: by default a printed template, else
-  /// the process of the form's radio button `process`. Returns the case's folder.
-  QString saveNewCase(const QString& process = "printedTemplateRadioButton");
+  /// The first save, which makes the case for the lower jaw, or with `upperJaw` the upper one: by
+  /// default a printed template, else the process of the form's radio button `process`. Returns
+  /// the case's folder.
+  QString saveNewCase(const QString& process = "printedTemplateRadioButton", bool upperJaw = false);
+
+  /// The model step's import entry, whose chooser opens in `output`/phantom, there `file`: the
+  /// case's model scan, or null.
+  oxaPolyData* importScan(const std::string& file);
+  /// The matching's entry: its scan view, in the mode that picks points, or null.
+  TLVTKView* startMatching();
+  /// Until the CT's bone surface shows in the 3-D view, as a user waits to pick on it.
+  bool awaitBoneSurface();
+  /// The scan view's match, then the fine fit's window accepted once it has finished; with
+  /// `pictureFit` a picture of it first. True once the window is gone.
+  bool matchAndAcceptTheFit(TLVTKView& scanView, bool pictureFit = false);
 
   /// Turns the event loop until what the last step asked for is done: its views drawn, and any
   /// dialog it brought up met by `dialogs`.
