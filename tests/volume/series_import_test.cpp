@@ -454,6 +454,23 @@ write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
   }
 }
 
+// A place that both a slice of another orientation and one of another size leave empty is one
+// place: the other empty place is a missing slice all the same.
+TEST_F(SeriesImport, APlaceLeftEmptyByTwoStraysIsCountedOnce) {
+  write(R"(
+import math
+c, s = math.cos(math.radians(2)), math.sin(math.radians(2))
+write_series("strays", steps(12, without=[4, 7]))
+write_series("strays/turned", [steps(12)[4]], axes=(c, 0, -s, 0, 1, 0))
+write_series("strays/small", [steps(12)[4]], size=(16, 16))
+)");
+  ASSERT_TRUE(import("strays")) << messages;
+  EXPECT_THAT(messages, HasSubstr("Left out 1 slice of another orientation"));
+  EXPECT_THAT(messages, HasSubstr("Left out 1 slice of another size"));
+  EXPECT_THAT(messages, HasSubstr("Inserted 1 missing (empty) slices"));
+  EXPECT_EQ(grid().size[2], 12);
+}
+
 // An image whose grey values are no densities is read, but the user learns that bone cannot be
 // told in it as in a CT.
 TEST_F(SeriesImport, AnImageOfNoDensitiesIsReadWithANotice) {

@@ -7,15 +7,9 @@
 
 using namespace dicom;
 
-namespace {
-
-/// How far beyond the stack's ends, in slices, a slice still belongs to it.
-constexpr std::int64_t kStraySteps = 3;
-
-}  // namespace
-
-std::int64_t noteSizeStrays(const std::vector<DicomImageLocation>& strays, const SliceStack& stack,
-                            std::optional<double> firstDistance, QStringList& warnings) {
+std::set<std::int64_t> noteSizeStrays(const std::vector<DicomImageLocation>& strays,
+                                      const SliceStack& stack, std::optional<double> firstDistance,
+                                      QStringList& warnings) {
   const DicomImageLocation& kept = stack.slices.front();
   const CVector<double, 3> normal = kept.getImagePlaneNormal();
   const auto size = std::ssize(stack.slices);
@@ -24,10 +18,9 @@ std::int64_t noteSizeStrays(const std::vector<DicomImageLocation>& strays, const
   for (const DicomImageLocation& stray : strays) {
     if (firstDistance) {
       const double steps = (dot(stray.position, normal) - *firstDistance) / stack.spacing[2];
+      // However far from the stack it lies, an image of the scan's orientation that is neither a
+      // scout nor one of a further scan may be a slice of the scan that the volume lacks.
       const std::int64_t place = std::llround(steps);
-      // One away from the stack is an image of another kind and goes without a word; one within
-      // it or next to its ends is a slice of the scan, in a place of the stack or between two.
-      if (place < -kStraySteps || place >= size + kStraySteps) continue;
       const bool inPlace = std::abs(steps - static_cast<double>(place)) <= 0.1;
       if (inPlace && place >= 0 && place < size && !stack.slices[place].file) places.insert(place);
     }
@@ -37,7 +30,7 @@ std::int64_t noteSizeStrays(const std::vector<DicomImageLocation>& strays, const
                  .arg(stray.file->rows());
   }
   const auto count = static_cast<int>(named.size());
-  if (count == 0) return 0;
+  if (count == 0) return places;
   const int columns = kept.file->columns(), rows = kept.file->rows();
   QString notice =
       count == 1
@@ -53,5 +46,5 @@ std::int64_t noteSizeStrays(const std::vector<DicomImageLocation>& strays, const
                                 : DicomData::tr("The volume holds air in their places."));
   }
   warnings << notice + "\n" + listedNames(named);
-  return std::ssize(places);
+  return places;
 }

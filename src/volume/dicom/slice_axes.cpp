@@ -95,8 +95,8 @@ void layOnCommonAxes(std::vector<DicomImageLocation>& slices, QStringList& notic
                  "\n" + listedNames(named);
 }
 
-std::int64_t noteOrientationStrays(const Slices& strays, const SliceStack& stack,
-                                   double firstDistance, QStringList& warnings) {
+std::set<std::int64_t> noteOrientationStrays(const Slices& strays, const SliceStack& stack,
+                                             double firstDistance, QStringList& warnings) {
   const DicomImageLocation& kept = stack.slices.front();
   const Vector3 normal = kept.getImagePlaneNormal();
   std::set<std::int64_t> places;
@@ -115,7 +115,7 @@ std::int64_t noteOrientationStrays(const Slices& strays, const SliceStack& stack
     if (place >= 0 && place < size && !stack.slices[place].file) places.insert(place);
   }
   const auto count = static_cast<int>(named.size());
-  if (count == 0) return 0;
+  if (count == 0) return places;
   QString notice = count == 1 ? DicomData::tr(
                                     "Left out 1 slice of another orientation, turned by %1 degrees "
                                     "against the others.")
@@ -130,5 +130,5 @@ std::int64_t noteOrientationStrays(const Slices& strays, const SliceStack& stack
                                 : DicomData::tr("The volume holds air in their places."));
   }
   warnings << notice + "\n" + listedNames(named);
-  return std::ssize(places);
+  return places;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "volume/dicom/slice_selection.h"
 
 /// Where a frame's rows and columns cross half way, in the patient.
@@ -16,7 +18,7 @@ void layOnCommonAxes(std::vector<DicomImageLocation>& slices, QStringList& notic
 
 /// Names the `strays`, slices left out for their orientation, with their angles against the
 /// stack's, where they lie nearly along it and among or next to its slices; scouts go unsaid.
-/// Returns how many of the stack's places they leave empty: those are not missing.
-std::int64_t noteOrientationStrays(const std::vector<DicomImageLocation>& strays,
-                                   const SliceStack& stack, double firstDistance,
-                                   QStringList& warnings);
+/// Returns the stack's places that they leave empty: those are not missing.
+std::set<std::int64_t> noteOrientationStrays(const std::vector<DicomImageLocation>& strays,
+                                             const SliceStack& stack, double firstDistance,
+                                             QStringList& warnings);

@@ -338,9 +338,11 @@ SliceStack stackByPosition(Slices slices, const Slices& strays, const Slices& si
   for (std::size_t i = first; i < slices.size(); ++i)
     stack.slices[steps[i] - steps[first]] = slices[i];
 
-  const std::int64_t leftOut =
-      noteOrientationStrays(strays, stack, distances[first], stack.warnings) +
-      noteSizeStrays(sizeStrays, stack, distances[first], stack.warnings);
+  // A place may hold a stray of each kind: it is one place all the same.
+  std::set<std::int64_t> leftOutPlaces =
+      noteOrientationStrays(strays, stack, distances[first], stack.warnings);
+  leftOutPlaces.merge(noteSizeStrays(sizeStrays, stack, distances[first], stack.warnings));
+  const auto leftOut = std::ssize(leftOutPlaces);
   if (missing > leftOut) {
     stack.warnings << DicomData::tr("Inserted %1 missing (empty) slices ").arg(missing - leftOut);
   }
