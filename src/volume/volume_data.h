@@ -105,7 +105,9 @@ class oxaVolumeData : public ON_Geometry, public CaseObject {
   bool exportDicom(const QString& folder, const QString& identification,
                    QString* error = nullptr) const;
   /// Why `exportDicom` refuses this volume whatever the folder: its series' grey values are no
-  /// densities, and the file would call them Hounsfield units. Nothing when it can be exported.
+  /// densities, and the file would call them Hounsfield units; or its series says that it was
+  /// compressed with loss but not how or how much, which the file must name. Nothing when it can
+  /// be exported.
   std::optional<QString> dicomExportRefusal() const;
   /// For a volume that an earlier build read from a series turned against the patient's axes:
   /// by how many degrees. That build laid the slices along the nearest of the patient's axes and

@@ -1,7 +1,9 @@
 // A CT compressed with loss has lost fine detail for good: the import tells the user, and the
 // DICOM export says Lossy Image Compression "01" with the source's ratio and method, where it once
 // said "00" of every volume. pydicom writes the series and reads the export; where the source's
-// header leaves the ratio out, pydicom's own fragments give it.
+// header leaves the ratio out, pydicom's own fragments give it. A file that says "01" must name
+// both, and nothing does where the series says neither: that volume is not exported, where it
+// once went out as a file that the validator fails.
 
 #include "casefile/texts/user_strings.h"
 #include "support/texts/text_cipher.h"
@@ -32,6 +34,7 @@ write_series("lossless", steps(6))
 write_series("once compressed", steps(6), LossyImageCompression="01",
              LossyImageCompressionRatio="12.5", LossyImageCompressionMethod="ISO_10918_1")
 write_series("flagged alone", steps(6), LossyImageCompression="01")
+write_series("ratio alone", steps(6), LossyImageCompression="01", LossyImageCompressionRatio="8")
 for name, sample, syntax in (("j2k as it comes", "693_J2KI.dcm", None),
                              ("jpeg unsaid", "JPEG-lossy.dcm", None),
                              ("reversible j2k", "MR_small_jp2klossless.dcm", None),
@@ -57,7 +60,7 @@ print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
   const struct {
     const char* name;
     std::string told;
-    std::string exported;  ///< What pydicom reads of the export's three elements.
+    std::string exported;  ///< What pydicom reads of the export's three elements, or its refusal.
   } cases[] = {
       {"lossless", "", "00 None None"},
       {"once compressed", "compressed with loss (JPEG, ratio 12.5:1)", "01 12.5 ISO_10918_1"},
@@ -65,13 +68,22 @@ print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
        "01 338.687338501292 ISO_15444_1"},
       {"jpeg unsaid", "compressed with loss (JPEG, ratio " + ratio + ":1)",
        "01 " + ratio + " ISO_10918_1"},
-      // Nothing tells the method and the ratio: the export says so much and no more.
+      // Nothing tells the method, or the ratio: the export would have to make them up.
       {"flagged alone",
        "compressed with loss: fine detail, such as thin bone, the canal of the nerve and the edges "
-       "of roots, may be blurred or altered. Plan on an uncompressed series where there is one. A "
-       "DICOM export of this volume says that it was compressed with loss. The series does not "
-       "say how or how much: nor can the export.",
-       "01 None None"},
+       "of roots, may be blurred or altered. Plan on an uncompressed series where there is one. "
+       "The series does not say how or how much, which a DICOM file that says so must name: the "
+       "volume cannot be exported as DICOM.",
+       "The series that the volume was read from says that it was compressed with loss, but not "
+       "how or how much. A DICOM file that says so must name both the method and the ratio of the "
+       "compression, and made-up values would mislead whoever reads it, so the volume is not "
+       "exported."},
+      {"ratio alone",
+       "(ratio 8:1): fine detail, such as thin bone, the canal of the nerve and the edges of "
+       "roots, "
+       "may be blurred or altered. Plan on an uncompressed series where there is one. The series "
+       "does not say how, which a DICOM file",
+       "compressed with loss, but not how. A DICOM file"},
       // A stream of the reversible wavelet is whole where the transfer syntax admits no loss.
       {"reversible j2k", "", "00 None None"},
       {"reversible j2k, may lose", "neither the images nor their headers say whether it was",
@@ -102,18 +114,18 @@ print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
                                           "e.get('LossyImageCompressionRatio'), "
                                           "e.get('LossyImageCompressionMethod'), end='')");
     };
+    if (!exported.starts_with("0")) {
+      const std::filesystem::path into = folder / "export" / name;
+      QString error;
+      EXPECT_FALSE(volume.exportDicom(into.c_str(), "Lossy", &error));
+      EXPECT_THAT(error.toStdString(), HasSubstr(exported));
+      EXPECT_EQ(volume.dicomExportRefusal().value_or("").toStdString(), error.toStdString());
+      EXPECT_FALSE(std::filesystem::exists(into / "singleFileDicom.dcm"));
+      continue;
+    }
     const std::filesystem::path file = exportedFile(name);
     EXPECT_EQ(lossOf(file), exported);
-    if (std::string_view(name) == "flagged alone") {
-      // Made-up values would pass the validator and mislead the reader of the file.
-      EXPECT_EQ(validatorErrors(file),
-                "Error - Missing attribute Type 1C Conditional "
-                "Element=<LossyImageCompressionRatio> Module=<EnhancedCTImage>\n"
-                "Error - Missing attribute Type 1C Conditional "
-                "Element=<LossyImageCompressionMethod> Module=<EnhancedCTImage>\n");
-    } else {
-      EXPECT_EQ(validatorErrors(file), "");
-    }
+    EXPECT_EQ(validatorErrors(file), "");
     if (std::string_view(name) == "once compressed") {
       // Stored before the reference held the compression, a case has it in its header dump.
       std::string text = attributeText(&volume, "dicomReference").toStdString();

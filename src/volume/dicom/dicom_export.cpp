@@ -17,6 +17,11 @@ namespace {
 
 using namespace dicom;
 
+QString valueOf(const DicomReference& source, DicomTag tag) {
+  const auto found = source.find(tag);
+  return found == source.end() ? QString() : found->second.trimmed();
+}
+
 // Elements that only the export writes.
 constexpr DicomTag kContentDate = 0x0008'0023;
 constexpr DicomTag kContentTime = 0x0008'0033;
@@ -225,22 +230,16 @@ void describeType(DicomTag typeTag, Elements& e) {
 }
 
 /// The file itself is compressed without loss, but what was lost in the source is lost in it too.
+/// A source that says "lossy" names the method and the ratio, or the export refuses it.
 void describeCompression(const DicomReference& source, Elements& e) {
-  const auto of = [&](DicomTag tag) {
-    const auto found = source.find(tag);
-    return found == source.end() ? QString() : found->second.trimmed();
-  };
-  if (of(kLossyImageCompression) != "01") {
+  if (valueOf(source, kLossyImageCompression) != "01") {
     e.text(kLossyImageCompression, gdcm::VR::CS, "00");
     return;
   }
-  e.text(kLossyImageCompression, gdcm::VR::CS, "01");
-  if (const QString ratio = of(kLossyImageCompressionRatio); !ratio.isEmpty()) {
-    e.text(kLossyImageCompressionRatio, gdcm::VR::DS, ratio);
-  }
-  if (const QString method = of(kLossyImageCompressionMethod); !method.isEmpty()) {
-    e.text(kLossyImageCompressionMethod, gdcm::VR::CS, method);
-  }
+  e.text(kLossyImageCompression, gdcm::VR::CS, "01")
+      .text(kLossyImageCompressionRatio, gdcm::VR::DS, valueOf(source, kLossyImageCompressionRatio))
+      .text(kLossyImageCompressionMethod, gdcm::VR::CS,
+            valueOf(source, kLossyImageCompressionMethod));
 }
 
 void describeImage(const DicomReference& source, Elements& e) {
@@ -343,16 +342,43 @@ std::string encode(vtkImageData& source, const DicomExportHeader& header,
 
 }  // namespace
 
-std::optional<QString> dicomExportRefusal(const DicomReference& source) {
-  const auto modality = source.find(kModality);
-  if (modality == source.end()) return std::nullopt;
-  const std::optional<QString> image = imageOfNoDensities(modality->second);
+namespace {
+
+std::optional<QString> densitiesRefusal(const DicomReference& source) {
+  const QString modality = valueOf(source, kModality);
+  if (modality.isEmpty()) return std::nullopt;
+  const std::optional<QString> image = imageOfNoDensities(modality);
   if (!image) return std::nullopt;
   return DicomData::tr(
              "The volume was read from %1 (modality %2): its grey values are no densities. The "
              "DICOM export writes a CT and would call them Hounsfield units, which other programs "
              "would take as densities, so the volume is not exported.")
-      .arg(*image, modality->second.trimmed());
+      .arg(*image, modality);
+}
+
+// A file that says its image was compressed with loss must name the method and the ratio: the
+// standard has no value for "not known", and made-up ones would mislead whoever reads the file.
+std::optional<QString> unsaidLossRefusal(const DicomReference& source) {
+  if (valueOf(source, kLossyImageCompression) != "01") return std::nullopt;
+  const bool ratio = !valueOf(source, kLossyImageCompressionRatio).isEmpty();
+  const bool method = !valueOf(source, kLossyImageCompressionMethod).isEmpty();
+  if (ratio && method) return std::nullopt;
+  const QString unsaid = !ratio && !method ? DicomData::tr("how or how much")
+                         : !ratio          ? DicomData::tr("how much")
+                                           : DicomData::tr("how");
+  return DicomData::tr(
+             "The series that the volume was read from says that it was compressed with loss, but "
+             "not %1. A DICOM file that says so must name both the method and the ratio of the "
+             "compression, and made-up values would mislead whoever reads it, so the volume is "
+             "not exported.")
+      .arg(unsaid);
+}
+
+}  // namespace
+
+std::optional<QString> dicomExportRefusal(const DicomReference& source) {
+  if (auto refusal = densitiesRefusal(source)) return refusal;
+  return unsaidLossRefusal(source);
 }
 
 bool writeDicomVolume(vtkImageData& image, const QString& path, const DicomExportHeader& header,

@@ -22,8 +22,9 @@ struct DicomExportHeader {
 };
 
 /// Why a volume read from `source` cannot be written: the file is a CT whose values are Hounsfield
-/// units, and those of an MR, an ultrasound, a PET or a nuclear medicine image are no densities.
-/// Nothing for a CT and for a source that does not say.
+/// units, and those of an MR, an ultrasound, a PET or a nuclear medicine image are no densities;
+/// and a file that says it was compressed with loss names the method and the ratio, which a
+/// source may leave unsaid. Nothing for a CT and for a source that does not say its modality.
 std::optional<QString> dicomExportRefusal(const DicomReference& source);
 
 /// Writes an image that lies along the patient's axes as one Enhanced CT file, a new derived

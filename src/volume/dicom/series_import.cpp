@@ -399,16 +399,22 @@ QString lossyNotice(const LossyCompression& lossy) {
       DicomData::tr(
           "The images of this series were compressed with loss%1: fine detail, such "
           "as thin bone, the canal of the nerve and the edges of roots, may be "
-          "blurred or altered. Plan on an uncompressed series where there is one. A "
-          "DICOM export of this volume says that it was compressed with loss.")
+          "blurred or altered. Plan on an uncompressed series where there is one.")
           .arg(how.isEmpty() ? QString() : " (" + how.join(", ") + ")");
-  if (!lossy.ratio.isEmpty() && !lossy.method.isEmpty()) return notice;
+  if (!lossy.ratio.isEmpty() && !lossy.method.isEmpty()) {
+    return notice + ' ' +
+           DicomData::tr("A DICOM export of this volume says that it was compressed with loss.");
+  }
+  // A DICOM file that says so must name both, and the export does not make them up.
+  const QString unsaid = lossy.ratio.isEmpty() && lossy.method.isEmpty()
+                             ? DicomData::tr("how or how much")
+                         : lossy.ratio.isEmpty() ? DicomData::tr("how much")
+                                                 : DicomData::tr("how");
   return notice + ' ' +
-         (lossy.ratio.isEmpty() && lossy.method.isEmpty()
-              ? DicomData::tr("The series does not say how or how much: nor can the export.")
-          : lossy.ratio.isEmpty()
-              ? DicomData::tr("The series does not say how much: nor can the export.")
-              : DicomData::tr("The series does not say how: nor can the export."));
+         DicomData::tr(
+             "The series does not say %1, which a DICOM file that says so must name: "
+             "the volume cannot be exported as DICOM.")
+             .arg(unsaid);
 }
 
 void noteLossyCompression(const std::optional<LossyCompression>& lossy, DicomReference& reference) {
