@@ -90,7 +90,8 @@ std::string insertedAt(std::string text, std::size_t at, const char* what) {
 }
 
 // Damage that leaves a text readable as another face: each fails the read where it once gave a
-// face of other numbers, or of a part that the reader made up.
+// face of other numbers, of a part that the reader made up, or of an edge that the surface's
+// border takes in place of its own.
 TEST(SilentReaders, AFaceTextThatReadsAsAnotherFaceFails) {
   const std::string text = textOf(*test::squareWithHole(10, 2.5));
   ASSERT_EQ(readBack(text), text);
@@ -118,6 +119,9 @@ TEST(SilentReaders, AFaceTextThatReadsAsAnotherFaceFails) {
        replacedAt(text, text.find("MeshDistance"), 12, "MeshArcTol")},
       {"a damaged word where the free curves are listed",
        replacedAt(text, text.find("ListOfCONS"), 10, "List9fCONS")},
+      {"a uv corner beyond the surface's domain",
+       replacedAt(text, text.find("P 0,0 = [  10.0000000000000000,  10.0", outerEdges) + 33, 2,
+                  "11")},
       {"a negative count of constraints",
        replacedAt(text, text.find("Begin(Constraints)\n1") + 19, 1, "-1")},
   };
@@ -178,29 +182,33 @@ std::string damaged(const std::string& sound, std::mt19937& random) {
   return text;
 }
 
-// A damaged text that reads must give back itself: what a reread face writes is what its text
-// said. Where it gives back something else, the reader dropped or mended part of it silently.
+/// The objects' numbers grow with every face made: fixed, texts of one face compare equal.
+std::string withFixedIds(const std::string& text) {
+  return std::regex_replace(text, std::regex("[0-9]+HOID=[0-9]+"), "5HOID=1");
+}
+
+// A damaged text that reads must give back itself, or the sound face: what a reread face writes
+// is what its text said, or what the text said before it was damaged. Where it gives back
+// something else, the reader dropped or mended part of it silently.
 TEST(SilentReaders, NoDamagedFaceTextReadsAsAnotherFaceWhereItsTextShowsTheDamage) {
-  // The objects' numbers grow with every test before: fixed, the damage falls on the same bytes.
-  const std::string sound = std::regex_replace(textOf(*test::squareWithHole(10, 2.5)),
-                                               std::regex("[0-9]+HOID=[0-9]+"), "5HOID=1");
-  ASSERT_TRUE(readBack(sound));
+  // Fixed, the damage falls on the same bytes whatever tests ran before.
+  const std::string sound = withFixedIds(textOf(*test::squareWithHole(10, 2.5)));
+  ASSERT_EQ(withFixedIds(readBack(sound).value_or("")), sound);
   std::mt19937 random(66);
   test::DamageTable table("face text");
   for (int trial = 0; trial < 1500; ++trial) {
     const std::string text = damaged(sound, random);
     std::string read;
     const std::optional<std::string> back = readBack(text, &read);
-    // Written anew, what was read says what the text said, in the writer's words.
-    table.add(back.has_value(), false, back && sameNumbers(numbersOf(*back), numbersOf(read)),
-              false);
+    // Written anew, what was read says what the text said, in the writer's words; or the damage
+    // fell where it changes nothing, as on a layer line of the default layer or on the blank
+    // before a point's index.
+    const bool noLoss =
+        back && (sameNumbers(numbersOf(*back), numbersOf(read)) || withFixedIds(*back) == sound);
+    table.add(back.has_value(), false, noLoss, false);
   }
   table.print();
-  // What is left loses nothing: a layer line lost where the layer was the default or given twice,
-  // a point's index without its blank or on a line of its own, which the count of numbers takes
-  // for a change; or it moves a corner of a uv curve off the surface's domain, where the surface
-  // ends as before, and the loop is read from another of its edges on.
-  EXPECT_LE(table.silentWhereSeen, 7);
+  EXPECT_EQ(table.silentWhereSeen, 0);
 }
 
 }  // namespace

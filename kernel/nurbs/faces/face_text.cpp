@@ -120,17 +120,41 @@ int readCount(std::istream& in, std::streamoff bytesEach) {
   return count;
 }
 
+/// Whether the uv curve runs beyond the surface's domain, by more than half a percent of its
+/// extent, in a direction that does not wrap round: there the surface is evaluated at its border,
+/// so the edge would lie elsewhere than its text says. Each span is sampled, as a curve may keep
+/// within the domain where its control points do not.
+bool leavesDomain(const iTorv::NurbsSurf& uvCurve, const iTorv::NurbsSurf& surface) {
+  const Interval along = uvCurve.getRange(kDirU);
+  const int samples = 8 * std::max(uvCurve.getNumCtrlPtsU(), 1);
+  for (int k = 0; k <= samples; ++k) {
+    const Vector uv = uvCurve.evalPoint(along.start + along.length() * k / samples);
+    for (const int dir : {kDirU, kDirV}) {
+      if (surface.knotsOf(dir).isCyclic()) continue;
+      const Interval domain = surface.getRange(dir);
+      const double slack = 0.005 * domain.length();
+      if (!(uv[dir] >= domain.start - slack && uv[dir] <= domain.end + slack)) return true;
+    }
+  }
+  return false;
+}
+
 /// An edge whose uv curve is unusable fails the face: the face would lose the hole or the outline
-/// that the edge belongs to.
-std::unique_ptr<CParCurve> readEdge(std::istream& in, const CParametricGeometry* surface) {
+/// that the edge belongs to, or have it run along the domain's border.
+std::unique_ptr<CParCurve> readEdge(std::istream& in, const iTorv::NurbsSurf& surface) {
   auto uvCurve = std::make_unique<iTorv::NurbsSurf>(in);
   auto curve3d = std::make_unique<iTorv::NurbsSurf>(in);
   if (!in || !uvCurve->isComplete()) {
     in.setstate(std::ios::failbit);
     return nullptr;
   }
+  if (leavesDomain(*uvCurve, surface)) {
+    logfile::diagnostics() << "a face text's uv curve leaves the surface's domain\n";
+    in.setstate(std::ios::failbit);
+    return nullptr;
+  }
   if (!curve3d->isComplete() || ctrlPolygonLength(*curve3d) < 1e-8) curve3d.reset();
-  return std::make_unique<CParCurve>(std::move(uvCurve), std::move(curve3d), surface);
+  return std::make_unique<CParCurve>(std::move(uvCurve), std::move(curve3d), &surface);
 }
 
 /// The curves of a loop, each with the point of its domain where it starts.
@@ -209,7 +233,7 @@ bool readFace(CFace& face, std::istream& in) {
       auto loop = std::make_unique<CLoop>();
       const int edgeCount = readCount(in, 2 * kFewestCurveBytes);
       for (int e = 0; e < edgeCount && in; ++e) {
-        if (auto edge = readEdge(in, face.baseSurface())) loop->append(std::move(edge));
+        if (auto edge = readEdge(in, *face.getNurbsSurface())) loop->append(std::move(edge));
       }
       if (!in) break;
       const LoopCurves asRead = curvesOf(*loop);
