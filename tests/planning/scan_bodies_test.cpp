@@ -188,7 +188,8 @@ TEST_F(ScanBodiesOnThePhantom,
 }
 
 // A catalogue body whose mesh does not read stays the implant's choice, by name, but is neither
-// shown nor written for the lab: no body stands where it would not sit.
+// shown nor written for the lab: no body stands where it would not sit. The export says that the
+// file lacks it, where the lab would take the implant for one planned without a body.
 TEST_F(ScanBodiesOnThePhantom, ABodyWhoseMeshDoesNotReadIsNeitherShownNorExported) {
   sql("UPDATE scanbody_model SET polfile = X'00112233445566778899' WHERE scanbody_id = "
       "(SELECT id FROM scanbody WHERE order_code = 'SMP-SB-IMPLANT')");
@@ -210,9 +211,15 @@ TEST_F(ScanBodiesOnThePhantom, ABodyWhoseMeshDoesNotReadIsNeitherShownNorExporte
 
   const test::ScratchFolder files;
   const QString path = QString::fromStdString((files / "plan-scanposts.stl").string());
+  viewed.prompts.shown.clear();
   EXPECT_TRUE(viewed.doc.exports().exportScanPostsStl(path, "plan", nullptr));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(
       (files / "Components of plan-scanposts.stl" / "ScanBody 35-plan.stl").string())));
+  ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
+  EXPECT_EQ(viewed.prompts.shown[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(viewed.prompts.text(), "The scan body of implant 35 (SMP-SB-IMPLANT) is not in " +
+                                       QDir::toNativeSeparators(path).toStdString() +
+                                       ": its mesh could not be read.");
 }
 
 // The coronal view and the panorama share the bodies' box widgets: a body shown while the panorama

@@ -358,15 +358,37 @@ bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
     scanBodies->appendMesh(*mesh, false);
     meshes.add(std::move(mesh), getObjectUserDataNameW(object));
   }
+  const bool universal = m_doc.session().caseInt("DentalNotationScheme").value_or(1) == 2;
+  QStringList unread;
   for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
     auto body = implant->getScanBody();
     if (!body) body = oxaScanBodyRegistry::instance().getScanBodyForImplant(*implant);
-    if (!body || !body->hasModel()) continue;
-    auto mesh = polyDataToFlatMesh(body->getPolyData(), body->computePlacement(*implant));
-    if (!mesh) continue;
+    if (!body) continue;
+    auto mesh = body->hasModel()
+                    ? polyDataToFlatMesh(body->getPolyData(), body->computePlacement(*implant))
+                    : nullptr;
+    if (!mesh) {
+      unread << QStringLiteral("%1 (%2)")
+                    .arg(toothNumber(*implant, universal))
+                    .arg(QString::fromStdString(body->getName()));
+      continue;
+    }
     scanBodies->appendMesh(*mesh, false);
     meshes.add(std::move(mesh),
                QStringLiteral("ScanBody %1%2").arg(implant->quadrant).arg(implant->position));
+  }
+  // The lab would take a body missing from the file for an implant planned without one.
+  if (!unread.isEmpty()) {
+    m_doc.prompts().show(
+        {.text = QCoreApplication::translate(
+                     "Export", unread.size() == 1
+                                   ? "The scan body of implant %1 is not in %2: its mesh could "
+                                     "not be read."
+                                   : "The scan bodies of implants %1 are not in %2: their meshes "
+                                     "could not be read.")
+                     .arg(unread.join(", "), QDir::toNativeSeparators(path)),
+         .title = QCoreApplication::translate("Export", "Planning Export"),
+         .icon = QMessageBox::Warning});
   }
   if (scanBodies->getNumberOfPolygons() == 0) return true;
   // The bodies are in the combined file already: this file of all of them is a component only,
