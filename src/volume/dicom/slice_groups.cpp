@@ -18,29 +18,25 @@ bool isLocalizer(const DicomImageLocation& slice) {
 }
 
 // A scout or two may come in the series of a scan, and go without a word. A further stack of
-// slices is a scan of its own, and the user must know that the volume is not built from it.
-// `notice` takes the number of such slices, and then the volume's when it is known.
-void noteOtherScans(const std::vector<Slices>& groups, const Slices& kept, const QString& notice,
-                    QStringList& notices) {
-  std::size_t slices = 0;
+// slices is a scan of its own, and the user must know that the volume is not built from it; the
+// slices, other than scouts, of a group too small to be a scan go to `strays`. `notice` takes the
+// number of the further scans' slices, and then the volume's when it is known.
+Slices keepGroup(const std::vector<Slices>& groups, const Slices& kept, const QString& notice,
+                 QStringList& notices, Slices& strays) {
+  std::size_t scanned = 0;
   for (const Slices& group : groups) {
     if (&group == &kept) continue;
-    const auto scanned = static_cast<std::size_t>(std::ranges::count_if(
-        group, [](const DicomImageLocation& slice) { return !isLocalizer(slice); }));
-    if (scanned >= 3) slices += scanned;
-  }
-  if (slices > 0) notices << notice.arg(slices);
-}
-
-/// The slices, other than scouts, of the groups besides `kept` too small to be a scan.
-void collectStrays(const std::vector<Slices>& groups, const Slices& kept, Slices& strays) {
-  for (const Slices& group : groups) {
-    if (&group == &kept) continue;
-    Slices scanned;
-    std::ranges::copy_if(group, std::back_inserter(scanned),
+    Slices members;
+    std::ranges::copy_if(group, std::back_inserter(members),
                          [](const DicomImageLocation& slice) { return !isLocalizer(slice); });
-    if (scanned.size() < 3) strays.insert(strays.end(), scanned.begin(), scanned.end());
+    if (members.size() >= 3) {
+      scanned += members.size();
+    } else {
+      strays.insert(strays.end(), members.begin(), members.end());
+    }
   }
+  if (scanned > 0) notices << notice.arg(scanned);
+  return kept;
 }
 
 }  // namespace
@@ -63,13 +59,11 @@ Slices groupSlicesByOrientation(const Slices& slices, QStringList& notices, Slic
   const Slices& kept =
       *std::max_element(groups.rbegin(), groups.rend(),
                         [](const Slices& a, const Slices& b) { return a.size() < b.size(); });
-  noteOtherScans(groups, kept,
-                 DicomData::tr("The series also holds %1 slices of another orientation, as of a "
-                               "further scan. They were left out: the volume is built from the "
-                               "other %2 slices."),
-                 notices);
-  collectStrays(groups, kept, strays);
-  return kept;
+  return keepGroup(groups, kept,
+                   DicomData::tr("The series also holds %1 slices of another orientation, as of a "
+                                 "further scan. They were left out: the volume is built from the "
+                                 "other %2 slices."),
+                   notices, strays);
 }
 
 /// The largest group; of equally large ones that whose size sorts first as a text. `strays` gets
@@ -82,13 +76,11 @@ Slices groupSlicesByMatrix(const Slices& slices, QStringList& notices, Slices& s
   std::vector<Slices> groups;
   for (auto& [text, group] : byText) groups.push_back(std::move(group));
   const Slices& kept = *std::ranges::max_element(groups, {}, &Slices::size);
-  noteOtherScans(groups, kept,
-                 DicomData::tr("The series also holds %1 slices of another size, as of a further "
-                               "scan. They were left out: the volume is built from the other %2 "
-                               "slices."),
-                 notices);
-  collectStrays(groups, kept, strays);
-  return kept;
+  return keepGroup(groups, kept,
+                   DicomData::tr("The series also holds %1 slices of another size, as of a further "
+                                 "scan. They were left out: the volume is built from the other %2 "
+                                 "slices."),
+                   notices, strays);
 }
 
 // Two scans of one visit may come under one series. A scanner that moves the table between its
