@@ -65,6 +65,54 @@ TEST(TemplateAnywhere, AFineFacetStaysWhereTheCheckRefusesTheChange) {
   EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
 }
 
+// A box whose top holds a side of 0.5 µm from a to b, both joined to a corner x 4 mm away: over the
+// slit (a, b, x) between them lies a wedge 0.2 µm high of seven facets with no corner of three, so
+// that the collapse of a to b would leave a side of three facets unless a side to x goes first.
+CFlatMesh boxWithAShortSideThatSharesAThirdCorner() {
+  CFlatMesh mesh = boxMesh({-5, -5, -10}, {5, 5, 0});
+  mesh.deletePolygons(std::array{2, 3});
+  // The top's corners are 4, 5, 7 and 6, anticlockwise seen from above.
+  const auto at = [&mesh](double x, double y, double z = 0) {
+    return mesh.addVertex(Point3f(x, y, z));
+  };
+  const int a = at(0, 0), b = at(0.0005, 0), x = at(0, 4);
+  const int c1 = at(0.1, 0.5, 1.5e-4), c2 = at(0.2, 2.5, 1e-4), c3 = at(0.1, 2, 2e-4);
+  for (const std::array<int, 3>& t : {std::array{a, b, c1},
+                                      {b, c2, c1},
+                                      {b, x, c2},
+                                      {x, c3, c2},
+                                      {x, a, c3},
+                                      {a, c1, c3},
+                                      {c1, c2, c3},
+                                      {4, 5, b},
+                                      {4, b, a},
+                                      {5, x, b},
+                                      {5, 7, x},
+                                      {7, 6, x},
+                                      {6, 4, a},
+                                      {6, a, x}}) {
+    mesh.addPolygon(t);
+  }
+  return mesh;
+}
+
+// No patch is cut out where a flip lets the short side collapse.
+TEST(TemplateAnywhere, ASideToASharedThirdCornerIsFlippedAwayForTheCollapse) {
+  CFlatMesh mesh = boxWithAShortSideThatSharesAThirdCorner();
+  ASSERT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 2);
+  const double volume = enclosedVolume(mesh);
+  const FineFacets done = removeFineFacets(mesh, kSide, kCorner);
+  EXPECT_EQ(done.left, 0);
+  EXPECT_EQ(done.collapsed, 1);
+  EXPECT_EQ(done.replaced, 0);
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+  EXPECT_THAT(mesh, IsClosedSolidOfVolume(volume, 1e-6));
+  const CgalVerdict cgal = judgeWithCgal(mesh);
+  EXPECT_TRUE(cgal.closed);
+  EXPECT_EQ(cgal.crossingPairs, 0u);
+}
+
 // A disc 1 mm high with a blade round its middle that stands 5 µm out and is 50 nm thick at its
 // root: no facet is fine, but turned and written 500 mm away, where floats are 30 nm apart, the
 // blade's two sheets cross.

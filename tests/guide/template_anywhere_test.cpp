@@ -10,10 +10,12 @@
 
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
+#include "guide/compute/guide_frame.h"
 #include "guide/compute/moved_design.h"
 #include "guide/compute/template_file.h"
 #include "kernel/base/transformation.h"
 #include "kernel/boolean/repair/fine_facets.h"
+#include "kernel/boolean/unite_meshes.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/tools/transform_mesh.h"
@@ -181,6 +183,42 @@ TEST(TemplateAnywhere, ASeededDesignTurnedFarAwayIsTheSameCleanSolid) {
   const GuideResult far = computeGuideMesh(moved, quiet);
   ASSERT_TRUE(far.ok()) << far.message.toStdString();
   expectSoundFile(*far.templateMesh, *moved.scan, "seed 3 far away", volume);
+}
+
+// Two balls joined by a bar, computed near the origin with their poles 5 nm apart, which no side
+// joins: taken back 448 mm and more away, where floats are 30 nm apart, the poles would round to
+// one place, which a file's reader welds into a vertex where the surface touches itself.
+TEST(TemplateAnywhere, VerticesThatRoundingIntoTheCaseWouldWeldAreKeptApart) {
+  const CFlatMesh lower = test::sphereMesh({0, 0, 5}, 1, 12);
+  const CFlatMesh upper = test::sphereMesh({0, 0, 7.000005f}, 1, 12);
+  const CFlatMesh bar = test::boxMesh({0.7f, -0.2f, 5}, {1.4f, 0.2f, 7});
+  const MeshUnion united = uniteMeshes({&lower, &upper, &bar});
+  ASSERT_TRUE(united.mesh) << united.failure;
+  const CFlatMesh& balls = *united.mesh;
+  GuideSnapshot design;
+  design.scan = std::make_shared<CFlatMesh>(test::boxMesh({440, -330, -400}, {456, -310, -390}));
+  GuideObserver quiet;
+  const GuideResult result =
+      computeInFrameNearOrigin(design, quiet, [&balls](const GuideSnapshot&, GuideObserver&) {
+        GuideResult built;
+        built.status = GuideStatus::built;
+        built.templateMesh = std::make_unique<CFlatMesh>(balls);
+        return built;
+      });
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  const CFlatMesh& guide = *result.templateMesh;
+  EXPECT_TRUE(Mesh::findSolidFaults(guide).isClosedSolid());
+  // The poles stay two vertices, each within the few steps of the float grid there that keep them
+  // apart.
+  const Point3d poles(448, -320, -378);
+  int atThePoles = 0;
+  for (int vertex = 0; vertex < guide.getNumberOfVertices(); ++vertex) {
+    atThePoles += (Point3d(guide.getVertex(vertex)) - poles).length() < 2.5e-4;
+  }
+  EXPECT_EQ(atThePoles, 2);
+  const test::CgalVerdict cgal = test::judgeWithCgal(guide);
+  EXPECT_TRUE(cgal.closed);
+  EXPECT_EQ(cgal.crossingPairs, 0u);
 }
 
 // A facet that no sound change takes out within the clearance is written, and the user is told
