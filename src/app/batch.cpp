@@ -30,9 +30,9 @@ QueryAnswer answer(const CommandLine& line, const CaseEnvironment& environment) 
   const bool cad = begins(request, "-exportPlanningCAD=");
   if (cad || begins(request, "-exportPlanningSTL=")) {
     QueryAnswer written;
-    const QFileInfo file =
-        exportPlanningBatch(valueOf(request), line.userId,
-                            cad ? line.format : QStringLiteral("stl"), environment, written.error);
+    const QFileInfo file = exportPlanningBatch(valueOf(request), line.userId,
+                                               cad ? line.format : QStringLiteral("stl"),
+                                               environment, written.error, &written.warning);
     if (file.filePath().isEmpty() && written.error.isEmpty())
       written.error = "Nothing was written.";
     written.output = file.filePath().toStdString();
@@ -41,8 +41,8 @@ QueryAnswer answer(const CommandLine& line, const CaseEnvironment& environment) 
   if (begins(request, "-exportStentSTL=")) {
     QueryAnswer written;
     oxaDocument model;
-    const QFileInfo file =
-        exportStentForPrinter(valueOf(request), model, environment, written.error);
+    const QFileInfo file = exportStentForPrinter(valueOf(request), model, environment,
+                                                 written.error, &written.warning);
     if (file.filePath().isEmpty() && written.error.isEmpty())
       written.error = "Nothing was written.";
     written.output = file.filePath().toStdString();
@@ -71,6 +71,7 @@ int runBatch(const CommandLine& line) {
   const QueryAnswer result = answer(line, {prompts, &services.catalogue, account.edition});
 
   std::cout << result.output << std::flush;
+  if (!result.warning.isEmpty()) std::cerr << result.warning.toStdString() << '\n';
   if (!result.error.isEmpty()) std::cerr << result.error.toStdString() << '\n';
   return result.error.isEmpty() && std::cout ? kExitNormal : kExitFailure;
 }

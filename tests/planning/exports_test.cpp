@@ -46,6 +46,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
+#include "tests/support/fine_facet_shapes.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/python.h"
 #include "tests/support/rhino3dm.h"
@@ -222,9 +223,57 @@ class TemplateFileChecks : public TemplateExport {
     both->Update();
     model.findObjectsByName(QStringLiteral("Stent")).front()->setPolyData(both->GetOutput());
   }
+
+  /// The ball with needles 0.3 µm wide on a few of its sides, which its file keeps where no change
+  /// may take them out; the case is saved so.
+  void takeFineFacetsForTheTemplate(bool withoutScan) {
+    if (withoutScan)
+      model.removeObject(model.findObjectsByName(QStringLiteral("CommonLJ")).front());
+    const std::unique_ptr<CFlatMesh> ball =
+        polyDataToFlatMesh(ballStoredUnder(kStentPlacement, seat));
+    ball->mergeIdenticalVertices();
+    for (const int polygon : {10, 200, 400}) test::splitSide(*ball, polygon, 3e-4);
+    model.findObjectsByName(QStringLiteral("Stent"))
+        .front()
+        ->setPolyData(meshToPolyData(ball.get()));
+    session.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  }
 };
 
+// The planning's own file of the template is written with the fine facets that it keeps in its
+// coordinates, and the user is told where they are.
+TEST_F(TemplateFileChecks, FineFacetsThatThePlanningsTemplateFileKeepsAreNamed) {
+  takeFineFacetsForTheTemplate(true);
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+  EXPECT_THAT(prompts.text(),
+              HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
+}
+
 // Nothing is written or locked, and the user is told why.
+// With nobody to ask, the batch exports name them in what they answer.
+TEST_F(TemplateFileChecks, TheBatchExportsNameTheFineFacetsThatTheTemplateFileKeeps) {
+  takeFineFacetsForTheTemplate(true);
+  ScriptedPrompts quiet;
+  const QString caseFolder = qPath(folder / "4711");
+  QString error;
+  QString warning;
+  oxaDocument batch;
+  EXPECT_TRUE(
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning).exists())
+      << error.toStdString();
+  EXPECT_THAT(warning.toStdString(),
+              HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
+  warning.clear();
+  EXPECT_TRUE(
+      exportPlanningBatch(caseFolder, {}, "stl", CaseEnvironment{quiet}, error, &warning).exists())
+      << error.toStdString();
+  EXPECT_THAT(warning.toStdString(),
+              HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
+  EXPECT_TRUE(quiet.shown.empty());
+}
+
 TEST_F(TemplateFileChecks, ATemplateOfCrossingFacetsIsRefusedAndLocksNothing) {
   takeCrossingBallsForTheTemplate();
   const QString path = qPath(folder / "out.stl");
@@ -1028,8 +1077,11 @@ TEST_F(TemplateExport, TheBatchExportWritesTheTemplateInCaseCoordinatesBesideThe
   oxaDocument batch;
   QString error;
   const QString caseFolder = qPath(folder / "4711");
-  const QFileInfo written = exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error);
+  QString warning = QStringLiteral("left from before");
+  const QFileInfo written =
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning);
   ASSERT_EQ(written.filePath(), caseFolder + "/4711-Stent.stl") << error.toStdString();
+  EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
   const ON_3dPoint inCase = kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]);
   EXPECT_LT(distance(centreOf(readStl(written.filePath())), &inCase.x), 1e-3);
 }

@@ -14,6 +14,8 @@ struct QueryAnswer {
   std::string output = {};
   /// For standard error. A run with an error must end with a non-zero exit code.
   QString error = {};
+  /// For standard error too, of a run that answered: what the user should know of what it wrote.
+  QString warning = {};
 };
 
 /// Whether the argument begins with "-listImplants=", "-caseInformation=", "-caseCompare=",

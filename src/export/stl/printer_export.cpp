@@ -55,7 +55,9 @@ QString printerStentPath(const QString& folder, const QString& printerName, int 
 }
 
 QFileInfo exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
-                                const CaseEnvironment& environment, QString& error) {
+                                const CaseEnvironment& environment, QString& error,
+                                QString* warning) {
+  if (warning) warning->clear();
   if (!loadGeometryFile(model, caseFolder, environment, error)) return {};
   oxaPolyData* stent = findPrintableTemplate(model);
   if (!stent) {
@@ -73,8 +75,11 @@ QFileInfo exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
   const ON_Xform placement = getObjectUserDataXform(stent);
   const bool written =
       getObjectUserDataNameW(stent).startsWith(QLatin1String("Stent"))
-          ? writeSolidTemplateStl(stent->getMesh(), path, placement, nullptr, &error)
+          ? writeSolidTemplateStl(stent->getMesh(), path, placement, nullptr, &error, warning)
           : writePolyDataStl(stent->getMesh(), path, placement, &error);
-  if (!written) return {};
+  if (!written) {
+    if (warning) warning->clear();
+    return {};
+  }
   return QFileInfo(path);
 }

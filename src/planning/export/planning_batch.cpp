@@ -17,7 +17,8 @@
 
 QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
                               const QString& format, const CaseEnvironment& environment,
-                              QString& error) {
+                              QString& error, QString* warning) {
+  if (warning) warning->clear();
   const QString kind = format.trimmed().toLower();
   if (!kind.isEmpty() && kind != QLatin1String("3dm") && kind != QLatin1String("stl")) {
     error = QStringLiteral("The format \"%1\" is neither 3dm nor stl.").arg(format);
@@ -43,7 +44,8 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
   if (kind == QLatin1String("stl")) {
     ON_Xform frame;
     if (!doc.exports().writePlanningStl(base + QStringLiteral(".stl"), name, true, false, frame,
-                                        error)) {
+                                        error, warning)) {
+      if (warning) warning->clear();
       if (error.isEmpty()) error = QStringLiteral("The planning could not be written as STL.");
       return {};
     }

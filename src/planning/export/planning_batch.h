@@ -9,7 +9,9 @@ struct CaseEnvironment;
 /// interactive export, as "<case>-#V<version>-all.3dm" for the format "3dm" (or none) and as the
 /// combined STL with its component folder for "stl". `userId` is the user's on whose behalf the
 /// files are made. The case is neither marked nor saved; a kit's required sleeve length changes
-/// only what is written. Empty when nothing was written; `error` then says why.
+/// only what is written. Empty when nothing was written; `error` then says why. `warning`, when
+/// given, gets what the user should know of files that were written: the fine facets that the
+/// template's file keeps in its coordinates; else it is emptied.
 QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
                               const QString& format, const CaseEnvironment& environment,
-                              QString& error);
+                              QString& error, QString* warning = nullptr);
