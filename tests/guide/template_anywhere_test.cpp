@@ -240,4 +240,43 @@ TEST(TemplateAnywhere, FineFacetsThatStayAreNamedToTheUser) {
   EXPECT_THAT(warning, testing::HasSubstr("Check the file there before it is printed"));
 }
 
+// A support that the scan cuts in two goes with the part that carries the most of its surface,
+// however the case is turned; whether a box about the part left out holds the sleeve's axis
+// depends on the turn.
+TEST(TemplateAnywhere, ASleeveSupportGoesWithThePartThatCarriesMostOfItHoweverTurned) {
+  const CFlatMesh support = test::boxMesh({-2, -2, 0}, {2, 2, 5});
+  const CFlatMesh scan = test::sphereMesh({0, 0, -30}, 20);
+  struct Case {
+    std::string name;
+    CFlatMesh kept, loose;
+    bool leftOut;
+  };
+  const std::vector<Case> cases{
+      {"the part kept carries more", test::boxMesh({-2, -2, 0}, {2, 0.4f, 5}),
+       test::boxMesh({-2, 0.6f, 0}, {2, 2, 5}), false},
+      {"the part left out carries more", test::boxMesh({-2, -2, 0}, {20, -1.2f, 5}),
+       test::boxMesh({-2, -1, 0}, {2, 2, 5}), true},
+  };
+  for (const Case& c : cases) {
+    for (const double degrees : {0.0, 45.0, 30.0}) {
+      SCOPED_TRACE(c.name + ", turned by " + std::to_string(degrees) + "°");
+      const C3DTransformation motion = turnedAndMoved(degrees, {0, 0, 1}, {0, 0, 0});
+      auto guide = std::make_unique<CFlatMesh>(c.kept);
+      guide->appendMesh(c.loose);
+      transformMesh(*guide, motion);
+      CFlatMesh turned(support);
+      transformMesh(turned, motion);
+      std::vector<QString> warnings;
+      const std::set<int> leftOut =
+          keepLargestPart(guide, {{0, 36, &turned}}, scan, {{}, {0, 0, 1}}, warnings);
+      EXPECT_EQ(leftOut.contains(0), c.leftOut);
+      EXPECT_EQ(warnings.size(), 1u);
+      EXPECT_EQ(!warnings.empty() && warnings[0].contains("The sleeve support of tooth 36 is not "
+                                                          "joined to the template"),
+                c.leftOut);
+      EXPECT_NEAR(test::judgeWithVtk(*guide).volume, test::judgeWithVtk(c.kept).volume, 1e-4);
+    }
+  }
+}
+
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "guide/compute/clearance.h"
-#include "kernel/base/transformation.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
@@ -18,9 +18,20 @@ QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
   return QCoreApplication::translate("StentConstruction", text, disambiguation, n);
 }
 
+QString capitalised(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
+
 }  // namespace
 
 QString sleeveSupportName(int tooth) { return tr("the sleeve support of tooth %1").arg(tooth); }
+
+QString supportWithinScanWarning(int tooth) {
+  return tr("%1 lies within the model scan and was taken away with it: check that the sleeve sits "
+            "on the model scan.")
+      .arg(capitalised(sleeveSupportName(tooth)));
+}
 
 QString programFaultAdvice() {
   return tr("The fault is the program's, not the design's: no change of the design is needed.");
@@ -333,6 +344,25 @@ std::unique_ptr<CFlatMesh> meshOf(const CFlatMesh& mesh, const std::vector<int>&
   return part;
 }
 
+// A facet of the template that lies on a support's surface is part of the support's: the union
+// keeps those facets where they were, split along where the other solids cross them.
+constexpr double kOnSupport = 0.01;
+
+// The area of the part's facets whose middles lie on the surface of `solid`.
+double areaOnSurface(const CFlatMesh& part, const CFlatMesh& solid) {
+  if (!part.getBoundingBox().intersects(solid.getBoundingBox())) return 0;
+  CFlatMesh centres;
+  for (int polygon = 0; polygon < part.getNumberOfPolygons(); ++polygon) {
+    centres.addVertex(part.getPolygonCentroid(polygon));
+  }
+  const std::vector<double> distances = vertexDistances(centres, solid, kOnSupport);
+  double area = 0;
+  for (int polygon = 0; polygon < part.getNumberOfPolygons(); ++polygon) {
+    if (distances[polygon] < kOnSupport) area += part.getPolygonArea(polygon);
+  }
+  return area;
+}
+
 // Parts joined through shared sides: a piece that touches the template at a vertex only is loose
 // in print, and the vertex where it touched would pinch the surface.
 std::vector<std::unique_ptr<CFlatMesh>> partsOf(const CFlatMesh& mesh) {
@@ -348,34 +378,46 @@ std::vector<std::unique_ptr<CFlatMesh>> partsOf(const CFlatMesh& mesh) {
 // A part that does not hang together with the template would fall off when it is printed. The
 // template is the part of the most volume: a loose plate may have more polygons than all of it.
 std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
-                              const std::vector<GuideImplantSnapshot>& implants,
-                              const CFlatMesh& scan, const PlaceNaming& naming,
-                              std::vector<QString>& warnings) {
+                              const std::vector<SupportSolid>& supports, const CFlatMesh& scan,
+                              const PlaceNaming& naming, std::vector<QString>& warnings) {
   std::set<int> sleevesLeftOut;
   auto parts = partsOf(*guide);
   if (parts.size() < 2) return sleevesLeftOut;
   std::vector<double> volumes;
   for (const auto& part : parts) volumes.push_back(std::abs(meshVolume(*part)));
   const auto largest = parts.begin() + (std::ranges::max_element(volumes) - volumes.begin());
+  // Each support is held by the part that carries the most of its surface, the part kept unless
+  // those left out carry more together. Where they carry less than half of it, the scan took the
+  // rest away.
+  std::vector<QString> holds(parts.size());
+  for (const SupportSolid& support : supports) {
+    if (!support.solid || support.solid->getNumberOfPolygons() == 0) continue;
+    std::vector<double> carried;
+    for (const auto& part : parts) carried.push_back(areaOnSurface(*part, *support.solid));
+    const double kept = carried[largest - parts.begin()];
+    const double all = std::accumulate(carried.begin(), carried.end(), 0.0);
+    if (all - kept <= kept) continue;
+    QString& held = holds[std::ranges::max_element(carried) - carried.begin()];
+    if (held.isEmpty()) {
+      held = 2 * all < support.solid->getTotalArea()
+                 ? supportWithinScanWarning(support.toothNumber)
+                 : tr("%1 is not joined to the template and was left out.")
+                       .arg(capitalised(sleeveSupportName(support.toothNumber)));
+    }
+    sleevesLeftOut.insert(support.implant);
+  }
   int loose = 0;
   double looseVolume = 0;
   double largestLoose = 0;
   Point3d largestAt;
   for (auto part = parts.begin(); part != parts.end(); ++part) {
     if (part == largest) continue;
-    const Box3f own = (*part)->getBoundingBox();
-    Box3f box = own;
-    box.widen(0.5f);
-    QString held;
-    for (const GuideImplantSnapshot& implant : implants) {
-      const C3DTransformation placement(implant.placement.data());
-      const double middle = implant.sleeve.sleeve.distance + 0.5 * implant.sleeve.sleeve.length;
-      const Point3d centre = placement.transformVertex(Point3d{0, 0, middle});
-      if (box.contains(Point3f(centre))) {
-        held = sleeveSupportName(implant.toothNumber);
-        sleevesLeftOut.insert(static_cast<int>(&implant - implants.data()));
-      }
+    if (!holds[part - parts.begin()].isEmpty()) {
+      warnings.push_back(holds[part - parts.begin()]);
+      continue;
     }
+    const Box3f own = (*part)->getBoundingBox();
+    QString held;
     // An element that joins nothing is left whole, or for the most part, by the scan and bores.
     const double volume = volumes[part - parts.begin()];
     for (const GuidePiece& piece : naming.pieces) {

@@ -30,6 +30,8 @@ struct GuidePiece {
 
 /// How the user is told of the support of the implant at the tooth (FDI number).
 QString sleeveSupportName(int tooth);
+/// The warning for a support that the scan took away from the template, whole or for the most part.
+QString supportWithinScanWarning(int tooth);
 
 /// How a place of the template is named to the user: by the element that it belongs to and by
 /// how deep below the tips of the teeth it lies.
@@ -82,14 +84,21 @@ void warnOfFineFacets(const std::vector<Point3d>& at, const CFlatMesh& scan,
                       std::vector<QString>& warnings);
 /// Warns when the part is not closed, with the length of its open edges.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings);
+/// A sleeve support as it went into the template: its implant, by its place in the design, the
+/// implant's tooth and the support's solid.
+struct SupportSolid {
+  int implant = 0;
+  int toothNumber = 0;
+  const CFlatMesh* solid = nullptr;
+};
 /// Keeps the template's part of the most volume and warns of each other part left out, named by
 /// the implant's support or the element that it holds; the rest, loose bits, by their volume and
-/// the place of the largest. Returns the implants, by their place in `implants`, whose sleeve lies
-/// in a part left out.
+/// the place of the largest. A support goes with the parts that carry its surface: it is left out
+/// when the parts left out carry more of it than the part kept. Returns the implants of the
+/// supports left out.
 std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
-                              const std::vector<GuideImplantSnapshot>& implants,
-                              const CFlatMesh& scan, const PlaceNaming& naming,
-                              std::vector<QString>& warnings);
+                              const std::vector<SupportSolid>& supports, const CFlatMesh& scan,
+                              const PlaceNaming& naming, std::vector<QString>& warnings);
 
 /// The advice of a refusal where the design is sound and the program's own steps failed.
 QString programFaultAdvice();

@@ -205,17 +205,21 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
 }
 
 void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
-  m_leftOut.merge(keepLargestPart(guide, m_snapshot.implants, *m_snapshot.scan,
-                                  {m_pieces, labelUp()}, m_warnings));
+  std::vector<SupportSolid> supports;
+  for (const std::vector<Body>* list : {&m_bodies, &m_after}) {
+    for (const Body& body : *list) {
+      if (body.implant < 0) continue;
+      supports.push_back(
+          {body.implant, m_snapshot.implants[body.implant].toothNumber, body.mesh.get()});
+    }
+  }
+  m_leftOut.merge(
+      keepLargestPart(guide, supports, *m_snapshot.scan, {m_pieces, labelUp()}, m_warnings));
   // A support that lies within the scan goes with it whole and leaves no part to be found.
   for (const int index : m_supported) {
     if (m_leftOut.contains(index) || holdsSupport(*guide, index)) continue;
     m_leftOut.insert(index);
-    QString name = sleeveSupportName(m_snapshot.implants[index].toothNumber);
-    name[0] = name[0].toUpper();
-    m_warnings.push_back(tr("%1 lies within the model scan and was taken away with it: check that "
-                            "the sleeve sits on the model scan.")
-                             .arg(name));
+    m_warnings.push_back(supportWithinScanWarning(m_snapshot.implants[index].toothNumber));
   }
   if (m_supported.empty() ||
       !std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
