@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/support/mesh_shapes.h"
@@ -58,6 +61,32 @@ TEST(TemplateSolid, AMendThatItsCheckRefusesLeavesTheMeshAsItWas) {
       mendSolidFaults(sphere, 4, [](const CFlatMesh&, std::span<const int>) { return false; });
   EXPECT_EQ(faults.intersectingPairs, before.intersectingPairs);
   EXPECT_EQ(sphere.getNumberOfPolygons(), original.getNumberOfPolygons());
+}
+
+// A washer that cuts through a sphere round a circle of latitude: the patch about the crossings
+// closes round the cap above them, which a patch of four rings more does not reach. The cap goes
+// with the patch, and the hole closes as one. The check takes only patches that are closed anew:
+// drawing the vertices in alone would crush the washer flat.
+TEST(TemplateSolid, APatchTakesTheCapThatItClosesRound) {
+  constexpr double kPolar = 30 * std::numbers::pi / 180;
+  CFlatMesh mesh = sphereMesh({0, 0, 0}, 10, 48);
+  const double z = 10 * std::cos(kPolar), r = 10 * std::sin(kPolar);
+  mesh.appendMesh(revolvedMesh(
+      {{r - 1, z - 0.1}, {r + 1, z - 0.1}, {r + 1, z + 0.1}, {r - 1, z + 0.1}, {r - 1, z - 0.1}},
+      24));
+  ASSERT_GT(Mesh::findSolidFaults(mesh).intersectingPairs, 0);
+  const int polygons = mesh.getNumberOfPolygons();
+  const Mesh::SolidFaults faults =
+      mendSolidFaults(mesh, 4, [&](const CFlatMesh& changed, std::span<const int>) {
+        return changed.getNumberOfPolygons() != polygons;
+      });
+  EXPECT_TRUE(faults.isClosedSolid());
+  EXPECT_EQ(Mesh::partsBySharedSides(mesh).size(), 1u);
+  // The sphere less the cap above the washer, which the closing flattens.
+  const double cap = std::numbers::pi * 10 * 10 * 10 * std::pow(1 - std::cos(kPolar), 2) *
+                     (2 + std::cos(kPolar)) / 3;
+  EXPECT_GT(enclosedVolume(mesh), 4.0 / 3 * std::numbers::pi * 1000 - 3 * cap);
+  EXPECT_LT(enclosedVolume(mesh), 4.0 / 3 * std::numbers::pi * 1000);
 }
 
 }  // namespace

@@ -20,7 +20,81 @@ int faultCount(const Mesh::SolidFaults& faults) {
          faults.pinchedVertices + faults.degenerateFacets + faults.intersectingPairs;
 }
 
-// The polygons at the faults, and `rings` rings of their neighbours through shared vertices.
+// Whether the polygon has the side between the two vertices, either way.
+bool hasSide(std::span<const int> corners, int a, int b) {
+  const int n = static_cast<int>(corners.size());
+  for (int k = 0; k < n; ++k) {
+    const int from = corners[k], to = corners[(k + 1) % n];
+    if ((from == a && to == b) || (from == b && to == a)) return true;
+  }
+  return false;
+}
+
+// The polygons that share that side of the polygon, but for itself.
+template <class Visit>
+void forEachAcross(const CFlatMesh& mesh, int polygon, int side, const Visit& visit) {
+  const auto corners = mesh.getPolygonVertices(polygon);
+  const int a = corners[side], b = corners[(side + 1) % corners.size()];
+  for (const int other : mesh.getVertexNeighbours(a)) {
+    if (other != polygon && hasSide(mesh.getPolygonVertices(other), a, b)) visit(other);
+  }
+}
+
+// Where rings grow round a fold, on both its sheets, they can close round a few polygons that the
+// last ring did not reach: the pieces of the rest that only the patch borders. Taken out with the
+// patch; left, each would stay a loose sheet with a rim of its own in the hole. A piece that grows
+// past a size that no such island has is the surface around, and so is every piece when the patch
+// borders nothing else.
+std::vector<int> islandsIn(const CFlatMesh& mesh, const std::vector<int>& patch,
+                           const std::vector<char>& inPatch) {
+  const std::size_t largest = 4 * patch.size() + 64;
+  std::vector<int> pieceOf(mesh.getNumberOfPolygons(), -1);
+  std::vector<int> islands;
+  bool rimElsewhere = false;
+  int pieces = 0;
+  for (const int start : patch) {
+    const int count = static_cast<int>(mesh.getPolygonVertices(start).size());
+    for (int side = 0; side < count; ++side) {
+      forEachAcross(mesh, start, side, [&](int seed) {
+        if (inPatch[seed] || pieceOf[seed] >= 0) return;
+        std::vector<int> piece{seed};
+        pieceOf[seed] = pieces;
+        // A piece that reaches one given up on as too large is part of it.
+        bool open = false, large = false;
+        for (std::size_t k = 0; k < piece.size() && !large; ++k) {
+          const int polygon = piece[k];
+          const int sides = static_cast<int>(mesh.getPolygonVertices(polygon).size());
+          for (int s = 0; s < sides; ++s) {
+            bool across = false;
+            forEachAcross(mesh, polygon, s, [&](int other) {
+              across = true;
+              if (inPatch[other]) return;
+              if (pieceOf[other] >= 0) {
+                large = large || pieceOf[other] != pieces;
+                return;
+              }
+              pieceOf[other] = pieces;
+              piece.push_back(other);
+            });
+            open = open || !across;
+          }
+          large = large || piece.size() > largest;
+        }
+        ++pieces;
+        if (large || open) {
+          rimElsewhere = true;
+        } else {
+          islands.insert(islands.end(), piece.begin(), piece.end());
+        }
+      });
+    }
+  }
+  if (!rimElsewhere) return {};
+  return islands;
+}
+
+// The polygons at the faults, and `rings` rings of their neighbours through shared vertices, with
+// the islands that they close round.
 std::vector<int> patchAround(const CFlatMesh& mesh, const Mesh::SolidFaults& faults, int rings) {
   std::vector<char> taken(mesh.getNumberOfPolygons(), 0);
   std::vector<int> patch;
@@ -50,17 +124,8 @@ std::vector<int> patchAround(const CFlatMesh& mesh, const Mesh::SolidFaults& fau
       }
     }
   }
+  for (const int polygon : islandsIn(mesh, patch, taken)) take(polygon);
   return patch;
-}
-
-// Whether the polygon has the side between the two vertices, either way.
-bool hasSide(std::span<const int> corners, int a, int b) {
-  const int n = static_cast<int>(corners.size());
-  for (int k = 0; k < n; ++k) {
-    const int from = corners[k], to = corners[(k + 1) % n];
-    if ((from == a && to == b) || (from == b && to == a)) return true;
-  }
-  return false;
 }
 
 // Where sheets touch at one vertex, each fan of polygons around it gets a vertex of its own, drawn
