@@ -36,6 +36,7 @@
 #include "planning/alignment/other_jaw.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/arch/jaw_anatomy.h"
+#include "planning/arch/undo_spline.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
 #include "planning/objects/case_objects.h"
@@ -44,6 +45,7 @@
 #include "planning/storage/case_storage.h"
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
+#include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/imported_volume.h"
@@ -56,6 +58,7 @@
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
+#include "widgets/arch/occlusion_spline_widget.h"
 #include "widgets/markers/mesh_marker_set.h"
 #include "widgets/viewport.h"
 
@@ -109,14 +112,17 @@ class Matching : public WindowTest {
 
   // The arch as a user draws it in an axial slice through the jaw's crowns: its ends beyond the
   // last molars and its middle between the front teeth, all at one height. It reaches the jaw's
-  // splines as the end of a drag does.
+  // splines as the end of a drag does, by the move's step of undo.
   void drawArch(int jaw, const Point3d& right, const Point3d& front, const Point3d& left) {
     const auto text = [](const Point3d& p, double z) {
       return std::to_string(p.x()) + ' ' + std::to_string(p.y()) + ' ' + std::to_string(z) + ' ';
     };
     const double z = (right.z() + front.z() + left.z()) / 3;
-    doc.anatomy().applyRemoteBiteSpline(JawAnatomy::jawPrefix(jaw) + std::to_string(jaw) + ' ' +
-                                        text(right, z) + text(front, z) + text(left, z) + "-1 ");
+    oxaSplineWidgetOcclusion* spline = doc.anatomy().getOcclusionSplineWidget(jaw);
+    ASSERT_TRUE(spline);
+    doc.workflow().pushUndoCommand(std::make_unique<oxaUndoSpline>(
+        doc, jaw, spline->toString(),
+        std::to_string(jaw) + ' ' + text(right, z) + text(front, z) + text(left, z) + "-1 "));
     ASSERT_TRUE(doc.anatomy().isArchPlaced(jaw));
   }
 

@@ -15,6 +15,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/objects/case_objects.h"
+#include "planning/remote_mirror.h"
 #include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/window_level.h"
@@ -293,6 +294,51 @@ TEST_F(JawAnatomyTest, TheArchCountsAsPlacedOnceDraggedAndKeepsThatThroughAReope
   prompts.answers = {QMessageBox::No};
   const auto later = reopen(folder.path());
   EXPECT_EQ(placed(later->doc.anatomy()), std::pair(true, false));
+}
+
+// What a partner follows of the arch: each change of it, the program's own among them (the first
+// guess, a jaw's new widgets), as texts.
+struct ArchPartner final : IRemoteMirror {
+  std::vector<std::string> splines, actions;
+
+  void sendRemoteGuiCommand(oxaGuiCommand, int, const ON_UUID&, oxaGuiCommand,
+                            const QString&) override {}
+  void sendRemoteAction(const std::string& text) override { actions.push_back(text); }
+  void sendRemoteBiteSpline(const std::string& text, bool) override { splines.push_back(text); }
+};
+
+// A partner's copy follows every text, but counts the arch as placed only through the user's
+// move, which reaches it as the move's step of undo: a guess followed there is no placed arch,
+// about which the matching would cut the jaws.
+TEST_F(JawAnatomyTest, APartnerCountsTheArchAsPlacedOnlyOnceTheUserMovedIt) {
+  ArchPartner partner;
+  doc.surroundings().remoteMirror = &partner;
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  session.setCurrentJaw(kUpperJaw);
+  session.setCurrentJaw(kLowerJaw);
+  ASSERT_FALSE(partner.splines.empty());
+  ASSERT_TRUE(partner.actions.empty());
+  prompts.answers = {QMessageBox::No};
+  const auto copy = reopen(folder.path());
+  JawAnatomy& there = copy->doc.anatomy();
+  for (const std::string& text : std::exchange(partner.splines, {}))
+    there.applyRemoteBiteSpline(text);
+  EXPECT_FALSE(there.isArchPlaced(kLowerJaw));
+  EXPECT_FALSE(there.isArchPlaced(kUpperJaw));
+
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  dragHandle(1, {0, 10});
+  ASSERT_EQ(partner.actions.size(), 1u);
+  for (const std::string& text : partner.splines) there.applyRemoteBiteSpline(text);
+  auto move = copy->doc.workflow().actionReaders().createActionFromStream(partner.actions[0]);
+  ASSERT_TRUE(move);
+  copy->doc.workflow().getUndoStack().push(move.release());
+  EXPECT_TRUE(there.isArchPlaced(kLowerJaw));
+  EXPECT_FALSE(there.isArchPlaced(kUpperJaw));
+  EXPECT_THAT(handlesOf(*there.getOcclusionSplineWidget(kLowerJaw)),
+              AreHandlesNear(handlesOf(spline(kLowerJaw)), 1e-3));
+  copy->doc.workflow().getUndoStack().undo();
+  EXPECT_FALSE(there.isArchPlaced(kLowerJaw));
 }
 
 // A case saved before the mark was kept holds both jaws' splines, placed or not: the case's own jaw

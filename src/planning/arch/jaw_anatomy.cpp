@@ -326,12 +326,12 @@ void JawAnatomy::renderPanorama() {
   m_doc.ui().request(Refresh::RenderSlices);
 }
 
-void JawAnatomy::applyRemoteBiteSpline(const std::string& text) {
+bool JawAnatomy::applyRemoteBiteSpline(const std::string& text) {
   const auto at = text.find("Jaw");
-  if (at == std::string::npos) return;
+  if (at == std::string::npos) return false;
   const int jaw = text.find("UpperJaw") == std::string::npos ? kLowerJaw : kUpperJaw;
   JawWidgets& widgets = widgetsOf(jaw);
-  if (!widgets.spline && !widgets.axial) return;
+  if (!widgets.spline && !widgets.axial) return false;
 
   const std::string state = text.substr(at + 3);
   const bool applying = std::exchange(m_applyingText, true);
@@ -342,16 +342,16 @@ void JawAnatomy::applyRemoteBiteSpline(const std::string& text) {
     if (spline) read = spline->fromString(state) && read;
   }
   m_applyingText = applying;
-  if (read) setArchPlaced(jaw, true);
   if (!read) {
     logfile::diagnostics() << "damaged occlusion spline text ignored: " << state << '\n';
-    return;
+    return false;
   }
 
   if (jaw == currentJaw()) {
     renderPanorama();
     archMoved();
   }
+  return true;
 }
 
 // IViewedArch

@@ -90,16 +90,17 @@ class JawAnatomy final : public IViewedArch,
   /// placed.
   void storeBiteSplines();
 
-  /// Whether the jaw's arch lies where the user put it: drawn or moved, by the user or a partner,
-  /// or read so from the case. Until then it is a guess from the case's box, which may lie
-  /// anywhere in the jaw.
+  /// Whether the jaw's arch lies where the user put it: moved by the user or a partner (the move's
+  /// step of undo), or read so from the case. Until then it is a guess from the case's box, which
+  /// may lie anywhere in the jaw.
   bool isArchPlaced(int jaw) const { return m_archPlaced[jaw == 0 ? 0 : 1]; }
   void setArchPlaced(int jaw, bool placed) { m_archPlaced[jaw == 0 ? 0 : 1] = placed; }
 
   /// "LowerJaw " or "UpperJaw " and a spline's text: a partner's spline, or one that undo or redo
   /// brings back. It goes to the splines of the jaw that it names, whichever jaw is current, and
-  /// is sent to no partner. Text without "Jaw" changes nothing.
-  void applyRemoteBiteSpline(const std::string& text);
+  /// is sent to no partner. Text without "Jaw" changes nothing. It does not place the arch: a
+  /// partner is sent the program's own guesses too. Whether the text was applied.
+  bool applyRemoteBiteSpline(const std::string& text);
   /// The name of the jaw that the text of `applyRemoteBiteSpline` begins with.
   static std::string jawPrefix(int jaw) { return jaw == 1 ? "LowerJaw " : "UpperJaw "; }
 

@@ -16,8 +16,11 @@ oxaUndoSpline::oxaUndoSpline(CTarveluneDoc& doc, int jaw, std::string before, st
   setText(QCoreApplication::translate("Undo", "Spline Movement"));
 }
 
+// The user's move, or a partner's replayed: the arch lies where someone put it.
 void oxaUndoSpline::redo() {
-  m_doc.anatomy().applyRemoteBiteSpline(JawAnatomy::jawPrefix(m_jaw) + m_after);
+  JawAnatomy& anatomy = m_doc.anatomy();
+  if (anatomy.applyRemoteBiteSpline(JawAnatomy::jawPrefix(m_jaw) + m_after))
+    anatomy.setArchPlaced(m_jaw, true);
 }
 
 void oxaUndoSpline::undo() {

@@ -9,8 +9,8 @@
 class CTarveluneDoc;
 
 /// A move of a jaw's occlusion spline, as the spline's texts before and after. Undo and redo bring
-/// that jaw's splines back, whichever jaw is current by then; undo also takes back the mark that
-/// the move placed the arch.
+/// that jaw's splines back, whichever jaw is current by then; redo marks the arch as placed, and
+/// undo gives the mark back as it was before the move.
 class oxaUndoSpline : public oxaUndoCommandBase {
  public:
   oxaUndoSpline(CTarveluneDoc& doc, int jaw, std::string before, std::string after);
