@@ -884,6 +884,31 @@ TEST_F(BiteJawSplit, WithTheArchNeverDrawnNothingIsCutAway) {
   }
 }
 
+// Nor is the arch needed for the fine fit to keep the other jaw out of its way: the split is looked
+// for about the scan where the rough match put it, a few millimetres off, for either jaw's scan.
+TEST_F(BiteJawSplit, WithTheArchNeverDrawnTheFitPartsTheJawsAboutTheRoughlyPlacedScan) {
+  const phantom::Truth& truth = phantom::biteTruth();
+  for (const bool upper : {false, true}) {
+    doc.session().setCurrentJaw(upper ? kUpperJaw : kLowerJaw);
+    ASSERT_FALSE(doc.anatomy().isArchPlaced(doc.session().currentJaw()));
+    phantom::ScanOptions options = biteOptions;
+    options.upper = upper;
+    const phantom::Scan jawScan = phantom::makeScan(options);
+    for (const double off : {-4.0, 0.0, 4.0}) {
+      SCOPED_TRACE((upper ? "upper scan " : "lower scan ") + std::to_string(off) + " mm up");
+      Box3d placed;
+      for (const auto& [x, y, z] : jawScan.vertices) {
+        const phantom::Point at = options.scanToVolume.apply({x, y, z});
+        placed.include(Point3d(at[0], at[1], at[2] + off));
+      }
+      const auto split = findCaseJawSplit(doc, placed);
+      ASSERT_TRUE(split);
+      EXPECT_GE(split->z, truth.occlusionLow - 0.5);
+      EXPECT_LE(split->z, truth.occlusionHigh + 0.5);
+    }
+  }
+}
+
 TEST_F(BiteJawSplit, TheMatchingViewShowsTheLowerCrownsAndClicksLandOnThem) {
   doc.session().setCurrentJaw(kLowerJaw);
   drawArchOnTeeth(kLowerJaw, phantom::biteTruth().teeth);
