@@ -3,6 +3,7 @@
 #include <QVTKInteractor.h>
 #include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkImageData.h>
 #include <vtkMapper.h>
 #include <vtkPlaneCollection.h>
 #include <vtkPolyData.h>
@@ -414,6 +415,31 @@ TEST_F(Matching, TheCtIsSeenFromAboveTheArchThatFillsTheView) {
               test::IsNear(Vec3d(before->GetDirectionOfProjection()), 1e-9));
   EXPECT_THAT(Vec3d(after->GetFocalPoint()), test::IsNear(Vec3d(before->GetFocalPoint()), 1e-9));
   EXPECT_DOUBLE_EQ(after->GetParallelScale(), before->GetParallelScale());
+}
+
+// The same arch where the program guessed it, never placed: it says nothing of where the teeth are,
+// and the whole CT is seen, from above its middle.
+TEST_F(Matching, TheWholeCtIsSeenWhileTheArchIsOnlyAGuess) {
+  JawAnatomy& anatomy = doc.anatomy();
+  anatomy.createOcclusionSplineWidgets(kLowerJaw, false);
+  oxaSplineWidgetOcclusion* arch = anatomy.getOcclusionSplineWidget(kLowerJaw);
+  ASSERT_TRUE(arch);
+  const Point3d handles[] = {{-36, -14, -20}, {-26, -38, -20}, {-16, -14, -20}};
+  for (int i = 0; i < 3; ++i) arch->SetHandlePosition(i, handles[i].data());
+  ASSERT_FALSE(anatomy.isArchPlaced(kLowerJaw));
+  double bounds[6];
+  getVolumeData(doc.session().model())->getImageData()->GetBounds(bounds);
+  const Point3d middle((bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
+                       (bounds[4] + bounds[5]) / 2);
+
+  doc.executeCommand(PRCommonAlign, 2);
+  ASSERT_TRUE(window->pointMatching().isActive());
+  settle();
+  CTarveluneView& view = *doc.sliceViews().getVolumeView();
+  const QWidget& widget = *view.getRenderWidget();
+  const QPoint centre(widget.width() / 2, widget.height() / 2);
+  const QPoint seen = pixelOf(*view.getRenderer(), widget, middle);
+  EXPECT_LT((seen - centre).manhattanLength(), widget.height() / 50) << seen.x() << ' ' << seen.y();
 }
 
 // VTK's keys would fly, reset the camera or draw the scan as wireframe there.
