@@ -48,6 +48,27 @@ TEST(TemplateAnywhere, FineFacetsGoAndTheSolidStaysWhole) {
   EXPECT_EQ(cgal.crossingPairs, 0u);
 }
 
+// What the changes put in and where the rest went tell a judge of the changes alone what a judge
+// of the whole finds, the crossings of an unchanged part too.
+TEST(TemplateAnywhere, TheChangedFacetsTellWhatAJudgeOfTheWholeFinds) {
+  CFlatMesh mesh = sphereWithFineFacets();
+  mesh.appendMesh(sphereMesh({12, 0, 0}, 3, 12));
+  mesh.mergeIdenticalVertices();
+  const Mesh::SolidFaults before = Mesh::findSolidFaults(mesh);
+  ASSERT_GT(before.intersectingPairs, 0);
+  const FineFacets done = removeFineFacets(mesh, kSide, kCorner);
+  ASSERT_EQ(done.left, 0);
+  ASSERT_EQ(done.remap.size(), static_cast<std::size_t>(before.triangles));
+  ASSERT_FALSE(done.changed.empty());
+  const Mesh::SolidFaults whole = Mesh::findSolidFaults(mesh);
+  const Mesh::SolidFaults after =
+      Mesh::findSolidFaultsAfter(mesh, before, done.changed, done.remap);
+  EXPECT_EQ(after.crossings, whole.crossings);
+  EXPECT_EQ(after.faultyPolygons, whole.faultyPolygons);
+  EXPECT_EQ(after.parts, whole.parts);
+  EXPECT_EQ(after.openEdges + after.overfullEdges + after.pinchedVertices, 0);
+}
+
 TEST(TemplateAnywhere, AFineFacetStaysWhereTheCheckRefusesTheChange) {
   CFlatMesh mesh = sphereWithFineFacets();
   const int fine = countFineFacets(mesh, kSide, kCorner);

@@ -59,6 +59,7 @@ class FineFacetRemoval {
       }
       m_ofPolygon[polygon] = add({corners[0], corners[1], corners[2]}, false);
     }
+    m_given = static_cast<int>(m_triangles.size());
     for (const int polygon : marked) {
       if (const int t = m_ofPolygon[polygon]; t >= 0) m_marked[t] = 1;
     }
@@ -105,7 +106,7 @@ class FineFacetRemoval {
       }
     }
     for (const int t : fine) done.left += m_alive[t] && isFine(m_triangles[t]);
-    if (done.collapsed + done.flipped > 0) write();
+    if (done.collapsed + done.flipped > 0) write(done);
     return done;
   }
 
@@ -156,19 +157,20 @@ class FineFacetRemoval {
     return found;
   }
 
-  // The living triangles at the vertex.
+  // The living triangles at the vertex, in rising order: a vertex's list grows with the triangles
+  // and holds a triangle with a repeated corner twice in a row.
   std::vector<int> star(int vertex) const {
     std::vector<int> triangles;
     for (const int t : m_around[vertex]) {
-      if (m_alive[t]) triangles.push_back(t);
+      if (m_alive[t] && (triangles.empty() || triangles.back() != t)) triangles.push_back(t);
     }
-    std::ranges::sort(triangles);
-    triangles.erase(std::ranges::unique(triangles).begin(), triangles.end());
     return triangles;
   }
-  std::vector<int> neighbours(int vertex) const {
+  std::vector<int> neighbours(int vertex) const { return neighboursIn(star(vertex), vertex); }
+  std::vector<int> neighboursIn(std::span<const int> fan, int vertex) const {
     std::vector<int> others;
-    for (const int t : star(vertex)) {
+    others.reserve(2 * fan.size());
+    for (const int t : fan) {
       for (const int corner : m_triangles[t]) {
         if (corner != vertex) others.push_back(corner);
       }
@@ -180,7 +182,8 @@ class FineFacetRemoval {
   // The triangle with the side from `a` to `b`, or -1; also -1 where the side has two.
   int withSide(int a, int b) const {
     int found = -1;
-    for (const int t : star(a)) {
+    for (const int t : m_around[a]) {
+      if (!m_alive[t] || t == found) continue;
       const Triangle& c = m_triangles[t];
       for (int k = 0; k < 3; ++k) {
         if (c[k] == a && c[(k + 1) % 3] == b) {
@@ -195,7 +198,7 @@ class FineFacetRemoval {
   bool hasClosedFan(int vertex) const {
     if (m_frozen[vertex]) return false;
     const std::vector<int> fan = star(vertex);
-    if (fan.size() < 3 || fan.size() != neighbours(vertex).size()) return false;
+    if (fan.size() < 3 || fan.size() != neighboursIn(fan, vertex).size()) return false;
     for (const int t : fan) {
       const Triangle& c = m_triangles[t];
       for (int k = 0; k < 3; ++k) {
@@ -307,14 +310,17 @@ class FineFacetRemoval {
     return worst;
   }
 
-  // `from` joins `to`, which then lies at `at`; nothing where the surface would not stay manifold.
-  std::optional<Change> collapseOf(int from, int to, const Point3f& at) const {
-    if (!hasClosedFan(from) || !hasClosedFan(to)) return std::nullopt;
-    if (withSide(from, to) < 0 || withSide(to, from) < 0) return std::nullopt;
+  // Whether one end of the side can join the other, either way, with the surface manifold.
+  bool canCollapse(int a, int b) const {
+    if (!hasClosedFan(a) || !hasClosedFan(b)) return false;
+    if (withSide(a, b) < 0 || withSide(b, a) < 0) return false;
     // The link condition: the two ends share only the corners of the two triangles at the side.
     std::vector<int> shared;
-    std::ranges::set_intersection(neighbours(from), neighbours(to), std::back_inserter(shared));
-    if (shared.size() != 2) return std::nullopt;
+    std::ranges::set_intersection(neighbours(a), neighbours(b), std::back_inserter(shared));
+    return shared.size() == 2;
+  }
+  // `from` joins `to`, which then lies at `at`, where `canCollapse` allows it.
+  Change collapseOf(int from, int to, const Point3f& at) const {
     Change change;
     change.moved = to;
     change.to = at;
@@ -388,12 +394,12 @@ class FineFacetRemoval {
   }
   std::optional<Change> collapseChosen(int a, int b) const {
     const Point3f middle(0.5 * (Vec3d(Point3d(m_points[a])) + Vec3d(Point3d(m_points[b]))));
+    if (!canCollapse(a, b)) return std::nullopt;
     std::vector<std::pair<double, Change>> candidates;
     for (const auto& [from, to, at] :
          {std::tuple{b, a, m_points[a]}, std::tuple{a, b, m_points[b]}, std::tuple{b, a, middle}}) {
-      if (auto change = collapseOf(from, to, at)) {
-        candidates.emplace_back(worstAngle(*change), std::move(*change));
-      }
+      Change change = collapseOf(from, to, at);
+      candidates.emplace_back(worstAngle(change), std::move(change));
     }
     std::ranges::sort(candidates, [](const auto& x, const auto& y) { return x.first > y.first; });
     for (auto& [worst, change] : candidates) {
@@ -485,15 +491,25 @@ class FineFacetRemoval {
     return true;
   }
 
-  void write() {
+  // The triangles that changes put in are the only ones whose corners moved.
+  void write(FineFacets& done) {
     CFlatMesh result;
     result.reserveMore(static_cast<int>(m_points.size()), static_cast<int>(m_triangles.size()),
                        3 * static_cast<int>(m_triangles.size()));
     for (const Point3f& point : m_points) result.addVertex(point);
+    std::vector<int> placeOf(m_triangles.size(), -1);
     for (int t = 0; t < std::ssize(m_triangles); ++t) {
-      if (m_alive[t]) result.addPolygon(m_triangles[t]);
+      if (!m_alive[t]) continue;
+      placeOf[t] = result.addPolygon(m_triangles[t]);
+      if (t >= m_given) done.changed.push_back(placeOf[t]);
     }
-    for (const int polygon : m_others) result.addPolygon(m_mesh.getPolygonVertices(polygon));
+    done.remap.assign(m_ofPolygon.size(), -1);
+    for (int polygon = 0; polygon < std::ssize(m_ofPolygon); ++polygon) {
+      if (m_ofPolygon[polygon] >= 0) done.remap[polygon] = placeOf[m_ofPolygon[polygon]];
+    }
+    for (const int polygon : m_others) {
+      done.remap[polygon] = result.addPolygon(m_mesh.getPolygonVertices(polygon));
+    }
     result.removeUnusedVertices();
     m_mesh = std::move(result);
   }
@@ -503,6 +519,7 @@ class FineFacetRemoval {
   double m_leastAngle;
   const FacetChangeCheck& m_keeps;
   int m_firstPolygon;
+  int m_given = 0;  ///< How many triangles the mesh had.
   double m_sineOfLeast = std::sin(m_leastAngle);
   std::vector<Point3f> m_points;
   std::vector<Triangle> m_triangles;

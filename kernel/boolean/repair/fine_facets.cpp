@@ -158,13 +158,20 @@ FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
   if (done.left == 0) return done;
   done.replaced = replaceFinePatches(mesh, shortest, leastAngle, keeps, std::move(given));
   done.left = countFineFacets(mesh, shortest, leastAngle);
+  if (done.replaced > 0) {
+    done.changed.clear();
+    done.remap.clear();
+  }
   return done;
 }
 
 Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double leastAngle,
-                                     const FacetChangeCheck& keeps) {
+                                     const FacetChangeCheck& keeps,
+                                     const Mesh::SolidFaults* judged) {
+  const int vertices = mesh.getNumberOfVertices();
   mesh.mergeIdenticalVertices();
-  Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
+  Mesh::SolidFaults faults =
+      judged && mesh.getNumberOfVertices() == vertices ? *judged : Mesh::findSolidFaults(mesh);
   // The changes keep a surface manifold; one that is not already is left to other mending.
   const auto manifold = [](const Mesh::SolidFaults& f) {
     return f.openEdges == 0 && f.overfullEdges == 0 && f.misorientedEdges == 0 &&

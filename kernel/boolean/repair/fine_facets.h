@@ -20,6 +20,12 @@ struct FineFacets {
   int flipped = 0;    ///< Caps, by a flip or by moving their corner onto their long side.
   int replaced = 0;   ///< Patches round fine triangles that no change of one edge took out.
   int left = 0;
+  /// Where no patch was put in: the polygons of the mesh as it is left that the changes put in,
+  /// each triangle whose corner moved among them, and the place there of each polygon of the mesh
+  /// as it was given, or -1 where it went. Both empty where the mesh did not change, or with
+  /// patches.
+  std::vector<int> changed;
+  std::vector<int> remap;
 };
 
 /// Takes the fine triangles out of a closed triangle mesh, those with a side shorter than
@@ -39,9 +45,11 @@ FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
 /// grid, with a ring of their neighbours more in each of up to three rounds; only triangles with a
 /// side under 10 µm go, so that the surface moves by no more. Each change is sound and accepted by
 /// `keeps`; fine triangles that the changes make go too. Returns the faults of the mesh as it is
-/// then.
+/// then. `judged`, where given, holds the faults of the mesh as it is given: it is judged again
+/// only where welding its corners changes it.
 Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double leastAngle,
-                                     const FacetChangeCheck& keeps = {});
+                                     const FacetChangeCheck& keeps = {},
+                                     const Mesh::SolidFaults* judged = nullptr);
 
 /// The polygons of the mesh with a triangle that has a side shorter than `shortest` or a corner
 /// under `leastAngle` radians, measured in double from its float coordinates.

@@ -77,7 +77,10 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
     takeOutFineFacets(part, scanInFrame);
     transformMeshKeepingVerticesApart(part, back);
   }
-  const TemplateFacets settled = settleTemplateFacets(part, &scan);
+  // At the origin no pair of the part's facets crosses: the computation judged it a solid.
+  const Mesh::SolidFaults judged;
+  const TemplateFacets settled =
+      settleTemplateFacets(part, &scan, isIdentity(back) ? &judged : nullptr);
   if (settled.isSound(onePart)) {
     warnOfFineFacets(settled.fineAt, scan, naming, what, warnings);
     return {};

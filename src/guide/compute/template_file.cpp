@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/guide_checks.h"
@@ -111,7 +112,8 @@ int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan) {
   return removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(scan)).left;
 }
 
-TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
+TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
+                                    const Mesh::SolidFaults* judged) {
   TemplateFacets result;
   if (!scan) {
     result.faults = Mesh::findSolidFaults(guide);
@@ -122,8 +124,14 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan) {
   for (int round = 0; round < kRounds; ++round) {
     const FineFacets fine =
         removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan));
+    // A solid that was judged is judged again where local changes changed it.
+    std::optional<Mesh::SolidFaults> after;
+    if (round == 0 && judged && fine.replaced == 0 && !fine.remap.empty()) {
+      after = Mesh::findSolidFaultsAfter(guide, *judged, fine.changed, fine.remap);
+    }
     // Where rounding folded facets finer than the grid, those that cross go by the same changes.
-    result.faults = removeFoldedFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan));
+    result.faults = removeFoldedFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan),
+                                       after ? &*after : nullptr);
     if (!result.faults.isClosedSolids()) {
       const CFlatMesh before(guide);
       result.faults = mendSolidFaults(guide, 4, keepsWhatTheTemplateKept(before, *scan));

@@ -36,7 +36,11 @@ int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan);
 /// a mended patch, where it keeps what the template kept there less 0.5 µm. Without a scan nothing
 /// changes. Judged as a file of these coordinates holds it; where the template is then no closed
 /// solid and was one as it was given, it stays as it was.
-TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan);
+/// `judged`, where given, holds the crossings of the facets of `guide` as it is given, welded:
+/// where only local changes change it, crossings are looked for where they did, and all else is
+/// counted anew.
+TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
+                                    const Mesh::SolidFaults* judged = nullptr);
 
 /// Makes the template one closed solid without fine facets in the coordinates of the file that it
 /// goes into, as `settleTemplateFacets` does: `guide` is in those coordinates already, and so is
