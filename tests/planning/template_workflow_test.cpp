@@ -539,6 +539,31 @@ TEST_F(TemplateStep, CalculateGivesOneClosedTemplateAndLocksTheVersion) {
   EXPECT_THAT(prompts.text(), testing::HasSubstr("The label is not engraved"));
 }
 
+// Closed is what the template's file would hold: a template without open edges in the case,
+// whose facets cross in the coordinates of the file because the model's own lie 3 km away, is no
+// product and does not count as an export of one.
+TEST_F(TemplateStep, ATemplateThatCrossesItselfInItsFileIsNotTakenForClosed) {
+  addScan();
+  oxaPolyData* model = doc.objects().getModel();
+  ASSERT_TRUE(model);
+  constexpr double kFar = 3e6;
+  const auto farOff = polyDataToFlatMesh(model->getMesh(), ON_Xform::Translation({-kFar, 0, 0}));
+  model->setPolyData(meshToPolyData(farOff.get()));
+  setObjectUserDataXform(model, ON_Xform::Translation({kFar, 0, 0}));
+  designWires();
+  prompts.answers.push_back(QMessageBox::Yes);
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  const oxaPolyData* object = doc.objects().getStentSurface();
+  ASSERT_NE(object, nullptr) << prompts.text();
+  const auto mesh = polyDataToFlatMesh(object->getMesh());
+  mesh->computePolygonEdges();
+  EXPECT_LT(boundaryLength(mesh.get()), 1e-6);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The calculated template is not a closed body"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("facets that cross each other"));
+  EXPECT_EQ(attributeText(session.model().getVersionLayer(0), "iStentExportCount"), "");
+}
+
 TEST_F(TemplateStep, CancelGivesNoTemplateAndFreesTheWindow) {
   addScan();
   designWires();
