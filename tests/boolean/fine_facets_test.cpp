@@ -32,6 +32,15 @@ CFlatMesh sphereWithFineFacets() {
   return mesh;
 }
 
+// No fine facet left, the volume kept, and one closed solid without crossings by CGAL's exact test.
+void expectCleanSolid(const CFlatMesh& mesh, double volume) {
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+  EXPECT_THAT(mesh, IsClosedSolidOfVolume(volume, 1e-6));
+  const CgalVerdict cgal = judgeWithCgal(mesh);
+  EXPECT_TRUE(cgal.closed);
+  EXPECT_EQ(cgal.crossingPairs, 0u);
+}
+
 TEST(TemplateAnywhere, FineFacetsGoAndTheSolidStaysWhole) {
   CFlatMesh mesh = sphereWithFineFacets();
   const double volume = enclosedVolume(mesh);
@@ -41,11 +50,7 @@ TEST(TemplateAnywhere, FineFacetsGoAndTheSolidStaysWhole) {
   EXPECT_EQ(done.left, 0);
   EXPECT_GT(done.collapsed, 0);
   EXPECT_GT(done.flipped, 0);
-  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
-  EXPECT_THAT(mesh, IsClosedSolidOfVolume(volume, 1e-6));
-  const CgalVerdict cgal = judgeWithCgal(mesh);
-  EXPECT_TRUE(cgal.closed);
-  EXPECT_EQ(cgal.crossingPairs, 0u);
+  expectCleanSolid(mesh, volume);
 }
 
 // What the changes put in and where the rest went tell a judge of the changes alone what a judge
@@ -127,11 +132,7 @@ TEST(TemplateAnywhere, ASideToASharedThirdCornerIsFlippedAwayForTheCollapse) {
   EXPECT_EQ(done.left, 0);
   EXPECT_EQ(done.collapsed, 1);
   EXPECT_EQ(done.replaced, 0);
-  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
-  EXPECT_THAT(mesh, IsClosedSolidOfVolume(volume, 1e-6));
-  const CgalVerdict cgal = judgeWithCgal(mesh);
-  EXPECT_TRUE(cgal.closed);
-  EXPECT_EQ(cgal.crossingPairs, 0u);
+  expectCleanSolid(mesh, volume);
 }
 
 // A disc 1 mm high with a blade round its middle that stands 5 µm out and is 50 nm thick at its
