@@ -1,5 +1,6 @@
 #include "volume/dicom/patient_axes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -24,6 +25,21 @@ Vector3 patientAxis(const StackTurn& turn, int axis) {
   return direction;
 }
 
+/// `std::floor` of a value above -1, without the library's call.
+int floorAbove(double value) {
+  const int whole = static_cast<int>(value);
+  return whole - (value < whole);
+}
+
+/// `std::round` (halves away from zero) of a grey value, without the library's call and without
+/// branches, whose outcome would be a toss of a coin for every voxel.
+std::int16_t roundedVoxel(double value) {
+  const int whole = static_cast<int>(value);
+  const double rest = value - whole;
+  const int rounded = whole + (rest >= 0.5) - (rest <= -0.5);
+  return static_cast<std::int16_t>(std::clamp(rounded, -32768, 32767));
+}
+
 /// One slice's grey values where the stack's row and column coordinates are `u` and `v`.
 class SliceSampler {
  public:
@@ -32,7 +48,7 @@ class SliceSampler {
 
   double at(double u, double v) const {
     if (m_empty || !(u > -1 && u < m_columns && v > -1 && v < m_rows)) return kAirGrey;
-    const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+    const int i = floorAbove(u), j = floorAbove(v);
     const double fu = u - i, fv = v - j;
     double corners[4];
     if (i >= 0 && j >= 0 && i + 1 < m_columns && j + 1 < m_rows) {
@@ -46,6 +62,31 @@ class SliceSampler {
     const double upper = corners[0] + fu * (corners[1] - corners[0]);
     const double lower = corners[2] + fu * (corners[3] - corners[2]);
     return upper + fv * (lower - upper);
+  }
+
+  /// Rounded samples at `count` points along a line, the coordinates `c` of each point adding
+  /// `step` to those of the one before, less the slice's `offset`: those of `at`, sum for sum.
+  void line(std::int16_t* to, int count, std::array<double, 2> c, std::array<double, 2> step,
+            std::array<double, 2> offset) const {
+    if (m_empty) {
+      std::fill_n(to, count, kAirGrey);
+      return;
+    }
+    const double lastU = m_columns - 1, lastV = m_rows - 1;
+    const std::ptrdiff_t width = m_columns;
+    for (int n = 0; n < count; ++n, c[0] += step[0], c[1] += step[1]) {
+      const double u = c[0] - offset[0], v = c[1] - offset[1];
+      if (!(u >= 0 && v >= 0 && u < lastU && v < lastV)) {
+        to[n] = roundedVoxel(at(u, v));
+        continue;
+      }
+      const int i = static_cast<int>(u), j = static_cast<int>(v);
+      const double fu = u - i, fv = v - j;
+      const std::int16_t* row = m_pixels + j * width + i;
+      const double c0 = row[0], c1 = row[1], c2 = row[width], c3 = row[width + 1];
+      const double upper = c0 + fu * (c1 - c0), lower = c2 + fu * (c3 - c2);
+      to[n] = roundedVoxel(upper + fv * (lower - upper));
+    }
   }
 
  private:
@@ -184,6 +225,38 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
     return a + t * (sample(below + 1) - a);
   };
 
+  const auto fillRow = [&](std::int16_t* to, int count, std::array<double, 3> c,
+                           const std::array<double, 3>& step) {
+    for (int i = 0; i < count; ++i, c[0] += step[0], c[1] += step[1], c[2] += step[2]) {
+      *to++ = roundedVoxel(valueAt(c));
+    }
+  };
+  // A row that keeps its slice coordinate, as every row does where the stack is turned about its
+  // normal, takes the same slices all along: they are chosen once. The values are those of
+  // `fillRow`, sum for sum.
+  const auto fillRowInALayer = [&](std::int16_t* to, int count, std::array<double, 3> c,
+                                   const std::array<double, 3>& step) {
+    const double s = c[2];
+    if (s < -kSliceSlack || s > lastSlice + kSliceSlack) {
+      std::fill_n(to, count, kAirGrey);
+      return;
+    }
+    const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);
+    const double t = std::clamp(s - below, 0.0, 1.0);
+    if (t == 0 || t == 1) {
+      const int k = t == 0 ? below : below + 1;
+      samplers[k].line(to, count, {c[0], c[1]}, {step[0], step[1]}, offsets[k]);
+      return;
+    }
+    const SliceSampler &lower = samplers[below], &upper = samplers[below + 1];
+    const auto& lowerOffset = offsets[below];
+    const auto& upperOffset = offsets[below + 1];
+    for (int i = 0; i < count; ++i, c[0] += step[0], c[1] += step[1]) {
+      const double a = lower.at(c[0] - lowerOffset[0], c[1] - lowerOffset[1]);
+      *to++ = roundedVoxel(a + t * (upper.at(c[0] - upperOffset[0], c[1] - upperOffset[1]) - a));
+    }
+  };
+
   // The slices that a layer of the grid takes: those about its least and its largest slice
   // coordinate, which lie at its corners. They move one way from layer to layer, so a slice that
   // the layers at hand no longer take is never taken again.
@@ -224,11 +297,12 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
           const int k = bottom + n;
           std::int16_t* to = &voxels[k * grid.sliceVoxels()];
           const auto& step = coordinates.perIndex[0];
-          for (int j = 0; j < grid.size[1]; ++j) {
-            std::array<double, 3> c = coordinates.at(0, j, k);
-            for (int i = 0; i < grid.size[0];
-                 ++i, c[0] += step[0], c[1] += step[1], c[2] += step[2]) {
-              *to++ = toVoxel(std::round(valueAt(c)));
+          for (int j = 0; j < grid.size[1]; ++j, to += grid.size[0]) {
+            const std::array<double, 3> c = coordinates.at(0, j, k);
+            if (step[2] == 0) {
+              fillRowInALayer(to, grid.size[0], c, step);
+            } else {
+              fillRow(to, grid.size[0], c, step);
             }
           }
         },
