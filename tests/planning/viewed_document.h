@@ -109,10 +109,12 @@ struct ViewedDocument {
             sagittal.getRenderWindow()};
   }
 
-  /// A mouse event over a point of the view's scene.
+  /// A mouse event over a point of the view's scene. As the platform sends them, a move names no
+  /// button of its own and a release no longer holds the button it lets go of.
   static void mouse(CTarveluneView& view, QEvent::Type type, const QPoint& position,
                     Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton) {
-    QMouseEvent event(type, position, type == QEvent::MouseMove ? Qt::NoButton : button, button,
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, position, type == QEvent::MouseMove ? Qt::NoButton : button, held,
                       keys);
     QCoreApplication::sendEvent(view.getRenderWidget(), &event);
   }
