@@ -166,19 +166,43 @@ void WheelBurst(benchmark::State& state) {
 }
 BENCHMARK(WheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-/// Ten wheel steps `apartMs` apart, as a quick turn of the wheel sends them: a thread of its own
+/// Calls `input(each)` on the window's thread for each of `first` to `last`, `each * apartMs` after
+/// the start, as a user's hand sends input: a thread of its own posts each call at its time, so
+/// that the input that comes while a render holds the event loop waits for it. Returns once the
+/// loop has taken them all.
+void postInTime(int first, int last, int apartMs, const std::function<void(int each)>& input) {
+  std::atomic<int> taken = 0;
+  std::thread user([&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (int each = first; each <= last; ++each) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(each * apartMs));
+      QMetaObject::invokeMethod(
+          qApp,
+          [&, each] {
+            input(each);
+            ++taken;
+          },
+          Qt::QueuedConnection);
+    }
+  });
+  while (taken <= last - first) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  user.join();
+}
+
+/// `steps` wheel steps `apartMs` apart, as a turn of the wheel sends them: a thread of its own
 /// posts each step at its time, so that the steps that come while a render holds the event loop
 /// wait for it, with their own time stamps, as the window system keeps them. Each turn begins
 /// after the wheel has rested and turns the other way; the time runs from its first step until
-/// all is drawn and on the screen. Reports `afterLast`, how long after the last step that was, and
-/// `lastTakenLate`, how late the loop took the last step (a render held it); the breakdown runs
-/// from when it was taken until the last pictures of the views timed were on the screen.
+/// all is drawn and on the screen. Reports `afterLast`, how long after the last step that was,
+/// `lastTakenLate`, how late the loop took the last step (a render held it), and `longestWait`,
+/// the latest it took any step; the breakdown runs from when the last step was taken until the
+/// last pictures of the views timed were on the screen.
 void timeSpacedTurns(benchmark::State& state, PlanningWindow& planning, OnScreen& screen,
                      OnScreen::Breakdown& breakdown, int apartMs,
-                     const std::function<void(bool forward, ulong stamp)>& step) {
-  constexpr int kSteps = 10;
+                     const std::function<void(bool forward, ulong stamp)>& step, int steps = 10) {
+  const int kSteps = steps;
   bool forward = false;
-  double afterLast = 0, lastTakenLate = 0;
+  double afterLast = 0, lastTakenLate = 0, longestWait = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
@@ -188,25 +212,12 @@ void timeSpacedTurns(benchmark::State& state, PlanningWindow& planning, OnScreen
     const qint64 begun = screen.clock().elapsed();
     const double lastStep = double(begun + (kSteps - 1) * apartMs);
     double lastTaken = 0;
-    std::atomic<int> taken = 0;
-    std::thread user([&] {
-      const auto start = std::chrono::steady_clock::now();
-      for (int each = 0; each < kSteps; ++each) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(each * apartMs));
-        const auto stamp = ulong(1 + begun + each * apartMs);
-        QMetaObject::invokeMethod(
-            qApp,
-            [&, stamp] {
-              screen.mark();
-              lastTaken = screen.now();
-              step(forward, stamp);
-              ++taken;
-            },
-            Qt::QueuedConnection);
-      }
+    postInTime(0, kSteps - 1, apartMs, [&](int each) {
+      screen.mark();
+      lastTaken = screen.now();
+      longestWait = std::max(longestWait, lastTaken - double(begun + each * apartMs));
+      step(forward, ulong(1 + begun + each * apartMs));
     });
-    while (taken < kSteps) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    user.join();
     if (!settleOnScreen(state, planning, screen, breakdown)) break;
     afterLast += screen.swapped - lastStep;
     lastTakenLate += lastTaken - lastStep;
@@ -214,6 +225,7 @@ void timeSpacedTurns(benchmark::State& state, PlanningWindow& planning, OnScreen
   using benchmark::Counter;
   state.counters["afterLast"] = Counter(afterLast, Counter::kAvgIterations);
   state.counters["lastTakenLate"] = Counter(lastTakenLate, Counter::kAvgIterations);
+  state.counters["longestWait"] = longestWait;
 }
 
 // Ten wheel steps 50 ms apart over the maximised 3-D view, broken down as WheelBurst.
@@ -374,32 +386,19 @@ void NerveMarkerDrag(benchmark::State& state) {
     planning.settle();
     const int axialBefore = axialRenders.count, before3D = planning.renders;
     send(QEvent::MouseButtonPress, from);
-    std::atomic<int> taken = 0;
     double released = 0;
-    std::thread user([&] {
-      const auto start = std::chrono::steady_clock::now();
-      for (int each = 1; each <= kMoves + 1; ++each) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(each * kApartMs));
-        QMetaObject::invokeMethod(
-            qApp,
-            [&, each] {
-              const QPoint at = from + QPoint(0, direction * std::min(each, kMoves) / 2);
-              if (each > kMoves) {
-                drag3D += planning.renders - before3D;
-                movesDrawn += axialRenders.count - axialBefore;
-                screen.mark();
-                released = screen.now();
-                send(QEvent::MouseButtonRelease, at);
-              } else {
-                send(QEvent::MouseMove, at);
-              }
-              ++taken;
-            },
-            Qt::QueuedConnection);
+    postInTime(1, kMoves + 1, kApartMs, [&](int each) {
+      const QPoint at = from + QPoint(0, direction * std::min(each, kMoves) / 2);
+      if (each > kMoves) {
+        drag3D += planning.renders - before3D;
+        movesDrawn += axialRenders.count - axialBefore;
+        screen.mark();
+        released = screen.now();
+        send(QEvent::MouseButtonRelease, at);
+      } else {
+        send(QEvent::MouseMove, at);
       }
     });
-    while (taken <= kMoves) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    user.join();
     if (!settleOnScreen(state, planning, screen, breakdown)) break;
     afterRelease += screen.swapped - released;
   }
@@ -412,6 +411,50 @@ void NerveMarkerDrag(benchmark::State& state) {
 }
 BENCHMARK(NerveMarkerDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+/// Counts the casts of a 3-D view's window in full and in draft, the window's rate at the start
+/// of a render telling which, and keeps the longest.
+class CastCounter {
+ public:
+  explicit CastCounter(vtkRenderWindow& window) : m_window(window) {
+    m_clock.start();
+    m_observer->SetClientData(this);
+    m_observer->SetCallback([](vtkObject*, unsigned long event, void* data, void*) {
+      static_cast<CastCounter*>(data)->observe(event);
+    });
+    for (const unsigned long event : {vtkCommand::StartEvent, vtkCommand::EndEvent})
+      m_tags.push_back(m_window.AddObserver(event, m_observer));
+  }
+  ~CastCounter() {
+    for (const unsigned long tag : m_tags) m_window.RemoveObserver(tag);
+  }
+  CastCounter(const CastCounter&) = delete;
+  CastCounter& operator=(const CastCounter&) = delete;
+
+  void restart() { full = drafts = 0, longest = 0; }
+
+  int full = 0, drafts = 0;
+  double longest = 0;
+
+ private:
+  void observe(unsigned long event) {
+    const double now = double(m_clock.nsecsElapsed()) / 1e6;
+    if (event == vtkCommand::StartEvent) {
+      m_began = now;
+      m_draft = m_window.GetDesiredUpdateRate() > m_window.GetInteractor()->GetStillUpdateRate();
+      return;
+    }
+    longest = std::max(longest, now - m_began);
+    ++(m_draft ? drafts : full);
+  }
+
+  vtkRenderWindow& m_window;
+  QElapsedTimer m_clock;
+  vtkNew<vtkCallbackCommand> m_observer;
+  std::vector<unsigned long> m_tags;
+  double m_began = 0;
+  bool m_draft = false;
+};
+
 // A turn of the maximised 3-D view as a user's hand makes it: 60 moves 33 ms apart, each posted by
 // a thread at its time so that the moves that come during a cast wait for it, then the release,
 // timed until the loop has taken the release. The counters give the casts during the turn in full
@@ -421,31 +464,7 @@ void TurnWhileCasting(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
   planning.maximiseVolumeView();
-  struct Casts {
-    vtkRenderWindow* window = nullptr;
-    QElapsedTimer clock;
-    double began = 0, longest = 0;
-    int full = 0, drafts = 0;
-    bool draft = false;
-  } casts;
-  casts.window = planning.volume().getRenderWindow();
-  casts.clock.start();
-  vtkNew<vtkCallbackCommand> observer;
-  observer->SetClientData(&casts);
-  observer->SetCallback([](vtkObject*, unsigned long event, void* data, void*) {
-    auto& casts = *static_cast<Casts*>(data);
-    const double now = double(casts.clock.nsecsElapsed()) / 1e6;
-    if (event == vtkCommand::StartEvent) {
-      casts.began = now;
-      casts.draft = casts.window->GetDesiredUpdateRate() >
-                    casts.window->GetInteractor()->GetStillUpdateRate();
-      return;
-    }
-    casts.longest = std::max(casts.longest, now - casts.began);
-    ++(casts.draft ? casts.drafts : casts.full);
-  });
-  const unsigned long tags[] = {casts.window->AddObserver(vtkCommand::StartEvent, observer),
-                                casts.window->AddObserver(vtkCommand::EndEvent, observer)};
+  CastCounter casts(*planning.volume().getRenderWindow());
   constexpr int kMoves = 60, kApartMs = 33;
   const QPoint from = planning.middle();
   int direction = 1, full = 0, drafts = 0, afterRelease = 0;
@@ -453,32 +472,19 @@ void TurnWhileCasting(benchmark::State& state) {
   for (auto _ : state) {
     direction = -direction;
     planning.send(planning.mouse(QEvent::MouseButtonPress, from));
-    casts = {casts.window, casts.clock};
-    std::atomic<int> taken = 0;
-    std::thread user([&] {
-      const auto start = std::chrono::steady_clock::now();
-      for (int each = 1; each <= kMoves + 1; ++each) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(each * kApartMs));
-        QMetaObject::invokeMethod(
-            qApp,
-            [&, each] {
-              const QPoint at = from + QPoint(direction * 3 * std::min(each, kMoves), 0);
-              if (each > kMoves) {
-                full += casts.full;
-                drafts += casts.drafts;
-                longest = std::max(longest, casts.longest);
-                casts.full = casts.drafts = 0;
-                planning.send(planning.mouse(QEvent::MouseButtonRelease, at));
-              } else {
-                planning.send(planning.mouse(QEvent::MouseMove, at));
-              }
-              ++taken;
-            },
-            Qt::QueuedConnection);
+    casts.restart();
+    postInTime(1, kMoves + 1, kApartMs, [&](int each) {
+      const QPoint at = from + QPoint(direction * 3 * std::min(each, kMoves), 0);
+      if (each > kMoves) {
+        full += casts.full;
+        drafts += casts.drafts;
+        longest = std::max(longest, casts.longest);
+        casts.restart();
+        planning.send(planning.mouse(QEvent::MouseButtonRelease, at));
+      } else {
+        planning.send(planning.mouse(QEvent::MouseMove, at));
       }
     });
-    while (taken <= kMoves) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    user.join();
     state.PauseTiming();
     // Until the picture in full after the pause is drawn.
     QTest::qWait(RefreshQueue::kWheelPauseMs + 50);
@@ -486,7 +492,6 @@ void TurnWhileCasting(benchmark::State& state) {
     afterRelease += casts.full + casts.drafts;
     state.ResumeTiming();
   }
-  for (const unsigned long tag : tags) casts.window->RemoveObserver(tag);
   using benchmark::Counter;
   state.counters["fullCasts"] = Counter(full, Counter::kAvgIterations);
   state.counters["draftCasts"] = Counter(drafts, Counter::kAvgIterations);
@@ -494,6 +499,37 @@ void TurnWhileCasting(benchmark::State& state) {
   state.counters["castsAfterRelease"] = Counter(afterRelease, Counter::kAvgIterations);
 }
 BENCHMARK(TurnWhileCasting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A turn of the wheel over the maximised 3-D view, 30 steps `apart` ms apart, broken down as
+// SpacedWheelBurst, with the casts of the 3-D view in full (`fullCasts`) and in draft
+// (`draftCasts`) counted from the first step until the pictures after the turn are on the screen,
+// and the longest of them. At 33 ms the steps come faster than a cast; at 150 ms each is drawn.
+void WheelWhileCasting(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.maximiseVolumeView();
+  OnScreen screen(planning.views(), planning.volume());
+  OnScreen::Breakdown breakdown;
+  CastCounter casts(*planning.volume().getRenderWindow());
+  // A cast in full before the first turn, as after the opening of a case.
+  planning.volume().renderView(true);
+  planning.settle();
+  casts.restart();
+  timeSpacedTurns(
+      state, planning, screen, breakdown, static_cast<int>(state.range(0)),
+      [&](bool forward, ulong stamp) { planning.wheel(forward, stamp); }, 30);
+  using benchmark::Counter;
+  state.counters["fullCasts"] = Counter(casts.full, Counter::kAvgIterations);
+  state.counters["draftCasts"] = Counter(casts.drafts, Counter::kAvgIterations);
+  state.counters["longestCast"] = casts.longest;
+  breakdown.report(state, "castWait", "cast");
+}
+BENCHMARK(WheelWhileCasting)
+    ->Arg(33)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // One render of the maximised 3-D view, to set the figures above beside, until it is on the
 // screen: the cast and the composition apart.
