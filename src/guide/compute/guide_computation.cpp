@@ -1,9 +1,11 @@
 #include "guide/compute/guide_computation.h"
 
 #include <algorithm>
+#include <future>
 
 #include "guide/compute/guide_frame.h"
 #include "guide/compute/guide_run.h"
+#include "guide/compute/template_file.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 #include "kernel/boolean/repair/close_holes.h"
 
@@ -88,7 +90,18 @@ GuideResult Run::compute() {
   if (reductionGuide) makeSolid(reductionGuide, tr("the reduction guide"), false);
   dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
   dumpLogged(guide.get(), "Boolean-Outcome.pol");
+  // The fine facets go on a thread of their own while the template is checked: the changes keep
+  // its clearance and fold nothing, and it is judged where they changed it.
+  std::future<CFlatMesh> settled;
+  if (m_snapshot.scan) {
+    settled = std::async(std::launch::async, [given = CFlatMesh(*guide), scan = m_snapshot.scan,
+                                              onePart = !reductionGuide]() mutable {
+      takeOutFineFacetsOfSolid(given, *scan, onePart);
+      return std::move(given);
+    });
+  }
   check(*guide, reductionGuide.get());
+  if (settled.valid()) *guide = settled.get();
   preview(guide.get());
   GuideResult result;
   result.status = GuideStatus::built;

@@ -112,6 +112,16 @@ int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan) {
   return removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(scan)).left;
 }
 
+void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart) {
+  CFlatMesh changed(guide);
+  const FineFacets fine =
+      removeFineFacets(changed, kFinestSide, kLeastCorner, keepsTheClearance(scan));
+  if (fine.replaced > 0 || fine.remap.empty()) return;
+  const Mesh::SolidFaults faults =
+      Mesh::findSolidFaultsAfter(changed, Mesh::SolidFaults{}, fine.changed, fine.remap);
+  if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) guide = std::move(changed);
+}
+
 TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
                                     const Mesh::SolidFaults* judged) {
   TemplateFacets result;
