@@ -69,27 +69,36 @@ double statusKibibytes(std::string_view key) {
   return status >> word ? std::stod(word) : 0;
 }
 
-/// The CPU time of all the process's threads, system time included, which the readers are compared
-/// by: time on other threads is time that the user's other work does not get.
+/// The CPU time of all the process's threads so far, system time included, which the readers are
+/// compared by: time on other threads is time that the user's other work does not get.
+double processSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto inSeconds = [](const timeval& time) { return time.tv_sec + time.tv_usec * 1e-6; };
+  return inSeconds(usage.ru_utime) + inSeconds(usage.ru_stime);
+}
+
 class ProcessCpuTime {
  public:
-  explicit ProcessCpuTime(benchmark::State& state) : m_state(state), m_start(seconds()) {}
+  explicit ProcessCpuTime(benchmark::State& state) : m_state(state), m_start(processSeconds()) {}
   ~ProcessCpuTime() {
     m_state.counters["cpuMs"] =
-        benchmark::Counter(1000 * (seconds() - m_start), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(1000 * (processSeconds() - m_start), benchmark::Counter::kAvgIterations);
   }
 
  private:
-  static double seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto inSeconds = [](const timeval& time) { return time.tv_sec + time.tv_usec * 1e-6; };
-    return inSeconds(usage.ru_utime) + inSeconds(usage.ru_stime);
-  }
-
   benchmark::State& m_state;
   double m_start;
 };
+
+void readWithItk(const std::string& dicom) {
+  const auto names = itk::GDCMSeriesFileNames::New();
+  names->SetDirectory(dicom);
+  const auto reader = itk::ImageSeriesReader<ItkVolume>::New();
+  reader->SetImageIO(itk::GDCMImageIO::New());
+  reader->SetFileNames(names->GetInputFileNames());
+  reader->Update();
+}
 
 /// Counts the peak of the memory that the imports take, as a multiple of the straight volume's 210
 /// MB.
@@ -113,14 +122,29 @@ void TurnedFolderToVolume(benchmark::State& state) { importsOf(turnedFolder(), s
 void FolderToVolumeWithItk(benchmark::State& state) {
   const std::string dicom = folder() / "dicom";
   const ProcessCpuTime cpu(state);
+  for (auto _ : state) readWithItk(dicom);
+}
+
+// Our import and ITK's reader in turns, one import each at a time, so that a change of the load
+// on a shared machine falls on both alike: `ratio` is our CPU time over ITK's, each summed over
+// the turns, after one import of each that is not counted (the first in a process costs more).
+void FolderToVolumeAgainstItk(benchmark::State& state) {
+  const std::string dicom = folder() / "dicom";
+  importFolder();
+  readWithItk(dicom);
+  double ours = 0, theirs = 0;
   for (auto _ : state) {
-    const auto names = itk::GDCMSeriesFileNames::New();
-    names->SetDirectory(dicom);
-    const auto reader = itk::ImageSeriesReader<ItkVolume>::New();
-    reader->SetImageIO(itk::GDCMImageIO::New());
-    reader->SetFileNames(names->GetInputFileNames());
-    reader->Update();
+    const double start = processSeconds();
+    importFolder();
+    const double between = processSeconds();
+    readWithItk(dicom);
+    ours += between - start;
+    theirs += processSeconds() - between;
   }
+  using benchmark::Counter;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["cpuMs"] = Counter(1000 * ours, Counter::kAvgIterations);
+  state.counters["itkCpuMs"] = Counter(1000 * theirs, Counter::kAvgIterations);
 }
 
 void WriteRecord(benchmark::State& state) {
@@ -148,6 +172,7 @@ void inWallTime(benchmark::internal::Benchmark* run) {
 BENCHMARK(FolderToVolume)->Apply(inWallTime);
 BENCHMARK(TurnedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FolderToVolumeWithItk)->Apply(inWallTime);
+BENCHMARK(FolderToVolumeAgainstItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(WriteRecord)->Apply(inWallTime);
 BENCHMARK_CAPTURE(ReadRecord, cold, false)->Apply(inWallTime);
 BENCHMARK_CAPTURE(ReadRecord, warm, true)->Apply(inWallTime);
