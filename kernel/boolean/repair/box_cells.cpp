@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace {
 
@@ -57,9 +56,9 @@ std::vector<int> BoxCells::meeting(const Box3f& box) const {
   visit(m_wide);
   const auto [low, high] = cellsOf(box);
   if (cellCount(low, high) > kMostCells) {
-    std::vector<int> all(m_boxes.size());
-    std::iota(all.begin(), all.end(), 0);
-    visit(all);
+    for (const auto& [other, item] : m_boxes) {
+      if (box.intersects(other)) found.push_back(item);
+    }
   } else {
     forEachCell(low, high, [&](const Cell& cell) {
       if (const auto at = m_cells.find(cell); at != m_cells.end()) visit(at->second);

@@ -74,7 +74,8 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
       return {};
     }
   } else {
-    takeOutFineFacets(part, scanInFrame);
+    // The computation took out what it could while it checked the part.
+    if (countFineFacets(part, kFinestSide, kLeastCorner) > 0) takeOutFineFacets(part, scanInFrame);
     transformMeshKeepingVerticesApart(part, back);
   }
   // At the origin no pair of the part's facets crosses: the computation judged it a solid.
