@@ -201,4 +201,24 @@ TEST(TemplateAnywhere, VerticesThatRoundingWouldWeldAreKeptApart) {
   EXPECT_EQ(cgal.crossingPairs, 0u);
 }
 
+// A needle whose short side is 2 nm at the origin: turned and moved 500 mm away, where floats are
+// 30 nm apart, its ends round to one place, and its facets would have no area.
+TEST(TemplateAnywhere, ASideThatRoundingWouldCloseIsKeptOpen) {
+  CFlatMesh sphere = sphereMesh({0, 0, 0}, 10, 24);
+  splitSide(sphere, 300, 2e-6);
+  C3DTransformation motion;
+  motion.setAxisAngleRotation(Vec3d(3, -1, 2), -61 * std::numbers::pi / 180);
+  motion.translation = Vec3d(500, -300, -400);
+  CFlatMesh closed(sphere);
+  transformMesh(closed, motion);
+  ASSERT_GT(Mesh::findSolidFaults(closed).degenerateFacets, 0);
+  const double volume = enclosedVolume(sphere);
+  EXPECT_EQ(transformMeshKeepingVerticesApart(sphere, motion), 1);
+  EXPECT_THAT(sphere, IsClosedSolidOfVolume(volume, 1e-6));
+  EXPECT_EQ(Mesh::findSolidFaults(sphere).degenerateFacets, 0);
+  const CgalVerdict cgal = judgeWithCgal(sphere);
+  EXPECT_TRUE(cgal.closed);
+  EXPECT_EQ(cgal.crossingPairs, 0u);
+}
+
 }  // namespace

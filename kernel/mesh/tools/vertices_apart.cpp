@@ -30,14 +30,6 @@ double gridStep(const Point3f& point) {
   return step;
 }
 
-bool areJoined(const CFlatMesh& mesh, int one, int other) {
-  for (const int polygon : mesh.getVertexNeighbours(one)) {
-    const auto corners = mesh.getPolygonVertices(polygon);
-    if (std::ranges::find(corners, other) != corners.end()) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int transformMeshKeepingVerticesApart(CFlatMesh& mesh, const C3DTransformation& transformation) {
@@ -52,10 +44,6 @@ int transformMeshKeepingVerticesApart(CFlatMesh& mesh, const C3DTransformation& 
   for (const auto& [place, vertices] : at) {
     for (std::size_t k = 1; k < vertices.size(); ++k) {
       const int vertex = vertices[k];
-      const bool joined =
-          std::ranges::any_of(vertices.begin(), vertices.begin() + k,
-                              [&](int other) { return areJoined(mesh, vertex, other); });
-      if (joined) continue;
       const Point3d from(mesh.getVertex(vertex));
       const Vec3d inward = -Vec3d(mesh.getVertexNormal(vertex)).normalized();
       const double step = gridStep(transformation.transformVertex(mesh.getVertex(vertex)));
