@@ -364,6 +364,9 @@ move_sideways("sideways/second", 0.3)
 write_series("tilted sideways", steps(10), shear=0.25)
 write_series("tilted sideways/second", [0.15 + 0.3 * k for k in range(10)], shear=0.25)
 move_sideways("tilted sideways/second", 0.3)
+write_series("one sideways", steps(10, without=[4]))
+write_series("one sideways/moved", [steps(10)[4]])
+move_sideways("one sideways/moved", 0.3)
 write_series("two orientations", steps(10))
 write_series("two orientations/coronal", steps(5), axes=(1, 0, 0, 0, 0, -1))
 write_series("two orientations, copied", steps(10))
@@ -402,13 +405,13 @@ write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
        "where the slices of two scans lie among one another."},
       {"sideways", 0,
        "The slices of this series lie shifted sideways against one another by up to 0.30 mm, back "
-       "and forth, which no tilted gantry does: the series may hold more than one scan. Reading "
-       "aborted."},
+       "and forth, which no tilted gantry does: the series may hold more than one scan, or "
+       "slices whose stated place or orientation is damaged. Reading aborted."},
       // The gantry's tilt moves both scans alike, and is no part of the figure.
       {"tilted sideways", 0,
        "The slices of this series lie shifted sideways against one another by up to 0.30 mm, back "
-       "and forth, which no tilted gantry does: the series may hold more than one scan. Reading "
-       "aborted."},
+       "and forth, which no tilted gantry does: the series may hold more than one scan, or "
+       "slices whose stated place or orientation is damaged. Reading aborted."},
       {"two orientations", 10,
        "The series also holds 5 slices of another orientation, as of a further scan. They were "
        "left out: the volume is built from the other 10 slices."},
@@ -425,6 +428,12 @@ write_series("scouts/coronal", steps(3), axes=(1, 0, 0, 0, 0, -1),
     EXPECT_EQ(grid().size[2], slices);
     EXPECT_EQ(voxelsInPlace(), grid().voxels());
   }
+  // One slice off the others' line is named, as where a damage moved it.
+  EXPECT_FALSE(import("one sideways"));
+  const std::string moved =
+      fs::directory_iterator(folder / "one sideways" / "moved")->path().filename();
+  EXPECT_THAT(messages, HasSubstr("up to 0.30 mm"));
+  EXPECT_THAT(messages, EndsWith("Reading aborted.\nOff the line of the others:\n" + moved));
   // Copies left out afterwards are not among the slices that the volume is built from.
   ASSERT_TRUE(import("two orientations, copied"));
   EXPECT_THAT(messages, StartsWith("The series also holds 5 slices of another orientation, as of a "

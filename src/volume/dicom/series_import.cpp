@@ -3,6 +3,7 @@
 #include <vtkImageData.h>
 
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -41,8 +42,8 @@ struct StackBox {
 
 /// How far the slices stray sideways, back and forth, from a straight line through the stack, in
 /// millimetres: the width of the narrowest band about such a line that holds all their shifts,
-/// along rows or along columns, whichever is the larger.
-double sidewaysStray(const std::vector<Shift>& shifts, const SliceStack& stack) {
+/// along rows or along columns, whichever is the larger. `slopes` gets each axis' line.
+double sidewaysStray(const std::vector<Shift>& shifts, const SliceStack& stack, Shift& slopes) {
   double largest = 0;
   for (int axis = 0; axis < 2; ++axis) {
     const auto widthAlong = [&](double slope) {
@@ -63,9 +64,40 @@ double sidewaysStray(const std::vector<Shift>& shifts, const SliceStack& stack) 
         low = a;
       }
     }
-    largest = std::max(largest, widthAlong((low + high) / 2) * stack.spacing[axis]);
+    slopes[axis] = (low + high) / 2;
+    largest = std::max(largest, widthAlong(slopes[axis]) * stack.spacing[axis]);
   }
   return largest;
+}
+
+/// The slices that lie off the line of most of the others by more than `tolerance` millimetres,
+/// as one whose stated corner was kept while its directions were damaged.
+QStringList slicesOffTheLine(const std::vector<Shift>& shifts, const SliceStack& stack,
+                             const Shift& slopes, double tolerance) {
+  std::array<double, 2> middle{};
+  for (int axis = 0; axis < 2; ++axis) {
+    std::vector<double> residues;
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+      if (stack.slices[i].valid) {
+        residues.push_back(shifts[i][axis] - slopes[axis] * static_cast<double>(i));
+      }
+    }
+    const auto half = residues.begin() + std::ssize(residues) / 2;
+    std::nth_element(residues.begin(), half, residues.end());
+    middle[axis] = *half;
+  }
+  QStringList names;
+  for (std::size_t i = 0; i < shifts.size(); ++i) {
+    if (!stack.slices[i].valid || !stack.slices[i].file) continue;
+    for (int axis = 0; axis < 2; ++axis) {
+      const double residue = shifts[i][axis] - slopes[axis] * static_cast<double>(i);
+      if (std::abs(residue - middle[axis]) * stack.spacing[axis] > tolerance) {
+        names << sliceFileName(stack.slices[i]);
+        break;
+      }
+    }
+  }
+  return names;
 }
 
 /// A tilted gantry moves every slice sideways against the one before, all by one amount. The box
@@ -91,12 +123,20 @@ void allowForShear(StackBox& box, SliceStack& stack) {
   // Beyond the rounding of the stored positions.
   constexpr double kStraightLine = 0.1;
   // The figure is the stray alone: the drift of a tilt beneath it is no part of it.
-  if (const double stray = sidewaysStray(shifts, stack); stray > kStraightLine) {
-    throw DicomError(DicomData::tr("The slices of this series lie shifted sideways against one "
-                                   "another by up to %1 mm, back and forth, which no tilted "
-                                   "gantry does: the series may hold more than one scan. Reading "
-                                   "aborted.")
-                         .arg(stray, 0, 'f', 2));
+  Shift slopes{};
+  if (const double stray = sidewaysStray(shifts, stack, slopes); stray > kStraightLine) {
+    QString reason = DicomData::tr(
+                         "The slices of this series lie shifted sideways against one "
+                         "another by up to %1 mm, back and forth, which no tilted "
+                         "gantry does: the series may hold more than one scan, or "
+                         "slices whose stated place or orientation is damaged. Reading "
+                         "aborted.")
+                         .arg(stray, 0, 'f', 2);
+    const QStringList off = slicesOffTheLine(shifts, stack, slopes, kStraightLine);
+    if (!off.isEmpty() && off.size() * 2 < std::ssize(stack.slices)) {
+      reason += '\n' + DicomData::tr("Off the line of the others:") + '\n' + listedNames(off);
+    }
+    throw DicomError(reason);
   }
   for (int axis = 0; axis < 2; ++axis) {
     const double start = std::floor(ranges[axis].start + 1e-3);
