@@ -72,8 +72,8 @@ print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
       {"flagged alone",
        "compressed with loss: fine detail, such as thin bone, the canal of the nerve and the edges "
        "of roots, may be blurred or altered. Plan on an uncompressed series where there is one. "
-       "The series does not say how or how much, which a DICOM file that says so must name: the "
-       "volume cannot be exported as DICOM.",
+       "The series does not say how or how much its images were compressed, and a DICOM file "
+       "that says they lost detail must say both: the volume cannot be exported as DICOM.",
        "The series that the volume was read from says that it was compressed with loss, but not "
        "how or how much. A DICOM file that says so must name both the method and the ratio of the "
        "compression, and made-up values would mislead whoever reads it, so the volume is not "
@@ -82,7 +82,7 @@ print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
        "(ratio 8:1): fine detail, such as thin bone, the canal of the nerve and the edges of "
        "roots, "
        "may be blurred or altered. Plan on an uncompressed series where there is one. The series "
-       "does not say how, which a DICOM file",
+       "does not say how its images were compressed, and a DICOM file",
        "compressed with loss, but not how. A DICOM file"},
       // A stream of the reversible wavelet is whole where the transfer syntax admits no loss.
       {"reversible j2k", "", "00 None None"},

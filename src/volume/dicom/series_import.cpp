@@ -452,8 +452,8 @@ QString lossyNotice(const LossyCompression& lossy) {
                                                  : DicomData::tr("how");
   return notice + ' ' +
          DicomData::tr(
-             "The series does not say %1, which a DICOM file that says so must name: "
-             "the volume cannot be exported as DICOM.")
+             "The series does not say %1 its images were compressed, and a DICOM file that "
+             "says they lost detail must say both: the volume cannot be exported as DICOM.")
              .arg(unsaid);
 }
 
