@@ -82,6 +82,7 @@ QStringList slicesOffTheLine(const std::vector<Shift>& shifts, const SliceStack&
         residues.push_back(shifts[i][axis] - slopes[axis] * static_cast<double>(i));
       }
     }
+    if (residues.empty()) return {};
     const auto half = residues.begin() + std::ssize(residues) / 2;
     std::nth_element(residues.begin(), half, residues.end());
     middle[axis] = *half;
