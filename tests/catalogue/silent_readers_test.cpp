@@ -14,6 +14,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using SilentReaders = ScratchCatalogue;
 
 std::string hexOf(const std::string& bytes) {
@@ -48,7 +49,8 @@ TEST_F(SilentReaders, ACatalogueThatLostATableOrModelsSaysWhichOnOpening) {
   ASSERT_EQ(prompts.shown.size(), 1u);
   const std::string text = prompts.text();
   EXPECT_THAT(text, HasSubstr("is damaged"));
-  EXPECT_THAT(text, HasSubstr("implant_scanbody"));
+  EXPECT_THAT(text, HasSubstr("not offered: the scan bodies that fit each implant."));
+  EXPECT_THAT(text, Not(HasSubstr("implant_scanbody")));
   EXPECT_THAT(text, HasSubstr("implant " + code + " (1 of its polygons name no vertex)"));
   EXPECT_THAT(text, HasSubstr("sleeve " + sleeve + " ("));
 }
@@ -62,7 +64,7 @@ TEST_F(SilentReaders, TheCheckForDamageLeavesTheOpeningAndWarnsOnlyWhileTheCatal
   catalogue.survey->wait();
   QCoreApplication::processEvents();
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_THAT(prompts.text(), HasSubstr("implant_scanbody"));
+  EXPECT_THAT(prompts.text(), HasSubstr("the scan bodies that fit each implant"));
 
   prompts.shown.clear();
   catalogue = buildRepositories({}, prompts, path);

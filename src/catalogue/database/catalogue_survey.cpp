@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 
 #include "catalogue/database/connections.h"
@@ -20,26 +21,35 @@
 namespace db {
 namespace {
 
-constexpr const char* kTables[] = {"version_history",
-                                   "company",
-                                   "surgical_kit",
-                                   "sleeve",
-                                   "sleeve_model",
-                                   "implant_series",
-                                   "implant",
-                                   "implant_model",
-                                   "implant_sleeve",
-                                   "abutment",
-                                   "abutment_model",
-                                   "implant_abutment",
-                                   "abutment_addon",
-                                   "abutment_addon_model",
-                                   "abutment_abutment_addon",
-                                   "scanbody_series",
-                                   "scanbody",
-                                   "scanbody_model",
-                                   "implant_scanbody",
-                                   "scanbody_abutment"};
+/// Each table, and what it holds in the words of the user, who reads which of them is lost.
+struct Table {
+  const char* name;
+  const char* holds;
+};
+
+constexpr Table kTables[] = {
+    {"version_history", QT_TRANSLATE_NOOP("Catalogue", "its edition")},
+    {"company", QT_TRANSLATE_NOOP("Catalogue", "the makers")},
+    {"surgical_kit", QT_TRANSLATE_NOOP("Catalogue", "the surgical kits")},
+    {"sleeve", QT_TRANSLATE_NOOP("Catalogue", "the sleeves")},
+    {"sleeve_model", QT_TRANSLATE_NOOP("Catalogue", "the sleeves' models")},
+    {"implant_series", QT_TRANSLATE_NOOP("Catalogue", "the implant series")},
+    {"implant", QT_TRANSLATE_NOOP("Catalogue", "the implants")},
+    {"implant_model", QT_TRANSLATE_NOOP("Catalogue", "the implants' models")},
+    {"implant_sleeve", QT_TRANSLATE_NOOP("Catalogue", "the sleeves that fit each implant")},
+    {"abutment", QT_TRANSLATE_NOOP("Catalogue", "the abutments")},
+    {"abutment_model", QT_TRANSLATE_NOOP("Catalogue", "the abutments' models")},
+    {"implant_abutment", QT_TRANSLATE_NOOP("Catalogue", "the abutments that fit each implant")},
+    {"abutment_addon", QT_TRANSLATE_NOOP("Catalogue", "the abutment add-ons")},
+    {"abutment_addon_model", QT_TRANSLATE_NOOP("Catalogue", "the add-ons' models")},
+    {"abutment_abutment_addon",
+     QT_TRANSLATE_NOOP("Catalogue", "the add-ons that fit each abutment")},
+    {"scanbody_series", QT_TRANSLATE_NOOP("Catalogue", "the scan body series")},
+    {"scanbody", QT_TRANSLATE_NOOP("Catalogue", "the scan bodies")},
+    {"scanbody_model", QT_TRANSLATE_NOOP("Catalogue", "the scan bodies' models")},
+    {"implant_scanbody", QT_TRANSLATE_NOOP("Catalogue", "the scan bodies that fit each implant")},
+    {"scanbody_abutment", QT_TRANSLATE_NOOP("Catalogue", "the abutments that fit each scan body")},
+};
 
 struct ModelTable {
   const char* kind;
@@ -106,8 +116,14 @@ QString listed(const QStringList& names) {
 QString CatalogueDamage::describe() const {
   QStringList parts;
   if (!lists.isEmpty()) {
-    parts << tr("These of its tables cannot be read, and what they hold is not offered: %1.")
-                 .arg(listed(lists));
+    QStringList lost;
+    for (const QString& name : lists) {
+      const auto table = std::ranges::find_if(
+          kTables, [&](const Table& each) { return name == QLatin1String(each.name); });
+      lost << (table == std::end(kTables) ? name : tr(table->holds));
+    }
+    parts << tr("Parts of it cannot be read, and what they hold is not offered: %1.")
+                 .arg(listed(lost));
   }
   if (!models.isEmpty()) {
     parts << tr("These of its models cannot be read whole, and are not shown or are shown with "
@@ -120,8 +136,8 @@ QString CatalogueDamage::describe() const {
 CatalogueDamage surveyCatalogue(const QSqlDatabase& database) {
   CatalogueDamage damage;
   if (!database.isOpen()) return damage;
-  for (const char* table : kTables) {
-    if (!readsWhole(database, table)) damage.lists << table;
+  for (const Table& table : kTables) {
+    if (!readsWhole(database, table.name)) damage.lists << table.name;
   }
   for (const ModelTable& table : kModels) {
     if (!damage.lists.contains(table.models)) surveyModels(database, table, damage.models);
