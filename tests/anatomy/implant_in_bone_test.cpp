@@ -90,6 +90,53 @@ TEST_F(ImplantInBone, TheBodyOutsideTheBoneIsMeasuredAlongItsLength) {
   }
 }
 
+// Beyond the field of view nothing is known of the bone: a body reaching there is not in bone
+// there, nor outside it, and is not passed as standing in bone.
+TEST_F(ImplantInBone, WhatLiesBeyondTheCtIsNotKnownToBeInBone) {
+  const Point3d arch = onArch(false);
+  const Vec3d across = outOfArch(arch);
+  const auto at = [&](double height) { return Point3d(arch[0], arch[1], height); };
+  constexpr double kAll = 50;
+  const struct {
+    const char* name;
+    Point3d shoulder;
+    VoxelGrid field;
+    double outside, beyond;
+  } cases[] = {
+      {"in the ridge, all in the CT", at(-9), BitingJaw::kGrid, 0, 0},
+      {"its lower half below the CT", at(-9),
+       BitingJaw::fieldOfView({-kAll, -kAll, -15}, {kAll, kAll, kAll}), 0, 7.5},
+      {"all of it below the CT", at(-9),
+       BitingJaw::fieldOfView({-kAll, -kAll, -5}, {kAll, kAll, kAll}), 0, 12.5},
+      {"the CT's side along its axis", at(-9),
+       BitingJaw::fieldOfView({arch[0] - 1, -kAll, -kAll}, {kAll, kAll, kAll}), 0, 12.5},
+      {"hung below the jaw, its apex below the CT", at(-26.5),
+       BitingJaw::fieldOfView({-kAll, -kAll, -33}, {kAll, kAll, kAll}), 4.5, 7},
+  };
+  for (const auto& [name, shoulder, field, outside, beyond] : cases) {
+    SCOPED_TRACE(name);
+    const ImagePointer seen = BitingJaw::image(field);
+    const BodyInBone body = measureBodyInBone(*seen, 800, {shoulder, {0, 0, 1}, across, 13, 2.5});
+    EXPECT_NEAR(body.outside, outside, 0.5);
+    EXPECT_NEAR(body.beyond, beyond, 0.5);
+    std::cout << name << ": " << body.outside << " mm outside, " << body.beyond << " mm beyond\n";
+    EXPECT_EQ(body.inBone(), outside + beyond == 0);
+  }
+}
+
+// A CT that ends within the ridge: the default implant is not placed where the CT cannot show
+// its bone, and the search says so.
+TEST_F(ImplantInBone, NoSiteIsFoundWhereTheBodyWouldReachBeyondTheCt) {
+  const ImagePointer seen = BitingJaw::image(BitingJaw::fieldOfView({-50, -50, -15}, {50, 50, 50}));
+  // A level below the faint crest's, which the ridge search then finds.
+  RidgeQuery query = queryAt(onArch(false));
+  query.boneLevel = 500;
+  const RidgeSearch search = searchRidge(*seen, query);
+  EXPECT_FALSE(search.site) << search.site->crest;
+  EXPECT_EQ(search.miss, RidgeMiss::BeyondCt);
+  EXPECT_NEAR(search.beyond, 6.5, 1);
+}
+
 }  // namespace
 
 namespace {
@@ -105,7 +152,8 @@ struct PositionResult {
 /// The table of `EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsNamed`.
 std::string tableOf(const std::vector<PositionResult>& results) {
   static const char* const kWhy[] = {"no bone within reach", "a tooth stands there",
-                                     "its body would leave the bone"};
+                                     "its body would leave the bone",
+                                     "its body would reach beyond the CT"};
   std::ostringstream table;
   table << "| tooth | crown | default implant | crest off the phantom's | body in its bone |\n"
         << "|---|---|---|---|---|\n";

@@ -43,12 +43,12 @@ struct AxialGrab : IApplicationServices {
 /// chooses the sample's implant.
 class ImplantInBone : public test::PlanExportTest {
  protected:
-  ImplantInBone() {
+  explicit ImplantInBone(const VoxelGrid& field = test::BitingJaw::kGrid, int boneLevel = 800) {
     doc.surroundings().application = &application;
-    test::showImported(doc, test::BitingJaw::image());
+    test::showImported(doc, test::BitingJaw::image(field));
     saveNewCase();
     session.setMode(kEditingMode, false, false);
-    session.options().m_nVolumeViewBoneLevel = 800;
+    session.options().m_nVolumeViewBoneLevel = boneLevel;
     doc.workflow().setGuiCommand(Implants);
     doc.anatomy().showJawWidgets(kLowerJaw, false);
     doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ");
@@ -64,6 +64,44 @@ class ImplantInBone : public test::PlanExportTest {
     if (!point) return nullptr;
     doc.anatomy().insertImplantAtTooth({fdi / 10, fdi % 10}, *point);
     return doc.implants().findImplantByPosition(fdi / 10, fdi % 10);
+  }
+
+  /// Implant 46 from the chart, then moved by `by`; null if it was not inserted.
+  oxaImplant* moved46(const ON_3dVector& by) {
+    oxaImplant* implant = clickTooth(46);
+    if (!implant) return nullptr;
+    const ON_Xform moved = ON_Xform::Translation(by) * implant->getPlacement();
+    doc.objects().setObjectTransform(&implant->mesh, moved, ViewType::Unassigned, false);
+    return implant;
+  }
+
+  /// The case's one implant is named by `sentence` once in the approval of the implants, whose
+  /// answer is then No, once in the question before the surgical plan is printed, on the plan's
+  /// first page and the implant's own, and in the drilling plan's case. The plan is kept as `kept`.
+  void expectNamedWhereANerveContactIs(const std::string& sentence, const char* kept) {
+    viewed.prompts.answers.push_back(QMessageBox::No);
+    EXPECT_FALSE(askStepApproval(doc, Implants, true));
+    ASSERT_FALSE(viewed.prompts.shown.empty());
+    EXPECT_EQ(count(viewed.prompts.shown.back().text.toStdString(), sentence), 1)
+        << viewed.prompts.text();
+    EXPECT_EQ(viewed.prompts.shown.back().defaultButton, QMessageBox::No);
+
+    viewed.prompts.shown.clear();
+    viewed.prompts.answers.push_back(QMessageBox::Yes);
+    ASSERT_TRUE(prints.run([this] { doc.executeCommand(ExportSurgicalPlan); }).value_or(false))
+        << viewed.prompts.text();
+    ASSERT_FALSE(viewed.prompts.shown.empty());
+    EXPECT_EQ(count(viewed.prompts.shown.front().text.toStdString(), sentence), 1)
+        << viewed.prompts.text();
+    const QString pdf = doc.storage().m_surgicalPlanFile;
+    if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
+      QFile::copy(pdf, QString("%1/%2").arg(keep, kept));
+    EXPECT_EQ(count(test::printedText(pdf), sentence), 2) << test::printedText(pdf);
+
+    const X1PlanCase x1 = gatherX1PlanCase(doc);
+    EXPECT_EQ(count(x1.warnings.join(' ').toStdString(), sentence), 1);
+    ASSERT_EQ(x1.implants.size(), 1u);
+    EXPECT_EQ(count(x1.implants[0].warnings.join(' ').toStdString(), sentence), 1);
   }
 
   AxialGrab application{viewed};
@@ -102,40 +140,72 @@ TEST_F(ImplantInBone, TheChartsImplantStandsInTheRidgeOrIsNotInsertedAndTheUserI
 // contact would be: the approval of the implants, the question before printing and the plan,
 // on its first page and the implant's own.
 TEST_F(ImplantInBone, AnImplantOutsideTheBoneIsNamedInTheApprovalThePrintQuestionAndThePlan) {
-  oxaImplant* implant = clickTooth(46);
+  oxaImplant* implant = moved46({0, 0, -16});
   ASSERT_NE(implant, nullptr);
-  const ON_Xform lowered = ON_Xform::Translation(ON_3dVector(0, 0, -16)) * implant->getPlacement();
-  doc.objects().setObjectTransform(&implant->mesh, lowered, ViewType::Unassigned, false);
   ASSERT_NEAR(shoulderOf(*implant)[2], test::BitingJaw::kCrest - 17.5, 2);
   const std::vector<ImplantOutsideBone> outside = implantsOutsideBone(doc);
   ASSERT_EQ(outside.size(), 1u);
   EXPECT_GT(outside[0].outside, 5);
-  const std::string sentence = "Implant 46: [0-9.]+ mm of its 10.0 mm body lie outside the bone";
+  EXPECT_EQ(outside[0].beyond, 0);
+  expectNamedWhereANerveContactIs("Implant 46: [0-9.]+ mm of its 10.0 mm body lie outside the bone",
+                                  "SurgicalPlan-implant-outside-bone.pdf");
+}
 
-  viewed.prompts.answers.push_back(QMessageBox::No);
-  EXPECT_FALSE(askStepApproval(doc, Implants, true));
-  ASSERT_FALSE(viewed.prompts.shown.empty());
-  EXPECT_EQ(count(viewed.prompts.shown.back().text.toStdString(), sentence), 1)
-      << viewed.prompts.text();
-  EXPECT_EQ(viewed.prompts.shown.back().defaultButton, QMessageBox::No);
+// Moved out of the CT's field, nothing is known of the bone it stands in: it is named so wherever
+// an implant outside the bone is.
+TEST_F(ImplantInBone, AnImplantBeyondTheCtIsNamedAsNotKnownToStandInBone) {
+  ASSERT_NE(moved46({-20, 0, 0}), nullptr);
+  const std::vector<ImplantOutsideBone> outside = implantsOutsideBone(doc);
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_EQ(outside[0].outside, 0);
+  EXPECT_EQ(outside[0].beyond, 9.5);
+  expectNamedWhereANerveContactIs(
+      "Implant 46: 9\\.5 mm of its 10\\.0 mm body lie beyond the CT, where its bone is not "
+      "known\\.",
+      "SurgicalPlan-implant-beyond-ct.pdf");
+}
 
-  viewed.prompts.shown.clear();
-  viewed.prompts.answers.push_back(QMessageBox::Yes);
-  ASSERT_TRUE(prints.run([this] { doc.executeCommand(ExportSurgicalPlan); }).value_or(false))
-      << viewed.prompts.text();
-  ASSERT_FALSE(viewed.prompts.shown.empty());
-  EXPECT_EQ(count(viewed.prompts.shown.front().text.toStdString(), sentence), 1)
-      << viewed.prompts.text();
-  const QString pdf = doc.storage().m_surgicalPlanFile;
-  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
-    QFile::copy(pdf, QString("%1/SurgicalPlan-implant-outside-bone.pdf").arg(keep));
-  // Once on the first page, once on the implant's.
-  EXPECT_EQ(count(test::printedText(pdf), sentence), 2) << test::printedText(pdf);
+TEST_F(ImplantInBone, TheSentenceSaysWhatLiesOutsideTheBoneAndWhatBeyondTheCt) {
+  const struct {
+    double outside, beyond;
+    const char* said;
+  } cases[] = {
+      {2.5, 0, "Implant 46: 2.5 mm of its 10.0 mm body lie outside the bone of the jaw."},
+      {0, 4,
+       "Implant 46: 4.0 mm of its 10.0 mm body lie beyond the CT, where its bone is not "
+       "known."},
+      {2.5, 4,
+       "Implant 46: 2.5 mm of its 10.0 mm body lie outside the bone of the jaw, and 4.0 mm "
+       "beyond the CT, where its bone is not known."},
+  };
+  for (const auto& [outside, beyond, said] : cases) {
+    EXPECT_EQ(outsideBoneText({.implant = {},
+                               .implantName = "46",
+                               .outside = outside,
+                               .beyond = beyond,
+                               .length = 10})
+                  .toStdString(),
+              said);
+  }
+}
 
-  const X1PlanCase x1 = gatherX1PlanCase(doc);
-  EXPECT_EQ(count(x1.warnings.join(' ').toStdString(), sentence), 1);
-  ASSERT_EQ(x1.implants.size(), 1u);
-  EXPECT_EQ(count(x1.implants[0].warnings.join(' ').toStdString(), sentence), 1);
+/// The case over a CT whose field ends inside the ridge of 46, with a bone level that finds its
+/// crest.
+class ImplantInBoneCtEndingInTheRidge : public ImplantInBone {
+ protected:
+  ImplantInBoneCtEndingInTheRidge()
+      : ImplantInBone(test::BitingJaw::fieldOfView({-50, -50, -15}, {50, 50, 50}), 500) {}
+};
+
+TEST_F(ImplantInBoneCtEndingInTheRidge,
+       TheDefaultImplantIsNotInsertedWhereItWouldReachBeyondTheCt) {
+  EXPECT_EQ(clickTooth(46), nullptr);
+  ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
+  EXPECT_EQ(viewed.prompts.shown[0].title, "Implant not inserted");
+  EXPECT_THAT(viewed.prompts.text(),
+              HasSubstr("Below the arch at tooth 46, an implant 10.0 mm long would stand with 3.5 "
+                        "mm or more of its body beyond the CT, where its bone is not known. The "
+                        "implant was not inserted"));
 }
 
 /// The same case, for the changes that an approval makes.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -49,10 +51,30 @@ struct BitingJaw {
     return -1000;
   }
 
-  static ImagePointer image() {
-    const VoxelGrid grid{{144, 144, 188}, {0.5, 0.5, 0.5}, {-35.75, -35.75, -46.75}};
+  static constexpr VoxelGrid kGrid{{144, 144, 188}, {0.5, 0.5, 0.5}, {-35.75, -35.75, -46.75}};
+
+  /// The same patient in a smaller field of view: the voxels of `kGrid` whose centres lie between
+  /// `low` and `high`.
+  static VoxelGrid fieldOfView(const std::array<double, 3>& low,
+                               const std::array<double, 3>& high) {
+    VoxelGrid grid = kGrid;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double step = kGrid.spacing[axis];
+      const int first =
+          std::max(0, static_cast<int>(std::ceil((low[axis] - kGrid.origin[axis]) / step)));
+      const int last =
+          std::min(kGrid.size[axis] - 1,
+                   static_cast<int>(std::floor((high[axis] - kGrid.origin[axis]) / step)));
+      grid.origin[axis] = kGrid.origin[axis] + first * step;
+      grid.size[axis] = last - first + 1;
+    }
+    return grid;
+  }
+
+  static ImagePointer image(const VoxelGrid& grid = kGrid) {
     return makeImage(grid, [&](int i, int j, int k) {
-      return valueAt(grid.origin[0] + 0.5 * i, grid.origin[1] + 0.5 * j, grid.origin[2] + 0.5 * k);
+      return valueAt(grid.origin[0] + grid.spacing[0] * i, grid.origin[1] + grid.spacing[1] * j,
+                     grid.origin[2] + grid.spacing[2] * k);
     });
   }
 };

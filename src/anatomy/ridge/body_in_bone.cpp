@@ -11,20 +11,30 @@ constexpr double kSectionStep = 0.5;
 constexpr double kGraze = 0.5;
 constexpr double kReach = 20;
 
-}  // namespace
+enum class Judged { InBone, Outside, Beyond };
 
-bool sectionInBone(const GreyValues& grey, double boneLevel, const Point3d& centre,
-                   const Vec3d& across, double radius) {
+Judged judgeSection(const GreyValues& grey, double boneLevel, const Point3d& centre,
+                    const Vec3d& across, double radius) {
   const double side = std::max(radius - kGraze, 0.0);
+  const Point3d sides[] = {centre - side * across, centre + side * across};
+  if (!grey.contains(centre) || !grey.contains(sides[0]) || !grey.contains(sides[1]))
+    return Judged::Beyond;
   for (const double sense : {-1.0, 1.0}) {
     const Vec3d out = sense * across;
     const Point3d point = centre + side * out;
     if (grey.at(point) >= boneLevel) continue;
     if (!boneAlong(grey, boneLevel, point, out, kReach) ||
         !boneAlong(grey, boneLevel, point, -out, kReach + 2 * side))
-      return false;
+      return Judged::Outside;
   }
-  return true;
+  return Judged::InBone;
+}
+
+}  // namespace
+
+bool sectionInBone(const GreyValues& grey, double boneLevel, const Point3d& centre,
+                   const Vec3d& across, double radius) {
+  return judgeSection(grey, boneLevel, centre, across, radius) == Judged::InBone;
 }
 
 BodyInBone measureBodyInBone(const GreyValues& grey, double boneLevel, const ImplantBody& body) {
@@ -34,10 +44,16 @@ BodyInBone measureBodyInBone(const GreyValues& grey, double boneLevel, const Imp
   across.normalize();
   for (double depth = kSkippedTop; depth <= body.length + 1e-9; depth += kSectionStep) {
     const Point3d centre = body.shoulder - depth * body.outward;
-    // Beyond the CT nothing is known of the bone.
-    if (!grey.contains(centre)) continue;
-    if (!sectionInBone(grey, boneLevel, centre, across, body.radius))
-      result.outside += kSectionStep;
+    switch (judgeSection(grey, boneLevel, centre, across, body.radius)) {
+      case Judged::InBone:
+        break;
+      case Judged::Outside:
+        result.outside += kSectionStep;
+        break;
+      case Judged::Beyond:
+        result.beyond += kSectionStep;
+        break;
+    }
   }
   return result;
 }

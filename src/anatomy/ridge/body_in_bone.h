@@ -18,13 +18,16 @@ struct ImplantBody {
 /// sections half a millimetre apart below its first millimetre (a shoulder may stand a little
 /// above the crest): a section is in bone where both of its sides are, and a side is in bone where
 /// bone lies at it, or beyond it both outward and inward within 20 mm, as a cortex lies about the
-/// marrow. A side that grazes the bone's surface by less than half a millimetre is in it. A section
-/// whose middle lies beyond the CT is not judged.
+/// marrow. A side that grazes the bone's surface by less than half a millimetre is in it. Beyond
+/// the CT nothing is known of the bone: a section whose middle or either side lies there is neither
+/// in the bone nor outside it.
 struct BodyInBone {
   /// Of the body's length, what its sections outside the bone stand for, in mm.
   double outside = 0;
-  /// Less than a millimetre of it is tolerated.
-  bool inBone() const { return outside < 1; }
+  /// What its sections beyond the CT stand for, in mm: not known to be in bone.
+  double beyond = 0;
+  /// Less than a millimetre of the two together is tolerated.
+  bool inBone() const { return outside + beyond < 1; }
 };
 
 BodyInBone measureBodyInBone(const GreyValues& grey, double boneLevel, const ImplantBody& body);

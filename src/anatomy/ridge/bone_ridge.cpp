@@ -227,7 +227,7 @@ bool isTooth(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& s
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
   const GreyValues grey(ct);
   RidgeSearch search;
-  bool sawBone = false, sawTooth = false;
+  bool sawBone = false, sawTooth = false, sawBeyond = false;
   std::vector<Point3d> tried;
   const auto places = placesBelow(grey, query.boneLevel, query.point, query.outward);
   for (const Point3d& place : places) {
@@ -256,9 +256,18 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
       search.site = site;
       return search;
     }
-    search.outside = sawBone ? std::min(search.outside, body.outside) : body.outside;
-    sawBone = true;
+    if (body.outside < 1) {
+      search.beyond = sawBeyond ? std::min(search.beyond, body.beyond) : body.beyond;
+      sawBeyond = true;
+    } else {
+      search.outside = sawBone ? std::min(search.outside, body.outside) : body.outside;
+      sawBone = true;
+    }
   }
-  search.miss = sawTooth ? RidgeMiss::Tooth : sawBone ? RidgeMiss::BodyOutside : RidgeMiss::NoBone;
+  // A ridge that the CT alone stands against comes first: no tooth stands on it.
+  search.miss = sawBeyond  ? RidgeMiss::BeyondCt
+                : sawTooth ? RidgeMiss::Tooth
+                : sawBone  ? RidgeMiss::BodyOutside
+                           : RidgeMiss::NoBone;
   return search;
 }

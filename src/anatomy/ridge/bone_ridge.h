@@ -30,6 +30,7 @@ enum class RidgeMiss {
   NoBone,       ///< No bone lies within reach below the point.
   Tooth,        ///< Below the point stands a tooth, not the ridge of a gap.
   BodyOutside,  ///< Wherever the bone below begins, a body standing there would leave it.
+  BeyondCt,     ///< A body standing there would reach beyond the CT, where its bone is not known.
 };
 
 struct RidgeSearch {
@@ -37,6 +38,8 @@ struct RidgeSearch {
   RidgeMiss miss = RidgeMiss::NoBone;
   /// For `BodyOutside`: the least of the body's length that would lie outside the bone, in mm.
   double outside = 0;
+  /// For `BeyondCt`: the least of it that would lie beyond the CT, in mm.
+  double beyond = 0;
 };
 
 /// The crest of the ridge below the point, moved to the middle of the ridge and tilted, across the

@@ -47,16 +47,32 @@ std::vector<ImplantOutsideBone> implantsOutsideBone(const CTarveluneDoc& doc) {
                              ? QString::number(undoToothNumber(session.model(), implant->quadrant,
                                                                implant->position))
                              : QString::fromStdString(getObjectUserDataName(&implant->mesh));
-    found.push_back({implant->ModelObjectId(), name, body.outside, length});
+    found.push_back({implant->ModelObjectId(), name, body.outside, body.beyond, length});
   }
   return found;
 }
 
 QString outsideBoneText(const ImplantOutsideBone& implant) {
-  return QCoreApplication::translate(
-             "ImplantBone", "Implant %1: %2 mm of its %3 mm body lie outside the bone of the jaw.")
-      .arg(implant.implantName, QString::number(implant.outside, 'f', 1),
-           QString::number(implant.length, 'f', 1));
+  const auto mm = [](double value) { return QString::number(value, 'f', 1); };
+  const auto tr = [](const char* text) { return QCoreApplication::translate("ImplantBone", text); };
+  const QString& name = implant.implantName;
+  if (implant.beyond <= 0) {
+    return tr(QT_TRANSLATE_NOOP(
+                  "ImplantBone",
+                  "Implant %1: %2 mm of its %3 mm body lie outside the bone of the jaw."))
+        .arg(name, mm(implant.outside), mm(implant.length));
+  }
+  if (implant.outside <= 0) {
+    return tr(QT_TRANSLATE_NOOP("ImplantBone",
+                                "Implant %1: %2 mm of its %3 mm body lie beyond the CT, where its "
+                                "bone is not known."))
+        .arg(name, mm(implant.beyond), mm(implant.length));
+  }
+  return tr(QT_TRANSLATE_NOOP(
+                "ImplantBone",
+                "Implant %1: %2 mm of its %3 mm body lie outside the bone of the jaw, "
+                "and %4 mm beyond the CT, where its bone is not known."))
+      .arg(name, mm(implant.outside), mm(implant.length), mm(implant.beyond));
 }
 
 QStringList outsideBoneTexts(const std::vector<ImplantOutsideBone>& implants,

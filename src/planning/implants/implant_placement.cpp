@@ -94,6 +94,18 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                                  "with %3 mm or more of its body outside the bone."))
               .arg(tooth, QString::number(length, 'f', 1), QString::number(search.outside, 'f', 1));
       break;
+    case RidgeMiss::BeyondCt:
+      why =
+          text(QT_TRANSLATE_NOOP("Message",
+                                 "Above the arch at tooth %1, an implant %2 mm long would stand "
+                                 "with %3 mm or more of its body beyond the CT, where its bone "
+                                 "is not known."),
+               QT_TRANSLATE_NOOP("Message",
+                                 "Below the arch at tooth %1, an implant %2 mm long would stand "
+                                 "with %3 mm or more of its body beyond the CT, where its bone "
+                                 "is not known."))
+              .arg(tooth, QString::number(length, 'f', 1), QString::number(search.beyond, 'f', 1));
+      break;
   }
   return std::nullopt;
 }
