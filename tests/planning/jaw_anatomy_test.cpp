@@ -341,6 +341,26 @@ TEST_F(JawAnatomyTest, APartnerCountsTheArchAsPlacedOnlyOnceTheUserMovedIt) {
   EXPECT_FALSE(there.isArchPlaced(kLowerJaw));
 }
 
+// Approving the arch's step accepts the arch where it stands, as a case saved before the mark was
+// kept counts it: placed without a drag, past any undo, and through a reopen. Declined, it is not.
+TEST_F(JawAnatomyTest, TheArchCountsAsPlacedOnceItsStepIsApproved) {
+  const auto placed = [](const JawAnatomy& anatomy) {
+    return std::pair(anatomy.isArchPlaced(kLowerJaw), anatomy.isArchPlaced(kUpperJaw));
+  };
+  for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    doc.runGuiCommand(Occlusion, kCommandOn);
+    prompts.answers = {answer};
+    doc.runGuiCommand(Occlusion, kCommandOff);
+    ASSERT_EQ(doc.workflow().isApproved(Occlusion), answer == QMessageBox::Yes);
+    EXPECT_EQ(placed(anatomy), std::pair(answer == QMessageBox::Yes, false));
+  }
+  doc.runGuiCommand(Undo);
+  EXPECT_EQ(placed(anatomy), std::pair(true, false));
+  EXPECT_TRUE(views.arch().isArchPlaced());
+  const auto later = reopen(folder.path());
+  EXPECT_EQ(placed(later->doc.anatomy()), std::pair(true, false));
+}
+
 // A case saved before the mark was kept holds both jaws' splines, placed or not: the case's own jaw
 // counts as placed where the arch's step was approved, the other never.
 TEST_F(JawAnatomyTest, AnOlderCasesArchCountsAsPlacedWhereItsStepWasApproved) {

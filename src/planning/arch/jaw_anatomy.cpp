@@ -264,6 +264,9 @@ bool JawAnatomy::isChoosingPositions() const {
 }
 
 void JawAnatomy::addStepHooks() {
+  // Approving the step accepts the current jaw's arch where it stands, moved or not, as a case
+  // saved before the mark was kept counts it. Approval ends what could be undone in the step.
+  m_doc.workflow().rulesOf(Occlusion).onApproved.add([this] { setArchPlaced(currentJaw(), true); });
   m_doc.workflow().rulesOf(Occlusion).onPrepared.add([this](bool entering) {
     const int jaw = currentJaw();
     createAxialOcclusionSplineWidget(jaw, false);

@@ -88,6 +88,7 @@ bool Workflow::setStepState(oxaGuiCommand step, int state) {
     getUndoStack().clear();
   }
   setGuiCommand(NoGuiCommand);
+  if (isStep && state == kStepApproved) rulesOf(step).onApproved();
   return isStep;
 }
 

@@ -25,6 +25,8 @@ struct StepRules {
   Hooks<bool> onPrepared = {};
   /// What stands against approving the step or printing the plan; each hook adds its texts.
   Hooks<QStringList&> warnings = {};
+  /// Each time the step's state is set to approved, by the user or a partner.
+  Hooks<> onApproved = {};
 };
 
 /// Where the case stands in its process: the type, the steps' approvals, the command in progress
