@@ -5,12 +5,15 @@
 #include <vtkSTLReader.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
 
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/guide_frame.h"
+#include "guide/compute/guide_run.h"
 #include "guide/compute/moved_design.h"
 #include "guide/compute/template_file.h"
 #include "kernel/base/transformation.h"
@@ -167,6 +170,51 @@ TEST(TemplateAnywhere, ATemplateWrittenFarFromTheOriginIsTheSameCleanSolid) {
                 testing::IsEmpty());
     expectSoundFile(guide, *moved.scan, placement.name, volume);
   }
+}
+
+// The bytes of the mesh's binary STL file.
+std::string stlBytes(const CFlatMesh& mesh) {
+  const test::ScratchFolder folder;
+  const auto file = folder / "mesh.stl";
+  EXPECT_TRUE(mesh.writeBinaryStl(file));
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The fine facets of the phantom's template are taken out while it is checked: the template that
+// the computation hands over has none, and the step that would take them out after it leaves it as
+// it is.
+TEST(TemplateAnywhere, TheFineFacetsAreTakenOutWhileTheTemplateIsChecked) {
+  GuideObserver quiet;
+  const GuideResult run = guide_run::Run(phantomDesign(), quiet).compute();
+  ASSERT_TRUE(run.ok()) << run.message.toStdString();
+  EXPECT_EQ(countFineFacets(*run.templateMesh, kFinestSide, kLeastCorner), 0);
+  EXPECT_TRUE(Mesh::findSolidFaults(*run.templateMesh).isClosedSolid());
+  const GuideResult& whole = computedAtTheOrigin();
+  ASSERT_TRUE(whole.ok()) << whole.message.toStdString();
+  EXPECT_TRUE(stlBytes(*run.templateMesh) == stlBytes(*whole.templateMesh))
+      << "the template was changed after the computation handed it over";
+}
+
+// Taken out of a sound template and judged only where they changed it, the fine facets go as the
+// step that judges the template it gives as a whole takes them out.
+TEST(TemplateAnywhere, FineFacetsTakenOutOfASoundSolidGoAsTheWholeStepTakesThemOut) {
+  const GuideResult& atTheOrigin = computedAtTheOrigin();
+  ASSERT_TRUE(atTheOrigin.ok()) << atTheOrigin.message.toStdString();
+  CFlatMesh fine(*atTheOrigin.templateMesh);
+  for (int polygon = 100; polygon < 10'000; polygon += 1'000) {
+    test::splitSide(fine, polygon, 3e-4);
+    test::capSide(fine, polygon + 500, 2e-6);
+  }
+  ASSERT_GE(countFineFacets(fine, kFinestSide, kLeastCorner), 20);
+  const CFlatMesh& scan = *phantomDesign().scan;
+  CFlatMesh alone(fine);
+  const TemplateFacets settled = settleTemplateFacets(alone, &scan);
+  ASSERT_TRUE(settled.isSound(true));
+  ASSERT_EQ(settled.fineFacets, 0);
+  takeOutFineFacetsOfSolid(fine, scan, true);
+  EXPECT_EQ(countFineFacets(fine, kFinestSide, kLeastCorner), 0);
+  EXPECT_TRUE(stlBytes(fine) == stlBytes(alone)) << "not as the whole step takes them out";
 }
 
 // A seeded design whose wires, computed where the scan lies turned and 500 mm away, fold into
