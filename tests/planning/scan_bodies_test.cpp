@@ -222,6 +222,42 @@ TEST_F(ScanBodiesOnThePhantom, ABodyWhoseMeshDoesNotReadIsNeitherShownNorExporte
                                        ": its mesh could not be read.");
 }
 
+// A catalogue body whose file names a vertex that it lacks reads with a polygon left out: the
+// scan posts file holds the body with its hole, and the export says so, where the lab would take
+// it for a whole one.
+TEST_F(ScanBodiesOnThePhantom, ABodyThatLostPolygonsOnReadingIsExportedAsHoled) {
+  // The last index of the last polygon, beyond every vertex.
+  sql("UPDATE scanbody_model SET polfile = CAST(substr(polfile, 1, length(polfile) - 4) || "
+      "X'FFFFFF7F' AS BLOB) WHERE scanbody_id = (SELECT id FROM scanbody WHERE order_code = "
+      "'SMP-SB-IMPLANT')");
+  open();
+  registry = std::make_unique<oxaScanBodyRegistry>(catalogue.implants, catalogue.scanbodies);
+  environment.scanBodies = registry.get();
+  oxaImplant* implant =
+      viewed.doc.implants().insertImplantFromDescription(3, 5,
+                                                         {.company = kSample,
+                                                          .series = "Straight",
+                                                          .diameter = "4.0",
+                                                          .length = "10.0",
+                                                          .orderCode = "SMP-ST-40-100"});
+  ASSERT_TRUE(implant && implant->getScanBody());
+  ASSERT_TRUE(implant->getScanBody()->hasModel());
+  EXPECT_EQ(implant->getScanBody()->leftOutPolygons(), 1);
+
+  const test::ScratchFolder files;
+  const QString path = QString::fromStdString((files / "plan-scanposts.stl").string());
+  viewed.prompts.shown.clear();
+  EXPECT_TRUE(viewed.doc.exports().exportScanPostsStl(path, "plan", nullptr));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(
+      (files / "Components of plan-scanposts.stl" / "ScanBody 35-plan.stl").string())));
+  ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
+  EXPECT_EQ(viewed.prompts.shown[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(viewed.prompts.text(),
+            "The scan body of implant 35 (SMP-SB-IMPLANT, 1 polygon(s) left out) has holes in " +
+                QDir::toNativeSeparators(path).toStdString() +
+                ": part of its mesh could not be read.");
+}
+
 // The coronal view and the panorama share the bodies' box widgets: a body shown while the panorama
 // is up shows there only on request, and in the coronal view once the panorama closes.
 TEST_F(ScanBodiesOnThePhantom, ABodyFollowsThePanoramasSwitchAndComesBackInTheCoronalView) {

@@ -96,7 +96,7 @@ class Exports {
   /// The model scan with the scan abutments (and scan bodies) of the active version, moved by
   /// `frame` if given, as a combined STL with its components. True without writing anything when
   /// there is no scan body. An implant's scan body whose mesh could not be read is named to the
-  /// user as missing from the file.
+  /// user as missing from the file, and one whose mesh lost polygons on reading as holed.
   bool exportScanPostsStl(const QString& path, const QString& exportName, const ON_Xform* frame);
   /// The model scan with closed stand-ins of the implants (and their abutments), moved by `frame`
   /// if given, as one STL.

@@ -341,6 +341,35 @@ AbutmentMesh abutmentSegments(const oxaImplant& implant, const ON_Xform& frame) 
 
 }  // namespace
 
+namespace {
+
+/// What the scan posts file lacks of the bodies: the lab would take a body missing from it for an
+/// implant planned without one, and a body with holes for a whole one. Empty when it lacks
+/// nothing.
+QString scanBodyGaps(const QStringList& unread, const QStringList& holed, const QString& path) {
+  const QString file = QDir::toNativeSeparators(path);
+  QStringList texts;
+  if (!unread.isEmpty()) {
+    texts << QCoreApplication::translate(
+                 "Export", unread.size() == 1 ? "The scan body of implant %1 is not in %2: its "
+                                                "mesh could not be read."
+                                              : "The scan bodies of implants %1 are not in %2: "
+                                                "their meshes could not be read.")
+                 .arg(unread.join(", "), file);
+  }
+  if (!holed.isEmpty()) {
+    texts << QCoreApplication::translate(
+                 "Export", holed.size() == 1 ? "The scan body of implant %1 has holes in %2: "
+                                               "part of its mesh could not be read."
+                                             : "The scan bodies of implants %1 have holes in %2: "
+                                               "part of their meshes could not be read.")
+                 .arg(holed.join(", "), file);
+  }
+  return texts.join("\n\n");
+}
+
+}  // namespace
+
 bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
                                  const ON_Xform* frame) {
   if (path.isEmpty()) return false;
@@ -359,7 +388,7 @@ bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
     meshes.add(std::move(mesh), getObjectUserDataNameW(object));
   }
   const bool universal = m_doc.session().caseInt("DentalNotationScheme").value_or(1) == 2;
-  QStringList unread;
+  QStringList unread, holed;
   for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
     auto body = implant->getScanBody();
     if (!body) body = oxaScanBodyRegistry::instance().getScanBodyForImplant(*implant);
@@ -367,28 +396,25 @@ bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
     auto mesh = body->hasModel()
                     ? polyDataToFlatMesh(body->getPolyData(), body->computePlacement(*implant))
                     : nullptr;
+    const QString named = QStringLiteral("%1 (%2")
+                              .arg(toothNumber(*implant, universal))
+                              .arg(QString::fromStdString(body->getName()));
     if (!mesh) {
-      unread << QStringLiteral("%1 (%2)")
-                    .arg(toothNumber(*implant, universal))
-                    .arg(QString::fromStdString(body->getName()));
+      unread << named + ')';
       continue;
+    }
+    if (const int leftOut = body->leftOutPolygons(); leftOut > 0) {
+      holed << named + QCoreApplication::translate("Export", ", %n polygon(s) left out)", nullptr,
+                                                   leftOut);
     }
     scanBodies->appendMesh(*mesh, false);
     meshes.add(std::move(mesh),
                QStringLiteral("ScanBody %1%2").arg(implant->quadrant).arg(implant->position));
   }
-  // The lab would take a body missing from the file for an implant planned without one.
-  if (!unread.isEmpty()) {
-    m_doc.prompts().show(
-        {.text = QCoreApplication::translate(
-                     "Export", unread.size() == 1
-                                   ? "The scan body of implant %1 is not in %2: its mesh could "
-                                     "not be read."
-                                   : "The scan bodies of implants %1 are not in %2: their meshes "
-                                     "could not be read.")
-                     .arg(unread.join(", "), QDir::toNativeSeparators(path)),
-         .title = QCoreApplication::translate("Export", "Planning Export"),
-         .icon = QMessageBox::Warning});
+  if (const QString gaps = scanBodyGaps(unread, holed, path); !gaps.isEmpty()) {
+    m_doc.prompts().show({.text = gaps,
+                          .title = QCoreApplication::translate("Export", "Planning Export"),
+                          .icon = QMessageBox::Warning});
   }
   if (scanBodies->getNumberOfPolygons() == 0) return true;
   // The bodies are in the combined file already: this file of all of them is a component only,
