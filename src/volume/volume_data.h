@@ -115,7 +115,8 @@ class oxaVolumeData : public ON_Geometry, public CaseObject {
   /// Nothing for every other volume, and for a turn that moves no voxel by more than the import
   /// takes for straight.
   std::optional<double> droppedTurnDegrees() const;
-  /// Writes a DICOM file that names no patient.
+  /// Writes a DICOM file that names no patient. It says what the voxels lost by compression, and
+  /// is not written where a scan that they come from says that it lost but not how or how much.
   bool writeCompressedCopy(const QString& path, QString* error = nullptr) const;
 
   /// Shows a text for editing and returns the answer.
@@ -141,6 +142,8 @@ class oxaVolumeData : public ON_Geometry, public CaseObject {
   static constexpr char kDifference[] = "differenceOfScans";
 
   void setStatistics(const GreyStatistics& statistics);
+  /// The voxels now also hold what `earlier` lost by compression, which the DICOM files say.
+  void takeOverLossOf(const oxaVolumeData& earlier);
 
   ImagePointer m_image;
   std::string m_name;

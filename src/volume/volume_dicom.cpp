@@ -18,6 +18,8 @@ namespace {
 constexpr char kTagDump[] = "dicomTags_obfuscate2";
 /// The series' patient, study and frame of reference, enciphered, for what is derived from it.
 constexpr char kReference[] = "dicomReference";
+/// What the earlier scans of a difference lost by compression, beside the volume's own series.
+constexpr char kEarlierScansLoss[] = "differenceEarlierLoss";
 
 std::string decipheredAttribute(const oxaVolumeData& volume, const char* key) {
   std::string text = attributeText(&volume, key).toStdString();
@@ -48,6 +50,24 @@ DicomReference referenceOf(const oxaVolumeData& volume) {
                                    {dicom::kPatientId, getDicomPatientId(&volume)}}) {
     if (!value.isEmpty()) reference[tag] = value;
   }
+  return reference;
+}
+
+/// What the voxels lost by compression: the series' loss, and that of the scans that a
+/// difference was taken from.
+DicomReference lossOf(const oxaVolumeData& volume) {
+  return combinedLoss(referenceOf(volume),
+                      parseReferenceText(attributeText(&volume, kEarlierScansLoss).toStdString()));
+}
+
+/// The series' reference with what the voxels lost.
+DicomReference exportedReference(const oxaVolumeData& volume) {
+  DicomReference reference = referenceOf(volume);
+  for (const DicomTag tag : {dicom::kLossyImageCompression, dicom::kLossyImageCompressionRatio,
+                             dicom::kLossyImageCompressionMethod}) {
+    reference.erase(tag);
+  }
+  reference.merge(lossOf(volume));
   return reference;
 }
 
@@ -109,11 +129,12 @@ std::optional<DicomPatient> oxaVolumeData::importDicomSeries(const std::string& 
   setAttribute(this, reference.c_str(), kReference);
   setAttribute(this, "false", kMirroredAlongZ);
   setAttribute(this, "false", kDifference);
+  setAttribute(this, "", kEarlierScansLoss);
   return series->patient;
 }
 
 std::optional<QString> oxaVolumeData::dicomExportRefusal() const {
-  return ::dicomExportRefusal(referenceOf(*this));
+  return ::dicomExportRefusal(exportedReference(*this));
 }
 
 bool oxaVolumeData::exportDicom(const QString& folder, const QString& identification,
@@ -125,7 +146,7 @@ bool oxaVolumeData::exportDicom(const QString& folder, const QString& identifica
   }
   // A backslash would part the text into two values.
   const QString text = QString(identification).replace(u'\\', u'/');
-  DicomExportHeader header{referenceOf(*this), text};
+  DicomExportHeader header{exportedReference(*this), text};
   if (isMirroredAlongZ()) {
     // Its left and right are exchanged: a viewer must not lay it over the series.
     header.source.erase(dicom::kFrameOfReferenceUid);
@@ -166,5 +187,24 @@ std::optional<double> oxaVolumeData::droppedTurnDegrees() const {
 }
 
 bool oxaVolumeData::writeCompressedCopy(const QString& path, QString* error) const {
-  return writeIfAny(m_image, path, {}, DicomCompression::Jpeg, error);
+  DicomExportHeader header;
+  header.source = lossOf(*this);
+  if (const std::optional<QString> unsaid = unsaidOfLoss(header.source)) {
+    if (error) {
+      *error = dicom::DicomData::tr(
+                   "A scan that the volume was made of says that it was compressed with loss, but "
+                   "not %1. A DICOM file that says so must name both the method and the ratio of "
+                   "the compression, and made-up values would mislead whoever reads it, so %2 is "
+                   "not written.")
+                   .arg(*unsaid, QFileInfo(path).fileName());
+    }
+    return false;
+  }
+  return writeIfAny(m_image, path, header, DicomCompression::Jpeg, error);
+}
+
+void oxaVolumeData::takeOverLossOf(const oxaVolumeData& earlier) {
+  const DicomReference loss = combinedLoss(
+      parseReferenceText(attributeText(this, kEarlierScansLoss).toStdString()), lossOf(earlier));
+  setAttribute(this, QString::fromStdString(referenceText(loss)), kEarlierScansLoss);
 }

@@ -94,5 +94,6 @@ bool oxaVolumeData::computeDifferenceVolume(const oxaVolumeData& pre, const ON_X
 
   setImage(subtract({*m_image, *ownRange}, {*pre.m_image, *preRange}, thisToPre));
   setAttribute(this, "true", kDifference);
+  takeOverLossOf(pre);
   return writeCompressedCopy(QDir(folder).filePath("differenceValues.dcm"), error);
 }

@@ -143,4 +143,76 @@ print("%.2f" % (d.Rows * d.Columns * 2 / compressed), end="")
   }
 }
 
+// A difference of two scans holds what both lost: its own file and the DICOM export say "01" with
+// the ratio and the method of each scan that was compressed with loss, where the difference's
+// file once said "00" of every volume and the export only what the later scan lost. Where one of
+// them says that it lost but not how or how much, the difference's file is not written.
+TEST(LossySeries, ADifferenceHoldsWhatEitherScanLost) {
+  const ScratchFolder folder;
+  runPython(folder.path(), R"(
+from dicom_series import *
+write_series("lossless", steps(4))
+write_series("jpeg", steps(4), LossyImageCompression="01", LossyImageCompressionRatio="12.5",
+             LossyImageCompressionMethod="ISO_10918_1")
+write_series("j2k", steps(4), LossyImageCompression="01", LossyImageCompressionRatio="8",
+             LossyImageCompressionMethod="ISO_15444_1")
+write_series("flagged alone", steps(4), LossyImageCompression="01")
+)");
+  const auto volumeOfSeries = [&](const char* name) {
+    const DicomSeries series = findDicomSeries(folder / name)->series.at(0);
+    oxaVolumeData volume;
+    EXPECT_TRUE(volume.importDicomSeries(series.uid, series.files, {}, {}));
+    return volume;
+  };
+  const auto lossOf = [&](const std::filesystem::path& file) {
+    return runPython(folder.path(), "import pydicom\ne = pydicom.dcmread('" + file.string() +
+                                        "')\nprint(e.get('LossyImageCompression'), "
+                                        "e.get('LossyImageCompressionRatio'), "
+                                        "e.get('LossyImageCompressionMethod'), end='')");
+  };
+  const auto ask = [](const QString&) { return QString("0 1000"); };
+  const struct {
+    const char* later;
+    const char* earlier;
+    const char* loss;  ///< What pydicom reads of both files, or the start of the refusal.
+  } cases[] = {
+      {"lossless", "lossless", "00 None None"},
+      {"lossless", "jpeg", "01 12.5 ISO_10918_1"},
+      {"jpeg", "lossless", "01 12.5 ISO_10918_1"},
+      {"jpeg", "jpeg", "01 12.5 ISO_10918_1"},
+      {"jpeg", "j2k", "01 [12.5, 8] ['ISO_10918_1', 'ISO_15444_1']"},
+      {"lossless", "flagged alone",
+       "A scan that the volume was made of says that it was "
+       "compressed with loss, but not how or how much."},
+  };
+  for (const auto& [later, earlier, loss] : cases) {
+    SCOPED_TRACE(std::string(later) + " after " + earlier);
+    oxaVolumeData post = volumeOfSeries(later);
+    const oxaVolumeData pre = volumeOfSeries(earlier);
+    const std::filesystem::path into = folder / "difference" / later / earlier;
+    QString error;
+    const bool written =
+        post.computeDifferenceVolume(pre, ON_Xform::Identity(), ask, into.c_str(), &error);
+    const std::filesystem::path file = into / "differenceValues.dcm";
+    if (std::string_view(loss).starts_with("A scan")) {
+      EXPECT_FALSE(written);
+      EXPECT_THAT(error.toStdString(), HasSubstr(loss));
+      EXPECT_FALSE(std::filesystem::exists(file));
+      EXPECT_THAT(post.dicomExportRefusal().value_or("").toStdString(),
+                  HasSubstr("but not how or how much"));
+      continue;
+    }
+    ASSERT_TRUE(written) << error.toStdString();
+    EXPECT_EQ(lossOf(file), loss);
+    EXPECT_EQ(validatorErrors(file), "");
+    if (std::string_view(earlier) == "j2k") keepOutput(file, "LossySeries/difference.dcm");
+    // Once more with the same earlier scan: each of its steps is said once.
+    ASSERT_TRUE(post.computeDifferenceVolume(pre, ON_Xform::Identity(), ask, into.c_str()));
+    EXPECT_EQ(lossOf(file), loss);
+    ASSERT_TRUE(post.exportDicom((into / "export").c_str(), "Difference", &error))
+        << error.toStdString();
+    EXPECT_EQ(lossOf(into / "export" / "singleFileDicom.dcm"), loss);
+  }
+}
+
 }  // namespace

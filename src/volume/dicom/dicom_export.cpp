@@ -359,22 +359,27 @@ std::optional<QString> densitiesRefusal(const DicomReference& source) {
 // A file that says its image was compressed with loss must name the method and the ratio: the
 // standard has no value for "not known", and made-up ones would mislead whoever reads the file.
 std::optional<QString> unsaidLossRefusal(const DicomReference& source) {
-  if (valueOf(source, kLossyImageCompression) != "01") return std::nullopt;
-  const bool ratio = !valueOf(source, kLossyImageCompressionRatio).isEmpty();
-  const bool method = !valueOf(source, kLossyImageCompressionMethod).isEmpty();
-  if (ratio && method) return std::nullopt;
-  const QString unsaid = !ratio && !method ? DicomData::tr("how or how much")
-                         : !ratio          ? DicomData::tr("how much")
-                                           : DicomData::tr("how");
+  const std::optional<QString> unsaid = unsaidOfLoss(source);
+  if (!unsaid) return std::nullopt;
   return DicomData::tr(
              "The series that the volume was read from says that it was compressed with loss, but "
              "not %1. A DICOM file that says so must name both the method and the ratio of the "
              "compression, and made-up values would mislead whoever reads it, so the volume is "
              "not exported.")
-      .arg(unsaid);
+      .arg(*unsaid);
 }
 
 }  // namespace
+
+std::optional<QString> unsaidOfLoss(const DicomReference& source) {
+  if (valueOf(source, kLossyImageCompression) != "01") return std::nullopt;
+  const bool ratio = !valueOf(source, kLossyImageCompressionRatio).isEmpty();
+  const bool method = !valueOf(source, kLossyImageCompressionMethod).isEmpty();
+  if (ratio && method) return std::nullopt;
+  return !ratio && !method ? DicomData::tr("how or how much")
+         : !ratio          ? DicomData::tr("how much")
+                           : DicomData::tr("how");
+}
 
 std::optional<QString> dicomExportRefusal(const DicomReference& source) {
   if (auto refusal = densitiesRefusal(source)) return refusal;

@@ -27,6 +27,10 @@ struct DicomExportHeader {
 /// source may leave unsaid. Nothing for a CT and for a source that does not say its modality.
 std::optional<QString> dicomExportRefusal(const DicomReference& source);
 
+/// What a source that says that it was compressed with loss leaves unsaid of it, in the words of
+/// a sentence: "how", "how much" or "how or how much". Nothing where it says both, or no loss.
+std::optional<QString> unsaidOfLoss(const DicomReference& source);
+
 /// Writes an image that lies along the patient's axes as one Enhanced CT file, a new derived
 /// series of one instance with signed values, one frame a slice, each with its position. An
 /// existing file is replaced, but only by a complete one. A source that the export must refuse

@@ -69,6 +69,37 @@ DicomReference referenceOf(const DicomDataSet& header) {
   return reference;
 }
 
+DicomReference combinedLoss(const DicomReference& a, const DicomReference& b) {
+  const auto valueOf = [](const DicomReference& source, DicomTag tag) {
+    const auto found = source.find(tag);
+    return found == source.end() ? QString() : found->second.trimmed();
+  };
+  const auto lossOf = [&](const DicomReference& source) {
+    DicomReference loss;
+    for (const DicomTag tag :
+         {kLossyImageCompression, kLossyImageCompressionRatio, kLossyImageCompressionMethod}) {
+      if (const QString value = valueOf(source, tag); !value.isEmpty()) loss[tag] = value;
+    }
+    return loss;
+  };
+  const DicomReference first = lossOf(a), second = lossOf(b);
+  const bool firstLost = valueOf(first, kLossyImageCompression) == "01";
+  const bool secondLost = valueOf(second, kLossyImageCompression) == "01";
+  if (firstLost && (!secondLost || first == second)) return first;
+  if (secondLost && !firstLost) return second;
+  if (!firstLost) {
+    return first.contains(kLossyImageCompression) || second.contains(kLossyImageCompression)
+               ? DicomReference{{kLossyImageCompression, "00"}}
+               : DicomReference{};
+  }
+  DicomReference loss{{kLossyImageCompression, "01"}};
+  for (const DicomTag tag : {kLossyImageCompressionRatio, kLossyImageCompressionMethod}) {
+    const QString one = valueOf(first, tag), other = valueOf(second, tag);
+    if (!one.isEmpty() && !other.isEmpty()) loss[tag] = one + '\\' + other;
+  }
+  return loss;
+}
+
 std::string referenceText(const DicomReference& reference) {
   std::string text;
   for (const auto& [tag, value] : reference) {

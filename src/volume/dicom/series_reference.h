@@ -22,6 +22,13 @@ std::optional<QString> imageOfNoDensities(const QString& modality);
 /// From the header of one of the series' files, decoded in its character set.
 DicomReference referenceOf(const DicomDataSet& header);
 
+/// The loss of an image made of the images of both, as a difference of two scans is: only the
+/// three elements of the loss. Lossy "01" where either was compressed with loss, with the ratios
+/// and the methods of both as successive steps, one source's steps once where both are alike; a
+/// ratio or a method that a lossy source leaves unsaid is unsaid of the whole. "00" where neither
+/// lost but one says so, and nothing where neither says.
+DicomReference combinedLoss(const DicomReference& a, const DicomReference& b);
+
 /// One line an element: its tag as eight hexadecimal digits, a tab and its text.
 std::string referenceText(const DicomReference& reference);
 /// Lines that are not of that form are passed over.
