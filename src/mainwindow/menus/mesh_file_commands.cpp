@@ -8,7 +8,6 @@
 #include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
-#include <vtkSTLReader.h>
 #include <vtkTexture.h>
 #include <vtkVRMLImporter.h>
 
@@ -30,6 +29,7 @@
 #include "mainwindow/menus/file_commands.h"
 #include "mainwindow/point_matching.h"
 #include "planning/case/case_session.h"
+#include "planning/import/mesh_import.h"
 #include "planning/objects/case_objects.h"
 #include "planning/objects/undo_objects.h"
 #include "planning/refresh_queue.h"
@@ -122,8 +122,11 @@ bool showPlyMesh(CTarveluneDoc& doc, const QString& path) {
 }
 
 // A POL file is converted in memory: no copy of a scan is left among the temporary files. What it
-// had to leave out is added to `notices`.
-vtkSmartPointer<vtkPolyData> readViewedMesh(const QString& path, QStringList& notices) {
+// had to leave out is added to `notices`. An STL file is read as the import reads it, which tells
+// of damage where it takes what it can; why it cannot be read goes to `notices` as well, and
+// `told` says so.
+vtkSmartPointer<vtkPolyData> readViewedMesh(const QString& path, QStringList& notices, bool& told) {
+  told = false;
   if (path.endsWith(".pol", Qt::CaseInsensitive)) {
     CFlatMesh mesh;
     int invalid = 0;
@@ -139,11 +142,14 @@ vtkSmartPointer<vtkPolyData> readViewedMesh(const QString& path, QStringList& no
       return meshToPolyData(&mesh);
     }
   }
-  const auto reader = vtkSmartPointer<vtkSTLReader>::New();
-  reader->SetFileName(toPath(path).c_str());
-  reader->Update();
-  vtkSmartPointer<vtkPolyData> mesh = reader->GetOutput();
-  return mesh->GetNumberOfCells() > 0 ? mesh : nullptr;
+  MeshImport read = readMeshFiles({path}, 0);
+  if (!read.mesh || read.mesh->GetNumberOfCells() == 0) {
+    told = !read.error.isEmpty();
+    if (told) notices << read.error;
+    return nullptr;
+  }
+  if (!read.notice.isEmpty()) notices << read.notice;
+  return read.mesh;
 }
 
 }  // namespace
@@ -195,9 +201,10 @@ void viewMesh(MainWindow& window) {
   QStringList unread;
   QStringList notices;
   for (const QString& path : files) {
-    if (auto mesh = readViewedMesh(path, notices)) {
+    bool told = false;
+    if (auto mesh = readViewedMesh(path, notices, told)) {
       meshes.push_back(std::move(mesh));
-    } else {
+    } else if (!told) {
       unread << QDir::toNativeSeparators(path);
     }
   }
