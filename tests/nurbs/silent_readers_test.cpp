@@ -130,6 +130,40 @@ TEST(SilentReaders, AFaceTextThatReadsAsAnotherFaceFails) {
   }
 }
 
+/// The square with its hole and two curves drawn on it that bound nothing: a line and a circle.
+std::unique_ptr<CFace> squareWithFreeCurves() {
+  auto face = test::squareWithHole(10, 2.5);
+  face->addCurveOnSurface(makeNurbsLineFromVertices(Point3d(1, 1, 0), Point3d(9, 2, 0)));
+  face->addCurveOnSurface(test::uvCircle(2, 8, 1));
+  return face;
+}
+
+// Damage that once took the free curves away, or turned the hole, while the rest read: each fails
+// the read.
+TEST(SilentReaders, AFaceTextThatLosesAFreeCurveOrTurnsItsHoleFails) {
+  const std::string text = textOf(*squareWithFreeCurves());
+  ASSERT_EQ(readBack(text), text);
+  const std::size_t freeCurves = text.find("ListOfCONS 2");
+  const std::size_t line = text.find("p=1 n=1", freeCurves);
+  const std::size_t lineEnd = text.find("P 1,0 = [   9.0000000000000000", line);
+  const std::size_t holeCorner =
+      text.find("P 3,0 = [   2.5000000000000000,   2.5000000000000000", text.find("CyclicEnd"));
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"the list of free curves lost", text.substr(0, freeCurves)},
+      {"a point of the hole's curve where the list begins",
+       insertedAt(text, freeCurves, "P 51,0 = [   7.3,   5.9,   0.0 ]   1.0\n")},
+      {"a free curve that names a point more than it holds", replacedAt(text, line, 7, "p=1 n=2")},
+      {"a free curve beyond the surface's domain", replacedAt(text, lineEnd + 12, 1, "19")},
+      {"a corner of the hole moved, which turns it", replacedAt(text, holeCorner + 34, 1, "12")},
+  };
+  for (const auto& [what, damaged] : cases) {
+    EXPECT_FALSE(readBack(damaged)) << what << "\n" << damaged;
+  }
+}
+
 // A gap within the loops' tolerance, where the first edge ends, lets the reader's order start at
 // the next edge: the loop is the one written all the same.
 TEST(SilentReaders, AFaceTextsLoopMayBeReadFromAnotherEdgeOn) {

@@ -19,6 +19,7 @@
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <tuple>
 
 #include "kernel/base/log.h"
 #include "kernel/nurbs/faces/face.h"
@@ -157,12 +158,17 @@ std::unique_ptr<CParCurve> readEdge(std::istream& in, const iTorv::NurbsSurf& su
   return std::make_unique<CParCurve>(std::move(uvCurve), std::move(curve3d), &surface);
 }
 
-/// The curves of a loop, each with the point of its domain where it starts.
-using LoopCurves = std::vector<std::pair<const CParCurve*, Vector>>;
+/// The curves of a loop, each with the points of its domain where it starts and a quarter of the
+/// way along, which tell a closed curve turned from the same one.
+using LoopCurves = std::vector<std::tuple<const CParCurve*, Vector, Vector>>;
 
 LoopCurves curvesOf(const CLoop& loop) {
   LoopCurves curves;
-  for (const auto& curve : loop.curves) curves.emplace_back(curve.get(), curve->getStartUV());
+  for (const auto& curve : loop.curves) {
+    const Interval along = curve->getRange(kDirU);
+    curves.emplace_back(curve.get(), curve->getStartUV(),
+                        curve->getUV(along.start + along.length() / 4));
+  }
   return curves;
 }
 
@@ -171,8 +177,8 @@ LoopCurves curvesOf(const CLoop& loop) {
 bool isRotationOf(LoopCurves a, const LoopCurves& b) {
   if (a.size() != b.size()) return false;
   if (a.empty()) return true;
-  const auto first =
-      std::ranges::find(a, b.front().first, [](const auto& curve) { return curve.first; });
+  const auto first = std::ranges::find(a, std::get<0>(b.front()),
+                                       [](const auto& curve) { return std::get<0>(curve); });
   if (first == a.end()) return false;
   std::ranges::rotate(a, first);
   return a == b;
@@ -248,14 +254,20 @@ bool readFace(CFace& face, std::istream& in) {
         in.setstate(std::ios::failbit);
       }
     }
-    const TokenKind next = in ? classifyNextToken(in, word, false) : TokenKind::None;
-    // Any other word after the loops stands where a writer wrote the free curves.
-    if (next == TokenKind::Word) in.setstate(std::ios::failbit);
-    if (in && next == TokenKind::ListOfCons) {
-      const int freeCount = readCount(in, kFewestCurveBytes);
-      for (int k = 0; k < freeCount && in; ++k) {
-        auto curve = std::make_unique<iTorv::NurbsSurf>(in);
-        if (in && curve->isComplete()) face.addCurveOnSurface(std::move(curve));
+    // A writer writes the list of free curves after the loops, empty or not: without it, the
+    // free curves were lost.
+    if (in && classifyNextToken(in, word, false) != TokenKind::ListOfCons) {
+      logfile::diagnostics() << "a face text without its free curves\n";
+      in.setstate(std::ios::failbit);
+    }
+    const int freeCount = in ? readCount(in, kFewestCurveBytes) : 0;
+    for (int k = 0; k < freeCount && in; ++k) {
+      auto curve = std::make_unique<iTorv::NurbsSurf>(in);
+      if (!in || !curve->isComplete() || leavesDomain(*curve, *face.getNurbsSurface())) {
+        logfile::diagnostics() << "a face text's free curve " << k << " cannot be read\n";
+        in.setstate(std::ios::failbit);
+      } else {
+        face.addCurveOnSurface(std::move(curve));
       }
     }
   }
