@@ -81,6 +81,24 @@ class ScanBodiesOnThePhantom : public ScratchCatalogue {
     EXPECT_TRUE(shownIn(ViewType::Coronal));
   }
 
+  /// The sample's straight implant at 35, whose scan body's file the catalogue holds as
+  /// `polfile`, an SQL expression that may use the file stored.
+  oxaImplant* implantWithBodyFile(const std::string& polfile) {
+    sql("UPDATE scanbody_model SET polfile = " + polfile +
+        " WHERE scanbody_id = (SELECT id FROM scanbody WHERE order_code = 'SMP-SB-IMPLANT')");
+    open();
+    registry = std::make_unique<oxaScanBodyRegistry>(catalogue.implants, catalogue.scanbodies);
+    environment.scanBodies = registry.get();
+    oxaImplant* implant =
+        viewed.doc.implants().insertImplantFromDescription(3, 5,
+                                                           {.company = kSample,
+                                                            .series = "Straight",
+                                                            .diameter = "4.0",
+                                                            .length = "10.0",
+                                                            .orderCode = "SMP-ST-40-100"});
+    return implant;
+  }
+
   void connect(test::ViewedDocument& document) {
     application.environment = &environment;
     document.doc.surroundings().application = &application;
@@ -191,18 +209,7 @@ TEST_F(ScanBodiesOnThePhantom,
 // shown nor written for the lab: no body stands where it would not sit. The export says that the
 // file lacks it, where the lab would take the implant for one planned without a body.
 TEST_F(ScanBodiesOnThePhantom, ABodyWhoseMeshDoesNotReadIsNeitherShownNorExported) {
-  sql("UPDATE scanbody_model SET polfile = X'00112233445566778899' WHERE scanbody_id = "
-      "(SELECT id FROM scanbody WHERE order_code = 'SMP-SB-IMPLANT')");
-  open();
-  registry = std::make_unique<oxaScanBodyRegistry>(catalogue.implants, catalogue.scanbodies);
-  environment.scanBodies = registry.get();
-  oxaImplant* implant =
-      viewed.doc.implants().insertImplantFromDescription(3, 5,
-                                                         {.company = kSample,
-                                                          .series = "Straight",
-                                                          .diameter = "4.0",
-                                                          .length = "10.0",
-                                                          .orderCode = "SMP-ST-40-100"});
+  oxaImplant* implant = implantWithBodyFile("X'00112233445566778899'");
   ASSERT_TRUE(implant && implant->getScanBody());
   EXPECT_EQ(implant->getScanBody()->getName(), "SMP-SB-IMPLANT");
   EXPECT_FALSE(implant->getScanBody()->hasModel());
@@ -227,19 +234,8 @@ TEST_F(ScanBodiesOnThePhantom, ABodyWhoseMeshDoesNotReadIsNeitherShownNorExporte
 // it for a whole one.
 TEST_F(ScanBodiesOnThePhantom, ABodyThatLostPolygonsOnReadingIsExportedAsHoled) {
   // The last index of the last polygon, beyond every vertex.
-  sql("UPDATE scanbody_model SET polfile = CAST(substr(polfile, 1, length(polfile) - 4) || "
-      "X'FFFFFF7F' AS BLOB) WHERE scanbody_id = (SELECT id FROM scanbody WHERE order_code = "
-      "'SMP-SB-IMPLANT')");
-  open();
-  registry = std::make_unique<oxaScanBodyRegistry>(catalogue.implants, catalogue.scanbodies);
-  environment.scanBodies = registry.get();
   oxaImplant* implant =
-      viewed.doc.implants().insertImplantFromDescription(3, 5,
-                                                         {.company = kSample,
-                                                          .series = "Straight",
-                                                          .diameter = "4.0",
-                                                          .length = "10.0",
-                                                          .orderCode = "SMP-ST-40-100"});
+      implantWithBodyFile("CAST(substr(polfile, 1, length(polfile) - 4) || X'FFFFFF7F' AS BLOB)");
   ASSERT_TRUE(implant && implant->getScanBody());
   ASSERT_TRUE(implant->getScanBody()->hasModel());
   EXPECT_EQ(implant->getScanBody()->leftOutPolygons(), 1);

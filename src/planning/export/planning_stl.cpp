@@ -347,23 +347,30 @@ namespace {
 /// implant planned without one, and a body with holes for a whole one. Empty when it lacks
 /// nothing.
 QString scanBodyGaps(const QStringList& unread, const QStringList& holed, const QString& path) {
-  const QString file = QDir::toNativeSeparators(path);
+  const struct {
+    const QStringList& implants;
+    const char* one;
+    const char* more;
+  } gaps[] = {
+      {unread,
+       QT_TRANSLATE_NOOP("Export",
+                         "The scan body of implant %1 is not in %2: its mesh could not be read."),
+       QT_TRANSLATE_NOOP("Export",
+                         "The scan bodies of implants %1 are not in %2: their meshes "
+                         "could not be read.")},
+      {holed,
+       QT_TRANSLATE_NOOP("Export",
+                         "The scan body of implant %1 has holes in %2: part of its mesh "
+                         "could not be read."),
+       QT_TRANSLATE_NOOP("Export",
+                         "The scan bodies of implants %1 have holes in %2: part of their "
+                         "meshes could not be read.")},
+  };
   QStringList texts;
-  if (!unread.isEmpty()) {
-    texts << QCoreApplication::translate(
-                 "Export", unread.size() == 1 ? "The scan body of implant %1 is not in %2: its "
-                                                "mesh could not be read."
-                                              : "The scan bodies of implants %1 are not in %2: "
-                                                "their meshes could not be read.")
-                 .arg(unread.join(", "), file);
-  }
-  if (!holed.isEmpty()) {
-    texts << QCoreApplication::translate(
-                 "Export", holed.size() == 1 ? "The scan body of implant %1 has holes in %2: "
-                                               "part of its mesh could not be read."
-                                             : "The scan bodies of implants %1 have holes in %2: "
-                                               "part of their meshes could not be read.")
-                 .arg(holed.join(", "), file);
+  for (const auto& [implants, one, more] : gaps) {
+    if (implants.isEmpty()) continue;
+    texts << QCoreApplication::translate("Export", implants.size() == 1 ? one : more)
+                 .arg(implants.join(", "), QDir::toNativeSeparators(path));
   }
   return texts.join("\n\n");
 }
