@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -61,6 +62,86 @@ TEST(TemplateSolid, AMendThatItsCheckRefusesLeavesTheMeshAsItWas) {
       mendSolidFaults(sphere, 4, [](const CFlatMesh&, std::span<const int>) { return false; });
   EXPECT_EQ(faults.intersectingPairs, before.intersectingPairs);
   EXPECT_EQ(sphere.getNumberOfPolygons(), original.getNumberOfPolygons());
+}
+
+// A washer of the given thickness, from radius 5 to 7, whose vertex on the top's outer rim is
+// dragged across its neighbour there: drawing the vertices about the fold in pulls the top and the
+// bottom together.
+CFlatMesh foldedWasher(double thickness) {
+  constexpr int kAround = 24;
+  CFlatMesh mesh = revolvedMesh({{5, 0}, {7, 0}, {7, thickness}, {5, thickness}, {5, 0}}, kAround);
+  mesh.mergeIdenticalVertices();
+  const auto at = [&](int k) {
+    const double around = 2 * std::numbers::pi * k / kAround;
+    const Point3f place(7 * std::cos(around), 7 * std::sin(around), thickness);
+    for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+      if ((mesh.getVertex(vertex) - place).length() < 1e-4f) return vertex;
+    }
+    return -1;
+  };
+  const int vertex = at(3), neighbour = at(4);
+  mesh.setVertex(vertex, mesh.getVertex(neighbour) +
+                             0.6f * (mesh.getVertex(neighbour) - mesh.getVertex(vertex)));
+  return mesh;
+}
+
+// The least height between the washer's top and bottom vertices.
+double thinnestWasherWall(const CFlatMesh& mesh, double thickness) {
+  float top = 1e9f, bottom = -1e9f;
+  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+    const float z = mesh.getVertex(vertex)[2];
+    if (z > thickness / 2) {
+      top = std::min(top, z);
+    } else {
+      bottom = std::max(bottom, z);
+    }
+  }
+  return top - bottom;
+}
+
+// Only the drawing in of vertices is let through, which keeps the polygons as they are.
+bool keepsPolygons(const CFlatMesh& mesh, int polygons) {
+  return mesh.getNumberOfPolygons() == polygons;
+}
+
+TEST(TemplateSolid, DrawingVerticesInCrushesNoWall) {
+  for (const double thickness : {0.2, 1.0}) {
+    SCOPED_TRACE(thickness);
+    CFlatMesh washer = foldedWasher(thickness);
+    ASSERT_GT(Mesh::findSolidFaults(washer).intersectingPairs, 0);
+    const double volume = enclosedVolume(washer);
+    const int polygons = washer.getNumberOfPolygons();
+    mendSolidFaults(washer, 4, [&](const CFlatMesh& mesh, std::span<const int>) {
+      return keepsPolygons(mesh, polygons);
+    });
+    EXPECT_GE(thinnestWasherWall(washer, thickness), 0.8 * std::min(thickness, 0.25));
+    EXPECT_GT(enclosedVolume(washer), 0.9 * volume);
+  }
+}
+
+// A thin washer through a sphere: drawn in, it would be flattened to a few micrometres and no
+// longer cross the sphere, a closed part of no volume. That is no mend.
+TEST(TemplateSolid, DrawingVerticesInFlattensNoPart) {
+  constexpr double kPolar = 30 * std::numbers::pi / 180;
+  CFlatMesh mesh = sphereMesh({0, 0, 0}, 10, 48);
+  const double z = 10 * std::cos(kPolar), r = 10 * std::sin(kPolar);
+  CFlatMesh washer = revolvedMesh(
+      {{r - 1, z - 0.1}, {r + 1, z - 0.1}, {r + 1, z + 0.1}, {r - 1, z + 0.1}, {r - 1, z - 0.1}},
+      24);
+  washer.mergeIdenticalVertices();
+  const double washerVolume = enclosedVolume(washer);
+  mesh.appendMesh(washer);
+  const int polygons = mesh.getNumberOfPolygons();
+  const Mesh::SolidFaults faults =
+      mendSolidFaults(mesh, 4, [&](const CFlatMesh& changed, std::span<const int>) {
+        return keepsPolygons(changed, polygons);
+      });
+  EXPECT_FALSE(faults.isClosedSolids());
+  for (const std::vector<int>& part : Mesh::partsBySharedSides(mesh)) {
+    CFlatMesh alone;
+    mesh.copyPolygonsTo(part, alone);
+    EXPECT_GT(enclosedVolume(alone), 0.9 * washerVolume);
+  }
 }
 
 // A washer that cuts through a sphere round a circle of latitude: the patch about the crossings

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel/boolean/repair/close_holes.h"
+#include "kernel/boolean/repair/patch_bulk.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -200,11 +201,8 @@ Box3f boxOf(const CFlatMesh& mesh, const std::vector<int>& polygons) {
   return box;
 }
 
-// Draws each vertex inside the patch, whose polygons all belong to it, half way to the middle of
-// its neighbours, `steps` times: a fold uncrumples without the surface being cut, and the patch's
-// rim stays where it is. Returns the vertices that moved and where they were.
-std::vector<std::pair<int, Point3f>> relaxPatch(CFlatMesh& mesh, const std::vector<int>& patch,
-                                                int steps) {
+// The vertices inside the patch, whose polygons all belong to it.
+std::vector<int> innerVertices(const CFlatMesh& mesh, const std::vector<int>& patch) {
   std::vector<char> inPatch(mesh.getNumberOfPolygons(), 0);
   for (const int polygon : patch) inPatch[polygon] = 1;
   std::vector<int> inner;
@@ -217,6 +215,14 @@ std::vector<std::pair<int, Point3f>> relaxPatch(CFlatMesh& mesh, const std::vect
   }
   std::ranges::sort(inner);
   inner.erase(std::ranges::unique(inner).begin(), inner.end());
+  return inner;
+}
+
+// Draws each of the inner vertices half way to the middle of its neighbours, `steps` times: a fold
+// uncrumples without the surface being cut, and the patch's rim stays where it is. Returns the
+// vertices that moved and where they were.
+std::vector<std::pair<int, Point3f>> relaxPatch(CFlatMesh& mesh, const std::vector<int>& inner,
+                                                int steps) {
   std::vector<std::vector<int>> neighbours(inner.size());
   for (std::size_t k = 0; k < inner.size(); ++k) {
     for (const int polygon : mesh.getVertexNeighbours(inner[k])) {
@@ -270,13 +276,16 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     return after.isClosedSolid() || (after.openEdges == 0 && after.parts <= faults.parts &&
                                      faultCount(after) < faultCount(faults));
   };
-  // Relaxing moves vertices only: it is tried on the mesh itself, and undone where it fails.
+  // Relaxing moves vertices only: it is tried on the mesh itself, and undone where it fails or
+  // where it would take a part's volume or a wall's thickness away.
   for (int round = 0; round < rounds && !faults.isClosedSolids(); ++round) {
     const std::vector<int> patch = patchAround(mesh, faults, round + 1);
     if (patch.empty() || std::ssize(patch) * 2 > mesh.getNumberOfPolygons()) break;
-    const auto was = relaxPatch(mesh, patch, kRelaxSteps);
+    const std::vector<int> inner = innerVertices(mesh, patch);
+    const PatchBulk bulk(mesh, patch, inner);
+    const auto was = relaxPatch(mesh, inner, kRelaxSteps);
     Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(mesh, faults, patch);
-    if (better(after) && (!keeps || keeps(mesh, patch))) {
+    if (better(after) && bulk.keptIn(mesh) && (!keeps || keeps(mesh, patch))) {
       if (mended) mended->push_back(boxOf(mesh, patch));
       mesh.buildDerivedData();
       faults = std::move(after);

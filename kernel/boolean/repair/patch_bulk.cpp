@@ -1,0 +1,129 @@
+#include "kernel/boolean/repair/patch_bulk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
+
+namespace {
+
+// A relax may take this share of a part's volume: uncrumpling a fold takes the volume of its bulge,
+// a few hundredths of a small part; flattening a part takes nearly all of it.
+constexpr double kVolumeShare = 0.25;
+// A wall may lose this share of what it keeps, for the facets behind a vertex turn as it moves.
+constexpr double kThicknessShare = 0.2;
+// Walls are measured this far: beyond, a wall is thick enough.
+constexpr double kReach = 2 * PatchBulk::kThinnestWall;
+
+// How far along the ray the triangle lies, if it meets it.
+std::optional<double> rayHit(const Point3d& from, const Vec3d& along, const Point3d& a,
+                             const Point3d& b, const Point3d& c) {
+  const Vec3d ab = b - a, ac = c - a;
+  const Vec3d p = cross(along, ac);
+  const double det = dot(ab, p);
+  if (std::abs(det) < 1e-18) return std::nullopt;
+  const Vec3d s = from - a;
+  const double u = dot(s, p) / det;
+  if (u < 0 || u > 1) return std::nullopt;
+  const Vec3d q = cross(s, ab);
+  const double v = dot(along, q) / det;
+  if (v < 0 || u + v > 1) return std::nullopt;
+  const double t = dot(ac, q) / det;
+  if (t <= 0) return std::nullopt;
+  return t;
+}
+
+}  // namespace
+
+PatchBulk::PatchBulk(const CFlatMesh& mesh, std::span<const int> patch, std::span<const int> moving)
+    : m_moving(moving.begin(), moving.end()) {
+  Box3f around;
+  for (const int polygon : patch) {
+    for (const int corner : mesh.getPolygonVertices(polygon))
+      around.include(mesh.getVertex(corner));
+  }
+  m_origin = Point3d(around.centre());
+  std::vector<char> inPatch(mesh.getNumberOfPolygons(), 0);
+  for (const int polygon : patch) inPatch[polygon] = 1;
+  for (std::vector<int>& part : Mesh::partsBySharedSides(mesh)) {
+    if (std::ranges::any_of(part, [&](int polygon) { return inPatch[polygon] != 0; })) {
+      m_parts.push_back(std::move(part));
+    }
+  }
+  m_volume = volumes(mesh);
+  // The moving vertices stay among their neighbours, within the patch's box: walls behind them
+  // lie within reach of it, or in the patch.
+  around.widen(static_cast<float>(kReach));
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    Box3f box;
+    for (const int corner : mesh.getPolygonVertices(polygon)) box.include(mesh.getVertex(corner));
+    if (inPatch[polygon] || around.intersects(box)) m_nearby.push_back(polygon);
+  }
+  // Inwards is against the facets' normals for a part that encloses a positive volume.
+  std::vector<int> partOf(mesh.getNumberOfPolygons(), -1);
+  for (std::size_t k = 0; k < m_parts.size(); ++k) {
+    for (const int polygon : m_parts[k]) partOf[polygon] = static_cast<int>(k);
+  }
+  for (const int vertex : m_moving) {
+    Vec3d normal;
+    int part = -1;
+    for (const int polygon : mesh.getVertexNeighbours(vertex)) {
+      Vec3f facet;
+      const double area = mesh.getPolygonNormalAndArea(polygon, facet);
+      normal += area * Vec3d(facet);
+      part = std::max(part, partOf[polygon]);
+    }
+    const double sign = part >= 0 && m_volume[part] < 0 ? 1 : -1;
+    m_inwards.push_back(normal.length() > 0 ? sign * normal.normalized() : Vec3d());
+  }
+  m_thickness = thicknesses(mesh);
+}
+
+std::vector<double> PatchBulk::volumes(const CFlatMesh& mesh) const {
+  std::vector<double> result;
+  for (const std::vector<int>& part : m_parts) {
+    double sum = 0;
+    for (const int polygon : part) {
+      mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+        sum += dot(Point3d(a) - m_origin, cross(Point3d(b) - m_origin, Point3d(c) - m_origin));
+      });
+    }
+    result.push_back(sum / 6);
+  }
+  return result;
+}
+
+std::vector<double> PatchBulk::thicknesses(const CFlatMesh& mesh) const {
+  std::vector<double> result;
+  for (std::size_t k = 0; k < m_moving.size(); ++k) {
+    const int vertex = m_moving[k];
+    double nearest = kReach;
+    if (m_inwards[k].length() == 0) nearest = 0;
+    const Point3d from(mesh.getVertex(vertex));
+    for (const int polygon : m_nearby) {
+      const auto corners = mesh.getPolygonVertices(polygon);
+      if (nearest == 0 || std::ranges::find(corners, vertex) != corners.end()) continue;
+      mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+        const auto t = rayHit(from, m_inwards[k], Point3d(a), Point3d(b), Point3d(c));
+        if (t) nearest = std::min(nearest, *t);
+      });
+    }
+    result.push_back(nearest);
+  }
+  return result;
+}
+
+bool PatchBulk::keptIn(const CFlatMesh& mesh) const {
+  const std::vector<double> volume = volumes(mesh);
+  for (std::size_t k = 0; k < volume.size(); ++k) {
+    if (volume[k] < m_volume[k] - kVolumeShare * std::abs(m_volume[k])) return false;
+  }
+  const std::vector<double> thickness = thicknesses(mesh);
+  for (std::size_t k = 0; k < thickness.size(); ++k) {
+    const double kept = std::min(m_thickness[k], kThinnestWall);
+    if (thickness[k] < (1 - kThicknessShare) * kept) return false;
+  }
+  return true;
+}
