@@ -174,17 +174,34 @@ std::string tableOf(const std::vector<PositionResult>& results) {
 
 }  // namespace
 
-// The default implant of every tooth position of both jaws of the patient who bites, as the arch
-// through each row's crowns places it: it stands in the bone under its place, judged by the
-// phantom's own bone and not by the CT, or it is named with its reason.
-TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsNamed) {
-  phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
-  options.low = {-50, -45, options.low[2]};
-  options.high = {50, 40, options.high[2]};
-  const ImagePointer bite = test::imageOf(phantom::makeVolume(options));
+namespace {
+
+/// The patient who bites, as the tables below read it.
+vtkImageData& biteCt() {
+  static const ImagePointer bite = [] {
+    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
+    options.low = {-50, -45, options.low[2]};
+    options.high = {50, 40, options.high[2]};
+    return test::imageOf(phantom::makeVolume(options));
+  }();
+  return *bite;
+}
+
+/// Grey value of a bone level given in HU, as this CT stores it.
+double greyOf(double hounsfield) { return phantom::kGreySlope * hounsfield + phantom::kGreyOffset; }
+
+/// A tooth position's place on the arch, as a default implant is asked for there.
+struct ArchPlace {
+  Point3d place;
+  Vec3d distal;
+  bool upper = false;
+  /// The crest of the phantom at the place; none for a third molar's, which has no crest of its
+  /// own.
+  std::optional<Point3d> crest;
+};
+
+ArchPlace archPlace(int fdi) {
   const phantom::Truth& truth = phantom::biteTruth();
-  // Bone as a user would set the level for it: halfway between the soft tissue and the cortex.
-  const double level = phantom::kGreySlope * 700 + phantom::kGreyOffset;
   const auto nearestOnArch = [&](const Point3d& at) {
     std::size_t nearest = 1;
     const auto flat = [&](std::size_t i) {
@@ -198,39 +215,66 @@ TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsName
     const Point3d a(truth.arch[i - 1].data()), b(truth.arch[i + 1].data());
     return Vec3d(b[0] - a[0], b[1] - a[1], 0).normalized();
   };
+  // A third molar's place lies a tooth's width beyond the second's.
+  const int known = std::min(fdi, 10 * (fdi / 10) + 7);
+  const auto crest = std::ranges::find(truth.crests, known, &phantom::Crest::fdi);
+  if (crest == truth.crests.end()) throw std::out_of_range("no crest " + std::to_string(known));
+  ArchPlace arch{
+      .place = Point3d(crest->point.data()), .distal = {}, .upper = fdi / 10 <= 2, .crest = {}};
+  if (known != fdi) {
+    // The arch runs from the patient's right to the left.
+    arch.place += (arch.place[0] > 0 ? 10 : -10) * distalAt(nearestOnArch(arch.place));
+  } else {
+    arch.crest = arch.place;
+  }
+  arch.distal = distalAt(nearestOnArch(arch.place));
+  return arch;
+}
+
+/// The default implant's query at the place, the arch at that height.
+RidgeQuery defaultQuery(const ArchPlace& arch, double level, double height) {
+  return {.point = {arch.place[0], arch.place[1], height},
+          .outward = {0, 0, arch.upper ? -1.0 : 1.0},
+          .across = {arch.distal[1], -arch.distal[0], 0},
+          .boneLevel = level,
+          .depth = 10,
+          .radius = 2};
+}
+
+/// The tooth that stands at the position; none at a gap or a third molar's place.
+const phantom::Tooth* standing(int fdi) {
+  const phantom::Truth& truth = phantom::biteTruth();
+  const auto tooth = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi);
+  return tooth != truth.teeth.end() && tooth->present ? &*tooth : nullptr;
+}
+
+}  // namespace
+
+// The default implant of every tooth position of both jaws of the patient who bites, as the arch
+// through each row's crowns places it: it stands in the bone under its place, judged by the
+// phantom's own bone and not by the CT, or it is named with its reason.
+TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsNamed) {
+  vtkImageData& bite = biteCt();
+  // Bone as a user would set the level for it: halfway between the soft tissue and the cortex.
+  const double level = greyOf(700);
   std::vector<PositionResult> results;
   for (const int quadrant : {1, 2, 3, 4}) {
     for (int position = 1; position <= 8; ++position) {
       const int fdi = 10 * quadrant + position;
-      const bool upper = quadrant <= 2;
-      // A third molar's place lies a tooth's width beyond the second's.
-      const int known = std::min(fdi, 10 * quadrant + 7);
-      const auto crest = std::ranges::find(truth.crests, known, &phantom::Crest::fdi);
-      ASSERT_NE(crest, truth.crests.end()) << known;
-      Point3d place(crest->point.data());
-      if (known != fdi) {
-        const Vec3d distal = distalAt(nearestOnArch(place));
-        // The arch runs from the patient's right to the left.
-        place += (place[0] > 0 ? 10 : -10) * distal;
-      }
-      const Vec3d distal = distalAt(nearestOnArch(place));
+      const ArchPlace arch = archPlace(fdi);
       // Each row's arch through its own crowns, clear of where the rows meet.
-      const double height = upper ? truth.occlusionHigh + 1.5 : truth.occlusionLow - 1.5;
-      const RidgeQuery query{.point = {place[0], place[1], height},
-                             .outward = {0, 0, upper ? -1.0 : 1.0},
-                             .across = {distal[1], -distal[0], 0},
-                             .boneLevel = level,
-                             .depth = 10,
-                             .radius = 2};
-      PositionResult row{.fdi = fdi, .search = searchRidge(*bite, query)};
-      const auto tooth = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi);
-      row.toothPresent = tooth != truth.teeth.end() && tooth->present;
+      const phantom::Truth& truth = phantom::biteTruth();
+      const double height = arch.upper ? truth.occlusionHigh + 1.5 : truth.occlusionLow - 1.5;
+      const RidgeQuery query = defaultQuery(arch, level, height);
+      const Vec3d& distal = arch.distal;
+      PositionResult row{.fdi = fdi, .search = searchRidge(bite, query)};
+      row.toothPresent = standing(fdi) != nullptr;
       // Its root's bone is no ridge of a gap: 16, 26, 27 and 41 stood in their own teeth's roots,
       // whose crowns are no brighter than this CT's cortex.
       EXPECT_FALSE(row.toothPresent && row.search.site) << fdi << " stands where a tooth stands";
       if (row.search.site) {
         const RidgeSite& site = *row.search.site;
-        if (known == fdi) row.crestError = std::abs(site.crest[2] - crest->point[2]);
+        if (arch.crest) row.crestError = std::abs(site.crest[2] - (*arch.crest)[2]);
         const Vec3d across = cross(site.axis, Vec3d(distal[0], distal[1], 0)).normalized();
         const Vec3d along = cross(across, site.axis);
         int samples = 0, inBone = 0;
@@ -252,4 +296,59 @@ TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsName
   std::cout << table;
   if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
     std::ofstream(std::string(keep) + "/implant-in-bone-bite-phantom.md") << table;
+}
+
+// Wherever a user sets the bone level between the soft tissue and the crowns, and wherever the
+// arch runs through the crowns, no default implant stands where a tooth stands, and every gap
+// gets one at its crest. A pulp chamber or a root canal, as soft as the gums, lies between the
+// crown and the root; at some levels and heights that was taken for the soft tissue over a gap.
+TEST_F(ImplantInBone, NoLevelOrArchHeightPutsADefaultImplantInAStandingToothsRoot) {
+  vtkImageData& bite = biteCt();
+  const phantom::Truth& truth = phantom::biteTruth();
+  std::ostringstream table;
+  table << "| bone level (HU) | gaps placed | standing-tooth queries placed | teeth |\n"
+        << "|---|---|---|---|\n";
+  for (const double hounsfield : {150, 250, 400, 550, 700, 850, 1000, 1150}) {
+    int gapQueries = 0, gapsPlaced = 0, toothQueries = 0, toothsPlaced = 0;
+    std::string teeth;
+    for (const int quadrant : {1, 2, 3, 4}) {
+      for (int position = 1; position <= 7; ++position) {
+        const int fdi = 10 * quadrant + position;
+        const phantom::Tooth* tooth = standing(fdi);
+        const ArchPlace arch = archPlace(fdi);
+        const double outward = arch.upper ? -1 : 1;
+        // Every millimetre through the tooth's crown, from its top down to its neck; at a gap
+        // from where the rows meet, and up into the other row's crowns that stand over it,
+        // down to a millimetre above the crest.
+        const double meet = arch.upper ? truth.occlusionHigh : truth.occlusionLow;
+        const double top = tooth ? tooth->cusp[2] - 0.5 * outward : meet + 2.5 * outward;
+        const double bottom = tooth ? tooth->neck[2] + 0.5 * outward : (*arch.crest)[2] + outward;
+        bool named = false;
+        for (double height = top; (height - bottom) * outward >= 0; height -= outward) {
+          const RidgeSearch search =
+              searchRidge(bite, defaultQuery(arch, greyOf(hounsfield), height));
+          SCOPED_TRACE(testing::Message()
+                       << fdi << " at " << hounsfield << " HU, the arch at z = " << height);
+          if (tooth) {
+            ++toothQueries;
+            if (!search.site) continue;
+            ++toothsPlaced;
+            if (!named) teeth += (teeth.empty() ? "" : " ") + std::to_string(fdi), named = true;
+            ADD_FAILURE() << "a default implant where a tooth stands, at " << search.site->crest;
+          } else {
+            ++gapQueries;
+            if (!search.site) {
+              ADD_FAILURE() << "the gap was refused";
+              continue;
+            }
+            ++gapsPlaced;
+            EXPECT_NEAR(search.site->crest[2], (*arch.crest)[2], 1.5) << search.site->crest;
+          }
+        }
+      }
+    }
+    table << "| " << hounsfield << " | " << gapsPlaced << " of " << gapQueries << " | "
+          << toothsPlaced << " of " << toothQueries << " | " << teeth << " |\n";
+  }
+  std::cout << table.str();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anatomy/ridge/body_in_bone.h"
+#include "anatomy/ridge/crest_block.h"
 #include "anatomy/ridge/grey_values.h"
 
 namespace {
@@ -36,6 +37,14 @@ constexpr double kPeakDepth = 1.5;
 constexpr double kJoined = 0.5;
 /// Across the pulp of a root or the gap about it; soft tissue over a ridge is deeper.
 constexpr double kRootGap = 1.0;
+/// How far across the arch from a candidate's crest a tooth standing there is looked for: beyond
+/// its pulp, about a molar's half width.
+constexpr double kToothReach = 5;
+/// Of the body's radius, how far along the arch a tooth standing there is looked for: the roots and
+/// crowns beside a gap come as near as the body's rim.
+constexpr double kAlongShare = 0.5;
+/// How far over a crest that lies beyond the arch's point a crown standing on it is looked for.
+constexpr double kCrownHeight = 12;
 
 Vec3d acrossFor(const RidgeQuery& query, const Vec3d& axis) {
   Vec3d across = query.across - dot(query.across, axis) * axis;
@@ -201,25 +210,31 @@ bool isTooth(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& s
   }
   // Only what joins the candidate: a brick or another jaw's crown across a gap says nothing of it,
   // the soft tissue between them being millimetres deep. A standing tooth's root and crown join
-  // the candidate across no more than its pulp or the thin gap about its root, which a line beside
-  // the axis misses; its crown may be no brighter than the jaw's cortex.
-  const Vec3d towardPoint = height >= 0 ? query.outward : -query.outward;
-  // Not along the arch, where the crowns beside a gap lean over it.
-  for (const Vec3d& beside : {Vec3d(), query.radius * across, -query.radius * across}) {
-    double dark = 0, brightest = 0;
-    for (double travelled = 0; travelled <= std::abs(height); travelled += grey.step()) {
-      const double value = grey.at(site.crest + beside + travelled * towardPoint);
-      if (bone->isTooth(value)) return true;
-      if (travelled > kToothTop) brightest = std::max(brightest, value);
-      dark = value < query.boneLevel ? dark + grey.step() : 0;
-      if (travelled > kJoined && dark > kRootGap) break;
-    }
-    // Joined up to the arch, which runs through the crowns, by what is as bright as the jaw's
-    // cortex beyond the crest's own: it holds the tooth there. A low bone level takes in the gums
-    // over a gap, which are far darker.
-    if (height > 0 && dark == 0 && brightest >= bone->walls) return true;
+  // the candidate across no more than the thin gap about its root, round its pulp, which may be as
+  // wide as the implant and millimetres tall, or down its roots beside an open furcation; its
+  // crown may be no brighter than the jaw's cortex. The block reaches across the arch, and along
+  // it only half as far as the implant's body; what joins the candidate counts only across the
+  // arch through the crest, not along it, where the crowns beside a gap lean over it. Where the
+  // crest lies beyond the point, a crown standing on it is looked for over it.
+  const CrestBlock block(grey, site.crest, query.outward, acrossFor(query, query.outward),
+                         {.across = kToothReach,
+                          .along = kAlongShare * query.radius,
+                          .below = std::max(-height, 0.0),
+                          .above = height > 0 ? height : kCrownHeight});
+  const std::vector<bool> joined =
+      block.joinedToCrest(query.boneLevel, query.radius, kJoined, kRootGap);
+  bool reachesArch = false;
+  double brightest = 0;
+  for (int index = 0; index < block.size(); ++index) {
+    if (!joined[static_cast<std::size_t>(index)] || !block.acrossTheCrest(index)) continue;
+    if (bone->isTooth(block.value(index))) return true;
+    if (block.rise(index) > kToothTop) brightest = std::max(brightest, block.value(index));
+    reachesArch = reachesArch || block.atTop(index);
   }
-  return false;
+  // Joined up to the arch, which runs through the crowns, by what is as bright as the jaw's
+  // cortex beyond the crest's own: it holds the tooth there. A low bone level takes in the gums
+  // over a gap, which are far darker.
+  return height > 0 && reachesArch && brightest >= bone->walls;
 }
 
 }  // namespace

@@ -51,8 +51,11 @@ struct RidgeSearch {
 /// (or above it, within 15 mm, when the point lies in bone): each place where the level is reached
 /// is tried from the top, and one within the jaw is followed up to where the jaw's bone ends. A
 /// place is taken where an implant's body standing there, `depth` long, lies in the bone
-/// (`measureBodyInBone`) and where it is no tooth's crown: a top brighter by far than the jaw's
-/// walls below the body.
+/// (`measureBodyInBone`) and where it is no tooth's: a top brighter by far than the jaw's walls
+/// below the body, nor joined to such a crown, or up to the point by what is as bright as those
+/// walls, in the section across the arch through the crest. The way there may pass round a pulp
+/// or down a root, within a standing tooth's reach across the arch and half the body's radius
+/// along it, and across no more than a millimetre of softer tissue, as about a root.
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query);
 inline std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
   return searchRidge(ct, query).site;
