@@ -11,6 +11,7 @@
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
 #include "planning/arch/jaw_anatomy.h"
+#include "planning/case/array_attributes.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
@@ -380,6 +381,30 @@ TEST_F(JawAnatomyTest, AnOlderCasesArchCountsAsPlacedWhereItsStepWasApproved) {
     EXPECT_EQ(later->doc.anatomy().isArchPlaced(kLowerJaw), approved);
     EXPECT_FALSE(later->doc.anatomy().isArchPlaced(kUpperJaw));
   }
+}
+
+// A stored arch whose handles lie on one line draws none: a reopen puts a guess in its place,
+// and the guess does not count as placed though the case says the arch was.
+TEST_F(JawAnatomyTest, AStoredArchOnOneLineComesBackAsAGuessNotPlaced) {
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  dragHandle(1, {0, 10});
+  ASSERT_TRUE(anatomy.isArchPlaced(kLowerJaw));
+  session.beforeSettingsWrite.add([this] {
+    for (int i = 0; i < 3; ++i) {
+      const double handle[] = {30.0 * i - 30, 0, -4};
+      setCaseDoubleArrayAttribute(session.model(), handle,
+                                  AttributeKey(QString("BiteSplineP%1").arg(i)));
+    }
+  });
+  prompts.answers = {QMessageBox::No};
+  const auto later = reopen(folder.path());
+  ASSERT_EQ(later->session.caseInt(AttributeKey("BiteSplinePlaced")), 1);
+  const oxaSplineWidgetOcclusion* reopened =
+      later->doc.anatomy().getOcclusionSplineWidget(kLowerJaw);
+  ASSERT_TRUE(reopened);
+  const Handles handles = handlesOf(*reopened);
+  EXPECT_GT(cross(handles[0] - handles[1], handles[2] - handles[1]).length(), 100) << "a guess";
+  EXPECT_FALSE(later->doc.anatomy().isArchPlaced(kLowerJaw));
 }
 
 TEST_F(JawAnatomyTest, ABiteCurveStaysValidWhileItIsHeld) {

@@ -259,6 +259,9 @@ bool JawAnatomy::restoreBiteSpline(oxaSplineWidgetOcclusion* spline, int jaw) {
   if (applied && spline->view() &&
       cross(spline->handle(0) - spline->handle(1), spline->handle(2) - spline->handle(1)).length() <
           0.001) {
+    // Handles on one line draw no arch: a guess takes their place, and a guess is not placed,
+    // whatever the case says.
+    setArchPlaced(jaw, false);
     const Point3d c = getCaseBoundingBox(model, Scope::AllVersions).centre();
     spline->SetHandlePosition(0, c.x() - 25, c.y() + 20, c.z());
     spline->SetHandlePosition(1, c.x(), c.y() - 30, c.z());
