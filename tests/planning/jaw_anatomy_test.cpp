@@ -383,6 +383,29 @@ TEST_F(JawAnatomyTest, AnOlderCasesArchCountsAsPlacedWhereItsStepWasApproved) {
   }
 }
 
+// A partner's move of an arch reaches the jaw it was made on, whichever jaw the receiver is on.
+TEST_F(JawAnatomyTest, APartnersMoveOfTheArchReachesTheJawItWasMadeOn) {
+  ArchPartner partner;
+  doc.surroundings().remoteMirror = &partner;
+  prompts.answers = {QMessageBox::No};
+  const auto copy = reopen(folder.path());
+  JawAnatomy& there = copy->doc.anatomy();
+  copy->session.setCurrentJaw(kUpperJaw);
+  ASSERT_TRUE(there.getOcclusionSplineWidget(kUpperJaw));
+  const Handles upper = handlesOf(*there.getOcclusionSplineWidget(kUpperJaw));
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  dragHandle(1, {0, 10});
+  ASSERT_EQ(partner.actions.size(), 1u);
+  auto move = copy->doc.workflow().actionReaders().createActionFromStream(partner.actions[0]);
+  ASSERT_TRUE(move);
+  copy->doc.workflow().getUndoStack().push(move.release());
+  EXPECT_THAT(handlesOf(*there.getOcclusionSplineWidget(kLowerJaw)),
+              AreHandlesNear(handlesOf(spline(kLowerJaw)), 1e-3));
+  EXPECT_THAT(handlesOf(*there.getOcclusionSplineWidget(kUpperJaw)), AreHandlesNear(upper, 1e-6));
+  EXPECT_TRUE(there.isArchPlaced(kLowerJaw));
+  EXPECT_FALSE(there.isArchPlaced(kUpperJaw));
+}
+
 // A stored arch whose handles lie on one line draws none: a reopen puts a guess in its place,
 // and the guess does not count as placed though the case says the arch was.
 TEST_F(JawAnatomyTest, AStoredArchOnOneLineComesBackAsAGuessNotPlaced) {

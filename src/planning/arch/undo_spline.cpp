@@ -30,7 +30,7 @@ void oxaUndoSpline::undo() {
 
 void oxaUndoSpline::writeToStream(std::ostream& stream) const {
   oxaUndoCommandBase::writeToStream(stream);
-  stream << "state0=" << m_before << " state1=" << m_after;
+  stream << "jaw=" << m_jaw << " state0=" << m_before << " state1=" << m_after;
 }
 
 std::unique_ptr<oxaUndoSpline> oxaUndoSpline::readFromStream(CTarveluneDoc& doc, int jaw,
@@ -45,6 +45,13 @@ std::unique_ptr<oxaUndoSpline> oxaUndoSpline::readFromStream(CTarveluneDoc& doc,
   const auto start = before + kBefore.size();
   const auto rest = after + kAfter.size();
   if (rest >= payload.size()) return nullptr;
+  // The jaw that was moved; an older partner does not say, and means its own current jaw.
+  constexpr std::string_view kJaw = "jaw=";
+  const auto named = payload.substr(0, before).find(kJaw);
+  if (named != std::string_view::npos && named + kJaw.size() < before) {
+    const char digit = payload[named + kJaw.size()];
+    if (digit == '0' || digit == '1') jaw = digit - '0';
+  }
   // The writer puts a blank before "state1=", which stays with the first state.
   return std::make_unique<oxaUndoSpline>(doc, jaw,
                                          std::string(payload.substr(start, after - start)),

@@ -17,9 +17,11 @@ class oxaUndoSpline : public oxaUndoCommandBase {
 
   void redo() override;
   void undo() override;
-  /// The base's numbers, then "state0=", the text before, " state1=" and the text after.
+  /// The base's numbers, then "jaw=" and the jaw, " state0=", the text before, " state1=" and the
+  /// text after.
   void writeToStream(std::ostream& stream) const override;
-  /// A partner's move, for the receiver's current jaw. Null unless both states are there.
+  /// A partner's move, of the jaw it names; without one, as an older partner writes it, of `jaw`,
+  /// the receiver's current one. Null unless both states are there.
   static std::unique_ptr<oxaUndoSpline> readFromStream(CTarveluneDoc& doc, int jaw,
                                                        std::string_view payload);
 
