@@ -9,6 +9,7 @@
 #include "guide/compute/clearance.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/scan_preparation.h"
+#include "kernel/boolean/repair/fine_facet_changes.h"
 #include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -114,8 +115,13 @@ int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan) {
 
 void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart) {
   CFlatMesh changed(guide);
-  const FineFacets fine =
-      removeFineFacets(changed, kFinestSide, kLeastCorner, keepsTheClearance(scan));
+  // The local changes alone mostly take them all out, and a sound solid then needs no judge
+  // beside them; where some are left, the whole step runs from the start and may put patches in.
+  FineFacets fine = changeFineFacets(changed, kFinestSide, kLeastCorner, keepsTheClearance(scan));
+  if (fine.left > 0) {
+    changed = guide;
+    fine = removeFineFacets(changed, kFinestSide, kLeastCorner, keepsTheClearance(scan));
+  }
   if (fine.replaced > 0 || fine.remap.empty()) return;
   const Mesh::SolidFaults faults =
       Mesh::findSolidFaultsAfter(changed, Mesh::SolidFaults{}, fine.changed, fine.remap);
