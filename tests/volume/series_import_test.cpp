@@ -605,4 +605,23 @@ os.mkfifo("top/pipe")
   EXPECT_EQ(findDicomSeries(folder / "absent")->numberOfFiles, 0);
 }
 
+// One slice moved sideways, as where a damage changed its stated place, is named as the one off
+// the others' line wherever it lies and however the gantry was tilted: at an end of the stack it
+// tilts the narrowest band about the slices, whose line then misses half the sound ones.
+TEST_F(SeriesImport, OneSliceOffTheLineIsNamedAtAnEndAndInATiltedStack) {
+  write(R"(
+for name, moved, shear in [("last", 9, 0), ("last, tilted", 9, 0.25), ("first, tilted", 0, 0.25),
+                           ("middle, tilted", 4, 0.25)]:
+    write_series(name, steps(10, without=[moved]), shear=shear)
+    write_series(name + "/moved", [steps(10)[moved]], shear=shear)
+    move_sideways(name + "/moved", 1.0)
+)");
+  for (const char* series : {"last", "last, tilted", "first, tilted", "middle, tilted"}) {
+    SCOPED_TRACE(series);
+    EXPECT_FALSE(import(series));
+    const std::string moved = fs::directory_iterator(folder / series / "moved")->path().filename();
+    EXPECT_THAT(messages, EndsWith("Reading aborted.\nOff the line of the others:\n" + moved));
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
 
 #include "kernel/base/interval.h"
 #include "kernel/base/parallel.h"
@@ -42,8 +43,8 @@ struct StackBox {
 
 /// How far the slices stray sideways, back and forth, from a straight line through the stack, in
 /// millimetres: the width of the narrowest band about such a line that holds all their shifts,
-/// along rows or along columns, whichever is the larger. `slopes` gets each axis' line.
-double sidewaysStray(const std::vector<Shift>& shifts, const SliceStack& stack, Shift& slopes) {
+/// along rows or along columns, whichever is the larger.
+double sidewaysStray(const std::vector<Shift>& shifts, const SliceStack& stack) {
   double largest = 0;
   for (int axis = 0; axis < 2; ++axis) {
     const auto widthAlong = [&](double slope) {
@@ -64,32 +65,50 @@ double sidewaysStray(const std::vector<Shift>& shifts, const SliceStack& stack, 
         low = a;
       }
     }
-    slopes[axis] = (low + high) / 2;
-    largest = std::max(largest, widthAlong(slopes[axis]) * stack.spacing[axis]);
+    largest = std::max(largest, widthAlong((low + high) / 2) * stack.spacing[axis]);
   }
   return largest;
 }
 
+/// The middle of `values`, which it reorders; nothing for none.
+std::optional<double> medianOf(std::vector<double>& values) {
+  if (values.empty()) return std::nullopt;
+  const auto half = values.begin() + std::ssize(values) / 2;
+  std::nth_element(values.begin(), half, values.end());
+  return *half;
+}
+
 /// The slices that lie off the line of most of the others by more than `tolerance` millimetres,
-/// as one whose stated corner was kept while its directions were damaged.
+/// as one whose stated corner was kept while its directions were damaged. The line is the median
+/// of the slopes between every two slices: the narrowest band about them all tilts towards one
+/// moved slice at an end of the stack, and would find half the sound ones off it.
 QStringList slicesOffTheLine(const std::vector<Shift>& shifts, const SliceStack& stack,
-                             const Shift& slopes, double tolerance) {
-  std::array<double, 2> middle{};
+                             double tolerance) {
+  std::vector<std::size_t> valid;
+  for (std::size_t i = 0; i < shifts.size(); ++i) {
+    if (stack.slices[i].valid) valid.push_back(i);
+  }
+  Shift slopes{}, middle{};
   for (int axis = 0; axis < 2; ++axis) {
-    std::vector<double> residues;
-    for (std::size_t i = 0; i < shifts.size(); ++i) {
-      if (stack.slices[i].valid) {
-        residues.push_back(shifts[i][axis] - slopes[axis] * static_cast<double>(i));
+    std::vector<double> pairs;
+    for (std::size_t a = 0; a < valid.size(); ++a) {
+      for (std::size_t b = a + 1; b < valid.size(); ++b) {
+        pairs.push_back((shifts[valid[b]][axis] - shifts[valid[a]][axis]) /
+                        static_cast<double>(valid[b] - valid[a]));
       }
     }
-    if (residues.empty()) return {};
-    const auto half = residues.begin() + std::ssize(residues) / 2;
-    std::nth_element(residues.begin(), half, residues.end());
-    middle[axis] = *half;
+    std::vector<double> residues;
+    slopes[axis] = medianOf(pairs).value_or(0);
+    for (const std::size_t i : valid) {
+      residues.push_back(shifts[i][axis] - slopes[axis] * static_cast<double>(i));
+    }
+    const std::optional<double> median = medianOf(residues);
+    if (!median) return {};
+    middle[axis] = *median;
   }
   QStringList names;
-  for (std::size_t i = 0; i < shifts.size(); ++i) {
-    if (!stack.slices[i].valid || !stack.slices[i].file) continue;
+  for (const std::size_t i : valid) {
+    if (!stack.slices[i].file) continue;
     for (int axis = 0; axis < 2; ++axis) {
       const double residue = shifts[i][axis] - slopes[axis] * static_cast<double>(i);
       if (std::abs(residue - middle[axis]) * stack.spacing[axis] > tolerance) {
@@ -124,8 +143,7 @@ void allowForShear(StackBox& box, SliceStack& stack) {
   // Beyond the rounding of the stored positions.
   constexpr double kStraightLine = 0.1;
   // The figure is the stray alone: the drift of a tilt beneath it is no part of it.
-  Shift slopes{};
-  if (const double stray = sidewaysStray(shifts, stack, slopes); stray > kStraightLine) {
+  if (const double stray = sidewaysStray(shifts, stack); stray > kStraightLine) {
     QString reason = DicomData::tr(
                          "The slices of this series lie shifted sideways against one "
                          "another by up to %1 mm, back and forth, which no tilted "
@@ -133,7 +151,7 @@ void allowForShear(StackBox& box, SliceStack& stack) {
                          "slices whose stated place or orientation is damaged. Reading "
                          "aborted.")
                          .arg(stray, 0, 'f', 2);
-    const QStringList off = slicesOffTheLine(shifts, stack, slopes, kStraightLine);
+    const QStringList off = slicesOffTheLine(shifts, stack, kStraightLine);
     if (!off.isEmpty() && off.size() * 2 < std::ssize(stack.slices)) {
       reason += '\n' + DicomData::tr("Off the line of the others:") + '\n' + listedNames(off);
     }
