@@ -116,6 +116,35 @@ std::pair<double, Point3d> trianglesApart(const std::array<Point3d, 3>& a,
   return {std::sqrt(least), where};
 }
 
+// The heights of a triangle's corners over its own plane, along the unit normal that rounding
+// gives it: a sliver's normal can be far off, and then the triangle is a slab between the lowest
+// and highest of its corners rather than a plane.
+struct Slab {
+  explicit Slab(const std::array<Point3d, 3>& t)
+      : origin(t[0]), normal(cross(t[1] - t[0], t[2] - t[0]).normalized()) {
+    for (int k = 1; k < 3; ++k) {
+      const double height = dot(normal, t[k] - origin);
+      low = std::min(low, height);
+      high = std::max(high, height);
+    }
+  }
+
+  // Whether every point of the other triangle lies at least `apart` beyond the slab, on one side.
+  bool keepsApart(const std::array<Point3d, 3>& other, double apart) const {
+    double least = 1e300, most = -1e300;
+    for (const Point3d& corner : other) {
+      const double height = dot(normal, corner - origin);
+      least = std::min(least, height);
+      most = std::max(most, height);
+    }
+    return least - high >= apart || low - most >= apart;
+  }
+
+  Point3d origin;
+  Vec3d normal;  ///< Zero for a triangle without area, which keeps nothing apart.
+  double low = 0, high = 0;
+};
+
 // The squared gap between a point, or a box, and a box; 0 where they meet.
 double squaredGap(const Box3f& box, const Point3d& p) {
   double sum = 0;
@@ -279,22 +308,17 @@ std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatM
           const Point3d centre = (Vec3d(facet[0]) + Vec3d(facet[1]) + Vec3d(facet[2])) / 3.0;
           double radius = 0;
           for (const Point3d& corner : facet) radius = std::max(radius, (corner - centre).length());
+          const Slab own(facet);
           const auto measure = [&](const Point3f& a, const Point3f& b, const Point3f& c) {
             const std::array<Point3d, 3> near{Point3d(a), Point3d(b), Point3d(c)};
             const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
             double size = 0;
             for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
-            // Balls round the two that lie apart keep the triangles apart, and so does the
-            // other's plane where the whole facet lies that far to one side of it.
+            // Balls round the two that lie apart keep the triangles apart, and so does either's
+            // plane where the whole of the other lies that far to one side of it.
             if ((middle - centre).length() - size - radius >= found.distance) return;
-            const Vec3d across = cross(near[1] - near[0], near[2] - near[0]).normalized();
-            double low = 1e300, high = -1e300;
-            for (const Point3d& corner : facet) {
-              const double height = dot(across, corner - near[0]);
-              low = std::min(low, height);
-              high = std::max(high, height);
-            }
-            if (low >= found.distance || high <= -found.distance) return;
+            if (Slab(near).keepsApart(facet, found.distance)) return;
+            if (own.keepsApart(near, found.distance)) return;
             const auto [distance, at] = trianglesApart(facet, near);
             if (distance < found.distance) {
               found.distance = distance;
