@@ -205,6 +205,11 @@ void timeSpacedTurns(benchmark::State& state, PlanningWindow& planning, OnScreen
   double afterLast = 0, lastTakenLate = 0, longestWait = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // The 3-D view shown in draft is drawn in full once the turn before has rested.
+    while (planning.doc.ui().showsDraft()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    planning.settle();
     QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
     state.ResumeTiming();
     forward = !forward;
@@ -502,8 +507,9 @@ BENCHMARK(TurnWhileCasting)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 // A turn of the wheel over the maximised 3-D view, 30 steps `apart` ms apart, broken down as
 // SpacedWheelBurst, with the casts of the 3-D view in full (`fullCasts`) and in draft
-// (`draftCasts`) counted from the first step until the pictures after the turn are on the screen,
-// and the longest of them. At 33 ms the steps come faster than a cast; at 150 ms each is drawn.
+// (`draftCasts`) counted from the first step until the 3-D view is drawn in full after the last
+// turn, and the longest of them. At 33 ms the steps come faster than a cast; at 150 ms each is
+// drawn, in draft while the turn goes on.
 void WheelWhileCasting(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
@@ -518,6 +524,11 @@ void WheelWhileCasting(benchmark::State& state) {
   timeSpacedTurns(
       state, planning, screen, breakdown, static_cast<int>(state.range(0)),
       [&](bool forward, ulong stamp) { planning.wheel(forward, stamp); }, 30);
+  // The last turn's cast in full, once it has rested.
+  while (planning.doc.ui().showsDraft()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  planning.settle();
   using benchmark::Counter;
   state.counters["fullCasts"] = Counter(casts.full, Counter::kAvgIterations);
   state.counters["draftCasts"] = Counter(casts.drafts, Counter::kAvgIterations);

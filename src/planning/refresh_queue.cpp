@@ -66,7 +66,7 @@ void RefreshQueue::useClock(RefreshClock* clock) {
   // Moments on the clock before mean nothing on this one.
   m_wheel = {};
   m_frameEnds = -1;
-  m_lastRenders = kLongAgo;
+  m_lastRenders = m_lastInput = kLongAgo;
   scheduleRenders();
 }
 
@@ -153,12 +153,20 @@ Refreshes RefreshQueue::heldRenders() const {
 }
 
 bool RefreshQueue::inputGoesOn() const {
-  return m_dragging || ((turnGoesOn() || m_inputWaited) && m_clock->now() < fullDrawAt());
+  return m_dragging ||
+         ((turnGoesOn() || m_inputWaited || m_steppedLast) && m_clock->now() < fullDrawAt());
+}
+
+qint64 RefreshQueue::draftPauseMs() const {
+  if (m_inputEnded) return kWheelPauseMs;
+  return std::clamp<qint64>(m_fullCastMs, kWheelPauseMs, kLongestDraftPauseMs);
 }
 
 void RefreshQueue::inputTaken(qint64 stamp, bool ends) {
   const qint64 now = m_clock->now();
   m_lastInput = now;
+  m_inputEnded = ends;
+  m_steppedLast = false;
   bool waited = false;
   if (stamp > 0) {
     if (!m_inputAhead || now - stamp < *m_inputAhead) m_inputAhead = now - stamp;
@@ -245,6 +253,7 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel: {
       const auto* wheel = static_cast<const QWheelEvent*>(event);
       inputTaken(qint64(wheel->timestamp()), wheel->phase() == Qt::ScrollEnd);
+      m_steppedLast = wheel->phase() != Qt::ScrollEnd;
       wheelStepped(qint64(wheel->timestamp()), wheel->phase());
       break;
     }

@@ -92,6 +92,15 @@ class RefreshQueue : public QObject {
   bool drafting3D() const { return m_drafting; }
   /// The 3-D view's cast in full took `ms`, by the time that `now` gives.
   void fullCastTook(qint64 ms) { m_fullCastMs = ms; }
+  /// The longest pause of the input before the 3-D view shown in draft is drawn in full.
+  static constexpr int kLongestDraftPauseMs = 1000;
+  /// How long the input must pause before the 3-D view shown in draft is drawn in full. Input that
+  /// tells its end (a release, the wheel's end) has paused after `kWheelPauseMs`. Other input has
+  /// paused once it rested for as long as a cast in full took, up to `kLongestDraftPauseMs`: a step
+  /// that came sooner would wait for that cast, so a slow turn of the wheel is still a turn.
+  qint64 draftPauseMs() const;
+  /// The 3-D view shows a draft, which is drawn in full once the input pauses.
+  bool showsDraft() const { return m_draftShown; }
   qint64 now() const { return m_clock->now(); }
 
   /// The turn of the wheel under way moves through something that the user follows, as the slices
@@ -149,7 +158,7 @@ class RefreshQueue : public QObject {
   /// after which nothing is held or turning.
   void inputTaken(qint64 stamp, bool ends);
   /// When the 3-D view shown in draft is to be drawn in full, if the input has paused by then.
-  qint64 fullDrawAt() const { return m_lastInput + kWheelPauseMs; }
+  qint64 fullDrawAt() const { return m_lastInput + draftPauseMs(); }
   /// The renders that the followed turn under way leaves until it pauses.
   Refreshes heldRenders() const;
   /// Starts the frame for the renders now due, unless the wheel holds them, and asks the clock
@@ -181,6 +190,11 @@ class RefreshQueue : public QObject {
   std::optional<qint64> m_inputAhead;
   /// Input waited for a render since the last 3-D render began.
   bool m_inputWaited = false;
+  /// The last input told its end: a release of the mouse or the end of a turn of the wheel.
+  bool m_inputEnded = false;
+  /// The last input was a step of the wheel: the turn goes on, for the 3-D view, until the input
+  /// has rested as long as a cast in full takes.
+  bool m_steppedLast = false;
   /// The 3-D render being delivered, and the 3-D view's latest picture, are drafts.
   bool m_drafting = false;
   bool m_draftShown = false;

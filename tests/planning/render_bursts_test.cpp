@@ -832,12 +832,13 @@ TEST_F(InteractiveVolume, InputThatGoesOnIsDrawnInDraftAndOnceInFullWhenItPauses
   const QPoint from(volume.getRenderWidget()->width() / 2, volume.getRenderWidget()->height() / 2);
   struct Use {
     const char* name;
-    /// After a first cast in full, at 1000: the input from 3000 to 4000.
+    /// After a first cast in full, at 1000: the input from 3000 to 4000 at the latest.
     std::function<void(std::vector<HandClock::Input>&)> add;
-    /// From when the last cast is in full: the release ends a turn of the mouse, a pause the
-    /// wheel's.
+    /// When the last cast, in full, begins: at the release that ends a turn of the mouse; after
+    /// the wheel's last step, a pause as long as a cast in full, at most the longest.
     qint64 fullFrom;
   };
+  const qint64 wheelPause = std::min<qint64>(kFullMs, RefreshQueue::kLongestDraftPauseMs);
   const Use uses[] = {
       {"a turn of the view by the mouse, a move every 20 ms",
        [&](std::vector<HandClock::Input>& inputs) {
@@ -864,7 +865,18 @@ TEST_F(InteractiveVolume, InputThatGoesOnIsDrawnInDraftAndOnceInFullWhenItPauses
                {3000 + 50 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
          }
        },
-       4000 + RefreshQueue::kWheelPauseMs},
+       4000 + wheelPause},
+      // Each step comes after the queue's pause between the steps of one turn and after its draft,
+      // but sooner than a cast in full: none is drawn in full until the turn rests, or each step
+      // would wait for one.
+      {"a slow turn of the wheel, a step every 400 ms",
+       [&](std::vector<HandClock::Input>& inputs) {
+         for (int step = 0; step <= 2; ++step) {
+           inputs.push_back(
+               {3000 + 400 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
+         }
+       },
+       3800 + wheelPause},
   };
   ASSERT_NE(mapperOf(volume), nullptr) << "the phantom's volume is shown";
   for (const Use& use : uses) {
@@ -889,6 +901,8 @@ TEST_F(InteractiveVolume, InputThatGoesOnIsDrawnInDraftAndOnceInFullWhenItPauses
     EXPECT_EQ(std::ranges::count(casts.drafts(), false), 2) << "at the first cast and the last";
     EXPECT_FALSE(casts.drawn.back().draft);
     EXPECT_GE(casts.drawn.back().at, use.fullFrom);
+    // Later by the draft that the last input waited for at the most.
+    EXPECT_LE(casts.drawn.back().at, use.fullFrom + kDraftMs);
     EXPECT_LE(longestWait, kDraftMs) << "the input waited for a draft at the most";
     EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
   }
