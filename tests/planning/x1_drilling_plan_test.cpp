@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
+#include <functional>
 #include <regex>
 
 #include "casefile/document/document.h"
@@ -18,6 +19,7 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
+#include "planning/display/display_state.h"
 #include "planning/export/exports.h"
 #include "planning/export/surgical_plan.h"
 #include "planning/export/x1_plan_case.h"
@@ -48,10 +50,13 @@ using testing::Not;
 
 struct GreyWindow : IApplicationServices {
   QImage grabMainWindowImage(int width, bool) override {
+    if (grabbed) grabbed();
     QImage picture(width, width * 3 / 4, QImage::Format_RGB32);
     picture.fill(Qt::darkGray);
     return picture;
   }
+  /// Called as each picture of the window is taken.
+  std::function<void()> grabbed;
 };
 
 /// The phantom's lower jaw, saved as case 4711, with a brick in front of it, two safety pins on
@@ -306,6 +311,21 @@ TEST_F(SleeveLeftOut, TheDrillingPlanAndItsQuestionsNameTheSleeveAndSetNoRowForI
   EXPECT_THAT(text, HasSubstr("at Position 35"));
   EXPECT_THAT(text, Not(HasSubstr("at Position 36"))) << text;
   keepOutput(pdf().toStdString(), "plans/oxaStewartPlan-sleeve-left-out.pdf");
+}
+
+// The plan's pictures of the window show the coronal view as the user turned it, seen from its
+// other side: mirrored, they name its sides, though the user shows no letters in the views.
+class CaseChangesInX1Pictures : public X1PlanExport {};
+
+TEST_F(CaseChangesInX1Pictures, EveryPictureOfAReversedViewNamesItsSides) {
+  doc.display().setShowOrientationLabels(false);
+  doc.runGuiCommand(ToggleCoronalView);
+  std::vector<bool> named;
+  application.grabbed = [&] { named.push_back(session.options().m_bShowOrientationLabels); };
+  ASSERT_EQ(print(), true) << viewed.prompts.text();
+  ASSERT_FALSE(named.empty());
+  EXPECT_EQ(std::ranges::count(named, false), 0);
+  EXPECT_FALSE(session.options().m_bShowOrientationLabels);
 }
 
 }  // namespace
