@@ -13,6 +13,7 @@
 #include "tests/mesh/text_stl.h"
 #include "tests/support/damage_table.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/text_damage.h"
 
 namespace {
 
@@ -91,29 +92,15 @@ bool isWellFormed(const std::string& text) {
 }
 
 std::string damaged(const std::string& sound, std::mt19937& random) {
+  // Up to a few facets lost or written twice.
+  static constexpr test::TextDamage kDamage{.shortLoss = 12,
+                                            .longLoss = 400,
+                                            .changedTo = "\n v0x-.e",
+                                            .added = "\n vfo0-",
+                                            .repeated = 200};
   std::string text = sound;
   const int changes = 1 + static_cast<int>(random() % 3);
-  for (int change = 0; change < changes; ++change) {
-    const std::size_t at = random() % text.size();
-    switch (random() % 4) {
-      case 0: {  // a run of bytes lost, up to a few facets long
-        // One draw after the other: their order in one expression is the compiler's.
-        const bool longRun = random() % 4 == 0;
-        text.erase(at, 1 + random() % (longRun ? 400 : 12));
-        break;
-      }
-      case 1:
-        text[at] = "\n v0x-.e"[random() % 8];
-        break;
-      case 2:
-        text.insert(at, std::string(1, "\n vfo0-"[random() % 7]));
-        break;
-      default: {  // a run of bytes written twice
-        const std::size_t length = std::min<std::size_t>(1 + random() % 200, text.size() - at);
-        text.insert(at, text.substr(at, length));
-      }
-    }
-  }
+  for (int change = 0; change < changes; ++change) text = test::damagedOnce(text, random, kDamage);
   return text;
 }
 

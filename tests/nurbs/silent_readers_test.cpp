@@ -12,6 +12,7 @@
 #include "kernel/nurbs/faces/face.h"
 #include "tests/nurbs/face_cases.h"
 #include "tests/support/damage_table.h"
+#include "tests/support/text_damage.h"
 
 namespace {
 
@@ -188,32 +189,13 @@ TEST(SilentReaders, ACurveReadFromAnExhaustedStreamFailsTheStream) {
 }
 
 std::string damaged(const std::string& sound, std::mt19937& random) {
-  std::string text = sound;
-  const std::size_t at = random() % text.size();
-  switch (random() % 5) {
-    case 0: {
-      // One draw after the other: their order in one expression is the compiler's.
-      const bool longRun = random() % 4 == 0;
-      text.erase(at, 1 + random() % (longRun ? 300 : 10));
-      break;
-    }
-    case 1:
-      text[at] = "\n 0159-.,=Pp["[random() % 13];
-      break;
-    case 2:
-      text.insert(at, std::string(1, "\n 07-.P"[random() % 7]));
-      break;
-    case 3: {  // a count or an index as a flipped bit makes it
-      const std::size_t digit = text.find_first_of("0123456789", at);
-      if (digit != std::string::npos) text.replace(digit, 1, "2147483647");
-      break;
-    }
-    default: {
-      const std::size_t length = std::min<std::size_t>(1 + random() % 200, text.size() - at);
-      text.insert(at, text.substr(at, length));
-    }
-  }
-  return text;
+  static constexpr test::TextDamage kDamage{.shortLoss = 10,
+                                            .longLoss = 300,
+                                            .changedTo = "\n 0159-.,=Pp[",
+                                            .added = "\n 07-.P",
+                                            .repeated = 200,
+                                            .largestCount = true};
+  return test::damagedOnce(sound, random, kDamage);
 }
 
 /// The objects' numbers grow with every face made: fixed, texts of one face compare equal.

@@ -9,6 +9,7 @@
 
 #include "kernel/surfnet/face.h"
 #include "tests/support/damage_table.h"
+#include "tests/support/text_damage.h"
 #include "tests/surfnet/nets.h"
 
 using Qsn::CSurfaceNet;
@@ -84,27 +85,12 @@ std::optional<Shape> shapeRead(const std::string& text) {
 }
 
 std::string damaged(const std::string& sound, std::mt19937& random) {
-  std::string text = sound;
-  const std::size_t at = random() % text.size();
-  switch (random() % 4) {
-    case 0: {
-      // One draw after the other: their order in one expression is the compiler's.
-      const bool longRun = random() % 4 == 0;
-      text.erase(at, 1 + random() % (longRun ? 200 : 6));
-      break;
-    }
-    case 1:
-      text[at] = "\n 012345789-.e"[random() % 14];
-      break;
-    case 2:
-      text.insert(at, std::string(1, "\n 017-."[random() % 7]));
-      break;
-    default: {
-      const std::size_t length = std::min<std::size_t>(1 + random() % 100, text.size() - at);
-      text.insert(at, text.substr(at, length));
-    }
-  }
-  return text;
+  static constexpr test::TextDamage kDamage{.shortLoss = 6,
+                                            .longLoss = 200,
+                                            .changedTo = "\n 012345789-.e",
+                                            .added = "\n 017-.",
+                                            .repeated = 100};
+  return test::damagedOnce(sound, random, kDamage);
 }
 
 // Values that a digit changed are another sound net; what counts is that none of its parts is
