@@ -11,6 +11,7 @@
 
 #include "anatomy/ridge/body_in_bone.h"
 #include "anatomy/ridge/bone_ridge.h"
+#include "anatomy/ridge/grey_values.h"
 #include "tests/support/biting_jaw.h"
 #include "tests/support/phantom_data.h"
 #include "tools/phantom/phantom.h"
@@ -135,6 +136,55 @@ TEST_F(ImplantInBone, NoSiteIsFoundWhereTheBodyWouldReachBeyondTheCt) {
   EXPECT_FALSE(search.site) << search.site->crest;
   EXPECT_EQ(search.miss, RidgeMiss::BeyondCt);
   EXPECT_NEAR(search.beyond, 6.5, 1);
+}
+
+// Below a CT that ends under the crowns, the jaw's walls that tell a crown from the ridge are not
+// known. Read as air, they were missing, and the crowns passed for bone: the lower implant stood
+// in the upper crown, its body through both rows.
+TEST_F(ImplantInBone, WhereTheCtEndsAboveTheWallsBelowTheBodyNoSiteIsTakenOnTrust) {
+  const struct {
+    const char* name;
+    bool left;
+    double ctFrom;
+    RidgeMiss miss;
+  } cases[] = {
+      {"under the crowns, the CT ending at the roots", true, -12, RidgeMiss::WallsBeyondCt},
+      {"under the crowns, all of the jaw in the CT", true, -50, RidgeMiss::Tooth},
+      {"the bare ridge, the CT ending at the apex", false, -21, RidgeMiss::WallsBeyondCt},
+  };
+  for (const auto& [name, left, ctFrom, miss] : cases) {
+    SCOPED_TRACE(name);
+    const ImagePointer seen =
+        BitingJaw::image(BitingJaw::fieldOfView({-50, -50, ctFrom}, {50, 50, 50}));
+    RidgeQuery query = queryAt(onArch(left));
+    query.boneLevel = 500;
+    const RidgeSearch search = searchRidge(*seen, query);
+    EXPECT_FALSE(search.site) << search.site->crest;
+    EXPECT_EQ(search.miss, miss);
+  }
+}
+
+// A path that enters the CT within bone meets no wall: where the bone begins lies beyond the CT,
+// and the CT's edge is no wall.
+TEST_F(ImplantInBone, TheCtsEdgeIsNoWallOfBone) {
+  const Point3d arch = onArch(false);
+  const Vec3d across = outOfArch(arch);
+  // The CT's side runs through the buccal cortex of the ridge, 5 mm from its middle.
+  const double side = arch[0] + 5 * across[0];
+  const ImagePointer seen = BitingJaw::image(BitingJaw::fieldOfView({-50, -50, -50}, {50, 50, 50}));
+  const ImagePointer cut = BitingJaw::image(BitingJaw::fieldOfView({side, -50, -50}, {50, 50, 50}));
+  const Point3d inRidge(arch[0], arch[1], -12);
+  const Point3d outside = inRidge + 10 * across;
+  const auto whole = boneAlong(GreyValues(*seen), 800, outside, -across, 10);
+  ASSERT_TRUE(whole);
+  EXPECT_NEAR(dot(*whole - inRidge, across), BitingJaw::kHalfWidth, 0.5);
+  EXPECT_FALSE(boneAlong(GreyValues(*cut), 800, outside, -across, 10));
+  // Entering the CT in soft tissue, the wall is found as before.
+  const ImagePointer far =
+      BitingJaw::image(BitingJaw::fieldOfView({arch[0] - 8, -50, -50}, {50, 50, 50}));
+  const auto wall = boneAlong(GreyValues(*far), 800, outside, -across, 10);
+  ASSERT_TRUE(wall);
+  EXPECT_NEAR(dot(*wall - inRidge, across), BitingJaw::kHalfWidth, 0.5);
 }
 
 }  // namespace

@@ -173,40 +173,69 @@ double medianOf(std::vector<double>& values) {
   return *middle;
 }
 
-std::optional<BoneBrightness> boneBrightness(const GreyValues& grey, const RidgeQuery& query,
-                                             const Point3d& crest, const Vec3d& axis) {
+/// The jaw's brightness, from its walls; none where no wall was found, `cutOff` then telling
+/// whether the CT ended where walls were sought.
+struct BrightnessReading {
+  std::optional<BoneBrightness> bone;
+  bool cutOff = false;
+};
+
+/// Where a path from `from` along `direction` first lies within the CT, within `reach`.
+std::optional<Point3d> firstWithinCt(const GreyValues& grey, const Point3d& from,
+                                     const Vec3d& direction, double reach) {
+  for (double travelled = 0; travelled <= reach; travelled += grey.step()) {
+    const Point3d here = from + travelled * direction;
+    if (grey.contains(here)) return here;
+  }
+  return std::nullopt;
+}
+
+BrightnessReading boneBrightness(const GreyValues& grey, const RidgeQuery& query,
+                                 const Point3d& crest, const Vec3d& axis) {
   const Vec3d across = acrossFor(query, axis);
-  if (across.length() == 0) return std::nullopt;
+  if (across.length() == 0) return {};
   // Medians: a root or a streak behind the cortex does not make the bone look brighter.
   std::vector<double> walls, outside;
+  bool cutOff = false;
   for (double depth = query.depth; depth <= query.depth + kWallsBelowBody; depth += 1) {
     const Point3d centre = crest - depth * axis;
     for (const double sense : {-1.0, 1.0}) {
       const Vec3d inward = -sense * across;
-      const Point3d from = centre - kReferenceReach * inward;
-      const auto wall = boneAlong(grey, query.boneLevel, from, inward, kReferenceReach);
-      if (!wall) continue;
+      const Point3d start = centre - kReferenceReach * inward;
+      // What lies outside the walls is read within the CT, where the path enters it.
+      const auto from = firstWithinCt(grey, start, inward, kReferenceReach);
+      const auto wall = from ? boneAlong(grey, query.boneLevel, *from, inward,
+                                         kReferenceReach - (*from - start).length())
+                             : std::nullopt;
+      if (!wall) {
+        cutOff = cutOff || !from || !grey.contains(start) || !grey.contains(centre);
+        continue;
+      }
       walls.push_back(peakAlong(grey, *wall, inward));
-      outside.push_back(grey.at(from));
+      outside.push_back(grey.at(*from));
     }
   }
-  if (walls.empty()) return std::nullopt;
-  return BoneBrightness{medianOf(walls), medianOf(outside)};
+  if (walls.empty()) return {std::nullopt, cutOff};
+  return {BoneBrightness{medianOf(walls), medianOf(outside)}, false};
 }
+
+enum class ToothJudgement { No, Yes, Unknown };
 
 /// Whether the candidate is a tooth's: its top, or what joins it on the way to the point of the
 /// arch, which runs through the crowns, is far brighter than the jaw's bone.
-bool isTooth(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site) {
+/// Unknown where the jaw's walls that tell bone from a tooth lie beyond the CT.
+ToothJudgement isTooth(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site) {
   // The bone is judged below whichever lies deeper: below a crest above the point lie crowns.
   const double height = dot(query.point - site.crest, query.outward);
-  const auto bone = height >= 0 ? boneBrightness(grey, query, site.crest, site.axis)
-                                : boneBrightness(grey, query, query.point, query.outward);
-  if (!bone) return false;
+  const auto reading = height >= 0 ? boneBrightness(grey, query, site.crest, site.axis)
+                                   : boneBrightness(grey, query, query.point, query.outward);
+  if (!reading.bone) return reading.cutOff ? ToothJudgement::Unknown : ToothJudgement::No;
+  const BoneBrightness* bone = &*reading.bone;
   const Vec3d across = acrossFor(query, site.axis);
   for (const double offset : {-query.radius, 0.0, query.radius}) {
     const Point3d at = site.crest + offset * across;
     for (double depth = 0; depth <= kToothTop; depth += grey.step())
-      if (bone->isTooth(grey.at(at - depth * site.axis))) return true;
+      if (bone->isTooth(grey.at(at - depth * site.axis))) return ToothJudgement::Yes;
   }
   // Only what joins the candidate: a brick or another jaw's crown across a gap says nothing of it,
   // the soft tissue between them being millimetres deep. A standing tooth's root and crown join
@@ -227,14 +256,15 @@ bool isTooth(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& s
   double brightest = 0;
   for (int index = 0; index < block.size(); ++index) {
     if (!joined[static_cast<std::size_t>(index)] || !block.acrossTheCrest(index)) continue;
-    if (bone->isTooth(block.value(index))) return true;
+    if (bone->isTooth(block.value(index))) return ToothJudgement::Yes;
     if (block.rise(index) > kToothTop) brightest = std::max(brightest, block.value(index));
     reachesArch = reachesArch || block.atTop(index);
   }
   // Joined up to the arch, which runs through the crowns, by what is as bright as the jaw's
   // cortex beyond the crest's own: it holds the tooth there. A low bone level takes in the gums
   // over a gap, which are far darker.
-  return height > 0 && reachesArch && brightest >= bone->walls;
+  return height > 0 && reachesArch && brightest >= bone->walls ? ToothJudgement::Yes
+                                                               : ToothJudgement::No;
 }
 
 }  // namespace
@@ -242,7 +272,7 @@ bool isTooth(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& s
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
   const GreyValues grey(ct);
   RidgeSearch search;
-  bool sawBone = false, sawTooth = false, sawBeyond = false;
+  bool sawBone = false, sawTooth = false, sawBeyond = false, sawUnseenWalls = false;
   std::vector<Point3d> tried;
   const auto places = placesBelow(grey, query.boneLevel, query.point, query.outward);
   for (const Point3d& place : places) {
@@ -261,12 +291,19 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
     if (std::ranges::any_of(tried, same)) continue;
     tried.push_back(top);
     const RidgeSite site = centred(grey, query, top);
-    if (isTooth(grey, query, site)) {
+    const ToothJudgement tooth = isTooth(grey, query, site);
+    if (tooth == ToothJudgement::Yes) {
       sawTooth = true;
       continue;
     }
     const BodyInBone body = measureBodyInBone(
         grey, query.boneLevel, {site.crest, site.axis, query.across, query.depth, query.radius});
+    // A body in bone, but the walls that would tell a tooth's crown and root from the ridge lie
+    // beyond the CT.
+    if (tooth == ToothJudgement::Unknown && body.inBone()) {
+      sawUnseenWalls = true;
+      continue;
+    }
     if (body.inBone()) {
       search.site = site;
       return search;
@@ -280,9 +317,10 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
     }
   }
   // A ridge that the CT alone stands against comes first: no tooth stands on it.
-  search.miss = sawBeyond  ? RidgeMiss::BeyondCt
-                : sawTooth ? RidgeMiss::Tooth
-                : sawBone  ? RidgeMiss::BodyOutside
-                           : RidgeMiss::NoBone;
+  search.miss = sawBeyond        ? RidgeMiss::BeyondCt
+                : sawUnseenWalls ? RidgeMiss::WallsBeyondCt
+                : sawTooth       ? RidgeMiss::Tooth
+                : sawBone        ? RidgeMiss::BodyOutside
+                                 : RidgeMiss::NoBone;
   return search;
 }

@@ -31,6 +31,9 @@ enum class RidgeMiss {
   Tooth,        ///< Below the point stands a tooth, not the ridge of a gap.
   BodyOutside,  ///< Wherever the bone below begins, a body standing there would leave it.
   BeyondCt,     ///< A body standing there would reach beyond the CT, where its bone is not known.
+  /// The jaw's walls below a body standing there, which tell the ridge from a tooth, lie beyond
+  /// the CT.
+  WallsBeyondCt,
 };
 
 struct RidgeSearch {
@@ -56,6 +59,7 @@ struct RidgeSearch {
 /// walls, in the section across the arch through the crest. The way there may pass round a pulp
 /// or down a root, within a standing tooth's reach across the arch and half the body's radius
 /// along it, and across no more than a millimetre of softer tissue, as about a root.
+/// Where those walls lie beyond the CT, no place is taken on trust.
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query);
 inline std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
   return searchRidge(ct, query).site;

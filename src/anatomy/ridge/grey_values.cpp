@@ -54,16 +54,26 @@ double GreyValues::step() const {
 std::optional<Point3d> boneAlong(const GreyValues& grey, double level, const Point3d& from,
                                  const Vec3d& direction, double reach) {
   const double step = grey.step();
+  // Beyond the CT nothing is known, air no more than bone: the bone begins only after a sample
+  // known to lie below the level.
+  bool known = grey.contains(from);
   double before = grey.at(from);
-  if (before >= level) return std::nullopt;
+  if (known && before >= level) return std::nullopt;
   for (double travelled = step; travelled <= reach; travelled += step) {
     const Point3d here = from + travelled * direction;
+    if (!grey.contains(here)) {
+      known = false;
+      continue;
+    }
     const double value = grey.at(here);
     if (value >= level) {
+      // Entering the CT within bone: where that bone begins lies beyond it.
+      if (!known) return std::nullopt;
       const double share = (level - before) / (value - before);
       return here - (1 - share) * step * direction;
     }
     before = value;
+    known = true;
   }
   return std::nullopt;
 }

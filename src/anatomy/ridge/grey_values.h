@@ -26,6 +26,7 @@ class GreyValues {
 
 /// Where the bone begins along a path from `from` in the unit `direction`, within `reach`: between
 /// the last sample below `level` and the first at or above it, where the grey value crosses the
-/// level. None where the path starts in bone or meets none.
+/// level. None where the path starts in bone or meets none; samples beyond the CT are not known,
+/// so none either where the path enters the CT within bone.
 std::optional<Point3d> boneAlong(const GreyValues& grey, double level, const Point3d& from,
                                  const Vec3d& direction, double reach);

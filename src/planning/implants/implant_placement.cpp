@@ -106,6 +106,15 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                                  "is not known."))
               .arg(tooth, QString::number(length, 'f', 1), QString::number(search.beyond, 'f', 1));
       break;
+    case RidgeMiss::WallsBeyondCt:
+      why = text(QT_TRANSLATE_NOOP("Message",
+                                   "Above the arch at tooth %1, the CT ends too near above an "
+                                   "implant %2 mm long to tell the ridge of a gap from a tooth."),
+                 QT_TRANSLATE_NOOP("Message",
+                                   "Below the arch at tooth %1, the CT ends too near below an "
+                                   "implant %2 mm long to tell the ridge of a gap from a tooth."))
+                .arg(tooth, QString::number(length, 'f', 1));
+      break;
   }
   return std::nullopt;
 }
