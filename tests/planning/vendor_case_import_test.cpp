@@ -15,6 +15,8 @@
 #include "imports/vendor/vendor_case.h"
 #include "imports/vendor/wendelholm_data.h"
 #include "planning/anatomy/nerve_canals.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/array_attributes.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/startup/startup_import.h"
@@ -22,6 +24,7 @@
 #include "tests/imports/export_fixture.h"
 #include "tests/planning/implant_step.h"
 #include "tests/planning/viewed_document.h"
+#include "widgets/arch/occlusion_spline_widget.h"
 
 namespace {
 
@@ -55,6 +58,52 @@ TEST(VendorCaseImport, StartBringsTheVendorsPlanningToItsVolume) {
     const auto& last = canal->points.back();
     EXPECT_LT(distanceBetween(markers.front(), Point3d(first.x, first.y, first.z)), 1e-5);
     EXPECT_LT(distanceBetween(markers.back(), Point3d(last.x, last.y, last.z)), 1e-5);
+  }
+}
+
+// The vendor's arch reaches the arch of the case and is saved with it; the widgets' own handles
+// do not take its place.
+TEST(VendorCaseImport, TheVendorsArchIsTheCasesArchThroughItsSave) {
+  ScratchFolder folder;
+  phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder / "dicom");
+  writeVendorExport(folder.path());
+  // The panoramic surface's course, from the patient's right to the left.
+  std::string surface = "<PanoramicSurfaces><PanoramicSurface><Coordinates>\n";
+  for (int x = -24; x <= 24; x += 6) {
+    surface += "<Coordinate><X>" + std::to_string(x) + "</X><Y>" +
+               std::to_string(-28 + x * x / 24.0) + "</Y></Coordinate>\n";
+  }
+  surface += "</Coordinates></PanoramicSurface></PanoramicSurfaces>\n";
+  const std::filesystem::path manifest = folder / "data/Export.xml";
+  std::string xml = readBytes(manifest);
+  xml.insert(xml.find("    </Analysis>"), surface);
+  writeBytes(manifest, xml);
+  const QString directory = QString::fromStdString(folder.path());
+  const std::string series = findDicomSeries(folder / "dicom")->series.at(0).uid;
+
+  ViewedDocument viewed;
+  viewed.session.setCurrentJaw(1);
+  ASSERT_TRUE(importPrentixCase(
+      viewed.doc, {.mode = "wendelholm", .directory = directory, .seriesId = series}));
+  oxaDocument& model = viewed.session.model();
+  const auto vendors = findWendelholmData(model)->getBiteSplinePoints();
+  ASSERT_EQ(vendors.size(), 3u);
+  // On the arch as shown, then as saved and opened again.
+  const auto later = viewed.reopen(folder / "saved");
+  for (const ViewedDocument* run : {&viewed, later.get()}) {
+    const oxaSplineWidgetOcclusion* spline = run->doc.anatomy().getOcclusionSplineWidget(1);
+    ASSERT_NE(spline, nullptr);
+    for (const auto& [name, point] : vendors) {
+      SCOPED_TRACE(name);
+      const auto stored =
+          getCaseTriple(run->session.model(), AttributeKey(QString::fromStdString(name)));
+      ASSERT_TRUE(stored);
+      const Point3d handle = spline->handle(name.back() - '0');
+      for (const Point3d& at : {*stored, handle}) {
+        EXPECT_NEAR(at.x(), point[0], 1e-6);
+        EXPECT_NEAR(at.y(), point[1], 1e-6);
+      }
+    }
   }
 }
 

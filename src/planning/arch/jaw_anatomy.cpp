@@ -56,14 +56,7 @@ JawAnatomy::JawAnatomy(CTarveluneDoc& doc) : m_doc(doc) {
   });
   session.onRemoveFromViews.add([this] { removeWidgets(); });
   session.beforeSettingsWrite.add([this] { storeBiteSplines(); });
-  session.afterSettingsRead.add([this] {
-    const int jaw = currentJaw();
-    JawWidgets& widgets = widgetsOf(jaw);
-    for (oxaSplineWidgetOcclusion* spline : {widgets.spline.Get(), widgets.axial.Get()}) {
-      restoreBiteSpline(spline, jaw);
-    }
-    restoreBitePlane(widgets.plane, widgets.spline, jaw);
-  });
+  session.afterSettingsRead.add([this] { restoreArch(currentJaw()); });
   session.afterJawChange.add([this] { afterJawChange(); });
 
   doc.workflow().actionReaders().add(UndoSpline, [this](std::string_view payload) {

@@ -86,6 +86,9 @@ class JawAnatomy final : public IViewedArch,
   bool restoreBiteSpline(oxaSplineWidgetOcclusion* spline, int jaw);
   /// The stored origin, and the normal of the spline's handles.
   bool restoreBitePlane(oxaImplicitPlaneWidget* plane, oxaSplineWidgetOcclusion* spline, int jaw);
+  /// Puts the jaw's stored arch and plane on those of its widgets that exist, as when they are
+  /// made: after the attributes changed beneath them, the next save would write the widgets' own.
+  void restoreArch(int jaw);
   /// Writes each jaw's spline and plane, for the jaws that have them, and whether its arch was
   /// placed.
   void storeBiteSplines();

@@ -271,6 +271,14 @@ bool JawAnatomy::restoreBiteSpline(oxaSplineWidgetOcclusion* spline, int jaw) {
   return applied;
 }
 
+void JawAnatomy::restoreArch(int jaw) {
+  JawWidgets& widgets = widgetsOf(jaw);
+  for (oxaSplineWidgetOcclusion* spline : {widgets.spline.Get(), widgets.axial.Get()}) {
+    restoreBiteSpline(spline, jaw);
+  }
+  restoreBitePlane(widgets.plane, widgets.spline, jaw);
+}
+
 bool JawAnatomy::restoreBitePlane(oxaImplicitPlaneWidget* plane, oxaSplineWidgetOcclusion* spline,
                                   int jaw) {
   bool result = false;

@@ -12,6 +12,7 @@
 #include "imports/vendor/wendelholm_data.h"
 #include "kernel/base/log.h"
 #include "planning/anatomy/nerve_canals.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/array_attributes.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -74,13 +75,17 @@ void addNerves(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data, QStringL
   doc.nerves().refreshNerveWidgets();
 }
 
+// The jaw's arch widgets may stand already; they take the points up, or the next save would write
+// their own handles over them.
 void storeBitePoints(CTarveluneDoc& doc, Wendelholm::oxaWendelholmData& data, int jaw) {
   const auto points = data.getBiteSplinePoints();
+  if (points.empty()) return;
   for (const auto& [name, point] : points) {
     const double values[3] = {point[0], point[1], 0};
     const QString key = QString::fromStdString(name) + (jaw == 0 ? "_Upper" : "");
     setCaseDoubleArrayAttribute(doc.session().model(), values, AttributeKey(key));
   }
+  doc.anatomy().restoreArch(jaw);
 }
 
 void addMeshes(CTarveluneDoc& doc,
