@@ -80,12 +80,15 @@ BENCHMARK(FitCaptureCoarseTable)->DenseRange(2, 8, 2)->Unit(benchmark::kMillisec
 
 namespace {
 
-// The same on the CT of a patient who bites, with the lower jaw's scan: the upper crowns stand
-// between the lower ones' cusps, and blurred the two rows run together. Shifts of 2 to 10 mm.
+// The same on the CT of a patient who bites, with the scan of the lower jaw (0) or of the upper
+// (1): the other row's crowns stand between the scan's cusps, and blurred the two rows run
+// together. Shifts of 2 to 10 mm.
 void BiteFitCaptureTable(benchmark::State& state) {
-  const phantom::ScanOptions options{.triangles = 30'000, .holes = 3, .islands = 3, .bite = true};
+  const bool upper = state.range(1) == 1;
+  const phantom::ScanOptions options{
+      .triangles = 30'000, .holes = 3, .islands = 3, .bite = true, .upper = upper};
   const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
-  const test::BiteFitCase bite = test::biteFitCase();
+  const test::BiteFitCase bite = test::biteFitCase(upper);
   const GreyValueField field(*bite.image);
   const auto& otherJaw = bite.otherJaw;
   for (auto _ : state) {
@@ -96,9 +99,13 @@ void BiteFitCaptureTable(benchmark::State& state) {
     state.counters["false_successes"] = trials.falseSuccesses;
     state.counters["moved_failures"] = trials.movedFailures;
     state.counters["far_point_mm"] = trials.worstFarPoint;
-    state.counters["split_z"] = otherJaw ? otherJaw->origin[2] - 0.5 : -1e3;
+    state.counters["split_z"] = otherJaw ? otherJaw->origin[2] - 0.5 * otherJaw->normal[2] : -1e3;
   }
 }
-BENCHMARK(BiteFitCaptureTable)->DenseRange(2, 10, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BiteFitCaptureTable)
+    ->ArgsProduct({{2, 4, 6, 8, 10}, {0, 1}})
+    ->ArgNames({"mm", "upper"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

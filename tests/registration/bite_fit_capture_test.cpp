@@ -1,23 +1,27 @@
 #include <gmock/gmock.h>
 
+#include <array>
+
 #include "tests/support/bite_fit_case.h"
 #include "tests/support/fit_trials.h"
 #include "tests/support/phantom_data.h"
 
 namespace {
 
-// The scan of the lower jaw of a patient who bites, in a CT of both jaws closed on each other: the
-// upper crowns stand between the lower cusps, and blurred the two rows run together. The fit is
-// told where the matching parts the jaws, as the program tells it.
-class BiteFitCapture : public testing::Test {
+enum class Jaw { Lower, Upper };
+
+// The scan of one jaw of a patient who bites, in a CT of both jaws closed on each other: the other
+// row's crowns stand between the scan's cusps, and blurred the two rows run together. The fit is
+// told where the matching parts the jaws, as the program tells it: beyond the split lies the
+// other jaw, above the lower row's cusps or below the upper row's.
+class BiteFitCapture : public testing::TestWithParam<Jaw> {
  protected:
-  static void SetUpTestSuite() {
-    test::BiteFitCase bite = test::biteFitCase();
-    ASSERT_TRUE(bite.otherJaw);
-    image = bite.image;
-    otherJaw = *bite.otherJaw;
+  static const test::BiteFitCase& bite(Jaw jaw) {
+    static std::array<std::optional<test::BiteFitCase>, 2> made;
+    auto& one = made[static_cast<int>(jaw)];
+    if (!one) one = test::biteFitCase(jaw == Jaw::Upper);
+    return *one;
   }
-  static void TearDownTestSuite() { image = nullptr; }
 
   static void expectAllHonest(const test::FitTrials& trials) {
     EXPECT_EQ(trials.falseSuccesses, 0);
@@ -25,26 +29,38 @@ class BiteFitCapture : public testing::Test {
     EXPECT_LT(trials.worstFarPoint, 0.05);
   }
 
-  static inline ImagePointer image;
-  static inline doFitMesh::OtherJaw otherJaw;
-  const phantom::ScanOptions options{.triangles = 30'000, .holes = 3, .islands = 3, .bite = true};
+  test::FitTrials trials(double distance, unsigned seed) const {
+    const test::BiteFitCase& jaws = bite(GetParam());
+    EXPECT_TRUE(jaws.otherJaw) << "no split between the rows";
+    const GreyValueField field(*jaws.image);
+    return test::runFitTrials(scan, field, truth, distance, 24, seed, std::nullopt, jaws.otherJaw);
+  }
+
+  const phantom::ScanOptions options{.triangles = 30'000,
+                                     .holes = 3,
+                                     .islands = 3,
+                                     .bite = true,
+                                     .upper = GetParam() == Jaw::Upper};
   const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
   const ON_Xform truth = test::xformOf(options.scanToVolume);
 };
 
-TEST_F(BiteFitCapture, ComesHomeFromEightMillimetresAndFifteenDegreesPastTheUpperCrowns) {
-  const GreyValueField field(*image);
-  const auto trials = test::runFitTrials(scan, field, truth, 8, 24, 1, std::nullopt, otherJaw);
-  EXPECT_GE(trials.succeeded, 23);
-  expectAllHonest(trials);
+TEST_P(BiteFitCapture, ComesHomeFromEightMillimetresAndFifteenDegreesPastTheOtherCrowns) {
+  const test::FitTrials eight = trials(8, 1);
+  EXPECT_GE(eight.succeeded, 23);
+  expectAllHonest(eight);
 }
 
 // Within 4 mm and 7.5 degrees, more than a rough match that missed by a little leaves.
-TEST_F(BiteFitCapture, EveryNearStartComesHome) {
-  const GreyValueField field(*image);
-  const auto trials = test::runFitTrials(scan, field, truth, 4, 24, 2, std::nullopt, otherJaw);
-  EXPECT_EQ(trials.succeeded, 24);
-  expectAllHonest(trials);
+TEST_P(BiteFitCapture, EveryNearStartComesHome) {
+  const test::FitTrials near = trials(4, 2);
+  EXPECT_EQ(near.succeeded, 24);
+  expectAllHonest(near);
 }
+
+INSTANTIATE_TEST_SUITE_P(, BiteFitCapture, testing::Values(Jaw::Lower, Jaw::Upper),
+                         [](const auto& info) {
+                           return std::string(info.param == Jaw::Upper ? "upper" : "lower");
+                         });
 
 }  // namespace
