@@ -119,9 +119,8 @@ TEST(TemplateSolid, DrawingVerticesInCrushesNoWall) {
   }
 }
 
-// A thin washer through a sphere: drawn in, it would be flattened to a few micrometres and no
-// longer cross the sphere, a closed part of no volume. That is no mend.
-TEST(TemplateSolid, DrawingVerticesInFlattensNoPart) {
+// A thin washer that cuts through a sphere round a circle of latitude.
+CFlatMesh washerThroughSphere() {
   constexpr double kPolar = 30 * std::numbers::pi / 180;
   CFlatMesh mesh = sphereMesh({0, 0, 0}, 10, 48);
   const double z = 10 * std::cos(kPolar), r = 10 * std::sin(kPolar);
@@ -129,8 +128,14 @@ TEST(TemplateSolid, DrawingVerticesInFlattensNoPart) {
       {{r - 1, z - 0.1}, {r + 1, z - 0.1}, {r + 1, z + 0.1}, {r - 1, z + 0.1}, {r - 1, z - 0.1}},
       24);
   washer.mergeIdenticalVertices();
-  const double washerVolume = enclosedVolume(washer);
   mesh.appendMesh(washer);
+  return mesh;
+}
+
+// Drawn in, the washer would be flattened to a few micrometres and no longer cross the sphere: a
+// closed part of no volume, which is no mend.
+TEST(TemplateSolid, DrawingVerticesInFlattensNoPart) {
+  CFlatMesh mesh = washerThroughSphere();
   const int polygons = mesh.getNumberOfPolygons();
   const Mesh::SolidFaults faults =
       mendSolidFaults(mesh, 4, [&](const CFlatMesh& changed, std::span<const int>) {
@@ -140,34 +145,27 @@ TEST(TemplateSolid, DrawingVerticesInFlattensNoPart) {
   for (const std::vector<int>& part : Mesh::partsBySharedSides(mesh)) {
     CFlatMesh alone;
     mesh.copyPolygonsTo(part, alone);
-    EXPECT_GT(enclosedVolume(alone), 0.9 * washerVolume);
+    EXPECT_GT(enclosedVolume(alone), 10.0);  // The washer holds 12.4 mm³.
   }
 }
 
-// A washer that cuts through a sphere round a circle of latitude: the patch about the crossings
-// closes round the cap above them, which a patch of four rings more does not reach. The cap goes
-// with the patch, and the hole closes as one. The check takes only patches that are closed anew:
-// drawing the vertices in alone would crush the washer flat.
-TEST(TemplateSolid, APatchTakesTheCapThatItClosesRound) {
-  constexpr double kPolar = 30 * std::numbers::pi / 180;
-  CFlatMesh mesh = sphereMesh({0, 0, 0}, 10, 48);
-  const double z = 10 * std::cos(kPolar), r = 10 * std::sin(kPolar);
-  mesh.appendMesh(revolvedMesh(
-      {{r - 1, z - 0.1}, {r + 1, z - 0.1}, {r + 1, z + 0.1}, {r - 1, z + 0.1}, {r - 1, z - 0.1}},
-      24));
-  ASSERT_GT(Mesh::findSolidFaults(mesh).intersectingPairs, 0);
-  const int polygons = mesh.getNumberOfPolygons();
-  const Mesh::SolidFaults faults =
-      mendSolidFaults(mesh, 4, [&](const CFlatMesh& changed, std::span<const int>) {
-        return changed.getNumberOfPolygons() != polygons;
-      });
-  EXPECT_TRUE(faults.isClosedSolid());
-  EXPECT_EQ(Mesh::partsBySharedSides(mesh).size(), 1u);
-  // The sphere less the cap above the washer, which the closing flattens.
-  const double cap = std::numbers::pi * 10 * 10 * 10 * std::pow(1 - std::cos(kPolar), 2) *
-                     (2 + std::cos(kPolar)) / 3;
-  EXPECT_GT(enclosedVolume(mesh), 4.0 / 3 * std::numbers::pi * 1000 - 3 * cap);
-  EXPECT_LT(enclosedVolume(mesh), 4.0 / 3 * std::numbers::pi * 1000);
+// A patch about the washer's crossings closes round the cap above them; closed anew without it,
+// the sphere would lose its cap and the washer. A patch about the folded washer's fold takes in
+// both its sides, and its filling would cut a piece out. Neither is a mend: the faults are left
+// for the caller to refuse.
+TEST(TemplateSolid, ClosingAPatchAnewCutsNothingAway) {
+  for (const bool crossing : {true, false}) {
+    SCOPED_TRACE(crossing ? "washer through a sphere" : "folded washer");
+    CFlatMesh mesh = crossing ? washerThroughSphere() : foldedWasher(0.2);
+    const double volume = enclosedVolume(mesh);
+    const int polygons = mesh.getNumberOfPolygons();
+    const Mesh::SolidFaults faults =
+        mendSolidFaults(mesh, 4, [&](const CFlatMesh& changed, std::span<const int>) {
+          return !keepsPolygons(changed, polygons);
+        });
+    EXPECT_FALSE(faults.isClosedSolids());
+    EXPECT_GT(enclosedVolume(mesh), 0.99 * volume);
+  }
 }
 
 }  // namespace

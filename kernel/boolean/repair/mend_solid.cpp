@@ -308,7 +308,8 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     std::vector<int> filled(attempt.getNumberOfPolygons() - kept);
     std::iota(filled.begin(), filled.end(), kept);
     Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, filled, remap);
-    if (better(after) && (!keeps || keeps(attempt, filled))) {
+    if (better(after) && !closingTakesBulk(mesh, attempt, patch) &&
+        (!keeps || keeps(attempt, filled))) {
       if (mended) mended->push_back(patchBox);
       mesh = std::move(attempt);
       faults = std::move(after);

@@ -14,7 +14,8 @@ class CFlatMesh;
 /// vertex a patch of the surface is taken out and its hole closed again from its rim, a ring of
 /// polygons wider in each of `rounds` attempts. The mesh changes only when an attempt leaves a
 /// closed solid, or one with fewer faults where none does; its parts stay, for the caller to
-/// choose from. Returns the faults of the mesh as it is then.
+/// choose from. An attempt that flattens a part, thins a wall or cuts a piece away is no mend and
+/// is not kept. Returns the faults of the mesh as it is then.
 /// An attempt is kept only if `keeps` accepts the mesh with the polygons that it changed; with
 /// `mended`, that receives the boxes of the patches that were kept.
 using MendCheck = std::function<bool(const CFlatMesh& mesh, std::span<const int> changed)>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 #include "kernel/mesh/flat_mesh.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr double kVolumeShare = 0.25;
 // A wall may lose this share of what it keeps, for the facets behind a vertex turn as it moves.
 constexpr double kThicknessShare = 0.2;
+// A patch closed anew may take this much volume for each square millimetre of its area.
+constexpr double kFoldDepth = 0.2 * PatchBulk::kThinnestWall;
 // Walls are measured this far: beyond, a wall is thick enough.
 constexpr double kReach = 2 * PatchBulk::kThinnestWall;
 
@@ -81,17 +84,37 @@ PatchBulk::PatchBulk(const CFlatMesh& mesh, std::span<const int> patch, std::spa
   m_thickness = thicknesses(mesh);
 }
 
+double volumeAbout(const CFlatMesh& mesh, std::span<const int> polygons, const Point3d& origin) {
+  double sum = 0;
+  for (const int polygon : polygons) {
+    mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+      sum += dot(Point3d(a) - origin, cross(Point3d(b) - origin, Point3d(c) - origin));
+    });
+  }
+  return sum / 6;
+}
+
+bool closingTakesBulk(const CFlatMesh& before, const CFlatMesh& after, std::span<const int> patch) {
+  Box3f box;
+  double area = 0;
+  for (const int polygon : patch) {
+    area += before.getPolygonArea(polygon);
+    for (const int corner : before.getPolygonVertices(polygon))
+      box.include(before.getVertex(corner));
+  }
+  const Point3d origin(box.centre());
+  const auto all = [](const CFlatMesh& mesh) {
+    std::vector<int> polygons(mesh.getNumberOfPolygons());
+    std::iota(polygons.begin(), polygons.end(), 0);
+    return polygons;
+  };
+  return volumeAbout(before, all(before), origin) - volumeAbout(after, all(after), origin) >
+         kFoldDepth * area;
+}
+
 std::vector<double> PatchBulk::volumes(const CFlatMesh& mesh) const {
   std::vector<double> result;
-  for (const std::vector<int>& part : m_parts) {
-    double sum = 0;
-    for (const int polygon : part) {
-      mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-        sum += dot(Point3d(a) - m_origin, cross(Point3d(b) - m_origin, Point3d(c) - m_origin));
-      });
-    }
-    result.push_back(sum / 6);
-  }
+  for (const std::vector<int>& part : m_parts) result.push_back(volumeAbout(mesh, part, m_origin));
   return result;
 }
 

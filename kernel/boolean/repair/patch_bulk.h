@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kernel/base/box.h"
+#include "kernel/base/vertex.h"
 
 class CFlatMesh;
 
@@ -33,3 +34,12 @@ class PatchBulk {
   std::vector<double> m_thickness;
   std::vector<double> m_volume;
 };
+
+/// The volume that the polygons enclose, summed about `origin`, which near them keeps the sum
+/// exact far from the mesh's origin.
+double volumeAbout(const CFlatMesh& mesh, std::span<const int> polygons, const Point3d& origin);
+
+/// Whether `after`, `before` with the patch taken out and its hole closed anew, holds less than
+/// `before` by more than a fold's sheets enclose over the patch's area: about a thin part's fold
+/// the patch spans both its sides, and the filling cuts the part through.
+bool closingTakesBulk(const CFlatMesh& before, const CFlatMesh& after, std::span<const int> patch);
