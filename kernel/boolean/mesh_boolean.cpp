@@ -54,11 +54,12 @@ csg::Recipe makeRecipe(const csg::Selection& selection, int strayMode, bool with
   return recipe;
 }
 
+csg::Operand prepare(const Mesh::CBaseMesh* mesh) {
+  return csg::prepareMeshForIntersection(csg::trianglesOf(*mesh));
+}
+
 csg::Combination prepareAndCombine(const Mesh::CBaseMesh& a, const Mesh::CBaseMesh& b,
                                    const csg::Recipe& recipe) {
-  const auto prepare = [](const Mesh::CBaseMesh* mesh) {
-    return csg::prepareMeshForIntersection(csg::trianglesOf(*mesh));
-  };
   std::future<csg::Operand> second = std::async(prepare, &b);
   const csg::Operand first = prepare(&a);
   return csg::combine(first, second.get(), recipe);
@@ -77,7 +78,27 @@ bool answersWhenApart(int op) {
   return op == kUnion || op == kDifference || op == kSplit || op == kTrim;
 }
 
+// The result of the combination, and the side meshes that `op` asks for.
+std::unique_ptr<CFlatMesh> answerOf(const csg::Combination& combination, int op,
+                                    MeshList* sideMeshes, std::string* failure) {
+  if (combination.meshes.empty()) {
+    if (failure) *failure = combination.failure;
+    return nullptr;
+  }
+  if (!combination.overlap && !answersWhenApart(op)) return nullptr;
+
+  announceStrays(combination);
+  for (std::size_t side = 1; combination.overlap && side < combination.meshes.size(); ++side) {
+    const auto& [points, triangles] = combination.meshes[side];
+    if (!triangles.empty()) sideMeshes->push_back(std::make_unique<CFlatMesh>(points, triangles));
+  }
+  return csg::resultOf(combination);
+}
+
 }  // namespace
+
+BooleanOperand::BooleanOperand(const Mesh::CBaseMesh& mesh)
+    : m_operand(std::make_shared<const csg::Operand>(prepare(&mesh))) {}
 
 std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBaseMesh* b, int op,
                                        MeshList* sideMeshes, double /*tolerance*/, int strayMode,
@@ -95,15 +116,29 @@ std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBa
     b->writePolFile(logfile::debugPath("BmeshIn.pol"));
   }
 
-  const csg::Combination combination =
-      prepareAndCombine(*a, *b, makeRecipe(*selection, strayMode, op == kSplit && sideMeshes));
-  if (combination.meshes.empty()) return nothing(combination.failure);
-  if (!combination.overlap && !answersWhenApart(op)) return nullptr;
+  return answerOf(
+      prepareAndCombine(*a, *b, makeRecipe(*selection, strayMode, op == kSplit && sideMeshes)), op,
+      sideMeshes, failure);
+}
 
-  announceStrays(combination);
-  for (std::size_t side = 1; combination.overlap && side < combination.meshes.size(); ++side) {
-    const auto& [points, triangles] = combination.meshes[side];
-    if (!triangles.empty()) sideMeshes->push_back(std::make_unique<CFlatMesh>(points, triangles));
+std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const BooleanOperand& b, int op,
+                                       MeshList* sideMeshes, int strayMode, std::string* failure) {
+  if (failure) failure->clear();
+  const std::optional<csg::Selection> selection = getKeepDirection(op);
+  if (!selection) {
+    if (failure) *failure = "the operation is unknown";
+    return nullptr;
   }
-  return csg::resultOf(combination);
+  if (!a) {
+    if (failure) *failure = "a mesh is missing";
+    return nullptr;
+  }
+  if (logfile::isLogging()) {
+    a->writePolFile(logfile::debugPath("AmeshIn.pol"));
+    CFlatMesh(b.operand().mesh.points, b.operand().mesh.triangles)
+        .writePolFile(logfile::debugPath("BmeshIn.pol"));
+  }
+  return answerOf(csg::combine(prepare(a), b.operand(),
+                               makeRecipe(*selection, strayMode, op == kSplit && sideMeshes)),
+                  op, sideMeshes, failure);
 }

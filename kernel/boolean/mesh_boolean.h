@@ -24,6 +24,23 @@ enum StrayMode { kDropStrays = 1, kKeepStrays = 2 };
 
 using MeshList = std::vector<std::unique_ptr<CFlatMesh>>;
 
+namespace csg {
+struct Operand;
+}
+
+/// A mesh made ready to be operand B of `meshBoolean` ahead of the operation, on another thread or
+/// before A is made: welded and measured as the operation would do it, with the same result. It
+/// keeps what it needs of the mesh, which may change or go after.
+class BooleanOperand {
+ public:
+  explicit BooleanOperand(const Mesh::CBaseMesh& mesh);
+
+  const csg::Operand& operand() const { return *m_operand; }
+
+ private:
+  std::shared_ptr<const csg::Operand> m_operand;
+};
+
 /// Combines two meshes into a new one of welded triangles; A and B stay as they are.
 ///
 /// Operands may be open, overlap themselves, and touch in faces, edges or points. A sheet cuts
@@ -42,3 +59,8 @@ using MeshList = std::vector<std::unique_ptr<CFlatMesh>>;
 std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBaseMesh* b, int op,
                                        MeshList* sideMeshes = nullptr, double tolerance = 1.75,
                                        int strayMode = kKeepStrays, std::string* failure = nullptr);
+
+/// The same with B made ready already.
+std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const BooleanOperand& b, int op,
+                                       MeshList* sideMeshes = nullptr, int strayMode = kKeepStrays,
+                                       std::string* failure = nullptr);

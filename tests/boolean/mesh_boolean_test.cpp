@@ -1,5 +1,6 @@
 #include "kernel/boolean/mesh_boolean.h"
 
+#include <future>
 #include <random>
 
 #include "kernel/boolean/curtain.h"
@@ -305,6 +306,32 @@ TEST(MeshBoolean, RepeatedRunsAreIdentical) {
     return stream.str();
   };
   EXPECT_TRUE(bytes() == bytes());
+}
+
+// Made ready on another thread before A, B gives the same result, though its mesh changed since.
+TEST(MeshBoolean, OperandMadeReadyAheadGivesTheSameResult) {
+  const CFlatMesh a = sphereMesh({0, 0, 0}, 10, 80);
+  CFlatMesh b = sphereMesh({5, 5, 5}, 10, 80);
+  const auto bytes = [](const std::unique_ptr<CFlatMesh>& mesh) {
+    std::ostringstream stream;
+    if (mesh) mesh->writePolStream(stream);
+    return stream.str();
+  };
+  for (const int op : {kUnion, kDifference, kCommonPart}) {
+    SCOPED_TRACE(op);
+    const std::string plain = bytes(meshBoolean(&a, &b, op));
+    CFlatMesh changed = b;
+    auto ready = std::async(std::launch::async, [&changed] { return BooleanOperand(changed); });
+    const BooleanOperand operand = ready.get();
+    changed = cube({0, 0, 0}, 1);
+    std::string failure = "unchanged";
+    EXPECT_EQ(bytes(meshBoolean(&a, operand, op, nullptr, kKeepStrays, &failure)), plain);
+    EXPECT_EQ(failure, "");
+  }
+  std::string failure;
+  EXPECT_EQ(meshBoolean(nullptr, BooleanOperand(b), kDifference, nullptr, kKeepStrays, &failure),
+            nullptr);
+  EXPECT_EQ(failure, "a mesh is missing");
 }
 
 // Moved along its normals the scan crosses itself between the teeth.

@@ -105,6 +105,8 @@ class Run {
   struct EarlyOffset {
     PreparedScan prepared;
     bool partsReachOver = false;
+    /// The offset made ready to be taken away, where no curtain can change it.
+    std::optional<BooleanOperand> operand;
   };
   std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body, EarlyOffset offset);
   void addMucosaSupports(std::unique_ptr<CFlatMesh>& guide);

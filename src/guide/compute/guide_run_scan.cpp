@@ -11,11 +11,16 @@ void Run::startOffset() {
   std::vector<const CFlatMesh*> parts;
   for (const Body& body : m_bodies) parts.push_back(body.mesh.get());
   m_offset = std::async(std::launch::async, [this, parts = std::move(parts)] {
-    EarlyOffset early{offsetCleanedScan(m_cleanScan.get(), parts, kScanClearance)};
+    EarlyOffset early;
+    early.prepared = offsetCleanedScan(m_cleanScan.get(), parts, kScanClearance);
     CFlatMesh all;
     for (const CFlatMesh* part : parts) all.appendMesh(*part);
     early.partsReachOver =
         reachesOverTheBorder(*early.prepared.surface, all, m_snapshot.workingDirection);
+    // Welded and measured here, while the elements are united, rather than beside the body.
+    if (!early.partsReachOver && !m_snapshot.reductionSurface) {
+      early.operand.emplace(*early.prepared.mesh);
+    }
     return early;
   });
 }
@@ -33,6 +38,7 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
     prepared.mesh = std::move(prepared.surface);
     prepared = finishScanForDifference(std::move(prepared), body, m_snapshot.workingDirection,
                                        kScanClearance);
+    offset.operand.reset();
   }
   for (const QString& note : prepared.notes) m_warnings.push_back(note);
   m_gaps = std::move(prepared.gaps);
@@ -57,6 +63,8 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
                           kKeepStrays, &failure);
       if (!guide) break;
     }
+  } else if (offset.operand) {
+    guide = meshBoolean(&body, *offset.operand, kDifference, nullptr, kKeepStrays, &failure);
   } else {
     guide =
         meshBoolean(&body, prepared.mesh.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
