@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "kernel/base/interval.h"
 #include "volume/dicom/pixels.h"
@@ -40,13 +46,24 @@ std::int16_t roundedVoxel(double value) {
   return static_cast<std::int16_t>(std::clamp(rounded, -32768, 32767));
 }
 
+#if defined(__x86_64__)
+#define WIDE_VECTORS __attribute__((target("avx2")))
+
+bool hasWideVectors() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 /// One slice's grey values where the stack's row and column coordinates are `u` and `v`.
 class SliceSampler {
  public:
   SliceSampler(const std::vector<std::int16_t>& pixels, int columns, int rows)
       : m_pixels(pixels.data()), m_columns(columns), m_rows(rows), m_empty(pixels.empty()) {}
 
-  double at(double u, double v) const {
+  // Inlined, so that the wide loop's points at the slice's edges are taken in its own instructions:
+  // a call out of it into the portable code costs many times the sample.
+  [[gnu::always_inline]] double at(double u, double v) const {
     if (m_empty || !(u > -1 && u < m_columns && v > -1 && v < m_rows)) return kAirGrey;
     const int i = floorAbove(u), j = floorAbove(v);
     const double fu = u - i, fv = v - j;
@@ -64,33 +81,114 @@ class SliceSampler {
     return upper + fv * (lower - upper);
   }
 
-  /// Rounded samples at `count` points along a line, the coordinates `c` of each point adding
-  /// `step` to those of the one before, less the slice's `offset`: those of `at`, sum for sum.
+  /// Rounded samples at `count` points along a line, the coordinates of the n-th point being
+  /// `c + n * step`, less the slice's `offset`: those of `at`, sum for sum.
   void line(std::int16_t* to, int count, std::array<double, 2> c, std::array<double, 2> step,
             std::array<double, 2> offset) const {
     if (m_empty) {
       std::fill_n(to, count, kAirGrey);
       return;
     }
-    const double lastU = m_columns - 1, lastV = m_rows - 1;
-    const std::ptrdiff_t width = m_columns;
-    for (int n = 0; n < count; ++n, c[0] += step[0], c[1] += step[1]) {
-      const double u = c[0] - offset[0], v = c[1] - offset[1];
-      if (!(u >= 0 && v >= 0 && u < lastU && v < lastV)) {
-        to[n] = roundedVoxel(at(u, v));
-        continue;
-      }
-      const int i = static_cast<int>(u), j = static_cast<int>(v);
-      const double fu = u - i, fv = v - j;
-      const std::int16_t* row = m_pixels + j * width + i;
-      const double c0 = row[0], c1 = row[1], c2 = row[width], c3 = row[width + 1];
-      const double upper = c0 + fu * (c1 - c0), lower = c2 + fu * (c3 - c2);
-      to[n] = roundedVoxel(upper + fv * (lower - upper));
+    int n = 0;
+#if defined(__x86_64__)
+    // The wide loop reckons the pixels' indices in 32 bits.
+    if (hasWideVectors() &&
+        (static_cast<std::int64_t>(m_rows) + 1) * m_columns < std::numeric_limits<int>::max()) {
+      n = lineWide(to, count, c, step, offset);
     }
+#endif
+    for (; n < count; ++n) to[n] = pointOnLine(n, c, step, offset);
   }
 
  private:
-  double pixel(int i, int j) const {
+  /// The rounded sample at the n-th point of `line`.
+  [[gnu::always_inline]] std::int16_t pointOnLine(int n, const std::array<double, 2>& c,
+                                                  const std::array<double, 2>& step,
+                                                  const std::array<double, 2>& offset) const {
+    const double u = (c[0] + n * step[0]) - offset[0], v = (c[1] + n * step[1]) - offset[1];
+    if (!(u >= 0 && v >= 0 && u < m_columns - 1 && v < m_rows - 1)) return roundedVoxel(at(u, v));
+    const int i = static_cast<int>(u), j = static_cast<int>(v);
+    const double fu = u - i, fv = v - j;
+    const std::int16_t* row = m_pixels + static_cast<std::ptrdiff_t>(j) * m_columns + i;
+    const double c0 = row[0], c1 = row[1], c2 = row[m_columns], c3 = row[m_columns + 1];
+    const double upper = c0 + fu * (c1 - c0), lower = c2 + fu * (c3 - c2);
+    return roundedVoxel(upper + fv * (lower - upper));
+  }
+
+#if defined(__x86_64__)
+  /// `line` four points at a time, lane by lane the sums of `pointOnLine`; a group of four that
+  /// leaves the slice's inner pixels is taken point by point. Returns how many points it did.
+  WIDE_VECTORS int lineWide(std::int16_t* to, int count, const std::array<double, 2>& c,
+                            const std::array<double, 2>& step,
+                            const std::array<double, 2>& offset) const {
+    const __m256d c0 = _mm256_set1_pd(c[0]), c1 = _mm256_set1_pd(c[1]);
+    const __m256d step0 = _mm256_set1_pd(step[0]), step1 = _mm256_set1_pd(step[1]);
+    const __m256d offset0 = _mm256_set1_pd(offset[0]), offset1 = _mm256_set1_pd(offset[1]);
+    const __m256d lastU = _mm256_set1_pd(m_columns - 1), lastV = _mm256_set1_pd(m_rows - 1);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1), half = _mm256_set1_pd(0.5);
+    const __m256d minusOne = _mm256_set1_pd(-1), columns = _mm256_set1_pd(m_columns);
+    const __m256d rows = _mm256_set1_pd(m_rows);
+    const __m128i air = _mm_set1_epi16(kAirGrey);
+    __m256d along = _mm256_setr_pd(0, 1, 2, 3);
+    int n = 0;
+    for (; n + 4 <= count; n += 4, along = _mm256_add_pd(along, _mm256_set1_pd(4))) {
+      const __m256d u = _mm256_sub_pd(_mm256_add_pd(c0, _mm256_mul_pd(along, step0)), offset0);
+      const __m256d v = _mm256_sub_pd(_mm256_add_pd(c1, _mm256_mul_pd(along, step1)), offset1);
+      const __m256d inside = _mm256_and_pd(
+          _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OQ), _mm256_cmp_pd(v, zero, _CMP_GE_OQ)),
+          _mm256_and_pd(_mm256_cmp_pd(u, lastU, _CMP_LT_OQ), _mm256_cmp_pd(v, lastV, _CMP_LT_OQ)));
+      if (_mm256_movemask_pd(inside) != 0xF) {
+        // Beyond the slice by a pixel or more, as where a row of the grid passes its corners.
+        const __m256d beyond = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(u, minusOne, _CMP_NGT_UQ),
+                                                         _mm256_cmp_pd(v, minusOne, _CMP_NGT_UQ)),
+                                            _mm256_or_pd(_mm256_cmp_pd(u, columns, _CMP_NLT_UQ),
+                                                         _mm256_cmp_pd(v, rows, _CMP_NLT_UQ)));
+        if (_mm256_movemask_pd(beyond) == 0xF) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), air);
+        } else {
+          for (int k = n; k < n + 4; ++k) to[k] = pointOnLine(k, c, step, offset);
+        }
+        continue;
+      }
+      // The conversions between doubles and integers bound the loop: the whole parts are taken as
+      // doubles, and the pixels' indices reckoned in them, exactly, and converted once.
+      const __m256d i = _mm256_round_pd(u, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+      const __m256d j = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+      const __m256d fu = _mm256_sub_pd(u, i), fv = _mm256_sub_pd(v, j);
+      const __m128i first = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(j, columns), i));
+      // Each 32 bits hold a pixel and its right neighbour.
+      alignas(16) int index[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(index), first);
+      const auto pair = [&](int index) {
+        int both;
+        std::memcpy(&both, m_pixels + index, sizeof both);
+        return both;
+      };
+      const __m128i above =
+          _mm_setr_epi32(pair(index[0]), pair(index[1]), pair(index[2]), pair(index[3]));
+      const __m128i below = _mm_setr_epi32(pair(index[0] + m_columns), pair(index[1] + m_columns),
+                                           pair(index[2] + m_columns), pair(index[3] + m_columns));
+      const __m256d p0 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(above, 16), 16));
+      const __m256d p1 = _mm256_cvtepi32_pd(_mm_srai_epi32(above, 16));
+      const __m256d p2 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(below, 16), 16));
+      const __m256d p3 = _mm256_cvtepi32_pd(_mm_srai_epi32(below, 16));
+      const __m256d upper = _mm256_add_pd(p0, _mm256_mul_pd(fu, _mm256_sub_pd(p1, p0)));
+      const __m256d lower = _mm256_add_pd(p2, _mm256_mul_pd(fu, _mm256_sub_pd(p3, p2)));
+      const __m256d value = _mm256_add_pd(upper, _mm256_mul_pd(fv, _mm256_sub_pd(lower, upper)));
+      // As `roundedVoxel`: the whole part, one up or down for a rest of a half or more.
+      const __m256d whole = _mm256_round_pd(value, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+      const __m256d rest = _mm256_sub_pd(value, whole);
+      const __m256d rounded = _mm256_sub_pd(
+          _mm256_add_pd(whole, _mm256_and_pd(_mm256_cmp_pd(rest, half, _CMP_GE_OQ), one)),
+          _mm256_and_pd(_mm256_cmp_pd(rest, _mm256_sub_pd(zero, half), _CMP_LE_OQ), one));
+      const __m128i voxels = _mm256_cvttpd_epi32(rounded);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(voxels, voxels));
+    }
+    return n;
+  }
+#endif
+
+  [[gnu::always_inline]] double pixel(int i, int j) const {
     const bool inside = i >= 0 && i < m_columns && j >= 0 && j < m_rows;
     return inside ? m_pixels[static_cast<std::ptrdiff_t>(j) * m_columns + i] : kAirGrey;
   }
@@ -225,16 +323,18 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
     return a + t * (sample(below + 1) - a);
   };
 
-  const auto fillRow = [&](std::int16_t* to, int count, std::array<double, 3> c,
+  // The n-th voxel of a row lies at `c + n * step`, with one rounding for each product and sum
+  // however long the row.
+  const auto fillRow = [&](std::int16_t* to, int count, const std::array<double, 3>& c,
                            const std::array<double, 3>& step) {
-    for (int i = 0; i < count; ++i, c[0] += step[0], c[1] += step[1], c[2] += step[2]) {
-      *to++ = roundedVoxel(valueAt(c));
+    for (int n = 0; n < count; ++n) {
+      *to++ = roundedVoxel(valueAt({c[0] + n * step[0], c[1] + n * step[1], c[2] + n * step[2]}));
     }
   };
   // A row that keeps its slice coordinate, as every row does where the stack is turned about its
   // normal, takes the same slices all along: they are chosen once. The values are those of
   // `fillRow`, sum for sum.
-  const auto fillRowInALayer = [&](std::int16_t* to, int count, std::array<double, 3> c,
+  const auto fillRowInALayer = [&](std::int16_t* to, int count, const std::array<double, 3>& c,
                                    const std::array<double, 3>& step) {
     const double s = c[2];
     if (s < -kSliceSlack || s > lastSlice + kSliceSlack) {
@@ -251,9 +351,10 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
     const SliceSampler &lower = samplers[below], &upper = samplers[below + 1];
     const auto& lowerOffset = offsets[below];
     const auto& upperOffset = offsets[below + 1];
-    for (int i = 0; i < count; ++i, c[0] += step[0], c[1] += step[1]) {
-      const double a = lower.at(c[0] - lowerOffset[0], c[1] - lowerOffset[1]);
-      *to++ = roundedVoxel(a + t * (upper.at(c[0] - upperOffset[0], c[1] - upperOffset[1]) - a));
+    for (int n = 0; n < count; ++n) {
+      const double u = c[0] + n * step[0], v = c[1] + n * step[1];
+      const double a = lower.at(u - lowerOffset[0], v - lowerOffset[1]);
+      *to++ = roundedVoxel(a + t * (upper.at(u - upperOffset[0], v - upperOffset[1]) - a));
     }
   };
 
