@@ -327,4 +327,43 @@ TEST(TemplateAnywhere, ASleeveSupportGoesWithThePartThatCarriesMostOfItHoweverTu
   }
 }
 
+// Every support that goes with a part left out is named: two held by one loose part, and one that
+// thin loose shells carry more of together than the part kept does, though each carries less.
+TEST(TemplateAnywhere, EverySleeveSupportLeftOutIsNamed) {
+  const CFlatMesh scan = test::sphereMesh({0, 0, -30}, 20);
+  const CFlatMesh mesial = test::boxMesh({-2, -1, 0}, {0, 2, 5});
+  const CFlatMesh distal = test::boxMesh({0, -1, 0}, {2, 2, 5});
+  const CFlatMesh bar = test::boxMesh({0, 0, 0}, {3, 1, 1});
+  struct Case {
+    std::string name;
+    std::vector<CFlatMesh> parts;  ///< The part kept first.
+    std::vector<SupportSolid> supports;
+  };
+  const std::vector<Case> cases{
+      {"one loose part holds two supports",
+       {test::boxMesh({-2, -2, 0}, {20, -1.2f, 5}), test::boxMesh({-2, -1, 0}, {2, 2, 5})},
+       {{0, 36, &mesial}, {1, 37, &distal}}},
+      {"loose shells carry more together",
+       {test::boxMesh({0, 0, 0}, {1.2f, 1, 1}), test::boxMesh({1.25f, 0, 0}, {3, 1, 0.05f}),
+        test::boxMesh({1.25f, 0, 0.95f}, {3, 1, 1}),
+        test::boxMesh({1.25f, 0, 0.06f}, {3, 0.05f, 0.94f}),
+        test::boxMesh({1.25f, 0.95f, 0.06f}, {3, 1, 0.94f})},
+       {{0, 36, &bar}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto guide = std::make_unique<CFlatMesh>();
+    for (const CFlatMesh& part : c.parts) guide->appendMesh(part);
+    std::vector<QString> warnings;
+    const std::set<int> leftOut = keepLargestPart(guide, c.supports, scan, {{}, {0, 0, 1}}, warnings);
+    EXPECT_EQ(leftOut.size(), c.supports.size());
+    for (const SupportSolid& support : c.supports) {
+      const QString name = QString("tooth %1").arg(support.toothNumber);
+      EXPECT_TRUE(std::ranges::any_of(warnings, [&](const QString& w) { return w.contains(name); }))
+          << name.toStdString();
+    }
+    EXPECT_NEAR(test::judgeWithVtk(*guide).volume, test::judgeWithVtk(c.parts[0]).volume, 1e-4);
+  }
+}
+
 }  // namespace

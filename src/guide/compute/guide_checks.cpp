@@ -386,24 +386,25 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
   std::vector<double> volumes;
   for (const auto& part : parts) volumes.push_back(std::abs(meshVolume(*part)));
   const auto largest = parts.begin() + (std::ranges::max_element(volumes) - volumes.begin());
-  // Each support is held by the part that carries the most of its surface, the part kept unless
-  // those left out carry more together. Where they carry less than half of it, the scan took the
-  // rest away.
-  std::vector<QString> holds(parts.size());
+  // A support goes with the part kept unless those left out carry more of its surface together;
+  // then it is told of with the loose part that carries the most of it, each support that a part
+  // holds. Where the parts carry less than half of it, the scan took the rest away.
+  std::vector<QStringList> holds(parts.size());
+  const std::size_t kept = largest - parts.begin();
   for (const SupportSolid& support : supports) {
     if (!support.solid || support.solid->getNumberOfPolygons() == 0) continue;
     std::vector<double> carried;
     for (const auto& part : parts) carried.push_back(areaOnSurface(*part, *support.solid));
-    const double kept = carried[largest - parts.begin()];
     const double all = std::accumulate(carried.begin(), carried.end(), 0.0);
-    if (all - kept <= kept) continue;
-    QString& held = holds[std::ranges::max_element(carried) - carried.begin()];
-    if (held.isEmpty()) {
-      held = 2 * all < support.solid->getTotalArea()
-                 ? supportWithinScanWarning(support.toothNumber)
-                 : tr("%1 is not joined to the template and was left out.")
-                       .arg(capitalised(sleeveSupportName(support.toothNumber)));
+    if (all - carried[kept] <= carried[kept]) continue;
+    std::size_t holder = kept == 0 ? 1 : 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      if (k != kept && carried[k] > carried[holder]) holder = k;
     }
+    holds[holder].push_back(2 * all < support.solid->getTotalArea()
+                                ? supportWithinScanWarning(support.toothNumber)
+                                : tr("%1 is not joined to the template and was left out.")
+                                      .arg(capitalised(sleeveSupportName(support.toothNumber))));
     sleevesLeftOut.insert(support.implant);
   }
   int loose = 0;
@@ -412,8 +413,8 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
   Point3d largestAt;
   for (auto part = parts.begin(); part != parts.end(); ++part) {
     if (part == largest) continue;
-    if (!holds[part - parts.begin()].isEmpty()) {
-      warnings.push_back(holds[part - parts.begin()]);
+    if (const QStringList& held = holds[part - parts.begin()]; !held.isEmpty()) {
+      warnings.insert(warnings.end(), held.begin(), held.end());
       continue;
     }
     const Box3f own = (*part)->getBoundingBox();
