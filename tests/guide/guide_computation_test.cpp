@@ -199,7 +199,7 @@ TEST(TemplateSolid, ThePhantomsTemplateFileIsOneSolidThatKeepsItsClearance) {
 // border, a curtain hangs from it and the scan moves out again from there. Beyond the border the
 // scan says nothing, so nothing of the wire is taken away there: without the curtain the boolean
 // guesses an inside for the open scan and trims the feet.
-TEST(TemplateSolid, AScanCutUnderTheWiresKeepsItsClearanceWithTheCurtain) {
+TEST(TemplateRefusals, AScanCutUnderTheWiresKeepsItsClearanceWithTheCurtain) {
   auto scan = std::make_shared<CFlatMesh>(*test::phantomScan());
   const GuideSnapshot whole = test::phantomDesign(scan);
   // Cut across the arch through the feet at 47, so that they stand half over the border.

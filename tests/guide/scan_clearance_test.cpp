@@ -341,7 +341,7 @@ TEST(ClearanceWarnings, LooseBitsLeftOutAreToldByVolumeAndPlace) {
 
 // A bit that hangs on the template by one corner falls off in print, and its corner would pinch
 // the surface: it is a part of its own, though it shares that vertex.
-TEST(TemplateSolid, ABitOnACornerOfTheTemplateIsLeftOut) {
+TEST(TemplateRefusals, ABitOnACornerOfTheTemplateIsLeftOut) {
   const auto scan = undercutCrown();
   auto guide = makeBoxMeshFromBounds(-4, 4, 1, 7, 5.5, 7);
   guide->appendMesh(*makeBoxMeshFromBounds(4, 4.5, 7, 7.5, 7, 7.5));
