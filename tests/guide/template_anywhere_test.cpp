@@ -355,7 +355,8 @@ TEST(TemplateAnywhere, EverySleeveSupportLeftOutIsNamed) {
     auto guide = std::make_unique<CFlatMesh>();
     for (const CFlatMesh& part : c.parts) guide->appendMesh(part);
     std::vector<QString> warnings;
-    const std::set<int> leftOut = keepLargestPart(guide, c.supports, scan, {{}, {0, 0, 1}}, warnings);
+    const std::set<int> leftOut =
+        keepLargestPart(guide, c.supports, scan, {{}, {0, 0, 1}}, warnings);
     EXPECT_EQ(leftOut.size(), c.supports.size());
     for (const SupportSolid& support : c.supports) {
       const QString name = QString("tooth %1").arg(support.toothNumber);
