@@ -11,9 +11,6 @@ namespace {
 
 constexpr double kToothShare = 0.65;
 constexpr double kEnamelShare = 0.8;
-// Enamel is the brightest of a jaw. In a CT of a whole head the teeth are too small a part of it
-// for the brightest thousandth to be theirs: that is bone, and enamel is judged by a smaller share.
-constexpr double kPeakShare = 1e-4;
 // Of the most enamel any layer holds, what the rows on either side of a split hold at least in one
 // of their layers.
 constexpr double kRowEnamel = 0.1;
@@ -182,8 +179,9 @@ std::optional<int> thinnestLayer(const VoxelGrid& grid, std::span<const std::int
       }
     }
   }
-  // Two layers of bone with less between them, as the tables of a skull, are no rows of teeth: one
-  // of the two holds enamel, or a crown that outshines it.
+  // Two layers of bone with less between them, as the tables of a skull, are no rows of teeth; nor
+  // are one row's crowns and its roots, or its roots and the bone over them: both rows hold enamel,
+  // or a crown that outshines it.
   const double rowEnamel = std::max(1.0, kRowEnamel * *std::ranges::max_element(enamelLayers));
   // Over a millimetre, so that one slice that the voxels cut unluckily does not count.
   const int half = std::max(0, static_cast<int>(std::lround(0.5 / grid.spacing[2])));
@@ -210,7 +208,7 @@ std::optional<int> thinnestLayer(const VoxelGrid& grid, std::span<const std::int
       enamelAbove = std::max(enamelAbove, enamelLayers[m]);
     }
     const double rows = std::min(below, above);
-    if (rows >= 0.25 * most && std::max(enamelBelow, enamelAbove) >= rowEnamel)
+    if (rows >= 0.25 * most && std::min(enamelBelow, enamelAbove) >= rowEnamel)
       ratios[k] = smooth[k] / rows;
   }
   const auto thinnest = std::ranges::min_element(ratios);
@@ -221,6 +219,25 @@ std::optional<int> thinnestLayer(const VoxelGrid& grid, std::span<const std::int
   while (from > 0 && ratios[from - 1] <= *thinnest + kAsThin) --from;
   while (to + 1 < grid.size[2] && ratios[to + 1] <= *thinnest + kAsThin) ++to;
   return (from + to) / 2;
+}
+
+// The grey values of the voxels in a box but those of metal, and the level above which metal lies.
+struct WithoutMetal {
+  Histogram histogram;
+  double metal = 0;
+};
+
+WithoutMetal withoutMetal(std::span<const std::int16_t> voxels, const VoxelGrid& grid,
+                          const IndexRange& x, const IndexRange& y, const IndexRange& z) {
+  WithoutMetal result{histogramOf(voxels, grid, x, y, z)};
+  Histogram& histogram = result.histogram;
+  const double median = histogram.brightest(0.5);
+  result.metal = median + kMetalBeyond * (histogram.brightest(1e-2) - median);
+  for (int value = static_cast<int>(std::ceil(result.metal)) + 32768; value < (1 << 16); ++value) {
+    histogram.total -= histogram.counts[value];
+    histogram.counts[value] = 0;
+  }
+  return result;
 }
 
 }  // namespace
@@ -234,17 +251,15 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   if (x.from > x.to || y.from > y.to || z.from > z.to || grid.size[2] < 3) return std::nullopt;
   // The grey values where the rows may lie: bone far below or above them does not count.
   const IndexRange near = indicesWithin(grid, 2, region.min[2] - kReach, region.max[2] + kReach);
-  Histogram all = histogramOf(voxels, grid, x, y, near);
-  const double median = all.brightest(0.5);
-  const double metal = median + kMetalBeyond * (all.brightest(1e-2) - median);
-  for (int value = static_cast<int>(std::ceil(metal)) + 32768; value < (1 << 16); ++value) {
-    all.total -= all.counts[value];
-    all.counts[value] = 0;
-  }
+  const auto [all, metal] = withoutMetal(voxels, grid, x, y, near);
   const double brightest = all.brightest(1e-3);
   if (brightest <= 0) return std::nullopt;
+  // Enamel is judged over the CT's whole height about the arch, where the crowns are the brightest
+  // thousandth whatever the box holds: near a row's roots alone that is dentine or bone, and about
+  // a crown of metal the brightest ten-thousandth is its streaks, over which no enamel shows.
+  const Histogram column = withoutMetal(voxels, grid, x, y, {0, grid.size[2] - 1}).histogram;
   const auto best = thinnestLayer(grid, voxels, x, y, z, kToothShare * brightest,
-                                  kEnamelShare * all.brightest(kPeakShare));
+                                  kEnamelShare * column.brightest(1e-3));
   if (best) return splitAt(grid, voxels, x, y, *best, std::min(metal, brightest));
   return std::nullopt;
 }

@@ -124,11 +124,20 @@ TEST(BiteJawSplit, TheRowsArePartedWhereTheyMeetNotUnderTheChin) {
         {tooth.cusp[0], tooth.cusp[1], std::min(tooth.cusp[2], split->lowerTeeth.max.z())}))
         << tooth.fdi;
   }
-  // Below the mandible, between its lower border and the chin rest, there is nothing to part.
-  Box3d underTheJaw = biteCase().archBox;
-  underTheJaw.min[2] = -64;
-  underTheJaw.max[2] = -38;
-  EXPECT_FALSE(findJawSplit(*biteCase().ct, underTheJaw));
+  // Nor where the box holds one row alone: below the mandible, between its lower border and the
+  // chin rest; or from the upper necks up, as about an arch left at a guessed height, where the
+  // roots beside their crowns' necks passed for a second row and the upper crowns were cut away.
+  const struct {
+    const char* where;
+    double from, to;
+  } oneRow[] = {{"under the jaw", -64, -38}, {"over the upper necks", 15, 30}};
+  for (const auto& [where, from, to] : oneRow) {
+    Box3d region = biteCase().archBox;
+    region.min[2] = from;
+    region.max[2] = to;
+    const auto wrong = findJawSplit(*biteCase().ct, region);
+    EXPECT_FALSE(wrong) << where << ": cut at z=" << wrong->z;
+  }
 }
 
 }  // namespace
