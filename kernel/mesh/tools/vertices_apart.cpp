@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <set>
 #include <vector>
 
@@ -34,28 +33,38 @@ double gridStep(const Point3f& point) {
 
 int transformMeshKeepingVerticesApart(CFlatMesh& mesh, const C3DTransformation& transformation) {
   mesh.buildDerivedData();
-  std::map<Place, std::vector<int>> at;
+  // The vertices by their places, and at one place in their order: the later ones are drawn in.
+  std::vector<std::pair<Place, int>> at;
+  at.reserve(mesh.getNumberOfVertices());
   for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
-    at[placeOf(transformation.transformVertex(mesh.getVertex(vertex)))].push_back(vertex);
+    at.emplace_back(placeOf(transformation.transformVertex(mesh.getVertex(vertex))), vertex);
   }
-  std::set<Place> taken;
-  for (const auto& [place, vertices] : at) taken.insert(place);
+  std::ranges::sort(at);
+  std::vector<Place> places;
+  places.reserve(at.size());
+  for (const auto& [place, vertex] : at) {
+    if (places.empty() || places.back() < place) places.push_back(place);
+  }
+  // Those that the drawn vertices take, besides.
+  std::set<Place> drawnTo;
+  const auto taken = [&](const Place& place) {
+    return std::ranges::binary_search(places, place) || drawnTo.contains(place);
+  };
   int drawn = 0;
-  for (const auto& [place, vertices] : at) {
-    for (std::size_t k = 1; k < vertices.size(); ++k) {
-      const int vertex = vertices[k];
-      const Point3d from(mesh.getVertex(vertex));
-      const Vec3d inward = -Vec3d(mesh.getVertexNormal(vertex)).normalized();
-      const double step = gridStep(transformation.transformVertex(mesh.getVertex(vertex)));
-      for (int steps = 1; steps <= kMostSteps; ++steps) {
-        const Point3f moved(from + steps * step * inward);
-        const Place rounded = placeOf(transformation.transformVertex(moved));
-        if (taken.contains(rounded)) continue;
-        taken.insert(rounded);
-        mesh.setVertex(vertex, moved);
-        ++drawn;
-        break;
-      }
+  for (std::size_t k = 1; k < at.size(); ++k) {
+    const auto& [place, vertex] = at[k];
+    if (at[k - 1].first < place) continue;
+    const Point3d from(mesh.getVertex(vertex));
+    const Vec3d inward = -Vec3d(mesh.getVertexNormal(vertex)).normalized();
+    const double step = gridStep(transformation.transformVertex(mesh.getVertex(vertex)));
+    for (int steps = 1; steps <= kMostSteps; ++steps) {
+      const Point3f moved(from + steps * step * inward);
+      const Place rounded = placeOf(transformation.transformVertex(moved));
+      if (taken(rounded)) continue;
+      drawnTo.insert(rounded);
+      mesh.setVertex(vertex, moved);
+      ++drawn;
+      break;
     }
   }
   transformMesh(mesh, transformation);
