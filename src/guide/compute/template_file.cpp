@@ -138,8 +138,11 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
   }
   const CFlatMesh given(guide);
   for (int round = 0; round < kRounds; ++round) {
+    // Where none is fine nothing changes; the judge below welds the corners as the step would.
     const FineFacets fine =
-        removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan));
+        countFineFacets(guide, kFinestSide, kLeastCorner) > 0
+            ? removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan))
+            : FineFacets{};
     // A solid that was judged is judged again where local changes changed it.
     std::optional<Mesh::SolidFaults> after;
     if (round == 0 && judged && fine.replaced == 0 && !fine.remap.empty()) {
