@@ -135,6 +135,14 @@ TEST(TemplateAnywhere, ASideToASharedThirdCornerIsFlippedAwayForTheCollapse) {
   expectCleanSolid(mesh, volume);
 }
 
+// Turned and moved to where floats lie 30 nm apart.
+C3DTransformation turnedFarAway() {
+  C3DTransformation motion;
+  motion.setAxisAngleRotation(Vec3d(3, -1, 2), -61 * std::numbers::pi / 180);
+  motion.translation = Vec3d(500, -300, -400);
+  return motion;
+}
+
 // A disc 1 mm high with a blade round its middle that stands 5 µm out and is 50 nm thick at its
 // root: no facet is fine, but turned and written 500 mm away, where floats are 30 nm apart, the
 // blade's two sheets cross.
@@ -142,10 +150,7 @@ CFlatMesh bladeWrittenFarAway() {
   CFlatMesh mesh =
       revolvedMesh({{0, 0}, {1, 0}, {1, 0.5}, {1.005, 0.500025}, {1, 0.50005}, {1, 1}, {0, 1}}, 96);
   mesh.removeUnusedVertices();
-  C3DTransformation motion;
-  motion.setAxisAngleRotation(Vec3d(3, -1, 2), -61 * std::numbers::pi / 180);
-  motion.translation = Vec3d(500, -300, -400);
-  transformMesh(mesh, motion);
+  transformMesh(mesh, turnedFarAway());
   return mesh;
 }
 
@@ -184,9 +189,7 @@ TEST(TemplateAnywhere, VerticesThatRoundingWouldWeldAreKeptApart) {
   CFlatMesh balls = sphereMesh({0, 0, 0}, 1, 12);
   const CFlatMesh upper = sphereMesh({0, 0, 2.000005f}, 1, 12);
   balls.appendMesh(upper);
-  C3DTransformation motion;
-  motion.setAxisAngleRotation(Vec3d(3, -1, 2), -61 * std::numbers::pi / 180);
-  motion.translation = Vec3d(500, -300, -400);
+  const C3DTransformation motion = turnedFarAway();
   CFlatMesh welded(balls);
   transformMesh(welded, motion);
   ASSERT_GT(Mesh::findSolidFaults(welded).pinchedVertices, 0);
@@ -206,9 +209,7 @@ TEST(TemplateAnywhere, VerticesThatRoundingWouldWeldAreKeptApart) {
 TEST(TemplateAnywhere, ASideThatRoundingWouldCloseIsKeptOpen) {
   CFlatMesh sphere = sphereMesh({0, 0, 0}, 10, 24);
   splitSide(sphere, 300, 2e-6);
-  C3DTransformation motion;
-  motion.setAxisAngleRotation(Vec3d(3, -1, 2), -61 * std::numbers::pi / 180);
-  motion.translation = Vec3d(500, -300, -400);
+  const C3DTransformation motion = turnedFarAway();
   CFlatMesh closed(sphere);
   transformMesh(closed, motion);
   ASSERT_GT(Mesh::findSolidFaults(closed).degenerateFacets, 0);

@@ -122,6 +122,16 @@ const GuideResult& computedAtTheOrigin() {
   return result;
 }
 
+// Needles and caps, as a case of an older version may hold them, in a sound template.
+CFlatMesh withFineFacets(const CFlatMesh& guide) {
+  CFlatMesh fine(guide);
+  for (int polygon = 100; polygon < 10'000; polygon += 1'000) {
+    test::splitSide(fine, polygon, 3e-4);
+    test::capSide(fine, polygon + 500, 2e-6);
+  }
+  return fine;
+}
+
 // The phantom's scan lies about the origin; far from it float coordinates are 15 nm apart at
 // 200 mm and 30 nm at 500 mm.
 TEST(TemplateAnywhere, ADesignGivesTheSameCleanSolidWhereverItsScanLies) {
@@ -150,11 +160,7 @@ TEST(TemplateAnywhere, ADesignGivesTheSameCleanSolidWhereverItsScanLies) {
 TEST(TemplateAnywhere, ATemplateWrittenFarFromTheOriginIsTheSameCleanSolid) {
   const GuideResult& atTheOrigin = computedAtTheOrigin();
   ASSERT_TRUE(atTheOrigin.ok()) << atTheOrigin.message.toStdString();
-  CFlatMesh fine(*atTheOrigin.templateMesh);
-  for (int polygon = 100; polygon < 10'000; polygon += 1'000) {
-    test::splitSide(fine, polygon, 3e-4);
-    test::capSide(fine, polygon + 500, 2e-6);
-  }
+  CFlatMesh fine = withFineFacets(*atTheOrigin.templateMesh);
   ASSERT_GE(countFineFacets(fine, kFinestSide, kLeastCorner), 20);
   ASSERT_TRUE(Mesh::findSolidFaults(fine).isClosedSolid());
   const double volume = test::judgeWithVtk(fine).volume;
@@ -201,11 +207,7 @@ TEST(TemplateAnywhere, TheFineFacetsAreTakenOutWhileTheTemplateIsChecked) {
 TEST(TemplateAnywhere, FineFacetsTakenOutOfASoundSolidGoAsTheWholeStepTakesThemOut) {
   const GuideResult& atTheOrigin = computedAtTheOrigin();
   ASSERT_TRUE(atTheOrigin.ok()) << atTheOrigin.message.toStdString();
-  CFlatMesh fine(*atTheOrigin.templateMesh);
-  for (int polygon = 100; polygon < 10'000; polygon += 1'000) {
-    test::splitSide(fine, polygon, 3e-4);
-    test::capSide(fine, polygon + 500, 2e-6);
-  }
+  CFlatMesh fine = withFineFacets(*atTheOrigin.templateMesh);
   ASSERT_GE(countFineFacets(fine, kFinestSide, kLeastCorner), 20);
   const CFlatMesh& scan = *phantomDesign().scan;
   CFlatMesh alone(fine);
