@@ -349,15 +349,19 @@ TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsName
 }
 
 // Wherever a user sets the bone level between the soft tissue and the crowns, and wherever the
-// arch runs through the crowns, no default implant stands where a tooth stands, and every gap
-// gets one at its crest. A pulp chamber or a root canal, as soft as the gums, lies between the
-// crown and the root; at some levels and heights that was taken for the soft tissue over a gap.
+// arch runs through a tooth, from its crown down to its root tips, no default implant stands in
+// the tooth, and every gap gets one at its crest. A pulp chamber or a root canal, as soft as the
+// gums, lies between the crown and the root; at some levels and heights that was taken for the
+// soft tissue over a gap. An arch drawn at the gums or through the roots lies below the crown
+// that stands on the candidate, or within 2 mm of it: the implant then stood in the pulp and
+// down the roots of 12-16, 22-25, 31, 41, 44 or 47.
 TEST_F(ImplantInBone, NoLevelOrArchHeightPutsADefaultImplantInAStandingToothsRoot) {
   vtkImageData& bite = biteCt();
   const phantom::Truth& truth = phantom::biteTruth();
   std::ostringstream table;
-  table << "| bone level (HU) | gaps placed | standing-tooth queries placed | teeth |\n"
-        << "|---|---|---|---|\n";
+  table
+      << "| bone level (HU) | gaps placed | standing-tooth queries placed in the tooth | teeth |\n"
+      << "|---|---|---|---|\n";
   for (const double hounsfield : {150, 250, 400, 550, 700, 850, 1000, 1150}) {
     int gapQueries = 0, gapsPlaced = 0, toothQueries = 0, toothsPlaced = 0;
     std::string teeth;
@@ -372,7 +376,7 @@ TEST_F(ImplantInBone, NoLevelOrArchHeightPutsADefaultImplantInAStandingToothsRoo
         // down to a millimetre above the crest.
         const double meet = arch.upper ? truth.occlusionHigh : truth.occlusionLow;
         const double top = tooth ? tooth->cusp[2] - 0.5 * outward : meet + 2.5 * outward;
-        const double bottom = tooth ? tooth->neck[2] + 0.5 * outward : (*arch.crest)[2] + outward;
+        const double bottom = tooth ? tooth->apex[2] : (*arch.crest)[2] + outward;
         bool named = false;
         for (double height = top; (height - bottom) * outward >= 0; height -= outward) {
           const RidgeSearch search =
@@ -381,7 +385,9 @@ TEST_F(ImplantInBone, NoLevelOrArchHeightPutsADefaultImplantInAStandingToothsRoo
                        << fdi << " at " << hounsfield << " HU, the arch at z = " << height);
           if (tooth) {
             ++toothQueries;
-            if (!search.site) continue;
+            // Beyond the root tips, whose round ends lie within a millimetre of the apex's level,
+            // the body stands in the jaw's bone, not in the tooth.
+            if (!search.site || (tooth->apex[2] - search.site->crest[2]) * outward >= -1) continue;
             ++toothsPlaced;
             if (!named) teeth += (teeth.empty() ? "" : " ") + std::to_string(fdi), named = true;
             ADD_FAILURE() << "a default implant where a tooth stands, at " << search.site->crest;

@@ -43,7 +43,8 @@ constexpr double kToothReach = 5;
 /// Of the body's radius, how far along the arch a tooth standing there is looked for: the roots and
 /// crowns beside a gap come as near as the body's rim.
 constexpr double kAlongShare = 0.5;
-/// How far over a crest that lies beyond the arch's point a crown standing on it is looked for.
+/// How far over a crest a crown standing on it is looked for, whether the arch's point lies in the
+/// crown, below it or beneath the crest.
 constexpr double kCrownHeight = 12;
 
 Vec3d acrossFor(const RidgeQuery& query, const Vec3d& axis) {
@@ -221,14 +222,17 @@ BrightnessReading boneBrightness(const GreyValues& grey, const RidgeQuery& query
 
 enum class ToothJudgement { No, Yes, Unknown };
 
-/// Whether the candidate is a tooth's: its top, or what joins it on the way to the point of the
-/// arch, which runs through the crowns, is far brighter than the jaw's bone.
+/// Whether the candidate is a tooth's: its top, or what joins it up to the point of the arch and
+/// over the crest, is far brighter than the jaw's bone.
 /// Unknown where the jaw's walls that tell bone from a tooth lie beyond the CT.
 ToothJudgement isTooth(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site) {
   // The bone is judged below whichever lies deeper: below a crest above the point lie crowns.
   const double height = dot(query.point - site.crest, query.outward);
-  const auto reading = height >= 0 ? boneBrightness(grey, query, site.crest, site.axis)
-                                   : boneBrightness(grey, query, query.point, query.outward);
+  auto reading = height >= 0 ? boneBrightness(grey, query, site.crest, site.axis)
+                             : boneBrightness(grey, query, query.point, query.outward);
+  // A point deep in a root has no jaw below it within reach, the crest above it still has.
+  if (height < 0 && !reading.bone && !reading.cutOff)
+    reading = boneBrightness(grey, query, site.crest, site.axis);
   if (!reading.bone) return reading.cutOff ? ToothJudgement::Unknown : ToothJudgement::No;
   const BoneBrightness* bone = &*reading.bone;
   const Vec3d across = acrossFor(query, site.axis);
@@ -243,13 +247,13 @@ ToothJudgement isTooth(const GreyValues& grey, const RidgeQuery& query, const Ri
   // wide as the implant and millimetres tall, or down its roots beside an open furcation; its
   // crown may be no brighter than the jaw's cortex. The block reaches across the arch, and along
   // it only half as far as the implant's body; what joins the candidate counts only across the
-  // arch through the crest, not along it, where the crowns beside a gap lean over it. Where the
-  // crest lies beyond the point, a crown standing on it is looked for over it.
+  // arch through the crest, not along it, where the crowns beside a gap lean over it. A crown
+  // standing on the crest is looked for over it, also where the arch runs below the crown.
   const CrestBlock block(grey, site.crest, query.outward, acrossFor(query, query.outward),
                          {.across = kToothReach,
                           .along = kAlongShare * query.radius,
                           .below = std::max(-height, 0.0),
-                          .above = height > 0 ? height : kCrownHeight});
+                          .above = std::max(height, kCrownHeight)});
   const std::vector<bool> joined =
       block.joinedToCrest(query.boneLevel, query.radius, kJoined, kRootGap);
   bool reachesArch = false;
@@ -258,11 +262,12 @@ ToothJudgement isTooth(const GreyValues& grey, const RidgeQuery& query, const Ri
     if (!joined[static_cast<std::size_t>(index)] || !block.acrossTheCrest(index)) continue;
     if (bone->isTooth(block.value(index))) return ToothJudgement::Yes;
     if (block.rise(index) > kToothTop) brightest = std::max(brightest, block.value(index));
-    reachesArch = reachesArch || block.atTop(index);
+    reachesArch = reachesArch || block.rise(index) >= height;
   }
-  // Joined up to the arch, which runs through the crowns, by what is as bright as the jaw's
-  // cortex beyond the crest's own: it holds the tooth there. A low bone level takes in the gums
-  // over a gap, which are far darker.
+  // Joined up to the arch by what is as bright as the jaw's cortex beyond the crest's own: it
+  // holds the tooth there. The arch may run through the crowns, or below them at the gums or
+  // through the roots, the crown then standing over it. A low bone level takes in the gums over a
+  // gap, which are far darker.
   return height > 0 && reachesArch && brightest >= bone->walls ? ToothJudgement::Yes
                                                                : ToothJudgement::No;
 }

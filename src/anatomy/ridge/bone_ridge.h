@@ -56,7 +56,8 @@ struct RidgeSearch {
 /// place is taken where an implant's body standing there, `depth` long, lies in the bone
 /// (`measureBodyInBone`) and where it is no tooth's: a top brighter by far than the jaw's walls
 /// below the body, nor joined to such a crown, or up to the point by what is as bright as those
-/// walls, in the section across the arch through the crest. The way there may pass round a pulp
+/// walls, in the section across the arch through the crest, wherever the arch runs through the
+/// tooth: in its crown, at the gums or through its roots. The way there may pass round a pulp
 /// or down a root, within a standing tooth's reach across the arch and half the body's radius
 /// along it, and across no more than a millimetre of softer tissue, as about a root.
 /// Where those walls lie beyond the CT, no place is taken on trust.

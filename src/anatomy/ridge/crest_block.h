@@ -32,8 +32,6 @@ class CrestBlock {
   bool within(int index) const;
   /// Whether the sample lies in the plane across the arch through the crest.
   bool acrossTheCrest(int index) const { return index % m_perLayer / m_columns == m_rows / 2; }
-  /// Whether the sample lies in the block's top layer.
-  bool atTop(int index) const { return index / m_perLayer == m_layers - 1; }
 
   /// The samples at or above `level`, within the ellipses, joined to the crest: to one of those
   /// within `seedRadius` of the line through the crest out of the jaw and within `seedHeight` of
