@@ -63,10 +63,11 @@ void RefreshQueue::useClock(RefreshClock* clock) {
   m_clock->due = {};
   m_clock = clock ? clock : m_steadyClock.get();
   m_clock->due = [this] { wake(); };
-  // Moments on the clock before mean nothing on this one.
+  // Moments and spans on the clock before mean nothing on this one.
   m_wheel = {};
   m_frameEnds = -1;
   m_lastRenders = m_lastInput = kLongAgo;
+  m_fullCastMs = 0;
   scheduleRenders();
 }
 
