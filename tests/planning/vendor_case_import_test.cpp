@@ -30,17 +30,22 @@ namespace {
 
 using namespace test;
 
+/// The vendor's export in the folder, with the DICOM series beside it, imported into a case of
+/// the lower jaw.
+bool importForTheLowerJaw(ViewedDocument& viewed, const ScratchFolder& folder) {
+  const QString directory = QString::fromStdString(folder.path());
+  const std::string series = findDicomSeries(folder / "dicom")->series.at(0).uid;
+  viewed.session.setCurrentJaw(1);
+  return importPrentixCase(viewed.doc,
+                           {.mode = "wendelholm", .directory = directory, .seriesId = series});
+}
+
 TEST(VendorCaseImport, StartBringsTheVendorsPlanningToItsVolume) {
   ScratchFolder folder;
   phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder / "dicom");
   writeVendorExport(folder.path());
-  const QString directory = QString::fromStdString(folder.path());
-  const std::string series = findDicomSeries(folder / "dicom")->series.at(0).uid;
-
   ViewedDocument viewed;
-  viewed.session.setCurrentJaw(1);
-  ASSERT_TRUE(importPrentixCase(
-      viewed.doc, {.mode = "wendelholm", .directory = directory, .seriesId = series}));
+  ASSERT_TRUE(importForTheLowerJaw(viewed, folder));
   oxaDocument& model = viewed.session.model();
   EXPECT_NE(model.findObjectByName("CommonLJ"), nullptr);
   EXPECT_NE(model.findObjectByName("Antagonist"), nullptr);
@@ -78,13 +83,8 @@ TEST(VendorCaseImport, TheVendorsArchIsTheCasesArchThroughItsSave) {
   std::string xml = readBytes(manifest);
   xml.insert(xml.find("    </Analysis>"), surface);
   writeBytes(manifest, xml);
-  const QString directory = QString::fromStdString(folder.path());
-  const std::string series = findDicomSeries(folder / "dicom")->series.at(0).uid;
-
   ViewedDocument viewed;
-  viewed.session.setCurrentJaw(1);
-  ASSERT_TRUE(importPrentixCase(
-      viewed.doc, {.mode = "wendelholm", .directory = directory, .seriesId = series}));
+  ASSERT_TRUE(importForTheLowerJaw(viewed, folder));
   oxaDocument& model = viewed.session.model();
   const auto vendors = findWendelholmData(model)->getBiteSplinePoints();
   ASSERT_EQ(vendors.size(), 3u);
