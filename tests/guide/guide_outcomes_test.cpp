@@ -103,8 +103,8 @@ TEST(GuideOutcomes, ASleeveSupportLeftOutIsNamed) {
   ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
   std::string warnings;
   for (const QString& warning : result.warnings) warnings += warning.toStdString() + "\n";
-  EXPECT_THAT(warnings, HasSubstr("The sleeve support of tooth 36"));
-  EXPECT_THAT(warnings, HasSubstr("is not joined to the template and was left out"));
+  EXPECT_THAT(warnings, HasSubstr("Nothing of the design reaches the sleeve support of tooth 36, "
+                                  "which was left out"));
   // The plans are to say it of that implant, and of no other.
   EXPECT_EQ(result.sleevesLeftOut, std::vector<int>{36});
 

@@ -67,6 +67,29 @@ TEST(TemplateRefusals, SleevesThatNothingReachesAreNamed) {
             "or take a wire to them.");
 }
 
+// The wires reach the support at 46 and end a tooth short of those at 35 and 36, which stand
+// apart together: the template is written without them, and the user is told that nothing
+// reaches them, each by name.
+TEST(TemplateRefusals, SleeveSupportsThatNothingReachesAreNamedWhereAnotherIsJoined) {
+  const auto scan = test::phantomScan();
+  GuideSnapshot design = test::phantomDesign(scan);
+  // Each tooth from 47 to 33 has a point of each wire.
+  for (GuideElementSnapshot& wire : design.elements) {
+    if (wire.kind == BuccalWire || wire.kind == LingualWire) wire.points.resize(10);
+  }
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  EXPECT_THAT(result.sleevesLeftOut, testing::ElementsAre(35, 36));
+  for (const int tooth : {35, 36}) {
+    EXPECT_THAT(result.warnings,
+                testing::Contains(QString("Nothing of the design reaches the sleeve support of "
+                                          "tooth %1, which was left out: join it to the wires with "
+                                          "an arch or a clamp, or take a wire to it.")
+                                      .arg(tooth)));
+  }
+}
+
 // One implant sunk so far that its sleeve support lies within the jaw: the scan takes it away
 // whole, and the template that is written without it says so.
 TEST(TemplateRefusals, ASleeveSupportThatTheScanTakesAwayWholeIsNamed) {

@@ -1082,8 +1082,8 @@ class PlanOfATemplateWithoutASleeve : public SurgicalPlanExport {
 TEST_F(PlanOfATemplateWithoutASleeve, NamesTheImplantOnItsPageAndBeforeThePrintAndTheExport) {
   computeTemplate();
   ASSERT_THAT(viewed.prompts.text(),
-              HasSubstr("The sleeve support of tooth 36 is not joined to the template"));
-  ASSERT_THAT(viewed.prompts.text(), testing::Not(HasSubstr("tooth 46 is not joined")));
+              HasSubstr("Nothing of the design reaches the sleeve support of tooth 36"));
+  ASSERT_THAT(viewed.prompts.text(), testing::Not(HasSubstr("support of tooth 46")));
   const std::string sentence =
       "Implant 36: the template has no sleeve for it: its sleeve support was left out when the "
       "template was calculated. Its sleeve position and drill length count from a sleeve that "

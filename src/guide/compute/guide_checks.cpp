@@ -379,7 +379,8 @@ std::vector<std::unique_ptr<CFlatMesh>> partsOf(const CFlatMesh& mesh) {
 // template is the part of the most volume: a loose plate may have more polygons than all of it.
 std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
                               const std::vector<SupportSolid>& supports, const CFlatMesh& scan,
-                              const PlaceNaming& naming, std::vector<QString>& warnings) {
+                              const PlaceNaming& naming, std::vector<QString>& warnings,
+                              const std::function<bool(int implant)>& isReached) {
   std::set<int> sleevesLeftOut;
   auto parts = partsOf(*guide);
   if (parts.size() < 2) return sleevesLeftOut;
@@ -401,10 +402,19 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
     for (std::size_t k = 0; k < parts.size(); ++k) {
       if (k != kept && carried[k] > carried[holder]) holder = k;
     }
-    holds[holder].push_back(2 * all < support.solid->getTotalArea()
-                                ? supportWithinScanWarning(support.toothNumber)
-                                : tr("%1 is not joined to the template and was left out.")
-                                      .arg(capitalised(sleeveSupportName(support.toothNumber))));
+    // A support that the scan took for the most part is told of as within it; of one that the
+    // scan left, nothing reaching it is what to change.
+    const QString name = sleeveSupportName(support.toothNumber);
+    if (2 * all < support.solid->getTotalArea()) {
+      holds[holder].push_back(supportWithinScanWarning(support.toothNumber));
+    } else if (isReached && !isReached(support.implant)) {
+      holds[holder].push_back(tr("Nothing of the design reaches %1, which was left out: join it to "
+                                 "the wires with an arch or a clamp, or take a wire to it.")
+                                  .arg(name));
+    } else {
+      holds[holder].push_back(
+          tr("%1 is not joined to the template and was left out.").arg(capitalised(name)));
+    }
     sleevesLeftOut.insert(support.implant);
   }
   int loose = 0;

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -94,11 +95,13 @@ struct SupportSolid {
 /// Keeps the template's part of the most volume and warns of each other part left out, named by
 /// the implant's support or the element that it holds; the rest, loose bits, by their volume and
 /// the place of the largest. A support goes with the parts that carry its surface: it is left out
-/// when the parts left out carry more of it than the part kept. Returns the implants of the
-/// supports left out.
+/// when the parts left out carry more of it than the part kept. `isReached`, where given, tells
+/// whether an element of the design reaches the support of an implant: one left out that nothing
+/// reaches is told so. Returns the implants of the supports left out.
 std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
                               const std::vector<SupportSolid>& supports, const CFlatMesh& scan,
-                              const PlaceNaming& naming, std::vector<QString>& warnings);
+                              const PlaceNaming& naming, std::vector<QString>& warnings,
+                              const std::function<bool(int implant)>& isReached = {});
 
 /// The advice of a refusal where the design is sound and the program's own steps failed.
 QString programFaultAdvice();

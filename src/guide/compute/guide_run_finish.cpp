@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/guide_label.h"
@@ -213,8 +214,14 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
           {body.implant, m_snapshot.implants[body.implant].toothNumber, body.mesh.get()});
     }
   }
-  m_leftOut.merge(
-      keepLargestPart(guide, supports, *m_snapshot.scan, {m_pieces, labelUp()}, m_warnings));
+  // Which supports the elements reach is asked only of those left out, once.
+  std::optional<std::set<int>> unreached;
+  const auto reached = [&](int implant) {
+    if (!unreached) unreached = unreachedSupports();
+    return !unreached->contains(implant);
+  };
+  m_leftOut.merge(keepLargestPart(guide, supports, *m_snapshot.scan, {m_pieces, labelUp()},
+                                  m_warnings, reached));
   // A support that lies within the scan goes with it whole and leaves no part to be found.
   for (const int index : m_supported) {
     if (m_leftOut.contains(index) || holdsSupport(*guide, index)) continue;
@@ -225,11 +232,11 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
       !std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
     return;
   }
-  const std::set<int> unreached = unreachedSupports();
+  if (!unreached) unreached = unreachedSupports();
   QStringList alone, cutOff;
   for (const int index : m_supported) {
     const QString name = sleeveSupportName(m_snapshot.implants[index].toothNumber);
-    (unreached.contains(index) ? alone : cutOff).push_back(name);
+    (unreached->contains(index) ? alone : cutOff).push_back(name);
   }
   QStringList reasons;
   if (!alone.isEmpty()) {
