@@ -15,12 +15,16 @@
 #include <map>
 #include <set>
 
+#include <vtkTextActor.h>
+
 #include "casefile/document/document.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
 #include "tests/support/python.h"
+#include "views/view.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -57,6 +61,16 @@ class MenuReach : public PhantomWindow {
     QStringList texts;
     for (const QAction* menu : window().menuBar()->actions()) texts << menu->text();
     return texts;
+  }
+
+  /// What the 3-D view's status line says.
+  QString statusLine() {
+    auto* status =
+        vtkTextActor::SafeDownCast(doc().sliceViews().getVolumeView()->getStatusTextActor());
+    return status && status->GetInput() ? QString::fromUtf8(status->GetInput()) : QString();
+  }
+  void setStatusLine(const QString& text) {
+    doc().sliceViews().getVolumeView()->showStatusText(text);
   }
 };
 
@@ -119,15 +133,23 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
     if (!action->isVisible()) continue;
     const std::size_t before = dialogs.log().size();
     const int popupsBefore = popups;
+    // An entry that says its answer in the 3-D view's status line leaves no dialog.
+    setStatusLine({});
     action->trigger();
     if (kQuietOnACtAlone.contains(text)) {
       settle();
     } else {
-      EXPECT_TRUE(
-          waitUntil([&] { return dialogs.log().size() > before || popups > popupsBefore; }, 30s))
+      EXPECT_TRUE(waitUntil(
+          [&] {
+            return dialogs.log().size() > before || popups > popupsBefore ||
+                   !statusLine().isEmpty();
+          },
+          30s))
           << menuTitle.toStdString() << " / " << text.toStdString() << " answered nothing";
     }
-    answers[text] = dialogs.log().size() > before ? dialogs.log()[before] : QString("(quiet)");
+    answers[text] = dialogs.log().size() > before ? dialogs.log()[before]
+                    : !statusLine().isEmpty()     ? statusLine()
+                                                  : QString("(quiet)");
     if (text == "toggle Jaw") {
       EXPECT_NE(doc().session().currentJaw(), jaw);
       const auto back = dialogs.expectMessage("toggle-jaw-back", "Plan this case for the", "Yes");
