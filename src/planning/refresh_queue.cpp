@@ -68,6 +68,9 @@ void RefreshQueue::useClock(RefreshClock* clock) {
   m_frameEnds = -1;
   m_lastRenders = m_lastInput = kLongAgo;
   m_fullCastMs = 0;
+  // The input's time stamps are measured against this clock afresh.
+  m_inputAhead.reset();
+  m_inputWaited = false;
   scheduleRenders();
 }
 
