@@ -2,9 +2,11 @@
 
 #include <itkHistogram.h>
 #include <itkImage.h>
-#include <itkResampleImageFilter.h>
+#include <itkLinearInterpolateImageFunction.h>
 
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 
 #include "volume/itk_view.h"
 #include "volume/voxels.h"
@@ -49,22 +51,147 @@ GreyStatistics statisticsOf(std::span<const std::int16_t> voxels) {
 
 }  // namespace
 
-GreyStatistics computeImageHistogram(vtkImageData& image) {
-  const VoxelGrid grid = gridOf(image);
-  const int samples = std::max(std::ranges::max(grid.size) / 6, 5);
-  std::array<double, 3> spacing{};
-  for (int axis = 0; axis < 3; ++axis)
-    spacing[axis] = grid.spacing[axis] * grid.size[axis] / samples;
+/// The copy that ITK's resampling would make with a linear interpolation along the image's own
+/// axes, in its own sums: each row of samples runs from its first point's continuous index towards
+/// the one past its end, and the sample is cut to a whole grey value.
+struct LayeredHistogram::Sampling {
+  using Interpolator = itk::LinearInterpolateImageFunction<ItkVolume, double>;
+  using ContinuousIndex = itk::ContinuousIndex<double, 3>;
 
-  const auto resample = itk::ResampleImageFilter<ItkVolume, ItkVolume>::New();
-  resample->SetInput(itkViewOf(image));
-  resample->SetDefaultPixelValue(-4);
-  resample->SetOutputOrigin(grid.origin.data());
-  resample->SetOutputSpacing(spacing.data());
-  resample->SetSize(ItkVolume::SizeType::Filled(samples));
-  resample->Update();
-  const ItkVolume* coarse = resample->GetOutput();
-  return statisticsOf({coarse->GetBufferPointer(), coarse->GetPixelContainer()->Size()});
+  explicit Sampling(vtkImageData& image) : input(itkViewOf(image)), copy(ItkVolume::New()) {
+    const VoxelGrid grid = gridOf(image);
+    samples = std::max(std::ranges::max(grid.size) / 6, 5);
+    std::array<double, 3> spacing{};
+    for (int axis = 0; axis < 3; ++axis)
+      spacing[axis] = grid.spacing[axis] * grid.size[axis] / samples;
+    copy->SetRegions(ItkVolume::SizeType::Filled(samples));
+    copy->SetOrigin(grid.origin.data());
+    copy->SetSpacing(spacing.data());
+    interpolator->SetInputImage(input);
+    values.resize(static_cast<std::size_t>(samples) * samples * samples);
+    voxels = voxelsOf(image).data();
+    size = {grid.size[0], grid.size[1], grid.size[2]};
+    strides = {1, size[0], size[0] * size[1]};
+  }
+
+  /// The continuous index in the image of the point of the copy at `index`.
+  ContinuousIndex indexAt(const ItkVolume::IndexType& index) const {
+    ItkVolume::PointType point;
+    copy->TransformIndexToPhysicalPoint(index, point);
+    ContinuousIndex at;
+    input->TransformPhysicalPointToContinuousIndex(point, at);
+    return at;
+  }
+
+  void sampleLayer(int z) {
+    constexpr short kOutside = -4;
+    short* to = values.data() + static_cast<std::size_t>(z) * samples * samples;
+    for (int y = 0; y < samples; ++y) {
+      ItkVolume::IndexType index{{0, y, z}};
+      const ContinuousIndex start = indexAt(index);
+      index[0] += samples;
+      const ContinuousIndex end = indexAt(index);
+      for (int x = 0; x < samples; ++x) {
+        const double alpha = x / static_cast<double>(samples);
+        ContinuousIndex at(start);
+        for (unsigned axis = 0; axis < 3; ++axis) at[axis] += alpha * (end[axis] - start[axis]);
+        if (!interpolator->IsInsideBuffer(at)) {
+          *to++ = kOutside;
+          continue;
+        }
+        const double value = interpolated(at);
+        *to++ = value <= -32768  ? short{-32768}
+                : value >= 32767 ? short{32767}
+                                 : static_cast<short>(value);
+      }
+    }
+  }
+
+  /// ITK's linear interpolation at a continuous index inside the image, in its sums: along x,
+  /// then y, then z, each axis taken only where the point lies past its voxel and a neighbour
+  /// follows, from the voxel at the floor of the index, which is held at the first voxel.
+  double interpolated(const ContinuousIndex& at) const {
+    std::array<std::ptrdiff_t, 3> base{};
+    std::array<double, 3> distance{};
+    std::array<bool, 3> across{};
+    std::ptrdiff_t offset = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      base[axis] = std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(at[axis])), 0);
+      distance[axis] = at[axis] - static_cast<double>(base[axis]);
+      across[axis] = distance[axis] > 0 && base[axis] + 1 < size[axis];
+      offset += base[axis] * strides[axis];
+    }
+    const std::int16_t* const corner = voxels + offset;
+    const auto along = [&](int axis, const auto& valueAt) {
+      const double low = valueAt(0);
+      return across[axis] ? low + (valueAt(strides[axis]) - low) * distance[axis] : low;
+    };
+    return along(2, [&](std::ptrdiff_t z) {
+      return along(1, [&](std::ptrdiff_t y) {
+        return along(0, [&](std::ptrdiff_t x) { return static_cast<double>(corner[x + y + z]); });
+      });
+    });
+  }
+
+  itk::SmartPointer<ItkVolume> input;
+  itk::SmartPointer<ItkVolume> copy;
+  Interpolator::Pointer interpolator = Interpolator::New();
+  int samples = 0;
+  std::vector<short> values;
+  const std::int16_t* voxels = nullptr;
+  std::array<std::ptrdiff_t, 3> size{};
+  std::array<std::ptrdiff_t, 3> strides{};
+};
+
+LayeredHistogram::LayeredHistogram(vtkImageData& image)
+    : m_sampling(std::make_unique<Sampling>(image)) {
+  const int layers = gridOf(image).size[2], samples = m_sampling->samples;
+  m_readers.resize(static_cast<std::size_t>(std::max(layers, 0)));
+  m_waiting = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(samples));
+  m_taken = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(samples));
+  for (int z = 0; z < samples; ++z) {
+    // Every point of a layer of samples lies at the same height in the image; the interpolation
+    // reads the layer below it and the one above, where there is one.
+    const double height = m_sampling->indexAt({{0, 0, z}})[2];
+    int waiting = 0;
+    if (height >= -0.5 && height < layers - 0.5) {
+      const int below = std::clamp(static_cast<int>(std::floor(height)), 0, layers - 1);
+      for (const int layer : {below, below + 1}) {
+        if (layer >= layers) continue;
+        m_readers[static_cast<std::size_t>(layer)].push_back(z);
+        ++waiting;
+      }
+    }
+    // A layer of samples that reads none is taken at the end.
+    m_waiting[static_cast<std::size_t>(z)] = waiting > 0 ? waiting : -1;
+  }
+}
+
+LayeredHistogram::~LayeredHistogram() = default;
+
+void LayeredHistogram::sampleLayer(int z) {
+  if (!m_taken[static_cast<std::size_t>(z)].exchange(true, std::memory_order_acq_rel)) {
+    m_sampling->sampleLayer(z);
+  }
+}
+
+void LayeredHistogram::layerWritten(int layer) {
+  if (layer < 0 || layer >= std::ssize(m_readers)) return;
+  for (const int z : m_readers[static_cast<std::size_t>(layer)]) {
+    // The last of its layers to be written takes the samples, after the others' writes.
+    if (m_waiting[static_cast<std::size_t>(z)].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      sampleLayer(z);
+    }
+  }
+}
+
+GreyStatistics LayeredHistogram::statistics() {
+  for (int z = 0; z < m_sampling->samples; ++z) sampleLayer(z);
+  return statisticsOf(m_sampling->values);
+}
+
+GreyStatistics computeImageHistogram(vtkImageData& image) {
+  return LayeredHistogram(image).statistics();
 }
 
 GreyStatistics computeGreyStatistics(vtkImageData& image) { return statisticsOf(voxelsOf(image)); }

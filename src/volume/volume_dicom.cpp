@@ -114,7 +114,7 @@ std::optional<DicomPatient> oxaVolumeData::importDicomSeries(const std::string& 
 
   setName(name.empty() ? ON_UuidToString(ON_CreateUuid()) : name);
   setImage(series->image);
-  setStatistics(computeImageHistogram(*m_image));
+  setStatistics(series->statistics ? *series->statistics : computeImageHistogram(*m_image));
   logfile::diagnostics() << "Default Bone Level=" << getUpperQuantile() << '\n';
 
   setDicomPatientName(this, series->patient.name);

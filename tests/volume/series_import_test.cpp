@@ -1,5 +1,7 @@
 #include "volume/dicom/series_import.h"
 
+#include <itkResampleImageFilter.h>
+
 #include "casefile/texts/protected_text.h"
 #include "support/texts/text_cipher.h"
 #include "tests/support/python.h"
@@ -7,6 +9,8 @@
 #include "tests/volume/volumes.h"
 #include "tools/phantom/phantom.h"
 #include "volume/dicom/series_search.h"
+#include "volume/histogram.h"
+#include "volume/itk_view.h"
 
 namespace {
 
@@ -585,6 +589,55 @@ TEST_F(SeriesImport, ReadsThePhantomOrStopsWhenAsked) {
   EXPECT_FALSE(import("ct"));
   EXPECT_EQ(messages, "");
   EXPECT_FALSE(volume.getImageData());
+}
+
+// The grey values' statistics, which set the windows and the bone level, are sampled while the
+// slices are placed where they are the volume's layers: they must be those of ITK's linear
+// resampling of the whole volume to a sixth, as computed after the import, for every way the
+// slices lie, and where samples fall between the last layer and the volume's edge.
+TEST_F(SeriesImport, TheGreyStatisticsAreThoseOfTheResampledVolume) {
+  phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder / "ct");
+  write(R"(
+write_series("feet first", steps(40), axes=(-1, 0, 0, 0, 1, 0), size=(30, 20))
+write_series("sagittal", steps(40), axes=(0, 1, 0, 0, 0, -1), size=(30, 20))
+write_series("thin", steps(4), size=(60, 40))
+)");
+  // As the statistics were taken before: the volume resampled by ITK, every voxel of the copy.
+  const auto resampledStatistics = [](vtkImageData& image) {
+    const VoxelGrid grid = gridOf(image);
+    const int samples = std::max(std::ranges::max(grid.size) / 6, 5);
+    std::array<double, 3> spacing{};
+    for (int axis = 0; axis < 3; ++axis)
+      spacing[axis] = grid.spacing[axis] * grid.size[axis] / samples;
+    const auto resample = itk::ResampleImageFilter<ItkVolume, ItkVolume>::New();
+    resample->SetInput(itkViewOf(image));
+    resample->SetDefaultPixelValue(-4);
+    resample->SetOutputOrigin(grid.origin.data());
+    resample->SetOutputSpacing(spacing.data());
+    resample->SetSize(ItkVolume::SizeType::Filled(samples));
+    resample->Update();
+    const ItkVolume& coarse = *resample->GetOutput();
+    const ImagePointer copy = allocateImage({{samples, samples, samples}, {1, 1, 1}, {}});
+    std::copy_n(coarse.GetBufferPointer(), voxelsOf(*copy).size(), voxelsOf(*copy).data());
+    return computeGreyStatistics(*copy).quantileList.toStdString();
+  };
+  for (const auto& [name, wendelholm] : {std::pair{"ct", false},
+                                         {"ct", true},
+                                         {"feet first", false},
+                                         {"sagittal", false},
+                                         {"thin", false}}) {
+    SCOPED_TRACE(std::string(name) + (wendelholm ? ", centred" : ""));
+    ASSERT_TRUE(import(name, {.wendelholmMode = wendelholm})) << messages;
+    vtkImageData& image = *volume.getImageData();
+    const std::string expected = resampledStatistics(image);
+    EXPECT_EQ(computeImageHistogram(image).quantileList.toStdString(), expected);
+    // What the import kept.
+    for (int percent = 0; percent <= 100; ++percent) {
+      EXPECT_EQ(volume.getQuantile(percent),
+                quantileFromList(QString::fromStdString(expected), percent))
+          << percent;
+    }
+  }
 }
 
 TEST_F(SeriesImport, TheSearchSkipsHiddenFoldersAndLeavesLinkCycles) {

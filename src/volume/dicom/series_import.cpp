@@ -258,14 +258,20 @@ std::vector<std::int16_t> readSlice(const DicomImageLocation& slice, const Stack
   return shifted(pixels, file, box, box.shifts[k]);
 }
 
-/// For a stack that lies along the patient's axes, or nearly so: its voxels are only moved.
+/// For a stack that lies along the patient's axes, or nearly so: its voxels are only moved. Where
+/// the slices are the volume's layers, `statistics` gets the grey values' statistics, sampled as
+/// the slices are placed.
 ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const RescaleDefaults& rescale,
-                          const DicomImportListener& listener, CutCount& cut) {
+                          const DicomImportListener& listener, CutCount& cut,
+                          std::optional<GreyStatistics>& statistics) {
   const StackBox box = boxOf(stack);
   const Placement placement = placementOf(box, stack.spacing, turn);
   const ImagePointer image = allocateImage(placement.grid);
   std::int16_t* const first = voxelsOf(*image).data() + placement.first;
   const auto [alongRow, alongColumn, alongNormal] = placement.strides;
+  const auto layerVoxels = static_cast<std::ptrdiff_t>(placement.grid.sliceVoxels());
+  std::optional<LayeredHistogram> histogram;
+  if (turn.order[2] == 2) histogram.emplace(*image);
 
   std::mutex reporting;
   int done = 0;
@@ -276,6 +282,11 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
   const std::size_t sliceVoxels = static_cast<std::size_t>(box.size[0]) * box.size[1];
   // Rows that follow one another in the volume as in the file take the grey values directly.
   const bool inOrder = box.shifts.empty() && alongRow == 1 && alongColumn == box.size[0];
+  const auto placed = [&](int k) {
+    if (histogram)
+      histogram->layerWritten(static_cast<int>((placement.first + k * alongNormal) / layerVoxels));
+    report();
+  };
   const auto readAndPlace = [&](int k) {
     const DicomImageLocation& slice = stack.slices[k];
     if (inOrder && slice.file) {
@@ -283,7 +294,7 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
         cut += readDicomFrame(*slice.file, slice.frame, {first + k * alongNormal, sliceVoxels},
                               rescale);
       });
-      return report();
+      return placed(k);
     }
     const std::vector<std::int16_t> pixels = readSlice(slice, box, k, rescale, cut);
     const std::int16_t* from = pixels.data();
@@ -295,9 +306,10 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
         for (int i = 0; i < box.size[0]; ++i) to[i * alongRow] = from[i];
       }
     }
-    report();
+    placed(k);
   };
   parallelFor(box.size[2], readAndPlace, 4);
+  if (histogram) statistics = histogram->statistics();
   return image;
 }
 
@@ -360,7 +372,8 @@ QString cutNotice(std::size_t cut) {
       .arg(cut);
 }
 
-ImagePointer readStack(SliceStack& stack, const DicomImportListener& listener) {
+ImagePointer readStack(SliceStack& stack, const DicomImportListener& listener,
+                       std::optional<GreyStatistics>& statistics) {
   const StackTurn turn = turnOf(stack);
   const StackRescale rescale = rescaleOfStack(stack);
   stack.warnings << rescale.warnings;
@@ -371,7 +384,7 @@ ImagePointer readStack(SliceStack& stack, const DicomImportListener& listener) {
     stack.warnings << turnNotice(turn, true);
   } else {
     if (turn.largestShift >= kUnnoticedShift) stack.warnings << turnNotice(turn, false);
-    image = readStraight(stack, turn, rescale.defaults, listener, cut);
+    image = readStraight(stack, turn, rescale.defaults, listener, cut, statistics);
   }
   if (cut > 0) stack.warnings << cutNotice(cut);
   return image;
@@ -525,15 +538,20 @@ std::optional<DicomVolume> readDicomSeries(std::span<const DicomFile> files,
     warnOfMismatchedPixels(stack);
     const std::optional<LossyCompression> lossy = lossyCompressionOf(stack);
     if (lossy) stack.warnings << lossyNotice(*lossy);
-    const ImagePointer image = readStack(stack, listener);
-    if (options.wendelholmMode) centreOnOrigin(*image);
+    std::optional<GreyStatistics> statistics;
+    const ImagePointer image = readStack(stack, listener, statistics);
+    if (options.wendelholmMode) {
+      centreOnOrigin(*image);
+      // Sampled at the points of the volume as it was read.
+      statistics.reset();
+    }
     for (const QString& warning : stack.warnings) listener.message(warning);
 
     const DicomFile& first = *stack.slices.front().file;
     DicomReference reference = referenceOf(first.header);
     noteLossyCompression(lossy, reference);
     return DicomVolume{image, patientOf(first.header), dumpDicomTags(first, true),
-                       std::move(reference)};
+                       std::move(reference), std::move(statistics)};
   } catch (const DicomError& error) {
     listener.message(error.reason());
   } catch (const std::bad_alloc&) {

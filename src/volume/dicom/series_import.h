@@ -6,6 +6,7 @@
 
 #include "volume/dicom/dicom_file.h"
 #include "volume/dicom/series_reference.h"
+#include "volume/histogram.h"
 #include "volume/voxels.h"
 
 struct DicomImportOptions {
@@ -43,6 +44,8 @@ struct DicomVolume {
   std::string tagDump;
   /// What a series derived from this one repeats.
   DicomReference reference;
+  /// Those of `computeImageHistogram`, where they were taken while the volume was read.
+  std::optional<GreyStatistics> statistics;
 };
 
 /// Reads the files of one series, given in any order, on all cores. Nothing after a failure.
