@@ -192,11 +192,13 @@ void postInTime(int first, int last, int apartMs, const std::function<void(int e
 /// `steps` wheel steps `apartMs` apart, as a turn of the wheel sends them: a thread of its own
 /// posts each step at its time, so that the steps that come while a render holds the event loop
 /// wait for it, with their own time stamps, as the window system keeps them. Each turn begins
-/// after the wheel has rested and turns the other way; the time runs from its first step until
-/// all is drawn and on the screen. Reports `afterLast`, how long after the last step that was,
-/// `lastTakenLate`, how late the loop took the last step (a render held it), and `longestWait`,
-/// the latest it took any step; the breakdown runs from when the last step was taken until the
-/// last pictures of the views timed were on the screen.
+/// after the wheel has rested and the 3-D view is drawn in full, and turns the other way; the time
+/// runs from its first step until the queue has delivered all and its last pictures are on the
+/// screen. Where a cast in full is slow, the 3-D view's last picture is then a draft: its cast in
+/// full, once the input has rested, comes after that and is not timed. Reports `afterLast`, how
+/// long after the last step that was, `lastTakenLate`, how late the loop took the last step (a
+/// render held it), and `longestWait`, the latest it took any step; the breakdown runs from when
+/// the last step was taken until the last pictures of the views timed were on the screen.
 void timeSpacedTurns(benchmark::State& state, PlanningWindow& planning, OnScreen& screen,
                      OnScreen::Breakdown& breakdown, int apartMs,
                      const std::function<void(bool forward, ulong stamp)>& step, int steps = 10) {
@@ -491,8 +493,12 @@ void TurnWhileCasting(benchmark::State& state) {
       }
     });
     state.PauseTiming();
-    // Until the picture in full after the pause is drawn.
+    // Until the picture in full after the release is drawn: a draft still shown then is drawn in
+    // full once the input has rested, which a loaded machine may take past the wait.
     QTest::qWait(RefreshQueue::kWheelPauseMs + 50);
+    while (planning.doc.ui().showsDraft()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     planning.settle();
     afterRelease += casts.full + casts.drafts;
     state.ResumeTiming();
