@@ -21,6 +21,8 @@ using Corners = std::array<Point3f, 3>;
 // A cap, whose widest corner is wider than this, is mended by a flip, a needle by a collapse.
 constexpr double kCapAngle = 150 * std::numbers::pi / 180;
 constexpr int kMostPasses = 8;
+// How far, in shortest allowed sides, the end of a short side that cannot collapse moves away.
+constexpr std::array kStretches{2.0, 4.0};
 
 /// A change: the triangles that go, and those that come, with the place of a vertex that moves.
 struct Change {
@@ -82,7 +84,7 @@ class FineFacetRemoval {
     fineCount();
     std::vector<int> fine = std::move(*m_fine);
     for (int pass = 0; pass < kMostPasses && !fine.empty(); ++pass) {
-      const int before = done.collapsed + done.flipped;
+      const int before = done.collapsed + done.flipped + done.stretched;
       const int first = static_cast<int>(m_triangles.size());
       for (const int t : fine) {
         if (!isTaken(t)) continue;
@@ -96,9 +98,11 @@ class FineFacetRemoval {
           ++done.collapsed;
         } else if (flipLongest(t, shape) || snapOntoLongest(t, shape)) {
           ++done.flipped;
+        } else if (stretchShortest(t, shape)) {
+          ++done.stretched;
         }
       }
-      if (done.collapsed + done.flipped == before) break;
+      if (done.collapsed + done.flipped + done.stretched == before) break;
       // Those that stay fine, and those that the changes made, are looked at again.
       std::erase_if(fine, [&](int t) { return !isTaken(t); });
       for (int t = first; t < std::ssize(m_triangles); ++t) {
@@ -106,7 +110,7 @@ class FineFacetRemoval {
       }
     }
     for (const int t : fine) done.left += m_alive[t] && isFine(m_triangles[t]);
-    if (done.collapsed + done.flipped > 0) write(done);
+    if (done.collapsed + done.flipped + done.stretched > 0) write(done);
     return done;
   }
 
@@ -489,6 +493,50 @@ class FineFacetRemoval {
     if (worstAngle(change) <= 0 || !isSound(change) || !accepted(change)) return false;
     apply(change);
     return true;
+  }
+
+  // Where no side collapses and the surface stays manifold, as where the short side crosses a slit
+  // as fine as itself or the corners round it are joined to each other, one end of it moves away
+  // from the other, along the side or across the surface there, until the side is no longer
+  // short, where that leaves no fine triangle round the end.
+  bool stretchShortest(int t, const Shape& shape) {
+    const int k = static_cast<int>(std::ranges::min_element(shape.sides) - shape.sides.begin());
+    const Triangle& c = m_triangles[t];
+    for (const auto& [from, end] : {std::pair{c[k], c[(k + 1) % 3]}, {c[(k + 1) % 3], c[k]}}) {
+      if (!hasClosedFan(end)) continue;
+      const std::vector<int> fan = star(end);
+      Vec3d normal;
+      for (const int s : fan) normal += shapeOf(m_triangles[s]).normal;
+      const Vec3d along = Point3d(m_points[end]) - Point3d(m_points[from]);
+      std::vector<Vec3d> ways;
+      if (along.length() > 0) ways.push_back(along.normalized());
+      if (normal.length() > 0) {
+        ways.push_back(normal.normalized());
+        ways.push_back(-normal.normalized());
+      }
+      for (const double reach : kStretches) {
+        for (const Vec3d& way : ways) {
+          Change change;
+          change.moved = end;
+          change.to = Point3f(Point3d(m_points[from]) + reach * m_shortest * way);
+          for (const int s : fan) {
+            change.gone.push_back(s);
+            change.added.push_back(m_triangles[s]);
+            change.replaces.push_back(s);
+          }
+          const bool fine = std::ranges::any_of(change.added, [&](const Triangle& added) {
+            const auto p = cornersOf(added, change);
+            return isFineTriangle(Point3f(p[0]), Point3f(p[1]), Point3f(p[2]), m_shortest,
+                                  m_sineOfLeast);
+          });
+          if (!fine && isSound(change) && accepted(change)) {
+            apply(change);
+            return true;
+          }
+        }
+      }
+    }
+    return false;
   }
 
   // The triangles that changes put in are the only ones whose corners moved.

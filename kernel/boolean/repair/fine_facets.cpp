@@ -194,7 +194,7 @@ Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double le
     });
     if (folded.empty()) break;
     const FineFacets done = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, {}, folded);
-    if (done.collapsed + done.flipped > 0) faults = Mesh::findSolidFaults(mesh);
+    if (done.collapsed + done.flipped + done.stretched > 0) faults = Mesh::findSolidFaults(mesh);
   }
   return faults;
 }

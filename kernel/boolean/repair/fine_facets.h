@@ -18,6 +18,7 @@ using FacetChangeCheck = std::function<bool(std::span<const std::array<Point3f, 
 struct FineFacets {
   int collapsed = 0;  ///< Edges.
   int flipped = 0;    ///< Caps, by a flip or by moving their corner onto their long side.
+  int stretched = 0;  ///< Short sides whose end moved away where they could not collapse.
   int replaced = 0;   ///< Patches round fine triangles that no change of one edge took out.
   int left = 0;
   /// Where no patch was put in: the polygons of the mesh as it is left that the changes put in,
@@ -31,9 +32,11 @@ struct FineFacets {
 /// Takes the fine triangles out of a closed triangle mesh, those with a side shorter than
 /// `shortest` or a corner under `leastAngle` radians, which rounding the coordinates to a coarser
 /// float grid folds: the short side of a needle collapses into one of its ends, the long side of a
-/// cap is flipped across to the corner beyond it. A change is made only where the surface stays
-/// manifold round it, no triangle turns over or meets another elsewhere than where they share
-/// corners, by exact predicates on the float coordinates, and `keeps`, where given, accepts it.
+/// cap is flipped across to the corner beyond it; where no collapse leaves the surface manifold, an
+/// end of the short side moves a few times `shortest` away from the other. A change is made only
+/// where the surface stays manifold round it, no triangle turns over or meets another elsewhere
+/// than where they share corners, by exact predicates on the float coordinates, and `keeps`, where
+/// given, accepts it.
 /// Where that leaves fine triangles in a closed solid, each is cut out with up to three rings of
 /// its neighbours and the hole closed again, where that leaves fewer and crosses nothing.
 /// Polygons that are no triangles and their corners stay as they are.

@@ -158,7 +158,7 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
     noteFineFacets(guide, result);
     // Mending what folds may leave fine facets, which the next round takes out.
     if (result.faults.isClosedSolids() && result.fineFacets == 0) break;
-    if (round > 0 && fine.collapsed + fine.flipped + fine.replaced == 0) break;
+    if (round > 0 && fine.collapsed + fine.flipped + fine.stretched + fine.replaced == 0) break;
   }
   // Nothing is made worse than it was given.
   if (!result.faults.isClosedSolids()) {
