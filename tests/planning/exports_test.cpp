@@ -251,7 +251,6 @@ TEST_F(TemplateFileChecks, FineFacetsThatThePlanningsTemplateFileKeepsAreNamed) 
               HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
 }
 
-// Nothing is written or locked, and the user is told why.
 // With nobody to ask, the batch exports name them in what they answer.
 TEST_F(TemplateFileChecks, TheBatchExportsNameTheFineFacetsThatTheTemplateFileKeeps) {
   takeFineFacetsForTheTemplate(true);
@@ -265,15 +264,19 @@ TEST_F(TemplateFileChecks, TheBatchExportsNameTheFineFacetsThatTheTemplateFileKe
       << error.toStdString();
   EXPECT_THAT(warning.toStdString(),
               HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
-  warning.clear();
-  EXPECT_TRUE(
-      exportPlanningBatch(caseFolder, {}, "stl", CaseEnvironment{quiet}, error, &warning).exists())
-      << error.toStdString();
-  EXPECT_THAT(warning.toStdString(),
-              HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
+  for (const char* format : {"stl", "3dm"}) {
+    SCOPED_TRACE(format);
+    warning.clear();
+    EXPECT_TRUE(exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error, &warning)
+                    .exists())
+        << error.toStdString();
+    EXPECT_THAT(warning.toStdString(),
+                HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
+  }
   EXPECT_TRUE(quiet.shown.empty());
 }
 
+// Nothing is written or locked, and the user is told why.
 TEST_F(TemplateFileChecks, ATemplateOfCrossingFacetsIsRefusedAndLocksNothing) {
   takeCrossingBallsForTheTemplate();
   const QString path = qPath(folder / "out.stl");

@@ -14,6 +14,7 @@
 #include "casefile/objects/user_data.h"
 #include "catalogue/pol_meshes.h"
 #include "export/stl/component_stl.h"
+#include "export/stl/template_files.h"
 #include "implants/part_names.h"
 #include "kernel/archive/archive_storage.h"
 #include "kernel/archive/mesh.h"
@@ -124,8 +125,16 @@ bool isJawMarker(const QString& name) {
          (contains(name, "LowerJaw") || contains(name, "UpperJaw"));
 }
 
-// The case's meshes, and the frame that the export is written in.
-ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input) {
+// A case's mesh that goes into the file once its frame is known.
+struct PlacedMesh {
+  oxaPolyData* object = nullptr;
+  ON_Xform placement;
+};
+
+// The case's meshes, and the frame that the export is written in. The jaw's printable template and
+// the model scan it stands on are handed on in `templates` and `modelScan`.
+ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input,
+                       std::vector<PlacedMesh>& templates, PlacedMesh& modelScan) {
   std::optional<ON_Xform> brick, scan, waxup;
   for (oxaPolyData* object : document.getPolyDataList(Scope::CurrentVersion)) {
     const QString name = getObjectUserDataNameW(object);
@@ -138,6 +147,12 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
     if (!input.includeTemplates && (contains(name, "Template") || contains(name, "Stent")))
       continue;
     if (!placed) continue;
+    // The jaw's printable template, as its own file holds it.
+    if (name == QLatin1String(input.lowerJaw ? "StentLJ" : "StentUJ") &&
+        object->getMesh()->GetNumberOfCells() > 0) {
+      templates.push_back({object, getObjectUserDataXform(object)});
+      continue;
+    }
     std::unique_ptr<ON_Mesh> mesh = polyDataToOnMesh(object->getMesh());
     if (!mesh) {
       logfile::diagnostics() << "could not get a mesh for polyData name'" << name.toStdString()
@@ -153,6 +168,8 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
     } else if (name == QLatin1String("CommonLJ") || name == QLatin1String("CommonUJ")) {
       layer = CadLayer::Model;
       scan = placement.Inverse();
+      if (name == QLatin1String(input.lowerJaw ? "CommonLJ" : "CommonUJ"))
+        modelScan = {object, placement};
     }
     // As the STL's components are named: a scan body by its implant's tooth.
     model.AddObject(std::move(mesh), layer,
@@ -163,6 +180,33 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
     return input.editionReference ? input.editionReference->Inverse() : ON_Xform::Identity();
   }
   return brick ? *brick : scan ? *scan : waxup ? *waxup : ON_Xform::Identity();
+}
+
+// A template goes into the file as the template export writes it: moved there in one step from
+// its place, and one closed solid in the file's float coordinates, which far from the origin lie
+// some nanometres apart and would fold its finest facets.
+void addTemplates(ONX_Model& model, oxaDocument& document, const std::vector<PlacedMesh>& templates,
+                  const PlacedMesh& modelScan, const ON_Xform& frame, PlanningCadInput& input) {
+  input.templateFault.clear();
+  input.templateFineFacets.clear();
+  if (templates.empty()) return;
+  const std::unique_ptr<CFlatMesh> scan =
+      modelScan.object
+          ? polyDataToFlatMesh(modelScan.object->getMesh(), frame * modelScan.placement)
+          : nullptr;
+  for (const PlacedMesh& placed : templates) {
+    QString fineFacets;
+    const std::unique_ptr<CFlatMesh> solid =
+        solidTemplateForFile(placed.object->getMesh(), frame * placed.placement, scan.get(),
+                             &input.templateFault, &fineFacets);
+    if (!solid) return;
+    if (!fineFacets.isEmpty()) input.templateFineFacets = fineFacets;
+    std::unique_ptr<ON_Mesh> mesh = polyDataToOnMesh(meshToPolyData(solid.get()));
+    if (!mesh) continue;
+    model.AddObject(
+        std::move(mesh), CadLayer::Radiological,
+        caseSurfaceComponentName(exportNameOf(document, *placed.object)).toStdU16String());
+  }
 }
 
 }  // namespace
@@ -195,19 +239,26 @@ ONX_Model buildPlanningCadModel(oxaDocument& document, PlanningCadInput& input) 
   }
   addBrickGroup(model, document, input);
 
-  const ON_Xform frame = addCaseMeshes(model, document, input);
+  std::vector<PlacedMesh> templates;
+  PlacedMesh modelScan;
+  const ON_Xform frame = addCaseMeshes(model, document, input, templates, modelScan);
   if (!frame.IsIdentity()) {
     for (ONX_Model_Object& record : model.m_object_table) {
       if (auto* geometry = dynamic_cast<ON_Geometry*>(record.m_object.get()))
         geometry->Transform(frame);
     }
   }
+  addTemplates(model, document, templates, modelScan, frame, input);
   return model;
 }
 
 bool exportPlanningCad(oxaDocument& document, const QString& fileName, PlanningCadInput& input,
                        QString* error) {
   ONX_Model model = buildPlanningCadModel(document, input);
+  if (!input.templateFault.isEmpty()) {
+    if (error) *error = input.templateFault;
+    return false;
+  }
   ON_ErrorLog log;
   if (model.Write(fileName.toStdU16String(), {}, &log)) return true;
   if (error) *error = QString::fromStdString(log.text());

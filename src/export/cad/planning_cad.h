@@ -38,16 +38,24 @@ struct PlanningCadInput {
   bool withImplantBodies = false;
   UserPrompts* prompts = nullptr;
   std::function<std::optional<AbutmentAxis>(const oxaImplant&)> abutmentAxis;
+  /// Set by the build: why a template is no closed solid in the file's coordinates, when it is
+  /// not; nothing is written then.
+  QString templateFault;
+  /// Set by the build: the warning of the fine facets that a template keeps in the file.
+  QString templateFineFacets;
 };
 
 /// Builds the planning of the active version as a layered 3dm model: implants with their sleeves
 /// and guide parts, nerves, bone surface, reference brick and bite spline, and the case's meshes,
 /// each object named by its kind (and an implant's by its tooth too, as "Implant-36"),
 /// all in the brick's, else the model scan's, else the wax-up's frame unless the case's own is
-/// asked for. Only a kit's required sleeve length is changed in the case.
+/// asked for. Only a kit's required sleeve length is changed in the case. A template goes in as the
+/// template export writes it, one closed solid in the file's coordinates, or the build says why not
+/// in `PlanningCadInput::templateFault`.
 ONX_Model buildPlanningCadModel(oxaDocument& model, PlanningCadInput& input);
 
 /// `buildPlanningCadModel`, written to `fileName` as a version 4 3dm file, which is replaced
-/// whole or left as it was. False, with the reason in `error`, if it could not be written.
+/// whole or left as it was. False, with the reason in `error`, if it could not be written or a
+/// template is no closed solid in the file's coordinates.
 bool exportPlanningCad(oxaDocument& model, const QString& fileName, PlanningCadInput& input,
                        QString* error = nullptr);

@@ -57,5 +57,6 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
   // request holds it too.
   input.includeTemplates = true;
   if (!exportPlanningCad(session.model(), base + QStringLiteral(".3dm"), input, &error)) return {};
+  if (warning) *warning = input.templateFineFacets;
   return QFileInfo(base + QStringLiteral(".3dm"));
 }
