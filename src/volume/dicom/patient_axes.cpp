@@ -84,7 +84,7 @@ class SliceSampler {
   /// Rounded samples at `count` points along a line, the coordinates of the n-th point being
   /// `c + n * step`, less the slice's `offset`: those of `at`, sum for sum.
   void line(std::int16_t* to, int count, std::array<double, 2> c, std::array<double, 2> step,
-            std::array<double, 2> offset) const {
+            std::array<double, 2> offset, bool wide = true) const {
     if (m_empty) {
       std::fill_n(to, count, kAirGrey);
       return;
@@ -92,7 +92,7 @@ class SliceSampler {
     int n = 0;
 #if defined(__x86_64__)
     // The wide loop reckons the pixels' indices in 32 bits.
-    if (hasWideVectors() &&
+    if (wide && hasWideVectors() &&
         (static_cast<std::int64_t>(m_rows) + 1) * m_columns < std::numeric_limits<int>::max()) {
       n = lineWide(to, count, c, step, offset);
     }
@@ -253,6 +253,12 @@ StackTurn turnOf(const SliceStack& stack) {
   std::array<double, 3> extents{};
   for (int axis = 0; axis < 3; ++axis) extents[axis] = (counts[axis] - 1) * stack.spacing[axis];
   return turnOfAxes(axesOf(first), extents);
+}
+
+void sampleSliceRow(const std::vector<std::int16_t>& pixels, int columns, int rows,
+                    std::int16_t* to, int count, std::array<double, 2> c,
+                    std::array<double, 2> step, std::array<double, 2> offset, bool wide) {
+  SliceSampler(pixels, columns, rows).line(to, count, c, step, offset, wide);
 }
 
 ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,

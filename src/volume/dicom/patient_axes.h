@@ -34,6 +34,14 @@ StackTurn turnOfAxes(const std::array<CVector<double, 3>, 3>& axes,
 /// Called from any thread, for each slice once. Throws to stop.
 using SliceReader = std::function<std::vector<std::int16_t>(int k)>;
 
+/// The rounded bilinear samples of one slice of `columns` x `rows` grey values (none: air) at
+/// `count` points along a row of the grid that lies in it, the n-th at the slice's row and column
+/// coordinates `c + n * step - offset`; air beyond the slice. With `wide`, the processor's wider
+/// vectors take four points at a time where it has them, giving the same values.
+void sampleSliceRow(const std::vector<std::int16_t>& pixels, int columns, int rows,
+                    std::int16_t* to, int count, std::array<double, 2> c,
+                    std::array<double, 2> step, std::array<double, 2> offset, bool wide = true);
+
 /// Samples the stack trilinearly at the voxels of a grid along the patient's axes that takes in
 /// all of its slices, each in its own place; what lies outside them is air. The grid is filled in
 /// layers, and only the slices that the layers at hand take are read and held, so that a stack
