@@ -13,6 +13,7 @@
 #include "anatomy/ridge/bone_ridge.h"
 #include "anatomy/ridge/grey_values.h"
 #include "tests/support/biting_jaw.h"
+#include "tests/support/gap_at_46.h"
 #include "tests/support/phantom_data.h"
 #include "tools/phantom/phantom.h"
 
@@ -197,26 +198,34 @@ struct PositionResult {
   RidgeSearch search;
   double crestError = 0;   ///< From the phantom's crest of the tooth's place, where there is one.
   double shareInBone = 0;  ///< Of the body's samples, by the phantom's own bone.
+  phantom::NearestTooth neighbour{};  ///< From the body's surface, by the phantom's own teeth.
 };
 
 /// The table of `EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsNamed`.
 std::string tableOf(const std::vector<PositionResult>& results) {
-  static const char* const kWhy[] = {"no bone within reach", "a tooth stands there",
+  static const char* const kWhy[] = {"no bone within reach",
+                                     "a tooth stands there",
                                      "its body would leave the bone",
-                                     "its body would reach beyond the CT"};
+                                     "its body would reach beyond the CT",
+                                     "the CT ends too near to tell a gap from a tooth",
+                                     "too near a neighbouring tooth's root"};
   std::ostringstream table;
-  table << "| tooth | crown | default implant | crest off the phantom's | body in its bone |\n"
-        << "|---|---|---|---|---|\n";
+  table << "| tooth | crown | default implant | crest off the phantom's | body in its bone | "
+           "nearest root from its body | moved along the arch |\n"
+        << "|---|---|---|---|---|---|---|\n";
   table.setf(std::ios::fixed);
   table.precision(1);
   for (const PositionResult& row : results) {
     table << "| " << row.fdi << " | " << (row.toothPresent ? "yes" : "no") << " | ";
     if (row.search.site) {
-      table << "in bone | " << row.crestError << " mm | " << 100 * row.shareInBone << " % |\n";
+      table << "in bone | " << row.crestError << " mm | " << 100 * row.shareInBone << " % | "
+            << row.neighbour.distance << " mm (" << row.neighbour.fdi << ") | " << row.search.moved
+            << " mm |\n";
     } else {
       table << "named: " << kWhy[static_cast<int>(row.search.miss)];
       if (row.search.miss == RidgeMiss::BodyOutside) table << " (" << row.search.outside << " mm)";
-      table << " | | |\n";
+      if (row.search.miss == RidgeMiss::NearRoot) table << " (" << row.search.toRoot << " mm)";
+      table << " | | | | |\n";
     }
   }
   return table.str();
@@ -336,8 +345,13 @@ TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsName
           }
         }
         row.shareInBone = static_cast<double>(inBone) / samples;
+        row.neighbour =
+            test::nearestToothToBody(site.crest, site.axis, query.depth, query.radius, fdi, true);
         SCOPED_TRACE(fdi);
         EXPECT_GE(row.shareInBone, 0.95) << "stands in bone by the CT, not by the phantom";
+        // Its clearance is judged from the root's lining in the CT, which lies a little nearer.
+        EXPECT_GE(row.neighbour.distance, kRootClearance - 0.25)
+            << "too near the root of " << row.neighbour.fdi;
       }
       results.push_back(row);
     }
@@ -407,4 +421,47 @@ TEST_F(ImplantInBone, NoLevelOrArchHeightPutsADefaultImplantInAStandingToothsRoo
           << toothsPlaced << " of " << toothQueries << " | " << teeth << " |\n";
   }
   std::cout << table.str();
+}
+
+// Where the chart puts 46 on an arch laid by its three handles, 5 mm mesial of the gap's middle,
+// the default implant reached 0.5 mm into the root of 45. It moves along the arch until its body
+// keeps its clearance to the roots on both sides; where the gap leaves no room, no site is taken
+// and the search says how near the root would be.
+TEST_F(ImplantInBone, TheDefaultImplantKeepsItsClearanceToTheRootsBesideIt) {
+  const auto [middle, mesial] = test::gapAt46();
+  const struct {
+    const char* name;
+    double mesialOffset, radius;
+    bool placed;
+  } cases[] = {
+      {"where the chart puts it, against 45's root", 5, 2, true},
+      {"a wider one there", 5, 2.5, true},
+      {"in the gap's middle", 0, 2, true},
+      {"a tooth standing 0.5 mm distal of the gap's middle", 5, 2, false},
+  };
+  for (const auto& [name, mesialOffset, radius, placed] : cases) {
+    SCOPED_TRACE(name);
+    vtkImageData& ct = placed ? test::ownJawCt() : test::ownJawCtWithAToothIn46();
+    const Point3d at = middle + mesialOffset * mesial;
+    const RidgeQuery query{.point = {at[0], at[1], 0},
+                           .outward = {0, 0, 1},
+                           .across = cross(mesial, Vec3d(0, 0, 1)),
+                           .boneLevel = 800,
+                           .depth = 10,
+                           .radius = radius};
+    const RidgeSearch search = searchRidge(ct, query);
+    ASSERT_EQ(search.site.has_value(), placed) << static_cast<int>(search.miss);
+    if (search.site) {
+      const phantom::NearestTooth nearest = test::nearestToothToBody(
+          search.site->crest, search.site->axis, query.depth, query.radius, 46, false);
+      EXPECT_GE(nearest.distance, kRootClearance - 0.25) << "to " << nearest.fdi;
+      EXPECT_NEAR(search.site->crest[2], middle[2], 1.5) << search.site->crest;
+      std::cout << name << ": moved " << search.moved << " mm, " << nearest.distance << " mm from "
+                << nearest.fdi << "\n";
+    } else {
+      EXPECT_EQ(search.miss, RidgeMiss::NearRoot);
+      EXPECT_LT(search.toRoot, kRootClearance);
+      std::cout << name << ": refused, " << search.toRoot << " mm from a root\n";
+    }
+  }
 }

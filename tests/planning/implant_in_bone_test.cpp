@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "anatomy/nerves/nerve.h"
+#include "anatomy/ridge/bone_ridge.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -22,6 +23,7 @@
 #include "tests/planning/implant_step.h"
 #include "tests/planning/plan_export.h"
 #include "tests/support/biting_jaw.h"
+#include "tests/support/gap_at_46.h"
 #include "tests/support/imported_volume.h"
 #include "views/render_widget.h"
 
@@ -43,17 +45,21 @@ struct AxialGrab : IApplicationServices {
 /// chooses the sample's implant.
 class ImplantInBone : public test::PlanExportTest {
  protected:
-  explicit ImplantInBone(const VoxelGrid& field = test::BitingJaw::kGrid, int boneLevel = 800) {
+  explicit ImplantInBone(const VoxelGrid& field = test::BitingJaw::kGrid, int boneLevel = 800)
+      : ImplantInBone(*test::BitingJaw::image(field), "LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ",
+                      boneLevel) {}
+
+  ImplantInBone(vtkImageData& ct, const std::string& arch, int boneLevel) {
     doc.surroundings().application = &application;
-    test::showImported(doc, test::BitingJaw::image(field));
+    test::showImported(doc, &ct);
     saveNewCase();
     session.setMode(kEditingMode, false, false);
     session.options().m_nVolumeViewBoneLevel = boneLevel;
     doc.workflow().setGuiCommand(Implants);
     doc.anatomy().showJawWidgets(kLowerJaw, false);
-    doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ");
-    doc.implants().selectImplant = [](ImplantSelection& selection, const auto&) {
-      selection = kSampleImplant;
+    doc.anatomy().applyRemoteBiteSpline(arch);
+    doc.implants().selectImplant = [this](ImplantSelection& selection, const auto&) {
+      selection = chosen;
       return true;
     };
   }
@@ -105,6 +111,7 @@ class ImplantInBone : public test::PlanExportTest {
   }
 
   AxialGrab application{viewed};
+  ImplantSelection chosen = kSampleImplant;
 
   static Point3d shoulderOf(const oxaImplant& implant) {
     const ON_3dPoint at = implant.getPlacement() * ON_3dPoint(0, 0, 0);
@@ -257,6 +264,74 @@ TEST_F(CaseChangesByApproval,
     EXPECT_EQ(viewed.prompts.shown[0].defaultButton, QMessageBox::No);
     EXPECT_EQ(doc.workflow().isApproved(Implants), answer == QMessageBox::Yes);
   }
+}
+
+}  // namespace
+
+namespace {
+
+/// The case over the phantom's own lower jaw, its arch laid by its three handles as a user lays
+/// them: the ends a tooth beyond the second molars, the middle between the front teeth.
+class ImplantInBoneBesideARoot : public ImplantInBone {
+ protected:
+  explicit ImplantInBoneBesideARoot(vtkImageData& ct = test::ownJawCt())
+      : ImplantInBone(ct, archOverTheTeeth(), 800) {}
+
+  static std::string archOverTheTeeth() {
+    const phantom::Truth& truth = phantom::truth();
+    const auto cusp = [&](int fdi) {
+      return Point3d(std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi)->cusp.data());
+    };
+    const auto beyond = [&](int last) { return cusp(last) + (cusp(last) - cusp(last - 1)); };
+    std::ostringstream text;
+    text << "LowerJaw 1";
+    for (const Point3d& handle :
+         {beyond(37), Point3d(truth.arch[truth.arch.size() / 2].data()), beyond(47)})
+      text << ' ' << handle[0] << ' ' << handle[1] << " 0";
+    text << " -1";
+    return text.str();
+  }
+};
+
+// On this arch the chart's 46 lies 5 mm mesial of the gap's middle: standing below it, the
+// implant reached 0.5 mm into the root of 45. It stands along the arch as far as it must to keep
+// its clearance, and nothing is said.
+TEST_F(ImplantInBoneBesideARoot, TheChartsImplantKeepsItsClearanceToTheRootBesideIt) {
+  for (const auto& [diameter, orderCode] :
+       {std::pair{"4.0", "SMP-ST-40-100"}, std::pair{"5.0", "SMP-ST-50-100"}}) {
+    SCOPED_TRACE(diameter);
+    chosen = kSampleImplant;
+    chosen.diameter = diameter;
+    chosen.orderCode = orderCode;
+    const oxaImplant* implant = clickTooth(46);
+    ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+    EXPECT_THAT(viewed.prompts.shown, testing::IsEmpty()) << viewed.prompts.text();
+    const ON_3dVector out = implant->getPlacement() * ON_3dVector(0, 0, 1);
+    const phantom::NearestTooth nearest =
+        test::nearestToothToBody(shoulderOf(*implant), Vec3d(out.x, out.y, out.z),
+                                 implant->getLength(), implant->getDiameter() / 2, 46, false);
+    EXPECT_GE(nearest.distance, kRootClearance - 0.25) << "to " << nearest.fdi;
+    EXPECT_THAT(implantsOutsideBone(doc), testing::IsEmpty());
+    ASSERT_TRUE(doc.implants().deleteImplantAtPosition(4, 6));
+  }
+}
+
+/// The same with a tooth standing in the gap beside the middle, too near for an implant.
+class ImplantInBoneInANarrowGap : public ImplantInBoneBesideARoot {
+ protected:
+  ImplantInBoneInANarrowGap() : ImplantInBoneBesideARoot(test::ownJawCtWithAToothIn46()) {}
+};
+
+TEST_F(ImplantInBoneInANarrowGap, TheChartsImplantIsNotInsertedAndTheUserIsToldOnce) {
+  EXPECT_EQ(clickTooth(46), nullptr);
+  ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
+  EXPECT_EQ(viewed.prompts.shown[0].title, "Implant not inserted");
+  EXPECT_THAT(viewed.prompts.text(),
+              testing::MatchesRegex(".*At tooth 46, an implant 4\\.0 mm wide would (stand "
+                                    "[0-9.]+ mm from the root of a tooth beside it, where it "
+                                    "should keep 1\\.5 mm|reach into the root of a tooth; it "
+                                    "should keep 1\\.5 mm from the roots beside it).*The "
+                                    "implant was not inserted.*"));
 }
 
 }  // namespace

@@ -214,4 +214,18 @@ double distanceToBone(const Point& point, bool bite) {
   return sampleJaw(toVec(point), bite ? biteDentition(true) : ownDentition()).bone;
 }
 
+NearestTooth nearestTooth(const Point& point, bool bite, int except) {
+  const Dentition& dentition = bite ? biteDentition(true) : ownDentition();
+  std::vector<const ToothBody*> teeth = dentition.lower;
+  if (dentition.upper)
+    teeth.insert(teeth.end(), dentition.upper->teeth().begin(), dentition.upper->teeth().end());
+  NearestTooth nearest{.fdi = 0, .distance = kFar};
+  for (const ToothBody* tooth : teeth) {
+    if (tooth->fdi() == except) continue;
+    const double distance = tooth->distance(toVec(point));
+    if (distance < nearest.distance) nearest = {tooth->fdi(), distance};
+  }
+  return nearest;
+}
+
 }  // namespace phantom

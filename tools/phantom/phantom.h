@@ -101,6 +101,14 @@ double distanceToBone(const Point& point, bool bite = false);
 /// To the scanned surface of the upper jaw of the patient who bites.
 double distanceToUpperScanSurface(const Point& point);
 
+/// The standing tooth nearest to a point, crown and roots, other than the tooth `except` (an FDI
+/// number), with the signed distance to it; of the patient who bites, of both jaws.
+struct NearestTooth {
+  int fdi = 0;
+  double distance = 0;
+};
+NearestTooth nearestTooth(const Point& point, bool bite = false, int except = 0);
+
 /// A stretch of both nerve canals, in mm along them from the mandibular foramen, where the bone
 /// about the lumen has no lining; with `darkLumen` the lumen there is as grey as the marrow, so
 /// that the canal cannot be told from the bone; with `darkMarrow` the marrow within

@@ -3,6 +3,7 @@
 #include <vtkImageData.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -46,6 +47,22 @@ constexpr double kAlongShare = 0.5;
 /// How far over a crest a crown standing on it is looked for, whether the arch's point lies in the
 /// crown, below it or beneath the crest.
 constexpr double kCrownHeight = 12;
+/// How far along the arch a site may move to keep its clearance to a root, less than half a
+/// molar's width, so that the implant keeps to its tooth's place; and by how much more than that
+/// clearance asks.
+constexpr double kLargestMove = 4;
+constexpr double kMoveMargin = 0.25;
+/// The rays towards the neighbours' roots fan out this far, in degrees, from the arch's course.
+constexpr double kRootFan = 20;
+/// Over a root, between these heights above the shoulder, a gap has only gums but a standing tooth
+/// its neck; looked for up to `kNeckReach` beyond where the root was met.
+constexpr double kNeckLow = 1;
+constexpr double kNeckHigh = 4;
+constexpr double kNeckReach = 2;
+/// Below this depth under the shoulder the crest's cortex has ended; down a root the body's
+/// middle stays bright for at least `kRootRun`.
+constexpr double kBelowCrestCortex = 3;
+constexpr double kRootRun = 2;
 
 Vec3d acrossFor(const RidgeQuery& query, const Vec3d& axis) {
   Vec3d across = query.across - dot(query.across, axis) * axis;
@@ -272,10 +289,110 @@ ToothJudgement isTooth(const GreyValues& grey, const RidgeQuery& query, const Ri
                                                                : ToothJudgement::No;
 }
 
-}  // namespace
+/// How near the body standing at the site comes to a root beside it, behind it along the arch
+/// and ahead, in mm; what lies within reach when there is none.
+std::array<double, 2> rootClearances(const GreyValues& grey, const RidgeQuery& query,
+                                     const RidgeSite& site) {
+  const double reach = query.radius + kRootClearance + kLargestMove + kMoveMargin;
+  std::array<double, 2> nearest{reach - query.radius, reach - query.radius};
+  const Vec3d across = acrossFor(query, site.axis);
+  if (across.length() == 0) return nearest;
+  const Vec3d along = cross(site.axis, across).normalized();
+  // A root is far brighter than the marrow about the body: halfway to the jaw's walls, which also
+  // takes in its lining. The marrow is the darker part of the body's middle, which may run
+  // through a root.
+  std::vector<double> marrow;
+  for (double depth = kFirstDepth; depth <= query.depth; depth += 0.5)
+    marrow.push_back(grey.at(site.crest - depth * site.axis));
+  if (marrow.empty()) return nearest;
+  const auto quarter = marrow.begin() + std::ssize(marrow) / 4;
+  std::ranges::nth_element(marrow, quarter);
+  const double inside = *quarter;
+  const auto reading = boneBrightness(grey, query, site.crest, site.axis);
+  const double level = reading.bone && reading.bone->walls > inside
+                           ? (inside + reading.bone->walls) / 2
+                           : query.boneLevel;
+  const double step = grey.step();
+  // Over a root a tooth stands above the crest; over the crest's own cortex, where it falls away
+  // beside the body, there are only gums.
+  const auto toothAbove = [&](const Point3d& met, const Vec3d& out, double farthest) {
+    const double below = dot(site.crest - met, site.axis);
+    for (double beyond = 0; beyond <= farthest; beyond += step) {
+      for (double height = kNeckLow; height <= kNeckHigh; height += step) {
+        const Point3d at = met + (below + height) * site.axis + beyond * out;
+        if (grey.contains(at) && grey.at(at) >= level) return true;
+      }
+    }
+    return false;
+  };
+  const double fan = kRootFan * std::numbers::pi / 180;
+  double brightRun = 0;
+  for (double depth = 1; depth <= query.depth + 1e-9; depth += 0.5) {
+    const Point3d centre = site.crest - depth * site.axis;
+    if (!grey.contains(centre)) continue;
+    // The body's own middle down a root below the crest's cortex, a tooth standing over it: the
+    // body stands in that tooth. Bright without one, or only briefly, it is the cortex of the
+    // crest or of the jaw below, or a denser stretch of the marrow.
+    if (grey.at(centre) >= level) {
+      brightRun = depth >= kBelowCrestCortex ? brightRun + 0.5 : 0;
+      if (brightRun >= kRootRun &&
+          std::ranges::any_of(std::array{along, -along, across, -across}, [&](const Vec3d& out) {
+            return toothAbove(centre, out, kNeckReach);
+          }))
+        nearest = {-query.radius, -query.radius};
+      continue;
+    }
+    brightRun = 0;
+    for (const int side : {0, 1}) {
+      for (const double turn : {-fan, 0.0, fan}) {
+        const Vec3d out = (side ? 1.0 : -1.0) * (std::cos(turn) * along + std::sin(turn) * across);
+        double before = grey.at(centre);
+        for (double travelled = step; travelled <= reach; travelled += step) {
+          const Point3d here = centre + travelled * out;
+          if (!grey.contains(here)) break;
+          const double value = grey.at(here);
+          if (value >= level && before < level && toothAbove(here, out, kNeckReach)) {
+            nearest[side] = std::min(nearest[side], travelled - query.radius);
+            break;
+          }
+          before = value;
+        }
+      }
+    }
+  }
+  return nearest;
+}
 
-RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
-  const GreyValues grey(ct);
+RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMove);
+
+/// The site found, once its clearance to the roots beside it is kept: as it stands, or moved along
+/// the arch away from the nearer root, where the other leaves room.
+RidgeSearch keptFromRoots(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site,
+                          bool mayMove) {
+  RidgeSearch search;
+  const std::array<double, 2> clearance = rootClearances(grey, query, site);
+  const double nearer = std::min(clearance[0], clearance[1]);
+  if (nearer >= kRootClearance) {
+    search.site = site;
+    return search;
+  }
+  search.miss = RidgeMiss::NearRoot;
+  search.toRoot = nearer;
+  const int away = clearance[0] < clearance[1] ? 1 : 0;
+  const double move = kRootClearance - nearer + kMoveMargin;
+  const Vec3d along = cross(query.outward, query.across);
+  if (!mayMove || move > kLargestMove || clearance[away] - move < kRootClearance ||
+      along.length() < 1e-9)
+    return search;
+  RidgeQuery moved = query;
+  moved.point = query.point + (away ? move : -move) * along.normalized();
+  RidgeSearch again = searchAt(grey, moved, false);
+  if (!again.site) return search;
+  again.moved = move;
+  return again;
+}
+
+RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMove) {
   RidgeSearch search;
   bool sawBone = false, sawTooth = false, sawBeyond = false, sawUnseenWalls = false;
   std::vector<Point3d> tried;
@@ -309,10 +426,7 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
       sawUnseenWalls = true;
       continue;
     }
-    if (body.inBone()) {
-      search.site = site;
-      return search;
-    }
+    if (body.inBone()) return keptFromRoots(grey, query, site, mayMove);
     if (body.outside < 1) {
       search.beyond = sawBeyond ? std::min(search.beyond, body.beyond) : body.beyond;
       sawBeyond = true;
@@ -328,4 +442,10 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
                 : sawBone        ? RidgeMiss::BodyOutside
                                  : RidgeMiss::NoBone;
   return search;
+}
+
+}  // namespace
+
+RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
+  return searchAt(GreyValues(ct), query, true);
 }

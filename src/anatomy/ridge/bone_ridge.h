@@ -34,7 +34,15 @@ enum class RidgeMiss {
   /// The jaw's walls below a body standing there, which tell the ridge from a tooth, lie beyond
   /// the CT.
   WallsBeyondCt,
+  /// A body standing there would come nearer than `kRootClearance` to a tooth's root beside it,
+  /// or stand in one, and the gap leaves no room to move it along the arch.
+  NearRoot,
 };
+
+/// What an implant's body keeps from the root of a neighbouring tooth, in mm: the usual clinical
+/// minimum between an implant and a natural tooth, as thick as an implant's default safety
+/// cylinder.
+inline constexpr double kRootClearance = 1.5;
 
 struct RidgeSearch {
   std::optional<RidgeSite> site;
@@ -43,6 +51,12 @@ struct RidgeSearch {
   double outside = 0;
   /// For `BeyondCt`: the least of it that would lie beyond the CT, in mm.
   double beyond = 0;
+  /// For `NearRoot`: how near the body would come to the root, in mm; 0 or less where it would
+  /// reach into it.
+  double toRoot = 0;
+  /// How far along the arch the site was moved from below the point to keep its clearance to a
+  /// root, in mm; 0 where it stands below the point.
+  double moved = 0;
 };
 
 /// The crest of the ridge below the point, moved to the middle of the ridge and tilted, across the
@@ -61,6 +75,13 @@ struct RidgeSearch {
 /// or down a root, within a standing tooth's reach across the arch and half the body's radius
 /// along it, and across no more than a millimetre of softer tissue, as about a root.
 /// Where those walls lie beyond the CT, no place is taken on trust.
+///
+/// The body keeps `kRootClearance` from the roots of the teeth beside it along the arch: a root is
+/// what is brighter than halfway from the ridge's marrow to its walls, with a tooth standing over
+/// it above the crest, where a gap has only gums; its lining counts with it. A body whose middle
+/// runs through such a root stands in it. Where the body would come nearer, the site moves along
+/// the arch, away from that root, by up to 4 mm, if the root on the other side leaves room; else
+/// no site is taken.
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query);
 inline std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
   return searchRidge(ct, query).site;

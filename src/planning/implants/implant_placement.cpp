@@ -51,6 +51,7 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
   const auto across =
       curve ? tooth_geometry::buccalDirection(*curve, point, outward) : std::optional<Vec3d>();
   if (!volume || !volume->getImageData() || !across) return RidgeSite{point, outward};
+  const double radius = diameter > 0 ? diameter / 2 : kDefaultRadius;
   const RidgeSearch search = searchRidge(
       *volume->getImageData(),
       {.point = point,
@@ -58,7 +59,7 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
        .across = *across,
        .boneLevel = static_cast<double>(m_doc.session().options().m_nVolumeViewBoneLevel),
        .depth = length > 0 ? length : kDefaultRidgeDepth,
-       .radius = diameter > 0 ? diameter / 2 : kDefaultRadius});
+       .radius = radius});
   if (search.site) return search.site;
   const QString tooth =
       QString::number(undoToothNumber(m_doc.session().model(), quadrant, position));
@@ -115,6 +116,23 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                                    "implant %2 mm long to tell the ridge of a gap from a tooth."))
                 .arg(tooth, QString::number(length, 'f', 1));
       break;
+    case RidgeMiss::NearRoot: {
+      const QString width = QString::number(2 * radius, 'f', 1);
+      const QString kept = QString::number(kRootClearance, 'f', 1);
+      why = search.toRoot > 0
+                ? QCoreApplication::translate(
+                      "Message",
+                      "At tooth %1, an implant %2 mm wide would stand %3 mm from the root of a "
+                      "tooth beside it, where it should keep %4 mm, and the gap leaves no room "
+                      "to move it.")
+                      .arg(tooth, width, QString::number(search.toRoot, 'f', 1), kept)
+                : QCoreApplication::translate(
+                      "Message",
+                      "At tooth %1, an implant %2 mm wide would reach into the root of a "
+                      "tooth; it should keep %3 mm from the roots beside it.")
+                      .arg(tooth, width, kept);
+      break;
+    }
   }
   return std::nullopt;
 }
