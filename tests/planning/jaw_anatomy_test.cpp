@@ -342,6 +342,35 @@ TEST_F(JawAnatomyTest, APartnerCountsTheArchAsPlacedOnlyOnceTheUserMovedIt) {
   EXPECT_FALSE(there.isArchPlaced(kLowerJaw));
 }
 
+// A partner's copy that followed the user's move of the arch, saved with a change of its own and
+// opened again, holds the arch it followed, in its widgets and in its stored points; the handles
+// it had before do not take their place.
+TEST_F(JawAnatomyTest, APartnersCopySavedKeepsTheArchItFollowed) {
+  ArchPartner partner;
+  doc.surroundings().remoteMirror = &partner;
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  prompts.answers = {QMessageBox::No};
+  const auto copy = reopen(folder.path());
+  partner.splines.clear();
+  const Point3d before = spline(kLowerJaw).handle(1);
+  doc.runGuiCommand(Occlusion, kCommandOn);
+  dragHandle(1, {0, 10});
+  ASSERT_GT(distanceBetween(before, spline(kLowerJaw).handle(1)), 1);
+  for (const std::string& text : partner.splines) copy->doc.anatomy().applyRemoteBiteSpline(text);
+  ASSERT_THAT(handlesOf(*copy->doc.anatomy().getOcclusionSplineWidget(kLowerJaw)),
+              AreHandlesNear(handlesOf(spline(kLowerJaw)), 1e-3));
+
+  copy->session.SetModifiedFlag(true);
+  ScratchFolder theirs;
+  copy->prompts.answers = {QMessageBox::No};
+  const auto reopened = copy->reopen(theirs.path());
+  EXPECT_THAT(handlesOf(*reopened->doc.anatomy().getOcclusionSplineWidget(kLowerJaw)),
+              AreHandlesNear(handlesOf(spline(kLowerJaw)), 1e-3));
+  const auto stored = getCaseTriple(reopened->session.model(), AttributeKey("BiteSplineP1"));
+  ASSERT_TRUE(stored);
+  EXPECT_LT(distanceBetween(*stored, spline(kLowerJaw).handle(1)), 1e-3);
+}
+
 // Approving the arch's step accepts the arch where it stands, as a case saved before the mark was
 // kept counts it: placed without a drag, past any undo, and through a reopen. Declined, it is not.
 TEST_F(JawAnatomyTest, TheArchCountsAsPlacedOnceItsStepIsApproved) {
