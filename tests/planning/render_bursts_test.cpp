@@ -793,17 +793,17 @@ class InteractiveVolume : public RenderBursts {
   }
 
   /// Each cast of the 3-D view, in full or in draft as the volume's mapper sees the window's
-  /// rate, takes its time on the hand clock.
+  /// rate, takes its time on the hand clock, inside the view's render as a machine's would.
   struct Casts {
-    Casts(HandClock& clock, CTarveluneView& view)
-        : clock(clock), window(*view.getRenderWindow()), mapper(mapperOf(view)) {
+    Casts(HandClock& clock, CTarveluneView& view, qint64 fullMs = kFullMs)
+        : clock(clock), window(*view.getRenderWindow()), mapper(mapperOf(view)), fullMs(fullMs) {
       observer->SetClientData(this);
       observer->SetCallback([](vtkObject*, unsigned long, void* data, void*) {
         auto& casts = *static_cast<Casts*>(data);
         const bool draft =
             casts.window.GetDesiredUpdateRate() >= casts.mapper->GetInteractiveUpdateRate();
         casts.drawn.push_back({casts.clock.now(), draft});
-        casts.clock.pass(draft ? kDraftMs : kFullMs);
+        casts.clock.pass(draft ? kDraftMs : casts.fullMs);
       });
       tag = window.AddObserver(vtkCommand::StartEvent, observer);
     }
@@ -822,6 +822,7 @@ class InteractiveVolume : public RenderBursts {
     HandClock& clock;
     vtkRenderWindow& window;
     vtkSmartVolumeMapper* mapper = nullptr;
+    qint64 fullMs;
     vtkNew<vtkCallbackCommand> observer;
     unsigned long tag = 0;
     std::vector<Cast> drawn;
@@ -908,11 +909,12 @@ TEST_F(InteractiveVolume, InputThatGoesOnIsDrawnInDraftAndOnceInFullWhenItPauses
   }
 }
 
-// A machine that casts the view in full quickly never draws it in draft.
+// A machine that casts the view in full quickly never draws it in draft: not even at the length
+// from which a cast is slow.
 TEST_F(InteractiveVolume, AQuickCastIsAlwaysInFull) {
   settle();
   HandClock clock(doc.ui());
-  SlowRenders quick(doc.ui(), clock, volume, RefreshQueue::kSlowCastMs);
+  Casts quick(clock, volume, RefreshQueue::kSlowCastMs);
   std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }}};
   for (int step = 0; step <= 10; ++step) {
     inputs.push_back({3000 + 50 * step, [&](ulong stamp) { wheelStep(volume, stamp, true); }});
@@ -923,7 +925,8 @@ TEST_F(InteractiveVolume, AQuickCastIsAlwaysInFull) {
   });
   clock.play(inputs);
   QObject::disconnect(connection);
-  EXPECT_GE(quick.starts.size(), 3u);
+  EXPECT_GE(quick.drawn.size(), 3u);
+  EXPECT_THAT(quick.drafts(), testing::Each(false));
   EXPECT_FALSE(drafted);
 }
 
