@@ -66,6 +66,24 @@ TEST_F(ImplantInBone, UnderACrownTheSearchFindsNoSiteAndSaysThatAToothStandsTher
   EXPECT_EQ(search.miss, RidgeMiss::Tooth);
 }
 
+// The arch drawn lower, at the crowns' necks or down the roots, over a jaw that ends less than the
+// body's length below its root tips: below the body no wall of the jaw tells a root from bone, and
+// the root counted as the ridge. The walls beside the body tell it.
+TEST_F(ImplantInBone, AnArchThroughTheRootsFindsNoSiteWhereNoWallLiesBelowTheBody) {
+  for (const double level : {500.0, 800.0, 1200.0}) {
+    for (double height = 0; height >= -19; height -= 1) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", the arch at z = " << height);
+      RidgeQuery query = queryAt({onArch(true)[0], onArch(true)[1], height});
+      query.boneLevel = level;
+      query.depth = 10;
+      query.radius = 2;
+      const RidgeSearch search = searchRidge(*ct, query);
+      EXPECT_FALSE(search.site) << search.site->crest;
+      EXPECT_EQ(search.miss, RidgeMiss::Tooth);
+    }
+  }
+}
+
 TEST_F(ImplantInBone, TheBodyOutsideTheBoneIsMeasuredAlongItsLength) {
   const Point3d arch = onArch(false);
   const Vec3d across = outOfArch(arch);

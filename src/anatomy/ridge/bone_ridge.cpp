@@ -175,7 +175,8 @@ double peakAlong(const GreyValues& grey, const Point3d& from, const Vec3d& direc
 }
 
 /// How bright the jaw's bone is in this CT: the brightest of its outer walls across the arch
-/// where a body standing at `crest` would end and a little below, against what lies outside them.
+/// where a body standing at `crest` would end and a little below, or `besideBody` along it below
+/// its top, against what lies outside them.
 struct BoneBrightness {
   double walls = 0;
   double outside = 0;
@@ -209,13 +210,15 @@ std::optional<Point3d> firstWithinCt(const GreyValues& grey, const Point3d& from
 }
 
 BrightnessReading boneBrightness(const GreyValues& grey, const RidgeQuery& query,
-                                 const Point3d& crest, const Vec3d& axis) {
+                                 const Point3d& crest, const Vec3d& axis, bool besideBody = false) {
   const Vec3d across = acrossFor(query, axis);
   if (across.length() == 0) return {};
   // Medians: a root or a streak behind the cortex does not make the bone look brighter.
   std::vector<double> walls, outside;
   bool cutOff = false;
-  for (double depth = query.depth; depth <= query.depth + kWallsBelowBody; depth += 1) {
+  const double first = besideBody ? kFirstDepth : query.depth;
+  const double last = besideBody ? query.depth : query.depth + kWallsBelowBody;
+  for (double depth = first; depth <= last; depth += 1) {
     const Point3d centre = crest - depth * axis;
     for (const double sense : {-1.0, 1.0}) {
       const Vec3d inward = -sense * across;
@@ -247,9 +250,10 @@ ToothJudgement isTooth(const GreyValues& grey, const RidgeQuery& query, const Ri
   const double height = dot(query.point - site.crest, query.outward);
   auto reading = height >= 0 ? boneBrightness(grey, query, site.crest, site.axis)
                              : boneBrightness(grey, query, query.point, query.outward);
-  // A point deep in a root has no jaw below it within reach, the crest above it still has.
-  if (height < 0 && !reading.bone && !reading.cutOff)
-    reading = boneBrightness(grey, query, site.crest, site.axis);
+  // Below a point deep in a root, or below a body that reaches the jaw's lower border, no wall of
+  // the jaw lies within reach: its walls beside the body tell.
+  if (!reading.bone && !reading.cutOff)
+    reading = boneBrightness(grey, query, site.crest, site.axis, true);
   if (!reading.bone) return reading.cutOff ? ToothJudgement::Unknown : ToothJudgement::No;
   const BoneBrightness* bone = &*reading.bone;
   const Vec3d across = acrossFor(query, site.axis);

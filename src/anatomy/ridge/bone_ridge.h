@@ -69,11 +69,12 @@ struct RidgeSearch {
 /// is tried from the top, and one within the jaw is followed up to where the jaw's bone ends. A
 /// place is taken where an implant's body standing there, `depth` long, lies in the bone
 /// (`measureBodyInBone`) and where it is no tooth's: a top brighter by far than the jaw's walls
-/// below the body, nor joined to such a crown, or up to the point by what is as bright as those
-/// walls, in the section across the arch through the crest, wherever the arch runs through the
-/// tooth: in its crown, at the gums or through its roots. The way there may pass round a pulp
-/// or down a root, within a standing tooth's reach across the arch and half the body's radius
-/// along it, and across no more than a millimetre of softer tissue, as about a root.
+/// below the body (beside it, where none lie below), nor joined to such a crown, or up to the
+/// point by what is as bright as those walls, in the section across the arch through the crest,
+/// wherever the arch runs through the tooth: in its crown, at the gums or through its roots. The
+/// way there may pass round a pulp or down a root, within a standing tooth's reach across the arch
+/// and half the body's radius along it, and across no more than a millimetre of softer tissue, as
+/// about a root.
 /// Where those walls lie beyond the CT, no place is taken on trust.
 ///
 /// The body keeps `kRootClearance` from the roots of the teeth beside it along the arch: a root is
