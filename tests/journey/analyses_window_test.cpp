@@ -90,7 +90,8 @@ class AnalysesThroughTheWindow : public PhantomWindow {
   }
 
   /// Starts the program on a new comparison, as the shell starts it, with the first scan chosen
-  /// in the chooser that it opens.
+  /// in the chooser that it opens. The scans are picked by their whole paths: a comparison has no
+  /// case whose folder the choosers would start in.
   void startComparison() {
     QDir::setCurrent(qPath(output / "phantom"));
     QFileDialog().setDirectory(QDir::currentPath());
@@ -106,7 +107,9 @@ class AnalysesThroughTheWindow : public PhantomWindow {
     return dialogs.expect(
         "chooser-" + file,
         [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
-        [file](QWidget& dialog) { chooseInFileDialog(static_cast<QFileDialog&>(dialog), file); });
+        [path = qPath(output / "phantom") + '/' + file](QWidget& dialog) {
+          chooseInFileDialog(static_cast<QFileDialog&>(dialog), path);
+        });
   }
 
   /// The step's button of the step bar, by the step's place in the row.

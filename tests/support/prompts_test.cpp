@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "support/files/platform.h"
 #include "support/prompts/dialog_prompts.h"
 #include "support/prompts/kit_notices.h"
 #include "tests/support/scripted_prompts.h"
@@ -219,10 +220,11 @@ TEST(FileDialogStart, AChooserOpensInItsOwnFolderElseTheCasesNeverTheWorkingOne)
   QDir::setCurrent(here);
 }
 
-// A file to open with no folder of its own is looked for where the last one was opened from, else
-// where the program was started; a save shown in between, beside the case, leads it nowhere else.
-TEST(FileDialogStart, AnOpenFollowsTheLastOpenedFileNotTheLastChooser) {
-  const test::ScratchFolder caseFolder, opened, working;
+// A file to open with no folder of its own is looked for beside a case that the user keeps in a
+// folder of his own, else where the last one was opened from, in this run or an earlier one, else
+// at home; never in the working folder, nor in the program's case store.
+TEST(FileDialogStart, AnOpenStartsBesideTheUsersCaseElseWhereTheLastFileWasOpened) {
+  const test::ScratchFolder ownCase, opened, working;
   const auto path = [](const test::ScratchFolder& folder) {
     return QString::fromStdString(folder.path().string());
   };
@@ -232,10 +234,11 @@ TEST(FileDialogStart, AnOpenFollowsTheLastOpenedFileNotTheLastChooser) {
   QFile file(scan);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  DialogPrompts prompts;
-  prompts.setCaseFolder(&prompts, [&] { return path(caseFolder); });
+  const QString stored = getDataRoot() + "/Cases/u/c";
+  ASSERT_TRUE(QDir().mkpath(stored));
+  QString caseFolder = path(ownCase);
   // Shows `request` and returns the folder it opened in; picks `pick` where one is given.
-  const auto shownIn = [&](FileRequest::Kind kind, const QString& pick) {
+  const auto shownIn = [&](UserPrompts& prompts, FileRequest::Kind kind, const QString& pick) {
     QString folder;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -249,10 +252,21 @@ TEST(FileDialogStart, AnOpenFollowsTheLastOpenedFileNotTheLastChooser) {
     EXPECT_EQ(chosen, pick.isEmpty() ? QStringList() : QStringList{pick});
     return folder;
   };
-  EXPECT_EQ(shownIn(FileRequest::OpenFile, scan), path(working));
-  EXPECT_EQ(shownIn(FileRequest::SaveFile, {}), path(caseFolder));
-  EXPECT_EQ(shownIn(FileRequest::OpenFiles, {}), path(opened));
-  EXPECT_EQ(shownIn(FileRequest::OpenFile, {}), path(opened));
+  {
+    DialogPrompts prompts;
+    prompts.setCaseFolder(&prompts, [&] { return caseFolder; });
+    EXPECT_EQ(shownIn(prompts, FileRequest::OpenFile, scan), path(ownCase));
+    EXPECT_EQ(shownIn(prompts, FileRequest::OpenFiles, {}), path(ownCase));
+    caseFolder = stored;
+    EXPECT_EQ(shownIn(prompts, FileRequest::OpenFile, {}), path(opened));
+    EXPECT_EQ(shownIn(prompts, FileRequest::SaveFile, {}), stored);
+  }
+  // The next run remembers it; once it is gone, home.
+  DialogPrompts nextRun;
+  nextRun.setCaseFolder(&nextRun, [&] { return stored; });
+  EXPECT_EQ(shownIn(nextRun, FileRequest::OpenFile, {}), path(opened));
+  QDir(path(opened)).removeRecursively();
+  EXPECT_EQ(shownIn(nextRun, FileRequest::OpenFile, {}), QDir::homePath());
   QDir::setCurrent(here);
 }
 

@@ -155,6 +155,8 @@ void DicomDlg::changeDir() {
   if (!folder.isEmpty()) setDirectory(folder);
 }
 
+QString DicomDlg::searchedFolder() const { return m_dirBox->currentText(); }
+
 // The same folder is searched again: the last search may have been cancelled, or the disc changed.
 void DicomDlg::setDirectory(const QString& folder) {
   const QString text = tidiedFolder(folder);

@@ -36,6 +36,8 @@ class DicomDlg : public QDialog {
   const std::vector<DicomSeries>& foundSeries() const { return m_series; }
   /// Empty unless a picture was chosen.
   QString getPictureFileName() const { return m_pictureFileName; }
+  /// The folder that was searched last, as the user gave it.
+  QString searchedFolder() const;
 
   void done(int result) override;
 

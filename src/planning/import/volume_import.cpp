@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 #include "casefile/objects/textured_plane.h"
@@ -144,7 +145,13 @@ oxaVolumeData* importVolumeFromDicomDialog(CTarveluneDoc& doc, const DicomDlgOpt
     }
     return importPicture(doc, QString::fromStdString(files[0].path));
   }
-  return importDicomSeries(doc, dialog.getSelectedSeriesId(), files);
+  oxaVolumeData* volume = importDicomSeries(doc, dialog.getSelectedSeriesId(), files);
+  // The patient's other files, such as the scan of the mouth, are looked for beside the CT.
+  if (volume) {
+    const QFileInfo searched(dialog.searchedFolder());
+    if (searched.isDir()) doc.prompts().rememberOpenFolder(searched.absolutePath());
+  }
+  return volume;
 }
 
 oxaVolumeData* importDicomSeries(CTarveluneDoc& doc, const std::string& seriesKey,

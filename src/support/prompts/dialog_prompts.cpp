@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "kernel/base/log.h"
+#include "support/settings/window_settings.h"
 
 bool DialogPrompts::prepareToPrompt() {
   if (m_beforePrompt) m_beforePrompt();
@@ -108,15 +109,8 @@ PromptAnswer DialogPrompts::show(const Prompt& prompt) {
 
 QStringList DialogPrompts::chooseFiles(const FileRequest& request) {
   if (!prepareToPrompt()) return {};
-  FileRequest whole = placed(request);
+  const FileRequest whole = placed(request);
   const bool opens = whole.kind == FileRequest::OpenFile || whole.kind == FileRequest::OpenFiles;
-  // Left to itself Qt opens such a chooser in the folder that any chooser showed last, a save's or
-  // a cancelled one's too: it opens where the last file was opened from, else where the program
-  // was started.
-  if (opens && !QFileInfo(whole.start).isAbsolute()) {
-    const QString folder = m_lastOpenFolder.isEmpty() ? QDir::currentPath() : m_lastOpenFolder;
-    whole.start = whole.start.isEmpty() ? folder : QDir(folder).filePath(whole.start);
-  }
   const auto& [kind, title, start, filter, owner] = whole;
   QWidget* parent = owner ? owner : m_mainWindow.data();
   QStringList chosen;
@@ -135,8 +129,22 @@ QStringList DialogPrompts::chooseFiles(const FileRequest& request) {
       break;
   }
   chosen.removeAll({});
-  if (opens && !chosen.isEmpty()) m_lastOpenFolder = QFileInfo(chosen.front()).absolutePath();
+  if (opens && !chosen.isEmpty()) rememberOpenFolder(QFileInfo(chosen.front()).absolutePath());
   return chosen;
+}
+
+namespace {
+
+constexpr char kOpenFolderKey[] = "lastOpenDir";
+
+}  // namespace
+
+void DialogPrompts::storeOpenFolder(const QString& folder) {
+  writeSettingText(kWindowSettingsGroup, kOpenFolderKey, folder);
+}
+
+QString DialogPrompts::storedOpenFolder() const {
+  return readSettingText(kWindowSettingsGroup, kOpenFolderKey);
 }
 
 QString DialogPrompts::chooseFromMenu(const MenuRequest& request) {

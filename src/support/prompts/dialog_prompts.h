@@ -22,6 +22,11 @@ class DialogPrompts final : public UserPrompts {
   QString chooseFromMenu(const MenuRequest& request) override;
   std::optional<QString> askText(const TextRequest& request) override;
 
+ protected:
+  /// In the user's settings, beside the window's.
+  void storeOpenFolder(const QString& folder) override;
+  QString storedOpenFolder() const override;
+
  private:
   bool prepareToPrompt();
   QMessageBox* createMessageBox(const Prompt& prompt) const;
@@ -30,8 +35,6 @@ class DialogPrompts final : public UserPrompts {
   QString m_defaultTitle;
   std::function<void()> m_beforePrompt;
   bool m_unattended = false;
-  /// Where the last file was opened from in this run.
-  QString m_lastOpenFolder;
 };
 
 /// Gives `widget` its preferred size in the middle of the screen that shows `reference`, or of the

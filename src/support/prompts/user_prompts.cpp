@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "support/files/platform.h"
+
 void UserPrompts::infoSlot(const QString& msg, const QString& title, bool bModal,
                            bool bShowNotRepeat, bool* pbRepeatValue) {
   const PromptAnswer answer =
@@ -71,21 +73,49 @@ void UserPrompts::releaseCaseFolder(const void* owner) {
   m_caseFolder = nullptr;
 }
 
+void UserPrompts::rememberOpenFolder(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  m_openFolder = QFileInfo(folder).absoluteFilePath();
+  storeOpenFolder(m_openFolder);
+}
+
+namespace {
+
+bool isDirectory(const QString& folder) {
+  return !folder.isEmpty() && QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir();
+}
+
+bool isWithin(const QString& folder, const QString& root) {
+  const QString inner = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  const QString outer = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+  return inner == outer || inner.startsWith(outer + '/');
+}
+
+}  // namespace
+
+QString UserPrompts::openFolder() const {
+  const QString ofCase = m_caseFolder ? m_caseFolder() : QString();
+  if (isDirectory(ofCase) && !isWithin(ofCase, getDataRoot())) return ofCase;
+  if (isDirectory(m_openFolder)) return m_openFolder;
+  if (const QString stored = storedOpenFolder(); isDirectory(stored)) return stored;
+  return QDir::homePath();
+}
+
 FileRequest UserPrompts::placed(FileRequest request) const {
   const QFileInfo start(request.start);
   const bool folderKind = request.kind == FileRequest::Folder;
   // A folder that exists, or a file in one.
   if (start.isAbsolute() && (start.isDir() || (!folderKind && start.absoluteDir().exists())))
     return request;
-  // A file to open that comes without a folder of its own is looked for where the program was
-  // started, beside the files it was given, as the demo's scan is. What is written, or chosen as a
-  // folder, never lands there.
   const bool opens =
       request.kind == FileRequest::OpenFile || request.kind == FileRequest::OpenFiles;
-  if (opens && !start.isAbsolute()) return request;
-  QString fallback = m_caseFolder ? m_caseFolder() : QString();
-  if (fallback.isEmpty() || !QFileInfo(fallback).isAbsolute() || !QFileInfo(fallback).isDir())
-    fallback = QDir::homePath();
+  QString fallback;
+  if (opens) {
+    fallback = openFolder();
+  } else {
+    fallback = m_caseFolder ? m_caseFolder() : QString();
+    if (!isDirectory(fallback)) fallback = QDir::homePath();
+  }
   const QString name = folderKind || request.start.isEmpty() ? QString() : start.fileName();
   request.start = name.isEmpty() ? fallback : QDir(fallback).filePath(name);
   return request;

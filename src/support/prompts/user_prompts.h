@@ -129,16 +129,28 @@ class UserPrompts {
   void setCaseFolder(const void* owner, std::function<QString()> folder);
   void releaseCaseFolder(const void* owner);
 
+  /// A folder that the user opened files from, or began a case from: a file to open that comes
+  /// without a folder of its own is looked for there, in this run and the next ones.
+  void rememberOpenFolder(const QString& folder);
+
  protected:
   /// `request` with a start that is whole: its own folder where that exists, else the case's, else
-  /// the home folder, with the file name it proposes. A file to write or a folder is never left to
-  /// the working folder, which is the program's and not the user's; a file to open without a folder
-  /// of its own is left as it is, to be looked for where files were opened from.
+  /// the home folder, with the file name it proposes. A file to open without a folder of its own
+  /// starts beside a case that the user keeps outside the program's data root, else in the folder
+  /// last remembered, else at home; the case store holds no file of the user's to open. Nothing
+  /// is left to the working folder, which is the program's and not the user's.
   FileRequest placed(FileRequest request) const;
 
+  /// Where the open folder outlives the run; prompts without a store keep it for the run alone.
+  virtual void storeOpenFolder(const QString& /*folder*/) {}
+  virtual QString storedOpenFolder() const { return {}; }
+
  private:
+  QString openFolder() const;
+
   const void* m_caseFolderOwner = nullptr;
   std::function<QString()> m_caseFolder;
+  QString m_openFolder;
 };
 
 /// A numbered breadcrumb such as "main:3", shown only while TL_findCrashUI is set.

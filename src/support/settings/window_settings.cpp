@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::pair<const char*, QString WindowSettings::*> kFolders[] = {
-    {"lastOpenDir", &WindowSettings::lastOpenDir},
     {"DCMImportDir", &WindowSettings::dcmImportDir},
     {"lastOpenMeshDir", &WindowSettings::lastOpenMeshDir},
     {"scOpenDir", &WindowSettings::scOpenDir},

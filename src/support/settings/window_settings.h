@@ -7,11 +7,11 @@ class QWidget;
 inline constexpr char kWindowSettingsGroup[] = "MainWindow";
 
 /// What the user's settings keep from one run to the next. Whoever opens a file chooser reads and
-/// updates its folder here; a change is stored by the next `write`.
+/// updates its folder here; a change is stored by the next `write`. The folder of choosers without
+/// one of their own is the prompts' to keep.
 struct WindowSettings {
   WindowSettings();
 
-  QString lastOpenDir;
   /// Screen prints.
   QString scOpenDir;
   QString lastOpenMeshDir;
