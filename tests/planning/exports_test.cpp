@@ -1,6 +1,7 @@
 #include "planning/export/exports.h"
 
 #include <gmock/gmock.h>
+
 #include <vtkAppendPolyData.h>
 #include <vtkFeatureEdges.h>
 #include <vtkImageInterpolator.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <numbers>
 #include <regex>
+#include <set>
 
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
@@ -641,6 +643,42 @@ TEST_F(CadObjectNames, EveryObjectIsNamedByItsKindAndToothOnItsLayer) {
         EXPECT_EQ(object["closed"], true) << object["name"];
       }
     }
+  }
+}
+
+// The account's right to export templates rules both of the planning's files: without it neither
+// the STL, combined or in components, nor the CAD file holds the template; the rest stays.
+TEST_F(CadObjectNames, WithoutTheTemplateRightNeitherFileHoldsTheTemplate) {
+  for (const bool right : {true, false}) {
+    SCOPED_TRACE(right ? "with the right" : "without it");
+    doc.account().settings.cf602Flag = right;
+    const ScratchFolder chosen;
+    prompts.files = {{qPath(chosen.path())}};
+    ASSERT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+    const auto [exportFolder, name] = exported(qPath(chosen.path()));
+    const nlohmann::json found =
+        readWithRhino3dm((exportFolder + '/' + name + "-all.3dm").toStdString());
+    std::set<std::string> cad;
+    for (const auto& object : found["objects"]) cad.insert(object["name"].get<std::string>());
+    std::set<std::string> components;
+    const std::string suffix = '-' + name.toStdString() + ".stl";
+    for (const auto& file : std::filesystem::directory_iterator(
+             (exportFolder + "/Components of " + name + "-all.stl").toStdString())) {
+      const std::string part = file.path().filename().string();
+      components.insert(part.substr(0, part.size() - suffix.size()));
+    }
+    for (const auto* names : {&cad, &components}) {
+      EXPECT_EQ(names->contains("StentLJ"), right);
+      EXPECT_TRUE(names->contains("Model"));
+      EXPECT_TRUE(names->contains("RGuideLJ"));
+    }
+    // The combined file holds what its components hold.
+    vtkIdType parts = 0;
+    for (const std::string& component : components)
+      parts += readStl(exportFolder + "/Components of " + name + "-all.stl/" +
+                       QString::fromStdString(component) + '-' + name + ".stl")
+                   ->GetNumberOfCells();
+    EXPECT_EQ(readStl(exportFolder + '/' + name + "-all.stl")->GetNumberOfCells(), parts);
   }
 }
 

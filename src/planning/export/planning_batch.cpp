@@ -27,6 +27,8 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
   CTarveluneDoc doc(environment.prompts);
   doc.account().userId = userId;
   doc.account().edition = environment.edition;
+  // A batch run reads no account: its files, the STL and the CAD file alike, hold the template.
+  doc.account().settings.cf602Flag = true;
   CaseSession& session = doc.session();
   if (!loadGeometryFile(session.model(), caseFolder, environment, error)) return {};
   session.serializeSettings(false);
@@ -53,9 +55,6 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
   }
   PlanningCadInput input = doc.exports().planningCadInput(false);
   input.prompts = nullptr;
-  // A batch run reads no account, and its STL holds the template: the CAD file of the same
-  // request holds it too.
-  input.includeTemplates = true;
   if (!exportPlanningCad(session.model(), base + QStringLiteral(".3dm"), input, &error)) return {};
   if (warning) *warning = input.templateFineFacets;
   return QFileInfo(base + QStringLiteral(".3dm"));

@@ -77,10 +77,13 @@ bool isPlannedSurface(const CaseSession& session, const oxaPolyData* surface, in
          findOxaUserData(surface);
 }
 
+// The template and a scan of one go to production only with the account's right to export
+// templates, in this file as in the CAD file.
 void addCaseSurfaces(PlanningMeshes& meshes, const CaseSession& session,
-                     const std::vector<oxaPolyData*>& surfaces, int jaw) {
+                     const std::vector<oxaPolyData*>& surfaces, int jaw, bool templates) {
   for (oxaPolyData* surface : surfaces) {
     if (!isPlannedSurface(session, surface, jaw) || !hasCells(surface->getMesh())) continue;
+    if (!templates && oxaDocument::isTemplateObject(surface)) continue;
     meshes.add(polyDataToFlatMesh(surface->getMesh(), getObjectUserDataXform(surface)),
                caseSurfaceComponentName(exportNameOf(session.model(), *surface)));
   }
@@ -219,13 +222,12 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
   const CaseSession& session = m_doc.session();
   const int jaw = session.currentJaw();
   const std::vector<oxaPolyData*> surfaces = session.model().getPolyDataList(Scope::CurrentVersion);
+  const bool templates = m_doc.account().templateExportEnabled();
   PlanningMeshes meshes;
-  addCaseSurfaces(meshes, session, surfaces, jaw);
+  addCaseSurfaces(meshes, session, surfaces, jaw, templates);
   addImplants(meshes, session);
   addBoneSurface(meshes, m_doc.volumeRendering().surface());
-  if (addDesignSurfaces) {
-    addDesignSurfacesOf(meshes, session, surfaces, jaw, m_doc.account().templateExportEnabled());
-  }
+  if (addDesignSurfaces) addDesignSurfacesOf(meshes, session, surfaces, jaw, templates);
   const oxaPolyData* brick = m_doc.objects().getLegoBrick(jaw);
   const ON_Xform exportTransform =
       dicomCoordinates ? ON_Xform::Identity() : exportFrame(brick, m_doc.objects().getModel());
