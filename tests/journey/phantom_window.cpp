@@ -193,6 +193,12 @@ void PhantomWindow::picture(const QString& step) {
     outOfUse.push_back(&window().viewGrid().coronalView());
   for (const std::string& fault : test::coveredOrCutControls(window(), outOfUse))
     ADD_FAILURE() << "at " << step.toStdString() << ": " << fault;
+  // The scan view is a window of its own, with buttons of its own.
+  for (TLVTKView* scanView : window().findChildren<TLVTKView*>()) {
+    if (!scanView->isVisible()) continue;
+    for (const std::string& fault : test::coveredOrCutControls(*scanView))
+      ADD_FAILURE() << "at " << step.toStdString() << " in the scan view: " << fault;
+  }
   QImage image = window().grab().toImage();
   // The scan's view of the matching, and the help and info windows over it, stand over the views
   // as windows of their own.

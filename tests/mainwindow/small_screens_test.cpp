@@ -18,6 +18,7 @@
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/panel/object_panel.h"
+#include "mainwindow/point_matching.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/volume_edit_bar.h"
@@ -30,6 +31,7 @@
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/covered_controls.h"
 #include "tests/support/test_files.h"
+#include "views/matching/mesh_view.h"
 
 namespace {
 
@@ -138,6 +140,21 @@ TEST_P(SmallScreens, TheHelpAndTheInfoLeaveTheStepsEntriesInSight) {
   ASSERT_FALSE(submenu.isVisible());
   EXPECT_EQ(windows[0]->pos(), before[0]);
   EXPECT_EQ(windows[1]->pos(), before[1]);
+}
+
+// The matching's scan view stands over the coronal view and gives up its right end to the help:
+// its buttons stay whole and apart.
+TEST_P(SmallScreens, TheScanViewOfTheMatchingShowsItsButtonsApart) {
+  oxaPolyData* scan =
+      doc.objects().addPolyData(test::tetrahedron(20), getModelObjectName(kLowerJaw), Qt::gray);
+  HelpPresenter& help = window->helpPresenter();
+  help.showHelpWindow(help.getStepHelpText(PRCommonFit), 0, true);
+  window->pointMatching().showNPointMesh(scan);
+  settle();
+  TLVTKView* view = window->pointMatching().meshView();
+  ASSERT_TRUE(view && view->isVisible());
+  EXPECT_THAT(test::coveredOrCutControls(*view), testing::IsEmpty());
+  window->pointMatching().setBackViews();
 }
 
 /// The sample catalogue's implant at 36 with its kit's sleeve and its scan body, whose names are

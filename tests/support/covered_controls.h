@@ -4,11 +4,16 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
 #include <string>
@@ -40,13 +45,63 @@ inline std::string describeWidget(const QWidget& widget) {
       .toStdString();
 }
 
+/// Where a button draws its text, in its parent's coordinates; empty for one without text, or of
+/// a kind that draws it elsewhere than a push, radio or check button does.
+inline QRect buttonTextArea(const QAbstractButton& button) {
+  if (button.text().isEmpty()) return {};
+  const QSize text = button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
+  QRect area;
+  if (qobject_cast<const QRadioButton*>(&button) || qobject_cast<const QCheckBox*>(&button)) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    const QStyle::SubElement contents = qobject_cast<const QRadioButton*>(&button)
+                                            ? QStyle::SE_RadioButtonContents
+                                            : QStyle::SE_CheckBoxContents;
+    area = QStyle::alignedRect(button.layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, text,
+                               button.style()->subElementRect(contents, &option, &button));
+  } else if (qobject_cast<const QPushButton*>(&button)) {
+    area = QStyle::alignedRect(button.layoutDirection(), Qt::AlignCenter, text, button.rect());
+  }
+  return area.translated(button.pos());
+}
+
+/// Every pair of shown buttons of one parent whose texts stand side by side closer than a letter's
+/// width, so that the two read as one: "who: runs into whom".
+inline std::vector<std::string> crowdedButtons(QWidget& window,
+                                               const std::vector<const QWidget*>& outOfUse = {}) {
+  std::vector<std::string> found;
+  std::vector<const QAbstractButton*> buttons;
+  for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+    const bool unused = std::ranges::any_of(outOfUse, [&](const QWidget* part) {
+      return part == button || part->isAncestorOf(button);
+    });
+    if (button->isVisible() && button->window() == &window && !unused &&
+        !buttonTextArea(*button).isEmpty())
+      buttons.push_back(button);
+  }
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+      const QAbstractButton* a = buttons[i];
+      const QAbstractButton* b = buttons[j];
+      if (a->parentWidget() != b->parentWidget()) continue;
+      const QRect ta = buttonTextArea(*a), tb = buttonTextArea(*b);
+      if (ta.bottom() < tb.top() || tb.bottom() < ta.top()) continue;
+      const int gap = std::max(tb.left() - ta.right(), ta.left() - tb.right()) - 1;
+      if (gap < a->fontMetrics().averageCharWidth())
+        found.push_back(describeWidget(*a) + ": runs into " + describeWidget(*b));
+    }
+  }
+  return found;
+}
+
 /// Every shown control of `window` that is not whole to the eye, as "who: why", but those inside
 /// `outOfUse`. Read from where Qt has put them: a control is cut where it reaches beyond one of its
 /// parents (a scrolled row's viewport, say, or the window), squeezed where it is narrower than its
 /// text asks, covered where a window of the program's own stands over it (the help and info
 /// windows, which stay above the main window) or where the widget under the middle half of it is
 /// another of the window, and beyond the screen where that half lies on none. A window of its own
-/// that is no dialog, as the matching's scan view, takes the place of what it covers whole.
+/// that is no dialog, as the matching's scan view, takes the place of what it covers whole. Buttons
+/// whose texts run into each other count too.
 inline std::vector<std::string> coveredOrCutControls(
     QWidget& window, const std::vector<const QWidget*>& outOfUse = {}) {
   std::vector<std::string> found;
@@ -120,6 +175,7 @@ inline std::vector<std::string> coveredOrCutControls(
       break;
     }
   }
+  for (std::string& crowded : crowdedButtons(window, outOfUse)) found.push_back(std::move(crowded));
   return found;
 }
 

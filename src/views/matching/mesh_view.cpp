@@ -76,8 +76,12 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   tip(m_matchButton, QT_TRANSLATE_NOOP("Dlg_Alignment", "Match : start matching"));
   tip(close,
       QT_TRANSLATE_NOOP("Dlg_Alignment", "Cancel the alignment and keep the position unchanged"));
-  for (QWidget* control : std::initializer_list<QWidget*>{m_pickButton, m_rotateButton,
-                                                          m_clearButton, m_matchButton, close})
+  // The buttons show their words alone: on a narrow view a letter's room keeps the choice of
+  // the mode apart from what the buttons do.
+  bar->addWidget(m_pickButton);
+  bar->addWidget(m_rotateButton);
+  bar->addSpacing(fontMetrics().averageCharWidth());
+  for (QWidget* control : std::initializer_list<QWidget*>{m_clearButton, m_matchButton, close})
     bar->addWidget(control);
   layout->addLayout(bar);
   connect(m_pickButton, &QRadioButton::clicked, this, [this] { setRotateMode(false); });
