@@ -778,20 +778,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   click(entry(StentArcs));
 
   // Calculate gives the template and tells what to check: nothing is left out of it.
-  const auto calculated = dialogs.expect(
-      "template-calculated",
-      [](QWidget& dialog) {
-        auto* box = qobject_cast<QMessageBox*>(&dialog);
-        return box && box->text().contains("The template was calculated");
-      },
-      [](QWidget& dialog) {
-        auto& box = static_cast<QMessageBox&>(dialog);
-        std::cerr << "template computation: " << box.text().toStdString() << "\n";
-        EXPECT_THAT(box.text().toStdString(),
-                    testing::Not(testing::AnyOf(testing::HasSubstr("left out"),
-                                                testing::HasSubstr("not a closed body"))));
-        click(*box.buttons().front());
-      });
+  const auto calculated = expectTemplateCalculated();
   click(entry(StentFinish));
   ASSERT_TRUE(waitUntil([&] { return !doc().templateWorkflow().isComputing() && *calculated; }));
   picture("template-calculated");

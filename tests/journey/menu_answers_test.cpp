@@ -1,8 +1,10 @@
 // Every entry of the menu bar answers a new user on a planned case: a case of the phantom's CT with
 // its scan imported and locked and two implants placed, as the road leaves it before the
-// template. An entry answers when a dialog, a message or a list comes up, or when the window shows
-// something else than before: a view drawn anew, an object gone or shown. The table of the answers
-// is written to build/menu-answers/answers.txt, and the pictures of some to build/menu-answers.
+// template; and once more at the road's end, with the template calculated and exported and the
+// plan printed. An entry answers when a dialog, a message or a list comes up, or when the window
+// shows something else than before: a view drawn anew, an object gone or shown, a plan handed to
+// the viewer. The tables of the answers are written to build/menu-answers/answers-*.txt, and the
+// pictures of some to build/menu-answers/steps.
 #include <gmock/gmock.h>
 
 #include <QAction>
@@ -26,11 +28,19 @@
 #include <vtkTextActor.h>
 
 #include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "controls/tool_button.h"
+#include "guide/design/design_picking.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/search/forward_hit.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
+#include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "tests/journey/phantom_road.h"
@@ -51,12 +61,33 @@ bool isSeen(const QRect& change) { return change.width() >= 100 && change.height
 
 class MenuAnswers : public PhantomWindow {
  protected:
-  MenuAnswers() : PhantomWindow("menu-answers") {}
+  explicit MenuAnswers(const std::string& folder = "menu-answers") : PhantomWindow(folder) {}
 
   void SetUp() override {
     PhantomWindow::SetUp();
-    phantom::writeStl(phantom::makeScan({.triangles = 60'000}), output / "phantom/scan.stl");
-    phantom::writeTruth(phantom::ScanOptions{}.scanToVolume, output / "phantom/truth.json");
+    phantom::writeStl(phantom::makeScan(kScan), output / "phantom/scan.stl");
+    phantom::writeTruth(kScan.scanToVolume, output / "phantom/truth.json");
+  }
+
+  /// Where the CT has it, so that the template's wires are laid by the phantom's own places.
+  inline static const phantom::ScanOptions kScan{.triangles = 60'000, .scanToVolume = {}};
+
+  /// As a click on the scan from the cheek at the tooth gives it in the 3-D view: where a ray from
+  /// beside the arch, below the cusps, first meets the scan.
+  PickOutcome pickOnCheekSide(const CFlatMesh& scan, const PhantomTruth& truth, int fdi) {
+    const PhantomArch arch{truth.json["arch"]};
+    const double along = arch.along(truth.neck(fdi));
+    const Vec3d distal = arch.at(along + 1) - arch.at(along - 1);
+    Vec3d outward = Vec3d(-distal[1], distal[0], 0).normalized();
+    if (dot(outward, flat(arch.at(along)) - Point3d()) < 0) outward = -outward;
+    Point3d start = flat(arch.at(along)) + 14.0 * outward;
+    start[2] = -3.5;
+    const auto hit =
+        findNearestForwardHit(scan, Point3f(float(start[0]), float(start[1]), float(start[2])),
+                              Vec3f(float(-outward[0]), float(-outward[1]), float(-outward[2])));
+    if (!hit) return PickOutcome::Nothing;
+    return doc().templateWorkflow().picked(Point3d((*hit)[0], (*hit)[1], (*hit)[2]), outward,
+                                           false);
   }
 
   /// The road up to the template: the case saved, the arch's step done, the scan imported and its
@@ -64,6 +95,11 @@ class MenuAnswers : public PhantomWindow {
   void planTheCase() {
     expectTheSeries();
     startNewCase();
+    // The viewer of printed plans is another program: it only takes note of them here.
+    doc().exports().showReport = [this](const QString& path) {
+      reports.push_back(path.toStdString());
+      return true;
+    };
     saveNewCase();
     click(named("Occlusion"));
     oxaSplineWidgetOcclusion* spline = doc().anatomy().getAxialOcclusionSplineWidget();
@@ -97,6 +133,46 @@ class MenuAnswers : public PhantomWindow {
     dialogs.takeUnexpected();
   }
 
+  /// On to the road's end: the template calculated from the sleeve supports that come by
+  /// themselves, the surgical plan printed and the template exported as a printable mesh.
+  void finishTheCase() {
+    // A wire along the cheek's side from molar to molar, through its entry as a user lays it,
+    // holds both sleeve supports.
+    const oxaPolyData* model = doc().objects().getModel();
+    ASSERT_TRUE(model && model->getMesh());
+    const std::unique_ptr<CFlatMesh> scan =
+        polyDataToFlatMesh(model->getMesh(), getObjectUserDataXform(model));
+    ASSERT_TRUE(scan);
+    const PhantomTruth truth = PhantomTruth::read(output / "phantom/truth.json");
+    click(entry(StentBuccalWire));
+    for (const int fdi : {47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37})
+      EXPECT_EQ(pickOnCheekSide(*scan, truth, fdi), PickOutcome::Added) << fdi;
+    click(entry(StentBuccalWire));
+    const auto calculated = expectTemplateCalculated();
+    click(entry(StentFinish));
+    ASSERT_TRUE(
+        waitUntil([&] { return !doc().templateWorkflow().isComputing() && *calculated; }, 120s));
+    const auto goneOn = dialogs.expectMessage("plan-unapproved-steps", "proceed anyway?", "Yes");
+    click(named("Export"));
+    // The views as the plan's pictures leave them: as they were.
+    picture("before-the-plan");
+    click(entry(ExportSurgicalPlan));
+    ASSERT_TRUE(waitUntil([&] { return !reports.empty(); }, 90s)) << "the plan never came";
+    picture("plan-printed");
+    const fs::path stl = output / "template.stl";
+    const auto saved = dialogs.expect(
+        "template-save",
+        [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
+        [&](QWidget& dialog) {
+          chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(stl));
+        });
+    click(entry(ExportStent));
+    ASSERT_TRUE(waitUntil([&] { return *saved && fs::exists(stl); }, 90s))
+        << "the template was not saved";
+    settle();
+    dialogs.takeUnexpected();
+  }
+
   QImage look() {
     settle();
     return window().grab().toImage();
@@ -124,6 +200,139 @@ class MenuAnswers : public PhantomWindow {
   }
 
   std::size_t objectCount() { return doc().session().model().m_object_table.size(); }
+
+  /// The plans handed to the viewer.
+  std::vector<std::string> reports;
+
+  /// Chooses every entry of the menu bar once and writes what each answered to
+  /// answers-`stage`.txt in `output`; `quiet` gets those that gave no visible answer.
+  void walkTheMenus(const std::string& stage, std::vector<std::string>& quiet) {
+    std::vector<std::pair<QString, QString>> all;
+    for (const QAction* title : window().menuBar()->actions()) {
+      for (const QAction* action : title->menu()->actions()) {
+        if (!action->isSeparator()) all.emplace_back(title->text(), action->text());
+      }
+    }
+    // Every dialog is pictured on the screen, with the window behind it, and cancelled.
+    QString current;
+    std::shared_ptr<bool> pictured;
+    const auto pictureTheScreen = [&](const QString& name) {
+      QGuiApplication::primaryScreen()->grabWindow(0).save(
+          qPath(output / "steps") + "/" + QString::fromStdString(stage) + "-" +
+          QString(name).remove('&').replace('/', '-') + ".png");
+    };
+    const auto armPicture = [&] {
+      pictured = dialogs.expect(
+          "answer",
+          [](QWidget& widget) {
+            auto* dialog = qobject_cast<QDialog*>(&widget);
+            return dialog && !qobject_cast<QProgressDialog*>(dialog);
+          },
+          [&](QWidget& dialog) {
+            pictureTheScreen(current);
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+              QAbstractButton* button = box->escapeButton();
+              if (!button) button = box->defaultButton();
+              if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
+              if (button) return click(*button);
+            }
+            static_cast<QDialog&>(dialog).reject();
+          });
+    };
+
+    // A list that an entry offers is looked at and left without a choice.
+    QTimer popupCloser;
+    int popups = 0;
+    QString popupPlace;
+    QObject::connect(&popupCloser, &QTimer::timeout, [&] {
+      QWidget* popup = QApplication::activePopupWidget();
+      // The menu that the entry is chosen from.
+      if (popup && popup->parent() == window().menuBar()) return;
+      if (popup) {
+        ++popups;
+        pictureTheScreen(current);
+        const QPoint at = window().mapFromGlobal(popup->mapToGlobal(QPoint()));
+        popupPlace = QString("a list at (%1, %2)").arg(at.x()).arg(at.y());
+        popup->close();
+      }
+    });
+    popupCloser.start(50);
+
+    // The jaw stays, and the volume's export asks what to call it.
+    dialogs.expectMessage("toggle-jaw", "Plan this case for the", "No");
+    dialogs.expect(
+        "volume-export-folder",
+        [](QWidget& dialog) {
+          auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+          return chooser && chooser->windowTitle() == "export dir";
+        },
+        [this](QWidget& dialog) {
+          fs::create_directories(output / "volume-export");
+          chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(output / "volume-export"));
+        });
+
+    std::ofstream table(output / ("answers-" + stage + ".txt"));
+    for (const auto& [menuTitle, text] : all) {
+      // It empties the window.
+      if (text == "&New") continue;
+      QAction* action = menuEntry(menuTitle, text);
+      ASSERT_NE(action, nullptr) << text.toStdString();
+      // A command's entry shows only while the program can run it.
+      if (!action->isVisible()) continue;
+      const QImage before = look();
+      const std::size_t logged = dialogs.log().size();
+      const int popupsBefore = popups;
+      const std::size_t objectsBefore = objectCount();
+      const std::size_t reportsBefore = reports.size();
+      const QString statusBefore = statusLine();
+      current = text;
+      if (!pictured || *pictured) armPicture();
+      // Chosen as a user does with the keys: the menu opened, the entry highlighted, Return.
+      QMenu* menu = qobject_cast<QMenu*>(action->parent());
+      ASSERT_TRUE(menu);
+      window().menuBar()->setActiveAction(menu->menuAction());
+      ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10s));
+      menu->setActiveAction(action);
+      QTest::keyClick(menu, Qt::Key_Return);
+      // Its answer may come from a thread, as an import's does.
+      waitUntil([&] { return dialogs.log().size() > logged || popups > popupsBefore; }, 3s);
+      ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }, 60s))
+          << text.toStdString() << " left a dialog open";
+      const QImage after = look();
+      const QRect changed = changedArea(before, after);
+      const QString change = changed.isEmpty() ? QString()
+                                               : QString("the window changed at (%1, %2) %3 x %4")
+                                                     .arg(changed.x())
+                                                     .arg(changed.y())
+                                                     .arg(changed.width())
+                                                     .arg(changed.height());
+      // A bar of progress says that something runs, not what came of it.
+      QString answer;
+      for (std::size_t i = logged; i < dialogs.log().size() && answer.isEmpty(); ++i) {
+        if (!dialogs.log()[i].endsWith("(QProgressDialog)")) answer = dialogs.log()[i];
+      }
+      const QString status = statusLine();
+      if (!answer.isEmpty()) {
+      } else if (popups > popupsBefore) {
+        answer = popupPlace;
+      } else if (reports.size() > reportsBefore) {
+        answer = "the viewer was handed " + QString::fromStdString(reports.back());
+      } else if (objectCount() != objectsBefore) {
+        answer = "objects changed";
+      } else if (isSeen(changed)) {
+        answer = status != statusBefore && !status.isEmpty() ? "status line: " + status : change;
+        pictureTheScreen(text);
+      }
+      answer.replace('\n', ' ');
+      const std::string row = (menuTitle + " / " + text).toStdString();
+      table << row << " | "
+            << (answer.isEmpty() ? "(nothing) " + change.toStdString() : answer.toStdString())
+            << "\n";
+      if (answer.isEmpty()) quiet.push_back(row);
+      dialogs.takeUnexpected();
+    }
+    popupCloser.stop();
+  }
 };
 
 TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
@@ -131,129 +340,26 @@ TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
   planTheCase();
   if (HasFatalFailure()) return;
   picture("planned");
-
-  std::vector<std::pair<QString, QString>> all;
-  for (const QAction* title : window().menuBar()->actions()) {
-    for (const QAction* action : title->menu()->actions()) {
-      if (!action->isSeparator()) all.emplace_back(title->text(), action->text());
-    }
-  }
-  // Every dialog is pictured on the screen, with the window behind it, and cancelled.
-  QString current;
-  std::shared_ptr<bool> pictured;
-  const auto pictureTheScreen = [&](const QString& name) {
-    QGuiApplication::primaryScreen()->grabWindow(0).save(
-        qPath(output / "steps") + "/" + QString(name).remove('&').replace('/', '-') + ".png");
-  };
-  const auto armPicture = [&] {
-    pictured = dialogs.expect(
-        "answer",
-        [](QWidget& widget) {
-          auto* dialog = qobject_cast<QDialog*>(&widget);
-          return dialog && !qobject_cast<QProgressDialog*>(dialog);
-        },
-        [&](QWidget& dialog) {
-          pictureTheScreen(current);
-          if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            QAbstractButton* button = box->escapeButton();
-            if (!button) button = box->defaultButton();
-            if (!button && !box->buttons().isEmpty()) button = box->buttons().front();
-            if (button) return click(*button);
-          }
-          static_cast<QDialog&>(dialog).reject();
-        });
-  };
-
-  // A list that an entry offers is looked at and left without a choice.
-  QTimer popupCloser;
-  int popups = 0;
-  QString popupPlace;
-  QObject::connect(&popupCloser, &QTimer::timeout, [&] {
-    QWidget* popup = QApplication::activePopupWidget();
-    // The menu that the entry is chosen from.
-    if (popup && popup->parent() == window().menuBar()) return;
-    if (popup) {
-      ++popups;
-      pictureTheScreen(current);
-      const QPoint at = window().mapFromGlobal(popup->mapToGlobal(QPoint()));
-      popupPlace = QString("a list at (%1, %2)").arg(at.x()).arg(at.y());
-      popup->close();
-    }
-  });
-  popupCloser.start(50);
-
-  // The jaw stays, and the volume's export asks what to call it.
-  dialogs.expectMessage("toggle-jaw", "Plan this case for the", "No");
-  dialogs.expect(
-      "volume-export-folder",
-      [](QWidget& dialog) {
-        auto* chooser = qobject_cast<QFileDialog*>(&dialog);
-        return chooser && chooser->windowTitle() == "export dir";
-      },
-      [this](QWidget& dialog) {
-        fs::create_directories(output / "volume-export");
-        chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(output / "volume-export"));
-      });
-
   std::vector<std::string> quiet;
-  std::ofstream table(output / "answers.txt");
-  for (const auto& [menuTitle, text] : all) {
-    // It empties the window.
-    if (text == "&New") continue;
-    QAction* action = menuEntry(menuTitle, text);
-    ASSERT_NE(action, nullptr) << text.toStdString();
-    // A command's entry shows only while the program can run it.
-    if (!action->isVisible()) continue;
-    const QImage before = look();
-    const std::size_t logged = dialogs.log().size();
-    const int popupsBefore = popups;
-    const std::size_t objectsBefore = objectCount();
-    const QString statusBefore = statusLine();
-    current = text;
-    if (!pictured || *pictured) armPicture();
-    // Chosen as a user does with the keys: the menu opened, the entry highlighted, Return.
-    QMenu* menu = qobject_cast<QMenu*>(action->parent());
-    ASSERT_TRUE(menu);
-    window().menuBar()->setActiveAction(menu->menuAction());
-    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10s));
-    menu->setActiveAction(action);
-    QTest::keyClick(menu, Qt::Key_Return);
-    // Its answer may come from a thread, as an import's does.
-    waitUntil([&] { return dialogs.log().size() > logged || popups > popupsBefore; }, 3s);
-    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }, 60s))
-        << text.toStdString() << " left a dialog open";
-    const QImage after = look();
-    const QRect changed = changedArea(before, after);
-    const QString change = changed.isEmpty() ? QString()
-                                             : QString("the window changed at (%1, %2) %3 x %4")
-                                                   .arg(changed.x())
-                                                   .arg(changed.y())
-                                                   .arg(changed.width())
-                                                   .arg(changed.height());
-    // A bar of progress says that something runs, not what came of it.
-    QString answer;
-    for (std::size_t i = logged; i < dialogs.log().size() && answer.isEmpty(); ++i) {
-      if (!dialogs.log()[i].endsWith("(QProgressDialog)")) answer = dialogs.log()[i];
-    }
-    const QString status = statusLine();
-    if (!answer.isEmpty()) {
-    } else if (popups > popupsBefore) {
-      answer = popupPlace;
-    } else if (objectCount() != objectsBefore) {
-      answer = "objects changed";
-    } else if (isSeen(changed)) {
-      answer = status != statusBefore && !status.isEmpty() ? "status line: " + status : change;
-      pictureTheScreen(text);
-    }
-    answer.replace('\n', ' ');
-    const std::string row = (menuTitle + " / " + text).toStdString();
-    table << row << " | "
-          << (answer.isEmpty() ? "(nothing) " + change.toStdString() : answer.toStdString())
-          << "\n";
-    if (answer.isEmpty()) quiet.push_back(row);
-    dialogs.takeUnexpected();
-  }
-  popupCloser.stop();
+  walkTheMenus("planned", quiet);
+  EXPECT_THAT(quiet, testing::IsEmpty()) << "these entries gave no visible answer";
+}
+
+// In a folder of its own, as the two walks may run at once.
+class MenuAnswersAtTheEnd : public MenuAnswers {
+ protected:
+  MenuAnswersAtTheEnd() : MenuAnswers("menu-answers-at-the-end") {}
+};
+
+TEST_F(MenuAnswersAtTheEnd, EveryEntryAnswersOnACaseWithItsTemplateAndPlan) {
+  const HangReporter hang(400s);
+  planTheCase();
+  if (HasFatalFailure()) return;
+  finishTheCase();
+  if (HasFatalFailure()) return;
+  picture("finished");
+  std::vector<std::string> quiet;
+  walkTheMenus("finished", quiet);
   EXPECT_THAT(quiet, testing::IsEmpty()) << "these entries gave no visible answer";
 }
 

@@ -1,5 +1,7 @@
 #include "tests/journey/phantom_window.h"
 
+#include <gmock/gmock.h>
+
 #include <vtkActor.h>
 
 #include <QAction>
@@ -11,9 +13,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <iostream>
 
 #include <nlohmann/json.hpp>
 
@@ -177,6 +181,23 @@ void PhantomWindow::settle() {
   dialogs.settle();
   // A dialog's answer may have asked for more.
   test::awaitDelivery(doc().ui());
+}
+
+std::shared_ptr<bool> PhantomWindow::expectTemplateCalculated() {
+  return dialogs.expect(
+      "template-calculated",
+      [](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        return box && box->text().contains("The template was calculated");
+      },
+      [](QWidget& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        std::cerr << "template computation: " << box.text().toStdString() << "\n";
+        EXPECT_THAT(box.text().toStdString(),
+                    testing::Not(testing::AnyOf(testing::HasSubstr("left out"),
+                                                testing::HasSubstr("not a closed body"))));
+        click(*box.buttons().front());
+      });
 }
 
 void PhantomWindow::picture(const QString& step) {

@@ -69,6 +69,10 @@ class PhantomWindow : public testing::Test {
   /// `pictureFit` a picture of it first. True once the window is gone.
   bool matchAndAcceptTheFit(TLVTKView& scanView, bool pictureFit = false);
 
+  /// The message that the template's calculation ends with: it must leave nothing out of the
+  /// template, nor leave it open. True once it has come and been closed.
+  std::shared_ptr<bool> expectTemplateCalculated();
+
   /// Turns the event loop until what the last step asked for is done: its views drawn, and any
   /// dialog it brought up met by `dialogs`.
   void settle();
