@@ -56,6 +56,7 @@
 #include "support/files/platform.h"
 #include "tests/casefile/samples.h"
 #include "tests/catalogue/scratch_catalogue.h"
+#include "tests/planning/implant_step.h"
 #include "tests/planning/plan_export.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"
@@ -159,14 +160,8 @@ class SurgicalPlanExport : public PlanExportTest {
     const phantom::Truth& truth = phantom::truth();
     const auto tooth = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi);
     ASSERT_NE(tooth, truth.teeth.end());
-    oxaImplant* implant =
-        doc.implants().insertImplantFromDescription(fdi / 10, fdi % 10,
-                                                    {.company = kSample,
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"},
-                                                    ImplantPlanner::Standing::ByCaller);
+    oxaImplant* implant = doc.implants().insertImplantFromDescription(
+        fdi / 10, fdi % 10, kSampleImplant, ImplantPlanner::Standing::ByCaller);
     ASSERT_NE(implant, nullptr);
     const ON_3dPoint neck(tooth->neck[0], tooth->neck[1], tooth->neck[2]);
     const ON_3dPoint apex(tooth->apex[0], tooth->apex[1], tooth->apex[2]);
@@ -396,14 +391,8 @@ TEST_F(PlanPictures, ShowTheJawInThePanoramaOnBothSidesAndLeaveItAsItWas) {
   // Where the arch puts them, on the panorama's layer: the pictures turn the slices to each
   // implant, and do not turn them back.
   for (const int fdi : {46, 47}) {
-    implants.push_back(
-        doc.implants().insertImplantFromDescription(fdi / 10, fdi % 10,
-                                                    {.company = kSample,
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"},
-                                                    ImplantPlanner::Standing::ByCaller));
+    implants.push_back(doc.implants().insertImplantFromDescription(
+        fdi / 10, fdi % 10, kSampleImplant, ImplantPlanner::Standing::ByCaller));
     ASSERT_NE(implants.back(), nullptr);
   }
   doc.workflow().setStepState(Occlusion, kStepApproved);

@@ -34,6 +34,7 @@
 #include "support/files/platform.h"
 #include "tests/casefile/samples.h"
 #include "tests/catalogue/scratch_catalogue.h"
+#include "tests/planning/implant_step.h"
 #include "tests/planning/plan_export.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"
@@ -84,14 +85,8 @@ class X1PlanExport : public PlanExportTest {
   }
 
   void place(int fdi) {
-    oxaImplant* implant =
-        doc.implants().insertImplantFromDescription(fdi / 10, fdi % 10,
-                                                    {.company = kSample,
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"},
-                                                    ImplantPlanner::Standing::ByCaller);
+    oxaImplant* implant = doc.implants().insertImplantFromDescription(
+        fdi / 10, fdi % 10, kSampleImplant, ImplantPlanner::Standing::ByCaller);
     ASSERT_NE(implant, nullptr);
     const double side = fdi / 10 == 3 || fdi / 10 == 2 ? 1 : -1;
     const double back = fdi % 10 == 6 ? 8 : 0;
