@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/intersections.h>
+
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 
@@ -188,3 +192,59 @@ TEST(TemplateFileChecks, OrientationIsExactForPointsNearlyInAPlane) {
 }
 
 }  // namespace
+
+// Triangles on a coarse grid touch, share corners and lie in one plane often; CGAL's exact
+// construction of what two triangles have in common decides whether they meet beyond the corners
+// or the side that they share. Far from the origin the grid is as fine as doubles there allow.
+TEST(TemplateFileChecks, TrianglesMeetBeyondWhatTheyShareAsCgalFindsThem) {
+  using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> coordinate(0, 3);
+  for (const double origin : {0.0, 200.0}) {
+    const double step = origin == 0 ? 1 : std::ldexp(1.0, -44);
+    const auto point = [&] {
+      return Point3d(origin + step * coordinate(random), origin + step * coordinate(random),
+                     origin + step * coordinate(random));
+    };
+    const auto cgal = [](const Point3d& p) { return Kernel::Point_3(p[0], p[1], p[2]); };
+    std::array<int, 3> met{}, apart{};
+    for (int trial = 0; trial < 9000; ++trial) {
+      const int shared = trial % 3;
+      std::array<Point3d, 3> a{point(), point(), point()}, b{point(), point(), point()};
+      for (int k = 0; k < shared; ++k) b[(k + trial / 3) % 3] = a[(2 * k + trial / 7) % 3];
+      std::array<int, 3> sharedIn{-1, -1, -1};
+      for (int k = 0; k < 3; ++k) {
+        if (const auto at = std::ranges::find(b, a[k]); at != b.end()) sharedIn[k] = at - b.begin();
+      }
+      const Kernel::Triangle_3 ta(cgal(a[0]), cgal(a[1]), cgal(a[2]));
+      const Kernel::Triangle_3 tb(cgal(b[0]), cgal(b[1]), cgal(b[2]));
+      if (ta.is_degenerate() || tb.is_degenerate() || std::ranges::count(sharedIn, -1) != 3 - shared ||
+          std::ranges::adjacent_find(b) != b.end() || b[0] == b[2]) {
+        continue;
+      }
+      // What they have in common beyond what they share: more than the corner, or than the side.
+      bool beyond = false;
+      if (const auto common = CGAL::intersection(ta, tb)) {
+        if (shared == 0) {
+          beyond = true;
+        } else if (boost::get<Kernel::Point_3>(&*common)) {
+          beyond = shared != 1;
+        } else if (boost::get<Kernel::Segment_3>(&*common)) {
+          beyond = shared != 2;
+        } else {
+          beyond = true;
+        }
+      }
+      ASSERT_EQ(Mesh::trianglesMeetBeyond(a, b, sharedIn), beyond)
+          << "trial " << trial << " at " << origin << ", " << shared << " shared";
+      if (shared == 0) {
+        ASSERT_EQ(Mesh::trianglesMeet(a, b), beyond) << "trial " << trial;
+      }
+      ++(beyond ? met : apart)[shared];
+    }
+    for (int shared = 0; shared < 3; ++shared) {
+      EXPECT_GT(met[shared], 100) << shared << " shared at " << origin;
+      EXPECT_GT(apart[shared], 100) << shared << " shared at " << origin;
+    }
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace Mesh {
@@ -176,21 +177,133 @@ bool segmentMeetsTriangle(const Point3d& p, const Point3d& q, const Point3d& a, 
   return (ab >= 0 && bc >= 0 && ca >= 0) || (ab <= 0 && bc <= 0 && ca <= 0);
 }
 
+namespace {
+
+// The side of points against the plane through a triangle, as `orient3d` of its three corners and
+// the point: the plane's normal and the sizes of its terms are worked out once, and a point's side
+// costs a dot product where the filter decides and the full predicate where it does not.
+class PlaneSides {
+ public:
+  PlaneSides(const std::array<Point3d, 3>& corners) : m_corners(corners) {
+    double u[3], v[3];
+    for (int i = 0; i < 3; ++i) {
+      u[i] = corners[1][i] - corners[0][i];
+      v[i] = corners[2][i] - corners[0][i];
+    }
+    // The volume u · (v × w) is w · (u × v): the same terms, grouped round w.
+    for (int i = 0; i < 3; ++i) {
+      const int j = (i + 1) % 3, k = (i + 2) % 3;
+      const double plus = u[j] * v[k], minus = u[k] * v[j];
+      m_normal[i] = plus - minus;
+      m_size[i] = std::abs(plus) + std::abs(minus);
+    }
+  }
+
+  int of(const Point3d& d) const {
+    double volume = 0, permanent = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double w = d[i] - m_corners[0][i];
+      volume += w * m_normal[i];
+      permanent += std::abs(w) * m_size[i];
+    }
+    // The bound of `orient3d`, which holds for the terms in any grouping; far under the smallest
+    // normal double the products may have lost digits, and the full predicate decides.
+    if (permanent > 1e-250 && std::abs(volume) > 1e-14 * permanent) return volume > 0 ? 1 : -1;
+    return orient3d(m_corners[0], m_corners[1], m_corners[2], d);
+  }
+
+ private:
+  const std::array<Point3d, 3>& m_corners;
+  double m_normal[3];
+  double m_size[3];
+};
+
+// Two triangles whose orientations are each found once however often the tests below ask: the
+// side of each corner against the other's plane, and of each pair of their sides.
+class TrianglePair {
+ public:
+  TrianglePair(const std::array<Point3d, 3>& a, const std::array<Point3d, 3>& b)
+      : m_a(a), m_b(b) {}
+
+  /// `orient3d` of the first's corners and corner k of the second.
+  int sideOfSecond(int k) {
+    if (!m_planeA) m_planeA.emplace(m_a);
+    return cached(m_sidesOfB[k], [&] { return m_planeA->of(m_b[k]); });
+  }
+  /// `orient3d` of the second's corners and corner k of the first.
+  int sideOfFirst(int k) {
+    if (!m_planeB) m_planeB.emplace(m_b);
+    return cached(m_sidesOfA[k], [&] { return m_planeB->of(m_a[k]); });
+  }
+  /// `orient3d` of the first's side from corner k to k + 1 and the second's from m to m + 1; the
+  /// same as of the second's side and the first's, the pairs swapped.
+  int sides(int k, int m) {
+    return cached(m_crossed[k][m], [&] {
+      return orient3d(m_a[k], m_a[(k + 1) % 3], m_b[m], m_b[(m + 1) % 3]);
+    });
+  }
+
+  /// Whether the first's side from corner k to k + 1, closed, meets the second, closed.
+  bool sideOfFirstMeetsSecond(int k) {
+    const int next = (k + 1) % 3;
+    const int sideP = sideOfFirst(k), sideQ = sideOfFirst(next);
+    if (sideP == sideQ && sideP != 0) return false;
+    if (sideP == 0 && sideQ == 0) return coplanarSegmentMeets(m_a[k], m_a[next], m_b);
+    const int ab = sides(k, 0), bc = sides(k, 1), ca = sides(k, 2);
+    return (ab >= 0 && bc >= 0 && ca >= 0) || (ab <= 0 && bc <= 0 && ca <= 0);
+  }
+  /// Whether the second's side from corner m to m + 1, closed, meets the first, closed.
+  bool sideOfSecondMeetsFirst(int m) {
+    const int next = (m + 1) % 3;
+    const int sideP = sideOfSecond(m), sideQ = sideOfSecond(next);
+    if (sideP == sideQ && sideP != 0) return false;
+    if (sideP == 0 && sideQ == 0) return coplanarSegmentMeets(m_b[m], m_b[next], m_a);
+    const int ab = sides(0, m), bc = sides(1, m), ca = sides(2, m);
+    return (ab >= 0 && bc >= 0 && ca >= 0) || (ab <= 0 && bc <= 0 && ca <= 0);
+  }
+
+ private:
+  template <class Find>
+  static int cached(signed char& slot, Find find) {
+    if (slot == kUnknown) slot = static_cast<signed char>(find());
+    return slot;
+  }
+  // A segment in the plane of the triangle.
+  static bool coplanarSegmentMeets(const Point3d& p, const Point3d& q,
+                                   const std::array<Point3d, 3>& t) {
+    const int axis = viewingAxis(t[0], t[1], t[2]);
+    if (axis < 0) return false;
+    return insideTriangle2d(p, t[0], t[1], t[2], axis) ||
+           insideTriangle2d(q, t[0], t[1], t[2], axis) || segmentsMeet2d(p, q, t[0], t[1], axis) ||
+           segmentsMeet2d(p, q, t[1], t[2], axis) || segmentsMeet2d(p, q, t[2], t[0], axis);
+  }
+
+  static constexpr signed char kUnknown = 2;
+  const std::array<Point3d, 3>& m_a;
+  const std::array<Point3d, 3>& m_b;
+  std::optional<PlaneSides> m_planeA, m_planeB;
+  signed char m_sidesOfA[3]{kUnknown, kUnknown, kUnknown};
+  signed char m_sidesOfB[3]{kUnknown, kUnknown, kUnknown};
+  signed char m_crossed[3][3]{{kUnknown, kUnknown, kUnknown},
+                              {kUnknown, kUnknown, kUnknown},
+                              {kUnknown, kUnknown, kUnknown}};
+};
+
+}  // namespace
+
 bool trianglesMeet(const std::array<Point3d, 3>& first, const std::array<Point3d, 3>& second) {
-  const auto allOnOneSide = [](const std::array<Point3d, 3>& plane,
-                               const std::array<Point3d, 3>& corners) {
-    int sides[3];
-    for (int k = 0; k < 3; ++k) sides[k] = orient3d(plane[0], plane[1], plane[2], corners[k]);
-    return sides[0] != 0 && sides[0] == sides[1] && sides[1] == sides[2];
+  TrianglePair pair(first, second);
+  const auto allOnOneSide = [](auto sideOf) {
+    const int side = sideOf(0);
+    return side != 0 && side == sideOf(1) && side == sideOf(2);
   };
-  if (allOnOneSide(first, second) || allOnOneSide(second, first)) return false;
+  if (allOnOneSide([&](int k) { return pair.sideOfSecond(k); }) ||
+      allOnOneSide([&](int k) { return pair.sideOfFirst(k); })) {
+    return false;
+  }
   // Where two triangles meet, each end of what they share lies on a side of one of them.
   for (int k = 0; k < 3; ++k) {
-    const int next = (k + 1) % 3;
-    if (segmentMeetsTriangle(first[k], first[next], second[0], second[1], second[2]) ||
-        segmentMeetsTriangle(second[k], second[next], first[0], first[1], first[2])) {
-      return true;
-    }
+    if (pair.sideOfFirstMeetsSecond(k) || pair.sideOfSecondMeetsFirst(k)) return true;
   }
   return false;
 }
@@ -206,8 +319,8 @@ bool trianglesMeetBeyond(const std::array<Point3d, 3>& a, const std::array<Point
     const int k = static_cast<int>(std::ranges::find_if(sharedIn, [](int s) { return s >= 0; }) -
                                    sharedIn.begin());
     const int j = sharedIn[k];
-    return segmentMeetsTriangle(a[(k + 1) % 3], a[(k + 2) % 3], b[0], b[1], b[2]) ||
-           segmentMeetsTriangle(b[(j + 1) % 3], b[(j + 2) % 3], a[0], a[1], a[2]);
+    TrianglePair pair(a, b);
+    return pair.sideOfFirstMeetsSecond((k + 1) % 3) || pair.sideOfSecondMeetsFirst((j + 1) % 3);
   }
   // Two triangles on a side overlap only if they lie in one plane, folded onto each other.
   const int own = static_cast<int>(std::ranges::find(sharedIn, -1) - sharedIn.begin());
