@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <span>
 
@@ -104,11 +105,13 @@ class Census {
   SolidFaults run(const SolidFaults* before = nullptr, std::span<const int> changed = {},
                   std::span<const int> remap = {}) {
     findDegenerate();
-    countSides();
+    // The sides are counted on one core while the others look for crossings: neither needs the
+    // other.
+    const auto sides = [this] { countSides(); };
     if (before) {
-      findIntersectionsAfter(*before, changed, remap);
+      findIntersectionsAfter(*before, changed, remap, sides);
     } else {
-      findIntersections();
+      findIntersections(sides);
     }
     std::ranges::sort(m_faults.crossings);
     m_faults.intersectingPairs = static_cast<int>(m_faults.crossings.size());
@@ -250,14 +253,15 @@ class Census {
   }
 
   // Every triangle against those of `candidates` whose boxes meet its own; `counts(t, other)` tells
-  // which pairs are looked at.
+  // which pairs are looked at. `beside` runs on one of the cores meanwhile.
   template <class Counts>
-  void findCrossings(std::span<const int> candidates, Counts counts) {
+  void findCrossings(std::span<const int> candidates, Counts counts,
+                     const std::function<void()>& beside) {
     const PolygonTree tree(boxesOf(candidates));
     const int count = static_cast<int>(m_triangles.size());
     constexpr int kGrain = 2048;
     std::vector<std::vector<std::array<int, 2>>> found((count + kGrain - 1) / kGrain);
-    parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    parallelForBlocksBeside(beside, count, kGrain, [&](int begin, int end) {
       auto& pairs = found[begin / kGrain];
       for (int t = begin; t < end; ++t) {
         if (m_degenerate[t]) continue;
@@ -277,14 +281,14 @@ class Census {
     }
   }
 
-  void findIntersections() {
+  void findIntersections(const std::function<void()>& beside) {
     std::vector<int> all(m_triangles.size());
     std::iota(all.begin(), all.end(), 0);
     const PolygonTree tree(boxesOf(all));
     constexpr int kGrain = 512;
     const int leaves = tree.leafCount();
     std::vector<std::vector<std::array<int, 2>>> found((leaves + kGrain - 1) / kGrain);
-    parallelForBlocks(leaves, kGrain, [&](int begin, int end) {
+    parallelForBlocksBeside(beside, leaves, kGrain, [&](int begin, int end) {
       auto& pairs = found[begin / kGrain];
       for (int leaf = begin; leaf < end; ++leaf) {
         tree.forEachMeetingPair(leaf, [&](int t, int other) {
@@ -300,7 +304,7 @@ class Census {
 
   // The pairs of unchanged polygons cross as they did; the changed ones are looked at anew.
   void findIntersectionsAfter(const SolidFaults& before, std::span<const int> changed,
-                              std::span<const int> remap) {
+                              std::span<const int> remap, const std::function<void()>& beside) {
     std::vector<char> isChanged(m_mesh.getNumberOfPolygons(), 0);
     for (const int polygon : changed) isChanged[polygon] = 1;
     const auto mapped = [&](int polygon) {
@@ -316,11 +320,17 @@ class Census {
     for (int t = 0; t < std::ssize(m_triangles); ++t) {
       if (isChanged[m_triangles[t].polygon]) moved.push_back(t);
     }
-    if (moved.empty()) return;
+    if (moved.empty()) {
+      beside();
+      return;
+    }
     // A pair of two changed triangles is met from both; it counts from the first.
-    findCrossings(moved, [&](int t, int other) {
-      return other != t && (!isChanged[m_triangles[t].polygon] || other > t);
-    });
+    findCrossings(
+        moved,
+        [&](int t, int other) {
+          return other != t && (!isChanged[m_triangles[t].polygon] || other > t);
+        },
+        beside);
   }
 
   const CBaseMesh& m_mesh;
