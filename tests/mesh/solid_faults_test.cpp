@@ -218,7 +218,8 @@ TEST(TemplateFileChecks, TrianglesMeetBeyondWhatTheyShareAsCgalFindsThem) {
       }
       const Kernel::Triangle_3 ta(cgal(a[0]), cgal(a[1]), cgal(a[2]));
       const Kernel::Triangle_3 tb(cgal(b[0]), cgal(b[1]), cgal(b[2]));
-      if (ta.is_degenerate() || tb.is_degenerate() || std::ranges::count(sharedIn, -1) != 3 - shared ||
+      if (ta.is_degenerate() || tb.is_degenerate() ||
+          std::ranges::count(sharedIn, -1) != 3 - shared ||
           std::ranges::adjacent_find(b) != b.end() || b[0] == b[2]) {
         continue;
       }

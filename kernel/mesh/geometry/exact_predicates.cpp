@@ -222,8 +222,7 @@ class PlaneSides {
 // side of each corner against the other's plane, and of each pair of their sides.
 class TrianglePair {
  public:
-  TrianglePair(const std::array<Point3d, 3>& a, const std::array<Point3d, 3>& b)
-      : m_a(a), m_b(b) {}
+  TrianglePair(const std::array<Point3d, 3>& a, const std::array<Point3d, 3>& b) : m_a(a), m_b(b) {}
 
   /// `orient3d` of the first's corners and corner k of the second.
   int sideOfSecond(int k) {
@@ -238,9 +237,8 @@ class TrianglePair {
   /// `orient3d` of the first's side from corner k to k + 1 and the second's from m to m + 1; the
   /// same as of the second's side and the first's, the pairs swapped.
   int sides(int k, int m) {
-    return cached(m_crossed[k][m], [&] {
-      return orient3d(m_a[k], m_a[(k + 1) % 3], m_b[m], m_b[(m + 1) % 3]);
-    });
+    return cached(m_crossed[k][m],
+                  [&] { return orient3d(m_a[k], m_a[(k + 1) % 3], m_b[m], m_b[(m + 1) % 3]); });
   }
 
   /// Whether the first's side from corner k to k + 1, closed, meets the second, closed.
