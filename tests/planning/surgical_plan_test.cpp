@@ -50,6 +50,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
+#include "slicing/image_reslice.h"
 #include "storage/case_environment.h"
 #include "storage/case_reading.h"
 #include "storage/new_case.h"
@@ -68,7 +69,9 @@
 #include "tools/phantom/arch.h"
 #include "tools/phantom/phantom.h"
 #include "views/render_widget.h"
+#include "views/view.h"
 #include "volume/volume_data.h"
+#include "widgets/image/image_viewer.h"
 
 namespace {
 
@@ -470,10 +473,17 @@ TEST_F(PlanPictures, LeaveEveryViewTheSlicesAndTheChoiceAsTheUserLeftThem) {
                                               true);
     }
     ASSERT_EQ(session.options().m_nSliceViewMode, mode);
+    // The panorama at a layer toward the cheek, which the pictures pass through the implants.
+    CTarveluneView* const shown = viewed.views.getPanoramaView();
+    const int layer = oxaImageReslice::kSliceOnCurve - 40;
+    if (shown) shown->setSliceNumber(layer);
     oxaPolyData* const chosen = selection.getExplicitlyActiveObject();
     const std::vector<QImage> before = viewPictures(viewed);
 
     ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+    if (shown) {
+      EXPECT_EQ(shown->getImageViewer()->getCurrentSlice(), layer);
+    }
     EXPECT_EQ(session.options().m_nSliceViewMode, mode);
     EXPECT_EQ(selection.getExplicitlyActiveObject(), chosen);
     EXPECT_EQ(selection.getActiveImplant(), implants[0]);

@@ -29,6 +29,7 @@ KeptViews::KeptViews(CTarveluneDoc& doc)
                           .normal = viewer.GetPlaneNormal(),
                           .flipped = viewer.isPlaneNormalFlipped(),
                           .panorama = viewer.showsPanorama(),
+                          .layer = viewer.getCurrentSlice(),
                           .curve = viewer.getPanoramaSpline(),
                           .position = viewer.getPanoramaPosition(),
                           .pathPoint = viewer.getPanoramaPoint()});
@@ -85,8 +86,12 @@ void KeptViews::restoreSelection() {
 void KeptViews::restoreSlice(const Slice& slice) {
   oxaImageViewer& viewer = *slice.view->getImageViewer();
   if (viewer.getPanoramaSpline() != slice.curve) viewer.attachPanoramaCurve(slice.curve);
-  // The panorama's layer follows its curve, given back above.
-  if (slice.panorama) return;
+  // The pictures move the panorama's layer through each implant: it goes back to where the user
+  // left it, beside the curve as often as on it.
+  if (slice.panorama) {
+    if (viewer.showsPanorama()) viewer.SetSlice(slice.layer, true);
+    return;
+  }
   viewer.setPlaneNormal(slice.normal, slice.flipped);
   viewer.GetImagePlaneWidget()->setRectangle(slice.plane);
   viewer.UpdateSliceRange();

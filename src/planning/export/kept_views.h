@@ -32,6 +32,7 @@ class KeptViews {
     Vec3d normal;
     bool flipped = false;
     bool panorama = false;
+    int layer = 0;  ///< The panorama's slice, numbered from outside the arch in.
     vtkSmartPointer<vtkParametricSpline> curve;
     double position = 0;
     std::optional<Point3d> pathPoint;
