@@ -1,6 +1,7 @@
 // The main window's entries of the research studies.
 
 #include "mainwindow/main_window.h"
+#include "mainwindow/menus/menu_commands.h"
 #include "planning/analysis/studies.h"
 #include "planning/tarvelune_doc.h"
 
@@ -8,7 +9,9 @@ void MainWindow::insertStudyImplants() { m_doc.studies().fits.insertStudyImplant
 void MainWindow::fitImplant() { m_doc.studies().fits.fitSleevePin(false, false); }
 void MainWindow::fitPlasticSleeve() { m_doc.studies().fits.fitSleevePin(true, false); }
 void MainWindow::fitSteelSleeve() { m_doc.studies().fits.fitSleevePin(true, true); }
-void MainWindow::fitCommon() { m_doc.studies().fits.fitCommon(); }
+void MainWindow::fitCommon() {
+  if (activeOrTell(*this)) m_doc.studies().fits.fitCommon();
+}
 void MainWindow::insertScannedTooth() { m_doc.studies().fits.insertScannedTooth(); }
 void MainWindow::analyzeFit() { m_doc.studies().implantPosition.analyzeFit(); }
 void MainWindow::OnAnalyzeTalixSoftTissue() {

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <iostream>
 #include <map>
-#include <set>
 
 #include <vtkTextActor.h>
 
@@ -34,24 +33,6 @@ using namespace journey;
 
 const QStringList kBuiltMenus = {
     "&File", "&Edit", "&Projects", "&Stent", "&Beta functions", "&ZAZ Study Precision", "&STG"};
-
-// What these entries do quietly on a case of a CT alone: each works on an object, a state
-// or a change that such a case does not have, or shows what it changes in the views.
-const std::set<QString> kQuietOnACtAlone = {
-    "&Save...",                            // nothing is unsaved
-    "unlock Version",                      // the version is open
-    "&fit last polydata to dicom",         // no surface to fit
-    "move3d",                              // no active object
-    "hideElement",                         // no active object
-    "resetTrafo",                          // no active object
-    "showElements",                        // nothing hidden
-    "toggle 3d lights",                    // the 3-D view's lights change
-    "set Object Color",                    // no active object
-    "delete all scan abutments",           // none there
-    "Kessat Fit Simplant Implant",         // no model scan and no implant
-    "set &designed surface as model",      // no designed surface
-    "&trim model with reduction surface",  // no reduction surface
-};
 
 class MenuReach : public PhantomWindow {
  protected:
@@ -136,17 +117,14 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
     // An entry that says its answer in the 3-D view's status line leaves no dialog.
     setStatusLine({});
     action->trigger();
-    if (kQuietOnACtAlone.contains(text)) {
-      settle();
-    } else {
-      EXPECT_TRUE(waitUntil(
-          [&] {
-            return dialogs.log().size() > before || popups > popupsBefore ||
-                   !statusLine().isEmpty();
-          },
-          30s))
-          << menuTitle.toStdString() << " / " << text.toStdString() << " answered nothing";
-    }
+    // What cannot work on a case of a CT alone says why.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return dialogs.log().size() > before || popups > popupsBefore ||
+                 !statusLine().isEmpty();
+        },
+        30s))
+        << menuTitle.toStdString() << " / " << text.toStdString() << " answered nothing";
     answers[text] = dialogs.log().size() > before ? dialogs.log()[before]
                     : !statusLine().isEmpty()     ? statusLine()
                                                   : QString("(quiet)");

@@ -22,6 +22,7 @@
 #include "planning/objects/case_objects.h"
 #include "shell/local_account.h"
 #include "shell/shell_server.h"
+#include "storage/versions.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/event_waits.h"
 #include "tests/support/fake_shell_client.h"
@@ -159,6 +160,8 @@ TEST_F(MenuBar, SetActiveObjectOpensTheChooserOfTheVersionsMeshes) {
 TEST_F(MenuBar, AnEntryThatRebuildsTheMenusLeavesItsMenuStandingUntilItReturns) {
   setMenuOptions(1024);
   loadCase();
+  // A locked version, so that the entry runs its command.
+  setVersionLocked(session.model(), session.getActiveVersionIndex(), true);
   QAction* unlock = entry("unlock Version");
   ASSERT_NE(unlock, nullptr);
   const QPointer<QMenu> file = window->menuBar()->actions().front()->menu();

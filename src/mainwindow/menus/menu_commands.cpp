@@ -45,7 +45,13 @@ QString tr(const char* text) { return QCoreApplication::translate("Message", tex
 
 void tell(MainWindow& window, const QString& text) { window.menus().tell(text); }
 
-// The entries that work on the active object say so when there is none.
+QString nameOf(const oxaPolyData& object) {
+  const QString name = getObjectUserDataNameW(&object);
+  return name.isEmpty() ? tr("The active object") : name;
+}
+
+}  // namespace
+
 const oxaPolyData* activeOrTell(MainWindow& window) {
   const oxaPolyData* object = window.document().selection().getActivePolyData();
   if (!object) {
@@ -54,13 +60,6 @@ const oxaPolyData* activeOrTell(MainWindow& window) {
   }
   return object;
 }
-
-QString nameOf(const oxaPolyData& object) {
-  const QString name = getObjectUserDataNameW(&object);
-  return name.isEmpty() ? tr("The active object") : name;
-}
-
-}  // namespace
 
 // Ctrl+N is one slip away: a planning that is not saved is not thrown away without a word.
 void newFile(MainWindow& window) {
@@ -93,7 +92,11 @@ void unlockVersion(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
   const int index = doc.session().getActiveVersionIndex();
   const ON_Layer* version = doc.session().model().getVersionLayer(index);
-  if (version && version->m_locked && attributeText(version, "export") == "true" &&
+  if (!version || !version->m_locked) {
+    tell(window, tr("This version is open for changes already."));
+    return;
+  }
+  if (attributeText(version, "export") == "true" &&
       doc.prompts()
               .show({.text = QCoreApplication::translate(
                          "Message",

@@ -1,6 +1,7 @@
 #pragma once
 
 class MainWindow;
+class oxaPolyData;
 
 // The entries of the menu bar that are neither a command nor a file: the case, the version, the
 // views and the developer's tools. Each acts on the window's document.
@@ -9,7 +10,11 @@ class MainWindow;
 void newFile(MainWindow& window);
 void saveFile(MainWindow& window);
 void selectVersion(MainWindow& window);
-/// Unlocks the active version; an unlocked one stays so.
+/// The active surface; without one, says so in the 3-D view's status line, for the entries
+/// that work on it.
+const oxaPolyData* activeOrTell(MainWindow& window);
+
+/// Unlocks the active version; an unlocked one stays so, and the user is told.
 void unlockVersion(MainWindow& window);
 /// Replaces the version's template design by that of the version it was made from.
 void copyStentPrevious(MainWindow& window);

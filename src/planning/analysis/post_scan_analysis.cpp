@@ -202,9 +202,13 @@ void PostScanAnalysis::fitCylinderOnHits() {
   const oxaPolyData* target = objects.getModel();
   if (!target) target = objects.getWaxup();
   oxaImplant* implant = m_doc.selection().getActiveImplant();
-  if (!target || !implant) return;
-  const auto model = worldMeshOf(*target);
-  if (!model || model->getNumberOfPolygons() == 0) return;
+  const auto model = target ? worldMeshOf(*target) : nullptr;
+  if (!implant || !model || model->getNumberOfPolygons() == 0) {
+    m_doc.prompts().infoSlot(
+        "No implant was fitted: the fit needs an active implant and the model scan, or a wax-up, "
+        "to fit it on.");
+    return;
+  }
   if (logfile::isLogging()) model->writePolFile(logfile::debugPath("kessat-tr-model.pol"));
   const ON_Xform before = implant->getPlacement();
   const std::optional<ON_Xform> after =
