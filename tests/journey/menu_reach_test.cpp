@@ -120,8 +120,7 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
     // What cannot work on a case of a CT alone says why.
     EXPECT_TRUE(waitUntil(
         [&] {
-          return dialogs.log().size() > before || popups > popupsBefore ||
-                 !statusLine().isEmpty();
+          return dialogs.log().size() > before || popups > popupsBefore || !statusLine().isEmpty();
         },
         30s))
         << menuTitle.toStdString() << " / " << text.toStdString() << " answered nothing";
