@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -210,7 +211,14 @@ TEST_F(ImplantInBone, TheCtsEdgeIsNoWallOfBone) {
 
 namespace {
 
+/// The default implant's size: the sample one, and the implant dialog's own default.
+struct ImplantSize {
+  double radius, depth;
+};
+constexpr ImplantSize kSizes[] = {{2, 10}, {2.5, 13}};
+
 struct PositionResult {
+  ImplantSize size{};
   int fdi = 0;
   bool toothPresent = false;
   RidgeSearch search;
@@ -228,13 +236,15 @@ std::string tableOf(const std::vector<PositionResult>& results) {
                                      "the CT ends too near to tell a gap from a tooth",
                                      "too near a neighbouring tooth's root"};
   std::ostringstream table;
-  table << "| tooth | crown | default implant | crest off the phantom's | body in its bone | "
-           "nearest root from its body | moved along the arch |\n"
-        << "|---|---|---|---|---|---|---|\n";
+  table << "| implant | tooth | crown | default implant | crest off the phantom's | "
+           "body in its bone | nearest root from its body | moved along the arch |\n"
+        << "|---|---|---|---|---|---|---|---|\n";
   table.setf(std::ios::fixed);
   table.precision(1);
   for (const PositionResult& row : results) {
-    table << "| " << row.fdi << " | " << (row.toothPresent ? "yes" : "no") << " | ";
+    table << "| " << 2 * row.size.radius << " x " << std::setprecision(0) << row.size.depth
+          << std::setprecision(1) << " | " << row.fdi << " | " << (row.toothPresent ? "yes" : "no")
+          << " | ";
     if (row.search.site) {
       table << "in bone | " << row.crestError << " mm | " << 100 * row.shareInBone << " % | "
             << row.neighbour.distance << " mm (" << row.neighbour.fdi << ") | " << row.search.moved
@@ -309,13 +319,13 @@ ArchPlace archPlace(int fdi) {
 }
 
 /// The default implant's query at the place, the arch at that height.
-RidgeQuery defaultQuery(const ArchPlace& arch, double level, double height) {
+RidgeQuery defaultQuery(const ArchPlace& arch, double level, double height, ImplantSize size) {
   return {.point = {arch.place[0], arch.place[1], height},
           .outward = {0, 0, arch.upper ? -1.0 : 1.0},
           .across = {arch.distal[1], -arch.distal[0], 0},
           .boneLevel = level,
-          .depth = 10,
-          .radius = 2};
+          .depth = size.depth,
+          .radius = size.radius};
 }
 
 /// The tooth that stands at the position; none at a gap or a third molar's place.
@@ -335,43 +345,53 @@ TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsName
   // Bone as a user would set the level for it: halfway between the soft tissue and the cortex.
   const double level = greyOf(700);
   std::vector<PositionResult> results;
-  for (const int quadrant : {1, 2, 3, 4}) {
-    for (int position = 1; position <= 8; ++position) {
-      const int fdi = 10 * quadrant + position;
-      const ArchPlace arch = archPlace(fdi);
-      // Each row's arch through its own crowns, clear of where the rows meet.
-      const phantom::Truth& truth = phantom::biteTruth();
-      const double height = arch.upper ? truth.occlusionHigh + 1.5 : truth.occlusionLow - 1.5;
-      const RidgeQuery query = defaultQuery(arch, level, height);
-      const Vec3d& distal = arch.distal;
-      PositionResult row{.fdi = fdi, .search = searchRidge(bite, query)};
-      row.toothPresent = standing(fdi) != nullptr;
-      // Its root's bone is no ridge of a gap: 16, 26, 27 and 41 stood in their own teeth's roots,
-      // whose crowns are no brighter than this CT's cortex.
-      EXPECT_FALSE(row.toothPresent && row.search.site) << fdi << " stands where a tooth stands";
-      if (row.search.site) {
-        const RidgeSite& site = *row.search.site;
-        if (arch.crest) row.crestError = std::abs(site.crest[2] - (*arch.crest)[2]);
-        const Vec3d across = cross(site.axis, Vec3d(distal[0], distal[1], 0)).normalized();
-        const Vec3d along = cross(across, site.axis);
-        int samples = 0, inBone = 0;
-        for (double depth = 1; depth <= 10; depth += 0.5) {
-          for (const Vec3d& side : {Vec3d(), 2 * across, -2 * across, 2 * along, -2 * along}) {
-            const Point3d p = site.crest - depth * site.axis + side;
-            ++samples;
-            inBone += phantom::distanceToBone({p[0], p[1], p[2]}, true) < 0.3;
+  for (const ImplantSize& size : kSizes) {
+    for (const int quadrant : {1, 2, 3, 4}) {
+      for (int position = 1; position <= 8; ++position) {
+        const int fdi = 10 * quadrant + position;
+        const ArchPlace arch = archPlace(fdi);
+        // Each row's arch through its own crowns, clear of where the rows meet.
+        const phantom::Truth& truth = phantom::biteTruth();
+        const double height = arch.upper ? truth.occlusionHigh + 1.5 : truth.occlusionLow - 1.5;
+        const RidgeQuery query = defaultQuery(arch, level, height, size);
+        const Vec3d& distal = arch.distal;
+        PositionResult row{.size = size, .fdi = fdi, .search = searchRidge(bite, query)};
+        row.toothPresent = standing(fdi) != nullptr;
+        // Its root's bone is no ridge of a gap: 16, 26, 27 and 41 stood in their own teeth's roots,
+        // whose crowns are no brighter than this CT's cortex.
+        EXPECT_FALSE(row.toothPresent && row.search.site)
+            << fdi << " stands where a tooth stands, radius " << size.radius;
+        if (row.search.site) {
+          const RidgeSite& site = *row.search.site;
+          // Below its place: across the arch within the ridge under it, along it no farther than
+          // its clearance to a root moved it. The wider implant stood 6.6 mm across from 37's axis.
+          const Vec3d off = site.crest - query.point;
+          EXPECT_LE(std::abs(dot(off, query.across)), 3.01) << fdi << " wandered across the arch";
+          EXPECT_LE(std::abs(dot(off, distal)), row.search.moved + 0.01)
+              << fdi << " wandered along";
+          if (arch.crest) row.crestError = std::abs(site.crest[2] - (*arch.crest)[2]);
+          const Vec3d across = cross(site.axis, Vec3d(distal[0], distal[1], 0)).normalized();
+          const Vec3d along = cross(across, site.axis);
+          int samples = 0, inBone = 0;
+          const double r = size.radius;
+          for (double depth = 1; depth <= size.depth; depth += 0.5) {
+            for (const Vec3d& side : {Vec3d(), r * across, -r * across, r * along, -r * along}) {
+              const Point3d p = site.crest - depth * site.axis + side;
+              ++samples;
+              inBone += phantom::distanceToBone({p[0], p[1], p[2]}, true) < 0.3;
+            }
           }
+          row.shareInBone = static_cast<double>(inBone) / samples;
+          row.neighbour =
+              test::nearestToothToBody(site.crest, site.axis, query.depth, query.radius, fdi, true);
+          SCOPED_TRACE(testing::Message() << fdi << ", radius " << size.radius);
+          EXPECT_GE(row.shareInBone, 0.95) << "stands in bone by the CT, not by the phantom";
+          // Its clearance is judged from the root's lining in the CT, which lies a little nearer.
+          EXPECT_GE(row.neighbour.distance, kRootClearance - 0.25)
+              << "too near the root of " << row.neighbour.fdi;
         }
-        row.shareInBone = static_cast<double>(inBone) / samples;
-        row.neighbour =
-            test::nearestToothToBody(site.crest, site.axis, query.depth, query.radius, fdi, true);
-        SCOPED_TRACE(fdi);
-        EXPECT_GE(row.shareInBone, 0.95) << "stands in bone by the CT, not by the phantom";
-        // Its clearance is judged from the root's lining in the CT, which lies a little nearer.
-        EXPECT_GE(row.neighbour.distance, kRootClearance - 0.25)
-            << "too near the root of " << row.neighbour.fdi;
+        results.push_back(row);
       }
-      results.push_back(row);
     }
   }
   const std::string table = tableOf(results);
@@ -391,52 +411,57 @@ TEST_F(ImplantInBone, NoLevelOrArchHeightPutsADefaultImplantInAStandingToothsRoo
   vtkImageData& bite = biteCt();
   const phantom::Truth& truth = phantom::biteTruth();
   std::ostringstream table;
-  table
-      << "| bone level (HU) | gaps placed | standing-tooth queries placed in the tooth | teeth |\n"
-      << "|---|---|---|---|\n";
-  for (const double hounsfield : {150, 250, 400, 550, 700, 850, 1000, 1150}) {
-    int gapQueries = 0, gapsPlaced = 0, toothQueries = 0, toothsPlaced = 0;
-    std::string teeth;
-    for (const int quadrant : {1, 2, 3, 4}) {
-      for (int position = 1; position <= 7; ++position) {
-        const int fdi = 10 * quadrant + position;
-        const phantom::Tooth* tooth = standing(fdi);
-        const ArchPlace arch = archPlace(fdi);
-        const double outward = arch.upper ? -1 : 1;
-        // Every millimetre through the tooth's crown, from its top down to its neck; at a gap
-        // from where the rows meet, and up into the other row's crowns that stand over it,
-        // down to a millimetre above the crest.
-        const double meet = arch.upper ? truth.occlusionHigh : truth.occlusionLow;
-        const double top = tooth ? tooth->cusp[2] - 0.5 * outward : meet + 2.5 * outward;
-        const double bottom = tooth ? tooth->apex[2] : (*arch.crest)[2] + outward;
-        bool named = false;
-        for (double height = top; (height - bottom) * outward >= 0; height -= outward) {
-          const RidgeSearch search =
-              searchRidge(bite, defaultQuery(arch, greyOf(hounsfield), height));
-          SCOPED_TRACE(testing::Message()
-                       << fdi << " at " << hounsfield << " HU, the arch at z = " << height);
-          if (tooth) {
-            ++toothQueries;
-            // Beyond the root tips, whose round ends lie within a millimetre of the apex's level,
-            // the body stands in the jaw's bone, not in the tooth.
-            if (!search.site || (tooth->apex[2] - search.site->crest[2]) * outward >= -1) continue;
-            ++toothsPlaced;
-            if (!named) teeth += (teeth.empty() ? "" : " ") + std::to_string(fdi), named = true;
-            ADD_FAILURE() << "a default implant where a tooth stands, at " << search.site->crest;
-          } else {
-            ++gapQueries;
-            if (!search.site) {
-              ADD_FAILURE() << "the gap was refused";
-              continue;
+  table << "| implant | bone level (HU) | gaps placed | standing-tooth queries placed in the tooth "
+           "| teeth |\n"
+        << "|---|---|---|---|---|\n";
+  for (const ImplantSize& size : kSizes) {
+    for (const double hounsfield : {150, 250, 400, 550, 700, 850, 1000, 1150}) {
+      int gapQueries = 0, gapsPlaced = 0, toothQueries = 0, toothsPlaced = 0;
+      std::string teeth;
+      for (const int quadrant : {1, 2, 3, 4}) {
+        for (int position = 1; position <= 7; ++position) {
+          const int fdi = 10 * quadrant + position;
+          const phantom::Tooth* tooth = standing(fdi);
+          const ArchPlace arch = archPlace(fdi);
+          const double outward = arch.upper ? -1 : 1;
+          // Every millimetre through the tooth's crown, from its top down to its neck; at a gap
+          // from where the rows meet, and up into the other row's crowns that stand over it,
+          // down to a millimetre above the crest.
+          const double meet = arch.upper ? truth.occlusionHigh : truth.occlusionLow;
+          const double top = tooth ? tooth->cusp[2] - 0.5 * outward : meet + 2.5 * outward;
+          const double bottom = tooth ? tooth->apex[2] : (*arch.crest)[2] + outward;
+          bool named = false;
+          for (double height = top; (height - bottom) * outward >= 0; height -= outward) {
+            const RidgeSearch search =
+                searchRidge(bite, defaultQuery(arch, greyOf(hounsfield), height, size));
+            SCOPED_TRACE(testing::Message()
+                         << fdi << " at " << hounsfield << " HU, the arch at z = " << height
+                         << ", radius " << size.radius);
+            if (tooth) {
+              ++toothQueries;
+              // Beyond the root tips, whose round ends lie within a millimetre of the apex's level,
+              // the body stands in the jaw's bone, not in the tooth.
+              if (!search.site || (tooth->apex[2] - search.site->crest[2]) * outward >= -1)
+                continue;
+              ++toothsPlaced;
+              if (!named) teeth += (teeth.empty() ? "" : " ") + std::to_string(fdi), named = true;
+              ADD_FAILURE() << "a default implant where a tooth stands, at " << search.site->crest;
+            } else {
+              ++gapQueries;
+              if (!search.site) {
+                ADD_FAILURE() << "the gap was refused";
+                continue;
+              }
+              ++gapsPlaced;
+              EXPECT_NEAR(search.site->crest[2], (*arch.crest)[2], 1.5) << search.site->crest;
             }
-            ++gapsPlaced;
-            EXPECT_NEAR(search.site->crest[2], (*arch.crest)[2], 1.5) << search.site->crest;
           }
         }
       }
+      table << "| " << 2 * size.radius << " x " << size.depth << " | " << hounsfield << " | "
+            << gapsPlaced << " of " << gapQueries << " | " << toothsPlaced << " of " << toothQueries
+            << " | " << teeth << " |\n";
     }
-    table << "| " << hounsfield << " | " << gapsPlaced << " of " << gapQueries << " | "
-          << toothsPlaced << " of " << toothQueries << " | " << teeth << " |\n";
   }
   std::cout << table.str();
 }

@@ -23,6 +23,10 @@ constexpr double kSteepestTilt = 25;
 /// How far the middle of the ridge's top may lie from the crest first found, along the axis: more
 /// would be another surface.
 constexpr double kCentringShift = 3;
+/// How far across from below the arch's point the middle of the ridge may lie: the arch runs over
+/// its tooth's ridge. Farther, the walls followed are those of another part of the jaw, or of a
+/// standing tooth's socket and the bone beside it.
+constexpr double kLargestShiftAcross = 3;
 /// Above a crest, the jaw's bone has ended: looked for this far above it.
 constexpr double kClearAbove = 1.5;
 /// Two places nearer than this along the line are one.
@@ -161,6 +165,8 @@ RidgeSite centred(const GreyValues& grey, const RidgeQuery& query, const Point3d
     const Point3d above = site.crest + offset * across + kWallReach * axis;
     const auto found = boneAlong(grey, query.boneLevel, above, -axis, kSearchReach);
     if (!found || std::abs(dot(*found - site.crest, axis)) > kCentringShift) break;
+    const Vec3d shift = *found - crest;
+    if ((shift - dot(shift, query.outward) * query.outward).length() > kLargestShiftAcross) break;
     site = {*found, axis};
   }
   return site;
@@ -293,6 +299,17 @@ ToothJudgement isTooth(const GreyValues& grey, const RidgeQuery& query, const Ri
                                                                : ToothJudgement::No;
 }
 
+/// A tooth at the centred site or at the top found below the arch's point; unknown where either
+/// cannot tell.
+ToothJudgement toothAtEither(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site,
+                             const Point3d& top) {
+  const ToothJudgement atSite = isTooth(grey, query, site);
+  if (atSite == ToothJudgement::Yes || (site.crest - top).length() < 1e-9) return atSite;
+  const ToothJudgement below = isTooth(grey, query, {top, query.outward});
+  if (below == ToothJudgement::Yes) return below;
+  return atSite == ToothJudgement::Unknown ? atSite : below;
+}
+
 /// How near the body standing at the site comes to a root beside it, behind it along the arch
 /// and ahead, in mm; what lies within reach when there is none.
 std::array<double, 2> rootClearances(const GreyValues& grey, const RidgeQuery& query,
@@ -417,7 +434,9 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
     if (std::ranges::any_of(tried, same)) continue;
     tried.push_back(top);
     const RidgeSite site = centred(grey, query, top);
-    const ToothJudgement tooth = isTooth(grey, query, site);
+    // A tooth standing below the arch's point is judged there too, not only where the ridge's
+    // middle was found beside it.
+    const ToothJudgement tooth = toothAtEither(grey, query, site, top);
     if (tooth == ToothJudgement::Yes) {
       sawTooth = true;
       continue;

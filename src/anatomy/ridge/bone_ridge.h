@@ -61,7 +61,8 @@ struct RidgeSearch {
 
 /// The crest of the ridge below the point, moved to the middle of the ridge and tilted, across the
 /// arch only, to the ridge's own course; only the crest, without a tilt, where the ridge's walls
-/// cannot be followed deep enough or would tilt it beyond 25 degrees. Walls of bone are sought
+/// cannot be followed deep enough, would tilt it beyond 25 degrees or would move it more than 3 mm
+/// across the arch from below the point. Walls of bone are sought
 /// from outside inward, so a soft inside does not count as a wall.
 ///
 /// The crest is not merely where the bone level is first reached below the point, within 30 mm
@@ -71,7 +72,8 @@ struct RidgeSearch {
 /// (`measureBodyInBone`) and where it is no tooth's: a top brighter by far than the jaw's walls
 /// below the body (beside it, where none lie below), nor joined to such a crown, or up to the
 /// point by what is as bright as those walls, in the section across the arch through the crest,
-/// wherever the arch runs through the tooth: in its crown, at the gums or through its roots. The
+/// wherever the arch runs through the tooth: in its crown, at the gums or through its roots; judged
+/// both at the middle of the ridge and below the point, where the tooth stands. The
 /// way there may pass round a pulp or down a root, within a standing tooth's reach across the arch
 /// and half the body's radius along it, and across no more than a millimetre of softer tissue, as
 /// about a root.
