@@ -142,6 +142,22 @@ TEST_P(SmallScreens, TheHelpAndTheInfoLeaveTheStepsEntriesInSight) {
   EXPECT_EQ(windows[1]->pos(), before[1]);
 }
 
+// With the 3-D view alone in the window, the template's long help text, below the step's entries,
+// reaches down to the view's own buttons in its lower corner on a small screen: it stands beside
+// them.
+TEST_P(SmallScreens, TheHelpLeavesTheThreeDViewsButtonsInSight) {
+  doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw), Qt::gray)->touch();
+  doc.workflow().refreshToolbarsForStepStates();
+  ASSERT_TRUE(doc.window().toggleViewMaximized(ViewType::Volume, true));
+  HelpPresenter& help = window->helpPresenter();
+  help.showHelpWindow(help.getStepHelpText(StentDesign), 0, true);
+  click(toolbar.steps().getStepButton(kTemplateStep));
+  settle();
+  ASSERT_TRUE(window->stepBar().submenu().isVisible());
+  ASSERT_TRUE(window->helpWindow().isVisible());
+  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+}
+
 // The matching's scan view stands over the coronal view and gives up its right end to the help:
 // its buttons stay whole and apart.
 TEST_P(SmallScreens, TheScanViewOfTheMatchingShowsItsButtonsApart) {

@@ -12,6 +12,7 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
+#include "controls/volume_buttons_bar.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/help/track_pad_page.h"
 #include "mainwindow/steps/process_submenu.h"
@@ -119,8 +120,7 @@ void HelpPresenter::keepHelpOff(std::vector<QPointer<QWidget>> widgets, RoomMake
   keepHelpOffTheKeptWidgets();
 }
 
-void HelpPresenter::keepHelpOffTheKeptWidgets() {
-  if (!m_help.isVisible()) return;
+std::vector<QRect> HelpPresenter::keptAreas() const {
   std::vector<QRect> kept;
   for (const QPointer<QWidget>& widget : m_keptClear) {
     if (!widget || !widget->isVisible()) continue;
@@ -130,8 +130,42 @@ void HelpPresenter::keepHelpOffTheKeptWidgets() {
                            : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     kept.emplace_back(m_window.mapFromGlobal(area.topLeft()), area.size());
   }
-  const QRect help(m_window.mapFromGlobal(m_help.frameGeometry().topLeft()),
-                   m_help.frameGeometry().size());
+  return kept;
+}
+
+QRect HelpPresenter::helpArea() const {
+  return {m_window.mapFromGlobal(m_help.frameGeometry().topLeft()), m_help.frameGeometry().size()};
+}
+
+void HelpPresenter::keepHelpOffTheKeptWidgets() {
+  keepHelpOffTheCallersWidgets();
+  keepHelpOffTheViewsButtons();
+}
+
+void HelpPresenter::keepHelpOffTheViewsButtons() {
+  if (!m_help.isVisible()) return;
+  const QRect help = helpArea();
+  const QRect inside({0, 0}, m_window.size());
+  const std::vector<QRect> kept = keptAreas();
+  for (const VolumeViewButtonsBar* bar : m_window.findChildren<VolumeViewButtonsBar*>()) {
+    if (!bar->isVisible()) continue;
+    const QRect area(m_window.mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->size());
+    if (!area.intersects(help)) continue;
+    // A long text on a small window reaches down over the buttons in the 3-D view's corner: the
+    // help goes to their left at the height where it stands, where that covers nothing else kept.
+    const QRect beside(QPoint(area.left() - kWindowsApart - help.width(), help.y()), help.size());
+    if (inside.contains(beside) && std::none_of(kept.begin(), kept.end(), [&](const QRect& k) {
+          return k.intersects(beside);
+        }))
+      m_help.moveInWindow(beside.topLeft());
+    return;
+  }
+}
+
+void HelpPresenter::keepHelpOffTheCallersWidgets() {
+  if (!m_help.isVisible()) return;
+  const std::vector<QRect> kept = keptAreas();
+  const QRect help = helpArea();
   auto place = keepHelpClearOf(help, m_window.size(), kept, kept.size());
   if (place == help.topLeft()) return;
   // Best at the window's right edge, at the height where it stands, where the first of them gives

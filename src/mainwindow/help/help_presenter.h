@@ -79,7 +79,13 @@ class HelpPresenter final : public IHelpPresenter {
   bool helpEnabled() const;
   /// Moves the help window to the left of the info window where they overlap.
   void keepHelpBesideInfo();
+  /// Keeps the help off the widgets that its callers keep clear, then off the views' own buttons.
   void keepHelpOffTheKeptWidgets();
+  void keepHelpOffTheCallersWidgets();
+  void keepHelpOffTheViewsButtons();
+  /// In the window's coordinates.
+  std::vector<QRect> keptAreas() const;
+  QRect helpArea() const;
   HelpSituation readSituation() const;
   /// The command whose step text the help window shows, if any.
   oxaGuiCommand m_commandShown = oxaGuiCommand::NoGuiCommand;
