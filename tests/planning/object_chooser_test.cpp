@@ -14,6 +14,7 @@
 #include "planning/objects/case_objects.h"
 #include "planning/selection/selection.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/mesh_shapes.h"
 
 #include <vtkPolyData.h>
@@ -38,8 +39,9 @@ class ObjectChooser : public PlanningTest {
 
   DlgSelectObject& chooser() {
     DlgSelectObject* shown = doc.caseDialogs().showObjectChooser();
-    // Its list opens once the event loop turns, and takes the activation from then on.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->comboBox->view()->isVisible(); }));
+    // Its list opens from a timer of no delay, and takes the activation from then on.
+    test::awaitTimersDue(std::chrono::milliseconds(1));
+    EXPECT_TRUE(shown->comboBox->view()->isVisible());
     return *shown;
   }
 

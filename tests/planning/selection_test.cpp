@@ -30,9 +30,11 @@
 #include "slicing/vtk_bounds.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/near.h"
 #include "tests/support/render_requests.h"
+#include "widgets/mouse_move_observer.h"
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/objects/placements.h"
@@ -410,8 +412,9 @@ TEST_F(MovingTest, ARestInTheMiddleOfADragSplitsItIntoTwoUndoSteps) {
   const QPoint from = pixelOf(axial, kPhantomCentre + Vec3d(4, 0, 0));
   mouse(axial, QEvent::MouseButtonPress, from);
   for (int step = 1; step <= 10; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
-  // The rest ends its step 750 ms after the last move; a loaded machine delivers that late.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return undo.count() == before + 1; }, 10'000));
+  // The rest ends its step once its timer fires, however late a loaded machine delivers it; later
+  // rests without a move add nothing.
+  test::awaitTimersDue(oxaMouseMoveObserver::kRestTime);
   const Point3d halfway = originOf(scan);
   EXPECT_EQ(undo.count(), before + 1);
   for (int step = 11; step <= 20; ++step) mouse(axial, QEvent::MouseMove, from + QPoint(step, 0));
