@@ -189,6 +189,18 @@ TEST(PlanningCad, AFileThatCannotBeWrittenFailsWithItsReasonAndLeavesNothing) {
   ONX_Model written;
   ASSERT_TRUE(written.Read(folder / "plan.3dm"));
   EXPECT_EQ(written.m_object_table.size(), 1u);
+
+  // A template that is no solid in the file, two balls through each other, stops the file too.
+  CFlatMesh balls = test::sphereMesh({0, 0, 0}, 2);
+  balls.appendMesh(test::sphereMesh({1, 0, 0}, 2));
+  setObjectUserDataXform(test::addMesh(objects.document, "StentLJ", meshToPolyData(&balls)),
+                         ON_Xform::Identity());
+  input.includeTemplates = true;
+  input.lowerJaw = true;
+  EXPECT_FALSE(
+      exportPlanningCad(objects.document, test::qPath(folder / "template.3dm"), input, &error));
+  EXPECT_THAT(error.toStdString(), HasSubstr("pair(s) of facets that cross each other"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "template.3dm"));
 }
 
 }  // namespace
