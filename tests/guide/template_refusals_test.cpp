@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "guide/compute/guide_computation.h"
+#include "guide/compute/scan_preparation.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/box_mesh.h"
 #include "tests/guide/phantom_design.h"
@@ -106,6 +107,47 @@ TEST(TemplateRefusals, ASleeveSupportThatTheScanTakesAwayWholeIsNamed) {
               testing::Contains(QString("The sleeve support of tooth 46 lies within the model scan "
                                         "and was taken away with it: check that the sleeve sits "
                                         "on the model scan.")));
+}
+
+int longestLoop(const CFlatMesh& mesh) {
+  int longest = 0;
+  for (const Mesh::EdgeList& loop : mesh.getBoundaryLoops())
+    longest = std::max(longest, loop.count());
+  return longest;
+}
+
+// The phantom's scan with one facet taken out beside its rim, so that the rim passes a vertex
+// twice and, chained by its straightest sides, runs on into the notch there: as a cut between
+// two facets that meet at a corner leaves it.
+std::shared_ptr<CFlatMesh> scanWithAPinchedRim() {
+  const auto whole = test::phantomScan();
+  for (int vertex = 0; vertex < whole->getNumberOfVertices(); ++vertex) {
+    if (!whole->isBoundaryVertex(vertex)) continue;
+    for (const int polygon : whole->getVertexNeighbours(vertex)) {
+      bool onRim = false;
+      whole->forEachSide(polygon, [&](int from, int to) {
+        onRim = onRim || whole->findPolygonWithSide(to, from) < 0;
+      });
+      if (onRim) continue;
+      auto pinched = std::make_shared<CFlatMesh>(*whole);
+      pinched->deletePolygons(std::vector{polygon});
+      const auto loops = pinched->getBoundaryLoops();
+      const auto rim = std::ranges::max_element(loops, {}, &Mesh::EdgeList::count);
+      if (std::ranges::count(*rim, vertex, &Mesh::CPolygonEdge::from) == 2) return pinched;
+    }
+  }
+  return nullptr;
+}
+
+// The pieces of such a rim are all rim: none is closed as a hole, which would lay a patch across
+// the scan (on an upper arch cut across a tooth, under the oral wire, where a sound design was
+// then refused as the program's fault).
+TEST(TemplateRefusals, ARimThatPassesAVertexTwiceStaysOpen) {
+  const auto pinched = scanWithAPinchedRim();
+  ASSERT_TRUE(pinched);
+  const PreparedScan cleaned = cleanScanForDifference(*pinched, Vec3d(0, 0, 1));
+  EXPECT_TRUE(cleaned.gaps.empty());
+  EXPECT_EQ(longestLoop(*cleaned.mesh), longestLoop(*pinched));
 }
 
 }  // namespace

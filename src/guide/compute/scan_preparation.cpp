@@ -8,6 +8,7 @@
 #include <future>
 #include <numeric>
 #include <queue>
+#include <set>
 #include <span>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@
 #include "kernel/boolean/curtain.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/boolean/repair/close_holes.h"
+#include "kernel/boolean/repair/loop_filler.h"
 #include "kernel/mesh/buckets.h"
 #include "kernel/mesh/flat_mesh.h"
 
@@ -24,15 +26,37 @@ namespace {
 QString tr(const char* text) { return QCoreApplication::translate("StentConstruction", text); }
 
 constexpr int kFragmentPolygons = 50;
+// Above 1, the filling closes a loop rather than only cutting its sharp corners.
+constexpr double kHoleClosing = 1.01;
 
 // The part keeps its longest loop open, which is its border; all others are holes, however wide:
-// one left open would become a shaft. Gives the closings wider than can be trusted.
+// one left open would become a shaft. A border that passes a vertex twice, as where a cut runs
+// between two facets that meet at a corner, is found as several loops that share that vertex:
+// each that runs mostly along the border is a piece of it, and closing one would lay a patch
+// across the scan. Gives the closings wider than can be trusted.
 std::vector<ScanGap> closePartHoles(CFlatMesh& part) {
+  const MK::List<Mesh::EdgeList> rims = part.getBoundaryLoops();
   int longest = 0;
-  for (const auto& loop : part.getBoundaryLoops()) longest = std::max(longest, loop.count());
+  for (const auto& loop : rims) longest = std::max(longest, loop.count());
+  std::set<std::pair<int, int>> border;
+  for (const auto& loop : rims) {
+    if (loop.count() < longest) continue;
+    for (const Mesh::CPolygonEdge& side : loop) border.emplace(side.from, side.to);
+  }
   const int before = part.getNumberOfPolygons();
+  {
+    LoopFiller filler(part);
+    for (const Mesh::EdgeList& loop : findSimpleLoops(part)) {
+      const auto along = std::ranges::count_if(loop, [&](const Mesh::CPolygonEdge& side) {
+        return border.contains({side.from, side.to});
+      });
+      if (loop.count() < longest && 2 * along <= loop.count()) {
+        filler.fill(loop, true, kHoleClosing);
+      }
+    }
+  }
   std::vector<ScanGap> gaps;
-  if (!closeHoles(part, longest)) return gaps;
+  if (part.getNumberOfPolygons() == before) return gaps;
   std::vector<int> added(part.getNumberOfPolygons() - before);
   std::iota(added.begin(), added.end(), before);
   CFlatMesh closings;
