@@ -6,11 +6,14 @@
 #include <sys/resource.h>
 
 #include <fstream>
+#include <numbers>
+#include <random>
 
 #include "kernel/archive/archive_storage.h"
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
+#include "volume/dicom/patient_axes.h"
 #include "volume/dicom/series_import.h"
 #include "volume/dicom/series_search.h"
 #include "volume/volume_data.h"
@@ -147,6 +150,32 @@ void FolderToVolumeAgainstItk(benchmark::State& state) {
   state.counters["itkCpuMs"] = Counter(1000 * theirs, Counter::kAvgIterations);
 }
 
+// The sampling alone of a turned series' layer: the rows of a layer of 628 x 628 voxels turned by 15
+// degrees against a slice of 512 x 512 grey values, as TurnedFolderToVolume's grid takes them (a
+// third of the layer beyond the slice), with the processor's wider vectors or without.
+// `nsPerVoxel` is the time of one voxel of the layer.
+void TurnedSliceRow(benchmark::State& state) {
+  constexpr int kSize = 512, kGrid = 628;
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> grey(-1024, 3071);
+  std::vector<std::int16_t> pixels(kSize * kSize);
+  for (std::int16_t& pixel : pixels) pixel = static_cast<std::int16_t>(grey(random));
+  const double turn = 15 * std::numbers::pi / 180, c = std::cos(turn), s = std::sin(turn);
+  std::vector<std::int16_t> layer(kGrid * kGrid);
+  for (auto _ : state) {
+    for (int j = 0; j < kGrid; ++j) {
+      // The grid's origin lies beyond the slice's corner, as where a series is turned.
+      const double x = -58, y = j - 58.0;
+      sampleSliceRow(pixels, kSize, kSize, &layer[j * kGrid], kGrid, {c * x - s * y, s * x + c * y},
+                     {c, s}, {0, 0}, state.range(0) != 0);
+    }
+    benchmark::DoNotOptimize(layer.data());
+  }
+  state.counters["nsPerVoxel"] = benchmark::Counter(
+      static_cast<double>(kGrid) * kGrid * state.iterations(),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void WriteRecord(benchmark::State& state) {
   const oxaVolumeData volume = importFolder();
   for (auto _ : state) writeRecord(volume, state);
@@ -172,6 +201,7 @@ void inWallTime(benchmark::internal::Benchmark* run) {
 BENCHMARK(FolderToVolume)->Apply(inWallTime);
 BENCHMARK(TurnedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FolderToVolumeWithItk)->Apply(inWallTime);
+BENCHMARK(TurnedSliceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(FolderToVolumeAgainstItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(WriteRecord)->Apply(inWallTime);
 BENCHMARK_CAPTURE(ReadRecord, cold, false)->Apply(inWallTime);

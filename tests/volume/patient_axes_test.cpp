@@ -1,11 +1,18 @@
 // A turned series is sampled anew along the patient's axes; where the processor has wider vectors,
-// a row of the grid that lies in one slice takes four points at a time.
+// a row of the grid that lies in one slice takes eight points at a time.
 
 #include "volume/dicom/patient_axes.h"
 
 #include <gmock/gmock.h>
+#include <vtkImageData.h>
+#include <vtkImageInterpolator.h>
+#include <vtkNew.h>
 
+#include <cmath>
+#include <numbers>
 #include <random>
+
+#include "volume/dicom/pixels.h"
 
 namespace {
 
@@ -45,6 +52,81 @@ TEST(TurnedSliceRows, WideVectorsGiveThePortableValues) {
                                 << row.step[0] << ", " << row.step[1] << "), " << count;
     }
   }
+}
+
+// Against VTK's linear sampling of the same slice bordered by a pixel of air: every sample is the
+// exact bilinear value rounded, give or take the weights' 1/32768ths of a pixel, which move it by at
+// most the difference of the neighbouring pixels over 65536 on each axis. On grey values of a CT
+// with a few spots of metal that stays below one grey value, so a sample may be one off from VTK's
+// value rounded, never more. Beyond the slice by a pixel or more, air.
+TEST(TurnedSliceRows, SamplesAreVtksLinearSamplesRounded) {
+  constexpr int kColumns = 61, kRows = 47;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> grey(-1024, 3071), metal(0, 40);
+  std::vector<std::int16_t> pixels(kColumns * kRows);
+  for (std::int16_t& pixel : pixels) {
+    pixel = static_cast<std::int16_t>(metal(random) == 0 ? 15000 : grey(random));
+  }
+  const ImagePointer bordered = makeImage(
+      {{kColumns + 2, kRows + 2, 1}, {1, 1, 1}, {-1, -1, 0}}, [&](int i, int j, int) {
+        const bool inside = i >= 1 && i <= kColumns && j >= 1 && j <= kRows;
+        return inside ? pixels[(j - 1) * kColumns + i - 1] : kAirGrey;
+      });
+  vtkNew<vtkImageInterpolator> vtk;
+  vtk->SetInterpolationModeToLinear();
+  vtk->SetOutValue(kAirGrey);
+  vtk->Initialize(bordered);
+  const auto greyAt = [&](int i, int j) {
+    return bordered->GetScalarComponentAsDouble(std::clamp(i + 1, 0, kColumns + 1),
+                                                std::clamp(j + 1, 0, kRows + 1), 0, 0);
+  };
+
+  const double turn = 15 * std::numbers::pi / 180;
+  struct Row {
+    std::array<double, 2> c, step, offset;
+  };
+  std::vector<Row> rows;
+  for (int j = -3; j < kRows + 12; ++j) {  // a turned layer's rows across the whole slice
+    const double x = -9, y = j;
+    rows.push_back({{std::cos(turn) * x - std::sin(turn) * y, std::sin(turn) * x + std::cos(turn) * y},
+                    {std::cos(turn), std::sin(turn)},
+                    {0.25, -0.5}});
+  }
+  rows.push_back({{-0.75, 3.3}, {1, 0}, {0, 0}});            // in from the first column's air
+  rows.push_back({{70, 50}, {-0.9, -0.8}, {0, 0}});          // backwards from beyond a corner
+  rows.push_back({{30.2, 20.7}, {3e6, -1}, {0, 0}});         // a step of millions of pixels
+  std::uniform_real_distribution<double> start(-4, 64), along(-1.5, 1.5);
+  for (int each = 0; each < 100; ++each) {
+    rows.push_back({{start(random), start(random)}, {along(random), along(random)}, {0, 0}});
+  }
+
+  constexpr int kCount = 90;
+  int samples = 0, offByOne = 0;
+  for (const Row& row : rows) {
+    std::vector<std::int16_t> line(kCount);
+    sampleSliceRow(pixels, kColumns, kRows, line.data(), kCount, row.c, row.step, row.offset);
+    for (int n = 0; n < kCount; ++n) {
+      const double u = row.c[0] + n * row.step[0] - row.offset[0];
+      const double v = row.c[1] + n * row.step[1] - row.offset[1];
+      const double point[3] = {u, v, 0};
+      double expected = kAirGrey;
+      if (u > -1 && u < kColumns && v > -1 && v < kRows) vtk->Interpolate(point, &expected);
+      const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+      double contrast = 0;
+      for (const int di : {0, 1})
+        for (const int dj : {0, 1}) {
+          contrast = std::max(contrast, std::abs(greyAt(i + di, j + dj) - greyAt(i, j)));
+        }
+      const double bound = 0.5 + 2 * contrast / 65536 + 1e-6;
+      ASSERT_LE(std::abs(line[n] - expected), bound)
+          << "at (" << u << ", " << v << "), the row from (" << row.c[0] << ", " << row.c[1]
+          << ") by (" << row.step[0] << ", " << row.step[1] << ")";
+      ASSERT_LT(std::abs(line[n] - expected), 1);
+      ++samples;
+      offByOne += line[n] != std::lround(expected);
+    }
+  }
+  EXPECT_LT(offByOne, samples / 100) << offByOne << " of " << samples;
 }
 
 }  // namespace

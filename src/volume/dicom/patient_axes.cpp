@@ -46,6 +46,15 @@ std::int16_t roundedVoxel(double value) {
   return static_cast<std::int16_t>(std::clamp(rounded, -32768, 32767));
 }
 
+/// Air at `count` voxels, four at a time: a third of a turned series' grid may be air, which a
+/// store for each voxel would take longer to write than the samples.
+void fillAir(std::int16_t* to, std::ptrdiff_t count) {
+  static constexpr std::array<std::int16_t, 4> kFour{kAirGrey, kAirGrey, kAirGrey, kAirGrey};
+  std::ptrdiff_t n = 0;
+  for (; n + 4 <= count; n += 4) std::memcpy(to + n, kFour.data(), sizeof kFour);
+  for (; n < count; ++n) to[n] = kAirGrey;
+}
+
 #if defined(__x86_64__)
 #define WIDE_VECTORS __attribute__((target("avx2")))
 
@@ -61,8 +70,7 @@ class SliceSampler {
   SliceSampler(const std::vector<std::int16_t>& pixels, int columns, int rows)
       : m_pixels(pixels.data()), m_columns(columns), m_rows(rows), m_empty(pixels.empty()) {}
 
-  // Inlined, so that the wide loop's points at the slice's edges are taken in its own instructions:
-  // a call out of it into the portable code costs many times the sample.
+  // Inlined into the loops of the rows that do not keep their slice coordinate.
   [[gnu::always_inline]] double at(double u, double v) const {
     if (m_empty || !(u > -1 && u < m_columns && v > -1 && v < m_rows)) return kAirGrey;
     const int i = floorAbove(u), j = floorAbove(v);
@@ -82,109 +90,227 @@ class SliceSampler {
   }
 
   /// Rounded samples at `count` points along a line, the coordinates of the n-th point being
-  /// `c + n * step`, less the slice's `offset`: those of `at`, sum for sum.
+  /// `c + n * step`, less the slice's `offset`. The points' places are kept in fixed point and
+  /// stepped along the line; a sample's weights are whole 1/32768ths of a pixel, the nearest to
+  /// its place, and the sums are reckoned in integers, exactly but for a last rounding down below
+  /// 1/32768 of a grey value, then rounded half away from zero as `roundedVoxel`. So a sample lies
+  /// within |difference of neighbours| / 65536 of the exact bilinear value on each of the two
+  /// axes before it is rounded, and the wide and the portable paths give the same values.
   void line(std::int16_t* to, int count, std::array<double, 2> c, std::array<double, 2> step,
             std::array<double, 2> offset, bool wide = true) const {
     if (m_empty) {
-      std::fill_n(to, count, kAirGrey);
+      fillAir(to, count);
       return;
     }
-    int n = 0;
+    const std::array<double, 2> start{c[0] - offset[0], c[1] - offset[1]};
+    if (std::max(std::abs(step[0]), std::abs(step[1])) > kLargestStep) {
+      // Points so far apart take at most a few of the slice's pixels: each is a line of its own.
+      for (int n = 0; n < count; ++n) {
+        line(to + n, 1, {start[0] + n * step[0], start[1] + n * step[1]}, {0, 0}, {0, 0}, wide);
+      }
+      return;
+    }
+    // Only the points about the slice are stepped; those beyond it by a pixel or more are air.
+    const auto [fromU, endU] = pointsWithin(start[0], step[0], m_columns, count);
+    const auto [fromV, endV] = pointsWithin(start[1], step[1], m_rows, count);
+    const int first = std::max(fromU, fromV), end = std::max(first, std::min(endU, endV));
+    fillAir(to, first);
+    fillAir(to + end, count - end);
+    if (first == end) return;
+    FixedLine fixed;
+    for (int axis = 0; axis < 2; ++axis) {
+      // Half a weight's unit more, so that taking the whole units below gives the nearest.
+      fixed.at[axis] = std::llround((start[axis] + first * step[axis]) * kPlaceUnits) +
+                       (std::int64_t{1} << (kPlaceBits - kWeightBits - 1));
+      fixed.step[axis] = std::llround(step[axis] * kPlaceUnits);
+    }
+    int n = first;
 #if defined(__x86_64__)
-    // The wide loop reckons the pixels' indices in 32 bits.
-    if (wide && hasWideVectors() &&
+    // The wide loop reckons places and the pixels' indices in 32 bits.
+    if (wide && hasWideVectors() && m_columns >= 2 && m_rows >= 2 && m_columns < kWideLimit &&
+        m_rows < kWideLimit &&
+        std::max(std::abs(step[0]), std::abs(step[1])) < kWideLimit / 8 &&
         (static_cast<std::int64_t>(m_rows) + 1) * m_columns < std::numeric_limits<int>::max()) {
-      n = lineWide(to, count, c, step, offset);
+      n = lineWide(to, first, end, fixed);
     }
 #endif
-    for (; n < count; ++n) to[n] = pointOnLine(n, c, step, offset);
+    for (; n < end; ++n) to[n] = pointOnLine(fixed, n - first);
   }
 
  private:
-  /// The rounded sample at the n-th point of `line`.
-  [[gnu::always_inline]] std::int16_t pointOnLine(int n, const std::array<double, 2>& c,
-                                                  const std::array<double, 2>& step,
-                                                  const std::array<double, 2>& offset) const {
-    const double u = (c[0] + n * step[0]) - offset[0], v = (c[1] + n * step[1]) - offset[1];
-    if (!(u >= 0 && v >= 0 && u < m_columns - 1 && v < m_rows - 1)) return roundedVoxel(at(u, v));
-    const int i = static_cast<int>(u), j = static_cast<int>(v);
-    const double fu = u - i, fv = v - j;
-    const std::int16_t* row = m_pixels + static_cast<std::ptrdiff_t>(j) * m_columns + i;
-    const double c0 = row[0], c1 = row[1], c2 = row[m_columns], c3 = row[m_columns + 1];
-    const double upper = c0 + fu * (c1 - c0), lower = c2 + fu * (c3 - c2);
-    return roundedVoxel(upper + fv * (lower - upper));
+  /// Places along the slice's axes in 1/2^32 of a pixel.
+  static constexpr int kPlaceBits = 32;
+  static constexpr double kPlaceUnits = 4294967296.0;
+  /// A sample's weights in 1/2^15 of a pixel: the two weights of an axis and the pixels fit the
+  /// processor's products of 16-bit pairs.
+  static constexpr int kWeightBits = 15;
+  static constexpr std::int32_t kWhole = 1 << kWeightBits;
+  /// Steps up to this many pixels keep the places of the points about the slice in 64 bits.
+  static constexpr double kLargestStep = 1 << 20;
+  /// The wide loop's places in 1/2^15 of a pixel fit 32 bits below this many pixels.
+  static constexpr int kWideLimit = 1 << 15;
+
+  /// The line's place at its first point about the slice, and its step, in 1/2^32 of a pixel.
+  struct FixedLine {
+    std::array<std::int64_t, 2> at, step;
+  };
+
+  /// Of the points `a + n * d` for n in [0, count), those that may lie less than a pixel beyond
+  /// [0, size - 1], with a pixel and a point to spare: [first, end).
+  static std::pair<int, int> pointsWithin(double a, double d, int size, int count) {
+    const double low = -2, high = size + 1;
+    if (d == 0) return a > low && a < high ? std::pair{0, count} : std::pair{0, 0};
+    double from = (low - a) / d, to = (high - a) / d;
+    if (d < 0) std::swap(from, to);
+    const auto clamped = [count](double n) {
+      return static_cast<int>(std::clamp(n, 0.0, static_cast<double>(count)));
+    };
+    return {clamped(std::floor(from) - 1), clamped(std::ceil(to) + 2)};
+  }
+
+  /// The rounded bilinear sample of four pixels, the weights along the row and the column in
+  /// 1/2^15 of a pixel: in 32-bit integers, each product and sum within their range for any 16-bit
+  /// pixels.
+  [[gnu::always_inline]] static std::int16_t bilinear(std::int32_t p00, std::int32_t p01,
+                                                      std::int32_t p10, std::int32_t p11,
+                                                      std::int32_t wu, std::int32_t wv) {
+    // The rows' values in 1/2^15 of a grey value, split into whole grey values and the rest.
+    const std::int32_t upper = p00 * (kWhole - wu) + p01 * wu;
+    const std::int32_t lower = p10 * (kWhole - wu) + p11 * wu;
+    const std::int32_t upperWhole = upper >> kWeightBits, upperRest = upper & (kWhole - 1);
+    const std::int32_t lowerWhole = lower >> kWeightBits, lowerRest = lower & (kWhole - 1);
+    const std::int32_t value = upperWhole * (kWhole - wv) + lowerWhole * wv +
+                               ((upperRest * (kWhole - wv) + lowerRest * wv) >> kWeightBits);
+    // Half away from zero, in whole grey values.
+    const std::int32_t rounded = (value + kWhole / 2 - (value < 0)) >> kWeightBits;
+    return static_cast<std::int16_t>(std::clamp(rounded, -32768, 32767));
+  }
+
+  /// The rounded sample at the n-th point of a fixed line.
+  [[gnu::always_inline]] std::int16_t pointOnLine(const FixedLine& line, int n) const {
+    constexpr int kDrop = kPlaceBits - kWeightBits;
+    const std::int64_t u = (line.at[0] + n * line.step[0]) >> kDrop;
+    const std::int64_t v = (line.at[1] + n * line.step[1]) >> kDrop;
+    if (!(u > -kWhole && v > -kWhole && u < std::int64_t{m_columns} * kWhole &&
+          v < std::int64_t{m_rows} * kWhole)) {
+      return kAirGrey;
+    }
+    const int i = static_cast<int>(u >> kWeightBits), j = static_cast<int>(v >> kWeightBits);
+    const auto wu = static_cast<std::int32_t>(u & (kWhole - 1));
+    const auto wv = static_cast<std::int32_t>(v & (kWhole - 1));
+    if (i >= 0 && j >= 0 && i + 1 < m_columns && j + 1 < m_rows) {
+      const std::int16_t* row = m_pixels + static_cast<std::ptrdiff_t>(j) * m_columns + i;
+      return bilinear(row[0], row[1], row[m_columns], row[m_columns + 1], wu, wv);
+    }
+    return bilinear(pixel(i, j), pixel(i + 1, j), pixel(i, j + 1), pixel(i + 1, j + 1), wu, wv);
   }
 
 #if defined(__x86_64__)
-  /// `line` four points at a time, lane by lane the sums of `pointOnLine`; a group of four that
-  /// leaves the slice's inner pixels is taken point by point. Returns how many points it did.
-  WIDE_VECTORS int lineWide(std::int16_t* to, int count, const std::array<double, 2>& c,
-                            const std::array<double, 2>& step,
-                            const std::array<double, 2>& offset) const {
-    const __m256d c0 = _mm256_set1_pd(c[0]), c1 = _mm256_set1_pd(c[1]);
-    const __m256d step0 = _mm256_set1_pd(step[0]), step1 = _mm256_set1_pd(step[1]);
-    const __m256d offset0 = _mm256_set1_pd(offset[0]), offset1 = _mm256_set1_pd(offset[1]);
-    const __m256d lastU = _mm256_set1_pd(m_columns - 1), lastV = _mm256_set1_pd(m_rows - 1);
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1), half = _mm256_set1_pd(0.5);
-    const __m256d minusOne = _mm256_set1_pd(-1), columns = _mm256_set1_pd(m_columns);
-    const __m256d rows = _mm256_set1_pd(m_rows);
+  /// `line` eight points at a time from `first`, the integers of `bilinear` lane by lane; a group
+  /// of eight with a point on the slice's outer pixels is taken point by point. Returns the point
+  /// that it reached.
+  WIDE_VECTORS int lineWide(std::int16_t* to, int first, int end, const FixedLine& line) const {
+    // The places of the points n to n + 3 and n + 4 to n + 7 in 64-bit lanes.
+    __m256i u0 = placesAlong(line, 0, 0), u1 = placesAlong(line, 0, 2);
+    __m256i v0 = placesAlong(line, 1, 0), v1 = placesAlong(line, 1, 2);
+    const __m256i stepU = _mm256_set1_epi64x(8 * line.step[0]);
+    const __m256i stepV = _mm256_set1_epi64x(8 * line.step[1]);
+    const __m256i lastU = _mm256_set1_epi32(m_columns - 2), lastV = _mm256_set1_epi32(m_rows - 2);
+    const __m256i beforeFirst = _mm256_set1_epi32(1 - kWhole);
+    const __m256i pastU = _mm256_set1_epi32(m_columns * kWhole - 1);
+    const __m256i pastV = _mm256_set1_epi32(m_rows * kWhole - 1);
     const __m128i air = _mm_set1_epi16(kAirGrey);
-    __m256d along = _mm256_setr_pd(0, 1, 2, 3);
-    int n = 0;
-    for (; n + 4 <= count; n += 4, along = _mm256_add_pd(along, _mm256_set1_pd(4))) {
-      const __m256d u = _mm256_sub_pd(_mm256_add_pd(c0, _mm256_mul_pd(along, step0)), offset0);
-      const __m256d v = _mm256_sub_pd(_mm256_add_pd(c1, _mm256_mul_pd(along, step1)), offset1);
-      const __m256d inside = _mm256_and_pd(
-          _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OQ), _mm256_cmp_pd(v, zero, _CMP_GE_OQ)),
-          _mm256_and_pd(_mm256_cmp_pd(u, lastU, _CMP_LT_OQ), _mm256_cmp_pd(v, lastV, _CMP_LT_OQ)));
-      if (_mm256_movemask_pd(inside) != 0xF) {
-        // Beyond the slice by a pixel or more, as where a row of the grid passes its corners.
-        const __m256d beyond = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(u, minusOne, _CMP_NGT_UQ),
-                                                         _mm256_cmp_pd(v, minusOne, _CMP_NGT_UQ)),
-                                            _mm256_or_pd(_mm256_cmp_pd(u, columns, _CMP_NLT_UQ),
-                                                         _mm256_cmp_pd(v, rows, _CMP_NLT_UQ)));
-        if (_mm256_movemask_pd(beyond) == 0xF) {
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), air);
-        } else {
-          for (int k = n; k < n + 4; ++k) to[k] = pointOnLine(k, c, step, offset);
-        }
+    int n = first;
+    for (; n + 8 <= end; n += 8) {
+      const __m256i u = lowerHalves(u0, u1), v = lowerHalves(v0, v1);
+      u0 = _mm256_add_epi64(u0, stepU), u1 = _mm256_add_epi64(u1, stepU);
+      v0 = _mm256_add_epi64(v0, stepV), v1 = _mm256_add_epi64(v1, stepV);
+      const __m256i i = _mm256_srai_epi32(u, kWeightBits), j = _mm256_srai_epi32(v, kWeightBits);
+      // Unsigned, a pixel before the first is beyond the last.
+      const __m256i inside =
+          _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(i, lastU), i),
+                           _mm256_cmpeq_epi32(_mm256_min_epu32(j, lastV), j));
+      if (_mm256_movemask_epi8(inside) == -1) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), samples(u, v, i, j));
         continue;
       }
-      // The conversions between doubles and integers bound the loop: the whole parts are taken as
-      // doubles, and the pixels' indices reckoned in them, exactly, and converted once.
-      const __m256d i = _mm256_round_pd(u, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-      const __m256d j = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-      const __m256d fu = _mm256_sub_pd(u, i), fv = _mm256_sub_pd(v, j);
-      const __m128i first = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(j, columns), i));
-      // Each 32 bits hold a pixel and its right neighbour.
-      alignas(16) int index[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(index), first);
-      const auto pair = [&](int index) {
-        int both;
-        std::memcpy(&both, m_pixels + index, sizeof both);
-        return both;
-      };
-      const __m128i above =
-          _mm_setr_epi32(pair(index[0]), pair(index[1]), pair(index[2]), pair(index[3]));
-      const __m128i below = _mm_setr_epi32(pair(index[0] + m_columns), pair(index[1] + m_columns),
-                                           pair(index[2] + m_columns), pair(index[3] + m_columns));
-      const __m256d p0 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(above, 16), 16));
-      const __m256d p1 = _mm256_cvtepi32_pd(_mm_srai_epi32(above, 16));
-      const __m256d p2 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(below, 16), 16));
-      const __m256d p3 = _mm256_cvtepi32_pd(_mm_srai_epi32(below, 16));
-      const __m256d upper = _mm256_add_pd(p0, _mm256_mul_pd(fu, _mm256_sub_pd(p1, p0)));
-      const __m256d lower = _mm256_add_pd(p2, _mm256_mul_pd(fu, _mm256_sub_pd(p3, p2)));
-      const __m256d value = _mm256_add_pd(upper, _mm256_mul_pd(fv, _mm256_sub_pd(lower, upper)));
-      // As `roundedVoxel`: the whole part, one up or down for a rest of a half or more.
-      const __m256d whole = _mm256_round_pd(value, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-      const __m256d rest = _mm256_sub_pd(value, whole);
-      const __m256d rounded = _mm256_sub_pd(
-          _mm256_add_pd(whole, _mm256_and_pd(_mm256_cmp_pd(rest, half, _CMP_GE_OQ), one)),
-          _mm256_and_pd(_mm256_cmp_pd(rest, _mm256_sub_pd(zero, half), _CMP_LE_OQ), one));
-      const __m128i voxels = _mm256_cvttpd_epi32(rounded);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(voxels, voxels));
+      // The points beyond the slice by a pixel or more are air; the others, on its outer pixels,
+      // take air for the pixels beyond it.
+      const __m256i beyond = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpgt_epi32(beforeFirst, u), _mm256_cmpgt_epi32(u, pastU)),
+          _mm256_or_si256(_mm256_cmpgt_epi32(beforeFirst, v), _mm256_cmpgt_epi32(v, pastV)));
+      if (_mm256_movemask_epi8(_mm256_or_si256(inside, beyond)) != -1) {
+        for (int k = n; k < n + 8; ++k) to[k] = pointOnLine(line, k - first);
+        continue;
+      }
+      const __m128i within = _mm_packs_epi32(_mm256_castsi256_si128(inside),
+                                             _mm256_extracti128_si256(inside, 1));
+      const __m128i values =
+          samples(u, v, _mm256_and_si256(i, inside), _mm256_and_si256(j, inside));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_blendv_epi8(air, values, within));
     }
     return n;
+  }
+
+  /// The rounded samples at eight places in 1/2^15 of a pixel, whose whole pixels `i` and `j` lie
+  /// on the slice's inner pixels: `bilinear` lane by lane.
+  WIDE_VECTORS [[gnu::always_inline]] __m128i samples(__m256i u, __m256i v, __m256i i,
+                                                      __m256i j) const {
+    const __m256i rest = _mm256_set1_epi32(kWhole - 1);
+    const __m256i wu = _mm256_and_si256(u, rest), wv = _mm256_and_si256(v, rest);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(m_columns)), i);
+    // Each 32 bits hold a pixel and its right neighbour.
+    const __m256i above = _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_pixels), index, 2);
+    const __m256i under =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_pixels + m_columns), index, 2);
+    const __m256i alongU = weightPairs(wu), alongV = weightPairs(wv);
+    const __m256i upper = withFirst(_mm256_madd_epi16(above, alongU), above);
+    const __m256i lower = withFirst(_mm256_madd_epi16(under, alongU), under);
+    const __m256i wholes =
+        pairsOf(_mm256_srai_epi32(upper, kWeightBits), _mm256_srai_epi32(lower, kWeightBits));
+    const __m256i rests = pairsOf(_mm256_and_si256(upper, rest), _mm256_and_si256(lower, rest));
+    const __m256i value = _mm256_add_epi32(
+        withFirst(_mm256_madd_epi16(wholes, alongV), wholes),
+        _mm256_srli_epi32(withFirst(_mm256_madd_epi16(rests, alongV), rests), kWeightBits));
+    // Half away from zero, in whole grey values.
+    const __m256i rounded = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(value, _mm256_set1_epi32(kWhole / 2)),
+                         _mm256_cmpgt_epi32(_mm256_setzero_si256(), value)),
+        kWeightBits);
+    const __m256i packed = _mm256_packs_epi32(rounded, rounded);
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+
+  /// The places of the points 0, 1, 4, 5 from `first` or of 2, 3, 6, 7 from it along `axis`.
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i placesAlong(const FixedLine& line, int axis,
+                                                                 int first) {
+    const std::int64_t at = line.at[axis] + first * line.step[axis], step = line.step[axis];
+    return _mm256_setr_epi64x(at, at + step, at + 4 * step, at + 5 * step);
+  }
+
+  /// The places in 1/2^15 of a pixel of the points 0 to 7, from their places in the two halves
+  /// that `placesAlong` gives, in order.
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i lowerHalves(__m256i a, __m256i b) {
+    constexpr int kDrop = kPlaceBits - kWeightBits;
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(a, kDrop)),
+                                                 _mm256_castsi256_ps(_mm256_srli_epi64(b, kDrop)),
+                                                 _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+
+  /// The two weights of an axis as 16-bit pairs, the first's less one, which `withFirst` adds.
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i weightPairs(__m256i w) {
+    return _mm256_or_si256(_mm256_slli_epi32(w, 16),
+                           _mm256_sub_epi32(_mm256_set1_epi32(kWhole - 1), w));
+  }
+
+  /// A sum of products of pairs with `weightPairs`, with the pairs' first values added.
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i withFirst(__m256i sum, __m256i pairs) {
+    return _mm256_add_epi32(sum, _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
+  }
+
+  /// 16-bit pairs of the lower halves of `low` and `high`.
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i pairsOf(__m256i low, __m256i high) {
+    return _mm256_blend_epi16(low, _mm256_slli_epi32(high, 16), 0xAA);
   }
 #endif
 
@@ -344,7 +470,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
                                    const std::array<double, 3>& step) {
     const double s = c[2];
     if (s < -kSliceSlack || s > lastSlice + kSliceSlack) {
-      std::fill_n(to, count, kAirGrey);
+      fillAir(to, count);
       return;
     }
     const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);

@@ -36,8 +36,10 @@ using SliceReader = std::function<std::vector<std::int16_t>(int k)>;
 
 /// The rounded bilinear samples of one slice of `columns` x `rows` grey values (none: air) at
 /// `count` points along a row of the grid that lies in it, the n-th at the slice's row and column
-/// coordinates `c + n * step - offset`; air beyond the slice. With `wide`, the processor's wider
-/// vectors take four points at a time where it has them, giving the same values.
+/// coordinates `c + n * step - offset`; air beyond the slice. The weights are whole 1/32768ths of
+/// a pixel and the sums integers, so that a sample lies within one grey value of the exact one
+/// wherever neighbouring pixels differ by less than 16384. With `wide`, the processor's wider
+/// vectors take eight points at a time where it has them, giving the same values.
 void sampleSliceRow(const std::vector<std::int16_t>& pixels, int columns, int rows,
                     std::int16_t* to, int count, std::array<double, 2> c,
                     std::array<double, 2> step, std::array<double, 2> offset, bool wide = true);
