@@ -150,8 +150,8 @@ void FolderToVolumeAgainstItk(benchmark::State& state) {
   state.counters["itkCpuMs"] = Counter(1000 * theirs, Counter::kAvgIterations);
 }
 
-// The sampling alone of a turned series' layer: the rows of a layer of 628 x 628 voxels turned by 15
-// degrees against a slice of 512 x 512 grey values, as TurnedFolderToVolume's grid takes them (a
+// The sampling alone of a turned series' layer: the rows of a layer of 628 x 628 voxels turned by
+// 15 degrees against a slice of 512 x 512 grey values, as TurnedFolderToVolume's grid takes them (a
 // third of the layer beyond the slice), with the processor's wider vectors or without.
 // `nsPerVoxel` is the time of one voxel of the layer.
 void TurnedSliceRow(benchmark::State& state) {
@@ -171,9 +171,9 @@ void TurnedSliceRow(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(layer.data());
   }
-  state.counters["nsPerVoxel"] = benchmark::Counter(
-      static_cast<double>(kGrid) * kGrid * state.iterations(),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["nsPerVoxel"] =
+      benchmark::Counter(static_cast<double>(kGrid) * kGrid * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void WriteRecord(benchmark::State& state) {

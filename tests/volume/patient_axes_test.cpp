@@ -55,8 +55,8 @@ TEST(TurnedSliceRows, WideVectorsGiveThePortableValues) {
 }
 
 // Against VTK's linear sampling of the same slice bordered by a pixel of air: every sample is the
-// exact bilinear value rounded, give or take the weights' 1/32768ths of a pixel, which move it by at
-// most the difference of the neighbouring pixels over 65536 on each axis. On grey values of a CT
+// exact bilinear value rounded, give or take the weights' 1/32768ths of a pixel, which move it by
+// at most the difference of the neighbouring pixels over 65536 on each axis. On grey values of a CT
 // with a few spots of metal that stays below one grey value, so a sample may be one off from VTK's
 // value rounded, never more. Beyond the slice by a pixel or more, air.
 TEST(TurnedSliceRows, SamplesAreVtksLinearSamplesRounded) {
@@ -67,8 +67,8 @@ TEST(TurnedSliceRows, SamplesAreVtksLinearSamplesRounded) {
   for (std::int16_t& pixel : pixels) {
     pixel = static_cast<std::int16_t>(metal(random) == 0 ? 15000 : grey(random));
   }
-  const ImagePointer bordered = makeImage(
-      {{kColumns + 2, kRows + 2, 1}, {1, 1, 1}, {-1, -1, 0}}, [&](int i, int j, int) {
+  const ImagePointer bordered =
+      makeImage({{kColumns + 2, kRows + 2, 1}, {1, 1, 1}, {-1, -1, 0}}, [&](int i, int j, int) {
         const bool inside = i >= 1 && i <= kColumns && j >= 1 && j <= kRows;
         return inside ? pixels[(j - 1) * kColumns + i - 1] : kAirGrey;
       });
@@ -88,13 +88,14 @@ TEST(TurnedSliceRows, SamplesAreVtksLinearSamplesRounded) {
   std::vector<Row> rows;
   for (int j = -3; j < kRows + 12; ++j) {  // a turned layer's rows across the whole slice
     const double x = -9, y = j;
-    rows.push_back({{std::cos(turn) * x - std::sin(turn) * y, std::sin(turn) * x + std::cos(turn) * y},
-                    {std::cos(turn), std::sin(turn)},
-                    {0.25, -0.5}});
+    rows.push_back(
+        {{std::cos(turn) * x - std::sin(turn) * y, std::sin(turn) * x + std::cos(turn) * y},
+         {std::cos(turn), std::sin(turn)},
+         {0.25, -0.5}});
   }
-  rows.push_back({{-0.75, 3.3}, {1, 0}, {0, 0}});            // in from the first column's air
-  rows.push_back({{70, 50}, {-0.9, -0.8}, {0, 0}});          // backwards from beyond a corner
-  rows.push_back({{30.2, 20.7}, {3e6, -1}, {0, 0}});         // a step of millions of pixels
+  rows.push_back({{-0.75, 3.3}, {1, 0}, {0, 0}});     // in from the first column's air
+  rows.push_back({{70, 50}, {-0.9, -0.8}, {0, 0}});   // backwards from beyond a corner
+  rows.push_back({{30.2, 20.7}, {3e6, -1}, {0, 0}});  // a step of millions of pixels
   std::uniform_real_distribution<double> start(-4, 64), along(-1.5, 1.5);
   for (int each = 0; each < 100; ++each) {
     rows.push_back({{start(random), start(random)}, {along(random), along(random)}, {0, 0}});

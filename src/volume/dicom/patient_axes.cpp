@@ -128,8 +128,7 @@ class SliceSampler {
 #if defined(__x86_64__)
     // The wide loop reckons places and the pixels' indices in 32 bits.
     if (wide && hasWideVectors() && m_columns >= 2 && m_rows >= 2 && m_columns < kWideLimit &&
-        m_rows < kWideLimit &&
-        std::max(std::abs(step[0]), std::abs(step[1])) < kWideLimit / 8 &&
+        m_rows < kWideLimit && std::max(std::abs(step[0]), std::abs(step[1])) < kWideLimit / 8 &&
         (static_cast<std::int64_t>(m_rows) + 1) * m_columns < std::numeric_limits<int>::max()) {
       n = lineWide(to, first, end, fixed);
     }
@@ -227,9 +226,8 @@ class SliceSampler {
       v0 = _mm256_add_epi64(v0, stepV), v1 = _mm256_add_epi64(v1, stepV);
       const __m256i i = _mm256_srai_epi32(u, kWeightBits), j = _mm256_srai_epi32(v, kWeightBits);
       // Unsigned, a pixel before the first is beyond the last.
-      const __m256i inside =
-          _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(i, lastU), i),
-                           _mm256_cmpeq_epi32(_mm256_min_epu32(j, lastV), j));
+      const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(i, lastU), i),
+                                              _mm256_cmpeq_epi32(_mm256_min_epu32(j, lastV), j));
       if (_mm256_movemask_epi8(inside) == -1) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), samples(u, v, i, j));
         continue;
@@ -243,8 +241,8 @@ class SliceSampler {
         for (int k = n; k < n + 8; ++k) to[k] = pointOnLine(line, k - first);
         continue;
       }
-      const __m128i within = _mm_packs_epi32(_mm256_castsi256_si128(inside),
-                                             _mm256_extracti128_si256(inside, 1));
+      const __m128i within =
+          _mm_packs_epi32(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1));
       const __m128i values =
           samples(u, v, _mm256_and_si256(i, inside), _mm256_and_si256(j, inside));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_blendv_epi8(air, values, within));
@@ -273,10 +271,10 @@ class SliceSampler {
         withFirst(_mm256_madd_epi16(wholes, alongV), wholes),
         _mm256_srli_epi32(withFirst(_mm256_madd_epi16(rests, alongV), rests), kWeightBits));
     // Half away from zero, in whole grey values.
-    const __m256i rounded = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_add_epi32(value, _mm256_set1_epi32(kWhole / 2)),
-                         _mm256_cmpgt_epi32(_mm256_setzero_si256(), value)),
-        kWeightBits);
+    const __m256i rounded =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(value, _mm256_set1_epi32(kWhole / 2)),
+                                           _mm256_cmpgt_epi32(_mm256_setzero_si256(), value)),
+                          kWeightBits);
     const __m256i packed = _mm256_packs_epi32(rounded, rounded);
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
   }
