@@ -109,6 +109,42 @@ TEST(TemplateRefusals, ASleeveSupportThatTheScanTakesAwayWholeIsNamed) {
                                         "on the model scan.")));
 }
 
+// Implant 46 sunk 10 mm, and the wires beside its sleeve with it to the top of its support: the
+// scan takes away all of the support but its top half millimetre, which the wires still join.
+// The template keeps a ring of the wall that the sleeve sits in, too little to hold it: the
+// sleeve is left out and named.
+TEST(TemplateRefusals, ASleeveSupportThatTheScanLeavesASliverOfIsLeftOutAndNamed) {
+  const auto scan = test::phantomScan();
+  GuideSnapshot design = test::phantomDesign(scan);
+  GuideImplantSnapshot& sunk = test::implantOf(design, 46);
+  const Vec3d axis{sunk.placement[2], sunk.placement[6], sunk.placement[10]};
+  constexpr double kSunk = 10;
+  for (int row = 0; row < 3; ++row) sunk.placement[4 * row + 3] -= kSunk * axis[row];
+  const phantom::ImplantSite& site = *test::siteOf(46);
+  int moved = 0;
+  for (GuideElementSnapshot& wire : design.elements) {
+    for (GuidePoint& point : wire.points) {
+      for (const int side : {-1, 1}) {
+        if (point.position != test::besideSleeve(site, side).position) continue;
+        // From the middle of the support's wall to its sunk top.
+        point.position -= (kSunk - 0.5 * test::kPhantomSleeve.length) * axis;
+        ++moved;
+      }
+    }
+  }
+  ASSERT_EQ(moved, 2);
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  EXPECT_THAT(result.sleevesLeftOut, testing::ElementsAre(46));
+  EXPECT_THAT(result.warnings,
+              testing::Contains(QString("The sleeve support of tooth 46 lies for the most part "
+                                        "within the model scan: the template keeps 1 % of the wall "
+                                        "that its sleeve sits in, too little to hold the sleeve, "
+                                        "which is left out: check that the sleeve sits on the "
+                                        "model scan.")));
+}
+
 int longestLoop(const CFlatMesh& mesh) {
   int longest = 0;
   for (const Mesh::EdgeList& loop : mesh.getBoundaryLoops())

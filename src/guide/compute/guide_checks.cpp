@@ -33,6 +33,14 @@ QString supportWithinScanWarning(int tooth) {
       .arg(capitalised(sleeveSupportName(tooth)));
 }
 
+QString supportOnASliverWarning(int tooth, double seat) {
+  return tr("%1 lies for the most part within the model scan: the template keeps %2 % of the wall "
+            "that its sleeve sits in, too little to hold the sleeve, which is left out: check "
+            "that the sleeve sits on the model scan.")
+      .arg(capitalised(sleeveSupportName(tooth)))
+      .arg(std::floor(100 * seat));
+}
+
 QString programFaultAdvice() {
   return tr("The fault is the program's, not the design's: no change of the design is needed.");
 }

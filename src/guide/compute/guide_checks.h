@@ -33,6 +33,9 @@ struct GuidePiece {
 QString sleeveSupportName(int tooth);
 /// The warning for a support that the scan took away from the template, whole or for the most part.
 QString supportWithinScanWarning(int tooth);
+/// The warning for a support of which the template keeps only a sliver: `seat` is the share of
+/// the wall that its sleeve sits in.
+QString supportOnASliverWarning(int tooth, double seat);
 
 /// How a place of the template is named to the user: by the element that it belongs to and by
 /// how deep below the tips of the teeth it lies.

@@ -122,9 +122,20 @@ class Run {
   /// The implants, by their place in the snapshot, whose sleeve support no element's solid reaches,
   /// directly or through another support.
   std::set<int> unreachedSupports() const;
-  /// Whether the template still holds the sleeve support of the implant, by its place in the
-  /// snapshot.
-  bool holdsSupport(const CFlatMesh& guide, int implant) const;
+  /// How the template holds the sleeve support of an implant: whether any of it is left, and the
+  /// share of the wall that the sleeve sits in that it keeps.
+  struct SupportHold {
+    bool touched = false;
+    double seat = 0;
+  };
+  /// Below this share of the wall that the sleeve sits in, the template does not hold the
+  /// sleeve: a tenth of a 5 mm sleeve is a ring of half a millimetre.
+  static constexpr double kLeastSeat = 0.1;
+  /// Of the implant by its place in the snapshot; a support without a body counts as held whole.
+  SupportHold holdsSupport(const CFlatMesh& guide, int implant) const;
+  /// The share of the wall of the implant's bore, within the support's reach along its axis,
+  /// that the template keeps.
+  double seatHeld(const CFlatMesh& guide, int implant, const CFlatMesh& support) const;
   /// Mends what keeps the part, named `what`, from being one solid; fails where that cannot be
   /// done.
   void makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "guide/compute/clearance.h"
@@ -222,11 +223,17 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
   };
   m_leftOut.merge(keepLargestPart(guide, supports, *m_snapshot.scan, {m_pieces, labelUp()},
                                   m_warnings, reached));
-  // A support that lies within the scan goes with it whole and leaves no part to be found.
+  // A support that lies within the scan goes with it whole and leaves no part to be found; one
+  // that lies within it but for a sliver leaves too little of the wall that the sleeve sits in
+  // to hold it.
   for (const int index : m_supported) {
-    if (m_leftOut.contains(index) || holdsSupport(*guide, index)) continue;
+    if (m_leftOut.contains(index)) continue;
+    const SupportHold hold = holdsSupport(*guide, index);
+    if (hold.touched && hold.seat >= kLeastSeat) continue;
     m_leftOut.insert(index);
-    m_warnings.push_back(supportWithinScanWarning(m_snapshot.implants[index].toothNumber));
+    const int tooth = m_snapshot.implants[index].toothNumber;
+    m_warnings.push_back(hold.touched ? supportOnASliverWarning(tooth, hold.seat)
+                                      : supportWithinScanWarning(tooth));
   }
   if (m_supported.empty() ||
       !std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
@@ -263,16 +270,58 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
 }
 
 // Some of the template's surface lies on the support's own wherever the support is part of it.
-bool Run::holdsSupport(const CFlatMesh& guide, int implant) const {
+Run::SupportHold Run::holdsSupport(const CFlatMesh& guide, int implant) const {
   constexpr double kOnSurface = 0.01;
   for (const std::vector<Body>* list : {&m_bodies, &m_after}) {
     for (const Body& body : *list) {
       if (body.implant != implant || !hasPolygons(body.mesh.get())) continue;
       const std::vector<double> distances = vertexDistances(guide, *body.mesh, kOnSurface);
-      return std::ranges::any_of(distances, [](double d) { return d < kOnSurface; });
+      if (std::ranges::none_of(distances, [](double d) { return d < kOnSurface; })) return {};
+      return {true, seatHeld(guide, implant, *body.mesh)};
     }
   }
-  return true;
+  return {true, 1};
+}
+
+// The template's facets on the bore's wall are where the sleeve sits: nothing but the bore makes
+// them. Measured against the bore's own wall within the support's reach, which an insertion
+// opening shares.
+double Run::seatHeld(const CFlatMesh& guide, int implant, const CFlatMesh& support) const {
+  const auto position = std::ranges::find(m_supported, implant) - m_supported.begin();
+  if (position >= static_cast<std::ptrdiff_t>(m_bores.size())) return 1;
+  const CFlatMesh& bore = *m_bores[position].mesh;
+  const GuideXform& placement = m_snapshot.implants[implant].placement;
+  const Vec3d axis = Vec3d(placement[2], placement[6], placement[10]).normalized();
+  double low = std::numeric_limits<double>::max(), high = std::numeric_limits<double>::lowest();
+  for (const Point3f& corner : support.vertices()) {
+    const double along = dot(Vec3d(Point3d(corner)), axis);
+    low = std::min(low, along);
+    high = std::max(high, along);
+  }
+  // The facets of the wall about the axis within the support's reach.
+  const auto wall = [&](const CFlatMesh& mesh) {
+    std::vector<int> facets;
+    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+      const double along = dot(Vec3d(Point3d(mesh.getPolygonCentroid(polygon))), axis);
+      if (along < low || along > high) continue;
+      if (std::abs(dot(Vec3d(mesh.getPolygonNormal(polygon)), axis)) < 0.7)
+        facets.push_back(polygon);
+    }
+    return facets;
+  };
+  double whole = 0;
+  for (const int polygon : wall(bore)) whole += bore.getPolygonArea(polygon);
+  if (whole <= 0) return 1;
+  const std::vector<int> facets = wall(guide);
+  CFlatMesh centres;
+  for (const int polygon : facets) centres.addVertex(guide.getPolygonCentroid(polygon));
+  constexpr double kOnBore = 0.01;
+  const std::vector<double> distances = vertexDistances(centres, bore, kOnBore);
+  double kept = 0;
+  for (std::size_t k = 0; k < facets.size(); ++k) {
+    if (distances[k] < kOnBore) kept += guide.getPolygonArea(facets[k]);
+  }
+  return kept / whole;
 }
 
 // An element's solid reaches a support where their surfaces cross or touch; the template that the
