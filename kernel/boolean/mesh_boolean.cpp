@@ -100,6 +100,12 @@ std::unique_ptr<CFlatMesh> answerOf(const csg::Combination& combination, int op,
 BooleanOperand::BooleanOperand(const Mesh::CBaseMesh& mesh)
     : m_operand(std::make_shared<const csg::Operand>(prepare(&mesh))) {}
 
+BooleanOperand::BooleanOperand(const Mesh::CBaseMesh& mesh, bool partsUncrossed) {
+  csg::Operand operand = prepare(&mesh);
+  operand.partsUncrossed = partsUncrossed;
+  m_operand = std::make_shared<const csg::Operand>(std::move(operand));
+}
+
 std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBaseMesh* b, int op,
                                        MeshList* sideMeshes, double /*tolerance*/, int strayMode,
                                        std::string* failure) {

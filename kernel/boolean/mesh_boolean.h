@@ -34,6 +34,10 @@ struct Operand;
 class BooleanOperand {
  public:
   explicit BooleanOperand(const Mesh::CBaseMesh& mesh);
+  /// With `partsUncrossed` the caller knows that the mesh's parts do not cross one another, as
+  /// those of a boolean's result: the operation searches it against itself only where the cut
+  /// shows the need.
+  BooleanOperand(const Mesh::CBaseMesh& mesh, bool partsUncrossed);
 
   const csg::Operand& operand() const { return *m_operand; }
 

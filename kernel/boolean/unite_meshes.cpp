@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <optional>
 
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/conversion.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 
@@ -75,52 +75,59 @@ std::vector<std::vector<int>> groupsApart(const std::vector<Box3f>& boxes,
   return groups;
 }
 
-// The bodies of a group, each prepared and turned the right way out, in one mesh; none where one
-// has a flaw.
-std::optional<csg::TriangleMesh> partsOf(const std::vector<const CFlatMesh*>& meshes,
-                                         const std::vector<int>& group) {
-  csg::TriangleMesh parts;
-  for (const int body : group) {
-    const csg::Operand part = prepareBody(*meshes[body]);
-    if (!part.flaw.empty()) return std::nullopt;
-    if (group.size() == 1) return std::move(part.mesh);
-    const int first = static_cast<int>(parts.points.size());
-    parts.points.insert(parts.points.end(), part.mesh.points.begin(), part.mesh.points.end());
-    for (const csg::Triangle& triangle : part.mesh.triangles) {
-      parts.triangles.push_back({first + triangle[0], first + triangle[1], first + triangle[2]});
-    }
-  }
-  return parts;
-}
+// A body of one closed piece has no pieces that could cross.
+bool isWhole(const csg::Operand& body) { return body.partCount == 1 && body.closed(); }
 
 // The union by groups of bodies apart; none where any step fails, which one body at a time tells.
-std::unique_ptr<CFlatMesh> uniteInGroups(const std::vector<const CFlatMesh*>& meshes) {
+// `uncrossed` tells whether the union's pieces are known not to cross.
+std::unique_ptr<CFlatMesh> uniteInGroups(const std::vector<const CFlatMesh*>& meshes,
+                                         bool& uncrossed) {
   std::vector<int> bodies;
   for (int index = 0; index < std::ssize(meshes); ++index) {
     if (isUsable(meshes[index])) bodies.push_back(index);
   }
   if (bodies.size() < 2) return nullptr;
+  // Each body is prepared once, on a core of its own.
+  std::vector<csg::Operand> prepared(meshes.size());
+  parallelFor(
+      static_cast<int>(bodies.size()),
+      [&](int k) { prepared[bodies[k]] = prepareBody(*meshes[bodies[k]]); }, 1);
+  if (std::ranges::any_of(bodies, [&](int body) { return !prepared[body].flaw.empty(); })) {
+    return nullptr;
+  }
   std::vector<Box3f> boxes(meshes.size());
   for (const int body : bodies) boxes[body] = meshes[body]->getBoundingBox();
   const auto groups = groupsApart(boxes, bodies);
   if (groups.empty()) return nullptr;
+  // The parts of a group cross nowhere unless a body's own pieces do.
+  const auto operandOf = [&](const std::vector<int>& group) {
+    std::vector<csg::Operand> parts;
+    for (const int body : group) parts.push_back(std::move(prepared[body]));
+    const bool whole = std::ranges::all_of(parts, isWhole);
+    csg::Operand operand = csg::joinOperands(std::move(parts));
+    operand.partsUncrossed = whole;
+    return operand;
+  };
   const csg::Recipe recipe{.selections = {{{{csg::Keep::Outside}, {csg::Keep::Outside}}}}};
-  std::unique_ptr<CFlatMesh> united;
-  for (const auto& group : groups) {
-    std::optional<csg::TriangleMesh> parts = partsOf(meshes, group);
-    if (!parts) return nullptr;
-    // The first group is a union as it stands.
-    if (!united) {
-      united = std::make_unique<CFlatMesh>(parts->points, parts->triangles);
-      continue;
-    }
-    const csg::Operand operand = csg::prepareMeshForIntersection(std::move(*parts));
-    if (!operand.flaw.empty() || operand.inverted) return nullptr;
-    const csg::Combination combination = csg::combine(prepareBody(*united), operand, recipe);
-    if (combination.meshes.empty() || combination.meshes.front().triangles.empty()) return nullptr;
-    united = csg::resultOf(combination);
+  // The first group is a union as it stands.
+  csg::Operand united = operandOf(groups.front());
+  if (groups.size() == 1) {
+    uncrossed = united.partsUncrossed;
+    return std::make_unique<CFlatMesh>(united.mesh.points, united.mesh.triangles);
   }
-  return united;
+  std::unique_ptr<CFlatMesh> result;
+  for (std::size_t group = 1; group < groups.size(); ++group) {
+    const csg::Operand operand = operandOf(groups[group]);
+    const csg::Combination combination = csg::combine(united, operand, recipe);
+    if (combination.meshes.empty() || combination.meshes.front().triangles.empty()) return nullptr;
+    result = csg::resultOf(combination);
+    if (group + 1 == groups.size()) break;
+    // A boolean's result has no pieces that cross.
+    united = prepareBody(*result);
+    united.partsUncrossed = true;
+  }
+  uncrossed = true;
+  return result;
 }
 
 MeshUnion uniteOneByOne(const std::vector<const CFlatMesh*>& meshes) {
@@ -128,6 +135,8 @@ MeshUnion uniteOneByOne(const std::vector<const CFlatMesh*>& meshes) {
   for (int index = 0; index < std::ssize(meshes); ++index) {
     if (!isUsable(meshes[index])) continue;
     try {
+      // A body alone is taken as it comes; after a boolean the union's pieces cannot cross.
+      united.partsUncrossed = united.mesh != nullptr;
       std::string failure = addBody(united.mesh, *meshes[index]);
       if (!failure.empty()) return {nullptr, index, std::move(failure)};
     } catch (const std::exception& error) {
@@ -144,7 +153,7 @@ MeshUnion uniteMeshes(const std::vector<const CFlatMesh*>& meshes) {
   if (!meshes.empty() && logfile::isLogging()) dumpInputs(meshes);
   MeshUnion united;
   try {
-    united.mesh = uniteInGroups(meshes);
+    united.mesh = uniteInGroups(meshes, united.partsUncrossed);
   } catch (const std::exception& error) {
     logfile::diagnostics() << "uniteMeshes: the union by groups failed: " << error.what() << '\n';
   }

@@ -8,6 +8,9 @@ struct MeshUnion {
   /// After a failure: the place in the list of the mesh that could not be added, and why.
   int failedIndex = -1;
   std::string failure;
+  /// Whether its pieces are known not to cross one another: so after a boolean, and where its
+  /// bodies lie apart, each of one piece.
+  bool partsUncrossed = false;
 
   bool failed() const { return failedIndex >= 0; }
 };

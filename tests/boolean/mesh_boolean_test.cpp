@@ -393,6 +393,38 @@ TEST(UniteMeshes, BodiesApartJoinTheUnionTogether) {
   EXPECT_THAT(united.mesh, IsSolid(80 + 4 * 0.5));
 }
 
+// A body of two cubes that cross each other stands apart from the next one, and the union of both
+// with a bar through the first is still untangled: the body's pieces are not taken for parts that
+// cannot cross.
+TEST(UniteMeshes, ABodyOfPiecesThatCrossIsUntangledInItsGroup) {
+  const CFlatMesh crossing = both(cube({0, 0, 0}, 2), cube({1, 1, 1}, 2));
+  const CFlatMesh apart = cube({10, 0, 0}, 1);
+  const CFlatMesh bar = boxMesh({-1, 0.5, 0.5}, {0.5, 1.5, 1.5});
+  const MeshUnion united = uniteMeshes({&crossing, &apart, &bar});
+  EXPECT_FALSE(united.failed());
+  EXPECT_TRUE(united.partsUncrossed);
+  EXPECT_THAT(united.mesh, IsSolid(15 + 1 + 1.5 - 0.5));
+}
+
+// The parts of a union cannot cross: said so, the other operand gives the same result.
+TEST(MeshBoolean, AnOperandOfPartsThatCannotCrossGivesTheSameResult) {
+  const CFlatMesh pair = both(sphereMesh({0, 0, 0}, 3, 24), sphereMesh({8, 0, 0}, 3, 24));
+  const MeshUnion parts = uniteMeshes({&pair});
+  ASSERT_TRUE(parts.mesh);
+  const CFlatMesh plate = boxMesh({-5, -1, -1}, {13, 1, 1});
+  const auto bytes = [](const std::unique_ptr<CFlatMesh>& mesh) {
+    std::ostringstream stream;
+    if (mesh) mesh->writePolStream(stream);
+    return stream.str();
+  };
+  for (const int op : {kUnion, kDifference}) {
+    SCOPED_TRACE(op);
+    const std::string plain = bytes(meshBoolean(&plate, parts.mesh.get(), op));
+    EXPECT_NE(plain, "");
+    EXPECT_EQ(bytes(meshBoolean(&plate, BooleanOperand(*parts.mesh, true), op)), plain);
+  }
+}
+
 TEST(UniteMeshes, NamesTheBodyThatCannotBeAdded) {
   const CFlatMesh sound = cube({0, 0, 0}, 2);
   CFlatMesh broken = cube({1, 1, 1}, 2);

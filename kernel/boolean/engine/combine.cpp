@@ -1,6 +1,7 @@
 #include "kernel/boolean/engine/combine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "kernel/base/log.h"
@@ -35,9 +36,11 @@ class Overlay {
       : m_scene(scene), m_recipe(recipe), m_crossings(intersectMeshes(scene, kA, kB)) {
     if (logfile::isLogging()) dumpCrossedFaces();
     // Searching an operand against itself costs more than all the rest. It is done for separate
-    // parts, which may well overlap, and where the cut shows the need.
+    // parts, which may well overlap unless they are known not to, and where the cut shows the
+    // need.
     for (const int operand : {kA, kB}) {
-      if (joinsSurfaces() && scene.operand(operand).partCount > 1) addOwnCrossings(operand);
+      const Operand& given = scene.operand(operand);
+      if (joinsSurfaces() && given.partCount > 1 && !given.partsUncrossed) addOwnCrossings(operand);
     }
     do {
       m_arrangement = cutAlongCrossings(scene, m_crossings);
@@ -65,11 +68,11 @@ class Overlay {
       }
     }
     for (const Point3f& point : m_arrangement.addedPoints) near.emplace_back(keyOf(point), kCut);
-    std::ranges::sort(near);
-    // A triangle is of the operand of its first corner that is not the cut's.
-    std::vector<int> suspects, operands;
-    std::vector<Box3f> boxes;
-    for (int index = 0; index < std::ssize(mesh.triangles); ++index) {
+    parallelSort(near);
+    // A triangle is of the operand of its first corner that is not the cut's. The triangles are
+    // looked up on all cores and gathered in their order.
+    std::vector<signed char> ofTriangle(mesh.triangles.size());
+    const auto lookUp = [&](int index) {
       int of = -1;
       for (const int corner : mesh.triangles[index]) {
         const Key key = keyOf(mesh.points[corner]);
@@ -77,22 +80,33 @@ class Overlay {
         if (found == near.end() || found->first != key) continue;
         if (of < 0 || of == kCut) of = found->second;
       }
-      if (of < 0) continue;
+      ofTriangle[index] = static_cast<signed char>(of);
+    };
+    parallelFor(static_cast<int>(mesh.triangles.size()), lookUp, 4096);
+    std::vector<int> suspects, operands;
+    std::vector<Box3f> boxes;
+    for (int index = 0; index < std::ssize(mesh.triangles); ++index) {
+      if (ofTriangle[index] < 0) continue;
       suspects.push_back(index);
-      operands.push_back(of);
+      operands.push_back(ofTriangle[index]);
       const auto [p, q, r] = mesh.cornersOf(index);
       boxes.emplace_back(p, q).include(r);
     }
     if (suspects.empty()) return false;
-    // Each operand is clean by itself; what the cut missed lies between the two.
+    // Each operand is clean by itself; what the cut missed lies between the two. Whether any pair
+    // meets does not depend on which core finds it first.
     const Mesh::PolygonTree tree(boxes);
-    bool found = false;
-    for (int leaf = 0; leaf < tree.leafCount() && !found; ++leaf) {
-      tree.forEachMeetingPair(leaf, [&](int first, int second) {
-        if (found || (operands[first] == operands[second] && operands[first] != kCut)) return;
-        found = meetBeyondShared(mesh, suspects[first], suspects[second]);
-      });
-    }
+    std::atomic<bool> found = false;
+    parallelForBlocks(tree.leafCount(), 64, [&](int begin, int end) {
+      for (int leaf = begin; leaf < end && !found.load(std::memory_order_relaxed); ++leaf) {
+        tree.forEachMeetingPair(leaf, [&](int first, int second) {
+          if (found.load(std::memory_order_relaxed) ||
+              (operands[first] == operands[second] && operands[first] != kCut))
+            return;
+          if (meetBeyondShared(mesh, suspects[first], suspects[second])) found = true;
+        });
+      }
+    });
     return found;
   }
 

@@ -203,4 +203,38 @@ Operand prepareMeshForIntersection(TriangleMesh mesh) {
   return operand;
 }
 
+Operand joinOperands(std::vector<Operand> operands) {
+  if (operands.size() == 1) {
+    operands.front().partsUncrossed = false;
+    return std::move(operands.front());
+  }
+  Operand joined;
+  std::size_t points = 0, triangles = 0;
+  for (const Operand& operand : operands) {
+    points += operand.mesh.points.size();
+    triangles += operand.mesh.triangles.size();
+  }
+  joined.mesh.points.reserve(points);
+  joined.mesh.triangles.reserve(triangles);
+  joined.growth.reserve(points);
+  for (const Operand& operand : operands) {
+    const int first = static_cast<int>(joined.mesh.points.size());
+    const auto& [ownPoints, ownTriangles] = operand.mesh;
+    joined.mesh.points.insert(joined.mesh.points.end(), ownPoints.begin(), ownPoints.end());
+    for (const Triangle& triangle : ownTriangles) {
+      joined.mesh.triangles.push_back(
+          {first + triangle[0], first + triangle[1], first + triangle[2]});
+    }
+    for (const auto& [from, to] : operand.edges.rim)
+      joined.edges.rim.emplace_back(first + from, first + to);
+    joined.edges.manifold = joined.edges.manifold && operand.edges.manifold;
+    joined.edges.hasDuplicates = joined.edges.hasDuplicates || operand.edges.hasDuplicates;
+    joined.partCount += operand.partCount;
+    joined.growth.insert(joined.growth.end(), operand.growth.begin(), operand.growth.end());
+    for (const auto& [point, step] : operand.widening)
+      joined.widening.emplace_back(first + point, step);
+  }
+  return joined;
+}
+
 }  // namespace csg

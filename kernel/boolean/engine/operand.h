@@ -16,6 +16,9 @@ struct Operand {
   int partCount = 0;
   /// Closed with its normals pointing in: it stands for all that lies around it.
   bool inverted = false;
+  /// Its parts are known not to cross one another, as those of a boolean's result or parts that
+  /// lie apart: it is searched against itself only where the cut shows the need.
+  bool partsUncrossed = false;
   /// For each point, a step that moves every face at it forwards by about 1.
   std::vector<Vec3f> growth;
   /// For the points of the rim, a step that widens the surface by about 1.
@@ -27,5 +30,10 @@ struct Operand {
 /// Welds open seams, drops triangles that repeat a corner or another triangle, parts sheets that
 /// share an edge, and takes the measures of `Operand`.
 Operand prepareMeshForIntersection(TriangleMesh mesh);
+
+/// Operands prepared each alone, none of them flawed or inverted, as one: for operands that lie
+/// apart, which preparing them together would weld or part nowhere. Its parts are theirs; whether
+/// they cross is left for the caller to say.
+Operand joinOperands(std::vector<Operand> operands);
 
 }  // namespace csg

@@ -98,6 +98,11 @@ class Run {
                                           const QString& failure);
   /// The bores are united while the template is built, to be cut from it at the end.
   void startBoreUnion();
+  /// Their union, and where it was made, the union ready to be taken away.
+  struct BoreUnion {
+    MeshUnion united;
+    std::optional<BooleanOperand> operand;
+  };
   /// Starts the scan's offset, held near the elements, while they are united.
   void startOffset();
   /// The scan's offset held near the elements, and whether any of them reaches over the scan's
@@ -206,7 +211,7 @@ class Run {
   std::future<PreparedScan> m_cleanScan;
   /// Its offset, made while they are united; it reads them.
   std::future<EarlyOffset> m_offset;
-  std::future<MeshUnion> m_boreUnion;
+  std::future<BoreUnion> m_boreUnion;
 };
 
 }  // namespace guide_run

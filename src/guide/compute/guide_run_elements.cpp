@@ -183,8 +183,13 @@ void Run::startBoreUnion() {
   if (m_bores.empty()) return;
   std::vector<const CFlatMesh*> bores;
   for (const Body& bore : m_bores) bores.push_back(bore.mesh.get());
-  m_boreUnion =
-      std::async(std::launch::async, [bores = std::move(bores)] { return uniteMeshes(bores); });
+  m_boreUnion = std::async(std::launch::async, [bores = std::move(bores)] {
+    BoreUnion union_{uniteMeshes(bores), std::nullopt};
+    if (union_.united.mesh) {
+      union_.operand.emplace(*union_.united.mesh, union_.united.partsUncrossed);
+    }
+    return union_;
+  });
 }
 
 }  // namespace guide_run

@@ -144,17 +144,18 @@ void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
 std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
   if (m_bores.empty()) return guide;
   print(" *** starting bore Diff-Operations ***\n");
-  const auto bores =
-      unitedOrFail(m_boreUnion.get(), m_bores,
+  BoreUnion bores = m_boreUnion.get();
+  const auto united =
+      unitedOrFail(std::move(bores.united), m_bores,
                    tr("The template could not be built: %1 could not be united with the other "
                       "bores: %2"));
   step();
   stopTest();
   dump(guide.get(), "Bore-A-Stent.pol");
-  dump(bores.get(), "Bore-B-Bores.pol");
+  dump(united.get(), "Bore-B-Bores.pol");
   std::string failure;
-  auto cut =
-      meshBoolean(guide.get(), bores.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
+  // Made ready where they were united.
+  auto cut = meshBoolean(guide.get(), *bores.operand, kDifference, nullptr, kKeepStrays, &failure);
   if (!cut || cut->getNumberOfPolygons() == 0) {
     fail(tr("The template could not be built: the bores could not be cut: %1")
              .arg(QString::fromStdString(cut ? "nothing was left" : failure)));
