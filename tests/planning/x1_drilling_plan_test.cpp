@@ -26,7 +26,9 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
 #include "planning/objects/remote_xform.h"
+#include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
@@ -40,7 +42,10 @@
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/test_files.h"
+#include "views/view.h"
+#include "views/view_group.h"
 #include "volume/volume_data.h"
+#include "widgets/image/image_viewer.h"
 
 namespace {
 
@@ -193,6 +198,26 @@ TEST_F(X1PlanExport, ThePrintedPlanHoldsEveryChosenConfigurationWithTheReadingsI
   EXPECT_TRUE(doc.objects().isJawBrickLocked(kLowerJaw));
   if (const char* keep = std::getenv("TL_KEEP_REPORT"))
     QFile::copy(pdf(), QString(keep) + "/oxaStewartPlan.pdf");
+}
+
+// The plan's configurations and pictures activate each pin and implant in turn, along the slices:
+// afterwards the user finds the slices and the choice as they were left.
+TEST_F(X1PlanExport, LeavesTheSlicesAndTheChoiceAsTheUserLeftThem) {
+  doc.selection().deactivate();
+  doc.sliceViews().moveSlicesThroughPoint(ViewedDocument::kPhantomCentre, ViewType::Axial, true);
+  const auto slices = [this] {
+    std::vector<int> numbers;
+    for (CTarveluneView* view : viewed.views.group().sliceViews())
+      numbers.push_back(view->getImageViewer()->getCurrentSlice());
+    return numbers;
+  };
+  const std::vector<int> before = slices();
+  ASSERT_EQ(before.size(), 3u);
+  const oxaImplant* implant = doc.selection().getActiveImplant();
+  ASSERT_EQ(print(), true) << viewed.prompts.text();
+  EXPECT_EQ(slices(), before);
+  EXPECT_EQ(doc.selection().getExplicitlyActiveObject(), nullptr);
+  EXPECT_EQ(doc.selection().getActiveImplant(), implant);
 }
 
 TEST_F(X1PlanExport, CancelPrintsAndMarksNothing) {

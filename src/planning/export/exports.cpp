@@ -27,6 +27,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/export/kept_views.h"
 #include "planning/export/service_orders.h"
 #include "planning/idle_subjects.h"
 #include "planning/implants/kit_mix.h"
@@ -135,11 +136,15 @@ void Exports::addCommands() {
                     return Ending::Finish;
                   }
                   m_doc.window().setToolbarsEnabled(false);
-                  // The pictures are taken along each pin and sleeve.
-                  const int mode = m_doc.session().options().m_nSliceViewMode;
-                  if (mode != kAlongObject) m_doc.sliceViews().setSliceViewMode(kAlongObject);
-                  exportX1DrillingPlan({});
-                  if (mode != kAlongObject) m_doc.sliceViews().setSliceViewMode(mode, true);
+                  {
+                    // The pictures are taken along each pin and sleeve, each activated in turn:
+                    // the user finds the slices and the choice as they were left.
+                    const KeptViews kept(m_doc);
+                    const int mode = m_doc.session().options().m_nSliceViewMode;
+                    if (mode != kAlongObject) m_doc.sliceViews().setSliceViewMode(kAlongObject);
+                    exportX1DrillingPlan({});
+                    if (mode != kAlongObject) m_doc.sliceViews().setSliceViewMode(mode, true);
+                  }
                   m_doc.window().setToolbarsEnabled(true);
                   if (m_doc.objects().isJawBrickLocked(m_doc.session().currentJaw()))
                     m_doc.display().setMoveBrickAllowed(false);
