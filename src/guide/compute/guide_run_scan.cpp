@@ -13,13 +13,20 @@ void Run::startOffset() {
   m_offset = std::async(std::launch::async, [this, parts = std::move(parts)] {
     EarlyOffset early;
     early.prepared = offsetCleanedScan(m_cleanScan.get(), parts, kScanClearance);
+    // Welded and measured here, while the elements are united, rather than beside the body; and
+    // beside the test of the border, which it is seldom thrown away for.
+    std::future<BooleanOperand> operand;
+    if (!m_snapshot.reductionSurface) {
+      operand = std::async(std::launch::async,
+                           [&offset = *early.prepared.mesh] { return BooleanOperand(offset); });
+    }
     CFlatMesh all;
     for (const CFlatMesh* part : parts) all.appendMesh(*part);
     early.partsReachOver =
         reachesOverTheBorder(*early.prepared.surface, all, m_snapshot.workingDirection);
-    // Welded and measured here, while the elements are united, rather than beside the body.
-    if (!early.partsReachOver && !m_snapshot.reductionSurface) {
-      early.operand.emplace(*early.prepared.mesh);
+    if (operand.valid()) {
+      BooleanOperand made = operand.get();
+      if (!early.partsReachOver) early.operand.emplace(std::move(made));
     }
     return early;
   });
