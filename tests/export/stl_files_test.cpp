@@ -1,9 +1,11 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <numbers>
 
 #include "casefile/meshes/mesh_conversions.h"
 #include "export/stl/component_stl.h"
@@ -11,6 +13,7 @@
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 #include "support/files/files.h"
 #include "tests/support/fine_facet_shapes.h"
 #include "tests/support/mesh_shapes.h"
@@ -114,6 +117,53 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreNamed) {
       << written.warning.toStdString();
   EXPECT_TRUE(written.warning.contains(" mm, which no change could take out"))
       << written.warning.toStdString();
+}
+
+// The guide beside the template is printed too: a disc with a blade round its middle that stands
+// 5 µm out and is 50 nm thick at its root, sound where it lies, whose blade's sheets would cross
+// where the scan's own coordinates put it, 500 mm away and turned, with floats 30 nm apart.
+TEST(StlTemplateFile, TheGuideBesideTheTemplateIsOneSolidInTheFile) {
+  const test::ScratchFolder folder;
+  const QString path = QString::fromStdString((folder / "template.stl").string());
+  CFlatMesh blade = test::revolvedMesh(
+      {{0, 0}, {1, 0}, {1, 0.5}, {1.005, 0.500025}, {1, 0.50005}, {1, 1}, {0, 1}}, 96);
+  blade.mergeIdenticalVertices();
+  ASSERT_TRUE(Mesh::findSolidFaults(blade).isClosedSolid());
+  const ON_Xform far = ON_Xform::Translation({500, -300, -400}) *
+                       ON_Xform::Rotation(-61 * std::numbers::pi / 180, {3, -1, 2}, {0, 0, 0});
+  // The scan in the file's coordinates, 2 mm under the guide.
+  CFlatMesh scan = boxMesh({-3, -3, -4}, {3, 3, -2});
+  for (int vertex = 0; vertex < scan.getNumberOfVertices(); ++vertex) {
+    const Point3f corner = scan.getVertex(vertex);
+    const ON_3dPoint placed = far * ON_3dPoint(corner[0], corner[1], corner[2]);
+    scan.setVertex(vertex, Point3f(placed.x, placed.y, placed.z));
+  }
+  TemplateFiles files;
+  files.stent.mesh = meshToPolyData(box(10).get());
+  files.radiologicalGuide = PlacedSurface{meshToPolyData(&blade)};
+  files.modelPlacement = far.Inverse();
+  files.modelScan = PlacedSurface{meshToPolyData(&scan), *files.modelPlacement};
+  EXPECT_EQ(templateFileFault(files), "");
+  const WrittenFiles written = writeTemplateFiles(files, path);
+  ASSERT_TRUE(written.ok()) << written.error.toStdString();
+  ASSERT_EQ(written.paths.size(), 2);
+  CFlatMesh read;
+  ASSERT_TRUE(read.readStl(written.paths[1].toStdString()));
+  const Mesh::SolidFaults faults = Mesh::findSolidFaults(read);
+  EXPECT_TRUE(faults.isClosedSolid()) << faults.intersectingPairs << " crossing pairs";
+
+  // Two balls through each other are no guide to print: the template is written, the guide not.
+  CFlatMesh balls = test::sphereMesh({0, 0, 0}, 1);
+  balls.appendMesh(test::sphereMesh({0.5f, 0, 0}, 1));
+  files.radiologicalGuide = PlacedSurface{meshToPolyData(&balls)};
+  std::filesystem::remove(written.paths[1].toStdString());
+  const WrittenFiles refused = writeTemplateFiles(files, path);
+  EXPECT_THAT(refused.error.toStdString(),
+              testing::StartsWith("The reduction guide is no closed solid in the coordinates of "
+                                  "its file: "));
+  EXPECT_EQ(refused.paths, QStringList{path});
+  EXPECT_FALSE(QFileInfo::exists(written.paths[1]));
+  EXPECT_EQ(templateFileFault(files), refused.error);
 }
 
 }  // namespace

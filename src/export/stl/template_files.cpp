@@ -49,12 +49,30 @@ std::unique_ptr<CFlatMesh> scanInFile(const TemplateFiles& files) {
   return polyDataToFlatMesh(files.modelScan->mesh, fileTransformOf(files, *files.modelScan));
 }
 
+// The reduction guide is printed beside the template, and held to the same in its file.
+std::unique_ptr<CFlatMesh> solidGuideForFile(const TemplateFiles& files, const CFlatMesh* scan,
+                                             QString& error, QString* fineFacets = nullptr) {
+  std::unique_ptr<CFlatMesh> moved = polyDataToFlatMesh(
+      files.radiologicalGuide->mesh, fileTransformOf(files, *files.radiologicalGuide));
+  if (!moved || moved->getNumberOfPolygons() == 0) {
+    error = QStringLiteral("The reduction guide has no triangles.");
+    return nullptr;
+  }
+  error = makeReductionGuideSolidForFile(*moved, scan, fineFacets);
+  if (!error.isEmpty()) return nullptr;
+  return moved;
+}
+
 }  // namespace
 
 QString templateFileFault(const TemplateFiles& files) {
   QString error;
   const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
-  solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(), &error);
+  if (solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(),
+                           &error) &&
+      files.radiologicalGuide) {
+    solidGuideForFile(files, scan.get(), error);
+  }
   return error;
 }
 
@@ -72,9 +90,15 @@ WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path)
   written.paths << path;
   if (files.radiologicalGuide) {
     const QString name = radiologicalGuidePath(path);
-    if (writePolyDataStl(files.radiologicalGuide->mesh, name, transformOf(*files.radiologicalGuide),
-                         &written.error)) {
+    QString fineFacets;
+    const std::unique_ptr<CFlatMesh> guide =
+        solidGuideForFile(files, scan.get(), written.error, &fineFacets);
+    if (guide && writeTransformedStl(meshToPolyData(guide.get()), name, nullptr, &written.error)) {
       written.paths << name;
+      if (!fineFacets.isEmpty()) {
+        written.warning +=
+            (written.warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + fineFacets;
+      }
     }
   }
   return written;

@@ -47,12 +47,13 @@ struct WrittenFiles {
 /// Writes the template to `path` and the radiological guide beside it, both in the model scan's
 /// coordinates. Each file is replaced whole or not at all; at the first that fails `error` says
 /// why, and `paths` holds those written before it. The template is written only as one closed
-/// solid in the file's coordinates (`makeTemplateSolidForFile`), or else nothing is.
+/// solid in the file's coordinates (`makeTemplateSolidForFile`), or else nothing is; the guide
+/// only as closed solids in its own (`makeReductionGuideSolidForFile`).
 WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path);
 
-/// Why `writeTemplateFiles` would write no template file: the reason it is no closed solid in the
-/// file's coordinates; empty when it would write one. Whatever judges the template closed asks
-/// this.
+/// Why `writeTemplateFiles` would not write all its files: the reason the template, or the guide
+/// beside it, is no closed solid in its file's coordinates; empty when it would write them.
+/// Whatever judges the template closed asks this.
 QString templateFileFault(const TemplateFiles& files);
 
 /// The template in the coordinates that `transform` takes it to, made one closed solid there, as

@@ -82,7 +82,7 @@ void noteFineFacets(const CFlatMesh& guide, TemplateFacets& facets) {
 
 // The fine facets that rounding into the file's coordinates left, by their place in the file:
 // that is where a user looks for them.
-QString fineFacetsInTheFile(const std::vector<Point3d>& at) {
+QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide) {
   if (at.empty()) return {};
   constexpr std::size_t kNamed = 3;
   QStringList places;
@@ -97,14 +97,49 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at) {
     text += QCoreApplication::translate("StentConstruction", " and %n more", nullptr,
                                         static_cast<int>(at.size() - kNamed));
   }
+  const int count = static_cast<int>(at.size());
+  if (reductionGuide) {
+    return QCoreApplication::translate(
+               "StentConstruction",
+               "The reduction guide's file keeps %n facet(s) finer than 1 µm or 0.1° in its "
+               "coordinates, at %1 mm, which no change could take out without coming nearer to the "
+               "model scan or folding the surface. Check the file there before it is printed: a "
+               "printer's software may refuse such facets or mend them.",
+               nullptr, count)
+        .arg(text);
+  }
   return QCoreApplication::translate(
              "StentConstruction",
              "The template file keeps %n facet(s) finer than 1 µm or 0.1° in its coordinates, at "
              "%1 mm, which no change could take out without coming nearer to the model scan or "
              "folding the surface. Check the file there before it is printed: a printer's "
              "software may refuse such facets or mend them.",
-             nullptr, static_cast<int>(at.size()))
+             nullptr, count)
       .arg(text);
+}
+
+// The template is one solid; the reduction guide may be several.
+QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* fineFacets,
+                         bool reductionGuide) {
+  const TemplateFacets settled = settleTemplateFacets(guide, scan);
+  if (fineFacets) fineFacets->clear();
+  if (settled.isSound(!reductionGuide)) {
+    if (fineFacets) *fineFacets = fineFacetsInTheFile(settled.fineAt, reductionGuide);
+    return {};
+  }
+  const QString faults = describeSolidFaults(settled.faults);
+  if (reductionGuide) {
+    return QCoreApplication::translate("StentConstruction",
+                                       "The reduction guide is no closed solid in the coordinates "
+                                       "of its file: %1. It was not written: calculate the "
+                                       "template again.")
+        .arg(faults);
+  }
+  return QCoreApplication::translate("StentConstruction",
+                                     "The template is not one closed solid in the coordinates of "
+                                     "the file: %1. Nothing was written: calculate the template "
+                                     "again.")
+      .arg(faults);
 }
 
 }  // namespace
@@ -173,15 +208,10 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
 }
 
 QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* fineFacets) {
-  const TemplateFacets settled = settleTemplateFacets(guide, scan);
-  if (fineFacets) fineFacets->clear();
-  if (settled.isSound(true)) {
-    if (fineFacets) *fineFacets = fineFacetsInTheFile(settled.fineAt);
-    return {};
-  }
-  return QCoreApplication::translate("StentConstruction",
-                                     "The template is not one closed solid in the coordinates of "
-                                     "the file: %1. Nothing was written: calculate the template "
-                                     "again.")
-      .arg(describeSolidFaults(settled.faults));
+  return makeSolidForFile(guide, scan, fineFacets, false);
+}
+
+QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
+                                       QString* fineFacets) {
+  return makeSolidForFile(guide, scan, fineFacets, true);
 }

@@ -54,3 +54,8 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
 /// the warning that names them by their place in the file; else it is emptied.
 QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
                                  QString* fineFacets = nullptr);
+
+/// The same for the reduction guide that goes into a file of its own beside the template's: closed
+/// solids, in one part or several, and messages that name it.
+QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
+                                       QString* fineFacets = nullptr);
