@@ -136,43 +136,47 @@ TEST(PlanningCad, ScansGoOnTheirLayersAndTemplatesOnlyWhenAskedFor) {
 
 // A disc with a blade round its middle that stands 5 µm out and is 50 nm thick at its root: a
 // sound solid where it lies, whose blade's sheets cross where floats are 30 nm apart. The scan's
-// own coordinates put it there, 500 mm away and turned.
-TEST(PlanningCad, TheTemplateIsOneSolidInTheFilesCoordinates) {
+// own coordinates put it there, 500 mm away and turned: as the template, or the reduction guide
+// that is printed beside it.
+TEST(PlanningCad, TheTemplateAndItsGuideAreSolidsInTheFilesCoordinates) {
   const CFlatMesh blade = test::revolvedMesh(
       {{0, 0}, {1, 0}, {1, 0.5}, {1.005, 0.500025}, {1, 0.50005}, {1, 1}, {0, 1}}, 96);
   CFlatMesh welded(blade);
   welded.mergeIdenticalVertices();
   ASSERT_TRUE(Mesh::findSolidFaults(welded).isClosedSolid());
-  Objects objects;
   const ON_Xform farScan =
       (ON_Xform::Translation({500, -300, -400}) * ON_Xform::Rotation(-61 * kDegree, {3, -1, 2}))
           .Inverse();
-  objects.add("CommonLJ", farScan);
-  setObjectUserDataXform(test::addMesh(objects.document, "StentLJ", meshToPolyData(&welded)),
-                         ON_Xform::Identity());
-  PlanningCadInput input;
-  input.includeTemplates = true;
-  input.lowerJaw = true;
-  const ONX_Model model = buildPlanningCadModel(objects.document, input);
-  EXPECT_TRUE(input.templateFault.isEmpty()) << input.templateFault.toStdString();
-  const ON_Mesh* written = nullptr;
-  for (const ONX_Model_Object& record : model.m_object_table) {
-    const auto* mesh = ON_Mesh::Cast(record.m_object.get());
-    if (mesh && mesh->VertexCount() > 10) written = mesh;
-  }
-  ASSERT_NE(written, nullptr);
-  CFlatMesh read;
-  for (const ON_3fPoint& v : written->m_V) read.addVertex(Point3f(v.x, v.y, v.z));
-  for (const ON_MeshFace& face : written->m_F) {
-    if (face.IsTriangle()) {
-      read.addPolygon({face.vi[0], face.vi[1], face.vi[2]});
-    } else {
-      read.addPolygon({face.vi[0], face.vi[1], face.vi[2], face.vi[3]});
+  for (const char* name : {"StentLJ", "RGuide"}) {
+    SCOPED_TRACE(name);
+    Objects objects;
+    objects.add("CommonLJ", farScan);
+    setObjectUserDataXform(test::addMesh(objects.document, name, meshToPolyData(&welded)),
+                           ON_Xform::Identity());
+    PlanningCadInput input;
+    input.includeTemplates = true;
+    input.lowerJaw = true;
+    const ONX_Model model = buildPlanningCadModel(objects.document, input);
+    EXPECT_TRUE(input.templateFault.isEmpty()) << input.templateFault.toStdString();
+    const ON_Mesh* written = nullptr;
+    for (const ONX_Model_Object& record : model.m_object_table) {
+      const auto* mesh = ON_Mesh::Cast(record.m_object.get());
+      if (mesh && mesh->VertexCount() > 10) written = mesh;
     }
+    ASSERT_NE(written, nullptr);
+    CFlatMesh read;
+    for (const ON_3fPoint& v : written->m_V) read.addVertex(Point3f(v.x, v.y, v.z));
+    for (const ON_MeshFace& face : written->m_F) {
+      if (face.IsTriangle()) {
+        read.addPolygon({face.vi[0], face.vi[1], face.vi[2]});
+      } else {
+        read.addPolygon({face.vi[0], face.vi[1], face.vi[2], face.vi[3]});
+      }
+    }
+    read.mergeIdenticalVertices();
+    const Mesh::SolidFaults faults = Mesh::findSolidFaults(read);
+    EXPECT_TRUE(faults.isClosedSolid()) << faults.intersectingPairs << " crossing pairs";
   }
-  read.mergeIdenticalVertices();
-  const Mesh::SolidFaults faults = Mesh::findSolidFaults(read);
-  EXPECT_TRUE(faults.isClosedSolid()) << faults.intersectingPairs << " crossing pairs";
 }
 
 TEST(PlanningCad, AFileThatCannotBeWrittenFailsWithItsReasonAndLeavesNothing) {

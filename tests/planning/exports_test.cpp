@@ -49,6 +49,7 @@
 #include "tests/support/case_store.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/fine_facet_shapes.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/python.h"
 #include "tests/support/rhino3dm.h"
@@ -312,6 +313,29 @@ TEST_F(TemplateFileChecks, ThePlanningsTemplateFileIsOneSolidOrNoneIsWritten) {
   EXPECT_FALSE(doc.exports().writePlanningStl(second, "4711", true, false, frame, error));
   EXPECT_THAT(error.toStdString(), HasSubstr("pair(s) of facets that cross each other"));
   EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+// The reduction guide is printed too: a disc with a blade 50 nm thick at its root, sound where it
+// lies, whose blade's sheets would cross where the scan's own coordinates put it, 500 mm away and
+// turned. Its component of the planning is closed solids there.
+TEST_F(TemplateFileChecks, ThePlanningsGuideFileIsASolidWhereTheScanLiesFar) {
+  CFlatMesh blade = test::revolvedMesh(
+      {{0, 0}, {1, 0}, {1, 0.5}, {1.005, 0.500025}, {1, 0.50005}, {1, 1}, {0, 1}}, 96);
+  blade.mergeIdenticalVertices();
+  const ON_Xform far = ON_Xform::Translation({500, -300, -400}) *
+                       ON_Xform::Rotation(-61 * std::numbers::pi / 180, {3, -1, 2}, {0, 0, 0});
+  place(model.findObjectsByName(QStringLiteral("RGuide")).front(), meshToPolyData(&blade),
+        kModelPlacement * far);
+  const QString path = qPath(folder / "planning.stl");
+  ON_Xform frame;
+  QString error;
+  ASSERT_TRUE(doc.exports().writePlanningStl(path, "4711", true, false, frame, error))
+      << error.toStdString();
+  const QString component = componentFolder(path) + "/RGuideLJ-4711.stl";
+  CFlatMesh read;
+  ASSERT_TRUE(read.readStl(component.toStdString(), true)) << component.toStdString();
+  const Mesh::SolidFaults faults = Mesh::findSolidFaults(read);
+  EXPECT_TRUE(faults.isClosedSolid()) << faults.intersectingPairs << " crossing pairs";
 }
 
 TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) {

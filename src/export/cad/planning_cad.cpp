@@ -129,10 +129,12 @@ bool isJawMarker(const QString& name) {
 struct PlacedMesh {
   oxaPolyData* object = nullptr;
   ON_Xform placement;
+  bool reductionGuide = false;
 };
 
 // The case's meshes, and the frame that the export is written in. The jaw's printable template and
-// the model scan it stands on are handed on in `templates` and `modelScan`.
+// the reduction guide, and the model scan they stand on, are handed on in `templates` and
+// `modelScan`.
 ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input,
                        std::vector<PlacedMesh>& templates, PlacedMesh& modelScan) {
   std::optional<ON_Xform> brick, scan, waxup;
@@ -147,10 +149,11 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
     if (!input.includeTemplates && (contains(name, "Template") || contains(name, "Stent")))
       continue;
     if (!placed) continue;
-    // The jaw's printable template, as its own file holds it.
-    if (name == QLatin1String(input.lowerJaw ? "StentLJ" : "StentUJ") &&
+    // The jaw's printable template and the guide printed beside it, as their own files hold them.
+    const bool reductionGuide = contains(name, "RGuide");
+    if ((reductionGuide || name == QLatin1String(input.lowerJaw ? "StentLJ" : "StentUJ")) &&
         object->getMesh()->GetNumberOfCells() > 0) {
-      templates.push_back({object, getObjectUserDataXform(object)});
+      templates.push_back({object, getObjectUserDataXform(object), reductionGuide});
       continue;
     }
     std::unique_ptr<ON_Mesh> mesh = polyDataToOnMesh(object->getMesh());
@@ -182,9 +185,9 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
   return brick ? *brick : scan ? *scan : waxup ? *waxup : ON_Xform::Identity();
 }
 
-// A template goes into the file as the template export writes it: moved there in one step from
-// its place, and one closed solid in the file's float coordinates, which far from the origin lie
-// some nanometres apart and would fold its finest facets.
+// A template, and the reduction guide, go into the file as the template export writes them: moved
+// there in one step from their place, and closed solids in the file's float coordinates, which far
+// from the origin lie some nanometres apart and would fold their finest facets.
 void addTemplates(ONX_Model& model, oxaDocument& document, const std::vector<PlacedMesh>& templates,
                   const PlacedMesh& modelScan, const ON_Xform& frame, PlanningCadInput& input) {
   input.templateFault.clear();
@@ -196,11 +199,15 @@ void addTemplates(ONX_Model& model, oxaDocument& document, const std::vector<Pla
           : nullptr;
   for (const PlacedMesh& placed : templates) {
     QString fineFacets;
+    const auto solidForFile = placed.reductionGuide ? solidGuideForFile : solidTemplateForFile;
     const std::unique_ptr<CFlatMesh> solid =
-        solidTemplateForFile(placed.object->getMesh(), frame * placed.placement, scan.get(),
-                             &input.templateFault, &fineFacets);
+        solidForFile(placed.object->getMesh(), frame * placed.placement, scan.get(),
+                     &input.templateFault, &fineFacets);
     if (!solid) return;
-    if (!fineFacets.isEmpty()) input.templateFineFacets = fineFacets;
+    if (!fineFacets.isEmpty()) {
+      if (!input.templateFineFacets.isEmpty()) input.templateFineFacets += QStringLiteral("\n\n");
+      input.templateFineFacets += fineFacets;
+    }
     std::unique_ptr<ON_Mesh> mesh = polyDataToOnMesh(meshToPolyData(solid.get()));
     if (!mesh) continue;
     model.AddObject(

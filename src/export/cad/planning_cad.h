@@ -38,10 +38,10 @@ struct PlanningCadInput {
   bool withImplantBodies = false;
   UserPrompts* prompts = nullptr;
   std::function<std::optional<AbutmentAxis>(const oxaImplant&)> abutmentAxis;
-  /// Set by the build: why a template is no closed solid in the file's coordinates, when it is
-  /// not; nothing is written then.
+  /// Set by the build: why a template or the reduction guide is no closed solid in the file's
+  /// coordinates, when it is not; nothing is written then.
   QString templateFault;
-  /// Set by the build: the warning of the fine facets that a template keeps in the file.
+  /// Set by the build: the warning of the fine facets that a template or its guide keeps there.
   QString templateFineFacets;
 };
 
@@ -49,9 +49,9 @@ struct PlanningCadInput {
 /// and guide parts, nerves, bone surface, reference brick and bite spline, and the case's meshes,
 /// each object named by its kind (and an implant's by its tooth too, as "Implant-36"),
 /// all in the brick's, else the model scan's, else the wax-up's frame unless the case's own is
-/// asked for. Only a kit's required sleeve length is changed in the case. A template goes in as the
-/// template export writes it, one closed solid in the file's coordinates, or the build says why not
-/// in `PlanningCadInput::templateFault`.
+/// asked for. Only a kit's required sleeve length is changed in the case. A template and the
+/// reduction guide go in as the template export writes them, closed solids in the file's
+/// coordinates, or the build says why not in `PlanningCadInput::templateFault`.
 ONX_Model buildPlanningCadModel(oxaDocument& model, PlanningCadInput& input);
 
 /// `buildPlanningCadModel`, written to `fileName` as a version 4 3dm file, which is replaced

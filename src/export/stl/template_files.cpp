@@ -30,6 +30,20 @@ std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xfor
   return nullptr;
 }
 
+std::unique_ptr<CFlatMesh> solidGuideForFile(vtkPolyData* mesh, const ON_Xform& transform,
+                                             const CFlatMesh* scan, QString* error,
+                                             QString* fineFacets) {
+  std::unique_ptr<CFlatMesh> moved = polyDataToFlatMesh(mesh, transform);
+  if (!moved || moved->getNumberOfPolygons() == 0) {
+    if (error) *error = QStringLiteral("The reduction guide has no triangles.");
+    return nullptr;
+  }
+  const QString why = makeReductionGuideSolidForFile(*moved, scan, fineFacets);
+  if (why.isEmpty()) return moved;
+  if (error) *error = why;
+  return nullptr;
+}
+
 bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
                            const CFlatMesh* scan, QString* error, QString* fineFacets) {
   const std::unique_ptr<CFlatMesh> solid =
@@ -49,18 +63,11 @@ std::unique_ptr<CFlatMesh> scanInFile(const TemplateFiles& files) {
   return polyDataToFlatMesh(files.modelScan->mesh, fileTransformOf(files, *files.modelScan));
 }
 
-// The reduction guide is printed beside the template, and held to the same in its file.
-std::unique_ptr<CFlatMesh> solidGuideForFile(const TemplateFiles& files, const CFlatMesh* scan,
-                                             QString& error, QString* fineFacets = nullptr) {
-  std::unique_ptr<CFlatMesh> moved = polyDataToFlatMesh(
-      files.radiologicalGuide->mesh, fileTransformOf(files, *files.radiologicalGuide));
-  if (!moved || moved->getNumberOfPolygons() == 0) {
-    error = QStringLiteral("The reduction guide has no triangles.");
-    return nullptr;
-  }
-  error = makeReductionGuideSolidForFile(*moved, scan, fineFacets);
-  if (!error.isEmpty()) return nullptr;
-  return moved;
+std::unique_ptr<CFlatMesh> solidGuideOf(const TemplateFiles& files, const CFlatMesh* scan,
+                                        QString& error, QString* fineFacets = nullptr) {
+  return solidGuideForFile(files.radiologicalGuide->mesh,
+                           fileTransformOf(files, *files.radiologicalGuide), scan, &error,
+                           fineFacets);
 }
 
 }  // namespace
@@ -71,7 +78,7 @@ QString templateFileFault(const TemplateFiles& files) {
   if (solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(),
                            &error) &&
       files.radiologicalGuide) {
-    solidGuideForFile(files, scan.get(), error);
+    solidGuideOf(files, scan.get(), error);
   }
   return error;
 }
@@ -92,7 +99,7 @@ WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path)
     const QString name = radiologicalGuidePath(path);
     QString fineFacets;
     const std::unique_ptr<CFlatMesh> guide =
-        solidGuideForFile(files, scan.get(), written.error, &fineFacets);
+        solidGuideOf(files, scan.get(), written.error, &fineFacets);
     if (guide && writeTransformedStl(meshToPolyData(guide.get()), name, nullptr, &written.error)) {
       written.paths << name;
       if (!fineFacets.isEmpty()) {

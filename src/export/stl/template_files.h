@@ -63,6 +63,12 @@ std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xfor
                                                 const CFlatMesh* scan, QString* error,
                                                 QString* fineFacets = nullptr);
 
+/// The reduction guide made so, as closed solids in one part or several there
+/// (`makeReductionGuideSolidForFile`): it is printed beside the template.
+std::unique_ptr<CFlatMesh> solidGuideForFile(vtkPolyData* mesh, const ON_Xform& transform,
+                                             const CFlatMesh* scan, QString* error,
+                                             QString* fineFacets = nullptr);
+
 /// Writes the template to `path` in the coordinates that `transform` takes it to, only if it is one
 /// closed solid there; else nothing, and `error` says why. `fineFacets` as `solidTemplateForFile`.
 bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,

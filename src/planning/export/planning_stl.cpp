@@ -186,28 +186,41 @@ void addBiteSpline(PlanningMeshes& meshes, const CParametricGeometry& spline) {
 }
 
 // The template's own file is one closed solid in the file's coordinates, moved there once from its
-// own, or the planning is not written; the combined file holds it as it is.
+// own, and the reduction guide's closed solids, or the planning is not written; the combined file
+// holds them as they are.
 bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& session,
                                 const ON_Xform& exportTransform, QString& error,
                                 QString* fineFacets) {
   const oxaPolyData* stent = nullptr;
+  const oxaPolyData* guide = nullptr;
   std::unique_ptr<CFlatMesh> scan;
   for (const oxaPolyData* surface : session.model().getPolyDataList(Scope::CurrentVersion)) {
     if (!surface->getMesh() || !findOxaUserData(surface)) continue;
     if (isStent(session, surface)) stent = surface;
+    if (!guide && getObjectUserDataNameW(surface).contains(QLatin1String("RGuide")))
+      guide = surface;
     if (isModel(session, surface)) {
       scan =
           polyDataToFlatMesh(surface->getMesh(), exportTransform * getObjectUserDataXform(surface));
     }
   }
-  if (!stent) return true;
-  const std::string name = getObjectUserDataNameW(stent).toStdString();
-  for (StlComponent& component : meshes.components) {
-    if (component.name != name) continue;
-    component.mesh =
-        solidTemplateForFile(stent->getMesh(), exportTransform * getObjectUserDataXform(stent),
-                             scan.get(), &error, fineFacets);
-    if (!component.mesh) return false;
+  if (fineFacets) fineFacets->clear();
+  for (const oxaPolyData* printed : {stent, guide}) {
+    if (!printed) continue;
+    const std::string name = getObjectUserDataNameW(printed).toStdString();
+    const auto solidForFile = printed == guide ? solidGuideForFile : solidTemplateForFile;
+    for (StlComponent& component : meshes.components) {
+      if (component.name != name) continue;
+      QString fine;
+      component.mesh =
+          solidForFile(printed->getMesh(), exportTransform * getObjectUserDataXform(printed),
+                       scan.get(), &error, &fine);
+      if (!component.mesh) return false;
+      if (fineFacets && !fine.isEmpty()) {
+        if (!fineFacets->isEmpty()) *fineFacets += QStringLiteral("\n\n");
+        *fineFacets += fine;
+      }
+    }
   }
   return true;
 }
