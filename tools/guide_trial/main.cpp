@@ -26,6 +26,7 @@
 #include <vtkWindowToImageFilter.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -374,9 +375,11 @@ int main(int argc, char** argv) {
   int closed = 0, built = 0, whole = 0, kept = 0, solid = 0;
   GuideObserver quiet;
   for (int seed = 1; seed <= designs; ++seed) {
+    const auto start = std::chrono::steady_clock::now();
     const GuideResult result =
         computeGuideMesh(movedDesign(seededDesign(scan, arch, seed), motion), quiet);
-    std::cout << "design " << seed << ": ";
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::cout << "design " << seed << " (" << took.count() << " s): ";
     if (!result.ok()) {
       std::cout << "no template: " << result.message.toStdString() << '\n';
       continue;
