@@ -219,6 +219,30 @@ TEST(TemplateAnywhere, FineFacetsTakenOutOfASoundSolidGoAsTheWholeStepTakesThemO
   EXPECT_TRUE(stlBytes(fine) == stlBytes(alone)) << "not as the whole step takes them out";
 }
 
+// Begun beside the mending, the fine facets go from the template as the mending leaves it: from the
+// one they began from where it is the same mesh, else again from the one that it left.
+TEST(TemplateAnywhere, FineFacetsBegunBeforeTheMendingGoFromTheTemplateThatItLeaves) {
+  const GuideResult& atTheOrigin = computedAtTheOrigin();
+  ASSERT_TRUE(atTheOrigin.ok()) << atTheOrigin.message.toStdString();
+  const std::shared_ptr<const CFlatMesh> scan = phantomDesign().scan;
+  const CFlatMesh given = withFineFacets(*atTheOrigin.templateMesh);
+  CFlatMesh mended(given);
+  test::capSide(mended, 7'700, 3e-6);
+  const auto alone = [&](const CFlatMesh& guide) {
+    CFlatMesh settled(guide);
+    takeOutFineFacetsOfSolid(settled, *scan, true);
+    return stlBytes(settled);
+  };
+  ASSERT_FALSE(alone(given) == alone(mended));
+  for (const CFlatMesh* left : {&given, static_cast<const CFlatMesh*>(&mended)}) {
+    FineFacetsBeside fine(scan, true);
+    fine.start(given);
+    fine.follow(*left);
+    EXPECT_TRUE(stlBytes(fine.result()) == alone(*left))
+        << (left == &given ? "as given" : "mended");
+  }
+}
+
 // A seeded design whose wires, computed where the scan lies turned and 500 mm away, fold into
 // facets that cross: it is the same clean solid there as at the origin.
 TEST(TemplateAnywhere, ASeededDesignTurnedFarAwayIsTheSameCleanSolid) {

@@ -1,7 +1,7 @@
 #include "guide/compute/guide_computation.h"
 
 #include <algorithm>
-#include <future>
+#include <optional>
 
 #include "guide/compute/guide_frame.h"
 #include "guide/compute/guide_run.h"
@@ -86,22 +86,23 @@ GuideResult Run::compute() {
   finishGuideMesh(guide.get());
   finishGuideMesh(reductionGuide.get());
   // A split template may come in pieces, which the pins hold on the reduction guide.
-  makeSolid(guide, tr("the template"), !reductionGuide);
+  const bool onePart = !reductionGuide;
+  // The fine facets go on a thread of their own while the template is mended and checked: the
+  // changes keep its clearance and fold nothing, and it is judged where they changed it. The
+  // mending welds the corners at one place first and mostly leaves the template as it is.
+  std::optional<FineFacetsBeside> fine;
+  if (m_snapshot.scan) {
+    guide->mergeIdenticalVertices();
+    fine.emplace(m_snapshot.scan, onePart);
+    fine->start(*guide);
+  }
+  makeSolid(guide, tr("the template"), onePart);
   if (reductionGuide) makeSolid(reductionGuide, tr("the reduction guide"), false);
   dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
   dumpLogged(guide.get(), "Boolean-Outcome.pol");
-  // The fine facets go on a thread of their own while the template is checked: the changes keep
-  // its clearance and fold nothing, and it is judged where they changed it.
-  std::future<CFlatMesh> settled;
-  if (m_snapshot.scan) {
-    settled = std::async(std::launch::async, [given = CFlatMesh(*guide), scan = m_snapshot.scan,
-                                              onePart = !reductionGuide]() mutable {
-      takeOutFineFacetsOfSolid(given, *scan, onePart);
-      return std::move(given);
-    });
-  }
+  if (fine) fine->follow(*guide);
   check(*guide, reductionGuide.get());
-  if (settled.valid()) *guide = settled.get();
+  if (fine) *guide = fine->result();
   preview(guide.get());
   GuideResult result;
   result.status = GuideStatus::built;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "guide/compute/clearance.h"
@@ -142,7 +143,56 @@ QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* fineF
       .arg(faults);
 }
 
+// Whether the two hold the same vertices at the same places and the same polygons, with the same
+// facet information, in the same order.
+bool sameMesh(const CFlatMesh& one, const CFlatMesh& other) {
+  const auto points = one.vertices(), others = other.vertices();
+  if (points.size() != others.size() || one.getNumberOfPolygons() != other.getNumberOfPolygons() ||
+      std::memcmp(points.data(), others.data(), points.size_bytes()) != 0) {
+    return false;
+  }
+  const auto sameInfo = [](const std::optional<CFlatMesh::CFacetInfo>& a,
+                           const std::optional<CFlatMesh::CFacetInfo>& b) {
+    if (!a || !b) return a.has_value() == b.has_value();
+    return a->first == b->first && a->second == b->second && a->label == b->label;
+  };
+  for (int polygon = 0; polygon < one.getNumberOfPolygons(); ++polygon) {
+    if (!std::ranges::equal(one.getPolygonVertices(polygon), other.getPolygonVertices(polygon)) ||
+        !sameInfo(one.getFacetInfo(polygon), other.getFacetInfo(polygon))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+FineFacetsBeside::FineFacetsBeside(std::shared_ptr<const CFlatMesh> scan, bool onePart)
+    : m_scan(std::move(scan)), m_onePart(onePart) {}
+
+void FineFacetsBeside::start(const CFlatMesh& guide) {
+  m_given = std::make_shared<const CFlatMesh>(guide);
+  m_started = takeOut(m_given);
+}
+
+// What was started from a mesh that the step changed is left to end on its own: it is waited for
+// only when this goes.
+void FineFacetsBeside::follow(const CFlatMesh& guide) {
+  if (!sameMesh(*m_given, guide)) m_followed = takeOut(std::make_shared<const CFlatMesh>(guide));
+}
+
+CFlatMesh FineFacetsBeside::result() {
+  return m_followed.valid() ? m_followed.get() : m_started.get();
+}
+
+std::future<CFlatMesh> FineFacetsBeside::takeOut(std::shared_ptr<const CFlatMesh> guide) const {
+  return std::async(std::launch::async,
+                    [guide = std::move(guide), scan = m_scan, onePart = m_onePart] {
+                      CFlatMesh given(*guide);
+                      takeOutFineFacetsOfSolid(given, *scan, onePart);
+                      return given;
+                    });
+}
 
 int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan) {
   return removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(scan)).left;

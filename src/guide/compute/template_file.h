@@ -2,11 +2,12 @@
 
 #include <QString>
 
+#include <future>
+#include <memory>
 #include <vector>
 
+#include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
-
-class CFlatMesh;
 
 /// Facets finer than these fold when their corners are rounded to float far from the origin, where
 /// floats lie 15 nm apart at 200 mm: no template keeps a side under 1 µm or a corner under 0.1°.
@@ -34,6 +35,30 @@ int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan);
 /// (one with `onePart`) that no pair of facets crosses and the local changes leave it one, judged
 /// where they changed it; else, and where a patch had to go in, it stays as it was.
 void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart);
+
+/// Takes the fine facets out of a template as `takeOutFineFacetsOfSolid` does, on a thread of its
+/// own, while a step that mostly leaves the template as it is goes on: from the template as it was
+/// before that step where the step left the same mesh, else again from the one that it left.
+class FineFacetsBeside {
+ public:
+  FineFacetsBeside(std::shared_ptr<const CFlatMesh> scan, bool onePart);
+
+  /// Starts from a copy of the template as it is before the step.
+  void start(const CFlatMesh& guide);
+  /// `guide` is the template as the step left it.
+  void follow(const CFlatMesh& guide);
+  /// The template as the step left it, without its fine facets; waits for them.
+  CFlatMesh result();
+
+ private:
+  std::future<CFlatMesh> takeOut(std::shared_ptr<const CFlatMesh> guide) const;
+
+  std::shared_ptr<const CFlatMesh> m_scan;
+  bool m_onePart;
+  std::shared_ptr<const CFlatMesh> m_given;
+  std::future<CFlatMesh> m_started;
+  std::future<CFlatMesh> m_followed;
+};
 
 /// Takes the fine facets out of the template in the coordinates that it has, and mends where
 /// rounding to them made it fold; `scan` is in the same coordinates. A fine facet goes only where
