@@ -539,6 +539,20 @@ TEST_F(TemplateStep, CalculateGivesOneClosedTemplateAndLocksTheVersion) {
   EXPECT_THAT(prompts.text(), testing::HasSubstr("The label is not engraved"));
 }
 
+// The reduction guide of an earlier template, whose reduction surface is gone since, is not this
+// one's: it is not left in the case to be written beside it.
+TEST_F(TemplateStep, ATemplateWithoutAReductionGuideLeavesNoGuideOfAnEarlierOne) {
+  addScan();
+  const CFlatMesh earlier = test::boxMesh({0, 0, 0}, {5, 5, 5});
+  ASSERT_NE(doc.objects().insertSurfaceObject(&earlier, "RGuide"), nullptr);
+  designWires();
+  prompts.answers.push_back(QMessageBox::Yes);  // the step is approved as the version locks
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  EXPECT_EQ(session.findObjectByName("RGuide"), nullptr);
+}
+
 // Closed is what the template's file would hold: a template without open edges in the case,
 // whose facets cross in the coordinates of the file because the model's own lie 3 km away, is no
 // product and does not count as an export of one.
