@@ -117,6 +117,15 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreNamed) {
       << written.warning.toStdString();
   EXPECT_TRUE(written.warning.contains(" mm, which no change could take out"))
       << written.warning.toStdString();
+
+  // Those of the guide beside it are named too, as the guide's.
+  files.radiologicalGuide = PlacedSurface{meshToPolyData(&fine)};
+  written = writeTemplateFiles(files, path);
+  ASSERT_TRUE(written.ok()) << written.error.toStdString();
+  EXPECT_EQ(written.paths.size(), 2);
+  EXPECT_TRUE(
+      written.warning.contains("The reduction guide's file keeps 2 facet(s) finer than 1 µm"))
+      << written.warning.toStdString();
 }
 
 // The guide beside the template is printed too: a disc with a blade round its middle that stands
