@@ -16,32 +16,39 @@ QString radiologicalGuidePath(const QString& stentPath) {
   return QString(stentPath).replace(QStringLiteral(".stl"), QStringLiteral("-rguide.stl"));
 }
 
-std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
-                                                const CFlatMesh* scan, QString* error,
-                                                QString* fineFacets) {
+namespace {
+
+// A printed part moved into the coordinates of its file and made solid there by `make`.
+std::unique_ptr<CFlatMesh> solidForFile(vtkPolyData* mesh, const ON_Xform& transform,
+                                        const CFlatMesh* scan, QString* error, QString* fineFacets,
+                                        const QString& empty,
+                                        QString (*make)(CFlatMesh&, const CFlatMesh*, QString*)) {
   std::unique_ptr<CFlatMesh> moved = polyDataToFlatMesh(mesh, transform);
   if (!moved || moved->getNumberOfPolygons() == 0) {
-    if (error) *error = QStringLiteral("The template has no triangles.");
+    if (error) *error = empty;
     return nullptr;
   }
-  const QString why = makeTemplateSolidForFile(*moved, scan, fineFacets);
+  const QString why = make(*moved, scan, fineFacets);
   if (why.isEmpty()) return moved;
   if (error) *error = why;
   return nullptr;
 }
 
+}  // namespace
+
+std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
+                                                const CFlatMesh* scan, QString* error,
+                                                QString* fineFacets) {
+  return solidForFile(mesh, transform, scan, error, fineFacets,
+                      QStringLiteral("The template has no triangles."), makeTemplateSolidForFile);
+}
+
 std::unique_ptr<CFlatMesh> solidGuideForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                              const CFlatMesh* scan, QString* error,
                                              QString* fineFacets) {
-  std::unique_ptr<CFlatMesh> moved = polyDataToFlatMesh(mesh, transform);
-  if (!moved || moved->getNumberOfPolygons() == 0) {
-    if (error) *error = QStringLiteral("The reduction guide has no triangles.");
-    return nullptr;
-  }
-  const QString why = makeReductionGuideSolidForFile(*moved, scan, fineFacets);
-  if (why.isEmpty()) return moved;
-  if (error) *error = why;
-  return nullptr;
+  return solidForFile(mesh, transform, scan, error, fineFacets,
+                      QStringLiteral("The reduction guide has no triangles."),
+                      makeReductionGuideSolidForFile);
 }
 
 bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
