@@ -88,31 +88,6 @@ TEST(TemplateFileChecks, TrianglesThatOnlyTouchMeetAndThoseAUlpApartDoNot) {
   EXPECT_EQ(Mesh::findSolidFaults(spread).intersectingPairs, 0);
 }
 
-// The sides of a large mesh are sorted and counted in blocks on all cores: each fault counts once,
-// in the whole census and in one after a change.
-TEST(TemplateFileChecks, TheFaultsOfAManyThousandTriangleMeshCountOnce) {
-  CFlatMesh mesh = test::sphereMesh({0, 0, 0}, 10, 80);
-  ASSERT_GT(mesh.getNumberOfPolygons(), 25'000);
-  // The sphere's one point furthest along x, where a box stands on its corner.
-  const auto far =
-      std::ranges::max_element(mesh.vertices(), {}, [](const Point3f& p) { return p[0]; });
-  const Point3f touch = *far;
-  mesh.deletePolygons(std::vector{5});
-  mesh.flipPolygon(20'000);
-  mesh.appendMesh(boxMesh(touch, touch + Vec3f(1, 1, 1)));
-  const Counts want{3, 3, 2, 1, 0, 0};
-  expectCounts(mesh, want, "whole");
-  const Mesh::SolidFaults whole = Mesh::findSolidFaults(mesh);
-  ASSERT_EQ(whole.pinches.size(), 1u);
-  EXPECT_EQ(Point3f(whole.pinches.front()), touch);
-  const Counts after = countsOf(Mesh::findSolidFaultsAfter(mesh, whole, std::vector{20'000}));
-  EXPECT_EQ(after.open, want.open);
-  EXPECT_EQ(after.misoriented, want.misoriented);
-  EXPECT_EQ(after.parts, want.parts);
-  EXPECT_EQ(after.pinched, want.pinched);
-  EXPECT_EQ(after.intersecting, want.intersecting);
-}
-
 // A mender changes a patch and asks again only there: what it is told must be what the whole census
 // says, as the mesh changes from one attempt to the next.
 TEST(TemplateFileChecks, ACensusAfterAChangeAgreesWithTheWholeCensus) {

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <numeric>
 #include <span>
-#include <tuple>
 
 #include "kernel/base/disjoint_sets.h"
 #include "kernel/base/parallel.h"
@@ -64,51 +62,36 @@ std::uint64_t keyOf(int a, int b) {
   return (std::uint64_t(std::uint32_t(std::min(a, b))) << 32) | std::uint32_t(std::max(a, b));
 }
 
-// By their ends, and for one side by triangle and corner: a count of the sides at each lower end,
-// then the few at each sorted, on all cores.
+// By their ends, and for one side by triangle: a count of the sides at each lower end, then the
+// few at each sorted.
 std::vector<Side> sortedSides(const std::vector<Triangle>& triangles, int places) {
-  constexpr int kGrain = 8192;
-  const int count = static_cast<int>(triangles.size());
   std::vector<int> start(places + 1, 0);
-  parallelForBlocks(count, kGrain, [&](int begin, int end) {
-    for (int t = begin; t < end; ++t) {
-      const auto& c = triangles[t].corners;
-      for (int k = 0; k < 3; ++k) {
-        if (c[k] != c[(k + 1) % 3]) {
-          std::atomic_ref(start[std::min(c[k], c[(k + 1) % 3]) + 1]).fetch_add(1);
-        }
-      }
+  for (const Triangle& triangle : triangles) {
+    const auto& c = triangle.corners;
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] != c[(k + 1) % 3]) ++start[std::min(c[k], c[(k + 1) % 3]) + 1];
     }
-  });
+  }
   std::partial_sum(start.begin(), start.end(), start.begin());
   std::vector<Side> sides(start.back());
   std::vector<int> next(start.begin(), start.end() - 1);
-  parallelForBlocks(count, kGrain, [&](int begin, int end) {
-    for (int t = begin; t < end; ++t) {
-      const auto& c = triangles[t].corners;
-      for (int k = 0; k < 3; ++k) {
-        const int from = c[k], to = c[(k + 1) % 3];
-        if (from == to) continue;
-        const int at = std::atomic_ref(next[std::min(from, to)]).fetch_add(1);
-        sides[at] = {keyOf(from, to), t, k, from < to};
-      }
+  for (int t = 0; t < std::ssize(triangles); ++t) {
+    const auto& c = triangles[t].corners;
+    for (int k = 0; k < 3; ++k) {
+      const int from = c[k], to = c[(k + 1) % 3];
+      if (from != to) sides[next[std::min(from, to)]++] = {keyOf(from, to), t, k, from < to};
     }
-  });
-  // The few of each group, in whatever order the cores put them there.
-  const auto before = [](const Side& a, const Side& b) {
-    return std::tie(a.key, a.triangle, a.corner) < std::tie(b.key, b.triangle, b.corner);
-  };
-  parallelForBlocks(places, kGrain, [&](int begin, int end) {
-    for (int place = begin; place < end; ++place) {
-      const auto first = sides.begin() + start[place], last = sides.begin() + start[place + 1];
-      for (auto k = first + 1; k < last; ++k) {
-        const Side side = *k;
-        auto j = k;
-        for (; j > first && before(side, *(j - 1)); --j) *j = *(j - 1);
-        *j = side;
-      }
+  }
+  // Each group came in by triangle; a stable sort by the other end keeps that.
+  for (int place = 0; place < places; ++place) {
+    const auto first = sides.begin() + start[place], end = sides.begin() + start[place + 1];
+    for (auto k = first + 1; k < end; ++k) {
+      const Side side = *k;
+      auto j = k;
+      for (; j > first && (j - 1)->key > side.key; --j) *j = *(j - 1);
+      *j = side;
     }
-  });
+  }
   return sides;
 }
 
@@ -122,14 +105,13 @@ class Census {
   SolidFaults run(const SolidFaults* before = nullptr, std::span<const int> changed = {},
                   std::span<const int> remap = {}) {
     findDegenerate();
-    // The sides are counted on one core while the others look for crossings among all triangles:
-    // neither needs the other. Where only those that changed are looked at, the sides come first,
-    // on all cores.
+    // The sides are counted on one core while the others look for crossings: neither needs the
+    // other.
+    const auto sides = [this] { countSides(); };
     if (before) {
-      countSides();
-      findIntersectionsAfter(*before, changed, remap, [] {});
+      findIntersectionsAfter(*before, changed, remap, sides);
     } else {
-      findIntersections([this] { countSides(); });
+      findIntersections(sides);
     }
     std::ranges::sort(m_faults.crossings);
     m_faults.intersectingPairs = static_cast<int>(m_faults.crossings.size());
@@ -189,56 +171,38 @@ class Census {
   }
 
   // Sides, parts, and the fans of triangles around each vertex: a vertex is pinched where its
-  // triangles make more than one fan joined through the sides that meet there. The sides and
-  // parts are counted beside the fans.
+  // triangles make more than one fan joined through the sides that meet there.
   void countSides() {
     const std::vector<Side> sides = sortedSides(m_triangles, m_mesh.getNumberOfVertices());
-    parallelFor(
-        2, [&](int job) { job == 0 ? countEdgesAndParts(sides) : findPinches(sides); }, 1);
-  }
-
-  // Calls `visit(first, end)` for each group of sides with the same ends.
-  template <class Visit>
-  static void forEachSide(const std::vector<Side>& sides, Visit visit) {
+    DisjointSets triangleSets(m_triangles.size());
+    DisjointSets cornerSets(3 * m_triangles.size());
     for (std::size_t first = 0; first < sides.size();) {
       std::size_t end = first + 1;
       while (end < sides.size() && sides[end].key == sides[first].key) ++end;
-      visit(first, end);
-      first = end;
-    }
-  }
-
-  void countEdgesAndParts(const std::vector<Side>& sides) {
-    DisjointSets triangleSets(m_triangles.size());
-    forEachSide(sides, [&](std::size_t first, std::size_t end) {
       const std::size_t count = end - first;
       if (count == 1) ++m_faults.openEdges;
       if (count > 2) ++m_faults.overfullEdges;
-      if (count == 2 && sides[first].rising == sides[first + 1].rising) ++m_faults.misorientedEdges;
+      if (count == 2) {
+        const Side& a = sides[first];
+        const Side& b = sides[first + 1];
+        if (a.rising == b.rising) ++m_faults.misorientedEdges;
+        // The corners of the two triangles at each end of the side belong to one fan.
+        const auto cornerAt = [this](const Side& side, int vertex) {
+          const auto& c = m_triangles[side.triangle].corners;
+          const int k = static_cast<int>(std::ranges::find(c, vertex) - c.begin());
+          return 3 * side.triangle + k;
+        };
+        const int low = static_cast<int>(a.key >> 32);
+        const int high = static_cast<int>(a.key & 0xffffffffu);
+        for (const int vertex : {low, high})
+          cornerSets.unite(cornerAt(a, vertex), cornerAt(b, vertex));
+      }
       for (std::size_t k = first + 1; k < end; ++k) {
         triangleSets.unite(sides[k].triangle, sides[first].triangle);
       }
-    });
+      first = end;
+    }
     for (int t = 0; t < std::ssize(m_triangles); ++t) m_faults.parts += triangleSets.root(t) == t;
-  }
-
-  void findPinches(const std::vector<Side>& sides) {
-    DisjointSets cornerSets(3 * m_triangles.size());
-    forEachSide(sides, [&](std::size_t first, std::size_t end) {
-      if (end - first != 2) return;
-      // The corners of the two triangles at each end of the side belong to one fan.
-      const Side& a = sides[first];
-      const Side& b = sides[first + 1];
-      const auto cornerAt = [this](const Side& side, int vertex) {
-        const auto& c = m_triangles[side.triangle].corners;
-        const int k = static_cast<int>(std::ranges::find(c, vertex) - c.begin());
-        return 3 * side.triangle + k;
-      };
-      const int low = static_cast<int>(a.key >> 32);
-      const int high = static_cast<int>(a.key & 0xffffffffu);
-      for (const int vertex : {low, high})
-        cornerSets.unite(cornerAt(a, vertex), cornerAt(b, vertex));
-    });
 
     // The fans' roots at each vertex, gathered by vertex: a vertex with two is pinched.
     const int places = m_mesh.getNumberOfVertices();
