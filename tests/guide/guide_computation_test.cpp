@@ -255,6 +255,24 @@ TEST(GuideOnPhantom, ClampsRoundTheTeethAWireAndThreeImplantsGiveOnePrintableTem
   EXPECT_LE(recorder.progress, recorder.range);
 }
 
+// A support that the scan does not trim joins the template after the scan is taken away; the
+// bores are cut after it, through every support.
+TEST(GuideOnPhantom, ASupportThatTheScanDoesNotTrimIsDrilledAsTheOthers) {
+  const auto scan = test::phantomScan();
+  GuideSnapshot design = test::phantomDesign(scan);
+  design.implants.front().trimWithModel = false;
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  EXPECT_TRUE(Mesh::findSolidFaults(*result.templateMesh).isClosedSolid());
+  for (const GuideImplantSnapshot& implant : design.implants) {
+    const Bore bore = boreOf(*result.templateMesh, implant);
+    const double seat = implant.sleeveOuterRadius + implant.options.printerOffset;
+    EXPECT_TRUE(bore.axisFree) << implant.toothNumber;
+    EXPECT_NEAR(bore.nearest, seat, 0.02) << implant.toothNumber;
+  }
+}
+
 TEST(GuideOnPhantom, HolesAndIslandsOfTheScanLeaveNoPinsOverManyDesigns) {
   const auto scan = test::phantomScan(12, 12);
   dumpIfAsked(*scan, "scan-holes");

@@ -32,7 +32,8 @@ void Run::startOffset() {
   });
 }
 
-std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset offset) {
+std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset offset,
+                                             const CFlatMesh& united) {
   print(" *** starting final Diff-Operation *** \n");
   if (!m_snapshot.scan || m_snapshot.scan->getNumberOfPolygons() == 0) {
     throw Stop{GuideStatus::noScan,
@@ -40,10 +41,10 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
   }
   PreparedScan prepared = std::move(offset.prepared);
   if (offset.partsReachOver &&
-      reachesOverTheBorder(*prepared.surface, body, m_snapshot.workingDirection)) {
+      reachesOverTheBorder(*prepared.surface, united, m_snapshot.workingDirection)) {
     // The curtain changes the scan, which moves out again from there.
     prepared.mesh = std::move(prepared.surface);
-    prepared = finishScanForDifference(std::move(prepared), body, m_snapshot.workingDirection,
+    prepared = finishScanForDifference(std::move(prepared), united, m_snapshot.workingDirection,
                                        kScanClearance);
     offset.operand.reset();
   }
