@@ -1,9 +1,11 @@
 #include "kernel/boolean/repair/patch_bulk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
@@ -119,18 +121,81 @@ std::vector<double> PatchBulk::volumes(const CFlatMesh& mesh) const {
 }
 
 std::vector<double> PatchBulk::thicknesses(const CFlatMesh& mesh) const {
+  // The nearby triangles in cells, so that each vertex looks for a wall behind it among those
+  // about its ray only.
+  struct Triangle {
+    int polygon;
+    Point3d a, b, c;
+  };
+  std::vector<Triangle> triangles;
+  Box3d all;
+  for (const int polygon : m_nearby) {
+    mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+      triangles.push_back({polygon, Point3d(a), Point3d(b), Point3d(c)});
+      for (const Point3d& p : {triangles.back().a, triangles.back().b, triangles.back().c})
+        all.include(p);
+    });
+  }
   std::vector<double> result;
+  if (triangles.empty()) {
+    for (const Vec3d& inwards : m_inwards) result.push_back(inwards.length() == 0 ? 0 : kReach);
+    return result;
+  }
+  // About as many cells as triangles, none wider than the reach: the mending may have made the
+  // facets of a few millimetres fine.
+  const Vec3d extent = all.max - all.min;
+  const double volume = (extent[0] + kReach) * (extent[1] + kReach) * (extent[2] + kReach);
+  const double size =
+      std::clamp(std::cbrt(volume / static_cast<double>(triangles.size())), kReach / 16, kReach);
+  std::array<int, 3> cells;
+  for (int axis = 0; axis < 3; ++axis) cells[axis] = static_cast<int>(extent[axis] / size) + 1;
+  const auto cellOf = [&](const Point3d& p, int axis) {
+    return std::clamp(static_cast<int>((p[axis] - all.min[axis]) / size), 0, cells[axis] - 1);
+  };
+  const auto forCellsOf = [&](const Box3d& box, const auto& visit) {
+    for (int z = cellOf(box.min, 2); z <= cellOf(box.max, 2); ++z) {
+      for (int y = cellOf(box.min, 1); y <= cellOf(box.max, 1); ++y) {
+        for (int x = cellOf(box.min, 0); x <= cellOf(box.max, 0); ++x)
+          visit((static_cast<std::size_t>(z) * cells[1] + y) * cells[0] + x);
+      }
+    }
+  };
+  // Each cell's triangles, one after another: counted, then placed.
+  std::vector<int> first(static_cast<std::size_t>(cells[0]) * cells[1] * cells[2] + 1, 0);
+  std::vector<Box3d> boxes(triangles.size());
+  for (std::size_t k = 0; k < triangles.size(); ++k) {
+    for (const Point3d& p : {triangles[k].a, triangles[k].b, triangles[k].c}) boxes[k].include(p);
+    forCellsOf(boxes[k], [&](std::size_t cell) { ++first[cell + 1]; });
+  }
+  for (std::size_t cell = 1; cell < first.size(); ++cell) first[cell] += first[cell - 1];
+  std::vector<int> inCells(first.back());
+  std::vector<int> filled(first.begin(), first.end() - 1);
+  for (std::size_t k = 0; k < triangles.size(); ++k) {
+    forCellsOf(boxes[k], [&](std::size_t cell) { inCells[filled[cell]++] = static_cast<int>(k); });
+  }
+  std::vector<int> seen(triangles.size(), -1);
   for (std::size_t k = 0; k < m_moving.size(); ++k) {
     const int vertex = m_moving[k];
     double nearest = kReach;
     if (m_inwards[k].length() == 0) nearest = 0;
     const Point3d from(mesh.getVertex(vertex));
-    for (const int polygon : m_nearby) {
-      const auto corners = mesh.getPolygonVertices(polygon);
-      if (nearest == 0 || std::ranges::find(corners, vertex) != corners.end()) continue;
-      mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-        const auto t = rayHit(from, m_inwards[k], Point3d(a), Point3d(b), Point3d(c));
-        if (t) nearest = std::min(nearest, *t);
+    // Along the ray in pieces of a cell's size, so that it looks into the cells about it only,
+    // and no farther than the nearest wall that it met.
+    const int pieces = static_cast<int>(std::ceil(kReach / size));
+    for (int piece = 0; piece < pieces && piece * kReach / pieces < nearest; ++piece) {
+      Box3d ray(from + (piece * kReach / pieces) * m_inwards[k],
+                from + ((piece + 1) * kReach / pieces) * m_inwards[k]);
+      ray.widen(1e-9);
+      forCellsOf(ray, [&](std::size_t cell) {
+        for (int place = first[cell]; place < first[cell + 1]; ++place) {
+          const int index = inCells[place];
+          if (std::exchange(seen[index], static_cast<int>(k)) == static_cast<int>(k)) continue;
+          const Triangle& t = triangles[index];
+          const auto corners = mesh.getPolygonVertices(t.polygon);
+          if (std::ranges::find(corners, vertex) != corners.end()) continue;
+          if (const auto hit = rayHit(from, m_inwards[k], t.a, t.b, t.c))
+            nearest = std::min(nearest, *hit);
+        }
       });
     }
     result.push_back(nearest);
