@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <algorithm>
+#include <utility>
 
 AnchoredHelpWindow::AnchoredHelpWindow(Mode mode, QWidget& window) : HelpWindow(&window) {
   setMode(mode);
@@ -11,6 +12,11 @@ AnchoredHelpWindow::AnchoredHelpWindow(Mode mode, QWidget& window) : HelpWindow(
 }
 
 void AnchoredHelpWindow::moveInWindow(const QPoint& topLeft) {
+  m_placedByUser = false;
+  placeInWindow(topLeft);
+}
+
+void AnchoredHelpWindow::placeInWindow(const QPoint& topLeft) {
   m_rightMargin = parentWidget()->width() - topLeft.x() - width();
   m_top = topLeft.y();
   anchor();
@@ -26,30 +32,57 @@ void AnchoredHelpWindow::keepOff(QWidget& widget) {
   anchor();
 }
 
+void AnchoredHelpWindow::setPlacer(Placer placer) { m_placer = std::move(placer); }
+
+void AnchoredHelpWindow::follow(QWidget& widget) {
+  m_followed.emplace_back(&widget);
+  widget.installEventFilter(this);
+}
+
 void AnchoredHelpWindow::anchor() {
   QPoint place = anchoredPlace();
-  if (m_keptOff && m_keptOff->isVisible()) {
-    const QRect kept(parentWidget()->mapFromGlobal(m_keptOff->mapToGlobal(QPoint())),
-                     m_keptOff->size());
-    if (kept.intersects(QRect(place, size()))) {
-      constexpr int kApart = 8;
-      place.setY(std::max(
-          m_top, std::min(kept.bottom() + 1 + kApart, parentWidget()->height() - height())));
+  if (!m_placedByUser) {
+    if (m_keptOff && m_keptOff->isVisible()) {
+      const QRect kept(parentWidget()->mapFromGlobal(m_keptOff->mapToGlobal(QPoint())),
+                       m_keptOff->size());
+      if (kept.intersects(QRect(place, size()))) {
+        constexpr int kApart = 8;
+        place.setY(std::max(
+            m_top, std::min(kept.bottom() + 1 + kApart, parentWidget()->height() - height())));
+      }
     }
+    if (m_placer && isVisible()) place = m_placer(QRect(place, size()));
   }
   move(parentWidget()->mapToGlobal(place));
 }
 
+void AnchoredHelpWindow::anchorSoon() {
+  // A widget followed lays out its own children after it has been told of its new size.
+  if (std::exchange(m_anchorDue, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_anchorDue = false;
+        anchor();
+      },
+      Qt::QueuedConnection);
+}
+
 bool AnchoredHelpWindow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool placeChanged = type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
+                            type == QEvent::Resize;
   if (watched == m_keptOff) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move ||
-        type == QEvent::Resize)
-      anchor();
+    if (placeChanged) anchor();
+    return false;
+  }
+  if (std::ranges::any_of(m_followed,
+                          [&](const QPointer<QWidget>& widget) { return widget == watched; })) {
+    if (placeChanged && isVisible()) anchorSoon();
     return false;
   }
   if (watched != parentWidget()) return HelpWindow::eventFilter(watched, event);
-  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) anchor();
+  if (type == QEvent::Move || type == QEvent::Resize) anchor();
   return false;
 }
 
@@ -64,5 +97,7 @@ void AnchoredHelpWindow::mousePressEvent(QMouseEvent* event) { m_grip = event->p
 void AnchoredHelpWindow::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() != Qt::LeftButton) return;
   const QRect wanted(parentWidget()->mapFromGlobal(event->globalPos() - m_grip), size());
-  if (parentWidget()->rect().contains(wanted, true)) moveInWindow(wanted.topLeft());
+  if (!parentWidget()->rect().contains(wanted, true)) return;
+  m_placedByUser = true;
+  placeInWindow(wanted.topLeft());
 }

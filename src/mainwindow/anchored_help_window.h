@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
+#include <vector>
 
 #include "controls/help_window.h"
 
@@ -19,6 +21,18 @@ class AnchoredHelpWindow : public HelpWindow {
   /// stands just below it; it goes back up once the widget is gone.
   void keepOff(QWidget& widget);
 
+  /// Where the window stands in place of `wanted`, in the parent's coordinates.
+  using Placer = std::function<QPoint(const QRect& wanted)>;
+  /// Asked each time the window is anchored, once it has made way for the widget that it keeps
+  /// off: where it stands instead, so as to cover nothing that must stay in sight.
+  void setPlacer(Placer placer);
+  /// The window is anchored anew, once the events of the moment are handled, whenever `widget` is
+  /// shown, hidden, moved or resized: what the placer keeps clear lies in it.
+  void follow(QWidget& widget);
+  /// Dragged by the user since it was last put in its place: it stays where the user put it,
+  /// making way for nothing, until it is moved again.
+  bool isPlacedByUser() const { return m_placedByUser; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
@@ -26,10 +40,16 @@ class AnchoredHelpWindow : public HelpWindow {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  void placeInWindow(const QPoint& topLeft);
   void anchor();
+  void anchorSoon();
 
   QPointer<QWidget> m_keptOff;
+  std::vector<QPointer<QWidget>> m_followed;
+  Placer m_placer;
   int m_rightMargin = 30;
   int m_top = 90;
   QPoint m_grip;
+  bool m_placedByUser = false;
+  bool m_anchorDue = false;
 };

@@ -56,6 +56,31 @@ TEST(HelpPlace, KeepsOffTheViewsAndTheFirstAboveAll) {
   }
 }
 
+// A help of 200 x 300 wanted at (700, 90) in a room of 1000 x 810 below a toolbar 90 high, with
+// the 3-D view's buttons under its lower right corner, or a wide row of them across its lower edge.
+TEST(HelpPlace, GoesToTheNearestPlaceThatCoversNothingShown) {
+  const QRect wanted(700, 90, 200, 300);
+  const QRect room(0, 90, 1000, 810);
+  const QRect corner(750, 370, 240, 24);
+  const QRect row(300, 370, 690, 24);
+  const QRect panel(0, 600, 1000, 100);
+  const struct {
+    const char* what;
+    std::vector<QRect> shown;
+    QPoint expected;
+  } cases[] = {
+      {"nothing under it", {QRect(0, 500, 500, 100)}, QPoint(700, 90)},
+      {"left of the corner's buttons, nearer than below them", {corner}, QPoint(542, 90)},
+      {"below the row, nearer than left of it", {row}, QPoint(700, 402)},
+      {"left of the row, where a panel lies below", {row, panel}, QPoint(92, 90)},
+      {"nowhere: where it was wanted", {QRect(0, 90, 1000, 810)}, QPoint(700, 90)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(nearestClearPlace(wanted, room, c.shown), c.expected);
+  }
+}
+
 class HelpPresenterTest : public WindowTest {
  protected:
   HelpPresenter& help() { return window->helpPresenter(); }

@@ -4,13 +4,17 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "casefile/objects/poly_data.h"
 #include "catalogue/catalogue.h"
 #include "controls/click_label.h"
 #include "controls/tool_button.h"
+#include "controls/volume_buttons_bar.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "implants/scanbodies/scan_body_registry.h"
@@ -31,6 +35,7 @@
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/covered_controls.h"
 #include "tests/support/test_files.h"
+#include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
 
 namespace {
@@ -142,20 +147,91 @@ TEST_P(SmallScreens, TheHelpAndTheInfoLeaveTheStepsEntriesInSight) {
   EXPECT_EQ(windows[1]->pos(), before[1]);
 }
 
-// With the 3-D view alone in the window, the template's long help text, below the step's entries,
-// reaches down to the view's own buttons in its lower corner on a small screen: it stands beside
-// them.
-TEST_P(SmallScreens, TheHelpLeavesTheThreeDViewsButtonsInSight) {
+// The template's long help text, pushed below the step's entries, reaches down to the 3-D view's
+// own buttons in its lower corner on a small screen, whichever comes first: the help or the
+// entries, and as the views are laid out anew or the window takes another size. It covers none of
+// them, nor any other control, wherever it is pushed.
+TEST_P(SmallScreens, TheHelpCoversNoControlWhereverItIsPushed) {
   doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw), Qt::gray)->touch();
   doc.workflow().refreshToolbarsForStepStates();
-  ASSERT_TRUE(doc.window().toggleViewMaximized(ViewType::Volume, true));
+  HelpPresenter& help = window->helpPresenter();
+  const auto openTheStep = [&] {
+    click(toolbar.steps().getStepButton(kTemplateStep));
+    ASSERT_TRUE(window->stepBar().submenu().isVisible());
+  };
+  const auto showTheHelp = [&] { help.showHelpWindow(help.getStepHelpText(StentDesign), 0, true); };
+  const auto maximize = [&] { doc.window().toggleViewMaximized(ViewType::Volume, true); };
+  const auto layOutAnew = [&] {
+    doc.window().toggleViewMaximized(ViewType::Volume, false);
+    settle();
+    maximize();
+  };
+  // The step shows the 3-D view alone.
+  const struct {
+    const char* order;
+    std::vector<std::function<void()>> changes;
+  } orders[] = {
+      {"help, entries", {showTheHelp, openTheStep}},
+      {"entries, help", {openTheStep, showTheHelp}},
+      {"help, entries, views laid out anew", {showTheHelp, openTheStep, layOutAnew}},
+      {"view alone, help, entries", {maximize, showTheHelp, openTheStep}},
+  };
+  for (const auto& [order, changes] : orders) {
+    SCOPED_TRACE(order);
+    for (const std::function<void()>& change : changes) {
+      change();
+      settle();
+    }
+    ASSERT_TRUE(window->helpWindow().isVisible());
+    EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+    // The window a little smaller, then back.
+    for (const QSize size : {GetParam() - QSize(40, 30), GetParam()}) {
+      window->resize(size);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }));
+      settle();
+      EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty()) << size.width();
+    }
+    click(toolbar.steps().getStepButton(kTemplateStep));
+    doc.window().toggleViewMaximized(ViewType::Volume, false);
+    help.hideHelpWindowIfShown();
+    settle();
+  }
+}
+
+// A help window that the user has dragged over the 3-D view's buttons stays where it was put, as
+// the views are laid out anew and the window changes its size.
+TEST_P(SmallScreens, AHelpDraggedByTheUserStaysWhereItWasPut) {
+  doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw), Qt::gray)->touch();
+  doc.workflow().refreshToolbarsForStepStates();
+  // The step shows the 3-D view alone.
+  click(toolbar.steps().getStepButton(kTemplateStep));
+  doc.window().toggleViewMaximized(ViewType::Volume, true);
   HelpPresenter& help = window->helpPresenter();
   help.showHelpWindow(help.getStepHelpText(StentDesign), 0, true);
-  click(toolbar.steps().getStepButton(kTemplateStep));
   settle();
-  ASSERT_TRUE(window->stepBar().submenu().isVisible());
-  ASSERT_TRUE(window->helpWindow().isVisible());
-  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+  AnchoredHelpWindow& note = window->helpWindow();
+  const QWidget& buttons = *window->viewGrid().volumeView().getButtonsBar();
+  // Its lower edge on theirs.
+  const QPoint target = buttons.mapToGlobal(QPoint(0, buttons.height())) - QPoint(0, note.height());
+  QTest::mousePress(&note, Qt::LeftButton, {}, {5, 5});
+  QMouseEvent move(QEvent::MouseMove, target - note.pos() + QPoint(5, 5), target + QPoint(5, 5),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(&note, &move);
+  QTest::mouseRelease(&note, Qt::LeftButton, {}, target - note.pos() + QPoint(5, 5));
+  settle();
+  ASSERT_EQ(note.pos(), target);
+  const std::function<void()> changes[] = {
+      [&] { doc.window().toggleViewMaximized(ViewType::Volume, false); },
+      [&] { doc.window().toggleViewMaximized(ViewType::Volume, true); },
+      [&] { window->resize(GetParam() - QSize(40, 30)); },
+      [&] { window->resize(GetParam()); },
+  };
+  for (const std::function<void()>& change : changes) {
+    change();
+    settle();
+    EXPECT_EQ(note.pos() - window->mapToGlobal(QPoint(window->width(), 0)),
+              target - window->mapToGlobal(QPoint(GetParam().width(), 0)));
+  }
 }
 
 // The matching's scan view stands over the coronal view and gives up its right end to the help:

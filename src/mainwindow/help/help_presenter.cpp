@@ -1,6 +1,11 @@
 #include "mainwindow/help/help_presenter.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWebEngineView>
 #include <QWidget>
@@ -8,12 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
-#include "controls/volume_buttons_bar.h"
+#include "controls/click_label.h"
 #include "mainwindow/anchored_help_window.h"
+#include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/help/track_pad_page.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_bar.h"
@@ -33,6 +40,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/workflow/workflow.h"
 #include "support/files/platform.h"
+#include "views/frames/view_frame.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -42,6 +50,15 @@ constexpr int kInfoTop = 90;
 /// Between the help window and the info window, where both would stand on each other.
 constexpr int kWindowsApart = 8;
 
+/// What a user clicks or reads off the window's bars and views.
+bool isControl(const QWidget& widget) {
+  return qobject_cast<const QAbstractButton*>(&widget) || qobject_cast<const QComboBox*>(&widget) ||
+         qobject_cast<const QAbstractSlider*>(&widget) ||
+         qobject_cast<const QAbstractSpinBox*>(&widget) ||
+         qobject_cast<const QLineEdit*>(&widget) || qobject_cast<const MidToolbarLabel*>(&widget) ||
+         qobject_cast<const ClickLabel*>(&widget);
+}
+
 }  // namespace
 
 QPoint placeHelpWindow(QSize window, int helpWidth, int posMode) {
@@ -49,6 +66,40 @@ QPoint placeHelpWindow(QSize window, int helpWidth, int posMode) {
                 : posMode == 1 ? static_cast<int>(std::abs(window.height() * 0.5 + 50))
                                : window.height();
   return {window.width() - (3 * helpWidth) / 2, y};
+}
+
+QPoint nearestClearPlace(const QRect& wanted, const QRect& room, const std::vector<QRect>& shown) {
+  const auto clear = [&](const QRect& at) {
+    return std::none_of(shown.begin(), shown.end(),
+                        [&](const QRect& area) { return area.intersects(at); });
+  };
+  if (clear(wanted)) return wanted.topLeft();
+  // The nearest place lies where its edges meet those of what it keeps clear, or where it is.
+  std::vector<int> xs{wanted.x(), room.right() + 1 - kWindowsApart - wanted.width()};
+  std::vector<int> ys{wanted.y(), room.bottom() + 1 - kWindowsApart - wanted.height()};
+  for (const QRect& area : shown) {
+    xs.insert(xs.end(),
+              {area.left() - kWindowsApart - wanted.width(), area.right() + 1 + kWindowsApart});
+    ys.insert(ys.end(),
+              {area.top() - kWindowsApart - wanted.height(), area.bottom() + 1 + kWindowsApart});
+  }
+  std::vector<std::pair<long long, QPoint>> places;
+  for (const int x : xs) {
+    for (const int y : ys) {
+      if (!room.contains(QRect(QPoint(x, y), wanted.size()))) continue;
+      const long long dx = x - wanted.x(), dy = y - wanted.y();
+      places.emplace_back(dx * dx + dy * dy, QPoint(x, y));
+    }
+  }
+  std::ranges::sort(places, [](const auto& a, const auto& b) {
+    return a.first != b.first
+               ? a.first < b.first
+               : std::pair(a.second.y(), a.second.x()) < std::pair(b.second.y(), b.second.x());
+  });
+  for (const auto& [distance, place] : places) {
+    if (clear(QRect(place, wanted.size()))) return place;
+  }
+  return wanted.topLeft();
 }
 
 std::optional<QPoint> keepHelpClearOf(const QRect& help, QSize window,
@@ -80,9 +131,14 @@ HelpPresenter::HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& 
   // The step's entries hang down from the toolbar, where both windows stand by default.
   m_help.keepOff(m_steps.submenu());
   m_info.keepOff(m_steps.submenu());
+  // Pushed below the entries, or left where it stood while the views were laid out anew, the help
+  // could stand over a view's own buttons.
+  m_help.setPlacer([this](const QRect& wanted) { return placeClearOfControls(wanted); });
+  for (ViewFrame* view : m_window.findChildren<ViewFrame*>()) m_help.follow(*view);
+  m_help.follow(m_info);
 }
 
-HelpPresenter::~HelpPresenter() = default;
+HelpPresenter::~HelpPresenter() { m_help.setPlacer({}); }
 
 bool HelpPresenter::helpEnabled() const { return m_doc.session().options().m_bShowHelpWindow; }
 
@@ -107,9 +163,11 @@ bool HelpPresenter::showHelpWindow(const QString& text, int posMode, bool force)
 
 void HelpPresenter::keepHelpBesideInfo() {
   if (!m_help.isVisible() || !m_info.isVisible()) return;
-  if (!m_help.frameGeometry().intersects(m_info.frameGeometry())) return;
+  // Where both are anchored: either may stand aside from there for the moment.
+  const QRect help(m_help.anchoredPlace(), m_help.frameGeometry().size());
+  const QRect info(m_info.anchoredPlace(), m_info.frameGeometry().size());
+  if (!help.intersects(info)) return;
   // Both stand at the top right: the info window would hide part of what to do next.
-  const QPoint info = m_window.mapFromGlobal(m_info.pos());
   const int left = info.x() - kWindowsApart - m_help.width();
   if (left >= 0) m_help.moveInWindow({left, m_help.anchoredPlace().y()});
 }
@@ -133,36 +191,34 @@ std::vector<QRect> HelpPresenter::keptAreas() const {
   return kept;
 }
 
+QPoint HelpPresenter::placeClearOfControls(const QRect& wanted) const {
+  // Where callers keep the help off widgets of their own, they choose its place.
+  if (std::ranges::any_of(m_keptClear, [](const QPointer<QWidget>& widget) {
+        return widget && widget->isVisible();
+      }))
+    return wanted.topLeft();
+  std::vector<QRect> shown;
+  if (m_info.isVisible())
+    shown.emplace_back(m_window.mapFromGlobal(m_info.frameGeometry().topLeft()),
+                       m_info.frameGeometry().size());
+  for (const QWidget* widget : m_window.findChildren<QWidget*>()) {
+    if (widget->window() != &m_window || !widget->isVisible() || !isControl(*widget)) continue;
+    if (widget->parentWidget() && isControl(*widget->parentWidget())) continue;  // a part of one
+    if (widget->size().isEmpty()) continue;
+    shown.emplace_back(m_window.mapFromGlobal(widget->mapToGlobal(QPoint())), widget->size());
+  }
+  // Below the top toolbar, inside the window.
+  const QWidget& toolbar = m_steps.toolbar();
+  const int below = m_window.mapFromGlobal(toolbar.mapToGlobal(QPoint(0, toolbar.height()))).y();
+  const int top = std::min(wanted.y(), below);
+  return nearestClearPlace(wanted, QRect(0, top, m_window.width(), m_window.height() - top), shown);
+}
+
 QRect HelpPresenter::helpArea() const {
   return {m_window.mapFromGlobal(m_help.frameGeometry().topLeft()), m_help.frameGeometry().size()};
 }
 
 void HelpPresenter::keepHelpOffTheKeptWidgets() {
-  keepHelpOffTheCallersWidgets();
-  keepHelpOffTheViewsButtons();
-}
-
-void HelpPresenter::keepHelpOffTheViewsButtons() {
-  if (!m_help.isVisible()) return;
-  const QRect help = helpArea();
-  const QRect inside({0, 0}, m_window.size());
-  const std::vector<QRect> kept = keptAreas();
-  for (const VolumeViewButtonsBar* bar : m_window.findChildren<VolumeViewButtonsBar*>()) {
-    if (!bar->isVisible()) continue;
-    const QRect area(m_window.mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->size());
-    if (!area.intersects(help)) continue;
-    // A long text on a small window reaches down over the buttons in the 3-D view's corner: the
-    // help goes to their left at the height where it stands, where that covers nothing else kept.
-    const QRect beside(QPoint(area.left() - kWindowsApart - help.width(), help.y()), help.size());
-    if (inside.contains(beside) && std::none_of(kept.begin(), kept.end(), [&](const QRect& k) {
-          return k.intersects(beside);
-        }))
-      m_help.moveInWindow(beside.topLeft());
-    return;
-  }
-}
-
-void HelpPresenter::keepHelpOffTheCallersWidgets() {
   if (!m_help.isVisible()) return;
   const std::vector<QRect> kept = keptAreas();
   const QRect help = helpArea();

@@ -24,6 +24,11 @@ class StepBar;
 /// below the window's bottom edge.
 QPoint placeHelpWindow(QSize window, int helpWidth, int posMode);
 
+/// The place nearest to `wanted`'s where a window of its size lies inside `room` and covers none of
+/// `shown`, a window's distance apart from those it would touch; `wanted`'s own where it covers
+/// none or no such place is.
+QPoint nearestClearPlace(const QRect& wanted, const QRect& room, const std::vector<QRect>& shown);
+
 /// Where the help window, now at `help` in its window's coordinates, lies inside the window and
 /// covers none of the first `mustKeep` areas of `kept`: where it is, under the first area, or left
 /// of the first area at the window's bottom. None when no such place is.
@@ -79,10 +84,10 @@ class HelpPresenter final : public IHelpPresenter {
   bool helpEnabled() const;
   /// Moves the help window to the left of the info window where they overlap.
   void keepHelpBesideInfo();
-  /// Keeps the help off the widgets that its callers keep clear, then off the views' own buttons.
   void keepHelpOffTheKeptWidgets();
-  void keepHelpOffTheCallersWidgets();
-  void keepHelpOffTheViewsButtons();
+  /// Where the help stands in place of `wanted` (in the window's coordinates) so as to cover no
+  /// control of the window nor the info.
+  QPoint placeClearOfControls(const QRect& wanted) const;
   /// In the window's coordinates.
   std::vector<QRect> keptAreas() const;
   QRect helpArea() const;
