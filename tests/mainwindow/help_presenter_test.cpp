@@ -81,6 +81,31 @@ TEST(HelpPlace, GoesToTheNearestPlaceThatCoversNothingShown) {
   }
 }
 
+// A help of 200 x 250 at (700, 90) of a window 1000 wide, over the upper right view of 600 x 250,
+// whose middle half runs from 550 to 850.
+TEST(HelpPlace, KeepsToTheOuterSideOfTheViewsMiddle) {
+  const QRect help(700, 90, 200, 250);
+  const QRect room(0, 90, 1000, 610);
+  const QRect view(400, 90, 600, 250);
+  const struct {
+    const char* what;
+    QRect help;
+    std::vector<QRect> shown;
+    QPoint expected;
+  } cases[] = {
+      {"as far right as the window allows", help, {}, QPoint(792, 90)},
+      {"a quarter of the middle hidden or less: where it is",
+       help.translated(80, 0),
+       {},
+       QPoint(780, 90)},
+      {"not over a button at the right", help, {QRect(960, 300, 30, 30)}, QPoint(700, 90)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(keepToTheViewsSide(c.help, room, {view}, c.shown), c.expected);
+  }
+}
+
 class HelpPresenterTest : public WindowTest {
  protected:
   HelpPresenter& help() { return window->helpPresenter(); }

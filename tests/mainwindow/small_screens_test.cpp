@@ -35,6 +35,7 @@
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/covered_controls.h"
 #include "tests/support/test_files.h"
+#include "views/frames/view_frame.h"
 #include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
 
@@ -196,6 +197,28 @@ TEST_P(SmallScreens, TheHelpCoversNoControlWhereverItIsPushed) {
     help.hideHelpWindowIfShown();
     settle();
   }
+}
+
+// On a small window the help's place at the top right reaches into the middle of the coronal view
+// below it, where the slice's picture lies, with the arch step's long text: it keeps to the view's
+// outer side, hiding at most a quarter of any view's middle half.
+TEST_P(SmallScreens, TheHelpLeavesTheMiddleOfTheViewsInSight) {
+  HelpPresenter& help = window->helpPresenter();
+  help.showHelpWindow(help.getStepHelpText(Occlusion), 0, true);
+  settle();
+  const AnchoredHelpWindow& note = window->helpWindow();
+  ASSERT_TRUE(note.isVisible());
+  const QRect covered(window->mapFromGlobal(note.pos()), note.size());
+  for (const ViewFrame* view : window->viewGrid().frames()) {
+    const QRect area = place(*view);
+    const QRect middle =
+        area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4, -area.height() / 4);
+    const QRect hidden = middle & covered;
+    EXPECT_LE(hidden.width() * hidden.height(), middle.width() * middle.height() / 4)
+        << view->objectName().toStdString() << " is hidden from x " << hidden.x() << " to "
+        << hidden.right() << " of " << middle.x() << " to " << middle.right();
+  }
+  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
 }
 
 // A help window that the user has dragged over the 3-D view's buttons stays where it was put, as

@@ -102,6 +102,46 @@ QPoint nearestClearPlace(const QRect& wanted, const QRect& room, const std::vect
   return wanted.topLeft();
 }
 
+QPoint keepToTheViewsSide(const QRect& help, const QRect& room, const std::vector<QRect>& views,
+                          const std::vector<QRect>& shown) {
+  const auto hidden = [&](const QRect& at) {
+    double most = 0;
+    for (const QRect& view : views) {
+      const QRect middle =
+          view.adjusted(view.width() / 4, view.height() / 4, -view.width() / 4, -view.height() / 4);
+      const QRect both = middle & at;
+      if (!both.isEmpty())
+        most = std::max(most, double(both.width()) * both.height() /
+                                  (double(middle.width()) * middle.height()));
+    }
+    return most;
+  };
+  constexpr double kHiddenAtMost = 0.25;
+  double least = hidden(help);
+  if (least <= kHiddenAtMost) return help.topLeft();
+  const int rightmost = room.right() + 1 - kWindowsApart - help.width();
+  std::vector<int> xs{rightmost};
+  for (const QRect& view : views) {
+    const int beside = view.x() + view.width() - view.width() / 4 + kWindowsApart;
+    if (beside > help.x() && beside < rightmost) xs.push_back(beside);
+  }
+  std::ranges::sort(xs);
+  QPoint best = help.topLeft();
+  for (const int x : xs) {
+    const QRect at(QPoint(x, help.y()), help.size());
+    if (x <= help.x() || !room.contains(at) ||
+        std::ranges::any_of(shown, [&](const QRect& area) { return area.intersects(at); }))
+      continue;
+    const double share = hidden(at);
+    if (share < least) {
+      least = share;
+      best = at.topLeft();
+    }
+    if (share <= kHiddenAtMost) break;
+  }
+  return best;
+}
+
 std::optional<QPoint> keepHelpClearOf(const QRect& help, QSize window,
                                       const std::vector<QRect>& kept, std::size_t mustKeep) {
   if (kept.empty()) return help.topLeft();
@@ -132,9 +172,13 @@ HelpPresenter::HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& 
   m_help.keepOff(m_steps.submenu());
   m_info.keepOff(m_steps.submenu());
   // Pushed below the entries, or left where it stood while the views were laid out anew, the help
-  // could stand over a view's own buttons.
+  // could stand over a view's own buttons; on a small window, its place at the top right reaches
+  // into the middle of the view below it.
   m_help.setPlacer([this](const QRect& wanted) { return placeClearOfControls(wanted); });
-  for (ViewFrame* view : m_window.findChildren<ViewFrame*>()) m_help.follow(*view);
+  for (ViewFrame* view : m_window.findChildren<ViewFrame*>()) {
+    m_help.follow(*view);
+    m_views.emplace_back(view);
+  }
   m_help.follow(m_info);
 }
 
@@ -211,7 +255,14 @@ QPoint HelpPresenter::placeClearOfControls(const QRect& wanted) const {
   const QWidget& toolbar = m_steps.toolbar();
   const int below = m_window.mapFromGlobal(toolbar.mapToGlobal(QPoint(0, toolbar.height()))).y();
   const int top = std::min(wanted.y(), below);
-  return nearestClearPlace(wanted, QRect(0, top, m_window.width(), m_window.height() - top), shown);
+  const QRect room(0, top, m_window.width(), m_window.height() - top);
+  const QPoint clear = nearestClearPlace(wanted, room, shown);
+  std::vector<QRect> views;
+  for (const QPointer<ViewFrame>& view : m_views) {
+    if (view && view->isVisible())
+      views.emplace_back(m_window.mapFromGlobal(view->mapToGlobal(QPoint())), view->size());
+  }
+  return keepToTheViewsSide(QRect(clear, wanted.size()), room, views, shown);
 }
 
 QRect HelpPresenter::helpArea() const {

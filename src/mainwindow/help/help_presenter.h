@@ -19,6 +19,7 @@ class CTarveluneDoc;
 class QWebEngineView;
 class QWidget;
 class StepBar;
+class ViewFrame;
 
 /// Where the help window goes in its main window: 0 at the top, 1 in the middle, any other mode
 /// below the window's bottom edge.
@@ -28,6 +29,13 @@ QPoint placeHelpWindow(QSize window, int helpWidth, int posMode);
 /// `shown`, a window's distance apart from those it would touch; `wanted`'s own where it covers
 /// none or no such place is.
 QPoint nearestClearPlace(const QRect& wanted, const QRect& room, const std::vector<QRect>& shown);
+
+/// Where the help at `help`, clear of `shown`, stands so as to hide little of the views' middles
+/// (the middle half of each of `views`, where a slice's picture lies): where it hides more than a
+/// quarter of one's middle, it goes right along its row as far as needed, at most to a window's
+/// distance from `room`'s right edge, to a place that covers none of `shown`.
+QPoint keepToTheViewsSide(const QRect& help, const QRect& room, const std::vector<QRect>& views,
+                          const std::vector<QRect>& shown);
 
 /// Where the help window, now at `help` in its window's coordinates, lies inside the window and
 /// covers none of the first `mustKeep` areas of `kept`: where it is, under the first area, or left
@@ -86,7 +94,7 @@ class HelpPresenter final : public IHelpPresenter {
   void keepHelpBesideInfo();
   void keepHelpOffTheKeptWidgets();
   /// Where the help stands in place of `wanted` (in the window's coordinates) so as to cover no
-  /// control of the window nor the info.
+  /// control of the window nor the info, and little of the views' middles.
   QPoint placeClearOfControls(const QRect& wanted) const;
   /// In the window's coordinates.
   std::vector<QRect> keptAreas() const;
@@ -105,5 +113,6 @@ class HelpPresenter final : public IHelpPresenter {
   unsigned m_textsShown = 0;
   std::unique_ptr<QWebEngineView> m_trackPadView;
   std::vector<QPointer<QWidget>> m_keptClear;
+  std::vector<QPointer<ViewFrame>> m_views;
   RoomMaker m_makeRoom;
 };
