@@ -98,7 +98,8 @@ TEST(HelpPlace, KeepsToTheOuterSideOfTheViewsMiddle) {
        help.translated(80, 0),
        {},
        QPoint(780, 90)},
-      {"not over a button at the right", help, {QRect(960, 300, 30, 30)}, QPoint(700, 90)},
+      {"as far as a button at the right lets it", help, {QRect(960, 300, 30, 30)}, QPoint(752, 90)},
+      {"not over a button just right of it", help, {QRect(906, 300, 30, 30)}, QPoint(700, 90)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -125,6 +125,11 @@ QPoint keepToTheViewsSide(const QRect& help, const QRect& room, const std::vecto
     const int beside = view.x() + view.width() - view.width() / 4 + kWindowsApart;
     if (beside > help.x() && beside < rightmost) xs.push_back(beside);
   }
+  // Or as far as a control in the way lets it.
+  for (const QRect& area : shown) {
+    const int before = area.left() - kWindowsApart - help.width();
+    if (before > help.x() && before < rightmost) xs.push_back(before);
+  }
   std::ranges::sort(xs);
   QPoint best = help.topLeft();
   for (const int x : xs) {
