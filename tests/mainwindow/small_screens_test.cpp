@@ -35,6 +35,7 @@
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/covered_controls.h"
 #include "tests/support/test_files.h"
+#include "views/frames/slice_frames.h"
 #include "views/frames/view_frame.h"
 #include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
@@ -218,6 +219,30 @@ TEST_P(SmallScreens, TheHelpLeavesTheMiddleOfTheViewsInSight) {
         << view->objectName().toStdString() << " is hidden from x " << hidden.x() << " to "
         << hidden.right() << " of " << middle.x() << " to " << middle.right();
   }
+  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+}
+
+// A view's button that comes in sight under the help with the step, the view's size staying, as
+// the coronal view's panorama button once the arch's step is closed: the help makes way for it.
+TEST_P(SmallScreens, TheHelpMakesWayForAViewsButtonThatComesLater) {
+  const vtkView_2& coronal = window->viewGrid().coronalView();
+  QAbstractButton* panorama = nullptr;
+  for (QAbstractButton* button : coronal.findChildren<QAbstractButton*>()) {
+    if (button->geometry() == coronal.getButtonGeometry()) panorama = button;
+  }
+  ASSERT_TRUE(panorama);
+  // The arch's step hides it.
+  panorama->hide();
+  HelpPresenter& help = window->helpPresenter();
+  help.showHelpWindow(help.getStepHelpText(Occlusion), 0, true);
+  AnchoredHelpWindow& note = window->helpWindow();
+  const QRect button = place(*panorama);
+  const QPoint over = button.bottomRight() - QPoint(note.width() - 1, note.height() - 1);
+  note.moveInWindow(over);
+  settle();
+  ASSERT_EQ(window->mapFromGlobal(note.pos()), over);
+  panorama->show();
+  settle();
   EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
 }
 

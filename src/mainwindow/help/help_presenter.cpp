@@ -183,6 +183,10 @@ HelpPresenter::HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& 
   for (ViewFrame* view : m_window.findChildren<ViewFrame*>()) {
     m_help.follow(*view);
     m_views.emplace_back(view);
+    // A view's buttons come and go with the step, the view's size staying.
+    for (QWidget* part : view->findChildren<QWidget*>()) {
+      if (isControl(*part)) m_help.follow(*part);
+    }
   }
   m_help.follow(m_info);
 }
