@@ -615,15 +615,21 @@ TEST_F(TemplateStep, AnExistingTemplateSurfaceGoesOnlyWhenAskedOrReplaced) {
   EXPECT_EQ(object->color(), ON_Color(255, 227, 3));
   EXPECT_EQ(attributeText(object, "printerName"), "");
   EXPECT_EQ(attributeText(object, "printerOffset"), "33");  // no printer: the default correction
+  // The reduction guide computed with it.
+  const CFlatMesh guide = test::boxMesh({0, 0, 0}, {5, 5, 5});
+  ASSERT_NE(doc.objects().insertSurfaceObject(&guide, "RGuide"), nullptr);
 
   prompts.answers.push_back(QMessageBox::No);
   EXPECT_FALSE(workflow().insertStentSurface(nullptr, false));
   EXPECT_THAT(prompts.text(), testing::HasSubstr("delete the template"));
   EXPECT_EQ(doc.objects().getStentSurface(), object);
+  EXPECT_NE(session.findObjectByName("RGuide"), nullptr);
 
-  prompts.answers.push_back(QMessageBox::Yes);  // removed, and nothing is imported
+  // Removed with its guide, which would be printed beside the next, and nothing is imported.
+  prompts.answers.push_back(QMessageBox::Yes);
   EXPECT_FALSE(workflow().insertStentSurface(nullptr, false));
   EXPECT_EQ(doc.objects().getStentSurface(), nullptr);
+  EXPECT_EQ(session.findObjectByName("RGuide"), nullptr);
   EXPECT_TRUE(prompts.fileRequests.empty());
 
   ASSERT_TRUE(workflow().insertStentSurface(meshToPolyData(&first), false));

@@ -254,10 +254,8 @@ void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
   oxaDocument& model = m_doc.session().model();
   if (const CFlatMesh* reduction = stent.getReductionGuideMesh()) {
     m_doc.objects().insertSurfaceObject(reduction, "RGuide");
-  } else if (const oxaPolyData* earlier = m_doc.session().findObjectByName("RGuide")) {
-    // The guide of an earlier template is none of this one's, and would be printed beside it.
-    ONX_Model_Object record;
-    m_doc.objects().removeObjectById(record, earlier->ModelObjectId());
+  } else {
+    removeReductionGuide();
   }
   insertStentSurface(meshToPolyData(&mesh), true);
   // Closed is what the template export would write: one closed solid in the file's coordinates.

@@ -402,6 +402,8 @@ bool TemplateWorkflow::insertStentSurface(vtkPolyData* mesh, bool replace) {
     m_doc.display().setShowStent(false);
     ONX_Model_Object record;
     m_doc.objects().removeObjectById(record, existing->ModelObjectId());
+    // A template from a file comes with no guide of ours; a computed one brings its own.
+    if (!mesh) removeReductionGuide();
     if (!replace) return false;
   }
   if (!mesh) {
@@ -424,6 +426,13 @@ bool TemplateWorkflow::insertStentSurface(vtkPolyData* mesh, bool replace) {
                   "printerOffset");
   session.SetModifiedFlag(true);
   return true;
+}
+
+void TemplateWorkflow::removeReductionGuide() {
+  if (const oxaPolyData* guide = m_doc.session().findObjectByName("RGuide")) {
+    ONX_Model_Object record;
+    m_doc.objects().removeObjectById(record, guide->ModelObjectId());
+  }
 }
 
 bool TemplateWorkflow::designStepAvailable() const {

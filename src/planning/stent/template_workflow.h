@@ -79,7 +79,8 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
 
   /// The current jaw's template surface: an existing one goes first, after a question unless
   /// `replace`; without `replace` that is all. Then `mesh` becomes it, with its printer's name and
-  /// offset, or without a mesh one is imported from a file. False when nothing was inserted.
+  /// offset, or without a mesh one is imported from a file, where the reduction guide computed
+  /// with the template that went goes too. False when nothing was inserted.
   bool insertStentSurface(vtkPolyData* mesh, bool replace);
 
   /// Asks for the elevation, the width and the prolongation of the surface over the implants along
@@ -134,6 +135,8 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
   /// and locks the version.
   void takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
                         const std::vector<int>& sleevesLeftOut);
+  /// The reduction guide of the template there was, which would be printed beside the next.
+  void removeReductionGuide();
   bool designStepAvailable() const;
   PickOutcome place(const DesignPoint& point, bool onCurrentArch, bool altHeld);
   std::unique_ptr<ViewHost> makeViewHost();
