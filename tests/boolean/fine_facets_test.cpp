@@ -3,8 +3,11 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
+#include <vector>
 
 #include "kernel/base/transformation.h"
+#include "kernel/boolean/repair/box_cells.h"
 #include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
@@ -302,6 +305,34 @@ TEST(TemplateAnywhere, ASideThatRoundingWouldCloseIsKeptOpen) {
   const CgalVerdict cgal = judgeWithCgal(sphere);
   EXPECT_TRUE(cgal.closed);
   EXPECT_EQ(cgal.crossingPairs, 0u);
+}
+
+// The triangles that the changes add are found again by their boxes: small ones, slivers across
+// many fine cells and a few across many coarse ones, by boxes of all those sizes, as a search of
+// every box finds them.
+TEST(TemplateAnywhere, TheAddedTrianglesAreFoundByTheirBoxesAsASearchOfAllFindsThem) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> place(-20, 20), small(0, 0.3f), sliver(0, 5), wide(0, 40);
+  const auto boxOf = [&](std::uniform_real_distribution<float>& size) {
+    const Point3f low(place(random), place(random), place(random));
+    return Box3f(low, low + Vec3f(size(random), small(random), size(random)));
+  };
+  BoxCells cells;
+  std::vector<Box3f> boxes;
+  for (int item = 0; item < 3000; ++item) {
+    boxes.push_back(boxOf(item % 50 == 0 ? wide : item % 3 == 0 ? sliver : small));
+    cells.add(boxes.back(), item);
+  }
+  for (int search = 0; search < 600; ++search) {
+    const Box3f box = boxOf(search % 3 == 0 ? small : search % 3 == 1 ? sliver : wide);
+    std::vector<int> found = cells.meeting(box);
+    std::ranges::sort(found);
+    std::vector<int> all;
+    for (int item = 0; item < std::ssize(boxes); ++item) {
+      if (box.intersects(boxes[item])) all.push_back(item);
+    }
+    ASSERT_EQ(found, all) << "search " << search;
+  }
 }
 
 }  // namespace

@@ -5,66 +5,88 @@
 
 namespace {
 
-constexpr float kCell = 0.25f;
+constexpr float kFineCell = 0.25f;
+constexpr float kCoarseCell = 2.0f;
 constexpr long kMostCells = 64;
 
-std::pair<std::array<int, 3>, std::array<int, 3>> cellsOf(const Box3f& box) {
+struct Cells {
   std::array<int, 3> low{}, high{};
-  for (int i = 0; i < 3; ++i) {
-    low[i] = static_cast<int>(std::floor(box.min[i] / kCell));
-    high[i] = static_cast<int>(std::floor(box.max[i] / kCell));
-  }
-  return {low, high};
-}
 
-long cellCount(const std::array<int, 3>& low, const std::array<int, 3>& high) {
-  long count = 1;
-  for (int i = 0; i < 3; ++i) count *= static_cast<long>(high[i]) - low[i] + 1;
-  return count;
-}
-
-template <class Visit>
-void forEachCell(const std::array<int, 3>& low, const std::array<int, 3>& high, Visit&& visit) {
-  for (int x = low[0]; x <= high[0]; ++x) {
-    for (int y = low[1]; y <= high[1]; ++y) {
-      for (int z = low[2]; z <= high[2]; ++z) visit(std::array<int, 3>{x, y, z});
+  Cells(const Box3f& box, float cell) {
+    for (int i = 0; i < 3; ++i) {
+      low[i] = static_cast<int>(std::floor(box.min[i] / cell));
+      high[i] = static_cast<int>(std::floor(box.max[i] / cell));
     }
   }
-}
+  long count() const {
+    long count = 1;
+    for (int i = 0; i < 3; ++i) count *= static_cast<long>(high[i]) - low[i] + 1;
+    return count;
+  }
+  template <class Visit>
+  void forEach(Visit&& visit) const {
+    for (int x = low[0]; x <= high[0]; ++x) {
+      for (int y = low[1]; y <= high[1]; ++y) {
+        for (int z = low[2]; z <= high[2]; ++z) visit(std::array<int, 3>{x, y, z});
+      }
+    }
+  }
+};
 
 }  // namespace
 
 void BoxCells::add(const Box3f& box, int item) {
   const int k = static_cast<int>(m_boxes.size());
   m_boxes.emplace_back(box, item);
-  const auto [low, high] = cellsOf(box);
-  if (cellCount(low, high) > kMostCells) {
-    m_wide.push_back(k);
+  const Cells coarse(box, kCoarseCell);
+  if (coarse.count() > kMostCells) {
+    m_widest.push_back(k);
     return;
   }
-  forEachCell(low, high, [&](const Cell& cell) { m_cells[cell].push_back(k); });
+  coarse.forEach([&](const Cell& cell) { m_coarseAll[cell].push_back(k); });
+  const Cells fine(box, kFineCell);
+  if (fine.count() > kMostCells) {
+    coarse.forEach([&](const Cell& cell) { m_coarseWide[cell].push_back(k); });
+  } else {
+    fine.forEach([&](const Cell& cell) { m_fine[cell].push_back(k); });
+  }
 }
 
+// A small box looks in the fine cells for the small boxes and in the coarse ones for the wide; a
+// larger one in the coarse cells for all.
 std::vector<int> BoxCells::meeting(const Box3f& box) const {
   std::vector<int> found;
+  m_seen.resize(m_boxes.size(), 0);
+  if (++m_search == 0) {
+    std::ranges::fill(m_seen, 0);
+    m_search = 1;
+  }
   const auto visit = [&](const std::vector<int>& places) {
     for (const int k : places) {
+      if (m_seen[k] == m_search) continue;
+      m_seen[k] = m_search;
       const auto& [other, item] = m_boxes[k];
       if (box.intersects(other)) found.push_back(item);
     }
   };
-  visit(m_wide);
-  const auto [low, high] = cellsOf(box);
-  if (cellCount(low, high) > kMostCells) {
-    for (const auto& [other, item] : m_boxes) {
-      if (box.intersects(other)) found.push_back(item);
-    }
-  } else {
-    forEachCell(low, high, [&](const Cell& cell) {
-      if (const auto at = m_cells.find(cell); at != m_cells.end()) visit(at->second);
+  const auto visitCells = [&](const Grid& grid, const Cells& cells) {
+    cells.forEach([&](const Cell& cell) {
+      if (const auto at = grid.find(cell); at != grid.end()) visit(at->second);
     });
+  };
+  visit(m_widest);
+  const Cells fine(box, kFineCell);
+  const Cells coarse(box, kCoarseCell);
+  if (fine.count() <= kMostCells) {
+    visitCells(m_fine, fine);
+    visitCells(m_coarseWide, coarse);
+  } else if (coarse.count() <= kMostCells) {
+    visitCells(m_coarseAll, coarse);
+  } else {
+    for (int k = 0; k < std::ssize(m_boxes); ++k) {
+      if (m_seen[k] == m_search) continue;
+      if (box.intersects(m_boxes[k].first)) found.push_back(m_boxes[k].second);
+    }
   }
-  std::ranges::sort(found);
-  found.erase(std::ranges::unique(found).begin(), found.end());
   return found;
 }

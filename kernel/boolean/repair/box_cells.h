@@ -7,13 +7,14 @@
 
 #include "kernel/base/box.h"
 
-/// Items with boxes, found again by a box through a grid of cells that their boxes cover; those
-/// over many cells lie in a list of their own. For few items among many, which a tree of all would
-/// have to be rebuilt for.
+/// Items with boxes, found again by a box through grids of cells that their boxes cover: a fine
+/// grid for small boxes, a coarse one for those over many fine cells, and a list for those over
+/// many coarse cells. For few items among many, which a tree of all would have to be rebuilt for.
 class BoxCells {
  public:
   void add(const Box3f& box, int item);
-  /// The items whose boxes meet the box, each once, in rising order.
+  /// The items whose boxes meet the box, each once, in no particular order. Not on several
+  /// threads at once.
   std::vector<int> meeting(const Box3f& box) const;
 
  private:
@@ -25,8 +26,13 @@ class BoxCells {
              (static_cast<std::size_t>(c[2]) * 83492791);
     }
   };
+  using Grid = std::unordered_map<Cell, std::vector<int>, CellHash>;  ///< Places in `m_boxes`.
 
   std::vector<std::pair<Box3f, int>> m_boxes;
-  std::unordered_map<Cell, std::vector<int>, CellHash> m_cells;  ///< Places in `m_boxes`.
-  std::vector<int> m_wide;  ///< Places in `m_boxes` of those over many cells.
+  Grid m_fine;                           ///< The small boxes.
+  Grid m_coarseWide;                     ///< The boxes over many fine cells.
+  Grid m_coarseAll;                      ///< All boxes but those over many coarse cells.
+  std::vector<int> m_widest;             ///< Places in `m_boxes` of those over many coarse cells.
+  mutable std::vector<unsigned> m_seen;  ///< For each place, the last search that met it.
+  mutable unsigned m_search = 0;
 };
