@@ -130,4 +130,59 @@ TEST(TurnedSliceRows, SamplesAreVtksLinearSamplesRounded) {
   EXPECT_LT(offByOne, samples / 100) << offByOne << " of " << samples;
 }
 
+// Where the places fall on whole quarters of a pixel the weights are exact, and so is each sample:
+// the bilinear value of the slice bordered by air, rounded half away from zero as every other voxel
+// of the import. Greys at both ends of the 16 bits keep the sums from wrapping, neighbours that
+// differ by one put negative values on halves, and slices one pixel wide or high keep the wide
+// path from reading beyond them. Each row has more points than a group of eight and a tail.
+TEST(TurnedSliceRows, QuarterPixelPlacesGiveExactValuesRounded) {
+  struct Slice {
+    int columns, rows;
+    std::vector<std::int16_t> pixels;
+  };
+  const std::vector<Slice> slices = {
+      {9, 4, {-32768, 32767,  -32768, -3,    -4,    -1,    0,    1,      32767,  //
+              32767,  -32768, 32767,  -4,    -3,    0,     -1,   2,      32766,  //
+              -1,     -2,     -3,     -4,    -5,    -6,    -7,   -8,     -9,     //
+              -32768, -32768, 32767,  32767, -1023, -1024, 3071, -32767, 32767}},
+      {1, 7, {-5, -6, 32767, -32768, -2, -1, 40}},
+      {7, 1, {-5, -6, 32767, -32768, -2, -1, 40}},
+      {2, 2, {-32768, -1, 32767, -2}},
+  };
+  struct Row {
+    std::array<double, 2> c, step;
+  };
+  const std::vector<Row> rows = {
+      {{-1.75, 0.25}, {0.5, 0}},      // along the first row, in from the air and out
+      {{-0.5, 2.5}, {0.25, 0}},       // between rows, on the halves
+      {{9.25, 3.75}, {-0.5, -0.25}},  // backwards from beyond the last corner
+      {{0, -1.5}, {0, 0.25}},         // down the first column
+      {{-1, -1}, {0.25, 0.25}},       // the diagonal
+  };
+  for (const Slice& slice : slices) {
+    const auto pixel = [&](int i, int j) -> double {
+      const bool inside = i >= 0 && i < slice.columns && j >= 0 && j < slice.rows;
+      return inside ? slice.pixels[j * slice.columns + i] : kAirGrey;
+    };
+    for (const Row& row : rows) {
+      for (const bool wide : {true, false}) {
+        constexpr int kCount = 45;
+        std::vector<std::int16_t> line(kCount);
+        sampleSliceRow(slice.pixels, slice.columns, slice.rows, line.data(), kCount, row.c,
+                       row.step, {0, 0}, wide);
+        for (int n = 0; n < kCount; ++n) {
+          const double u = row.c[0] + n * row.step[0], v = row.c[1] + n * row.step[1];
+          const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+          const double fu = u - i, fv = v - j;
+          const double upper = pixel(i, j) * (1 - fu) + pixel(i + 1, j) * fu;
+          const double lower = pixel(i, j + 1) * (1 - fu) + pixel(i + 1, j + 1) * fu;
+          ASSERT_EQ(line[n], std::round(upper * (1 - fv) + lower * fv))
+              << "at (" << u << ", " << v << ") on a slice of " << slice.columns << " x "
+              << slice.rows << (wide ? ", wide" : ", portable");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
