@@ -60,16 +60,12 @@ GuideResult Run::compute() {
   print(" *** starting Unite-Operations *** \n");
   auto body = unite(m_bodies, tr("The template could not be built: %1 could not be united with "
                                  "the rest: %2"));
+  EarlyOffset offset = m_offset.valid() ? m_offset.get() : EarlyOffset{};
   preview(body.get());
   step();
   stopTest();
-  // The union is done before the scan's offset: the bores are cut meanwhile where they can be.
-  const bool boresFirst = boresGoFirst();
-  auto bored = boresFirst ? cutBores(std::make_unique<CFlatMesh>(*body)) : nullptr;
-  EarlyOffset offset = m_offset.valid() ? m_offset.get() : EarlyOffset{};
 
-  auto guide = subtractScan(bored ? *bored : *body, std::move(offset), *body);
-  bored.reset();
+  auto guide = subtractScan(*body, std::move(offset));
   body.reset();
   if (!m_after.empty()) {
     print(" *** starting Unite-After-Operation *** \n");
@@ -83,7 +79,7 @@ GuideResult Run::compute() {
   }
   addMucosaSupports(guide);
   engraveLabel(guide);
-  if (!boresFirst) guide = cutBores(std::move(guide));
+  guide = cutBores(std::move(guide));
   keepJoinedPart(guide);
   std::unique_ptr<CFlatMesh> reductionGuide;
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);

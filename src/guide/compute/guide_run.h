@@ -113,18 +113,9 @@ class Run {
     /// The offset made ready to be taken away, where no curtain can change it.
     std::optional<BooleanOperand> operand;
   };
-  /// Takes the scan away from the body; whether the body reaches over the scan's border, and where
-  /// the offset is held near it, is told by `united`, the body before anything was cut from it.
-  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body, EarlyOffset offset,
-                                          const CFlatMesh& united);
+  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body, EarlyOffset offset);
   void addMucosaSupports(std::unique_ptr<CFlatMesh>& guide);
   void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
-  /// The label's text, and the arch that carries it; none where no arch can.
-  std::optional<QString> labelText(const iTorv::NurbsSurf** arch) const;
-  /// Whether the bores can be cut from the united body, while the scan's offset is still being
-  /// made: so where nothing joins the template after the scan is taken away and no label is
-  /// engraved on it, as taking away the one and then the other leaves the same solid.
-  bool boresGoFirst() const;
   /// Where the label's letters point their tops: away from the teeth, along the working
   /// direction, or where a new design puts it for the jaw.
   Vec3d labelUp() const {

@@ -110,22 +110,11 @@ void Run::logAllSolids() {
   dumpLogged(all.get(), "boolean.pol");
 }
 
-std::optional<QString> Run::labelText(const iTorv::NurbsSurf** arch) const {
-  double best = 0;
-  *arch = longestArch(&best);
-  return composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset,
-                           *arch ? best : 0);
-}
-
-bool Run::boresGoFirst() const {
-  const iTorv::NurbsSurf* arch = nullptr;
-  return !m_bores.empty() && m_after.empty() && m_mucosa.count() == 0 &&
-         !m_snapshot.reductionSurface && !labelText(&arch);
-}
-
 void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
-  const iTorv::NurbsSurf* longest = nullptr;
-  const auto text = labelText(&longest);
+  double best = 0;
+  const iTorv::NurbsSurf* longest = longestArch(&best);
+  const auto text = composeGuideLabel(m_snapshot.label, m_snapshot.caseId, m_snapshot.printerOffset,
+                                      longest ? best : 0);
   if (!text) {
     if (!m_snapshot.label.isEmpty() || !m_snapshot.caseId.isEmpty()) {
       m_warnings.push_back(

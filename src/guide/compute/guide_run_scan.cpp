@@ -32,8 +32,7 @@ void Run::startOffset() {
   });
 }
 
-std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset offset,
-                                             const CFlatMesh& united) {
+std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset offset) {
   print(" *** starting final Diff-Operation *** \n");
   if (!m_snapshot.scan || m_snapshot.scan->getNumberOfPolygons() == 0) {
     throw Stop{GuideStatus::noScan,
@@ -41,10 +40,10 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
   }
   PreparedScan prepared = std::move(offset.prepared);
   if (offset.partsReachOver &&
-      reachesOverTheBorder(*prepared.surface, united, m_snapshot.workingDirection)) {
+      reachesOverTheBorder(*prepared.surface, body, m_snapshot.workingDirection)) {
     // The curtain changes the scan, which moves out again from there.
     prepared.mesh = std::move(prepared.surface);
-    prepared = finishScanForDifference(std::move(prepared), united, m_snapshot.workingDirection,
+    prepared = finishScanForDifference(std::move(prepared), body, m_snapshot.workingDirection,
                                        kScanClearance);
     offset.operand.reset();
   }
