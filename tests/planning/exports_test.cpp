@@ -621,6 +621,27 @@ TEST_F(PlanningExport, Rhino3dmReadsTheCadFilesLayersAndValidBodiesInTheScansFra
   }
 }
 
+// With both jaws' scans in the case, every file of the lower jaw's planning lies in the lower
+// scan's frame, whichever scan the case lists last.
+TEST_F(PlanningExport, WithBothJawsScansEveryFileLiesInTheCurrentJawsScansFrame) {
+  place(addMesh(model, "CommonUJ"), scan, kStentPlacement);
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  const ON_Xform toScan = kModelPlacement.Inverse() * kImplantPlacement;
+  const auto implant =
+      readStl(exportFolder + "/Components of " + name + "-all.stl/Implant-36-" + name + ".stl");
+  ASSERT_GT(implant->GetNumberOfPoints(), 20);
+  EXPECT_LT(offFrustum(implant, toScan.Inverse(), 0, -10, 2, 1.6), 1e-3);
+  const nlohmann::json cad = readWithRhino3dm((exportFolder + '/' + name + "-all.3dm").toStdString());
+  std::vector<nlohmann::json> lines;
+  for (const auto& object : cad["objects"]) {
+    if (object["type"] == "LineCurve") lines.push_back(object);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  expectLineBetween(lines[0], toScan * ON_3dPoint(0, 0, -10), toScan * ON_3dPoint(0, 0, 14));
+}
+
 // What a lab sees in the CAD file: every object named by its kind, and an implant's by its tooth
 // in the case's notation, on the layer its kind belongs to.
 class CadObjectNames : public PlanningExport {};

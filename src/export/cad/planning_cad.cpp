@@ -137,7 +137,7 @@ struct PlacedMesh {
 // `modelScan`.
 ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input,
                        std::vector<PlacedMesh>& templates, PlacedMesh& modelScan) {
-  std::optional<ON_Xform> brick, scan, waxup;
+  std::optional<ON_Xform> brick, scan, otherScan, waxup;
   for (oxaPolyData* object : document.getPolyDataList(Scope::CurrentVersion)) {
     const QString name = getObjectUserDataNameW(object);
     const bool placed = object->getMesh() && findOxaUserData(object);
@@ -170,9 +170,14 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
       waxup = placement.Inverse();
     } else if (name == QLatin1String("CommonLJ") || name == QLatin1String("CommonUJ")) {
       layer = CadLayer::Model;
-      scan = placement.Inverse();
-      if (name == QLatin1String(input.lowerJaw ? "CommonLJ" : "CommonUJ"))
+      // The jaw's own scan gives the frame, as it does for the planning's STL files beside this
+      // one; the other jaw's only where the case holds none of its own.
+      if (name == QLatin1String(input.lowerJaw ? "CommonLJ" : "CommonUJ")) {
+        scan = placement.Inverse();
         modelScan = {object, placement};
+      } else {
+        otherScan = placement.Inverse();
+      }
     }
     // As the STL's components are named: a scan body by its implant's tooth.
     model.AddObject(std::move(mesh), layer,
@@ -182,6 +187,7 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
   if (input.faltrumEdition) {
     return input.editionReference ? input.editionReference->Inverse() : ON_Xform::Identity();
   }
+  if (!scan) scan = otherScan;
   return brick ? *brick : scan ? *scan : waxup ? *waxup : ON_Xform::Identity();
 }
 
