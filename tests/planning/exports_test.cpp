@@ -633,7 +633,8 @@ TEST_F(PlanningExport, WithBothJawsScansEveryFileLiesInTheCurrentJawsScansFrame)
       readStl(exportFolder + "/Components of " + name + "-all.stl/Implant-36-" + name + ".stl");
   ASSERT_GT(implant->GetNumberOfPoints(), 20);
   EXPECT_LT(offFrustum(implant, toScan.Inverse(), 0, -10, 2, 1.6), 1e-3);
-  const nlohmann::json cad = readWithRhino3dm((exportFolder + '/' + name + "-all.3dm").toStdString());
+  const nlohmann::json cad =
+      readWithRhino3dm((exportFolder + '/' + name + "-all.3dm").toStdString());
   std::vector<nlohmann::json> lines;
   for (const auto& object : cad["objects"]) {
     if (object["type"] == "LineCurve") lines.push_back(object);
