@@ -33,22 +33,29 @@ const test::ScratchFolder& folder() {
   return scratch;
 }
 
-/// The same series turned by 15 degrees about the patient's long axis, which the import samples
-/// anew along the patient's axes.
-const std::filesystem::path& turnedFolder() {
-  static const std::filesystem::path turned = folder() / "turned";
+/// The same series turned by `degrees` about `axis` (in the patient's coordinates), which the
+/// import samples anew along the patient's axes.
+std::filesystem::path turnedFolder(std::string_view name, std::array<double, 3> axis,
+                                   double degrees) {
+  const std::filesystem::path turned = folder() / name;
   if (!std::filesystem::exists(turned)) {
-    test::runPython(folder().path(), R"(
+    const auto number = [](double value) { return std::to_string(value); };
+    test::runPython(folder().path(), "axis = [" + number(axis[0]) + ", " + number(axis[1]) + ", " +
+                                         number(axis[2]) + "]\ndegrees = " + number(degrees) +
+                                         "\nturned = \"" + std::string(name) + "\"\n" + R"(
 import glob, math, os, numpy, pydicom
-c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
-rotation = numpy.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
-os.makedirs("turned")
+x, y, z = numpy.array(axis, float) / numpy.linalg.norm(axis)
+c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
+rotation = numpy.array([[c + x * x * (1 - c), x * y * (1 - c) - z * s, x * z * (1 - c) + y * s],
+                        [y * x * (1 - c) + z * s, c + y * y * (1 - c), y * z * (1 - c) - x * s],
+                        [z * x * (1 - c) - y * s, z * y * (1 - c) + x * s, c + z * z * (1 - c)]])
+os.makedirs(turned)
 for name in glob.glob("dicom/*.dcm"):
     d = pydicom.dcmread(name)
     axes = numpy.array(d.ImageOrientationPatient, float).reshape(2, 3) @ rotation.T
     d.ImageOrientationPatient = [f"{v:.6f}" for v in axes.flatten()]
     d.ImagePositionPatient = [f"{v:.4f}" for v in rotation @ numpy.array(d.ImagePositionPatient, float)]
-    d.save_as(os.path.join("turned", os.path.basename(name)))
+    d.save_as(os.path.join(turned, os.path.basename(name)))
 )");
   }
   return turned;
@@ -120,7 +127,16 @@ void FolderToVolume(benchmark::State& state) { importsOf(folder() / "dicom", sta
 
 // The same slices turned, sampled anew into a grid that holds them all, about 1.5 times as many
 // voxels. Should take at most twice the straight import's CPU time and memory.
-void TurnedFolderToVolume(benchmark::State& state) { importsOf(turnedFolder(), state); }
+void TurnedFolderToVolume(benchmark::State& state) {
+  importsOf(turnedFolder("turned", {0, 0, 1}, 15), state);
+}
+
+// The same slices turned by 90 degrees about a slanted axis: laid along the patient's axes in
+// another order they are still turned by tens of degrees, and the grid that holds them all has
+// about three times the straight volume's voxels, which its memory cannot be kept below.
+void SlantedQuarterTurnFolderToVolume(benchmark::State& state) {
+  importsOf(turnedFolder("slanted", {1, -2, 0.5}, 90), state);
+}
 
 void FolderToVolumeWithItk(benchmark::State& state) {
   const std::string dicom = folder() / "dicom";
@@ -200,6 +216,7 @@ void inWallTime(benchmark::internal::Benchmark* run) {
 
 BENCHMARK(FolderToVolume)->Apply(inWallTime);
 BENCHMARK(TurnedFolderToVolume)->Apply(inWallTime);
+BENCHMARK(SlantedQuarterTurnFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FolderToVolumeWithItk)->Apply(inWallTime);
 BENCHMARK(TurnedSliceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(FolderToVolumeAgainstItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
