@@ -52,6 +52,18 @@ class FineFacetRemoval {
     m_around.resize(m_points.size());
     m_frozen.assign(m_points.size(), 0);
     m_ofPolygon.assign(mesh.getNumberOfPolygons(), -1);
+    // Each vertex's list gets room for its triangles and a few that changes put in.
+    constexpr std::size_t kRoomForChanges = 4;
+    std::vector<int> triangles(m_points.size(), 0);
+    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+      for (const int corner : mesh.getPolygonVertices(polygon)) ++triangles[corner];
+    }
+    for (std::size_t v = 0; v < m_points.size(); ++v)
+      m_around[v].reserve(triangles[v] + kRoomForChanges);
+    const std::size_t given = mesh.getNumberOfPolygons();
+    m_triangles.reserve(given + given / 8);
+    m_alive.reserve(given + given / 8);
+    m_marked.reserve(given + given / 8);
     for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
       const auto corners = mesh.getPolygonVertices(polygon);
       if (corners.size() != 3) {
