@@ -969,6 +969,29 @@ TEST_F(PlanningExport, WithABrickTheFilesLieInTheBricksFrameAndOnRequestInTheCas
   }
 }
 
+// The other jaw's brick, listed last, moves neither file of this jaw's planning.
+TEST_F(PlanningExport, TheOtherJawsBrickLeavesTheFilesInThisJawsBricksFrame) {
+  const ON_Xform brickPlacement = ON_Xform::Translation({-7, 3, 2});
+  place(addMesh(model, "Lego3002LJ"), tetrahedron(3), brickPlacement);
+  place(addMesh(model, "Lego3002UJ"), tetrahedron(3), kStentPlacement);
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false));
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  const ON_Xform toBrick = brickPlacement.Inverse() * kImplantPlacement;
+  const auto implant =
+      readStl(exportFolder + "/Components of " + name + "-all.stl/Implant-36-" + name + ".stl");
+  ASSERT_GT(implant->GetNumberOfPoints(), 20);
+  EXPECT_LT(offFrustum(implant, toBrick.Inverse(), 0, -10, 2, 1.6), 1e-3);
+  const nlohmann::json cad =
+      readWithRhino3dm((exportFolder + '/' + name + "-all.3dm").toStdString());
+  std::vector<nlohmann::json> lines;
+  for (const auto& object : cad["objects"]) {
+    if (object["type"] == "LineCurve") lines.push_back(object);
+  }
+  ASSERT_FALSE(lines.empty());
+  expectLineBetween(lines[0], toBrick * ON_3dPoint(0, 0, -10), toBrick * ON_3dPoint(0, 0, 14));
+}
+
 // The slices of a mirrored CT lie in the reverse of the series' order: in the series'
 // coordinates the planning would stand on the other side of the patient.
 class MirroredExports : public PlanningExport {};

@@ -137,12 +137,16 @@ struct PlacedMesh {
 // `modelScan`.
 ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input,
                        std::vector<PlacedMesh>& templates, PlacedMesh& modelScan) {
-  std::optional<ON_Xform> brick, scan, otherScan, waxup;
+  std::optional<ON_Xform> brick, otherBrick, scan, otherScan, waxup;
   for (oxaPolyData* object : document.getPolyDataList(Scope::CurrentVersion)) {
     const QString name = getObjectUserDataNameW(object);
     const bool placed = object->getMesh() && findOxaUserData(object);
     if (isBrick(name)) {
-      if (placed) brick = getObjectUserDataXform(object).Inverse();
+      // As the scan below: the jaw's own brick before the other jaw's.
+      if (placed && name == QLatin1String(input.lowerJaw ? "Lego3002LJ" : "Lego3002UJ"))
+        brick = getObjectUserDataXform(object).Inverse();
+      else if (placed)
+        otherBrick = getObjectUserDataXform(object).Inverse();
       continue;
     }
     if (isJawMarker(name)) continue;
@@ -187,6 +191,7 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
   if (input.faltrumEdition) {
     return input.editionReference ? input.editionReference->Inverse() : ON_Xform::Identity();
   }
+  if (!brick) brick = otherBrick;
   if (!scan) scan = otherScan;
   return brick ? *brick : scan ? *scan : waxup ? *waxup : ON_Xform::Identity();
 }
