@@ -21,6 +21,11 @@ using Vector3 = CVector<double, 3>;
 /// Sampling points this far beyond the first or the last slice still take its values.
 constexpr double kSliceSlack = 1e-6;
 
+/// A layer of the grid this close to a slice, in slices, lies in it: the grid's origin, reckoned
+/// from the slices' places, may leave every layer a few units in the last place off the slices,
+/// and the other slice's share would move no sample by a millionth of a grey value.
+constexpr double kInTheSlice = 1e-11;
+
 std::array<Vector3, 3> axesOf(const DicomImageLocation& slice) {
   return {slice.rowDirection, slice.columnDirection, slice.getImagePlaneNormal()};
 }
@@ -473,8 +478,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
     }
     const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);
     const double t = std::clamp(s - below, 0.0, 1.0);
-    if (t == 0 || t == 1) {
-      const int k = t == 0 ? below : below + 1;
+    if (t <= kInTheSlice || t >= 1 - kInTheSlice) {
+      const int k = t <= kInTheSlice ? below : below + 1;
       samplers[k].line(to, count, {c[0], c[1]}, {step[0], step[1]}, offsets[k]);
       return;
     }
