@@ -34,15 +34,18 @@ const test::ScratchFolder& folder() {
 }
 
 /// The same series turned by `degrees` about `axis` (in the patient's coordinates), which the
-/// import samples anew along the patient's axes.
+/// import samples anew along the patient's axes. With `feetFirst`, the slices lie `feetFirst` mm
+/// apart from the top down and their columns run backwards, so that their normal points to the
+/// feet.
 std::filesystem::path turnedFolder(std::string_view name, std::array<double, 3> axis,
-                                   double degrees) {
+                                   double degrees, double feetFirst = 0) {
   const std::filesystem::path turned = folder() / name;
   if (!std::filesystem::exists(turned)) {
     const auto number = [](double value) { return std::to_string(value); };
     test::runPython(folder().path(), "axis = [" + number(axis[0]) + ", " + number(axis[1]) + ", " +
                                          number(axis[2]) + "]\ndegrees = " + number(degrees) +
-                                         "\nturned = \"" + std::string(name) + "\"\n" + R"(
+                                         "\nfeetFirst = " + number(feetFirst) + "\nturned = \"" +
+                                         std::string(name) + "\"\n" + R"(
 import glob, math, os, numpy, pydicom
 x, y, z = numpy.array(axis, float) / numpy.linalg.norm(axis)
 c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
@@ -50,8 +53,15 @@ rotation = numpy.array([[c + x * x * (1 - c), x * y * (1 - c) - z * s, x * z * (
                         [y * x * (1 - c) + z * s, c + y * y * (1 - c), y * z * (1 - c) - x * s],
                         [z * x * (1 - c) - y * s, z * y * (1 - c) + x * s, c + z * z * (1 - c)]])
 os.makedirs(turned)
-for name in glob.glob("dicom/*.dcm"):
+names = sorted(glob.glob("dicom/*.dcm"), key=lambda n: -float(pydicom.dcmread(n).ImagePositionPatient[2]))
+for k, name in enumerate(names):
     d = pydicom.dcmread(name)
+    if feetFirst:
+        position, along = list(map(float, d.ImagePositionPatient)), list(map(float, d.ImageOrientationPatient))
+        position[2] = 50 - k * feetFirst
+        d.ImagePositionPatient = [f"{v:.4f}" for v in position]
+        d.ImageOrientationPatient = [f"{v:.6f}" for v in along[:3] + [-v for v in along[3:]]]
+        d.SliceThickness = feetFirst
     axes = numpy.array(d.ImageOrientationPatient, float).reshape(2, 3) @ rotation.T
     d.ImageOrientationPatient = [f"{v:.6f}" for v in axes.flatten()]
     d.ImagePositionPatient = [f"{v:.4f}" for v in rotation @ numpy.array(d.ImagePositionPatient, float)]
@@ -129,6 +139,13 @@ void FolderToVolume(benchmark::State& state) { importsOf(folder() / "dicom", sta
 // voxels. Should take at most twice the straight import's CPU time and memory.
 void TurnedFolderToVolume(benchmark::State& state) {
   importsOf(turnedFolder("turned", {0, 0, 1}, 15), state);
+}
+
+// The same turn with the slices 0.33 mm apart and their normal pointing to the feet: the grid's
+// origin then lies a few units in the last place off the slices, and its layers must still take
+// one slice each.
+void FeetFirstTurnedFolderToVolume(benchmark::State& state) {
+  importsOf(turnedFolder("feetFirst", {0, 0, 1}, 15, 0.33), state);
 }
 
 // The same slices turned by 90 degrees about a slanted axis: laid along the patient's axes in
@@ -216,6 +233,7 @@ void inWallTime(benchmark::internal::Benchmark* run) {
 
 BENCHMARK(FolderToVolume)->Apply(inWallTime);
 BENCHMARK(TurnedFolderToVolume)->Apply(inWallTime);
+BENCHMARK(FeetFirstTurnedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(SlantedQuarterTurnFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FolderToVolumeWithItk)->Apply(inWallTime);
 BENCHMARK(TurnedSliceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
