@@ -148,6 +148,12 @@ void FeetFirstTurnedFolderToVolume(benchmark::State& state) {
   importsOf(turnedFolder("feetFirst", {0, 0, 1}, 15, 0.33), state);
 }
 
+// The same slices tipped by 15 degrees about the patient's left-right axis: each row of the grid
+// keeps its place between two slices and takes both.
+void TippedFolderToVolume(benchmark::State& state) {
+  importsOf(turnedFolder("tipped", {1, 0, 0}, 15), state);
+}
+
 // The same slices turned by 90 degrees about a slanted axis: laid along the patient's axes in
 // another order they are still turned by tens of degrees, and the grid that holds them all has
 // about three times the straight volume's voxels, which its memory cannot be kept below.
@@ -234,6 +240,7 @@ void inWallTime(benchmark::internal::Benchmark* run) {
 BENCHMARK(FolderToVolume)->Apply(inWallTime);
 BENCHMARK(TurnedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FeetFirstTurnedFolderToVolume)->Apply(inWallTime);
+BENCHMARK(TippedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(SlantedQuarterTurnFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FolderToVolumeWithItk)->Apply(inWallTime);
 BENCHMARK(TurnedSliceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
