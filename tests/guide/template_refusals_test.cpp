@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <array>
 #include <memory>
 
 #include "guide/compute/guide_computation.h"
@@ -7,6 +8,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/box_mesh.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/support/mesh_shapes.h"
 
 // What a design that cannot be built is told: the element, the sleeve and the place to change, or
 // that the program failed where the design is sound.
@@ -175,15 +177,40 @@ std::shared_ptr<CFlatMesh> scanWithAPinchedRim() {
   return nullptr;
 }
 
-// The pieces of such a rim are all rim: none is closed as a hole, which would lay a patch across
-// the scan (on an upper arch cut across a tooth, under the oral wire, where a sound design was
-// then refused as the program's fault).
+// Such a rim is not closed as a hole, which would lay a patch across the scan (on an upper arch
+// cut across a tooth, under the oral wire, where a sound design was then refused as the program's
+// fault); only the notch at the vertex is.
 TEST(TemplateRefusals, ARimThatPassesAVertexTwiceStaysOpen) {
   const auto pinched = scanWithAPinchedRim();
   ASSERT_TRUE(pinched);
   const PreparedScan cleaned = cleanScanForDifference(*pinched, Vec3d(0, 0, 1));
-  EXPECT_TRUE(cleaned.gaps.empty());
-  EXPECT_EQ(longestLoop(*cleaned.mesh), longestLoop(*pinched));
+  for (const ScanGap& gap : cleaned.gaps) EXPECT_LT(gap.width, 3);
+  EXPECT_EQ(longestLoop(*cleaned.mesh), longestLoop(*test::phantomScan()));
+}
+
+// A hole of the scan that meets its rim at one vertex is still a hole: the pinched rim's notch
+// grown into the scan, away from the rim, by rings of facets.
+TEST(TemplateRefusals, AHoleThatMeetsTheRimAtAVertexIsClosed) {
+  auto holed = scanWithAPinchedRim();
+  ASSERT_TRUE(holed);
+  const auto whole = test::phantomScan();
+  std::vector<char> onRim(holed->getNumberOfVertices(), 0);
+  for (int vertex = 0; vertex < whole->getNumberOfVertices(); ++vertex)
+    onRim[vertex] = whole->isBoundaryVertex(vertex);
+  for (int ring = 0; ring < 15; ++ring) {
+    std::vector<int> gone;
+    for (int polygon = 0; polygon < holed->getNumberOfPolygons(); ++polygon) {
+      bool byHole = false, touchesRim = false;
+      holed->forEachSide(polygon, [&](int from, int to) {
+        byHole = byHole || holed->findPolygonWithSide(to, from) < 0;
+        touchesRim = touchesRim || onRim[from] || onRim[to];
+      });
+      if (byHole && !touchesRim) gone.push_back(polygon);
+    }
+    holed->deletePolygons(gone);
+  }
+  const PreparedScan cleaned = cleanScanForDifference(*holed, Vec3d(0, 0, 1));
+  EXPECT_EQ(longestLoop(*cleaned.mesh), longestLoop(*whole));
 }
 
 }  // namespace

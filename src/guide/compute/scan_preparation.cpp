@@ -32,8 +32,9 @@ constexpr double kHoleClosing = 1.01;
 // The part keeps its longest loop open, which is its border; all others are holes, however wide:
 // one left open would become a shaft. A border that passes a vertex twice, as where a cut runs
 // between two facets that meet at a corner, is found as several loops that share that vertex:
-// each that runs mostly along the border is a piece of it, and closing one would lay a patch
-// across the scan. Gives the closings wider than can be trusted.
+// the longest that runs mostly along the border is the border, and closing it would lay a patch
+// across the scan; the others there are holes that meet it at that vertex. Gives the closings
+// wider than can be trusted.
 std::vector<ScanGap> closePartHoles(CFlatMesh& part) {
   const MK::List<Mesh::EdgeList> rims = part.getBoundaryLoops();
   int longest = 0;
@@ -43,16 +44,19 @@ std::vector<ScanGap> closePartHoles(CFlatMesh& part) {
     if (loop.count() < longest) continue;
     for (const Mesh::CPolygonEdge& side : loop) border.emplace(side.from, side.to);
   }
+  const MK::List<Mesh::EdgeList> loops = findSimpleLoops(part);
+  const Mesh::EdgeList* rim = nullptr;
+  for (const Mesh::EdgeList& loop : loops) {
+    const auto along = std::ranges::count_if(loop, [&](const Mesh::CPolygonEdge& side) {
+      return border.contains({side.from, side.to});
+    });
+    if (2 * along > loop.count() && (!rim || loop.count() > rim->count())) rim = &loop;
+  }
   const int before = part.getNumberOfPolygons();
   {
     LoopFiller filler(part);
-    for (const Mesh::EdgeList& loop : findSimpleLoops(part)) {
-      const auto along = std::ranges::count_if(loop, [&](const Mesh::CPolygonEdge& side) {
-        return border.contains({side.from, side.to});
-      });
-      if (loop.count() < longest && 2 * along <= loop.count()) {
-        filler.fill(loop, true, kHoleClosing);
-      }
+    for (const Mesh::EdgeList& loop : loops) {
+      if (loop.count() < longest && &loop != rim) filler.fill(loop, true, kHoleClosing);
     }
   }
   std::vector<ScanGap> gaps;
