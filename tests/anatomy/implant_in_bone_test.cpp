@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "anatomy/jaw_split.h"
 #include "anatomy/ridge/body_in_bone.h"
 #include "anatomy/ridge/bone_ridge.h"
 #include "anatomy/ridge/grey_values.h"
@@ -234,7 +235,8 @@ std::string tableOf(const std::vector<PositionResult>& results) {
                                      "its body would leave the bone",
                                      "its body would reach beyond the CT",
                                      "the CT ends too near to tell a gap from a tooth",
-                                     "too near a neighbouring tooth's root"};
+                                     "too near a neighbouring tooth's root",
+                                     "the only bone found is the opposing jaw's"};
   std::ostringstream table;
   table << "| implant | tooth | crown | default implant | crest off the phantom's | "
            "body in its bone | nearest root from its body | moved along the arch |\n"
@@ -507,4 +509,45 @@ TEST_F(ImplantInBone, TheDefaultImplantKeepsItsClearanceToTheRootsBesideIt) {
       std::cout << name << ": refused, " << search.toRoot << " mm from a root\n";
     }
   }
+}
+
+// An arch drawn through the other jaw, as when its handles are dragged in a slice through the
+// opposing teeth: below an upper arch at the mandible's height, or above a lower one at the
+// maxilla's, the search took the other jaw's bone for the case's ridge, its implant turned as the
+// case's jaw's but standing in the opposing jaw beside its canal. Where the jaws part is known
+// from the rows of teeth, no site lies beyond it, at any tooth position or height of the arch.
+TEST_F(ImplantInBone, AnArchDrawnThroughTheOtherJawFindsNoSiteInThatJaw) {
+  vtkImageData& bite = biteCt();
+  const phantom::Truth& truth = phantom::biteTruth();
+  Box3d region;
+  for (const auto& point : truth.arch) region.include(Point3d(point.data()));
+  region.widen(10);
+  region.min[2] = -25, region.max[2] = 25;
+  const auto split = findJawSplit(bite, region);
+  ASSERT_TRUE(split);
+  const ImplantSize size = kSizes[0];
+  int queries = 0, stoodBeyond = 0;
+  for (const int quadrant : {1, 2, 3, 4}) {
+    for (int position = 1; position <= 7; ++position) {
+      const int fdi = 10 * quadrant + position;
+      const ArchPlace arch = archPlace(fdi);
+      const double toOther = arch.upper ? -1 : 1;
+      // From the other row's crowns down (or up) through its roots and ridge.
+      for (double into = 3; into <= 18; into += 1) {
+        const double height = split->z + toOther * into;
+        RidgeQuery query = defaultQuery(arch, greyOf(700), height, size);
+        query.jawsPart = split->z;
+        const RidgeSearch search = searchRidge(bite, query);
+        ++queries;
+        if (!search.site) continue;
+        const double beyond = toOther * (search.site->crest[2] - split->z);
+        if (beyond <= 0) continue;
+        ++stoodBeyond;
+        ADD_FAILURE() << fdi << " with the arch at z = " << height << " stands in the other jaw at "
+                      << search.site->crest;
+      }
+    }
+  }
+  std::cout << stoodBeyond << " of " << queries << " sites in the other jaw, where the jaws part at z = "
+            << split->z << "\n";
 }

@@ -25,6 +25,8 @@
 #include "tests/support/biting_jaw.h"
 #include "tests/support/gap_at_46.h"
 #include "tests/support/imported_volume.h"
+#include "tests/support/phantom_data.h"
+#include "tools/phantom/phantom.h"
 #include "views/render_widget.h"
 
 namespace {
@@ -333,5 +335,94 @@ TEST_F(ImplantInBoneInANarrowGap, TheChartsImplantIsNotInsertedAndTheUserIsToldO
                                     "should keep 1\\.5 mm from the roots beside it).*The "
                                     "implant was not inserted.*"));
 }
+
+}  // namespace
+
+namespace {
+
+/// The patient who bites, with both jaws' rows of teeth meeting at z = 0.
+vtkImageData& bothJawsCt() {
+  static const ImagePointer bite = [] {
+    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
+    options.low = {-50, -45, options.low[2]};
+    options.high = {50, 40, options.high[2]};
+    return test::imageOf(phantom::makeVolume(options));
+  }();
+  return *bite;
+}
+
+/// How a case over both jaws has its arch: dragged by its handles in the axial slice that the
+/// views show first, at `height`, through the mandible.
+struct ArchSlice {
+  int jaw;
+  double height;
+  const char* name;
+};
+
+class ImplantInBoneOnBothJaws : public ImplantInBone, public testing::WithParamInterface<ArchSlice> {
+ protected:
+  ImplantInBoneOnBothJaws() : ImplantInBone(bothJawsCt(), archText(kLowerJaw), 800) {
+    const int jaw = GetParam().jaw;
+    if (jaw == kUpperJaw) {
+      session.setCurrentJaw(kUpperJaw);
+      doc.anatomy().showJawWidgets(kUpperJaw, false);
+    }
+    doc.anatomy().applyRemoteBiteSpline(archText(jaw));
+    doc.anatomy().setArchPlaced(jaw, true);
+  }
+
+  std::string archText(int jaw) const {
+    const auto& arch = phantom::biteTruth().arch;
+    std::ostringstream text;
+    text << (jaw == kUpperJaw ? "UpperJaw " : "LowerJaw ") << jaw;
+    for (const auto& handle : {arch.front(), arch[arch.size() / 2], arch.back()})
+      text << ' ' << handle[0] << ' ' << handle[1] << ' ' << GetParam().height;
+    text << " -1";
+    return text.str();
+  }
+};
+
+// Above an upper arch drawn through the mandible, the chart's 15 stood in the mandible's bone
+// beside its canal, turned as an upper implant, and nothing was said. No chart implant stands
+// beyond where the rows meet; one refused over an arch drawn in the opposing jaw says where to
+// draw it, and over the case's own jaw says nothing of it.
+TEST_P(ImplantInBoneOnBothJaws, NoChartImplantStandsInTheOpposingJaw) {
+  const bool upper = GetParam().jaw == kUpperJaw;
+  const bool archInTheOtherJaw = upper ? GetParam().height < 0 : GetParam().height > 0;
+  int refused = 0;
+  for (const int position : {1, 3, 4, 5, 6, 7}) {
+    for (const int quadrant : upper ? std::array{1, 2} : std::array{3, 4}) {
+      const int fdi = 10 * quadrant + position;
+      SCOPED_TRACE(fdi);
+      const auto point = doc.implants().getToothPointOnSpline(quadrant, position);
+      ASSERT_TRUE(point);
+      ASSERT_NEAR((*point)[2], GetParam().height, 0.5) << "the arch is not in its slice";
+      viewed.prompts.shown.clear();
+      const oxaImplant* implant = clickTooth(fdi);
+      if (implant) {
+        const double shoulder = shoulderOf(*implant)[2];
+        EXPECT_TRUE(upper ? shoulder > 0 : shoulder < 0)
+            << "in the opposing jaw at " << shoulderOf(*implant);
+        ASSERT_TRUE(doc.implants().deleteImplantAtPosition(quadrant, position));
+        continue;
+      }
+      ++refused;
+      ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
+      const int arch = count(viewed.prompts.text(),
+                             upper ? "Here the arch of the upper jaw lies in the lower jaw: draw it "
+                                     "through the upper teeth\\."
+                                   : "Here the arch of the lower jaw lies in the upper jaw: draw it "
+                                     "through the lower teeth\\.");
+      EXPECT_EQ(arch, archInTheOtherJaw ? 1 : 0) << viewed.prompts.text();
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothCases, ImplantInBoneOnBothJaws,
+    testing::Values(ArchSlice{kUpperJaw, -11, "UpperThroughTheMandible"},
+                    ArchSlice{kLowerJaw, -11, "LowerThroughItsOwnBone"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -413,9 +413,16 @@ RidgeSearch keptFromRoots(const GreyValues& grey, const RidgeQuery& query, const
   return again;
 }
 
+/// Whether the crest lies beyond where the jaws part, in the opposing jaw.
+bool inTheOtherJaw(const RidgeQuery& query, const Point3d& crest) {
+  if (!query.jawsPart || std::abs(query.outward[2]) < 1e-9) return false;
+  return (crest[2] - *query.jawsPart) * query.outward[2] > 0;
+}
+
 RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMove) {
   RidgeSearch search;
   bool sawBone = false, sawTooth = false, sawBeyond = false, sawUnseenWalls = false;
+  bool sawOtherJaw = false;
   std::vector<Point3d> tried;
   const auto places = placesBelow(grey, query.boneLevel, query.point, query.outward);
   for (const Point3d& place : places) {
@@ -434,6 +441,11 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
     if (std::ranges::any_of(tried, same)) continue;
     tried.push_back(top);
     const RidgeSite site = centred(grey, query, top);
+    // The opposing jaw's ridge would take the implant, turned as this jaw's, into its bone.
+    if (inTheOtherJaw(query, site.crest) || inTheOtherJaw(query, top)) {
+      sawOtherJaw = true;
+      continue;
+    }
     // A tooth standing below the arch's point is judged there too, not only where the ridge's
     // middle was found beside it.
     const ToothJudgement tooth = toothAtEither(grey, query, site, top);
@@ -463,6 +475,7 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
                 : sawUnseenWalls ? RidgeMiss::WallsBeyondCt
                 : sawTooth       ? RidgeMiss::Tooth
                 : sawBone        ? RidgeMiss::BodyOutside
+                : sawOtherJaw    ? RidgeMiss::OtherJaw
                                  : RidgeMiss::NoBone;
   return search;
 }

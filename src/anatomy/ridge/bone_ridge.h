@@ -23,6 +23,10 @@ struct RidgeQuery {
   double depth = 10;
   /// The implant's, whose body must lie in the bone below the crest.
   double radius = 2;
+  /// In a CT of both jaws, the height along the CT's z where their rows of teeth meet; beyond it,
+  /// on the side `outward` points to, lies the opposing jaw, whose bone is no site. None where it
+  /// is not known.
+  std::optional<double> jawsPart = std::nullopt;
 };
 
 /// Why no site was found.
@@ -37,6 +41,8 @@ enum class RidgeMiss {
   /// A body standing there would come nearer than `kRootClearance` to a tooth's root beside it,
   /// or stand in one, and the gap leaves no room to move it along the arch.
   NearRoot,
+  /// The only bone found for a body lies beyond where the jaws part, in the opposing jaw.
+  OtherJaw,
 };
 
 /// What an implant's body keeps from the root of a neighbouring tooth, in mm: the usual clinical
@@ -85,6 +91,9 @@ struct RidgeSearch {
 /// runs through such a root stands in it. Where the body would come nearer, the site moves along
 /// the arch, away from that root, by up to 4 mm, if the root on the other side leaves room; else
 /// no site is taken.
+///
+/// Where the query knows where the jaws part, a crest beyond it is the opposing jaw's and is
+/// passed over.
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query);
 inline std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
   return searchRidge(ct, query).site;

@@ -14,6 +14,7 @@
 #include "implants/implant.h"
 #include "kernel/nurbs/facetting/arc_length.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/alignment/other_jaw.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
@@ -34,6 +35,9 @@ namespace {
 /// How deep the ridge is followed, and how wide the body judged, for an implant without sizes.
 constexpr double kDefaultRidgeDepth = 10;
 constexpr double kDefaultRadius = 2;
+/// Beyond where the rows of teeth meet by more than this, the arch's point lies in the opposing
+/// jaw's teeth or bone, not among the cusps of both rows.
+constexpr double kArchInTheOtherJaw = 2;
 
 }  // namespace
 
@@ -52,6 +56,9 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
       curve ? tooth_geometry::buccalDirection(*curve, point, outward) : std::optional<Vec3d>();
   if (!volume || !volume->getImageData() || !across) return RidgeSite{point, outward};
   const double radius = diameter > 0 ? diameter / 2 : kDefaultRadius;
+  // In a CT of both jaws, the opposing jaw's bone is no site: the reference plane may lie low or
+  // high, the rows of teeth tell where the jaws part.
+  const auto split = findCaseJawSplit(m_doc);
   const RidgeSearch search = searchRidge(
       *volume->getImageData(),
       {.point = point,
@@ -59,7 +66,8 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
        .across = *across,
        .boneLevel = static_cast<double>(m_doc.session().options().m_nVolumeViewBoneLevel),
        .depth = length > 0 ? length : kDefaultRidgeDepth,
-       .radius = radius});
+       .radius = radius,
+       .jawsPart = split ? std::optional(split->z) : std::nullopt});
   if (search.site) return search.site;
   const QString tooth =
       QString::number(undoToothNumber(m_doc.session().model(), quadrant, position));
@@ -133,7 +141,25 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                       .arg(tooth, width, kept);
       break;
     }
+    case RidgeMiss::OtherJaw:
+      why = text(QT_TRANSLATE_NOOP("Message",
+                                   "At tooth %1 the only bone found for the implant is the lower "
+                                   "jaw's, below where the rows of teeth meet."),
+                 QT_TRANSLATE_NOOP("Message",
+                                   "At tooth %1 the only bone found for the implant is the upper "
+                                   "jaw's, above where the rows of teeth meet."))
+                .arg(tooth);
+      break;
   }
+  // Where the arch was drawn through the opposing jaw, that is what to change.
+  if (split && std::abs(outward[2]) > 1e-9 &&
+      (point[2] - split->z) * outward[2] > kArchInTheOtherJaw)
+    why += text(QT_TRANSLATE_NOOP("Message",
+                                  " Here the arch of the upper jaw lies in the lower jaw: draw it "
+                                  "through the upper teeth."),
+                QT_TRANSLATE_NOOP("Message",
+                                  " Here the arch of the lower jaw lies in the upper jaw: draw it "
+                                  "through the lower teeth."));
   return std::nullopt;
 }
 
