@@ -548,6 +548,6 @@ TEST_F(ImplantInBone, AnArchDrawnThroughTheOtherJawFindsNoSiteInThatJaw) {
       }
     }
   }
-  std::cout << stoodBeyond << " of " << queries << " sites in the other jaw, where the jaws part at z = "
-            << split->z << "\n";
+  std::cout << stoodBeyond << " of " << queries
+            << " sites in the other jaw, where the jaws part at z = " << split->z << "\n";
 }

@@ -359,7 +359,8 @@ struct ArchSlice {
   const char* name;
 };
 
-class ImplantInBoneOnBothJaws : public ImplantInBone, public testing::WithParamInterface<ArchSlice> {
+class ImplantInBoneOnBothJaws : public ImplantInBone,
+                                public testing::WithParamInterface<ArchSlice> {
  protected:
   ImplantInBoneOnBothJaws() : ImplantInBone(bothJawsCt(), archText(kLowerJaw), 800) {
     const int jaw = GetParam().jaw;
@@ -408,21 +409,21 @@ TEST_P(ImplantInBoneOnBothJaws, NoChartImplantStandsInTheOpposingJaw) {
       }
       ++refused;
       ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
-      const int arch = count(viewed.prompts.text(),
-                             upper ? "Here the arch of the upper jaw lies in the lower jaw: draw it "
-                                     "through the upper teeth\\."
-                                   : "Here the arch of the lower jaw lies in the upper jaw: draw it "
-                                     "through the lower teeth\\.");
+      const int arch =
+          count(viewed.prompts.text(),
+                upper ? "Here the arch of the upper jaw lies in the lower jaw: draw it "
+                        "through the upper teeth\\."
+                      : "Here the arch of the lower jaw lies in the upper jaw: draw it "
+                        "through the lower teeth\\.");
       EXPECT_EQ(arch, archInTheOtherJaw ? 1 : 0) << viewed.prompts.text();
     }
   }
   EXPECT_GT(refused, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothCases, ImplantInBoneOnBothJaws,
-    testing::Values(ArchSlice{kUpperJaw, -11, "UpperThroughTheMandible"},
-                    ArchSlice{kLowerJaw, -11, "LowerThroughItsOwnBone"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothCases, ImplantInBoneOnBothJaws,
+                         testing::Values(ArchSlice{kUpperJaw, -11, "UpperThroughTheMandible"},
+                                         ArchSlice{kLowerJaw, -11, "LowerThroughItsOwnBone"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
