@@ -194,8 +194,9 @@ TEST(WeldTolerance, CoordinateToleranceFollowsTheBulkOfTheVertices) {
 namespace {
 
 // Far more points than the threads' search is used for, nearly all alone; among them rows of
-// points 0.6 tolerances apart, in the list's order and against it. Each point of a row joins the
-// earliest kept point within reach, so every other one is kept.
+// points 0.6 tolerances apart, in the list's order and against it, and a pair on either side of a
+// corner of the search's cells. Each point of a row joins the earliest kept point within reach, so
+// every other one is kept.
 TEST(WeldTolerance, RowsOfClosePointsAmongManyWeldInTheListsOrder) {
   constexpr double kTolerance = 1e-4;
   constexpr float kStep = 0.6 * kTolerance;
@@ -205,6 +206,9 @@ TEST(WeldTolerance, RowsOfClosePointsAmongManyWeldInTheListsOrder) {
   const std::vector<int> backward = {5'000, 30'000, 70'000};
   for (std::size_t k = 0; k < forward.size(); ++k) points[forward[k]] = {0.5f + k * kStep, 7, 1};
   for (std::size_t k = 0; k < backward.size(); ++k) points[backward[k]] = {3.5f - k * kStep, 7, 1};
+  constexpr float kAside = 0.25 * kTolerance;
+  points[80'000] = {5 + kAside, 9 + kAside, 1 + kAside};
+  points[50'000] = {5 - kAside, 9 - kAside, 1 - kAside};
 
   const std::vector<int> targets = Mesh::findKeptPoints(points, kTolerance);
   std::vector<int> expected(points.size());
@@ -212,6 +216,7 @@ TEST(WeldTolerance, RowsOfClosePointsAmongManyWeldInTheListsOrder) {
   for (const auto& row : {forward, backward}) {
     for (std::size_t k = 1; k < row.size(); k += 2) expected[row[k]] = row[k - 1];
   }
+  expected[80'000] = 50'000;
   EXPECT_EQ(targets, expected);
 }
 

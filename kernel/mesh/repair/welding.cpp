@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <numeric>
 
 #include "kernel/base/parallel.h"
@@ -7,6 +10,72 @@
 #include "kernel/mesh/search/spatial_hash.h"
 
 namespace Mesh {
+
+namespace {
+
+using CellKey = std::array<std::int64_t, 3>;
+
+// The cell of a grid of the given inverse size that holds the point moved by `shift` on each axis,
+// as the spatial hash numbers its cells.
+CellKey cellOf(const Point3f& point, double inverseSize, double shift = 0) {
+  CellKey key;
+  for (int k = 0; k < 3; ++k) {
+    const double scaled = (point[k] + shift) * inverseSize;
+    const double bounded = scaled > -1e18 ? std::min(scaled, 1e18) : -1e18;
+    const auto truncated = static_cast<std::int64_t>(bounded);
+    key[k] = truncated - (bounded < static_cast<double>(truncated));
+  }
+  return key;
+}
+
+struct CellEntry {
+  CellKey key;
+  int at;  ///< In the list of candidates.
+
+  auto operator<=>(const CellEntry&) const = default;
+};
+
+// Whether each candidate has another candidate strictly closer than the tolerance. The candidates
+// are sorted by their cells on the cores, and each looks in the cells that its ball reaches.
+std::vector<char> findCrowdedPoints(std::span<const Point3f> points,
+                                    std::span<const int> candidates, double tolerance,
+                                    double cellSize) {
+  const int count = static_cast<int>(candidates.size());
+  const double inverseSize = 1 / std::max(cellSize, 1e-8);
+  std::vector<CellEntry> cells(candidates.size());
+  parallelForBlocks(count, 1 << 14, [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) cells[k] = {cellOf(points[candidates[k]], inverseSize), k};
+  });
+  parallelSort(cells);
+  const double squaredRadius = tolerance * tolerance;
+  std::vector<char> crowded(candidates.size());
+  parallelForBlocks(count, 1 << 14, [&](int begin, int end) {
+    for (int k = begin; k < end; ++k) {
+      const Point3f& point = points[candidates[k]];
+      const CellKey low = cellOf(point, inverseSize, -tolerance);
+      const CellKey high = cellOf(point, inverseSize, tolerance);
+      for (std::int64_t x = low[0]; x <= high[0] && !crowded[k]; ++x) {
+        for (std::int64_t y = low[1]; y <= high[1] && !crowded[k]; ++y) {
+          for (std::int64_t z = low[2]; z <= high[2] && !crowded[k]; ++z) {
+            const CellKey key{x, y, z};
+            auto at = std::ranges::lower_bound(cells, CellEntry{key, -1});
+            for (; at != cells.end() && at->key == key; ++at) {
+              if (at->at == k) continue;
+              const Point3f& near = points[candidates[at->at]];
+              if (squaredDistance(near.data(), point.data(), 3) < squaredRadius) {
+                crowded[k] = 1;
+                break;
+              }
+            }
+          }
+        }
+      }
+    }
+  });
+  return crowded;
+}
+
+}  // namespace
 
 // Only kept points enter the hash. A point with no other within the tolerance is kept and draws
 // none to it: in a large list, the points that have a neighbour are found first, on the cores, and
@@ -26,18 +95,7 @@ std::vector<int> findKeptPoints(std::span<const Point3f> points, double toleranc
     if (isFine(points[index])) candidates.push_back(index);
   }
   if (candidates.size() >= std::size_t{1} << 16) {
-    C3DHash<IndexedPoint<float>> all(cellSize);
-    const int candidateCount = static_cast<int>(candidates.size());
-    all.reserve(candidateCount, candidateCount);
-    for (const int index : candidates) all.add({points[index], index});
-    std::vector<char> crowded(candidates.size());
-    parallelForBlocks(candidateCount, 1 << 14, [&](int begin, int end) {
-      for (int k = begin; k < end; ++k) {
-        const int index = candidates[k];
-        all.forEachWithinRadius(points[index], tolerance,
-                                [&](const auto& near) { crowded[k] |= near.index != index; });
-      }
-    });
+    const std::vector<char> crowded = findCrowdedPoints(points, candidates, tolerance, cellSize);
     std::size_t left = 0;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       if (crowded[k]) candidates[left++] = candidates[k];
