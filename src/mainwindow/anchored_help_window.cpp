@@ -52,6 +52,12 @@ void AnchoredHelpWindow::anchor() {
       }
     }
     if (m_placer && isVisible()) place = m_placer(QRect(place, size()));
+  } else {
+    // Put near the left or lower edge, it would reach out of a window made smaller, and off a
+    // small screen: it stays inside until the window is large enough again.
+    const QSize room = parentWidget()->size() - size();
+    place = {std::clamp(place.x(), 0, std::max(0, room.width())),
+             std::clamp(place.y(), 0, std::max(0, room.height()))};
   }
   move(parentWidget()->mapToGlobal(place));
 }

@@ -30,7 +30,7 @@ class AnchoredHelpWindow : public HelpWindow {
   /// shown, hidden, moved or resized: what the placer keeps clear lies in it.
   void follow(QWidget& widget);
   /// Dragged by the user since it was last put in its place: it stays where the user put it,
-  /// making way for nothing, until it is moved again.
+  /// making way for nothing but the window's edges, until it is moved again.
   bool isPlacedByUser() const { return m_placedByUser; }
 
  protected:

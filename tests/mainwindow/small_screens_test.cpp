@@ -282,6 +282,32 @@ TEST_P(SmallScreens, AHelpDraggedByTheUserStaysWhereItWasPut) {
   }
 }
 
+// Dragged to the window's lower left corner, the help stays inside the window as it is made
+// smaller, its text whole, and goes back to where it was put once the window is as large again.
+TEST_P(SmallScreens, AHelpDraggedToACornerStaysInsideASmallerWindow) {
+  HelpPresenter& help = window->helpPresenter();
+  help.showHelpWindow(help.getStepHelpText(Occlusion), 0, true);
+  settle();
+  AnchoredHelpWindow& note = window->helpWindow();
+  ASSERT_TRUE(note.isVisible());
+  const QPoint target = window->mapToGlobal(QPoint(1, window->height() - note.height() - 1));
+  QTest::mousePress(&note, Qt::LeftButton, {}, {5, 5});
+  QMouseEvent move(QEvent::MouseMove, target - note.pos() + QPoint(5, 5), target + QPoint(5, 5),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(&note, &move);
+  QTest::mouseRelease(&note, Qt::LeftButton, {}, target - note.pos() + QPoint(5, 5));
+  settle();
+  ASSERT_EQ(note.pos(), target);
+  for (const QSize size : {GetParam() - QSize(200, 150), GetParam()}) {
+    window->resize(size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }));
+    settle();
+    EXPECT_TRUE(QRect(window->mapToGlobal(QPoint()), window->size()).contains(note.frameGeometry()))
+        << size.width() << "x" << size.height();
+  }
+  EXPECT_EQ(note.pos(), target);
+}
+
 // The matching's scan view stands over the coronal view and gives up its right end to the help:
 // its buttons stay whole and apart.
 TEST_P(SmallScreens, TheScanViewOfTheMatchingShowsItsButtonsApart) {
