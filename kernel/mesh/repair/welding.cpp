@@ -49,27 +49,32 @@ std::vector<char> findCrowdedPoints(std::span<const Point3f> points,
   parallelSort(cells);
   const double squaredRadius = tolerance * tolerance;
   std::vector<char> crowded(candidates.size());
+  // A point's own cell lies round it in the sorted list; the ball rarely reaches another.
   parallelForBlocks(count, 1 << 14, [&](int begin, int end) {
-    for (int k = begin; k < end; ++k) {
+    for (int i = begin; i < end; ++i) {
+      const int k = cells[i].at;
+      const CellKey& own = cells[i].key;
       const Point3f& point = points[candidates[k]];
+      const auto near = [&](const CellEntry& entry) {
+        return squaredDistance(points[candidates[entry.at]].data(), point.data(), 3) <
+               squaredRadius;
+      };
+      bool found = false;
+      for (int j = i - 1; !found && j >= 0 && cells[j].key == own; --j) found = near(cells[j]);
+      for (int j = i + 1; !found && j < count && cells[j].key == own; ++j) found = near(cells[j]);
       const CellKey low = cellOf(point, inverseSize, -tolerance);
       const CellKey high = cellOf(point, inverseSize, tolerance);
-      for (std::int64_t x = low[0]; x <= high[0] && !crowded[k]; ++x) {
-        for (std::int64_t y = low[1]; y <= high[1] && !crowded[k]; ++y) {
-          for (std::int64_t z = low[2]; z <= high[2] && !crowded[k]; ++z) {
+      for (std::int64_t x = low[0]; x <= high[0] && !found; ++x) {
+        for (std::int64_t y = low[1]; y <= high[1] && !found; ++y) {
+          for (std::int64_t z = low[2]; z <= high[2] && !found; ++z) {
             const CellKey key{x, y, z};
+            if (key == own) continue;
             auto at = std::ranges::lower_bound(cells, CellEntry{key, -1});
-            for (; at != cells.end() && at->key == key; ++at) {
-              if (at->at == k) continue;
-              const Point3f& near = points[candidates[at->at]];
-              if (squaredDistance(near.data(), point.data(), 3) < squaredRadius) {
-                crowded[k] = 1;
-                break;
-              }
-            }
+            for (; !found && at != cells.end() && at->key == key; ++at) found = near(*at);
           }
         }
       }
+      crowded[k] = found;
     }
   });
   return crowded;
