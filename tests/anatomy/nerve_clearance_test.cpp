@@ -5,6 +5,7 @@
 #include "anatomy/nerves/nerve_clearance.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
 #include "kernel/archive/xform.h"
+#include "tests/support/event_waits.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(NerveCollisionDetector, LastOfABurstIsReported) {
     detector.startDetection({0, implant, cylinder, {canalAlongY(8, -5)}});
     EXPECT_TRUE(detector.isBusy());
   }
-  ASSERT_TRUE(reports.wait(10'000));
+  ASSERT_TRUE(reports.wait(test::kHungMs));
   // Checks that were overtaken are not reported, and nothing follows the newest.
   EXPECT_FALSE(reports.wait(300));
   ASSERT_EQ(reports.count(), 1);
@@ -170,10 +171,10 @@ TEST(NerveCollisionDetector, CheckAfterAReportRunsAgain) {
   CNerveCollisionDetector detector;
   QSignalSpy reports(&detector, &CNerveCollisionDetector::finished);
   detector.startDetection(requestWith({canalAlongY(5, -5)}));
-  ASSERT_TRUE(reports.wait(10'000));
+  ASSERT_TRUE(reports.wait(test::kHungMs));
   EXPECT_FALSE(detector.lastReport().sides[0].contact);
   detector.startDetection(requestWith({canalAlongY(3, -5)}));
-  ASSERT_TRUE(reports.wait(10'000));
+  ASSERT_TRUE(reports.wait(test::kHungMs));
   EXPECT_TRUE(detector.lastReport().sides[0].contact);
   EXPECT_EQ(detector.lastReport().serial, 2u);
 }

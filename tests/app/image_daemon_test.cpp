@@ -7,6 +7,7 @@
 
 #include "app/image_daemon.h"
 #include "support/files/platform.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/python.h"
 #include "tests/views/four_views.h"
 
@@ -18,19 +19,17 @@ class ImageDaemon : public test::FourViews {
     loadBead({0, 0, 0});
     ASSERT_TRUE(daemon.listenOnLoopback());
     client.connectToHost(QHostAddress::LocalHost, daemon.serverPort());
-    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(client.waitForConnected(test::kHungMs));
   }
 
   /// The reply lines to one request line.
   QList<QByteArray> ask(const QByteArray& line, int replies) {
     client.write(line + "\n");
     QList<QByteArray> lines;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          while (client.canReadLine()) lines << client.readLine();
-          return lines.size() >= replies || client.state() != QTcpSocket::ConnectedState;
-        },
-        20'000));
+    EXPECT_TRUE(test::waitUntil([&] {
+      while (client.canReadLine()) lines << client.readLine();
+      return lines.size() >= replies || client.state() != QTcpSocket::ConnectedState;
+    }));
     while (client.canReadLine()) lines << client.readLine();
     return lines;
   }

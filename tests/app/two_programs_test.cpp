@@ -64,7 +64,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 constexpr char kArguments[] = "TL_TWO_PROGRAMS_ARGUMENTS";
 constexpr char kExchange[] = "TL_TWO_PROGRAMS_FOLDER";
@@ -72,9 +71,7 @@ constexpr char kDataRoot[] = "TL_TWO_PROGRAMS_DATA_ROOT";
 constexpr char kRequester[] = "TL_TWO_PROGRAMS_REQUESTER";
 constexpr char kSampleCompany[] = "Sample (not for clinical use)";
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 120s) {
-  return QTest::qWaitFor(done, static_cast<int>(limit.count()));
-}
+bool waitFor(const std::function<bool()>& done) { return test::waitUntil(done); }
 
 fs::path exchange() { return qEnvironmentVariable(kExchange).toStdString(); }
 
@@ -195,7 +192,7 @@ void planAsRequester(CTarveluneApp& app) {
   // As at the release of a handle: the change is a step of undo, which the partner takes.
   doc.workflow().pushUndoCommand(
       std::make_unique<oxaUndoSpline>(doc, kLowerJaw, before, moved.str()));
-  ASSERT_TRUE(waitFor([&] { return spline->toString() != before; }, 10s));
+  ASSERT_TRUE(waitFor([&] { return spline->toString() != before; }));
   writeJson(exchange() / "requester.json", summary(doc));
 }
 
@@ -299,7 +296,7 @@ TEST(TwoProgramsOneCase, WhatOnePlansArrivesInTheOtherAndBothCopiesHoldTheOwners
   ASSERT_TRUE(launcher.openCaseAsPartner(caseId)) << prompts.text();
   ASSERT_TRUE(waitFor([&] { return fs::exists(folder / "partner-ready"); }));
   ASSERT_TRUE(launcher.openCase(caseId)) << prompts.text();
-  ASSERT_TRUE(waitFor([&] { return !launcher.isBusy(); }, 240s));
+  ASSERT_TRUE(waitFor([&] { return !launcher.isBusy(); }));
   qunsetenv(kExchange);
 
   const QJsonObject requester = readJson(folder / "requester-saved.json");

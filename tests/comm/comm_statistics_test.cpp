@@ -7,6 +7,7 @@
 #include "comm/order_forms.h"
 #include "comm/web_uploads.h"
 #include "shell/shell_server.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell_client.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/served_account.h"
@@ -50,7 +51,7 @@ class CommStatistics : public ServedAccount {
     const QString log = QString::fromStdString(pipe.log().text(sharesPersonalTexts));
     // The connection sends its log on the way out.
     shell.reset();
-    uploads.waitForAll(500ms, 10);
+    uploads.waitForAll(test::kHung, 1);
     return log;
   }
 

@@ -23,6 +23,7 @@
 #include "support/files/files.h"
 #include "support/settings/version.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell_client.h"
 #include "tests/support/python.h"
 #include "tests/support/scripted_prompts.h"
@@ -191,7 +192,7 @@ TEST_F(Comm, AShellThatDiesEndsTheWaitWithAMessage) {
   };
   EXPECT_FALSE(shell->saveCase({}));
   EXPECT_EQ(prompts.text(), "communication failed. (broken pipe?)");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return client.disconnections == 1; }));
+  EXPECT_TRUE(test::waitUntil([&] { return client.disconnections == 1; }));
   EXPECT_FALSE(shell->ensureConnected());
   EXPECT_FALSE(shell->sendCaseCommand("goodbye", false));
 }
@@ -283,7 +284,7 @@ TEST_F(Comm, TheFarewellGoesOutWhileTheLinkLasts) {
   std::shared_ptr<zarn::ICommObject> link = std::move(shell);
   farewell.setCommObject(link);
   farewell.sendReopenCase();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return request["command"] == "reOpenCase"; }));
+  ASSERT_TRUE(test::waitUntil([&] { return request["command"] == "reOpenCase"; }));
   EXPECT_EQ(parameters(), QJsonDocument::fromJson(R"({"userID":"42","caseID":""})").object());
 
   // The farewell does not keep the link: once it is gone, nothing can go out.
@@ -342,7 +343,7 @@ TEST_F(Comm, TheShellsOwnCommandsBecomeEventsAndAnswers) {
       [{"command":"startSessionPlanning","caseID":"7","sessionID":"s","remoteUserID":")" +
                 QByteArray(90, 'x') + R"("}]
       [{"command":"openCase","commandID":5,"parameters":{"caseID":9}}])");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return request["commandID"] == 5; }));
+  ASSERT_TRUE(test::waitUntil([&] { return request["commandID"] == 5; }));
   EXPECT_EQ(parameters(), QJsonDocument::fromJson(R"({"caseID":9,"userID":null})").object());
   ASSERT_EQ(client.events.size(), 3u);
   EXPECT_EQ(client.events[0]->object().at("owner"), "Bo");
@@ -357,7 +358,7 @@ TEST_F(Comm, ASecondSessionOnTheOpenCaseIsOfferedAndTheRunningOneKept) {
   client.caseId = "7";
   ASSERT_TRUE(shell->applyConnectionSettings("running", "1", "2", true));
   socket->write(R"([{"command":"startSessionPlanning","caseID":"7","sessionID":"s"}])");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !client.events.empty(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !client.events.empty(); }));
   ASSERT_EQ(client.events.size(), 1u);
   EXPECT_EQ(client.events[0]->number(), CTarveluneEvent::InviteToRemoteAssistance);
   EXPECT_FALSE(client.pendingSessionEntry);
@@ -445,7 +446,7 @@ TEST(CommWire, AnIndependentShellReadsTheRequestsAndItsAnswersArriveWhole) {
              {"-B", "-X", "utf8", test::sourcePath("tests/comm/wire_shell.py").c_str(), socketPath,
               (folder / "requests").c_str()});
   // The line may come in more than one read.
-  while (!peer.canReadLine()) ASSERT_TRUE(peer.waitForReadyRead(10'000));
+  while (!peer.canReadLine()) ASSERT_TRUE(peer.waitForReadyRead(test::kHungMs));
   ASSERT_EQ(peer.readLine(), "listening\n");
 
   FakeShellClient client;
@@ -467,7 +468,7 @@ TEST(CommWire, AnIndependentShellReadsTheRequestsAndItsAnswersArriveWhole) {
     EXPECT_FALSE(shell.getCaseAlias("42", "", "", alias));
     EXPECT_EQ(alias, "default");
   }
-  ASSERT_TRUE(peer.waitForFinished(10'000));
+  ASSERT_TRUE(peer.waitForFinished(test::kHungMs));
   EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
 
   ASSERT_EQ(client.events.size(), 2u);
@@ -508,7 +509,7 @@ TEST(ProcessRestart, TheProgramsOwnPathDoesNotBecomeACaseFile) {
   zarn::ProcessUtils().restartWithArguments(
       {"--gtest_filter=ProcessRestart.RestartedProgram", "-openMode=2"});
   qunsetenv("TARVELUNE_TEST_RESTART_RECORD");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 30'000));
+  ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(record); }));
 
   // Google Test takes its own arguments out of both lists.
   EXPECT_EQ(test::readBytes(record.toStdString()),

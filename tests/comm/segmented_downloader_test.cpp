@@ -11,6 +11,7 @@
 #include "comm/chunked_downloader.h"
 #include "shell/local_web_host.h"
 #include "shell/service_pages.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -62,7 +63,7 @@ class SegmentedDownloader : public testing::Test {
   }
 
   bool runToEnd() {
-    return QTest::qWaitFor([&] { return !finished.isEmpty() || !errors.empty(); }, 30'000);
+    return test::waitUntil([&] { return !finished.isEmpty() || !errors.empty(); });
   }
 
   static QByteArray sha256(const QByteArray& bytes) {
@@ -167,7 +168,7 @@ TEST_F(SegmentedDownloader, ADroppedConnectionIsAskedForAgainWhileRetriesLast) {
 
 TEST_F(SegmentedDownloader, ACancelledRequestIsNotRetried) {
   downloader.start(transfer());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ranges.isEmpty(); }, 10'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !ranges.isEmpty(); }));
   for (QNetworkReply* reply : network.findChildren<QNetworkReply*>()) {
     if (reply->isRunning()) reply->abort();
   }

@@ -20,6 +20,7 @@
 #include "controls/tool_button.h"
 #include "controls/volume_buttons_bar.h"
 #include "support/commands/command_sink.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -165,7 +166,7 @@ TEST(PopupBoxes, TheLockBoxStraddlesItsButtonUntilTheMouseLeaves) {
   placeSliceLockBox(box, button, elements);
   EXPECT_EQ(box.pos(), QPoint(240 - 81, 400 - 48));
   EXPECT_TRUE(box.isVisible() && elements.isHidden());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return box.isHidden(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return box.isHidden(); }));
 }
 
 TEST(PopupBoxes, AChoiceIsAnnouncedAtOnceAndClosesTheBoxLater) {
@@ -176,7 +177,7 @@ TEST(PopupBoxes, AChoiceIsAnnouncedAtOnceAndClosesTheBoxLater) {
   EXPECT_EQ(chosen.count(), 1);
   EXPECT_EQ(box.mode(), elementsControlBox::kShow);
   EXPECT_TRUE(box.isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return box.isHidden(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return box.isHidden(); }));
 }
 
 TEST(DialogPlacement, ADialogAtTheCursorStaysWhollyOnItsScreen) {

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/event_waits.h"
 #include "tests/support/qt_printers.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(ColorSelectionDialog, EmbedsAPickerWithoutButtonsAboveTheNote) {
   EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
 
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(test::waitExposed(&dialog));
   auto* note = dialog.findChild<QLabel*>("messageLabel");
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisible());
@@ -47,7 +48,7 @@ TEST(ColorSelectionDialog, EachColourIsReportedAndCancelOnlyCloses) {
   EXPECT_THAT(sent, testing::ElementsAre("255;0;0", "0;0;255"));
 
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(test::waitExposed(&dialog));
   QSignalSpy rejected(&dialog, &QDialog::rejected);
   QTest::mouseClick(dialog.findChild<QPushButton*>("cancelPushButton"), Qt::LeftButton);
   EXPECT_FALSE(dialog.isVisible());

@@ -26,6 +26,7 @@
 #include "export/report/text_template.h"
 #include "export/report/travex_plan.h"
 #include "tests/export/plan_page.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 
@@ -118,10 +119,10 @@ struct Conversion {
                             written = ok;
                             loop.quit();
                           }});
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(test::kHung, &loop, &QEventLoop::quit);
     loop.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(written.has_value()) << "no end within a minute";
+    ASSERT_TRUE(written.has_value()) << "no end: the conversion hangs";
   }
 };
 

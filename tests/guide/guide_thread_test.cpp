@@ -6,6 +6,7 @@
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/support/event_waits.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(GuideThread, RunsOnItsOwnThreadAndHandsTheTemplateOver) {
   QObject::connect(&thread, &computeStentThread::updatePreview,
                    [&previews](const std::shared_ptr<const CFlatMesh>&) { ++previews; });
   thread.start(QThread::LowPriority);
-  ASSERT_TRUE(thread.wait(60'000));
+  ASSERT_TRUE(thread.wait(test::kHungMs));
   QCoreApplication::processEvents();
   GuideResult result = thread.takeResult();
   ASSERT_TRUE(result.ok()) << result.message.toStdString();
@@ -43,7 +44,7 @@ TEST(GuideThread, EarlyStopCountsAndLeavesNoOldTemplate) {
   computeStentThread thread(stent, smallDesign());
   stent.setComputeState(1);
   thread.start();
-  ASSERT_TRUE(thread.wait(60'000));
+  ASSERT_TRUE(thread.wait(test::kHungMs));
   GuideResult result = thread.takeResult();
   EXPECT_EQ(result.status, GuideStatus::cancelled);
   takeGuideResult(stent, result);

@@ -8,6 +8,7 @@
 
 #include "shell/local_web_host.h"
 #include "shell/remote_relay.h"
+#include "tests/support/event_waits.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ class LocalWebHost : public testing::Test {
   }
 
   Fetched finish(QNetworkReply* reply) {
-    EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000));
+    EXPECT_TRUE(test::waitUntil([reply] { return reply->isFinished(); }));
     Fetched fetched{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                     reply->readAll(), reply->rawHeader("Content-Length")};
     reply->deleteLater();
@@ -42,9 +43,9 @@ class LocalWebHost : public testing::Test {
   QByteArray exchange(const QByteArray& bytes) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, host.port());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QTcpSocket::ConnectedState; }));
+    EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QTcpSocket::ConnectedState; }));
     socket.write(bytes);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QTcpSocket::UnconnectedState; }));
+    EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QTcpSocket::UnconnectedState; }));
     return socket.readAll();
   }
 
@@ -95,7 +96,7 @@ TEST_F(LocalWebHost, ABodyThatArrivesInPiecesIsReadWhole) {
   });
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, host.port());
-  ASSERT_TRUE(socket.waitForConnected(5000));
+  ASSERT_TRUE(socket.waitForConnected(test::kHungMs));
   socket.write("POST /stat HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n01234");
   socket.flush();
   // A whole request on a later connection: once it is answered, the host has read what the first
@@ -104,7 +105,7 @@ TEST_F(LocalWebHost, ABodyThatArrivesInPiecesIsReadWhole) {
   EXPECT_TRUE(exchange("GET /later HTTP/1.1\r\nHost: x\r\n\r\n").endsWith("OK!"));
   EXPECT_TRUE(seen.isEmpty());
   socket.write("56789");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return socket.state() == QTcpSocket::UnconnectedState; }));
+  ASSERT_TRUE(test::waitUntil([&] { return socket.state() == QTcpSocket::UnconnectedState; }));
   EXPECT_EQ(seen, "0123456789");
   EXPECT_TRUE(socket.readAll().endsWith("\r\n\r\nOK!"));
 }

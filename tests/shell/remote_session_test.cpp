@@ -22,6 +22,7 @@
 #include "shell/shell_server.h"
 #include "support/commands/application_event.h"
 #include "support/files/platform.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell_client.h"
 #include "tests/support/scripted_prompts.h"
 
@@ -79,15 +80,15 @@ class RemoteSession : public testing::Test {
     for (int i = from; i <= to; ++i) texts.push_back(std::to_string(i));
     return texts;
   }
-  bool waitForActions(const Side& side, std::size_t count, int milliseconds = 15'000) {
-    return QTest::qWaitFor([&] { return side.actions().size() >= count; }, milliseconds);
+  bool waitForActions(const Side& side, std::size_t count) {
+    return test::waitUntil([&] { return side.actions().size() >= count; });
   }
   /// Returns once two more polls of `user` have come: the first may have been on its way already,
   /// and the second comes only after the reply to the one before was taken in. Whatever the relay
   /// held for the user when called has arrived by then.
   bool awaitTwoPolls(const QString& user) {
     const int before = polls[user];
-    return QTest::qWaitFor([&] { return polls[user] >= before + 2; }, 15'000);
+    return test::waitUntil([&] { return polls[user] >= before + 2; });
   }
 
   // Ids as the shell may give them: nothing in them may change the request.
@@ -110,8 +111,8 @@ TEST_F(RemoteSession, MessagesArriveOnceAndInOrderInBatchesOfFive) {
   EXPECT_EQ(b.actions(), actionsFrom(1, 7));
   // The partner may take in the second batch before the sender has read the relay's answer, and
   // the sender's counts come as posted events after that.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return a.counts(Event::BytesSent).size() >= 2; }, 10'000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return a.counts(Event::PendingCommands).size() >= 9; }, 1'000));
+  ASSERT_TRUE(test::waitUntil([&] { return a.counts(Event::BytesSent).size() >= 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return a.counts(Event::PendingCommands).size() >= 9; }));
   EXPECT_EQ(a.counts(Event::BytesSent), (std::vector<std::int64_t>{5, 2}));
   EXPECT_EQ(a.channel.queuedLines(), 0u);
   // The queue's length after each line and after each batch.
@@ -127,7 +128,7 @@ TEST_F(RemoteSession, ABatchWhoseAnswerWasLostComesAgainAndIsAppliedOnce) {
   });
   openBoth();
   queueActions(a, 1, 2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return a.channel.queuedLines() == 0; }, 10'000));
+  ASSERT_TRUE(test::waitUntil([&] { return a.channel.queuedLines() == 0; }));
   queueActions(a, 3, 3);
   ASSERT_TRUE(waitForActions(b, 3));
   ASSERT_TRUE(awaitTwoPolls(kSecond));
@@ -171,7 +172,7 @@ TEST_F(RemoteSession, AWebHostStoppedAndStartedAgainLosesNothing) {
   queueActions(a, 3, 6);
   // The network layer asks once more by itself when a connection drops unanswered, so the third
   // request is at least the channel's second send, which it makes only once the first has failed.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return failedSends >= 3; }, 15'000));
+  ASSERT_TRUE(test::waitUntil([&] { return failedSends >= 3; }));
   EXPECT_EQ(a.channel.queuedLines(), 4u);
   stopped.close();
   QString error;
@@ -190,7 +191,7 @@ TEST_F(RemoteSession, PollsBackOffWhileNothingArrives) {
     return relay.poll(request);
   });
   ASSERT_TRUE(b.channel.open({session, kSecond, kFirst}, host.address()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return intervals.size() >= 5; }, 15'000));
+  ASSERT_TRUE(test::waitUntil([&] { return intervals.size() >= 5; }));
   EXPECT_EQ(intervals, (std::vector<int>{400, 800, 1600, 3200, 3200}));
   EXPECT_EQ(b.counts(Event::BytesRead).front(), 0);
 }
@@ -199,9 +200,9 @@ TEST_F(RemoteSession, NothingArrivesOrGoesOutAfterTheSessionEnded) {
   openBoth();
   b.channel.close();
   queueActions(a, 1, 3);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return a.channel.queuedLines() == 0; }, 10'000));
+  ASSERT_TRUE(test::waitUntil([&] { return a.channel.queuedLines() == 0; }));
   // A poll on its way when the channel closed ends unread, and none follows it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !b.channel.isPolling(); }, 10'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !b.channel.isPolling(); }));
   EXPECT_TRUE(b.actions().empty());
   EXPECT_EQ(relay.waitingLines(session, kSecond), 3);
 
@@ -289,14 +290,12 @@ TEST_F(RemoteSession, TheShellStartsASessionWithTheOtherUsersProgramAndEndsItAft
   EXPECT_FALSE(shell.isSessionActive());
   EXPECT_FALSE(pipe.remoteChannel().isPolling());
   EXPECT_EQ(pipe.remoteChannel().queuedLines(), 0u);
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return std::ranges::any_of(
-            b.events, [](const auto& event) { return event->number() == Event::LeaveSession; });
-      },
-      10'000));
+  ASSERT_TRUE(test::waitUntil([&] {
+    return std::ranges::any_of(
+        b.events, [](const auto& event) { return event->number() == Event::LeaveSession; });
+  }));
   EXPECT_EQ(b.actions(), actionsFrom(1, 12));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 10'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !ended.isEmpty(); }));
   EXPECT_EQ(ended, QStringList{"100001"});
 }
 

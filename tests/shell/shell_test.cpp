@@ -22,6 +22,7 @@
 #include "support/files/platform.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/clear_texts.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell_client.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
@@ -315,7 +316,7 @@ if sys.argv[2].startswith("-dicomDir="):
 
   prompts.files = {{folder.path().c_str()}};
   window.findChild<QPushButton*>("newCaseButton")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isBusy(); }, 60'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !launcher.isBusy(); }));
 
   const QTreeWidgetItem* row = window.findChild<QTreeWidget*>()->currentItem();
   ASSERT_TRUE(row);
@@ -337,10 +338,10 @@ while not os.path.exists(sys.argv[0] + ".done"): __import__("time").sleep(0.05)
   ShellWindow window(account, launcher, prompts);
   ASSERT_TRUE(launcher.startNewCase(folder.path().c_str()));
   const auto* cases = window.findChild<QTreeWidget*>();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return cases->topLevelItemCount() == 1; }, 30'000));
+  EXPECT_TRUE(test::waitUntil([&] { return cases->topLevelItemCount() == 1; }));
   EXPECT_TRUE(launcher.isBusy());
   test::writeBytes(folder / "program.done", "");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isBusy(); }, 60'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !launcher.isBusy(); }));
   ASSERT_EQ(cases->topLevelItemCount(), 1);
   EXPECT_EQ(cases->topLevelItem(0)->text(0), "Saved");
 }
@@ -369,7 +370,7 @@ TEST_F(Shell, ANewCaseFromALabsOrderOrAVendorsExportTellsTheProgramWhichItIs) {
     prompts.files = {{folder.path().c_str()}};
     prompts.answers.assign(answers.begin(), answers.end());
     window.findChild<QPushButton*>(button)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isBusy(); }, 60'000));
+    ASSERT_TRUE(test::waitUntil([&] { return !launcher.isBusy(); }));
     EXPECT_EQ(fs::exists(folder / "program.calls") ? test::readBytes(folder / "program.calls")
                                                    : std::string(),
               call);
@@ -402,7 +403,7 @@ TEST_F(Shell, SaysWhyACaseDoesNotOpenOrStayOpen) {
   EXPECT_TRUE(launcher.openCase(id));
   EXPECT_FALSE(launcher.openCase(id));
   EXPECT_THAT(prompts.text(), HasSubstr("open already"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher.isBusy(); }, 60'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !launcher.isBusy(); }));
   EXPECT_THAT(prompts.text(), HasSubstr("ended unexpectedly"));
 }
 
@@ -450,7 +451,7 @@ TEST_F(PipeResync, TheShellSkipsAnUnreadableMessageAndAnswersTheNext) {
   ASSERT_TRUE(server.listen(error));
   QLocalSocket program;
   program.connectToServer(server.pipeName());
-  ASSERT_TRUE(program.waitForConnected(5000));
+  ASSERT_TRUE(program.waitForConnected(test::kHungMs));
 
   const QByteArray cut = requestFor(5);
   const QByteArray damages[] = {
@@ -477,12 +478,10 @@ TEST_F(PipeResync, TheShellSkipsAnUnreadableMessageAndAnswersTheNext) {
         program.write(bytes);
       }
       const QByteArray awaited = "\"ID_" + QByteArray::number(id) + '"';
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] {
-            answers += program.readAll();
-            return answers.contains(awaited);
-          },
-          5000));
+      EXPECT_TRUE(test::waitUntil([&] {
+        answers += program.readAll();
+        return answers.contains(awaited);
+      }));
     }
   }
   EXPECT_FALSE(answers.contains("ID_5"));

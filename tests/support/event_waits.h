@@ -12,6 +12,23 @@
 
 namespace test {
 
+/// How long a test waits for an event that must come before it takes the program for hung: far
+/// beyond what the heaviest load makes of a sound run, and within what the test runner allows a
+/// test, so that a wait that runs out still fails the test with its own message.
+inline constexpr std::chrono::milliseconds kHung = std::chrono::minutes(10);
+inline constexpr int kHungMs = static_cast<int>(kHung.count());
+
+/// Turns the event loop until `done` holds, however busy the machine; false once the program is
+/// taken for hung.
+template <class Done>
+bool waitUntil(Done done) {
+  return QTest::qWaitFor(done, kHungMs);
+}
+
+/// Waits until the window system has shown `window`, however busy the machine.
+inline bool waitExposed(QWidget* window) { return QTest::qWaitForWindowExposed(window, kHungMs); }
+inline bool waitExposed(QWidget& window) { return waitExposed(&window); }
+
 /// Turns the event loop until every timer that was started before with an interval of at most
 /// `interval` has fired, however busy the machine: Qt fires timers in the order in which they
 /// fall due, and a coarse timer is at most a twentieth late, so one of twice the interval that
@@ -31,7 +48,7 @@ inline void awaitTimersDue(std::chrono::milliseconds interval) {
 /// its layouts have followed.
 inline bool resizeShown(QWidget& window, const QSize& size) {
   window.resize(size);
-  if (!QTest::qWaitFor([&] { return window.size() == size; })) return false;
+  if (!waitUntil([&] { return window.size() == size; })) return false;
   // Layouts post their requests, and a layout that changes may post another.
   for (int turn = 0; turn < 3; ++turn) QCoreApplication::sendPostedEvents();
   return true;

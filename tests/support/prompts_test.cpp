@@ -17,6 +17,7 @@
 #include "support/files/platform.h"
 #include "support/prompts/dialog_prompts.h"
 #include "support/prompts/kit_notices.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 
@@ -153,7 +154,7 @@ TEST(DialogPrompts, AQuestionClosesUnansweredWhenWhatItAsksAboutGoes) {
 TEST(DialogPrompts, ATimedBoxReturnsAtOnceAndGoes) {
   DialogPrompts().showTimedMessageBox("Notice", "", 10);
   EXPECT_EQ(QApplication::topLevelWidgets().size(), 1);
-  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::topLevelWidgets().isEmpty(); }));
+  EXPECT_TRUE(test::waitUntil([] { return QApplication::topLevelWidgets().isEmpty(); }));
 }
 
 TEST(DialogPrompts, AnUnattendedRunNeverWaits) {

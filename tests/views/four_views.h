@@ -11,6 +11,7 @@
 #include <QTest>
 #include <map>
 
+#include "tests/support/event_waits.h"
 #include "tests/support/near.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/slice_scenes.h"
@@ -29,7 +30,7 @@ class FourViews : public testing::Test {
  protected:
   FourViews() {
     showInGrid(window, volume, coronal, axial, sagittal, {860, 660});
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(test::waitExposed(&window));
   }
 
   /// A dark volume of 80 x 70 x 40 mm around the origin with a white bead of radius 1.5 in it.

@@ -247,7 +247,7 @@ TEST(MouseMoveObserver, WorksWhileTheButtonIsDownAndMayDestroyItself) {
   test::awaitTimersDue(std::chrono::milliseconds(5));
   EXPECT_EQ(rests, 0);
   observer->buttonPressed();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !observer; }));
+  EXPECT_TRUE(test::waitUntil([&] { return !observer; }));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "tests/support/event_waits.h"
 #include "tests/volume/volumes.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST(IsoSurface, IsDecimatedToTheTargetOrRefused) {
   QSignalSpy finished(&extraction, &CExtractIsoSurface::IsoSurfaceFinished);
   extraction.setTargetPolygonCount(6000);
   extraction.start(ball(), 0, true);
-  ASSERT_TRUE(finished.wait(120'000));
+  ASSERT_TRUE(finished.wait(test::kHungMs));
   ASSERT_TRUE(extraction.getResult());
   EXPECT_NEAR(extraction.getResult()->GetNumberOfPolys(), 6000, 100);
 

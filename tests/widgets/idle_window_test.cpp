@@ -45,7 +45,7 @@ TEST(IdleWindow, ADragEndsWhereverItsReleaseGoesWhenFocusIsLostAndWhenADialogOpe
   QWidget elsewhere(&window);
   window.resize(200, 200);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(test::waitExposed(&window));
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
     int rests = 0;
@@ -54,7 +54,7 @@ TEST(IdleWindow, ADragEndsWhereverItsReleaseGoesWhenFocusIsLostAndWhenADialogOpe
     observer.mouseMoved();
     ending.happen(window, elsewhere);
     // The move before the end is finished once; nothing is repeated after it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !observer.isButtonDown(); }, 1000));
+    ASSERT_TRUE(test::waitUntil([&] { return !observer.isButtonDown(); }));
     EXPECT_EQ(rests, 1);
     test::awaitTimersDue(40ms);
     EXPECT_EQ(rests, 1);

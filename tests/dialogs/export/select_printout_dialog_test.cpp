@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/event_waits.h"
+
 namespace {
 
 PrintoutGrid gridOf(const std::vector<std::vector<QString>>& cells) {
@@ -56,7 +58,7 @@ TEST(PrintoutSelection, HeadersNameEveryColumnAndRowsToggleInTheirOwnButtonText)
   cells[4] = {ok, ok, ok, none};
   dialog.fillConfigurationTable(gridOf(cells));
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(test::waitExposed(&dialog));
   const Shown shown{dialog};
   QTableWidget* table = shown.table();
   ASSERT_EQ(table->rowCount(), 10);
@@ -95,7 +97,7 @@ TEST(PrintoutSelection, OneRowAtATimeInTheEditionThatPrintsOneAndCancelChoosesNo
   dialog.fillConfigurationTable(
       gridOf(std::vector<std::vector<QString>>(10, {"-", "-", "-", "-"})));
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(test::waitExposed(&dialog));
   const Shown shown{dialog};
   EXPECT_EQ(shown.selected(), std::set<int>{0});
   shown.clickRowHeader(3);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -25,6 +24,7 @@
 #include "implants/implant.h"
 #include "implants/kits/size_classes.h"
 #include "tests/catalogue/scratch_catalogue.h"
+#include "tests/support/event_waits.h"
 #include "views/render_widget.h"
 
 namespace {
@@ -152,9 +152,7 @@ TEST_F(ImplantDialogs, AChoiceWithoutOneImplantOfTheCatalogueCannotBeTaken) {
 
 // The share of the preview's pixels that are not its background, once its timer has run.
 double previewCover(QWidget& dialog) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 400) QApplication::processEvents();
+  test::awaitTimersDue(std::chrono::milliseconds(400));
   const QImage image = dialog.findChild<CTLQVTKWidget*>("pWidPreview")->capture();
   if (image.isNull()) return -1;
   const QColor background =

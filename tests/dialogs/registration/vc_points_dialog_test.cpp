@@ -19,6 +19,7 @@
 #include "controls/group_box_style.h"
 #include "dialogs/registration/vc_points_dialog.h"
 #include "dialogs/registration/vc_points_host.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/scripted_prompts.h"
 #include "ui_vc_points_dialog.h"
 
@@ -371,8 +372,8 @@ TEST(DlgVCPoints, EveryGroupShowsItsWholeTitleInEachMode) {
     // The dialog grows to what its shown groups need once the window system has answered, which
     // on a busy display comes after the size that it was shown with.
     const QDialog& dialog = open.dialog;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dialog.size().expandedTo(dialog.minimumSize()) == dialog.size(); }, 10'000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return dialog.size().expandedTo(dialog.minimumSize()) == dialog.size(); }));
     for (const QGroupBox* box : open.dialog.findChildren<QGroupBox*>()) {
       if (!box->isVisible() || box->title().isEmpty()) continue;
       EXPECT_TRUE(titleFits(*box)) << box->objectName().toStdString() << " in mode "

@@ -2,6 +2,7 @@
 
 #include "dialogs/web/help_dental_professional_dialog.h"
 #include "tests/dialogs/web/web_dialog_fixture.h"
+#include "tests/support/event_waits.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST_F(AskProfessionalDialog, LogsInWithTheCaseAndShowsTheServicesAnswer) {
   EXPECT_EQ(prompts.text(), "");
 
   pressEscapeInPage(dialog, *dialog.webView());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 5'000));
+  EXPECT_TRUE(test::waitUntil([&] { return !dialog.isVisible(); }));
 }
 
 TEST_F(AskProfessionalDialog, WithoutTheShellsLoginNothingIsSent) {

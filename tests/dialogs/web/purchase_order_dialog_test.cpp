@@ -4,6 +4,7 @@
 
 #include "dialogs/web/create_po_dialog.h"
 #include "tests/dialogs/web/web_dialog_fixture.h"
+#include "tests/support/event_waits.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class PurchaseOrderDialog : public web_test::WebDialog {
   /// finished.
   void placeOrder(DlgCreatePO& dialog, int marksBefore) {
     evaluate(*dialog.webView()->page(), "document.getElementById('placeOrder').click(); 1");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return orderHost.marks > marksBefore; }, 30'000));
+    EXPECT_TRUE(test::waitUntil([&] { return orderHost.marks > marksBefore; }));
   }
 
   OrderHost orderHost;
@@ -51,15 +52,14 @@ TEST_F(PurchaseOrderDialog, ThePagesCloseItWithASaveAShareAnOrderMailAndTheMark)
   ASSERT_EQ(pages.record().orders.size(), 1u);
   EXPECT_EQ(pages.record().orders[0].formFields(),
             purchaseOrderForm({account.loginName(), account.password()}, orderHost.planning));
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return evaluate(*dialog->webView()->page(), "typeof window.POWindow") == "object"; },
-      10'000));
+  EXPECT_TRUE(test::waitUntil(
+      [&] { return evaluate(*dialog->webView()->page(), "typeof window.POWindow") == "object"; }));
 
   placeOrder(*dialog, 0);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(orderHost.shares, 1);
   EXPECT_EQ(orderHost.closes, std::vector<bool>{true});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.record().mailedOrderIds.isEmpty(); }, 20'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !pages.record().mailedOrderIds.isEmpty(); }));
   EXPECT_EQ(pages.record().mailedOrderIds, QStringList{"PO-1001"});
   EXPECT_EQ(pages.record().orderMails[0].formField("_caseID").first, "100004");
   EXPECT_EQ(prompts.text(), "");
@@ -70,7 +70,7 @@ TEST_F(PurchaseOrderDialog, ThePagesCloseItWithASaveAShareAnOrderMailAndTheMark)
   placeOrder(*again, 1);
   EXPECT_EQ(orderHost.shares, 1);
   EXPECT_EQ(orderHost.marks, 2);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pages.record().mailedOrderIds.size() == 2; }, 20'000));
+  ASSERT_TRUE(test::waitUntil([&] { return pages.record().mailedOrderIds.size() == 2; }));
   EXPECT_EQ(pages.record().mailedOrderIds[1], "PO-1001");
 }
 
@@ -86,7 +86,7 @@ TEST_F(PurchaseOrderDialog, ACloseThatIsNotThePagesAsksAndNoKeepsItOpen) {
            "var entry = document.createElement('input'); document.body.appendChild(entry);"
            " entry.value = 'tooth 36'; entry.focus(); 1");
   pressEscapeInPage(*dialog, *dialog->webView());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.shown.size() == 3; }, 5'000));
+  EXPECT_TRUE(test::waitUntil([&] { return prompts.shown.size() == 3; }));
   EXPECT_EQ(evaluate(content, "entry.value"), "tooth 36");
 
   EXPECT_TRUE(dialog->isVisible());
@@ -102,7 +102,7 @@ TEST_F(PurchaseOrderDialog, ACloseThatIsNotThePagesAsksAndNoKeepsItOpen) {
   // a later ask comes after that one.
   const auto pageRead = std::make_shared<bool>(false);
   content.toHtml([pageRead](const QString&) { *pageRead = true; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return *pageRead; }, 10'000));
+  ASSERT_TRUE(test::waitUntil([&] { return *pageRead; }));
   EXPECT_EQ(orderHost.marks + orderHost.shares, 0) << "a cancelled order sends nothing";
   EXPECT_TRUE(pages.record().mailedOrderIds.isEmpty());
 }
@@ -125,11 +125,9 @@ TEST_F(PurchaseOrderDialog, APageOfAnotherHostGetsNoWindow) {
   dialog->webView()->setUrl(QUrl(other.address() + "/"));
   ASSERT_TRUE(waitForText(*dialog->webView(), "elsewhere"));
   // The page has tried to close the window a few times, each answered before the next.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return evaluate(*dialog->webView()->page(), "String(window.tries || 0)").toInt() >= 5;
-      },
-      20'000));
+  ASSERT_TRUE(test::waitUntil([&] {
+    return evaluate(*dialog->webView()->page(), "String(window.tries || 0)").toInt() >= 5;
+  }));
   closed = !dialog->isVisible();
   EXPECT_FALSE(closed);
   EXPECT_EQ(evaluate(*dialog->webView()->page(),

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "dialogs/web/web_service.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/served_account.h"
@@ -44,19 +45,15 @@ class WebDialog : public ServedAccount {
   static QString evaluate(QWebEnginePage& page, const QString& script) {
     std::optional<QString> result;
     page.runJavaScript(script, [&](const QVariant& value) { result = value.toString(); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20'000))
-        << script.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); })) << script.toStdString();
     return result.value_or(QString());
   }
 
   /// Waits until the page's text holds `text`.
   static bool waitForText(QWebEngineView& view, const QString& text) {
-    return QTest::qWaitFor(
-        [&] {
-          return evaluate(*view.page(), "document.body ? document.body.innerText : ''")
-              .contains(text);
-        },
-        30'000);
+    return test::waitUntil([&] {
+      return evaluate(*view.page(), "document.body ? document.body.innerText : ''").contains(text);
+    });
   }
 
   /// Gives the page the keyboard, as a click into it does, and presses Escape there. The dialog
