@@ -16,6 +16,7 @@
 #include "support/settings/window_settings.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/sphere_contours.h"
 #include "tests/support/test_files.h"
 
@@ -85,8 +86,7 @@ TEST(DesignVolume, TheCanineStudyPrintsACellPerRowAndEntersNothingIntoTheCase) {
   // A line of three numbers is asked again.
   viewed.prompts.texts = {QString("4 4 10.0"), QString("4 4 10.0 5.0 3.0")};
   doc.executeCommand(VolumeEditFinalVolume);
-  ASSERT_TRUE(QTest::qWaitFor([&printed] { return printed.has_value(); }, 60'000))
-      << viewed.prompts.text();
+  ASSERT_TRUE(test::waitUntil([&printed] { return printed.has_value(); })) << viewed.prompts.text();
   ASSERT_TRUE(*printed) << viewed.prompts.text();
   EXPECT_EQ(viewed.prompts.textRequests.size(), 2u);
   EXPECT_EQ(readSettingText("canine-study", "parms"), "4 4 10.0 5.0 3.0");

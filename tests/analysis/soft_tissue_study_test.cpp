@@ -29,6 +29,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/analysis/study_case.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/event_waits.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ TEST_F(SoftTissueStudyOnPhantom, MeasuresTheBoneInItsBoxAndTheRaisedTissueOverIt
   // The bone as the 3-D view extracts it, and the same surface as the earlier one.
   doc.executeCommand(oxaGuiCommand::VRBoneLevel, 250);
   rendering.showSurface();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rendering.surface().isCalculating(); }, 60'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !rendering.surface().isCalculating(); }));
   vtkPolyData* bone = rendering.surface().getSurfacePolyData();
   ASSERT_TRUE(bone);
   {

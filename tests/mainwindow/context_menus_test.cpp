@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "tests/support/event_waits.h"
 #include "tests/support/qt_printers.h"
 
 namespace {
@@ -34,7 +35,7 @@ class ContextMenus : public testing::Test {
   ContextMenus() {
     widget.resize(200, 50);
     widget.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    EXPECT_TRUE(test::waitExposed(&widget));
   }
   QWidget widget;
 };

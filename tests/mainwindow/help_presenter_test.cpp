@@ -21,6 +21,7 @@
 #include "planning/case/case_options.h"
 #include "planning/selection/selection.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/event_waits.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(HelpPresenterTest, TheTrackPadPageComesInAWebViewMadeOnFirstUse) {
   QWebEngineView* view = help().trackPadView();
   ASSERT_NE(view, nullptr);
   QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-  ASSERT_TRUE(loaded.wait(20000));
+  ASSERT_TRUE(loaded.wait(test::kHungMs));
   EXPECT_TRUE(loaded.front().front().toBool());
   EXPECT_TRUE(view->isVisible());
   EXPECT_EQ(view->size(), QSize(600, 600));
@@ -262,7 +263,7 @@ TEST_F(HelpPresenterTest, TheTrackPadPageComesInAWebViewMadeOnFirstUse) {
       for (int x = 0; x < shot.width(); x += 4) seen.insert(shot.pixel(x, y));
     return seen.size();
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return colours() >= 3; }, 10'000)) << colours();
+  EXPECT_TRUE(test::waitUntil([&] { return colours() >= 3; })) << colours();
 
   help().showTrackPadHelp();
   EXPECT_EQ(help().trackPadView(), view) << "shown again in the same view";

@@ -11,6 +11,7 @@
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/render_requests.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
@@ -131,7 +132,7 @@ TEST_F(LayoutTest, HelpKeepsToTheRightEdgeAndInsideTheWindow) {
   dragBy({-100, 20});
   dragBy({0, -500});
   window->resize(900, 600);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(900, 600); }));
+  ASSERT_TRUE(test::waitUntil([&] { return window->size() == QSize(900, 600); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(corner(), QPoint(-130, 110));
 }

@@ -218,7 +218,7 @@ TEST_F(MenuBar, AChooserOfAnEntryComesUpAtTheEntry) {
     }
     ASSERT_NE(edit, nullptr);
     window->menuBar()->setActiveAction(edit->menuAction());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    ASSERT_TRUE(test::waitExposed(edit));
     edit->setActiveAction(action);
     const QPoint entryPlace = edit->mapToGlobal(edit->actionGeometry(action).center());
     QPoint shownAt;

@@ -14,6 +14,7 @@
 #include "mainwindow/panel/panel_model.h"
 #include "mainwindow/panel/panel_texts.h"
 #include "tests/mainwindow/panel_situations.h"
+#include "tests/support/event_waits.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class ObjectPanelTest : public testing::Test {
   ObjectPanelTest() {
     host.resize(1200, 46);
     host.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_TRUE(test::waitExposed(&host));
   }
 
   void show(const PanelSituation& situation) {
@@ -135,7 +136,7 @@ TEST(ObjectPanelInStrip, ANameAndItsValueOnTwoLinesShowWholeInTheStrip) {
     strip.setContent(panel);
     strip.resize(narrow ? 400 : 1200, strip.height());
     strip.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    ASSERT_TRUE(test::waitExposed(&strip));
     MidToolbarLabel* value = panel->findLabel(30);
     ASSERT_NE(value, nullptr);
     value->setWrappedText("Outer \u00d8\n6");

@@ -49,6 +49,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/near.h"
 #include "tests/support/phantom_data.h"
@@ -105,7 +106,7 @@ class Matching : public WindowTest {
   PointMatching& startMatching() {
     doc.executeCommand(PRCommonAlign, 2);
     const BoneSurface& bone = doc.volumeRendering().surface();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !bone.isCalculating(); }, 60'000));
+    EXPECT_TRUE(test::waitUntil([&] { return !bone.isCalculating(); }));
     EXPECT_TRUE(bone.getSurfaceActor());
     settle();
     return window->pointMatching();
@@ -175,7 +176,7 @@ class Matching : public WindowTest {
   void clickPairs(PointMatching& matching, const ON_Xform& truth) {
     TLVTKView& view = *matching.meshView();
     view.setRotateMode(false);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(test::waitExposed(&view));
     view.render();
     CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
     const ON_Xform toScan = truth.Inverse();
@@ -269,10 +270,10 @@ TEST_F(Matching, ThreeClickedPairsAndTheFineFitPutAPlacedScanOnTheCt) {
 
   CBestFitThread* fit = doc.alignment().currentFit();
   ASSERT_TRUE(fit);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !fit->isRunning(); }, 120'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !fit->isRunning(); }));
   ASSERT_TRUE(fit->fitOK());
   fit->dialog().accept();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 10'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
   EXPECT_LT(test::rmsBetween(mesh, getObjectUserDataXform(scan), truth), 0.1);
   // The match and the fit: two steps back to where the scan was.
   EXPECT_GE(doc.workflow().getUndoStack().count(), 2);
@@ -299,7 +300,7 @@ TEST_F(Matching, MatchWaitsForAsManyPointsOnTheCtAsOnTheScanAndAtMostSeven) {
   ASSERT_TRUE(matching.isActive());
   TLVTKView& view = *matching.meshView();
   view.setRotateMode(false);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(test::waitExposed(&view));
   view.render();
   const phantom::Tooth& molar = phantom::truth().teeth.front();
   const ON_3dPoint cusp = test::xformOf(options.scanToVolume).Inverse() *
@@ -445,7 +446,7 @@ TEST_F(Matching, TheWholeCtIsSeenWhileTheArchIsOnlyAGuess) {
 // VTK's keys would fly, reset the camera or draw the scan as wireframe there.
 TEST_F(Matching, TheScansViewTurnsOnFromItsCameraAndAnswersNoneOfVtksKeys) {
   TLVTKView& view = *startMatching().meshView();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(test::waitExposed(&view));
   vtkCamera& camera = *view.renderer()->GetActiveCamera();
   const Point3d position(camera.GetPosition());
   const Vec3d direction(camera.GetDirectionOfProjection());
@@ -736,7 +737,7 @@ class MatchingViews : public Matching {
     PointMatching& matching = startMatching();
     EXPECT_TRUE(matching.isActive());
     TLVTKView& view = *matching.meshView();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_TRUE(test::waitExposed(&view));
     view.render();
     CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
     std::map<int, std::pair<QPoint, QPoint>> seen;

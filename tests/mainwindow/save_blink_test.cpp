@@ -6,6 +6,7 @@
 
 #include "controls/click_label.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/imported_volume.h"
 #include "volume/voxels.h"
 
@@ -28,7 +29,7 @@ TEST_F(SaveBlink, ChangesItsPictureButRestsWhileAQuestionWaits) {
   ASSERT_TRUE(bar.saveBlinkTimer().isActive());
   QSignalSpy ticks(&bar.saveBlinkTimer(), &QTimer::timeout);
   const qint64 before = picture();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return picture() != before; }, 60'000));
+  ASSERT_TRUE(test::waitUntil([&] { return picture() != before; }));
 
   QDialog question(window.get());
   question.setModal(true);
@@ -36,11 +37,11 @@ TEST_F(SaveBlink, ChangesItsPictureButRestsWhileAQuestionWaits) {
   ASSERT_EQ(QApplication::activeModalWidget(), &question);
   const qint64 waiting = picture();
   const int seen = static_cast<int>(ticks.count());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= seen + 3; }, 60'000));
+  ASSERT_TRUE(test::waitUntil([&] { return ticks.count() >= seen + 3; }));
   EXPECT_EQ(picture(), waiting);
 
   question.close();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return picture() != waiting; }, 60'000));
+  ASSERT_TRUE(test::waitUntil([&] { return picture() != waiting; }));
 }
 
 }  // namespace

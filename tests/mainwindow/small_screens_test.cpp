@@ -34,6 +34,7 @@
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/covered_controls.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/test_files.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/view_frame.h"
@@ -189,7 +190,7 @@ TEST_P(SmallScreens, TheHelpCoversNoControlWhereverItIsPushed) {
     // The window a little smaller, then back.
     for (const QSize size : {GetParam() - QSize(40, 30), GetParam()}) {
       window->resize(size);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }));
+      ASSERT_TRUE(test::waitUntil([&] { return window->size() == size; }));
       settle();
       EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty()) << size.width();
     }
@@ -300,7 +301,7 @@ TEST_P(SmallScreens, AHelpDraggedToACornerStaysInsideASmallerWindow) {
   ASSERT_EQ(note.pos(), target);
   for (const QSize size : {GetParam() - QSize(200, 150), GetParam()}) {
     window->resize(size);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }));
+    ASSERT_TRUE(test::waitUntil([&] { return window->size() == size; }));
     settle();
     EXPECT_TRUE(QRect(window->mapToGlobal(QPoint()), window->size()).contains(note.frameGeometry()))
         << size.width() << "x" << size.height();

@@ -186,7 +186,7 @@ TEST_F(StepBarTest, TheSurgicalPlanPausesTheExportStepsButton) {
   EXPECT_FALSE(button->isEnabled());
   EXPECT_TRUE(pause.isActive());
   // A coarse timer may end up to a twentieth early, so the pause is told by its timer.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10'000));
+  ASSERT_TRUE(test::waitUntil([&] { return button->isEnabled(); }));
   EXPECT_FALSE(pause.isActive()) << "the button came back before its pause ended";
 }
 

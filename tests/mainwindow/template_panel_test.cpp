@@ -25,6 +25,7 @@
 #include "planning/storage/case_versions.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "tools/phantom/phantom.h"
@@ -68,7 +69,7 @@ class TemplateLabelClickTest : public WindowTest {
     ASSERT_TRUE(doc.templateWorkflow().isComputing());
     prompts.answers.push_back(QMessageBox::Yes);  // cancelled: the quickest end of a computation
     doc.runGuiCommand(StentFinish);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
+    ASSERT_TRUE(test::waitUntil([&] { return !doc.templateWorkflow().isComputing(); }));
     settle();
   }
 
@@ -112,7 +113,7 @@ TEST_F(TemplateLabelClickTest, WithAltTheLeftHalfTurnsThePlaneBackAndTheRightHal
     if (id == 47) {
       cover.setGeometry(QRect(label(id)->mapToGlobal(QPoint()), label(id)->size()));
       cover.show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+      ASSERT_TRUE(test::waitExposed(&cover));
     }
     const bool trimmed = (stent().*trim)();
     clickLabel(id, true, true);
@@ -231,7 +232,7 @@ TEST_F(TemplateLabelClickTest, TheStepAfterCalculateGetsTheFourViewsAndTheCtBack
 // sub-menu and design tools stay, as they were before it.
 TEST_F(TemplateLabelClickTest, AFailedCalculateLeavesTheStepWithItsSubMenuOpen) {
   ASSERT_TRUE(doc.runGuiCommand(StentFinish));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !doc.templateWorkflow().isComputing(); }));
   settle();
   ASSERT_EQ(doc.objects().getStentSurface(), nullptr) << "the design was to give no template";
   EXPECT_THAT(prompts.text(), testing::HasSubstr("Calculation of the template geometry failed"));

@@ -21,6 +21,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/render_requests.h"
 #include "tests/support/scripted_prompts.h"
 
@@ -55,7 +56,7 @@ class WindowTest : public testing::Test {
     window = std::make_unique<MainWindow>(doc, views);
     window->resize(1000, 700);
     window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(test::waitExposed(window.get()));
     session.setCurrentJaw(kLowerJaw);
     session.setMode(kEditingMode, false, true);
     settle();

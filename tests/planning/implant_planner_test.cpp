@@ -50,6 +50,7 @@
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/implant_step.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_step_bar.h"
 #include "tests/support/imported_volume.h"
 #include "tools/phantom/phantom.h"
@@ -767,7 +768,7 @@ TEST_F(ImplantPlanning, MovingOntoThePhantomsNerveWarnsAndMovingAwayClearsIt) {
   const auto reportAfterMoveTo = [&](double depth) {
     QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
     sendRemoteXForm(doc, implant->ModelObjectId(), sunk(depth), ViewType::Axial, 0, true);
-    EXPECT_TRUE(reports.wait(10'000));
+    EXPECT_TRUE(reports.wait(test::kHungMs));
     return doc.nerves().detector().lastReport().sides[0];
   };
 
@@ -810,8 +811,8 @@ TEST_F(ImplantPlanning, AnotherSizeOrArticleIsCheckedAgainstTheNervesAndStepping
   const auto reportAfter = [&](oxaGuiCommand command, int state = 1) {
     QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
     doc.executeCommand(command, state);
-    EXPECT_TRUE(reports.wait(10'000)) << "no nerve check after command " << int(command);
-    while (doc.nerves().detector().isBusy() && reports.wait(10'000)) {
+    EXPECT_TRUE(reports.wait(test::kHungMs)) << "no nerve check after command " << int(command);
+    while (doc.nerves().detector().isBusy() && reports.wait(test::kHungMs)) {
     }
     return doc.nerves().detector().lastReport();
   };

@@ -9,6 +9,7 @@
 #include "planning/volume_view/volume_rendering.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/near.h"
 #include "tests/support/test_files.h"
 
@@ -27,7 +28,7 @@ class IsoSurfaceExport : public testing::Test, public ViewedDocument {
   }
 
   void awaitSurface() {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rendering.surface().isCalculating(); }, 60'000));
+    ASSERT_TRUE(test::waitUntil([&] { return !rendering.surface().isCalculating(); }));
   }
 
   ScratchFolder folder;

@@ -23,6 +23,7 @@
 #include "planning/workflow/workflow.h"
 #include "storage/new_case.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/near.h"
 #include "tests/support/test_files.h"
@@ -204,12 +205,10 @@ TEST_F(JawAnatomyTest, TheThreeDSplineFollowsADragWhenTheMouseRestsAndAtTheRelea
   EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(before, 0)) << "not while it moves";
 
   // The mouse rests.
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        return testing::Value(handlesOf(spline(kLowerJaw)),
-                              AreHandlesNear(handlesOf(axialSpline()), 1e-9));
-      },
-      10'000));
+  EXPECT_TRUE(test::waitUntil([&] {
+    return testing::Value(handlesOf(spline(kLowerJaw)),
+                          AreHandlesNear(handlesOf(axialSpline()), 1e-9));
+  }));
   mouse(axial, QEvent::MouseMove, from + QPoint(0, 14), {}, Qt::LeftButton);
   mouse(axial, QEvent::MouseButtonRelease, from + QPoint(0, 14));
   EXPECT_THAT(handlesOf(spline(kLowerJaw)), AreHandlesNear(handlesOf(axialSpline()), 1e-9));

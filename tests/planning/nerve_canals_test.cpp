@@ -24,6 +24,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/phantom_data.h"
 #include "widgets/nerves/nerve_widget.h"
 
@@ -63,7 +64,7 @@ class NerveCanalsTest : public PlanningTest {
 
   bool waitForReport() {
     QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
-    return reports.wait(10'000);
+    return reports.wait(test::kHungMs);
   }
 
   // The newest check has been reported.

@@ -24,6 +24,7 @@
 #include "support/prompts/dialog_prompts.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/canal_trials.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/polyline_distance.h"
 #include "tests/support/render_requests.h"
 #include "volume/voxels.h"
@@ -247,7 +248,7 @@ TEST_F(NerveWidgetTest, ACanalDraggedIntoAnImplantWarnsAndItsUndoClearsTheWarnin
   doc.surroundings().help = &info;
   const auto settled = [this] {
     QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
-    return !doc.nerves().detector().isBusy() || reports.wait(10'000);
+    return !doc.nerves().detector().isBusy() || reports.wait(test::kHungMs);
   };
   // Diameter 4, length 10, margin 0.5, upright with its top 5 mm above the canal's plane and its
   // axis 5.7 mm beside the canal: 1.9 mm clear.

@@ -17,6 +17,7 @@
 #include "planning/import/partner_data_view.h"
 #include "planning/import/partner_order_import.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
 
@@ -83,7 +84,7 @@ TEST(PartnerDataDialog, ShowsTheOrderInTabs) {
 
   // Keys and values in their large letters show whole, with no scrolling.
   dialog->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  ASSERT_TRUE(test::waitExposed(dialog.get()));
   for (const int tab : {0, 3}) {
     tabs->setCurrentIndex(tab);
     QCoreApplication::processEvents();

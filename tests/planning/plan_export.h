@@ -19,6 +19,7 @@
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/test_files.h"
 
@@ -78,7 +79,7 @@ class PlanPrints {
     m_written.reset();
     start();
     if (started()) {
-      EXPECT_TRUE(QTest::qWaitFor([this] { return m_written.has_value(); }, 60'000));
+      EXPECT_TRUE(test::waitUntil([this] { return m_written.has_value(); }));
     }
     return m_written;
   }

@@ -29,6 +29,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/planning/implant_step.h"
 #include "tests/planning/planning_fixture.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
@@ -77,12 +78,12 @@ class ScanFit : public PlanningTest {
   }
 
   static void waitForRun(const CBestFitThread& fit) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fit.isRunning(); }, 120'000));
+    EXPECT_TRUE(test::waitUntil([&] { return !fit.isRunning(); }));
   }
 
   // Deferred deletions happen when the event loop turns.
   void waitForClose() {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+    EXPECT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
   }
 
   double missOf(const oxaPolyData* scan) const {
@@ -412,7 +413,7 @@ class BrickFit : public PlanningTest {
     CBestFitThread* fit = doc.alignment().currentFit();
     EXPECT_NE(fit, nullptr) << prompts.text();
     if (fit) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !fit->isRunning(); }, 120'000));
+      EXPECT_TRUE(test::waitUntil([&] { return !fit->isRunning(); }));
     }
     return *fit;
   }
@@ -440,7 +441,7 @@ TEST_F(BrickFit, TheReferenceFitBringsTheInsertedBrickToItsPlaceInTheCt) {
   ASSERT_TRUE(fit.fitOK()) << fit.dialog().resultText().toStdString();
   EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("optimized the position"));
   fit.dialog().accept();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
   EXPECT_LT(cornerMiss(brick), 0.05);
   // The fit moves it: it may not be moved by hand while it runs, nor after.
   EXPECT_FALSE(session.options().m_bMoveBrickAllowed);
@@ -462,7 +463,7 @@ TEST_F(BrickFit, ABrickThatDoesNotComeToRestOnItsImageIsLeftWhereItWasWithTheRea
   // A level searched from so far off is not kept for the next fit.
   EXPECT_TRUE(attributeText(brick, "dBestfitLevel").isEmpty());
   fit.dialog().accept();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
   EXPECT_EQ(getObjectUserDataXform(brick), start);
 }
 
@@ -507,7 +508,7 @@ TEST_F(ReferenceBodySample, ThePyramidIsInsertedFittedToItsImageAndTakesTheModel
   ASSERT_TRUE(fit.fitOK()) << fit.dialog().resultText().toStdString() << prompts.text();
   EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("optimized the position"));
   fit.dialog().accept();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
   EXPECT_LT(pyramidMiss(body), 0.05);
   EXPECT_EQ(getObjectUserDataXform(model), getObjectUserDataXform(body));
 
@@ -518,7 +519,7 @@ TEST_F(ReferenceBodySample, ThePyramidIsInsertedFittedToItsImageAndTakesTheModel
   CBestFitThread& again = runFit();
   ASSERT_TRUE(again.fitOK());
   again.dialog().reject();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+  ASSERT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
   EXPECT_EQ(getObjectUserDataXform(body), before);
   EXPECT_EQ(getObjectUserDataXform(model), before);
 }
@@ -540,9 +541,9 @@ TEST_F(ImplantFit, TakesTheImplantsTurnedSurfaceAndAScansMesh) {
     CBestFitThread& fit = *doc.alignment().currentFit();
     EXPECT_EQ(fit.fitsTurnedSurface(), turned);
     fit.terminateFit();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fit.isRunning(); }, 120'000));
+    EXPECT_TRUE(test::waitUntil([&] { return !fit.isRunning(); }));
     fit.dialog().reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.alignment().currentFit(); }, 120'000));
+    EXPECT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
   }
 }
 

@@ -34,6 +34,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/support/case_store.h"
 #include "tests/support/clear_texts.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/python.h"
@@ -415,13 +416,11 @@ TEST_F(CaseChanges, ACaseThatAnotherProgramHoldsIsNotOpenedBesideIt) {
   }());
   other.start(qPath(buildPath("bin/test_planning")),
               {"--gtest_filter=CaseChanges.ACaseThatAnotherProgramHolds*"});
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        other.waitForReadyRead(100);
-        return other.readAllStandardOutput().contains("holding") ||
-               other.state() == QProcess::NotRunning;
-      },
-      120'000));
+  ASSERT_TRUE(test::waitUntil([&] {
+    other.waitForReadyRead(100);
+    return other.readAllStandardOutput().contains("holding") ||
+           other.state() == QProcess::NotRunning;
+  }));
   ASSERT_EQ(other.state(), QProcess::Running);
 
   Program second(shell);
@@ -430,7 +429,7 @@ TEST_F(CaseChanges, ACaseThatAnotherProgramHoldsIsNotOpenedBesideIt) {
               HasSubstr("This case is open in another planning program already (test_planning"));
 
   other.closeWriteChannel();
-  ASSERT_TRUE(other.waitForFinished(60'000));
+  ASSERT_TRUE(other.waitForFinished(test::kHungMs));
   EXPECT_TRUE(second.storage.openCase(caseFile)) << second.prompts.text();
   EXPECT_EQ(sizeOf(second.scan()), 2);
 }
@@ -870,10 +869,10 @@ TEST_F(KilledSaves, LoseNoSaveAndLeaveNoTemporaryAfterTheNextOpen) {
     environment.insert("TMPDIR", qPath(folder.path()));
     child.setProcessEnvironment(environment);
     child.start(qPath(buildPath("bin/test_planning")), {"--gtest_filter=KilledSaves.LoseNoSave*"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(progress).size() > 0; }, 60'000));
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(progress).size() > 0; }));
     QThread::msleep(moment(random));
     child.kill();
-    ASSERT_TRUE(child.waitForFinished(60'000));
+    ASSERT_TRUE(child.waitForFinished(test::kHungMs));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
 
     const int lastSaved = QString(test::readBytes(progress.toStdString()).c_str())

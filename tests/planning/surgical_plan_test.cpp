@@ -61,6 +61,7 @@
 #include "tests/planning/plan_export.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/case_store.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/render_requests.h"
@@ -1071,7 +1072,7 @@ class PlanOfATemplateWithoutASleeve : public SurgicalPlanExport {
     }
     doc.runGuiCommand(StentLingualWire, kCommandOff);
     ASSERT_TRUE(doc.runGuiCommand(StentFinish));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 300'000));
+    EXPECT_TRUE(test::waitUntil([&] { return !doc.templateWorkflow().isComputing(); }));
     ASSERT_NE(doc.objects().getStentSurface(), nullptr) << viewed.prompts.text();
   }
 

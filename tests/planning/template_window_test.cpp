@@ -39,6 +39,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/captured_vtk_errors.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/render_requests.h"
 #include "tools/phantom/arch.h"
 #include "tools/phantom/phantom.h"
@@ -494,7 +495,7 @@ TEST_F(TemplateWindow, CalculateShowsItsProgressAndPreviewThenTheTemplate) {
   ASSERT_TRUE(doc.templateWorkflow().isComputing());
   volume.renderView();
   EXPECT_FALSE(display().findElementByType("BuccalWire-1")->getActor()->GetVisibility());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
+  EXPECT_TRUE(test::waitUntil([&] { return !doc.templateWorkflow().isComputing(); }));
 
   EXPECT_EQ(progress.events, (std::vector<std::string>{"started", "finished"}));
   ASSERT_GE(progress.ranges.size(), 2U);
@@ -574,7 +575,7 @@ TEST_F(TemplateWindow, AnArchFromASleeveSupportToTheWireHoldsItInTheTemplate) {
   EXPECT_EQ(arch.front().object, implant->ModelObjectId());
 
   ASSERT_TRUE(doc.runGuiCommand(StentFinish));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !doc.templateWorkflow().isComputing(); }, 120'000));
+  EXPECT_TRUE(test::waitUntil([&] { return !doc.templateWorkflow().isComputing(); }));
   EXPECT_NE(doc.objects().getStentSurface(), nullptr);
 }
 

@@ -54,6 +54,7 @@
 #include "support/dental/surgical_kits.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/case_store.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/near.h"
@@ -163,7 +164,7 @@ class TemplateStep : public PlanningTest {
   TemplateWorkflow& workflow() { return doc.templateWorkflow(); }
   oxaStent& stent() { return *workflow().getStent(); }
   void waitForComputation() {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !workflow().isComputing(); }, 120'000));
+    EXPECT_TRUE(test::waitUntil([&] { return !workflow().isComputing(); }));
   }
 
   ToolbarWindow window;

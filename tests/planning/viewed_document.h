@@ -17,6 +17,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "tests/support/case_store.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_step_bar.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
@@ -72,7 +73,7 @@ struct ViewedDocument {
   ViewedDocument() {
     doc.surroundings().stepBar = &stepBar;
     showInGrid(window, volume, coronal, axial, sagittal, {900, 700});
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(test::waitExposed(&window));
   }
   // As for `PlanningTest`: what a test hands the document dies before it.
   ~ViewedDocument() { doc.surroundings() = {}; }

@@ -34,6 +34,7 @@
 #include "planning/window_interfaces.h"
 #include "storage/new_case.h"
 #include "tests/planning/viewed_document.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/near.h"
 #include "tests/support/python.h"
@@ -50,7 +51,7 @@ using enum oxaGuiCommand;
 class VolumeViewTest : public testing::Test, public ViewedDocument {
  protected:
   void awaitSurface() {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rendering.surface().isCalculating(); }, 60'000));
+    ASSERT_TRUE(test::waitUntil([&] { return !rendering.surface().isCalculating(); }));
   }
 
   void click(const char* name) {
