@@ -10,7 +10,7 @@
 #include "planning/views/view_subjects.h"
 #include "volume/volume_data.h"
 
-std::optional<JawSplit> findCaseJawSplit(const CTarveluneDoc& doc, const Box3d& caseTeeth) {
+std::optional<Box3d> caseJawSplitRegion(const CTarveluneDoc& doc, const Box3d& caseTeeth) {
   const oxaVolumeData* volume = getVolumeData(doc.session().model());
   if (!volume || !volume->getImageData()) return std::nullopt;
   double bounds[6];
@@ -39,7 +39,13 @@ std::optional<JawSplit> findCaseJawSplit(const CTarveluneDoc& doc, const Box3d& 
   teeth.widen(kAcross);
   region.min = {teeth.min[0], teeth.min[1], std::max(region.min[2], middle - reach)};
   region.max = {teeth.max[0], teeth.max[1], std::min(region.max[2], middle + reach)};
-  return findJawSplit(*volume->getImageData(), region);
+  return region;
+}
+
+std::optional<JawSplit> findCaseJawSplit(const CTarveluneDoc& doc, const Box3d& caseTeeth) {
+  const auto region = caseJawSplitRegion(doc, caseTeeth);
+  if (!region) return std::nullopt;
+  return findJawSplit(*getVolumeData(doc.session().model())->getImageData(), *region);
 }
 
 doFitMesh::OtherJaw otherJawOf(const JawSplit& split, bool upperCase) {

@@ -14,6 +14,8 @@ class CTarveluneDoc;
 /// taken for it. None without either, where the CT shows one row of teeth, or where no split is
 /// sure: nothing is then cut away.
 std::optional<JawSplit> findCaseJawSplit(const CTarveluneDoc& doc, const Box3d& caseTeeth = {});
+/// The part of the CT in which `findCaseJawSplit` looks; none where it does not look.
+std::optional<Box3d> caseJawSplitRegion(const CTarveluneDoc& doc, const Box3d& caseTeeth = {});
 
 /// The plane of the split, a little into the other jaw from the current one, its normal pointing
 /// there.

@@ -1,6 +1,7 @@
 // Where an implant stands and how it is turned: at a point or on the ridge, to the arch, and
 // parallel to the master of the parallel mode.
 
+#include <vtkImageData.h>
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
@@ -46,6 +47,18 @@ bool ImplantPlanner::placeImplantAtPoint(oxaImplant& implant, const Point3d& poi
   return placeImplant(implant, point, jawDirection(), showInViews);
 }
 
+std::optional<JawSplit> ImplantPlanner::caseJawSplit() const {
+  const auto region = caseJawSplitRegion(m_doc);
+  if (!region) return std::nullopt;
+  vtkImageData& ct = *getVolumeData(m_doc.session().model())->getImageData();
+  // The image's time counts its voxels' changes; a new image is newer than any before it.
+  const SplitRead key{&ct, ct.GetMTime(), *region, std::nullopt};
+  if (!m_splitRead || m_splitRead->ct != key.ct || m_splitRead->modified != key.modified ||
+      !(m_splitRead->region == key.region))
+    m_splitRead = SplitRead{key.ct, key.modified, key.region, findJawSplit(ct, *region)};
+  return m_splitRead->split;
+}
+
 std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int position,
                                                        const Point3d& point, double length,
                                                        double diameter, QString& why) const {
@@ -58,7 +71,7 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
   const double radius = diameter > 0 ? diameter / 2 : kDefaultRadius;
   // In a CT of both jaws, the opposing jaw's bone is no site: the reference plane may lie low or
   // high, the rows of teeth tell where the jaws part.
-  const auto split = findCaseJawSplit(m_doc);
+  const auto split = caseJawSplit();
   const RidgeSearch search = searchRidge(
       *volume->getImageData(),
       {.point = point,

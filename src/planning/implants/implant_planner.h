@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "anatomy/jaw_split.h"
 #include "dialogs/implants/implant_selection.h"
 #include "implants/implant_environment.h"
 #include "kernel/archive/uuid.h"
@@ -213,7 +214,17 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
   void scanBodyOutdated(oxaImplant& implant) override;
   void scanBodyChanged(oxaImplant& implant) override;
   bool isInCase(const oxaImplant& implant) const;
+  /// Where the jaws part in the case's CT, about its arch (`findCaseJawSplit`): read once for each
+  /// CT, arch and change of either, not for every implant of a chart.
+  std::optional<JawSplit> caseJawSplit() const;
 
   CTarveluneDoc& m_doc;
+  struct SplitRead {
+    const void* ct = nullptr;
+    unsigned long long modified = 0;
+    Box3d region;
+    std::optional<JawSplit> split;
+  };
+  mutable std::optional<SplitRead> m_splitRead;
   CatalogueAbutments m_catalogueAbutments{m_doc};
 };
