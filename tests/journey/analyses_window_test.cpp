@@ -115,7 +115,7 @@ class AnalysesThroughTheWindow : public PhantomWindow {
   /// The step's button of the step bar, by the step's place in the row.
   void openStep(const char* button, oxaGuiCommand step) {
     click(named(button));
-    EXPECT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == step; }, 10s));
+    EXPECT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == step; }));
   }
 
   void picture(const QString& step, QWidget* also = nullptr) {
@@ -213,7 +213,7 @@ TEST_F(AnalysesThroughTheWindow, TheLaterScanOfTheJawLiesItsRaiseAboveTheEarlier
   auto* analyse = dialog->findChild<QPushButton*>("pushButton_Action");
   ASSERT_TRUE(analyse && analyse->isEnabled());
   click(*analyse);
-  ASSERT_TRUE(waitUntil([&] { return !collectVCSurfaces(doc().session(), true).empty(); }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return !collectVCSurfaces(doc().session(), true).empty(); }));
   picture("region-analysed", dialog);
 
   // Straight down through the raised scan the distance is the raise everywhere.
@@ -260,7 +260,7 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
   }
   ASSERT_TRUE(study);
   study->popup(window().mapToGlobal(QPoint(40, 40)));
-  ASSERT_TRUE(waitUntil([&] { return study->isVisible(); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return study->isVisible(); }));
   EXPECT_TRUE(study->grab().save(qPath(output / "steps") + "/study-menu.png"));
   study->close();
   const auto entry = [&](const QString& text) {
@@ -286,7 +286,7 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
       });
   const auto told = dialogs.expectMessage("results", "results of the numerical check", "OK");
   entry("Kessat Results")->trigger();
-  ASSERT_TRUE(waitUntil([&] { return *asked && *told; }, 120s));
+  ASSERT_TRUE(waitUntil([&] { return *asked && *told; }));
   picture("post-scan-analysed");
 
   const QString report = QApplication::clipboard()->text();
@@ -309,7 +309,7 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
   for (const auto& [name, text, said] : lacking) {
     const auto answered = dialogs.expectMessage(name, said, "OK");
     entry(text)->trigger();
-    EXPECT_TRUE(waitUntil([&] { return *answered; }, 30s)) << text;
+    EXPECT_TRUE(waitUntil([&] { return *answered; })) << text;
   }
   picture("studies-told");
 
@@ -322,7 +322,7 @@ TEST_F(AnalysesThroughTheWindow, TheStudyMenuFindsTheScanBodyOfThePostScan) {
   doc().selection().activateModelObject(&implant->mesh, false, false);
   const auto measured = dialogs.expectMessage("position-measured", "output: see Clipboard", "OK");
   entry("&Analyze Implant Position")->trigger();
-  ASSERT_TRUE(waitUntil([&] { return *measured; }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return *measured; }));
   picture("position-measured");
   EXPECT_TRUE(
       QApplication::clipboard()->text().contains("Deviation analysis for implant position: 36"));
@@ -399,7 +399,7 @@ TEST_F(AnalysesThroughTheWindowWithTheBrick, TheCheckFindsEachPinInTheScanOfTheT
   picture("check-surface-fitted");
   const auto told = dialogs.expectMessage("check-results", "numerical check results", "OK");
   click(entry(CheckAnalyse));
-  ASSERT_TRUE(waitUntil([&] { return *told; }, 120s));
+  ASSERT_TRUE(waitUntil([&] { return *told; }));
   picture("implants-checked");
 
   const QString report = QApplication::clipboard()->text();

@@ -181,7 +181,7 @@ TEST_F(BrickRoad, FromCtWithTheBrickToTheDevicesDrillingPlan) {
         click(*print);
       });
   click(entry(ExportX1));
-  ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); }, 90s)) << "the plan never came";
+  ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); })) << "the plan never came";
   EXPECT_TRUE(*goneOn && *configurationsChosen);
   picture("plan-printed");
   std::cerr << "drilling plan printed: " << shownPlan.toStdString() << "\n";

@@ -51,7 +51,7 @@ class FailedImports : public PhantomWindow {
           click(*box.buttons().front());
         });
     click(entry(PRCommonImport));
-    EXPECT_TRUE(waitUntil([&] { return *chosen && *answered; }, 60s)) << name.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return *chosen && *answered; })) << name.toStdString();
     // The message's own event loop has ended; the program must go on turning its own.
     settle();
     return told;
@@ -125,7 +125,7 @@ TEST_F(FailedImports, EachUnreadableScanIsToldAndLeavesTheCaseAsItWasAndSaving) 
   const QDateTime before = QFileInfo(geometry).lastModified();
   doc().session().SetModifiedFlag(true);
   ASSERT_TRUE(test::chooseInPopUp([&] { click(named("btnSave")); }, "Save"));
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(geometry).lastModified() > before; }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(geometry).lastModified() > before; }));
   EXPECT_FALSE(doc().session().isModified());
   for (const QString& unexpected : dialogs.takeUnexpected())
     ADD_FAILURE() << "came up: " << unexpected.toStdString();

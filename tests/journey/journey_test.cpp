@@ -798,7 +798,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   picture("export-step");
   std::cerr << "printing the surgical plan\n";
   click(entry(ExportSurgicalPlan));
-  ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); }, 90s)) << "the plan never came";
+  ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); })) << "the plan never came";
   std::cerr << "plan printed: " << shownPlan.toStdString() << "\n";
   picture("plan-printed");
   ASSERT_TRUE(shownPlan.endsWith(".pdf")) << shownPlan.toStdString();
@@ -825,7 +825,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
       [&](QWidget& dialog) { chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(stl)); });
   std::cerr << "exporting the template\n";
   click(entry(ExportStent));
-  ASSERT_TRUE(waitUntil([&] { return *stlSaved && fs::exists(stl); }, 90s))
+  ASSERT_TRUE(waitUntil([&] { return *stlSaved && fs::exists(stl); }))
       << "the template was not saved";
   picture("template-exported");
   checkTemplate(stl);

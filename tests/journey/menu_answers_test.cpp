@@ -150,14 +150,13 @@ class MenuAnswers : public PhantomWindow {
     click(entry(StentBuccalWire));
     const auto calculated = expectTemplateCalculated();
     click(entry(StentFinish));
-    ASSERT_TRUE(
-        waitUntil([&] { return !doc().templateWorkflow().isComputing() && *calculated; }, 120s));
+    ASSERT_TRUE(waitUntil([&] { return !doc().templateWorkflow().isComputing() && *calculated; }));
     const auto goneOn = dialogs.expectMessage("plan-unapproved-steps", "proceed anyway?", "Yes");
     click(named("Export"));
     // The views as the plan's pictures leave them: as they were.
     picture("before-the-plan");
     click(entry(ExportSurgicalPlan));
-    ASSERT_TRUE(waitUntil([&] { return !reports.empty(); }, 90s)) << "the plan never came";
+    ASSERT_TRUE(waitUntil([&] { return !reports.empty(); })) << "the plan never came";
     picture("plan-printed");
     const fs::path stl = output / "template.stl";
     const auto saved = dialogs.expect(
@@ -167,7 +166,7 @@ class MenuAnswers : public PhantomWindow {
           chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(stl));
         });
     click(entry(ExportStent));
-    ASSERT_TRUE(waitUntil([&] { return *saved && fs::exists(stl); }, 90s))
+    ASSERT_TRUE(waitUntil([&] { return *saved && fs::exists(stl); }))
         << "the template was not saved";
     settle();
     dialogs.takeUnexpected();
@@ -291,12 +290,12 @@ class MenuAnswers : public PhantomWindow {
       QMenu* menu = qobject_cast<QMenu*>(action->parent());
       ASSERT_TRUE(menu);
       window().menuBar()->setActiveAction(menu->menuAction());
-      ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, 10s));
+      ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
       menu->setActiveAction(action);
       QTest::keyClick(menu, Qt::Key_Return);
       // Its answer may come from a thread, as an import's does.
       waitUntil([&] { return dialogs.log().size() > logged || popups > popupsBefore; }, 3s);
-      ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }, 60s))
+      ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }))
           << text.toStdString() << " left a dialog open";
       const QImage after = look();
       const QRect changed = changedArea(before, after);

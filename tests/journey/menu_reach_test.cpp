@@ -118,12 +118,10 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
     setStatusLine({});
     action->trigger();
     // What cannot work on a case of a CT alone says why.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-          return dialogs.log().size() > before || popups > popupsBefore || !statusLine().isEmpty();
-        },
-        30s))
-        << menuTitle.toStdString() << " / " << text.toStdString() << " answered nothing";
+    EXPECT_TRUE(waitUntil([&] {
+      return dialogs.log().size() > before || popups > popupsBefore || !statusLine().isEmpty();
+    })) << menuTitle.toStdString()
+        << " / " << text.toStdString() << " answered nothing";
     answers[text] = dialogs.log().size() > before ? dialogs.log()[before]
                     : !statusLine().isEmpty()     ? statusLine()
                                                   : QString("(quiet)");
@@ -131,10 +129,10 @@ TEST_F(MenuReach, ANewAccountsCaseHasEveryBuiltMenuAndEachEntryAnswers) {
       EXPECT_NE(doc().session().currentJaw(), jaw);
       const auto back = dialogs.expectMessage("toggle-jaw-back", "Plan this case for the", "Yes");
       action->trigger();
-      EXPECT_TRUE(waitUntil([&] { return *back; }, 30s));
+      EXPECT_TRUE(waitUntil([&] { return *back; }));
       EXPECT_EQ(doc().session().currentJaw(), jaw);
     }
-    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }, 30s))
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }))
         << text.toStdString() << " left a dialog open";
     dialogs.takeUnexpected();
   }

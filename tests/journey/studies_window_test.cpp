@@ -69,7 +69,7 @@ class StudiesThroughTheWindow : public PhantomWindow {
   void choose(const QString& menu, const QString& text,
               std::initializer_list<std::shared_ptr<bool>> answers) {
     menuEntry(menu, text).trigger();
-    for (const auto& answer : answers) ASSERT_TRUE(waitUntil([&] { return *answer; }, 120s));
+    for (const auto& answer : answers) ASSERT_TRUE(waitUntil([&] { return *answer; }));
   }
 
   std::shared_ptr<bool> answerText(const char* name, std::optional<QString> answer) {
@@ -172,11 +172,11 @@ TEST_F(StudiesThroughTheWindow, EachEntryRefusesWhatItCannotUseAndWritesItsFiles
   dragArchOntoTeeth(*axialSpline, *doc().sliceViews().getAxialView(), truth);
   ASSERT_TRUE(waxupOfThePhantom().writeBinaryStl(output / "phantom/waxup.stl"));
   choose("&File", "&Import Wax up STL", {answerFile("waxup-import", QString("waxup.stl"))});
-  ASSERT_TRUE(waitUntil([&] { return doc().objects().getWaxup() != nullptr; }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return doc().objects().getWaxup() != nullptr; }));
   picture("waxup");
   const fs::path file = output / "waxup.3dm";
   choose("&Projects", "FQ Register Waxup", {answerFile("waxup-saved", qPath(file))});
-  ASSERT_TRUE(waitUntil([&] { return fs::exists(file); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(file); }));
 
   const nlohmann::json written = test::readWithRhino3dm(file)["objects"];
   const auto& teeth = phantom::truth().teeth;
@@ -265,14 +265,11 @@ TEST_F(VelkSample, TheFitStudyRunsFromItsMenuEntryOnTheShippedBody) {
          {answerText("velk-bottom", QString("4")),
           dialogs.expectMessage("velk-no-bottom-piece", "does not pass through the box", "OK")});
   const oxaPolyData* top = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        for (const oxaPolyData* object :
-             doc().session().model().getPolyDataList(Scope::CurrentVersion))
-          if (getObjectUserDataNameW(object).startsWith("ISaTop: ")) top = object;
-        return top != nullptr;
-      },
-      60s));
+  ASSERT_TRUE(waitUntil([&] {
+    for (const oxaPolyData* object : doc().session().model().getPolyDataList(Scope::CurrentVersion))
+      if (getObjectUserDataNameW(object).startsWith("ISaTop: ")) top = object;
+    return top != nullptr;
+  }));
   picture("velk-study");
   const double named = getObjectUserDataNameW(top).section(' ', 1, 1).toDouble();
   const double box = 8 * 3.5 * 3;

@@ -67,7 +67,7 @@ TEST_F(UncertainCanal, TheStretchWhoseCourseIsAGuessShowsInTheViews) {
   oxaNerve* nerve = doc().nerves().findNerve(0);
   ASSERT_TRUE(nerve);
   ASSERT_TRUE(waitUntil([&] { return nerve->getCurve() && !doc().nerves().trackingProgress(); }));
-  EXPECT_TRUE(waitUntil([&] { return *told; }, 30s));
+  EXPECT_TRUE(waitUntil([&] { return *told; }));
   ASSERT_FALSE(nerve->uncertainStretches().empty());
   // The slices through the middle of the first stretch, which the views then show cut across.
   const UncertainStretch& stretch = nerve->uncertainStretches().front();

@@ -136,9 +136,9 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   const auto seriesFound = expectTheSeries();
   startNewCase();
   saveNewCase();
-  ASSERT_TRUE(waitUntil([&] { return named("Volume Edit").isVisible(); }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return named("Volume Edit").isVisible(); }));
   click(named("Volume Edit"));
-  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }));
   ASSERT_TRUE(barButton(VolumeEditPreviewVolume).isVisible());
   // The bar's buttons show whole, not cut by the top toolbar that holds them, and cover no button
   // of that toolbar: the editor's step button closes it again.
@@ -206,14 +206,13 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
 
   click(barButton(VolumeEditPreviewVolume));
   const auto piecesLeftOut = dialogs.expectMessage("preview-pieces", "ignored", "OK");
-  ASSERT_TRUE(waitUntil([&] { return cloud.designVolume() != nullptr; }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return cloud.designVolume() != nullptr; }));
   const ON_UUID preview = cloud.designVolume()->ModelObjectId();
   picture("preview-volume");
 
   click(barButton(VolumeEditFinalVolume));
   ASSERT_TRUE(waitUntil(
-      [&] { return cloud.designVolume() && cloud.designVolume()->ModelObjectId() != preview; },
-      60s));
+      [&] { return cloud.designVolume() && cloud.designVolume()->ModelObjectId() != preview; }));
   const oxaDocument& model = doc().session().model();
   EXPECT_EQ(model.findObjectByUuid(preview), nullptr);
   EXPECT_EQ(model.findObjectByName("DesignVolume-0"), cloud.designVolume());
@@ -231,7 +230,7 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
         QTest::mouseRelease(axial().getRenderWidget(), Qt::RightButton, {}, inside);
       },
       "import contour for edits"));
-  ASSERT_TRUE(waitUntil([&] { return cloud.planeCount() == 6; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return cloud.planeCount() == 6; }));
   EXPECT_NEAR(cloud.planes()[5].getNodePosition(0).z(), between.z(), 0.01);
   picture("outline-imported");
 
@@ -250,7 +249,7 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   // Closing the editor asks whether the volume is done, and takes its tool bar away.
   const auto approved = dialogs.expectMessage("volume-approved", "approved?", "Yes");
   click(named("Volume Edit"));
-  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() != VolumeEdit; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() != VolumeEdit; }));
   EXPECT_TRUE(*approved);
   EXPECT_EQ(dynamic_cast<WindowShell&>(doc().window()).volumeEditBar(), nullptr);
   picture("editor-closed");
@@ -264,16 +263,16 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
     return counts;
   }();
   ASSERT_TRUE(test::chooseInPopUp([&] { click(named("btnSave")); }, "Save"));
-  ASSERT_TRUE(waitUntil([&] { return !doc().session().isModified(); }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return !doc().session().isModified(); }));
   const auto left = dialogs.expectMessage("exit", "Exit planning software?", "OK");
   click(named("btnExit"));
-  ASSERT_TRUE(waitUntil([&] { return *left && !window().isVisible(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return *left && !window().isVisible(); }));
   app.reset();
   dialogs.expectMessage("reopen-autosave", "Load Autosave content", "No");
   app = std::make_unique<CTarveluneApp>(CommandLine::parse({"-p=" + server.pipeName(), geometry}),
                                         prompts);
   ASSERT_EQ(startUp(*app), std::nullopt);
-  ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return window().isVisible(); }));
   picture("reopened");
   VolumeDesigner& again = doc().volumeDesigner();
   ASSERT_EQ(again.countPointClouds(), 1);
@@ -285,7 +284,7 @@ TEST_F(VolumeEditorThroughTheWindow, ContoursOnSeveralSlicesMakeThePreviewAndThe
   EXPECT_EQ(read.designVolume(), reopened.findObjectByName("DesignVolume-0"));
 
   click(named("Volume Edit"));
-  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }));
   EXPECT_EQ(named<QLabel>("labelVolumeEditNextLineInGroup").text().simplified(),
             "Click for next curve, current:(Vol:1/1,Curve:1/6)");
   picture("editor-reopened");
@@ -316,11 +315,11 @@ TEST_F(VolumeEditorThroughTheWindow, TheCanineStudyReportsTheCellsOfTheDrawnVolu
   study.printed = [&printed](bool written) { printed = written; };
   study.showReport = [](const QString&) { return true; };
   click(named("Volume Edit"));
-  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }, 10s));
+  ASSERT_TRUE(waitUntil([&] { return doc().stepBar().getActiveCommand() == VolumeEdit; }));
 
   const auto nothingDrawn = dialogs.expectMessage("nothing-drawn", "no volume to build", "OK");
   click(barButton(VolumeEditFinalVolume));
-  ASSERT_TRUE(waitUntil([&] { return *nothingDrawn; }, 30s));
+  ASSERT_TRUE(waitUntil([&] { return *nothingDrawn; }));
 
   const int middle = axial().getImageViewer()->getCurrentSlice();
   const int step = slicesApart(2);
@@ -342,14 +341,14 @@ TEST_F(VolumeEditorThroughTheWindow, TheCanineStudyReportsTheCellsOfTheDrawnVolu
   };
   const auto cancelled = answerGrid("grid-cancelled", std::nullopt);
   click(barButton(VolumeEditFinalVolume));
-  ASSERT_TRUE(waitUntil([&] { return *cancelled; }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return *cancelled; }));
   EXPECT_TRUE(study.pdfPath.isEmpty());
 
   const auto tooFew = answerGrid("grid-too-few", QString("4 4 10"));
   const auto toldWhy = dialogs.expectMessage("grid-refused", "The grid needs five numbers", "OK");
   const auto grid = answerGrid("grid", QString("4 4 16.0 10.0 3.0"));
   click(barButton(VolumeEditFinalVolume));
-  ASSERT_TRUE(waitUntil([&] { return *tooFew && *toldWhy && *grid && printed; }, 120s));
+  ASSERT_TRUE(waitUntil([&] { return *tooFew && *toldWhy && *grid && printed; }));
   ASSERT_TRUE(*printed);
   picture("canine-cells");
   const fs::path pdf = study.pdfPath.toStdString();

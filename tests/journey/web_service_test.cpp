@@ -86,13 +86,13 @@ TEST_F(WebService, OrderMessageAndQuestionGoThroughTheWindow) {
   }));
   bool pageShown = false;
   whenPageShows(*order->webView(), "Place the order", [&] { pageShown = true; });
-  ASSERT_TRUE(waitUntil([&] { return pageShown; }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return pageShown; }));
   snapshot(*order, "order-page");
   ASSERT_EQ(pages.record().orders.size(), 1u);
   EXPECT_EQ(pages.record().orders[0].formField("_case_id").first, doc().session().getCaseID());
   EXPECT_EQ(pages.record().orders[0].formField("_password").first, account.password());
   order->webView()->page()->runJavaScript("document.getElementById('placeOrder').click();");
-  ASSERT_TRUE(waitUntil([&] { return !pages.record().mailedOrderIds.isEmpty(); }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return !pages.record().mailedOrderIds.isEmpty(); }));
   EXPECT_FALSE(order->isVisible());
   EXPECT_EQ(pages.record().mailedOrderIds, QStringList{"PO-1001"});
   EXPECT_EQ(attributeText(doc().session().model().peekCurrentVersionLayer(), "export"), "true");
@@ -111,7 +111,7 @@ TEST_F(WebService, OrderMessageAndQuestionGoThroughTheWindow) {
       });
   click(entry(ExportSendMessage));
   const QString messages = caseFolder + "/case-messages.txt";
-  ASSERT_TRUE(waitUntil([&] { return *written && QFile::exists(messages); }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return *written && QFile::exists(messages); }));
   EXPECT_THAT(test::readBytes(messages.toStdString()),
               testing::HasSubstr("Please look at tooth 36 + 46."));
 
@@ -129,7 +129,7 @@ TEST_F(WebService, OrderMessageAndQuestionGoThroughTheWindow) {
         });
       });
   doc().runGuiCommand(HelpDentalProfessional);
-  ASSERT_TRUE(waitUntil([&] { return *asked && answered; }, 60s));
+  ASSERT_TRUE(waitUntil([&] { return *asked && answered; }));
   ASSERT_EQ(pages.record().assistance.size(), 1u);
   EXPECT_EQ(pages.record().assistance[0].formField("_caseID").first, doc().session().getCaseID());
   EXPECT_TRUE(dialogs.takeUnexpected().empty());

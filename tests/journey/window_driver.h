@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/event_waits.h"
+
 class QAbstractButton;
 class QFileDialog;
 class QWidget;
@@ -23,9 +25,9 @@ namespace journey {
 
 using namespace std::chrono_literals;
 
-/// Turns the event loop until `done` holds; false if it did not within `limit`. The limit is
-/// generous on purpose: a loaded machine is slow, never wrong.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 180s);
+/// Turns the event loop until `done` holds; false if it did not within `limit`. By default only a
+/// hang runs out: a loaded machine is slow, never wrong.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = test::kHung);
 
 /// The button among `within`'s children whose text is `text` (mnemonics ignored); null if none.
 QAbstractButton* findButton(QWidget& within, const QString& text);
