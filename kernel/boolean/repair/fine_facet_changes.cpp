@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "kernel/boolean/repair/box_cells.h"
+#include "kernel/boolean/repair/facet_change.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/exact_predicates.h"
 #include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
 
-using Triangle = std::array<int, 3>;
 using Corners = std::array<Point3f, 3>;
 
 // A cap, whose widest corner is wider than this, is mended by a flip, a needle by a collapse.
@@ -24,15 +24,9 @@ constexpr int kMostPasses = 8;
 // How far, in shortest allowed sides, the end of a short side that cannot collapse moves away.
 constexpr std::array kStretches{2.0, 4.0};
 
-/// A change: the triangles that go, and those that come, with the place of a vertex that moves.
-struct Change {
-  std::vector<int> gone;
-  std::vector<Triangle> added;
-  /// For each that comes, the one that it takes the place of, or -1 for all that go.
-  std::vector<int> replaces;
-  int moved = -1;
-  Point3f to;
-};
+using Triangle = FacetChange::Triangle;
+using Change = FacetChange;
+using Placed = PlacedTriangle;
 
 class FineFacetRemoval {
  public:
@@ -261,32 +255,17 @@ class FineFacetRemoval {
     for (std::size_t i = firstAdded; i < placed.size(); ++i) {
       for (std::size_t j = 0; j < placed.size(); ++j) {
         if (j < firstAdded || j > i) {
-          if (meets(placed[i], placed[j])) return false;
+          if (placedTrianglesMeet(placed[i], placed[j])) return false;
         }
       }
     }
     return true;
   }
 
-  // A triangle where a change leaves it, with its box: triangles whose boxes are apart do not meet.
-  struct Placed {
-    Triangle corners;
-    std::array<Point3d, 3> at;
-    Box3f box;
-  };
   Placed placedOf(const Triangle& c, const Change& change) const {
     Placed placed{c, cornersOf(c, change), {}};
     for (const int corner : c) placed.box.include(placeOf(corner, change));
     return placed;
-  }
-  static bool meets(const Placed& one, const Placed& other) {
-    if (!one.box.intersects(other.box)) return false;
-    std::array<int, 3> shared{-1, -1, -1};
-    for (int k = 0; k < 3; ++k) {
-      const auto at = std::ranges::find(other.corners, one.corners[k]);
-      if (at != other.corners.end()) shared[k] = static_cast<int>(at - other.corners.begin());
-    }
-    return Mesh::trianglesMeetBeyond(one.at, other.at, shared);
   }
 
   bool accepted(const Change& change) const {
