@@ -45,6 +45,15 @@ namespace {
 
 using enum oxaGuiCommand;
 
+// Drags the window by a point near its corner until its corner is at `target`, as a hand would.
+void dragTo(QWidget& note, const QPoint& target) {
+  QTest::mousePress(&note, Qt::LeftButton, {}, {5, 5});
+  QMouseEvent move(QEvent::MouseMove, target - note.pos() + QPoint(5, 5), target + QPoint(5, 5),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(&note, &move);
+  QTest::mouseRelease(&note, Qt::LeftButton, {}, target - note.pos() + QPoint(5, 5));
+}
+
 class SmallScreens : public WindowTest, public testing::WithParamInterface<QSize> {
  protected:
   SmallScreens() {
@@ -262,11 +271,7 @@ TEST_P(SmallScreens, AHelpDraggedByTheUserStaysWhereItWasPut) {
   const QWidget& buttons = *window->viewGrid().volumeView().getButtonsBar();
   // Its lower edge on theirs.
   const QPoint target = buttons.mapToGlobal(QPoint(0, buttons.height())) - QPoint(0, note.height());
-  QTest::mousePress(&note, Qt::LeftButton, {}, {5, 5});
-  QMouseEvent move(QEvent::MouseMove, target - note.pos() + QPoint(5, 5), target + QPoint(5, 5),
-                   Qt::NoButton, Qt::LeftButton, {});
-  QCoreApplication::sendEvent(&note, &move);
-  QTest::mouseRelease(&note, Qt::LeftButton, {}, target - note.pos() + QPoint(5, 5));
+  dragTo(note, target);
   settle();
   ASSERT_EQ(note.pos(), target);
   const std::function<void()> changes[] = {
@@ -292,11 +297,7 @@ TEST_P(SmallScreens, AHelpDraggedToACornerStaysInsideASmallerWindow) {
   AnchoredHelpWindow& note = window->helpWindow();
   ASSERT_TRUE(note.isVisible());
   const QPoint target = window->mapToGlobal(QPoint(1, window->height() - note.height() - 1));
-  QTest::mousePress(&note, Qt::LeftButton, {}, {5, 5});
-  QMouseEvent move(QEvent::MouseMove, target - note.pos() + QPoint(5, 5), target + QPoint(5, 5),
-                   Qt::NoButton, Qt::LeftButton, {});
-  QCoreApplication::sendEvent(&note, &move);
-  QTest::mouseRelease(&note, Qt::LeftButton, {}, target - note.pos() + QPoint(5, 5));
+  dragTo(note, target);
   settle();
   ASSERT_EQ(note.pos(), target);
   for (const QSize size : {GetParam() - QSize(200, 150), GetParam()}) {
