@@ -265,17 +265,6 @@ std::string tableOf(const std::vector<PositionResult>& results) {
 
 namespace {
 
-/// The patient who bites, as the tables below read it.
-vtkImageData& biteCt() {
-  static const ImagePointer bite = [] {
-    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
-    options.low = {-50, -45, options.low[2]};
-    options.high = {50, 40, options.high[2]};
-    return test::imageOf(phantom::makeVolume(options));
-  }();
-  return *bite;
-}
-
 /// Grey value of a bone level given in HU, as this CT stores it.
 double greyOf(double hounsfield) { return phantom::kGreySlope * hounsfield + phantom::kGreyOffset; }
 
@@ -343,7 +332,7 @@ const phantom::Tooth* standing(int fdi) {
 // through each row's crowns places it: it stands in the bone under its place, judged by the
 // phantom's own bone and not by the CT, or it is named with its reason.
 TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsNamed) {
-  vtkImageData& bite = biteCt();
+  vtkImageData& bite = test::biteCtAboutTheArch();
   // Bone as a user would set the level for it: halfway between the soft tissue and the cortex.
   const double level = greyOf(700);
   std::vector<PositionResult> results;
@@ -410,7 +399,7 @@ TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsName
 // that stands on the candidate, or within 2 mm of it: the implant then stood in the pulp and
 // down the roots of 12-16, 22-25, 31, 41, 44 or 47.
 TEST_F(ImplantInBone, NoLevelOrArchHeightPutsADefaultImplantInAStandingToothsRoot) {
-  vtkImageData& bite = biteCt();
+  vtkImageData& bite = test::biteCtAboutTheArch();
   const phantom::Truth& truth = phantom::biteTruth();
   std::ostringstream table;
   table << "| implant | bone level (HU) | gaps placed | standing-tooth queries placed in the tooth "
@@ -517,7 +506,7 @@ TEST_F(ImplantInBone, TheDefaultImplantKeepsItsClearanceToTheRootsBesideIt) {
 // case's jaw's but standing in the opposing jaw beside its canal. Where the jaws part is known
 // from the rows of teeth, no site lies beyond it, at any tooth position or height of the arch.
 TEST_F(ImplantInBone, AnArchDrawnThroughTheOtherJawFindsNoSiteInThatJaw) {
-  vtkImageData& bite = biteCt();
+  vtkImageData& bite = test::biteCtAboutTheArch();
   const phantom::Truth& truth = phantom::biteTruth();
   Box3d region;
   for (const auto& point : truth.arch) region.include(Point3d(point.data()));

@@ -340,17 +340,6 @@ TEST_F(ImplantInBoneInANarrowGap, TheChartsImplantIsNotInsertedAndTheUserIsToldO
 
 namespace {
 
-/// The patient who bites, with both jaws' rows of teeth meeting at z = 0.
-vtkImageData& bothJawsCt() {
-  static const ImagePointer bite = [] {
-    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
-    options.low = {-50, -45, options.low[2]};
-    options.high = {50, 40, options.high[2]};
-    return test::imageOf(phantom::makeVolume(options));
-  }();
-  return *bite;
-}
-
 /// How a case over both jaws has its arch: dragged by its handles in the axial slice that the
 /// views show first, at `height`, through the mandible.
 struct ArchSlice {
@@ -362,7 +351,7 @@ struct ArchSlice {
 class ImplantInBoneOnBothJaws : public ImplantInBone,
                                 public testing::WithParamInterface<ArchSlice> {
  protected:
-  ImplantInBoneOnBothJaws() : ImplantInBone(bothJawsCt(), archText(kLowerJaw), 800) {
+  ImplantInBoneOnBothJaws() : ImplantInBone(test::biteCtAboutTheArch(), archText(kLowerJaw), 800) {
     const int jaw = GetParam().jaw;
     if (jaw == kUpperJaw) {
       session.setCurrentJaw(kUpperJaw);

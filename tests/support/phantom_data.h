@@ -34,6 +34,18 @@ inline ON_Xform xformOf(const phantom::Pose& pose) {
   return xform;
 }
 
+/// The patient who bites, with both jaws' rows of teeth meeting at z = 0, in a field of view
+/// of 100 x 85 mm about the arch; made once.
+inline vtkImageData& biteCtAboutTheArch() {
+  static const ImagePointer bite = [] {
+    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
+    options.low = {-50, -45, options.low[2]};
+    options.high = {50, 40, options.high[2]};
+    return imageOf(phantom::makeVolume(options));
+  }();
+  return *bite;
+}
+
 /// The box about the phantom's crowns and necks, reaching 7 mm beyond them across the arch and
 /// 1 mm along the teeth.
 inline std::pair<Point3d, Point3d> crownBox() {
