@@ -1,7 +1,8 @@
 // Computes seeded template designs on a scan given on the command line and counts how many came out
 // as one closed solid, judged with exact predicates (open edges, parts by shared edges, pinched
 // vertices, crossing facets), and how many kept their clearance to the scan, judged by VTK; writes
-// the templates and a picture of one to look at. Exits with 1 when a written template fails.
+// the templates and a picture of one to look at. Exits with 1 when a written template fails, also
+// where it keeps a side under 1 µm or a corner under 0.1°.
 //
 //   guide_trial SCAN.stl [--designs 50] [--out FOLDER] [--show SEED] [--turn N] [--cut MM]
 //               [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]
@@ -41,6 +42,7 @@
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
 #include "guide/compute/scan_preparation.h"
+#include "guide/compute/template_file.h"
 #include "kernel/base/allocator.h"
 #include "kernel/base/point_fit.h"
 #include "kernel/base/transformation.h"
@@ -325,10 +327,12 @@ void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
 int main(int argc, char** argv) {
   tuneAllocator();
   QCoreApplication application(argc, argv);
-  if (argc < 2) {
-    std::cerr << "usage: guide_trial SCAN.stl [--designs N] [--out FOLDER] [--show SEED] "
-                 "[--turn N] [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]\n";
-    return 2;
+  const bool help = argc == 2 && std::string(argv[1]) == "--help";
+  if (argc < 2 || help) {
+    (help ? std::cout : std::cerr)
+        << "usage: guide_trial SCAN.stl [--designs N] [--out FOLDER] [--show SEED] "
+           "[--turn N] [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]\n";
+    return help ? 0 : 2;
   }
   int designs = 50;
   int shown = 1;
@@ -372,7 +376,7 @@ int main(int argc, char** argv) {
   scanAlone.scan = scan;
   const std::shared_ptr<const CFlatMesh> placed = movedDesign(scanAlone, motion).scan;
   test::ClearanceJudge judge(*placed, kScanClearance);
-  int closed = 0, built = 0, whole = 0, kept = 0, solid = 0;
+  int closed = 0, built = 0, whole = 0, kept = 0, solid = 0, fine = 0;
   GuideObserver quiet;
   for (int seed = 1; seed <= designs; ++seed) {
     const auto start = std::chrono::steady_clock::now();
@@ -402,6 +406,7 @@ int main(int argc, char** argv) {
               << faults.misorientedEdges + faults.overfullEdges << " bad edges; ";
 
     const auto [edge, angle] = finestFacets(guide);
+    fine += edge < kFinestSide || angle < kLeastCorner * 180 / std::numbers::pi;
     std::cout << (isClosed ? "closed" : "NOT closed") << ", " << guide.getNumberOfPolygons()
               << " polygons, volume " << meshVolume(guide) << " mm³, shortest edge " << edge
               << " mm, least angle " << angle << "°, " << result.warnings.size() << " warnings, "
@@ -414,11 +419,12 @@ int main(int argc, char** argv) {
     if (seed == shown)
       render(*placed, guide, fitArch(*placed), out / ("design-" + std::to_string(seed) + ".png"));
   }
-  std::cout
-      << closed << " of " << designs << " designs came out closed (" << built << " built, " << whole
-      << " with nothing left out), " << kept << " kept their clearance away from the scan's rim, "
-      << solid
-      << " of them one closed solid without pinched vertices, degenerate or crossing facets\n";
-  // A template that was written and is no sound solid, or too near the scan, is a failure.
-  return solid == built && kept == built ? 0 : 1;
+  std::cout << closed << " of " << designs << " designs came out closed (" << built << " built, "
+            << whole << " with nothing left out), " << kept
+            << " kept their clearance away from the scan's rim, " << solid
+            << " of them one closed solid without pinched vertices, degenerate or crossing facets, "
+            << fine << " with a side under 1 µm or a corner under 0.1°\n";
+  // A template that was written and is no sound solid, too near the scan or with facets that fold
+  // when rounded far from the origin, is a failure.
+  return solid == built && kept == built && fine == 0 ? 0 : 1;
 }
