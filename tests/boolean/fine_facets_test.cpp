@@ -139,6 +139,51 @@ TEST(TemplateAnywhere, ASideToASharedThirdCornerIsFlippedAwayForTheCollapse) {
   expectCleanSolid(mesh, volume);
 }
 
+// The top of a box 500 mm from the origin, where floats are 30 nm apart, holds a needle 3.6 mm long
+// on a side of 4.5 µm, fine by its corner of 0.07° alone, and across that side a cap whose tip lies
+// 0.15 µm from it with four facets round it: the side collapses either way, or to its middle, only
+// where the tip joins one of its ends first, for each turns a facet at the tip over.
+CFlatMesh boxWithANeedleAgainstACap() {
+  const Vec3d far(200, -300, 500);
+  CFlatMesh mesh = boxMesh(Point3f(far + Vec3d(-5, -5, -10)), Point3f(far + Vec3d(5, 5, 0)));
+  mesh.deletePolygons(std::array{2, 3});
+  // The top's corners are 4, 5, 7 and 6, anticlockwise seen from above.
+  const auto at = [&](double x, double y) { return mesh.addVertex(Point3f(far + Vec3d(x, y, 0))); };
+  const int a = at(0, 0), b = at(0.0045, 0), tip = at(0.002, 1.5e-4), end = at(0.002, -3.6);
+  const int left = at(-0.1, 0.1), right = at(0.1, 0.1);
+  for (const std::array<int, 3>& t : {std::array{b, a, end},
+                                      {a, b, tip},
+                                      {a, tip, left},
+                                      {a, left, end},
+                                      {b, end, right},
+                                      {b, right, tip},
+                                      {tip, right, left},
+                                      {end, left, 4},
+                                      {end, 4, 5},
+                                      {right, end, 5},
+                                      {right, 5, 7},
+                                      {left, right, 7},
+                                      {left, 7, 6},
+                                      {left, 6, 4}}) {
+    mesh.addPolygon(t);
+  }
+  return mesh;
+}
+
+// The needle goes by collapses, without a patch cut out round it, which near the scan may come
+// nearer than the clearance allows.
+TEST(TemplateAnywhere, ANeedleWhoseSideACapTipBlocksCollapsesAfterTheTip) {
+  CFlatMesh mesh = boxWithANeedleAgainstACap();
+  ASSERT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 1);
+  const double volume = enclosedVolume(mesh);
+  const FineFacets done = removeFineFacets(mesh, kSide, kCorner);
+  EXPECT_EQ(done.left, 0);
+  EXPECT_EQ(done.replaced, 0);
+  EXPECT_EQ(done.collapsed, 1);
+  expectCleanSolid(mesh, volume);
+}
+
 // A piece of a template 0.2 mm across, as the computation left it where it cut a scan with holes:
 // the two ends of a side 0.46 µm long are joined to each other's neighbours, so that neither a
 // collapse nor a flip leaves the surface manifold, nor a patch of rings round them closed in one

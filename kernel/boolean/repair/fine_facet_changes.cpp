@@ -106,6 +106,8 @@ class FineFacetRemoval {
           ++done.flipped;
         } else if (stretchShortest(t, shape)) {
           ++done.stretched;
+        } else if (collapseAfterTheTip(t, shape)) {
+          ++done.collapsed;
         }
       }
       if (done.collapsed + done.flipped + done.stretched == before) break;
@@ -358,6 +360,34 @@ class FineFacetRemoval {
         const int first = apply(*flip);
         if (tryCollapse(a, b)) return true;
         undo(*flip, first);
+      }
+    }
+    return false;
+  }
+
+  // A needle whose short side is no shorter than the shortest allowed is fine by its corner
+  // alone, which stretching the side to a few times that length does not widen. Where a corner
+  // beside the side lies nearer to both its ends than they lie to each other, as on a sliver cap
+  // across the side, a collapse either way turns the triangles at that corner over: the corner
+  // joins the nearer end first, and comes back where the side still cannot collapse.
+  bool collapseAfterTheTip(int t, const Shape& shape) {
+    const int k = static_cast<int>(std::ranges::min_element(shape.sides) - shape.sides.begin());
+    const Triangle c = m_triangles[t];
+    const int a = c[k], b = c[(k + 1) % 3];
+    const double side = shape.sides[k];
+    const auto apart = [&](int one, int other) {
+      return (Point3d(m_points[one]) - Point3d(m_points[other])).length();
+    };
+    for (const int tip : {c[(k + 2) % 3], opposite(b, a)}) {
+      if (tip < 0 || apart(tip, a) >= side || apart(tip, b) >= side) continue;
+      const int nearer = apart(tip, a) <= apart(tip, b) ? a : b;
+      for (const int end : {nearer, nearer == a ? b : a}) {
+        if (!canCollapse(tip, end)) continue;
+        const Change join = collapseOf(tip, end, m_points[end]);
+        if (worstAngle(join) <= 0 || !isSound(join) || !accepted(join)) continue;
+        const int first = apply(join);
+        if (tryCollapse(a, b)) return true;
+        undo(join, first);
       }
     }
     return false;
