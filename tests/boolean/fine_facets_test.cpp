@@ -8,6 +8,7 @@
 
 #include "kernel/base/transformation.h"
 #include "kernel/boolean/repair/box_cells.h"
+#include "kernel/boolean/repair/fine_facet_changes.h"
 #include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
@@ -378,6 +379,37 @@ TEST(TemplateAnywhere, TheAddedTrianglesAreFoundByTheirBoxesAsASearchOfAllFindsT
     }
     ASSERT_EQ(found, all) << "search " << search;
   }
+}
+
+// The least corner measured at the corners that face the shortest sides is the least of all three,
+// bit for bit: for triangles of every shape, needles and caps down to a few nanometres, corners
+// on a line, repeated corners, and 200 mm from the origin, where floats are 15 nm apart.
+TEST(TemplateAnywhere, TheLeastCornerFacesTheShortestSide) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-9, 1);
+  const auto offset = [&] {
+    return Vec3f(unit(random), unit(random), unit(random)) *
+           static_cast<float>(std::pow(10.0, exponent(random)));
+  };
+  int checked = 0;
+  for (const Vec3f& at : {Vec3f(0, 0, 0), Vec3f(3, -7, 12), Vec3f(0, 0, -200)}) {
+    for (int triangle = 0; triangle < 20000; ++triangle) {
+      const Point3f a = Point3f(at) + offset();
+      Point3f b = a + offset(), c = a + offset();
+      // Needles and caps: the third corner near a side, or two corners nearly at one place.
+      if (triangle % 4 == 1) c = a + 0.5f * (b - a) + 1e-4f * offset();
+      if (triangle % 4 == 2) c = b + 1e-5f * offset();
+      if (triangle % 50 == 3) c = a + 0.25f * (b - a);
+      if (triangle % 50 == 4) c = b;
+      const double least = shapeOf(a, b, c).leastAngle();
+      for (const auto& [p, q, r] : {std::array{a, b, c}, {b, c, a}, {c, a, b}, {a, c, b}}) {
+        ASSERT_EQ(leastAngleOf(p, q, r), least) << triangle;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 240000);
 }
 
 }  // namespace

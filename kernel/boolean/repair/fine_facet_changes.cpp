@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -132,6 +133,22 @@ class FineFacetRemoval {
   Shape shapeOf(const Triangle& c) const {
     return ::shapeOf(m_points[c[0]], m_points[c[1]], m_points[c[2]]);
   }
+  // As `shapeOf(c).normal`, `shapeOf(c).leastAngle()` and `isFine(shapeOf(c))` give them.
+  Vec3d normalOf(const Triangle& c) const {
+    const Point3d a(m_points[c[0]]);
+    return cross(Point3d(m_points[c[1]]) - a, Point3d(m_points[c[2]]) - a);
+  }
+  double leastAngleOf(const Triangle& c) const {
+    return ::leastAngleOf(m_points[c[0]], m_points[c[1]], m_points[c[2]]);
+  }
+  bool isFineByShape(const Triangle& c) const {
+    double shortest = std::numeric_limits<double>::max();
+    for (int k = 0; k < 3; ++k) {
+      shortest = std::min(shortest,
+                          (Point3d(m_points[c[(k + 1) % 3]]) - Point3d(m_points[c[k]])).length());
+    }
+    return shortest < m_shortest || leastAngleOf(c) < m_leastAngle;
+  }
   bool isFine(const Shape& shape) const {
     return shape.shortestSide() < m_shortest || shape.leastAngle() < m_leastAngle;
   }
@@ -233,16 +250,16 @@ class FineFacetRemoval {
   // predicates on the float coordinates.
   bool isSound(const Change& change) const {
     Vec3d all;
-    for (const int t : change.gone) all += shapeOf(m_triangles[t]).normal;
+    for (const int t : change.gone) all += normalOf(m_triangles[t]);
     Box3f box;
     for (std::size_t i = 0; i < change.added.size(); ++i) {
       const auto p = cornersOf(change.added[i], change);
       if (Mesh::areCollinear(p[0], p[1], p[2])) return false;
       // A fine triangle has no direction to keep; the others are not turned over.
       const int replaced = i < change.replaces.size() ? change.replaces[i] : -1;
-      const Shape was = replaced >= 0 ? shapeOf(m_triangles[replaced]) : Shape{};
-      const bool anyWay = replaced >= 0 && (isFine(was) || m_marked[replaced]);
-      const Vec3d before = replaced < 0 ? all : anyWay ? Vec3d() : was.normal;
+      const bool anyWay =
+          replaced >= 0 && (m_marked[replaced] || isFineByShape(m_triangles[replaced]));
+      const Vec3d before = replaced < 0 ? all : anyWay ? Vec3d() : normalOf(m_triangles[replaced]);
       if (dot(cross(p[1] - p[0], p[2] - p[0]), before) < 0) return false;
       for (const Point3d& corner : p) box.include(Point3f(corner));
     }
@@ -302,7 +319,7 @@ class FineFacetRemoval {
     double worst = std::numbers::pi;
     for (const Triangle& c : change.added) {
       const auto p = cornersOf(c, change);
-      worst = std::min(worst, ::shapeOf(Point3f(p[0]), Point3f(p[1]), Point3f(p[2])).leastAngle());
+      worst = std::min(worst, ::leastAngleOf(Point3f(p[0]), Point3f(p[1]), Point3f(p[2])));
     }
     return worst;
   }
@@ -479,7 +496,7 @@ class FineFacetRemoval {
     Change change;
     change.gone = {t, u};
     change.added = {{a, w, v}, {w, b, v}};
-    const double before = std::min(shape.leastAngle(), shapeOf(m_triangles[u]).leastAngle());
+    const double before = std::min(shape.leastAngle(), leastAngleOf(m_triangles[u]));
     if (!isSound(change) || !accepted(change)) return false;
     const int first = apply(change);
     if (worstAngle(change) > before || tryCollapse(v, w)) return true;
@@ -527,7 +544,7 @@ class FineFacetRemoval {
       if (!hasClosedFan(end)) continue;
       const std::vector<int> fan = star(end);
       Vec3d normal;
-      for (const int s : fan) normal += shapeOf(m_triangles[s]).normal;
+      for (const int s : fan) normal += normalOf(m_triangles[s]);
       const Vec3d along = Point3d(m_points[end]) - Point3d(m_points[from]);
       std::vector<Vec3d> ways;
       if (along.length() > 0) ways.push_back(along.normalized());

@@ -25,6 +25,10 @@ struct Shape {
 
 Shape shapeOf(const Point3f& a, const Point3f& b, const Point3f& c);
 
+/// The least corner of the triangle, the same as `shapeOf(a, b, c).leastAngle()`: only the corners
+/// that face the shortest sides are measured, as a longer side faces a wider corner.
+double leastAngleOf(const Point3f& a, const Point3f& b, const Point3f& c);
+
 /// Takes the fine triangles among the polygons from `firstPolygon` on out by the local changes of
 /// `removeFineFacets`, each sound and accepted by `keeps`, and leaves those that no such change
 /// takes out; `replaced` stays 0. The triangles among `marked` go the same way though they are not

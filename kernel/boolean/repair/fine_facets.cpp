@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -35,6 +36,24 @@ Shape shapeOf(const Point3f& a, const Point3f& b, const Point3f& c) {
   }
   shape.normal = cross(p[1] - p[0], p[2] - p[0]);
   return shape;
+}
+
+// A side longer by a thousandth faces a corner wider by far more than rounding moves one's measure.
+double leastAngleOf(const Point3f& a, const Point3f& b, const Point3f& c) {
+  constexpr double kLonger = 1 + 1e-3;
+  const std::array<Point3d, 3> p{Point3d(a), Point3d(b), Point3d(c)};
+  std::array<double, 3> sides;
+  for (int k = 0; k < 3; ++k) sides[k] = (p[(k + 1) % 3] - p[k]).length();
+  const double shortest = std::ranges::min(sides);
+  double least = std::numeric_limits<double>::infinity();
+  for (int k = 0; k < 3; ++k) {
+    if (sides[k] > kLonger * shortest) continue;
+    // Side k runs from corner k to corner k + 1 and faces the third.
+    const int corner = (k + 2) % 3;
+    const Vec3d along = p[(corner + 1) % 3] - p[corner], back = p[(corner + 2) % 3] - p[corner];
+    least = std::min(least, std::atan2(cross(along, back).length(), dot(along, back)));
+  }
+  return least;
 }
 
 namespace {
