@@ -110,14 +110,24 @@ struct NearFaces {
 template <class Test>
 auto collectOverlappingTriangles(const NearFaces& near, Test test) {
   using Findings = std::vector<typename std::invoke_result_t<Test, int, int>::value_type>;
-  constexpr int kGrain = 256;
   const auto& [own, others] = near.faces;
   const auto& [ownStarts, otherStarts] = near.runStarts;
   const int runCount = static_cast<int>(ownStarts.size()) - 1;
-  std::vector<Findings> blocks(runCount / kGrain + 1);
-  parallelForBlocks(runCount, kGrain, [&](int firstRun, int endRun) {
+  // Only the runs with near faces that meet other runs are worked on: they often lie together, in
+  // a few places of the operand, and go to the cores a few at a time.
+  std::vector<int> busy;
+  for (int run = 0; run < runCount; ++run) {
+    if (ownStarts[run] < ownStarts[run + 1] && near.metStarts[run] < near.metStarts[run + 1]) {
+      busy.push_back(run);
+    }
+  }
+  constexpr int kGrain = 8;
+  const int busyCount = static_cast<int>(busy.size());
+  std::vector<Findings> blocks(busyCount / kGrain + 1);
+  parallelForBlocks(busyCount, kGrain, [&](int firstBusy, int endBusy) {
     Findings found;
-    for (int run = firstRun; run < endRun; ++run) {
+    for (int at = firstBusy; at < endBusy; ++at) {
+      const int run = busy[at];
       for (int index = ownStarts[run]; index < ownStarts[run + 1]; ++index) {
         const AABB_Tri& face = own[index];
         for (int rank = near.metStarts[run]; rank < near.metStarts[run + 1]; ++rank) {
@@ -130,7 +140,7 @@ auto collectOverlappingTriangles(const NearFaces& near, Test test) {
         }
       }
     }
-    blocks[firstRun / kGrain] = std::move(found);
+    blocks[firstBusy / kGrain] = std::move(found);
   });
   return concatenate(blocks);
 }

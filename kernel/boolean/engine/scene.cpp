@@ -193,10 +193,12 @@ NearFaces Scene::nearFaces(int first, int second) const {
     MetRuns met(pairs, side, runs[side].size());
     const std::vector<Box3f>& others = runs[1 - side];
     const int count = static_cast<int>(runs[side].size());
-    std::vector<std::vector<AABB_Tri>> blocks(count / kGrain + 1);
+    // The runs that meet others often lie together: smaller blocks share them out.
+    constexpr int kFaceGrain = 32;
+    std::vector<std::vector<AABB_Tri>> blocks(count / kFaceGrain + 1);
     std::vector<int>& starts = near.runStarts[side];  // Counts first: zero for runs passed over.
     starts.resize(count + 1);
-    parallelForBlocks(count, kGrain, [&](int firstRun, int endRun) {
+    parallelForBlocks(count, kFaceGrain, [&](int firstRun, int endRun) {
       std::vector<AABB_Tri> block;
       for (int run = firstRun; run < endRun; ++run) {
         const std::span<const int> metByRun = met.of(run);
@@ -213,7 +215,7 @@ NearFaces Scene::nearFaces(int first, int second) const {
         }
         starts[run + 1] = static_cast<int>(block.size() - before);
       }
-      blocks[firstRun / kGrain] = std::move(block);
+      blocks[firstRun / kFaceGrain] = std::move(block);
     });
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
     near.faces[side] = concatenate(blocks);
