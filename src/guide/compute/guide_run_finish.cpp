@@ -299,24 +299,30 @@ double Run::seatHeld(const CFlatMesh& guide, int implant, const CFlatMesh& suppo
     low = std::min(low, along);
     high = std::max(high, along);
   }
-  // The facets of the wall about the axis within the support's reach.
-  const auto wall = [&](const CFlatMesh& mesh) {
+  // The facets of the wall about the axis within the support's reach, of those whose middles lie
+  // in the box where one is given.
+  const auto wall = [&](const CFlatMesh& mesh, const Box3f* within) {
     std::vector<int> facets;
     for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-      const double along = dot(Vec3d(Point3d(mesh.getPolygonCentroid(polygon))), axis);
+      const Point3f middle = mesh.getPolygonCentroid(polygon);
+      if (within && !within->contains(middle)) continue;
+      const double along = dot(Vec3d(Point3d(middle)), axis);
       if (along < low || along > high) continue;
       if (std::abs(dot(Vec3d(mesh.getPolygonNormal(polygon)), axis)) < 0.7)
         facets.push_back(polygon);
     }
     return facets;
   };
+  constexpr double kOnBore = 0.01;
   double whole = 0;
-  for (const int polygon : wall(bore)) whole += bore.getPolygonArea(polygon);
+  for (const int polygon : wall(bore, nullptr)) whole += bore.getPolygonArea(polygon);
   if (whole <= 0) return 1;
-  const std::vector<int> facets = wall(guide);
+  // A facet whose middle lies further than that from the bore's box lies further from its wall.
+  Box3f nearBore = bore.getBoundingBox();
+  nearBore.widen(static_cast<float>(2 * kOnBore));
+  const std::vector<int> facets = wall(guide, &nearBore);
   CFlatMesh centres;
   for (const int polygon : facets) centres.addVertex(guide.getPolygonCentroid(polygon));
-  constexpr double kOnBore = 0.01;
   const std::vector<double> distances = vertexDistances(centres, bore, kOnBore);
   double kept = 0;
   for (std::size_t k = 0; k < facets.size(); ++k) {
