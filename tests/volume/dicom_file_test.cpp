@@ -140,6 +140,36 @@ for name in ("lossless", "extended"):
   }
 }
 
+// The files are read through a buffer of their own: kept values that run across the buffer's end,
+// a long private value between them that is passed over by seeking and the frames read at their
+// offsets after them give the header's texts whole and the pixels as written.
+TEST(DicomFile, LongValuesBeforeThePixelsAreReadWholeOrPassedOver) {
+  const ScratchFolder folder;
+  const ImagePointer image = patternedImage({24, 20, 3});
+  ASSERT_TRUE(
+      writeDicomVolume(*image, (folder / "plain.dcm").c_str(), {}, DicomCompression::RunLength));
+  runPython(folder.path(), R"(
+import pydicom
+d = pydicom.dcmread("plain.dcm")
+text = "".join(chr(65 + n % 26) for n in range(10000))
+d.ImageComments = d.StudyComments = d.CommentsOnThePerformedProcedureStep = text
+d.add_new(0x00291010, "OB", bytes(n % 251 for n in range(70000)))
+d.save_as("long.dcm")
+)");
+  const auto file = readDicomFile(folder / "long.dcm");
+  ASSERT_TRUE(file);
+  for (const DicomTag tag : {0x00204000u, 0x00324000u, 0x00400280u}) {
+    const std::string comments = file->header.text(tag).value_or("");
+    ASSERT_EQ(comments.size(), 10000u) << std::hex << tag;
+    for (std::size_t n = 0; n < comments.size(); ++n) {
+      ASSERT_EQ(comments[n], static_cast<char>('A' + n % 26)) << std::hex << tag << " at " << n;
+    }
+  }
+  const auto volume = readDicomSeries(std::array{*file});
+  ASSERT_TRUE(volume);
+  EXPECT_TRUE(std::ranges::equal(voxelsOf(*volume->image), voxelsOf(*image)));
+}
+
 // A stream too short for its frame is damaged before the volume is made for it: a file of a few
 // kilobytes once claimed frames of 30000 x 30000.
 TEST(DicomFile, AJpegStreamTooShortForItsFrameIsDamagedAtOnce) {

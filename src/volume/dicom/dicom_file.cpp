@@ -1,9 +1,16 @@
 #include "volume/dicom/dicom_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QtEndian>
 #include <algorithm>
-#include <fstream>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <sstream>
+#include <streambuf>
 
 #include "kernel/base/parallel.h"
 #include "volume/inflate.h"
@@ -39,6 +46,113 @@ bool isOneOf(std::string_view representation, std::string_view list) {
 bool isRepresentation(std::string_view letters) {
   return std::ranges::all_of(letters, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
+
+/// A file read through its descriptor. An std::ifstream opens a C stream, which takes the C
+/// library's lock on the list of all open streams when it opens and closes and allocates a buffer:
+/// the threads that read a series' files at once waited for each other there.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path)
+      : m_descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (m_descriptor >= 0) ::close(m_descriptor);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool isOpen() const { return m_descriptor >= 0; }
+
+  /// The file's length in bytes, or -1.
+  std::int64_t size() const {
+    struct stat status {};
+    return isOpen() && ::fstat(m_descriptor, &status) == 0 ? status.st_size : -1;
+  }
+
+  /// Reads up to `count` bytes at `offset`; fewer only at the end of the file. -1 on an error.
+  std::int64_t readAt(std::uint64_t offset, char* to, std::size_t count) const {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t got =
+          ::pread(m_descriptor, to + done, count - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return -1;
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+  }
+
+ private:
+  int m_descriptor;
+};
+
+/// An `OpenFile` as a stream's buffer, for the parser's small reads and seeks. An std::filebuf
+/// empties its buffer on every seek and reads it again, a dozen times for a slice's header.
+class FileBuffer : public std::streambuf {
+ public:
+  explicit FileBuffer(const OpenFile& file) : m_file(file), m_size(file.size()) {
+    setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+  }
+
+ protected:
+  int_type underflow() override {
+    m_start += egptr() - eback();
+    const std::int64_t got =
+        m_size < 0 ? -1 : m_file.readAt(m_start, m_buffer.data(), m_buffer.size());
+    setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + std::max<std::int64_t>(got, 0));
+    return got > 0 ? traits_type::to_int_type(m_buffer[0]) : traits_type::eof();
+  }
+
+  std::streamsize xsgetn(char* to, std::streamsize count) override {
+    const std::streamsize buffered = std::min<std::streamsize>(count, egptr() - gptr());
+    std::memcpy(to, gptr(), static_cast<std::size_t>(buffered));
+    gbump(static_cast<int>(buffered));
+    if (buffered == count) return count;
+    if (count - buffered < static_cast<std::streamsize>(m_buffer.size())) {
+      return buffered + std::streambuf::xsgetn(to + buffered, count - buffered);
+    }
+    // Large values go straight to their place.
+    const std::uint64_t at = position();
+    const std::int64_t got =
+        m_file.readAt(at, to + buffered, static_cast<std::size_t>(count - buffered));
+    const std::streamsize read = std::max<std::int64_t>(got, 0);
+    m_start = at + read;
+    setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+    return buffered + read;
+  }
+
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                   std::ios_base::openmode) override {
+    const std::int64_t base = direction == std::ios_base::beg ? 0
+                              : direction == std::ios_base::cur
+                                  ? static_cast<std::int64_t>(position())
+                                  : m_size;
+    return seekpos(pos_type(off_type(base + offset)), std::ios_base::in);
+  }
+
+  // The parser peeks by reading ahead and seeking back: a place within the buffer keeps it.
+  pos_type seekpos(pos_type place, std::ios_base::openmode) override {
+    const auto at = static_cast<std::int64_t>(off_type(place));
+    if (m_size < 0 || at < 0) return pos_type(off_type(-1));
+    const auto start = static_cast<std::int64_t>(m_start);
+    if (at >= start && at <= start + (egptr() - eback())) {
+      setg(eback(), eback() + (at - start), egptr());
+    } else {
+      m_start = static_cast<std::uint64_t>(at);
+      setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+    }
+    return place;
+  }
+
+ private:
+  std::uint64_t position() const { return m_start + static_cast<std::uint64_t>(gptr() - eback()); }
+
+  const OpenFile& m_file;
+  std::int64_t m_size;
+  /// Where in the file the buffer begins.
+  std::uint64_t m_start = 0;
+  std::array<char, 16384> m_buffer;
+};
 
 /// Walks data elements. Every length is checked against the bytes that are left.
 class Parser {
@@ -102,12 +216,7 @@ class Parser {
 
   void skip(std::uint64_t count) {
     if (count > left()) throw Malformed();
-    // Seeking empties the stream's buffer.
-    if (count < 1024) {
-      take(count);
-    } else {
-      moveTo(m_position + count);
-    }
+    moveTo(m_position + count);
   }
 
   template <class Number>
@@ -254,8 +363,9 @@ void DicomFile::read(std::uint64_t offset, std::span<char> bytes) const {
     inflated->copy(bytes.data(), bytes.size(), offset);
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in.seekg(static_cast<std::streamoff>(offset)).read(bytes.data(), std::ssize(bytes))) {
+  const OpenFile file(path);
+  if (!file.isOpen() ||
+      file.readAt(offset, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size())) {
     throw DicomError(DicomData::tr("The file cannot be read."));
   }
 }
@@ -266,7 +376,10 @@ std::optional<DicomFile> parseDicomFile(const std::string& path, bool keepDamage
   DicomFile file;
   file.path = path;
   try {
-    std::ifstream in(path, std::ios::binary);
+    const OpenFile opened(path);
+    if (!opened.isOpen()) throw Malformed();
+    FileBuffer buffer(opened);
+    std::istream in(&buffer);
     Parser parser(in);
     parser.readMetaHeader(file.header);
     if (file.header.text(kTransferSyntax) != kDeflated) {
