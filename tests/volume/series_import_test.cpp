@@ -117,6 +117,8 @@ write_frames("placed", 10, ImageOrientationPatient=[0, 1, 0, 0, 0, -1])
 // Values beyond 16 bits are held at their ends and counted for the user: a series of unsigned
 // samples in all 16 bits would otherwise show its densest parts alike without a word. 16 pixels
 // a slice of 65535 lie beyond; a slice of 48 pixels takes the fast blocks and the rest after them.
+// An intercept far below holds the low values at the bottom instead, and large slices of nothing
+// but values beyond are counted whole, however many a block counts before it adds them up.
 TEST_F(SeriesImport, RescalesWithoutWrappingRoundAndSaysWhatWasCut) {
   write(R"(
 pixels = numpy.array([0, 1001, 65535] * 16, "<u2").tobytes()
@@ -124,14 +126,19 @@ write_series("shifted", steps(3), PixelData=pixels, RescaleIntercept=-1000)
 write_series("scaled", steps(3), PixelData=pixels, RescaleIntercept=-1000, RescaleSlope=0.75)
 write_series("at the end", steps(3), PixelData=numpy.array([0, 1001, 33767] * 16, "<u2").tobytes(),
              RescaleIntercept=-1000)
+write_series("lowered", steps(3), PixelData=pixels, RescaleIntercept=-40000)
+write_series("large", steps(3), size=(1024, 640),
+             PixelData=numpy.full(1024 * 640, 65535, "<u2").tobytes(), RescaleIntercept=-1000)
 )");
-  for (const auto& [name, middle, last, cut] : {std::tuple{"shifted", 1, 32767, "48 voxels"},
-                                                {"scaled", -249, 32767, "48 voxels"},
-                                                {"at the end", 1, 32767, ""}}) {
+  using Values = std::array<int, 3>;
+  for (const auto& [name, first, cut] :
+       {std::tuple{"shifted", Values{-1000, 1, 32767}, "48 voxels"},
+        {"scaled", Values{-1000, -249, 32767}, "48 voxels"},
+        {"at the end", Values{-1000, 1, 32767}, ""},
+        {"lowered", Values{-32768, -32768, 25535}, "96 voxels"},
+        {"large", Values{32767, 32767, 32767}, "1966080 voxels"}}) {
     ASSERT_TRUE(import(name));
-    EXPECT_TRUE(std::ranges::equal(voxelsOf(*volume.getImageData()).first(3),
-                                   std::array{-1000, middle, last}))
-        << name;
+    EXPECT_TRUE(std::ranges::equal(voxelsOf(*volume.getImageData()).first(3), first)) << name;
     if (*cut) {
       EXPECT_THAT(messages, HasSubstr(std::string("The grey values of ") + cut)) << name;
     } else {

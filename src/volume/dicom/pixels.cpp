@@ -1,9 +1,14 @@
 #include "volume/dicom/pixels.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "volume/dicom/codecs.h"
 #include "volume/voxels.h"
@@ -134,6 +139,24 @@ class GreyScale {
     return done;
   }
 
+#if defined(__x86_64__)
+  /// The same as `offsetWhole` for samples of 16 bits, eight at a time in lanes of 16 bits, and
+  /// about four times as fast: the blocks above are compiled into lanes of 32 bits, with the clamp
+  /// and the narrowing spelled out in many instructions. The grey value is the sample's stored
+  /// bits, turned by one exclusive or into a number from 0 up, plus a constant; held at the ends
+  /// of 16 bits, that is one saturating addition or subtraction on the stored bits. Returns 0
+  /// where the constant lies further than that reaches, and how many pixels it did otherwise.
+  std::size_t inLanes(const char* bytes, int offset, std::span<std::int16_t> out,
+                      std::size_t& cut) const {
+    const std::int64_t lift = offset - m_signBit + 32768;
+    if (lift < -65535 || lift > 65535) return 0;
+    const std::int64_t low = std::max<std::int64_t>(m_paddingLow + m_signBit, 0);
+    const std::int64_t high = std::min(m_paddingHigh + m_signBit, m_mask);
+    if (low > high) return inLanes<false>(bytes, lift, out, cut, 0, 0);
+    return inLanes<true>(bytes, lift, out, cut, low, high);
+  }
+#endif
+
   /// Nearly every CT only shifts its values, which needs no floating point.
   std::optional<int> wholeOffset() const {
     const bool whole =
@@ -162,6 +185,54 @@ class GreyScale {
     m_paddingGrey = toVoxel(
         std::round(std::min({greyOf(m_paddingLow), greyOf(m_paddingHigh), double{kAirGrey}})));
   }
+
+#if defined(__x86_64__)
+  /// `lift` is the grey value's distance from the stored bits, plus 32768; the padding lies from
+  /// `low` to `high` as the stored bits with their sign bit turned.
+  template <bool padded>
+  std::size_t inLanes(const char* bytes, std::int64_t lift, std::span<std::int16_t> out,
+                      std::size_t& cut, std::int64_t low, std::int64_t high) const {
+    const auto lanes = [](std::int64_t value) { return _mm_set1_epi16(static_cast<short>(value)); };
+    const __m128i shift = _mm_cvtsi32_si128(m_shift), mask = lanes(m_mask);
+    const __m128i turn = lanes(m_inversion ^ m_signBit), sign = lanes(m_signBit);
+    const __m128i padLow = lanes(low), padSpan = lanes(high - low), padGrey = lanes(m_paddingGrey);
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(-1), top = lanes(0x8000);
+    // Lifted up, a value saturates above the top of 16 bits; lowered, below 0.
+    const bool up = lift >= 0;
+    const __m128i by = lanes(up ? lift : -lift), edge = lanes(up ? 65535 - lift : -lift);
+    // A lane counts at most this many values before its count is added up.
+    constexpr std::size_t kCounted = std::size_t{8} << 12;
+    const std::size_t whole = out.size() & ~std::size_t{7};
+    std::size_t done = 0, beyond = 0;
+    while (done < whole) {
+      const std::size_t end = std::min(whole, done + kCounted);
+      __m128i counts = zero;
+      for (; done < end; done += 8) {
+        const __m128i sample =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + done * sizeof(std::int16_t)));
+        const __m128i bits = _mm_and_si128(_mm_srl_epi16(sample, shift), mask);
+        const __m128i from = _mm_xor_si128(bits, turn);
+        const __m128i held = up ? _mm_adds_epu16(from, by) : _mm_subs_epu16(from, by);
+        const __m128i over = up ? _mm_subs_epu16(from, edge) : _mm_subs_epu16(edge, from);
+        __m128i value = _mm_xor_si128(held, top);
+        __m128i isCut = _mm_xor_si128(_mm_cmpeq_epi16(over, zero), all);
+        if constexpr (padded) {
+          const __m128i raw = _mm_sub_epi16(_mm_xor_si128(bits, sign), padLow);
+          const __m128i padding = _mm_cmpeq_epi16(_mm_subs_epu16(raw, padSpan), zero);
+          value = _mm_or_si128(_mm_and_si128(padding, padGrey), _mm_andnot_si128(padding, value));
+          isCut = _mm_andnot_si128(padding, isCut);
+        }
+        counts = _mm_sub_epi16(counts, isCut);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + done), value);
+      }
+      alignas(16) std::array<std::uint16_t, 8> counted{};
+      _mm_store_si128(reinterpret_cast<__m128i*>(counted.data()), counts);
+      for (const std::uint16_t count : counted) beyond += count;
+    }
+    cut += beyond;
+    return done;
+  }
+#endif
 
   int m_shift = 0;
   std::int64_t m_mask = 0;
@@ -197,8 +268,13 @@ std::size_t convert(const std::string& samples, const FrameLayout& layout, const
     std::size_t i = 0;
     if constexpr (sizeof(Sample) <= 2) {
       if (pixelStep == 1) {
-        i = scale.hasPadding() ? scale.offsetWhole<Sample, true>(data, *offset, out, cut)
-                               : scale.offsetWhole<Sample, false>(data, *offset, out, cut);
+#if defined(__x86_64__)
+        if constexpr (sizeof(Sample) == 2) i = scale.inLanes(data, *offset, out, cut);
+#endif
+        if (i == 0) {
+          i = scale.hasPadding() ? scale.offsetWhole<Sample, true>(data, *offset, out, cut)
+                                 : scale.offsetWhole<Sample, false>(data, *offset, out, cut);
+        }
       }
     }
     for (; i < out.size(); ++i) {
