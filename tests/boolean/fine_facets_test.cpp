@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <numbers>
 #include <random>
@@ -185,6 +187,30 @@ TEST(TemplateAnywhere, ANeedleWhoseSideACapTipBlocksCollapsesAfterTheTip) {
   expectCleanSolid(mesh, volume);
 }
 
+// A piece of a surface closed by a cone from its open sides to a point 0.05 mm behind its middle.
+template <std::size_t Corners, std::size_t Triangles>
+CFlatMesh closedByACone(const float (&corners)[Corners][3], const int (&triangles)[Triangles][3]) {
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : corners) mesh.addVertex(Point3f(x, y, z));
+  std::map<std::pair<int, int>, int> sides;
+  Vec3d normal, centre;
+  for (const auto& [a, b, c] : triangles) {
+    mesh.addPolygon(std::array{a, b, c});
+    for (const auto& side : {std::pair{a, b}, {b, c}, {c, a}}) ++sides[side];
+    const Point3d p(mesh.getVertex(a)), q(mesh.getVertex(b)), r(mesh.getVertex(c));
+    normal += cross(q - p, r - p);
+  }
+  for (const Point3f& corner : mesh.vertices()) centre += Vec3d(Point3d(corner));
+  centre /= static_cast<double>(mesh.getNumberOfVertices());
+  const int apex = mesh.addVertex(Point3f(Point3d(centre - 0.05 * normal.normalized())));
+  for (const auto& [side, count] : sides) {
+    if (!sides.contains({side.second, side.first})) {
+      mesh.addPolygon(std::array{side.second, side.first, apex});
+    }
+  }
+  return mesh;
+}
+
 // A piece of a template 0.2 mm across, as the computation left it where it cut a scan with holes:
 // the two ends of a side 0.46 µm long are joined to each other's neighbours, so that neither a
 // collapse nor a flip leaves the surface manifold, nor a patch of rings round them closed in one
@@ -232,25 +258,7 @@ CFlatMesh knotOfFineFacets() {
       {47, 20, 35}, {35, 3, 47},  {1, 48, 13},  {12, 49, 18}, {41, 18, 49}, {49, 42, 41},
       {49, 14, 42}, {1, 0, 50},   {50, 48, 1},  {9, 8, 50},   {9, 50, 0},   {8, 48, 50},
       {38, 51, 30}, {51, 3, 30},  {29, 3, 51}};
-  CFlatMesh mesh;
-  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
-  std::map<std::pair<int, int>, int> sides;
-  Vec3d normal, centre;
-  for (const auto& [a, b, c] : kTriangles) {
-    mesh.addPolygon(std::array{a, b, c});
-    for (const auto& side : {std::pair{a, b}, {b, c}, {c, a}}) ++sides[side];
-    const Point3d p(mesh.getVertex(a)), q(mesh.getVertex(b)), r(mesh.getVertex(c));
-    normal += cross(q - p, r - p);
-  }
-  for (const Point3f& corner : mesh.vertices()) centre += Vec3d(Point3d(corner));
-  centre /= static_cast<double>(mesh.getNumberOfVertices());
-  const int apex = mesh.addVertex(Point3f(Point3d(centre - 0.05 * normal.normalized())));
-  for (const auto& [side, count] : sides) {
-    if (!sides.contains({side.second, side.first})) {
-      mesh.addPolygon(std::array{side.second, side.first, apex});
-    }
-  }
-  return mesh;
+  return closedByACone(kCorners, kTriangles);
 }
 
 // Where no side collapses, an end of the short side moves a few micrometres away from the other.
@@ -264,6 +272,87 @@ TEST(TemplateAnywhere, AShortSideThatCannotCollapseIsStretched) {
   EXPECT_EQ(done.stretched, 1);
   // The cone holds 0.00025 mm³; the end moves by 2 µm among facets a few micrometres across.
   expectCleanSolid(mesh, volume, 1e-5);
+}
+
+// A piece of a template 1.8 mm across where two sheets meet at a crease of 49°, as the computation
+// left it near the origin: a cap there with a side of 1.05 µm and a corner of 0.05°. The flip of
+// its long side leaves a needle whose side of 0.16 mm collapses best at its middle, and that lays
+// a facet of the one sheet back onto the other sheet beside it, turned by less than 0.001°. A
+// cone below closes it.
+CFlatMesh capAtACrease() {
+  static constexpr float kCorners[][3] = {
+      {-3.08178043f, -27.4069729f, -34.7273788f}, {-3.08033705f, -27.4046288f, -34.7223854f},
+      {-3.07944751f, -27.403183f, -34.7193069f},  {-3.07258821f, -27.3920364f, -34.6955872f},
+      {-3.06024313f, -27.3719769f, -34.6528969f}, {-3.05558062f, -27.3644009f, -34.636776f},
+      {-3.04633045f, -27.3506508f, -34.6126022f}, {-3.03562856f, -27.3347435f, -34.5846367f},
+      {-3.03451133f, -27.3330803f, -34.5817146f}, {-3.02128434f, -27.3134193f, -34.5471535f},
+      {-3.00657415f, -27.2856064f, -34.497509f},  {-2.98416758f, -27.2432423f, -34.4218903f},
+      {-2.98027396f, -27.2358799f, -34.4087524f}, {-2.97977257f, -27.2349339f, -34.4070625f},
+      {-2.95577836f, -27.1895657f, -34.3260841f}, {-2.95406342f, -27.1852226f, -34.318222f},
+      {-2.94233227f, -27.1555176f, -34.2644463f}, {-2.93339205f, -27.1328793f, -34.2234688f},
+      {-2.93319535f, -27.1323795f, -34.2225647f}, {-2.90276909f, -27.056982f, -34.0895653f},
+      {-2.90183783f, -27.0540123f, -34.0847778f}, {-2.89061689f, -27.0153465f, -34.0179482f},
+      {-2.83281851f, -27.3336544f, -34.6207657f}, {-2.77114654f, -26.911335f, -33.8729401f},
+      {-2.70283318f, -27.481163f, -34.9882317f},  {-2.56616378f, -26.9920864f, -35.6385841f},
+      {-2.54170442f, -26.955452f, -35.6258163f},  {-2.50116324f, -27.3825035f, -34.7335358f},
+      {-2.4687407f, -26.8461704f, -35.5877342f},  {-2.4594965f, -26.832304f, -35.5829048f},
+      {-2.40378284f, -26.7350903f, -35.5517578f}, {-2.33276415f, -27.5154247f, -35.054245f},
+      {-2.25672126f, -27.3390255f, -34.6824532f}, {-2.14811802f, -27.0668335f, -34.2837143f},
+      {-2.06224298f, -26.8901367f, -34.0166893f}, {-2.03077435f, -27.3953209f, -34.7908287f},
+      {-1.85694158f, -26.9861546f, -34.1779823f}, {-1.82743716f, -27.1032143f, -34.4244308f},
+      {-1.8020891f, -27.2707481f, -34.6599464f},  {-1.69995153f, -27.8068962f, -35.5040245f},
+      {-1.69053769f, -27.8042145f, -35.5008278f}, {-1.50708413f, -27.7414722f, -35.4369507f},
+      {-1.34957087f, -27.6214466f, -35.3721619f}, {-1.34832227f, -27.6204929f, -35.3716469f},
+  };
+  static constexpr int kTriangles[][3] = {
+      {22, 18, 17}, {18, 22, 19}, {33, 20, 19}, {32, 33, 19}, {27, 32, 19}, {22, 27, 19},
+      {18, 19, 29}, {29, 19, 20}, {16, 22, 17}, {26, 16, 17}, {17, 18, 26}, {15, 22, 16},
+      {25, 15, 16}, {16, 26, 25}, {26, 18, 28}, {18, 29, 28}, {20, 23, 21}, {33, 23, 20},
+      {29, 20, 21}, {2, 22, 3},   {24, 27, 22}, {22, 2, 1},   {0, 24, 22},  {0, 22, 1},
+      {12, 11, 22}, {12, 22, 13}, {5, 22, 6},   {22, 11, 10}, {6, 22, 7},   {22, 8, 7},
+      {3, 22, 4},   {22, 5, 4},   {22, 15, 14}, {22, 14, 13}, {10, 9, 22},  {8, 22, 9},
+      {39, 26, 40}, {26, 39, 25}, {28, 41, 26}, {41, 40, 26}, {31, 27, 24}, {32, 27, 31},
+      {21, 30, 29}, {29, 42, 28}, {29, 43, 42}, {30, 43, 29}, {35, 32, 31}, {35, 38, 32},
+      {32, 37, 33}, {38, 37, 32}, {36, 34, 33}, {37, 36, 33}, {33, 34, 23},
+  };
+  return closedByACone(kCorners, kTriangles);
+}
+
+// The least angle by which the facets on the two sides of a side turn away from lying on each
+// other, in radians.
+double sharpestFold(const CFlatMesh& mesh) {
+  std::map<std::pair<int, int>, Vec3d> normals;
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    const auto c = mesh.getPolygonVertices(polygon);
+    const Point3d p(mesh.getVertex(c[0])), q(mesh.getVertex(c[1])), r(mesh.getVertex(c[2]));
+    const Vec3d normal = cross(q - p, r - p).normalized();
+    for (int k = 0; k < 3; ++k) normals[{c[k], c[(k + 1) % 3]}] = normal;
+  }
+  double sharpest = std::numbers::pi;
+  for (const auto& [side, normal] : normals) {
+    const auto other = normals.find({side.second, side.first});
+    if (other == normals.end()) continue;
+    sharpest = std::min(sharpest, std::acos(std::clamp(-dot(normal, other->second), -1.0, 1.0)));
+  }
+  return sharpest;
+}
+
+// The changes fold no facet back onto its neighbour: written where the scan lay, 256 mm along z
+// from the origin, where floats are 15 nm apart, the two would cross.
+TEST(TemplateAnywhere, ACapAtACreaseGoesWithoutAFacetFoldedOntoItsNeighbour) {
+  CFlatMesh mesh = capAtACrease();
+  ASSERT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
+  ASSERT_GT(countFineFacets(mesh, kSide, kCorner), 0);
+  ASSERT_GT(sharpestFold(mesh), kCorner);
+  const double volume = enclosedVolume(mesh);
+  const FineFacets done = removeFineFacets(mesh, kSide, kCorner);
+  EXPECT_EQ(done.left, 0);
+  EXPECT_GT(sharpestFold(mesh), kCorner);
+  C3DTransformation back;
+  back.translation = Vec3d(0, 0, 256);
+  transformMesh(mesh, back);
+  // The needle's side of 0.16 mm goes where the piece holds 0.2 mm³.
+  expectCleanSolid(mesh, volume, 5e-3);
 }
 
 // Turned and moved to where floats lie 30 nm apart.

@@ -245,10 +245,64 @@ class FineFacetRemoval {
             Point3d(placeOf(c[2], change))};
   }
 
-  // Whether the change leaves a flat triangle, turns one over against those it replaces, or makes
-  // one meet another triangle elsewhere than in their shared corners and side, by exact
-  // predicates on the float coordinates.
+  // The triangle that has the side from `a` to `b` where the change leaves the mesh, among those
+  // it puts in or those it keeps.
+  std::optional<Triangle> acrossOf(const Change& change, int a, int b) const {
+    const auto hasSide = [a, b](const Triangle& c) {
+      for (int k = 0; k < 3; ++k) {
+        if (c[k] == a && c[(k + 1) % 3] == b) return true;
+      }
+      return false;
+    };
+    for (const Triangle& c : change.added) {
+      if (hasSide(c)) return c;
+    }
+    for (const int t : m_around[a]) {
+      if (m_alive[t] && std::ranges::find(change.gone, t) == change.gone.end() &&
+          hasSide(m_triangles[t])) {
+        return m_triangles[t];
+      }
+    }
+    return std::nullopt;
+  }
+
+  // How far the triangles, where the change leaves them, fold back onto those across their sides:
+  // the cosine of the angle between the facets that turn most towards each other, 1 where one
+  // lies flat on the other.
+  double foldOf(std::span<const Triangle> triangles, const Change& change) const {
+    double most = -1;
+    for (const Triangle& c : triangles) {
+      const auto p = cornersOf(c, change);
+      const Vec3d normal = cross(p[1] - p[0], p[2] - p[0]);
+      for (int k = 0; k < 3; ++k) {
+        const std::optional<Triangle> across = acrossOf(change, c[(k + 1) % 3], c[k]);
+        if (!across) continue;
+        const auto q = cornersOf(*across, change);
+        const Vec3d other = cross(q[1] - q[0], q[2] - q[0]);
+        const double lengths = normal.length() * other.length();
+        if (lengths > 0) most = std::max(most, -dot(normal, other) / lengths);
+      }
+    }
+    return most;
+  }
+
+  // Whether the change folds a triangle back onto its neighbour, the two turned towards each other
+  // by less than the least corner and more than any there were before: such a wedge is as fine as
+  // a fine corner, and where floats are coarser, rounding makes its two sheets cross.
+  bool foldsBack(const Change& change) const {
+    const double after = foldOf(change.added, change);
+    if (after <= std::cos(m_leastAngle)) return false;
+    std::vector<Triangle> before;
+    before.reserve(change.gone.size());
+    for (const int t : change.gone) before.push_back(m_triangles[t]);
+    return after > foldOf(before, Change{});
+  }
+
+  // Whether the change leaves a flat triangle, turns one over against those it replaces, folds one
+  // back onto its neighbour, or makes one meet another triangle elsewhere than in their shared
+  // corners and side, by exact predicates on the float coordinates.
   bool isSound(const Change& change) const {
+    if (foldsBack(change)) return false;
     Vec3d all;
     for (const int t : change.gone) all += normalOf(m_triangles[t]);
     Box3f box;
