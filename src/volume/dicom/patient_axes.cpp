@@ -12,14 +12,14 @@
 
 #include "kernel/base/interval.h"
 #include "volume/dicom/pixels.h"
+#include "volume/dicom/stack_rows.h"
 
 namespace {
 
 using namespace dicom;
 using Vector3 = CVector<double, 3>;
 
-/// Sampling points this far beyond the first or the last slice still take its values.
-constexpr double kSliceSlack = 1e-6;
+constexpr double kSliceSlack = StackPixels::kSliceSlack;
 
 /// A layer of the grid this close to a slice, in slices, lies in it: the grid's origin, reckoned
 /// from the slices' places, may leave every layer a few units in the last place off the slices,
@@ -34,21 +34,6 @@ Vector3 patientAxis(const StackTurn& turn, int axis) {
   Vector3 direction(0, 0, 0);
   direction[turn.order[axis]] = turn.reversed[axis] ? -1 : 1;
   return direction;
-}
-
-/// `std::floor` of a value above -1, without the library's call.
-int floorAbove(double value) {
-  const int whole = static_cast<int>(value);
-  return whole - (value < whole);
-}
-
-/// `std::round` (halves away from zero) of a grey value, without the library's call and without
-/// branches, whose outcome would be a toss of a coin for every voxel.
-std::int16_t roundedVoxel(double value) {
-  const int whole = static_cast<int>(value);
-  const double rest = value - whole;
-  const int rounded = whole + (rest >= 0.5) - (rest <= -0.5);
-  return static_cast<std::int16_t>(std::clamp(rounded, -32768, 32767));
 }
 
 /// Air at `count` voxels, four at a time: a third of a turned series' grid may be air, which a
@@ -74,25 +59,6 @@ class SliceSampler {
  public:
   SliceSampler(const std::vector<std::int16_t>& pixels, int columns, int rows)
       : m_pixels(pixels.data()), m_columns(columns), m_rows(rows), m_empty(pixels.empty()) {}
-
-  // Inlined into the loops of the rows that do not keep their slice coordinate.
-  [[gnu::always_inline]] double at(double u, double v) const {
-    if (m_empty || !(u > -1 && u < m_columns && v > -1 && v < m_rows)) return kAirGrey;
-    const int i = floorAbove(u), j = floorAbove(v);
-    const double fu = u - i, fv = v - j;
-    double corners[4];
-    if (i >= 0 && j >= 0 && i + 1 < m_columns && j + 1 < m_rows) {
-      const std::int16_t* row = m_pixels + static_cast<std::ptrdiff_t>(j) * m_columns + i;
-      corners[0] = row[0], corners[1] = row[1];
-      corners[2] = row[m_columns], corners[3] = row[m_columns + 1];
-    } else {
-      corners[0] = pixel(i, j), corners[1] = pixel(i + 1, j);
-      corners[2] = pixel(i, j + 1), corners[3] = pixel(i + 1, j + 1);
-    }
-    const double upper = corners[0] + fu * (corners[1] - corners[0]);
-    const double lower = corners[2] + fu * (corners[3] - corners[2]);
-    return upper + fv * (lower - upper);
-  }
 
   /// Rounded samples at `count` points along a line, the coordinates of the n-th point being
   /// `c + n * step`, less the slice's `offset`. The points' places are kept in fixed point and
@@ -444,31 +410,14 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   const std::size_t sliceCount = stack.slices.size();
   std::vector<std::vector<std::int16_t>> slices(sliceCount);
   std::vector<SliceSampler> samplers(sliceCount, SliceSampler(slices[0], columns, rows));
-  const auto valueAt = [&](const std::array<double, 3>& c) {
-    const double s = c[2];
-    if (s < -kSliceSlack || s > lastSlice + kSliceSlack) return double{kAirGrey};
-    const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);
-    const double t = std::clamp(s - below, 0.0, 1.0);
-    const auto sample = [&](int k) {
-      return samplers[k].at(c[0] - offsets[k][0], c[1] - offsets[k][1]);
-    };
-    if (t == 0) return sample(below);
-    if (t == 1) return sample(below + 1);
-    const double a = sample(below);
-    return a + t * (sample(below + 1) - a);
-  };
+  StackPixels held{.columns = columns,
+                   .rows = rows,
+                   .slices = std::vector<const std::int16_t*>(sliceCount),
+                   .offsets = offsets};
 
-  // The n-th voxel of a row lies at `c + n * step`, with one rounding for each product and sum
-  // however long the row.
-  const auto fillRow = [&](std::int16_t* to, int count, const std::array<double, 3>& c,
-                           const std::array<double, 3>& step) {
-    for (int n = 0; n < count; ++n) {
-      *to++ = roundedVoxel(valueAt({c[0] + n * step[0], c[1] + n * step[1], c[2] + n * step[2]}));
-    }
-  };
   // A row that keeps its slice coordinate, as every row does where the stack is turned about its
   // normal, takes the same slices all along: they are chosen once. The values are those of
-  // `fillRow`, sum for sum.
+  // `sampleRowAcrossSlices`, sum for sum.
   const auto fillRowInALayer = [&](std::int16_t* to, int count, const std::array<double, 3>& c,
                                    const std::array<double, 3>& step) {
     const double s = c[2];
@@ -483,14 +432,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       samplers[k].line(to, count, {c[0], c[1]}, {step[0], step[1]}, offsets[k]);
       return;
     }
-    const SliceSampler &lower = samplers[below], &upper = samplers[below + 1];
-    const auto& lowerOffset = offsets[below];
-    const auto& upperOffset = offsets[below + 1];
-    for (int n = 0; n < count; ++n) {
-      const double u = c[0] + n * step[0], v = c[1] + n * step[1];
-      const double a = lower.at(u - lowerOffset[0], v - lowerOffset[1]);
-      *to++ = roundedVoxel(a + t * (upper.at(u - upperOffset[0], v - upperOffset[1]) - a));
-    }
+    sampleRowBetweenSlices(held, below, t, to, 0, count, c, step);
   };
 
   // The slices that a layer of the grid takes: those about its least and its largest slice
@@ -516,6 +458,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       if ((k < lowest || k > highest) && !slices[k].empty()) {
         std::vector<std::int16_t>().swap(slices[k]);
         samplers[k] = SliceSampler(slices[k], columns, rows);
+        held.slices[k] = nullptr;
       }
     }
     parallelFor(
@@ -525,6 +468,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
           if (!slices[k].empty() || !stack.slices[k].file) return;
           slices[k] = readSlice(k);
           samplers[k] = SliceSampler(slices[k], columns, rows);
+          held.slices[k] = slices[k].empty() ? nullptr : slices[k].data();
         },
         1);
     parallelFor(
@@ -538,7 +482,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
             if (step[2] == 0) {
               fillRowInALayer(to, grid.size[0], c, step);
             } else {
-              fillRow(to, grid.size[0], c, step);
+              sampleRowAcrossSlices(held, to, 0, grid.size[0], c, step);
             }
           }
         },

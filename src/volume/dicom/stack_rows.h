@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+/// A stack's slices as a grid's rows that do not lie in one slice sample them: bilinearly in each
+/// of two slices and linearly between them, in doubles, then rounded half away from zero.
+struct StackPixels {
+  int columns = 0, rows = 0;
+  /// Each slice's grey values, row by row; null for a slice that is missing or not held: air.
+  std::vector<const std::int16_t*> slices;
+  /// Where each slice lies sideways of the first, in its columns and rows.
+  std::vector<std::array<double, 2>> offsets;
+
+  /// Sampling points this far beyond the first or the last slice still take its values.
+  static constexpr double kSliceSlack = 1e-6;
+
+  /// The bilinear sample of slice `k` at its column and row coordinates `u` and `v` (the first's,
+  /// less the slice's offset); air beyond the slice.
+  double at(int k, double u, double v) const;
+  /// The sample at the stack's coordinates (column, row, slice).
+  double at(const std::array<double, 3>& c) const;
+};
+
+/// The rounded samples `to[n]` for n in [from, end) of a row whose n-th point lies at the stack's
+/// coordinates `c + n * step`, between the slices `below` and `below + 1` at `t` from the lower
+/// one (`step` keeps the slice coordinate). With `wide`, the processor's wider vectors take four
+/// points at a time where it has them, giving the same values.
+void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::int16_t* to,
+                            int from, int end, const std::array<double, 3>& c,
+                            const std::array<double, 3>& step, bool wide = true);
+
+/// The same for a row that crosses the slices: each point takes the two slices about it.
+void sampleRowAcrossSlices(const StackPixels& stack, std::int16_t* to, int from, int end,
+                           const std::array<double, 3>& c, const std::array<double, 3>& step,
+                           bool wide = true);

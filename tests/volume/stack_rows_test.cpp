@@ -1,0 +1,152 @@
+// A grid's rows that do not lie in one slice sample two slices in doubles; where the processor has
+// wider vectors, four points at a time, giving the same values.
+
+#include "volume/dicom/stack_rows.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <random>
+
+#include "volume/dicom/pixels.h"
+
+namespace {
+
+struct Stack {
+  std::vector<std::vector<std::int16_t>> pixels;
+  StackPixels held;
+};
+
+/// Slices of random grey values that reach both ends of the 16 bits, each offset sideways, and one
+/// of them missing.
+Stack randomStack(int columns, int rows, int count, std::mt19937& random) {
+  std::uniform_int_distribution<int> grey(-32768, 32767);
+  std::uniform_real_distribution<double> sideways(-1.7, 1.7);
+  Stack stack;
+  stack.pixels.resize(count);
+  stack.held.columns = columns;
+  stack.held.rows = rows;
+  for (int k = 0; k < count; ++k) {
+    if (k != 4) {
+      stack.pixels[k].resize(static_cast<std::size_t>(columns) * rows);
+      for (std::int16_t& pixel : stack.pixels[k]) pixel = static_cast<std::int16_t>(grey(random));
+    }
+    stack.held.slices.push_back(stack.pixels[k].empty() ? nullptr : stack.pixels[k].data());
+    stack.held.offsets.push_back(k == 0
+                                     ? std::array<double, 2>{0, 0}
+                                     : std::array<double, 2>{sideways(random), sideways(random)});
+  }
+  return stack;
+}
+
+// Rows inside the slices, across their edges and corners, beyond them, backwards, along whole
+// pixels and between, on a slice and between two, with a slice missing, from any first point.
+TEST(StackRows, WideVectorsGiveThePortableValues) {
+  constexpr int kColumns = 23, kRows = 17, kSlices = 7;
+  std::mt19937 random(3);
+  const Stack stack = randomStack(kColumns, kRows, kSlices, random);
+  std::uniform_real_distribution<double> start(-6, 28), along(-1.3, 1.3), slice(-1, kSlices);
+  struct Row {
+    std::array<double, 3> c, step;
+  };
+  std::vector<Row> rows = {
+      {{0, 3, 1.5}, {1, 0, 0}},                // along the rows of pixels, between two slices
+      {{-2.5, kRows - 1, 2.25}, {1, 0, 0}},    // along the last, whose lower neighbours are air
+      {{-3.5, 4.25, 0.5}, {0.966, 0.259, 0}},  // turned in the slices, into them and out
+      {{3, 2, -0.5}, {0.25, 0.5, 0.25}},       // up through the slices, on each and between
+      {{20, 15, 7.5}, {-0.7, -0.4, -0.35}},    // down from beyond the last slice
+      {{5, 5, 3}, {0.1, 0.1, 0.5}},            // through the missing slice
+  };
+  for (int each = 0; each < 300; ++each) {
+    const bool inALayer = each % 2 == 0;
+    rows.push_back({{start(random), start(random), slice(random)},
+                    {along(random), along(random), inALayer ? 0 : along(random) / 3}});
+  }
+  for (const Row& row : rows) {
+    for (const int end : {1, 3, 4, 7, 40}) {
+      for (const int from : {0, end / 3}) {
+        std::vector<std::int16_t> wide(end, 0), portable(end, 0);
+        if (row.step[2] == 0) {
+          const int below = std::clamp(static_cast<int>(std::floor(row.c[2])), 0, kSlices - 2);
+          const double t = std::clamp(row.c[2] - below, 0.0, 1.0);
+          sampleRowBetweenSlices(stack.held, below, t, wide.data(), from, end, row.c, row.step);
+          sampleRowBetweenSlices(stack.held, below, t, portable.data(), from, end, row.c, row.step,
+                                 false);
+        } else {
+          sampleRowAcrossSlices(stack.held, wide.data(), from, end, row.c, row.step);
+          sampleRowAcrossSlices(stack.held, portable.data(), from, end, row.c, row.step, false);
+        }
+        ASSERT_EQ(wide, portable) << "from (" << row.c[0] << ", " << row.c[1] << ", " << row.c[2]
+                                  << ") by (" << row.step[0] << ", " << row.step[1] << ", "
+                                  << row.step[2] << "), points " << from << " to " << end;
+      }
+    }
+  }
+}
+
+// On places of whole quarters, where every product and sum is exact, a sample is the trilinear
+// value rounded half away from zero: air beyond a slice and for a missing one, a point on a slice
+// takes that slice alone, and points beyond the first or the last slice are air.
+TEST(StackRows, QuarterPlacesGiveTheTrilinearValueRounded) {
+  constexpr int kColumns = 9, kRows = 6, kSlices = 6;
+  std::mt19937 random(7);
+  Stack stack = randomStack(kColumns, kRows, kSlices, random);
+  std::uniform_int_distribution<int> grey(-1024, 3071);
+  for (auto& slice : stack.pixels)
+    for (std::int16_t& pixel : slice) pixel = static_cast<std::int16_t>(grey(random));
+  for (int k = 0; k < kSlices; ++k) stack.held.offsets[k] = {0.25 * (k % 3), -0.5 * (k % 2)};
+  const auto pixel = [&](int k, int i, int j) -> double {
+    const auto& slice = stack.pixels[k];
+    const bool inside = !slice.empty() && i >= 0 && i < kColumns && j >= 0 && j < kRows;
+    return inside ? slice[j * kColumns + i] : kAirGrey;
+  };
+  const auto bilinear = [&](int k, double u, double v) {
+    u -= stack.held.offsets[k][0], v -= stack.held.offsets[k][1];
+    if (stack.pixels[k].empty() || u <= -1 || v <= -1 || u >= kColumns || v >= kRows) {
+      return double{kAirGrey};
+    }
+    const int i = static_cast<int>(std::floor(u)), j = static_cast<int>(std::floor(v));
+    const double fu = u - i, fv = v - j;
+    return (pixel(k, i, j) * (1 - fu) + pixel(k, i + 1, j) * fu) * (1 - fv) +
+           (pixel(k, i, j + 1) * (1 - fu) + pixel(k, i + 1, j + 1) * fu) * fv;
+  };
+  const auto expected = [&](double u, double v, double s) {
+    if (s < 0 || s > kSlices - 1) return std::round(double{kAirGrey});
+    const int below = std::min(static_cast<int>(std::floor(s)), kSlices - 2);
+    const double t = s - below;
+    if (t == 0) return std::round(bilinear(below, u, v));
+    if (t == 1) return std::round(bilinear(below + 1, u, v));
+    return std::round(bilinear(below, u, v) * (1 - t) + bilinear(below + 1, u, v) * t);
+  };
+  struct Row {
+    std::array<double, 3> c, step;
+  };
+  const std::vector<Row> rows = {
+      {{-1.75, 0.25, -0.5}, {0.5, 0.25, 0.25}},  // up through every slice, in from the air and out
+      {{9.5, 6.25, 6}, {-0.25, -0.25, -0.25}},   // down from beyond the last corner
+      {{2, -1.5, 2.75}, {0, 0.25, -0.125}},      // down a column, across the missing slice
+      {{-1, 2.5, 1.5}, {0.25, 0, 0}},            // along a row between two slices
+      {{-1, 3.75, 4.25}, {0.25, 0, 0}},          // beside the missing slice
+  };
+  for (const Row& row : rows) {
+    for (const bool wide : {true, false}) {
+      constexpr int kCount = 48;
+      std::vector<std::int16_t> samples(kCount);
+      if (row.step[2] == 0) {
+        const int below = static_cast<int>(std::floor(row.c[2]));
+        sampleRowBetweenSlices(stack.held, below, row.c[2] - below, samples.data(), 0, kCount,
+                               row.c, row.step, wide);
+      } else {
+        sampleRowAcrossSlices(stack.held, samples.data(), 0, kCount, row.c, row.step, wide);
+      }
+      for (int n = 0; n < kCount; ++n) {
+        const double u = row.c[0] + n * row.step[0], v = row.c[1] + n * row.step[1];
+        const double s = row.c[2] + n * row.step[2];
+        ASSERT_EQ(samples[n], expected(u, v, s))
+            << "at (" << u << ", " << v << ", " << s << ")" << (wide ? ", wide" : ", portable");
+      }
+    }
+  }
+}
+
+}  // namespace
