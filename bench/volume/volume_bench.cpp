@@ -215,6 +215,35 @@ void TurnedSliceRow(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same for 16 slices of one size side by side, as the layers of a turned series' grid that
+// lie in them take them. `nsPerVoxel` is the time of one voxel of the 16 layers.
+void TurnedSliceRowsSideBySide(benchmark::State& state) {
+  constexpr int kSize = 512, kGrid = 628, kSlices = 16;
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> grey(-1024, 3071);
+  std::vector<std::vector<std::int16_t>> slices(kSlices, std::vector<std::int16_t>(kSize * kSize));
+  std::vector<const std::vector<std::int16_t>*> from;
+  for (auto& slice : slices) {
+    for (std::int16_t& pixel : slice) pixel = static_cast<std::int16_t>(grey(random));
+    from.push_back(&slice);
+  }
+  const double turn = 15 * std::numbers::pi / 180, c = std::cos(turn), s = std::sin(turn);
+  std::vector<std::vector<std::int16_t>> layers(kSlices, std::vector<std::int16_t>(kGrid * kGrid));
+  std::vector<std::int16_t*> to(kSlices);
+  const SlicesSideBySide sideBySide(from, kSize, kSize);
+  for (auto _ : state) {
+    for (int j = 0; j < kGrid; ++j) {
+      const double x = -58, y = j - 58.0;
+      for (int k = 0; k < kSlices; ++k) to[k] = &layers[k][j * kGrid];
+      sideBySide.sampleRows(to, kGrid, {c * x - s * y, s * x + c * y}, {c, s}, {0, 0});
+    }
+    benchmark::DoNotOptimize(layers.data());
+  }
+  state.counters["nsPerVoxel"] =
+      benchmark::Counter(static_cast<double>(kGrid) * kGrid * kSlices * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void WriteRecord(benchmark::State& state) {
   const oxaVolumeData volume = importFolder();
   for (auto _ : state) writeRecord(volume, state);
@@ -244,6 +273,7 @@ BENCHMARK(TippedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(SlantedQuarterTurnFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FolderToVolumeWithItk)->Apply(inWallTime);
 BENCHMARK(TurnedSliceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnedSliceRowsSideBySide)->Unit(benchmark::kMillisecond);
 BENCHMARK(FolderToVolumeAgainstItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(WriteRecord)->Apply(inWallTime);
 BENCHMARK_CAPTURE(ReadRecord, cold, false)->Apply(inWallTime);

@@ -16,33 +16,47 @@
 
 namespace {
 
-// The wider vectors give the portable path's values, voxel for voxel: rows inside the slice, across
-// its edges and corners, beyond it, backwards, along a whole pixel and between, with the slice's
-// offset, on grey values that reach both ends of the 16 bits.
+struct Row {
+  std::array<double, 2> c, step, offset;
+};
+
+// Rows inside a slice of `columns` x `rows`, across its edges and corners, beyond it, backwards,
+// along a whole pixel and between, with the slice's offset, and random ones.
+std::vector<Row> rowsAbout(int columns, int rows, std::mt19937& random) {
+  std::uniform_real_distribution<double> start(-6, columns + 5), along(-1.3, 1.3);
+  std::vector<Row> tried = {
+      {{0, 0}, {1, 0}, {0, 0}},                     // along the first row, on the pixels
+      {{0, rows - 1.0}, {1, 0}, {0, 0}},            // along the last, whose lower neighbours are air
+      {{-3.5, 4.25}, {0.966, 0.259}, {0, 0}},       // turned by 15 degrees, into it and out
+      {{30, 20}, {-0.7, -0.45}, {1.5, -2.25}},      // backwards from beyond a corner, offset
+      {{-2, -2}, {0, 0}, {0, 0}},                   // at one point beyond it
+      {{columns - 1.0, 3.5}, {0, 0.5}, {0, 0}},     // down the last column
+      {{0.5, 1}, {0.25, 0.5}, {0, 0}},              // on quarters of a pixel
+      {{-1e7, 2}, {3e6, 0.25}, {0, 0}},             // points far apart
+      {{2, -1e4}, {0.25, 5000.5}, {0, 0}},          // and less so
+  };
+  for (int each = 0; each < 200; ++each) {
+    tried.push_back({{start(random), start(random)},
+                     {along(random), along(random)},
+                     {along(random), along(random)}});
+  }
+  return tried;
+}
+
+std::vector<std::int16_t> randomGreys(std::size_t count, std::mt19937& random) {
+  std::uniform_int_distribution<int> grey(-32768, 32767);
+  std::vector<std::int16_t> pixels(count);
+  for (std::int16_t& pixel : pixels) pixel = static_cast<std::int16_t>(grey(random));
+  return pixels;
+}
+
+// The wider vectors give the portable path's values, voxel for voxel, on grey values that reach
+// both ends of the 16 bits.
 TEST(TurnedSliceRows, WideVectorsGiveThePortableValues) {
   constexpr int kColumns = 23, kRows = 17;
   std::mt19937 random(5);
-  std::uniform_int_distribution<int> grey(-32768, 32767);
-  std::vector<std::int16_t> pixels(kColumns * kRows);
-  for (std::int16_t& pixel : pixels) pixel = static_cast<std::int16_t>(grey(random));
-  std::uniform_real_distribution<double> start(-6, 28), along(-1.3, 1.3);
-  struct Row {
-    std::array<double, 2> c, step, offset;
-  };
-  std::vector<Row> rows = {
-      {{0, 0}, {1, 0}, {0, 0}},                   // along the first row, on the pixels
-      {{0, kRows - 1}, {1, 0}, {0, 0}},           // along the last, whose lower neighbours are air
-      {{-3.5, 4.25}, {0.966, 0.259}, {0, 0}},     // turned by 15 degrees, into it and out
-      {{30, 20}, {-0.7, -0.45}, {1.5, -2.25}},    // backwards from beyond a corner, offset
-      {{-2, -2}, {0, 0}, {0, 0}},                 // at one point beyond it
-      {{kColumns - 1.0, 3.5}, {0, 0.5}, {0, 0}},  // down the last column
-  };
-  for (int each = 0; each < 200; ++each) {
-    rows.push_back({{start(random), start(random)},
-                    {along(random), along(random)},
-                    {along(random), along(random)}});
-  }
-  for (const Row& row : rows) {
+  const std::vector<std::int16_t> pixels = randomGreys(kColumns * kRows, random);
+  for (const Row& row : rowsAbout(kColumns, kRows, random)) {
     for (const int count : {1, 3, 4, 7, 40}) {
       std::vector<std::int16_t> wide(count), portable(count);
       sampleSliceRow(pixels, kColumns, kRows, wide.data(), count, row.c, row.step, row.offset);
@@ -50,6 +64,36 @@ TEST(TurnedSliceRows, WideVectorsGiveThePortableValues) {
                      false);
       ASSERT_EQ(wide, portable) << "from (" << row.c[0] << ", " << row.c[1] << ") by ("
                                 << row.step[0] << ", " << row.step[1] << "), " << count;
+    }
+  }
+}
+
+// Slices sampled side by side give each slice's own values, whatever their number up to the 16 at
+// once and beyond, and however long the row (blocks of 16 points and the rest).
+TEST(TurnedSliceRows, SlicesSideBySideGiveEachSlicesValues) {
+  constexpr int kColumns = 21, kRows = 18;
+  std::mt19937 random(7);
+  std::vector<std::vector<std::int16_t>> slices;
+  for (int k = 0; k < 17; ++k) slices.push_back(randomGreys(kColumns * kRows, random));
+  const std::vector<Row> rows = rowsAbout(kColumns, kRows, random);
+  for (const int count : {1, 5, 16, 17, 50}) {
+    for (const int taken : {1, 2, 15, 16, 17}) {
+      std::vector<const std::vector<std::int16_t>*> from;
+      std::vector<std::vector<std::int16_t>> lines(taken, std::vector<std::int16_t>(count));
+      std::vector<std::int16_t*> to;
+      for (int k = 0; k < taken; ++k) from.push_back(&slices[k]), to.push_back(lines[k].data());
+      const SlicesSideBySide sideBySide(from, kColumns, kRows);
+      for (const Row& row : rows) {
+        sideBySide.sampleRows(to, count, row.c, row.step, row.offset);
+        for (int k = 0; k < taken; ++k) {
+          std::vector<std::int16_t> alone(count);
+          sampleSliceRow(slices[k], kColumns, kRows, alone.data(), count, row.c, row.step,
+                         row.offset);
+          ASSERT_EQ(lines[k], alone) << "slice " << k << " of " << taken << " from (" << row.c[0]
+                                     << ", " << row.c[1] << ") by (" << row.step[0] << ", "
+                                     << row.step[1] << "), " << count;
+        }
+      }
     }
   }
 }

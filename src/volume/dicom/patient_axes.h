@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "volume/dicom/slice_selection.h"
 #include "volume/voxels.h"
@@ -43,6 +45,23 @@ using SliceReader = std::function<std::vector<std::int16_t>(int k)>;
 void sampleSliceRow(const std::vector<std::int16_t>& pixels, int columns, int rows,
                     std::int16_t* to, int count, std::array<double, 2> c,
                     std::array<double, 2> step, std::array<double, 2> offset, bool wide = true);
+
+/// Slices of one size whose rows `sampleRows` samples at once, at the same points: the row of
+/// the slice `slices[l]` into `to[l]`, with the values of `sampleSliceRow` of each slice alone.
+/// Where the processor has the wider vectors, up to 16 slices are held side by side, pixel by
+/// pixel, so that a sample takes each pixel of all of them at once.
+class SlicesSideBySide {
+ public:
+  SlicesSideBySide(std::vector<const std::vector<std::int16_t>*> slices, int columns, int rows);
+
+  void sampleRows(std::span<std::int16_t* const> to, int count, std::array<double, 2> c,
+                  std::array<double, 2> step, std::array<double, 2> offset) const;
+
+ private:
+  std::vector<const std::vector<std::int16_t>*> m_slices;
+  int m_columns, m_rows;
+  std::vector<std::int16_t> m_interleaved;
+};
 
 /// Samples the stack trilinearly at the voxels of a grid along the patient's axes that takes in
 /// all of its slices, each in its own place; what lies outside them is air. The grid is filled in
