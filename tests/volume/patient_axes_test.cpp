@@ -25,15 +25,15 @@ struct Row {
 std::vector<Row> rowsAbout(int columns, int rows, std::mt19937& random) {
   std::uniform_real_distribution<double> start(-6, columns + 5), along(-1.3, 1.3);
   std::vector<Row> tried = {
-      {{0, 0}, {1, 0}, {0, 0}},                     // along the first row, on the pixels
-      {{0, rows - 1.0}, {1, 0}, {0, 0}},            // along the last, whose lower neighbours are air
-      {{-3.5, 4.25}, {0.966, 0.259}, {0, 0}},       // turned by 15 degrees, into it and out
-      {{30, 20}, {-0.7, -0.45}, {1.5, -2.25}},      // backwards from beyond a corner, offset
-      {{-2, -2}, {0, 0}, {0, 0}},                   // at one point beyond it
-      {{columns - 1.0, 3.5}, {0, 0.5}, {0, 0}},     // down the last column
-      {{0.5, 1}, {0.25, 0.5}, {0, 0}},              // on quarters of a pixel
-      {{-1e7, 2}, {3e6, 0.25}, {0, 0}},             // points far apart
-      {{2, -1e4}, {0.25, 5000.5}, {0, 0}},          // and less so
+      {{0, 0}, {1, 0}, {0, 0}},                  // along the first row, on the pixels
+      {{0, rows - 1.0}, {1, 0}, {0, 0}},         // along the last, whose lower neighbours are air
+      {{-3.5, 4.25}, {0.966, 0.259}, {0, 0}},    // turned by 15 degrees, into it and out
+      {{30, 20}, {-0.7, -0.45}, {1.5, -2.25}},   // backwards from beyond a corner, offset
+      {{-2, -2}, {0, 0}, {0, 0}},                // at one point beyond it
+      {{columns - 1.0, 3.5}, {0, 0.5}, {0, 0}},  // down the last column
+      {{0.5, 1}, {0.25, 0.5}, {0, 0}},           // on quarters of a pixel
+      {{-1e7, 2}, {3e6, 0.25}, {0, 0}},          // points far apart
+      {{2, -1e4}, {0.25, 5000.5}, {0, 0}},       // and less so
   };
   for (int each = 0; each < 200; ++each) {
     tried.push_back({{start(random), start(random)},
@@ -89,9 +89,9 @@ TEST(TurnedSliceRows, SlicesSideBySideGiveEachSlicesValues) {
           std::vector<std::int16_t> alone(count);
           sampleSliceRow(slices[k], kColumns, kRows, alone.data(), count, row.c, row.step,
                          row.offset);
-          ASSERT_EQ(lines[k], alone) << "slice " << k << " of " << taken << " from (" << row.c[0]
-                                     << ", " << row.c[1] << ") by (" << row.step[0] << ", "
-                                     << row.step[1] << "), " << count;
+          ASSERT_EQ(lines[k], alone)
+              << "slice " << k << " of " << taken << " from (" << row.c[0] << ", " << row.c[1]
+              << ") by (" << row.step[0] << ", " << row.step[1] << "), " << count;
         }
       }
     }

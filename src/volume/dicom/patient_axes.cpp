@@ -104,7 +104,6 @@ class SliceSampler {
     for (; n < end; ++n) to[n] = pointOnLine(fixed, n - first);
   }
 
-
  private:
   /// Places along the slice's axes in 1/2^32 of a pixel.
   static constexpr int kPlaceBits = 32;
@@ -288,8 +287,7 @@ class SliceSampler {
   /// `samples`. The weights are those of `weightPairs` with `lessOne`, else both whole.
   template <bool lessOne>
   WIDE_VECTORS [[gnu::always_inline]] static __m256i sampledPairs(__m256i above, __m256i under,
-                                                                  __m256i alongU,
-                                                                  __m256i alongV) {
+                                                                  __m256i alongU, __m256i alongV) {
     const __m256i rest = _mm256_set1_epi32(kWhole - 1);
     const __m256i upper = summed<lessOne>(_mm256_madd_epi16(above, alongU), above);
     const __m256i lower = summed<lessOne>(_mm256_madd_epi16(under, alongU), under);
@@ -308,8 +306,7 @@ class SliceSampler {
   using Block = std::array<std::array<std::int16_t, 16>, 16>;
 
   /// The columns of the 16 x 16 values of `rows`, each into `columns[k]`.
-  WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const __m256i* rows,
-                                                            __m256i* columns) {
+  WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const __m256i* rows, __m256i* columns) {
     __m256i upper[8], lower[8];
     columnsOfEight(rows, upper);
     columnsOfEight(rows + 8, lower);
@@ -407,9 +404,8 @@ class SliceSampler {
   /// all the slices with four plain loads, and the points' places and weights are reckoned once
   /// for all of them. Each sample is `pointOnLine`'s, so the values are `line`'s.
   WIDE_VECTORS static void linesSideBySide(std::span<const SliceSampler* const> lanes,
-                                           const std::int16_t* interleaved,
-                                           std::int16_t* const* to, int count,
-                                           std::array<double, 2> start,
+                                           const std::int16_t* interleaved, std::int16_t* const* to,
+                                           int count, std::array<double, 2> start,
                                            std::array<double, 2> step) {
     if (std::max(std::abs(step[0]), std::abs(step[1])) > kLargestStep) {
       for (std::size_t l = 0; l < lanes.size(); ++l) lanes[l]->line(to[l], count, start, step, {});
@@ -428,10 +424,10 @@ class SliceSampler {
     const FixedLine fixed = fixedLine(start, step, from);
     thread_local Places places;
     places.take(end - from);
-    const bool narrow = columns < kWideLimit && rows < kWideLimit &&
-                        std::max(std::abs(step[0]), std::abs(step[1])) < kWideLimit / 8 &&
-                        (static_cast<std::int64_t>(rows) + 1) * columns * kLanes <
-                            std::numeric_limits<int>::max();
+    const bool narrow =
+        columns < kWideLimit && rows < kWideLimit &&
+        std::max(std::abs(step[0]), std::abs(step[1])) < kWideLimit / 8 &&
+        (static_cast<std::int64_t>(rows) + 1) * columns * kLanes < std::numeric_limits<int>::max();
     if (narrow) {
       placesWide(fixed, columns, rows, end - from, places);
     } else {
@@ -502,8 +498,7 @@ class SliceSampler {
   };
 
   /// The n-th point of `line` as `Places` holds it, on the slice of `columns` x `rows` pixels.
-  static std::array<std::int32_t, 4> placeOf(const FixedLine& line, int columns, int rows,
-                                             int n) {
+  static std::array<std::int32_t, 4> placeOf(const FixedLine& line, int columns, int rows, int n) {
     constexpr int kDrop = kPlaceBits - kWeightBits;
     const std::int64_t u = (line.at[0] + n * line.step[0]) >> kDrop;
     const std::int64_t v = (line.at[1] + n * line.step[1]) >> kDrop;
@@ -517,8 +512,7 @@ class SliceSampler {
     const auto wv = static_cast<std::int32_t>(v & (kWhole - 1));
     const std::int32_t index = (j * columns + i) * kLanes;
     if (wu != 0 && wv != 0) {
-      return {index, (wu << 16) | (kWhole - wu), (wv << 16) | (kWhole - wv),
-              Places::kWholeWeights};
+      return {index, (wu << 16) | (kWhole - wu), (wv << 16) | (kWhole - wv), Places::kWholeWeights};
     }
     return {index, (wu << 16) | (kWhole - 1 - wu), (wv << 16) | (kWhole - 1 - wv),
             Places::kWeightsLessOne};
@@ -562,14 +556,13 @@ class SliceSampler {
       const __m256i alongV =
           _mm256_or_si256(_mm256_slli_epi32(wv, 16), _mm256_sub_epi32(firstWeights, wv));
       const __m256i index = _mm256_and_si256(
-          inner,
-          _mm256_slli_epi32(
-              _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(columns)), i), 4));
+          inner, _mm256_slli_epi32(
+                     _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(columns)), i), 4));
       // kWholeWeights 0, kWeightsLessOne 1, kAir 2, kOuter 3.
-      const __m256i kind = _mm256_blendv_epi8(
-          _mm256_blendv_epi8(_mm256_set1_epi32(Places::kOuter), _mm256_set1_epi32(Places::kAir),
-                             beyond),
-          _mm256_andnot_si256(both, _mm256_set1_epi32(1)), inner);
+      const __m256i kind =
+          _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_set1_epi32(Places::kOuter),
+                                                _mm256_set1_epi32(Places::kAir), beyond),
+                             _mm256_andnot_si256(both, _mm256_set1_epi32(1)), inner);
       const auto store = [](std::vector<std::int32_t>& to, int at, __m256i values) WIDE_VECTORS {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.data() + at), values);
       };
@@ -588,8 +581,8 @@ class SliceSampler {
 
   /// Pixels `from` to `end` (a multiple of `kLanes`, or the slices' end) of `slices` into
   /// `to` as `linesSideBySide` takes them.
-  WIDE_VECTORS static void interleave(std::span<const std::int16_t* const> slices,
-                                      std::int16_t* to, std::size_t from, std::size_t end) {
+  WIDE_VECTORS static void interleave(std::span<const std::int16_t* const> slices, std::int16_t* to,
+                                      std::size_t from, std::size_t end) {
     const auto slice = [&](int l) { return slices[std::min<std::size_t>(l, slices.size() - 1)]; };
     std::size_t p = from;
     for (; p + kLanes <= end; p += kLanes) {
@@ -838,7 +831,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       if (!slice) return false;
       taken.push_back(*slice);
     }
-    if (!interleaved) interleaved = std::make_unique_for_overwrite<std::int16_t[]>(slicePixels * kLanes);
+    if (!interleaved)
+      interleaved = std::make_unique_for_overwrite<std::int16_t[]>(slicePixels * kLanes);
     constexpr std::size_t kChunk = 1 << 14;
     for (int from = bottom; from <= top; from += kLanes) {
       const int lanes = std::min(kLanes, top + 1 - from);
@@ -851,8 +845,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       parallelFor(
           static_cast<int>((slicePixels + kChunk - 1) / kChunk),
           [&](int n) {
-            SliceSampler::interleave(std::span(pixels.data(), lanes), interleaved.get(),
-                                     n * kChunk, std::min(slicePixels, (n + 1) * kChunk));
+            SliceSampler::interleave(std::span(pixels.data(), lanes), interleaved.get(), n * kChunk,
+                                     std::min(slicePixels, (n + 1) * kChunk));
           },
           1);
       parallelFor(
