@@ -295,23 +295,52 @@ TEST(TemplateAnywhere, VerticesThatRoundingIntoTheCaseWouldWeldAreKeptApart) {
   EXPECT_EQ(cgal.crossingPairs, 0u);
 }
 
-// A facet that no sound change takes out within the clearance is written, and the user is told
-// where: by the element and the depth, places within 3 mm of each other as one.
-TEST(TemplateAnywhere, FineFacetsThatStayAreNamedToTheUser) {
+// A facet that no sound change takes out within the clearance is not written: the refusal names
+// where, by the element and the depth, places within 3 mm of each other as one, and asks for no
+// change of the design.
+TEST(TemplateAnywhere, FineFacetsThatStayAreNamedInTheRefusal) {
   const CFlatMesh scan = test::sphereMesh({0, 0, -30}, 30, 96);
   const PlaceNaming naming{{{Box3f(Point3f{-5, -5, -3}, Point3f{5, 5, 0}), 1, "the buccal wire"}},
                            {0, 0, 1}};
-  std::vector<QString> warnings;
-  warnOfFineFacets({}, scan, naming, "the template", warnings);
-  EXPECT_TRUE(warnings.empty());
-  warnOfFineFacets({{1, 1, -2}, {1.5, 1, -2}, {15, 15, -1}}, scan, naming, "the template",
-                   warnings);
-  ASSERT_EQ(warnings.size(), 1u);
-  const std::string warning = warnings[0].toStdString();
-  EXPECT_THAT(warning, testing::StartsWith("The template keeps 3 facet(s) finer than 1 µm or 0.1° "
-                                           "at the buccal wire, 2.0 mm below the tips of the "
-                                           "teeth; at the template, "));
-  EXPECT_THAT(warning, testing::HasSubstr("Check the file there before it is printed"));
+  EXPECT_TRUE(fineFacetsRefusal({}, scan, naming, "the template").isEmpty());
+  const std::string refusal =
+      fineFacetsRefusal({{1, 1, -2}, {1.5, 1, -2}, {15, 15, -1}}, scan, naming, "the template")
+          .toStdString();
+  EXPECT_THAT(refusal, testing::StartsWith("The template could not be built: in the coordinates of "
+                                           "the model scan the template keeps 3 facet(s) finer "
+                                           "than 1 µm or 0.1° at the buccal wire, 2.0 mm below the "
+                                           "tips of the teeth; at the template, "));
+  EXPECT_THAT(refusal, testing::EndsWith("This is a fault of the program, not of the design."));
+}
+
+// A splinter 5 mm long and 4 µm thick beside the scan, whose long sides are needles of 0.05° that
+// no change takes out and leaves a solid: the computation is refused, at the origin and far from
+// it, where it was written with a warning.
+TEST(TemplateAnywhere, ATemplateThatKeepsFineFacetsIsRefused) {
+  for (const Vec3d& at : {Vec3d(0, 0, 0), Vec3d(0, 0, 500)}) {
+    GuideSnapshot design;
+    design.scan = std::make_shared<CFlatMesh>(
+        test::boxMesh(Point3f(at + Vec3d(-10, -10, -10)), Point3f(at + Vec3d(10, 10, 0))));
+    GuideObserver quiet;
+    const GuideResult result =
+        computeInFrameNearOrigin(design, quiet, [](const GuideSnapshot& inFrame, GuideObserver&) {
+          const Point3f low = inFrame.scan->getBoundingBox().max + Vec3f(-12.5f, -10, 0.1f);
+          const Box3f box(low, low + Vec3f(5, 0.004f, 0.004f));
+          GuideResult built;
+          built.status = GuideStatus::built;
+          built.templateMesh = std::make_unique<CFlatMesh>(test::boxMesh(box.min, box.max));
+          auto naming = std::make_shared<PlaceNaming>();
+          naming->pieces.push_back({box, 1, "the buccal wire"});
+          naming->up = Vec3d(0, 0, 1);
+          built.naming = naming;
+          return built;
+        });
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.templateMesh);
+    const std::string message = result.message.toStdString();
+    EXPECT_THAT(message, testing::HasSubstr("facet(s) finer than 1 µm or 0.1° at the buccal wire"));
+    EXPECT_THAT(message, testing::EndsWith("This is a fault of the program, not of the design."));
+  }
 }
 
 // A support that the scan cuts in two goes with the part that carries the most of its surface,

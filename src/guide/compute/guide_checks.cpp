@@ -210,12 +210,9 @@ TooNear placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
   return tooNear;
 }
 
-// Where two teeth stand nearer than twice the clearance, the template keeps its clearance from
-// both by staying out of the slit between them. That is right, but it is not what the design shows.
-void warnOfFineFacets(const std::vector<Point3d>& at, const CFlatMesh& scan,
-                      const PlaceNaming& naming, const QString& what,
-                      std::vector<QString>& warnings) {
-  if (at.empty()) return;
+QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
+                          const PlaceNaming& naming, const QString& what) {
+  if (at.empty()) return {};
   std::vector<Point3d> places;
   for (const Point3d& point : at) {
     const bool near = std::ranges::any_of(
@@ -226,16 +223,16 @@ void warnOfFineFacets(const std::vector<Point3d>& at, const CFlatMesh& scan,
   for (std::size_t k = 0; k < places.size() && k < kNamedPlaces; ++k) {
     names.push_back(placeName(places[k], scan, naming));
   }
-  QString named = what;
-  if (!named.isEmpty()) named[0] = named[0].toUpper();
-  warnings.push_back(tr("%1 keeps %n facet(s) finer than 1 µm or 0.1° %2, which no change could "
-                        "take out without coming nearer to the model scan or folding the surface. "
-                        "Check the file there before it is printed: a printer's software may "
-                        "refuse such facets or mend them.",
-                        nullptr, static_cast<int>(at.size()))
-                         .arg(named, listed(names, places.size())));
+  return tr("The template could not be built: in the coordinates of the model scan %1 keeps %n "
+            "facet(s) finer than 1 µm or 0.1° %2, which no change could take out without coming "
+            "nearer to the model scan or folding the surface, and which a printer's software may "
+            "refuse or mend. This is a fault of the program, not of the design.",
+            nullptr, static_cast<int>(at.size()))
+      .arg(what, listed(names, places.size()));
 }
 
+// Where two teeth stand nearer than twice the clearance, the template keeps its clearance from
+// both by staying out of the slit between them. That is right, but it is not what the design shows.
 void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
                               const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
                               std::vector<QString>& warnings) {

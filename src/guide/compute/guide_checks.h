@@ -80,12 +80,12 @@ void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
 void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
                        const std::vector<ScanGap>& gaps, const QString& what,
                        std::vector<QString>& warnings);
-/// Warns of the facets of a part, named `what`, that stay finer than 1 µm or 0.1° at the places
-/// `at`, where no change of them kept its clearance from the scan and the surface sound: a
-/// printer's software may refuse them or mend them there.
-void warnOfFineFacets(const std::vector<Point3d>& at, const CFlatMesh& scan,
-                      const PlaceNaming& naming, const QString& what,
-                      std::vector<QString>& warnings);
+/// Why a part, named `what`, is not written where facets finer than 1 µm or 0.1° stay in it at the
+/// places `at`, as no change of them kept its clearance from the scan and the surface sound: a
+/// printer's software may refuse them or mend them, and no design change is asked for. Empty
+/// without such facets.
+QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
+                          const PlaceNaming& naming, const QString& what);
 /// Warns when the part is not closed, with the length of its open edges.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings);
 /// A sleeve support as it went into the template: its implant, by its place in the design, the

@@ -60,10 +60,10 @@ PlaceNaming namingInTheCase(const std::shared_ptr<const PlaceNaming>& inFrame,
 
 // Fine facets go where the floats are fine, by sound changes of a part that was judged; what
 // rounding into the case still makes fine or folds is mended there, and judged. Empty, or why the
-// part is no sound solid in the case's coordinates.
+// part is no sound solid in the case's coordinates or keeps fine facets there.
 QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
                  const CFlatMesh& scan, bool onePart, const QString& what,
-                 const PlaceNaming& naming, std::vector<QString>& warnings) {
+                 const PlaceNaming& naming) {
   if (isIdentity(back)) {
     // The computation judged the part as it is: with no vertex to weld and no fine facet to take
     // out, judging it again would tell the same.
@@ -82,10 +82,9 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
   const Mesh::SolidFaults judged;
   const TemplateFacets settled =
       settleTemplateFacets(part, &scan, isIdentity(back) ? &judged : nullptr);
-  if (settled.isSound(onePart)) {
-    warnOfFineFacets(settled.fineAt, scan, naming, what, warnings);
-    return {};
-  }
+  // A facet that rounding would fold where a printer's software reads the file is no less the
+  // program's fault than facets that cross: no design change is asked for.
+  if (settled.isSound(onePart)) return fineFacetsRefusal(settled.fineAt, scan, naming, what);
   const QString faults = describeSolidFaults(settled.faults);
   return tr("The template could not be built: in the coordinates of the model scan %1 is no sound "
             "solid: %2. This is a fault of the program, not of the design.")
@@ -112,10 +111,10 @@ GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserve
   const CFlatMesh& scanInFrame = isIdentity(toFrame) ? *snapshot.scan : *inFrame.scan;
   const PlaceNaming naming = namingInTheCase(result.naming, back);
   QString failure = takeBack(*result.templateMesh, scanInFrame, back, *snapshot.scan,
-                             !result.reductionGuide, tr("the template"), naming, result.warnings);
+                             !result.reductionGuide, tr("the template"), naming);
   if (failure.isEmpty() && result.reductionGuide) {
     failure = takeBack(*result.reductionGuide, scanInFrame, back, *snapshot.scan, false,
-                       tr("the reduction guide"), naming, result.warnings);
+                       tr("the reduction guide"), naming);
   }
   if (failure.isEmpty()) return result;
   return {GuideStatus::failed, nullptr, nullptr, failure, {}, {}, {}};

@@ -9,7 +9,7 @@
 /// on the same scan gives the same template wherever the scan lies. Previews come back in the
 /// case's coordinates. The template and the reduction guide are taken back into them without fine
 /// facets, which rounding folds, and judged as their files hold them (`settleTemplateFacets`):
-/// where they are no sound solids there, the result fails and says so.
+/// where they are no sound solids there, or keep fine facets, the result fails and says so.
 using GuideComputation = std::function<GuideResult(const GuideSnapshot&, GuideObserver&)>;
 GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserver& observer,
                                      const GuideComputation& compute);
