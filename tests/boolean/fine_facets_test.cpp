@@ -501,4 +501,22 @@ TEST(TemplateAnywhere, TheLeastCornerFacesTheShortestSide) {
   EXPECT_EQ(checked, 240000);
 }
 
+// Among 30,000 triangles of a strip, those with a side under 1 µm or a corner under 0.1° are found
+// in their order wherever they lie, and counted.
+TEST(TemplateAnywhere, FineFacetsAreFoundInTheirOrderAmongMany) {
+  CFlatMesh strip;
+  std::vector<int> fine;
+  for (int k = 0; k < 30000; ++k) {
+    const float x = 0.01f * static_cast<float>(k % 100), z = 0.1f * static_cast<float>(k / 100);
+    Point3f c(x, 1, z);
+    if (k % 4001 == 7) c = Point3f(x + 0.0005f, 0, z + 0.0001f);  // a side of 0.5 µm
+    if (k % 5003 == 11) c = Point3f(x + 0.005f, 0.000005f, z);    // two corners of 0.06°
+    if (k % 4001 == 7 || k % 5003 == 11) fine.push_back(k);
+    strip.addTriangle(Point3f(x, 0, z), Point3f(x + 0.01f, 0, z), c);
+  }
+  ASSERT_EQ(fine.size(), 14u);
+  EXPECT_EQ(findFineFacets(strip, kSide, kCorner), fine);
+  EXPECT_EQ(countFineFacets(strip, kSide, kCorner), 14);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "kernel/base/parallel.h"
 #include "kernel/boolean/repair/close_holes.h"
 #include "kernel/boolean/repair/fine_facet_changes.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -80,13 +81,16 @@ double shortestSide(const CFlatMesh& mesh, int polygon) {
 // How many rings of neighbours round a fine triangle that no local change takes out go with it.
 constexpr int kPatchRings = 3;
 
-bool isFinePolygon(const CFlatMesh& mesh, int polygon, double shortest, double leastAngle) {
+bool hasFineTriangle(const CFlatMesh& mesh, int polygon, double shortest, double sineOfLeast) {
   bool fine = false;
-  const double sine = std::sin(leastAngle);
   mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-    fine = fine || isFineTriangle(a, b, c, shortest, sine);
+    fine = fine || isFineTriangle(a, b, c, shortest, sineOfLeast);
   });
   return fine;
+}
+
+bool isFinePolygon(const CFlatMesh& mesh, int polygon, double shortest, double leastAngle) {
+  return hasFineTriangle(mesh, polygon, shortest, std::sin(leastAngle));
 }
 
 std::vector<int> ringsAround(const CFlatMesh& mesh, int polygon, int rings) {
@@ -218,18 +222,22 @@ Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double le
   return faults;
 }
 
+// Looked for on all cores, and gathered in the polygons' order.
 std::vector<int> findFineFacets(const CFlatMesh& mesh, double shortest, double leastAngle) {
-  std::vector<int> fine;
-  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-    if (isFinePolygon(mesh, polygon, shortest, leastAngle)) fine.push_back(polygon);
-  }
-  return fine;
+  constexpr int kGrain = 8192;
+  const double sine = std::sin(leastAngle);
+  const int count = mesh.getNumberOfPolygons();
+  std::vector<std::vector<int>> blocks(count / kGrain + 1);
+  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+    std::vector<int> fine;
+    for (int polygon = begin; polygon < end; ++polygon) {
+      if (hasFineTriangle(mesh, polygon, shortest, sine)) fine.push_back(polygon);
+    }
+    blocks[begin / kGrain] = std::move(fine);
+  });
+  return concatenate(blocks);
 }
 
 int countFineFacets(const CFlatMesh& mesh, double shortest, double leastAngle) {
-  int fine = 0;
-  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-    fine += isFinePolygon(mesh, polygon, shortest, leastAngle);
-  }
-  return fine;
+  return static_cast<int>(findFineFacets(mesh, shortest, leastAngle).size());
 }
