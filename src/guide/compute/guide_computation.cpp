@@ -80,6 +80,18 @@ GuideResult Run::compute() {
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
+  // The fine facets go on a thread of their own while the template's joined part is kept, and it
+  // is mended and checked: the changes keep its clearance and fold nothing, and it is judged where
+  // they changed it. They start from the template welded as the mending welds it, and again where
+  // a step on the way changed it; the joined part is mostly all of it, and the mending mostly
+  // leaves it as it is. A split template changes: its fine facets start after the split.
+  std::optional<FineFacetsBeside> fine;
+  if (m_snapshot.scan && !m_snapshot.reductionSurface) {
+    CFlatMesh welded(*guide);
+    welded.mergeIdenticalVertices();
+    fine.emplace(m_snapshot.scan, true);
+    fine->start(welded);
+  }
   keepJoinedPart(guide);
   std::unique_ptr<CFlatMesh> reductionGuide;
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
@@ -87,14 +99,12 @@ GuideResult Run::compute() {
   finishGuideMesh(reductionGuide.get());
   // A split template may come in pieces, which the pins hold on the reduction guide.
   const bool onePart = !reductionGuide;
-  // The fine facets go on a thread of their own while the template is mended and checked: the
-  // changes keep its clearance and fold nothing, and it is judged where they changed it. The
-  // mending welds the corners at one place first and mostly leaves the template as it is.
-  std::optional<FineFacetsBeside> fine;
   if (m_snapshot.scan) {
     guide->mergeIdenticalVertices();
-    fine.emplace(m_snapshot.scan, onePart);
-    fine->start(*guide);
+    if (!fine) {
+      fine.emplace(m_snapshot.scan, onePart);
+      fine->start(*guide);
+    }
   }
   makeSolid(guide, tr("the template"), onePart);
   if (reductionGuide) makeSolid(reductionGuide, tr("the reduction guide"), false);
