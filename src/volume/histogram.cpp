@@ -83,14 +83,25 @@ struct LayeredHistogram::Sampling {
     return at;
   }
 
+  static constexpr short kOutside = -4;
+
+  static short cut(double value) {
+    return value <= -32768  ? short{-32768}
+           : value >= 32767 ? short{32767}
+                            : static_cast<short>(value);
+  }
+
   void sampleLayer(int z) {
-    constexpr short kOutside = -4;
     short* to = values.data() + static_cast<std::size_t>(z) * samples * samples;
     for (int y = 0; y < samples; ++y) {
       ItkVolume::IndexType index{{0, y, z}};
       const ContinuousIndex start = indexAt(index);
       index[0] += samples;
       const ContinuousIndex end = indexAt(index);
+      if (start[1] == end[1] && start[2] == end[2]) {
+        to = sampleRowAlongX(start, end, to);
+        continue;
+      }
       for (int x = 0; x < samples; ++x) {
         const double alpha = x / static_cast<double>(samples);
         ContinuousIndex at(start);
@@ -99,12 +110,54 @@ struct LayeredHistogram::Sampling {
           *to++ = kOutside;
           continue;
         }
-        const double value = interpolated(at);
-        *to++ = value <= -32768  ? short{-32768}
-                : value >= 32767 ? short{32767}
-                                 : static_cast<short>(value);
+        *to++ = cut(interpolated(at));
       }
     }
+  }
+
+  /// A row whose points share their places along y and z, as wherever the copy lies along the
+  /// image's axes: what depends on those is found once for the row, and each point takes the
+  /// sums of `interpolated` in their order. Returns the place after the row.
+  short* sampleRowAlongX(const ContinuousIndex& start, const ContinuousIndex& end,
+                         short* to) const {
+    const ContinuousIndex& first = interpolator->GetStartContinuousIndex();
+    const ContinuousIndex& last = interpolator->GetEndContinuousIndex();
+    const auto isInside = [&](unsigned axis, double at) {
+      return at >= first[axis] && at < last[axis];
+    };
+    if (!isInside(1, start[1]) || !isInside(2, start[2])) return std::fill_n(to, samples, kOutside);
+    std::array<std::ptrdiff_t, 3> base{};
+    std::array<double, 3> distance{};
+    std::array<bool, 3> across{};
+    const auto place = [&](int axis, double at) {
+      base[axis] = std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(at)), 0);
+      distance[axis] = at - static_cast<double>(base[axis]);
+      across[axis] = distance[axis] > 0 && base[axis] + 1 < size[axis];
+    };
+    place(1, start[1]);
+    place(2, start[2]);
+    const std::int16_t* const row = voxels + base[1] * strides[1] + base[2] * strides[2];
+    for (int x = 0; x < samples; ++x) {
+      const double alpha = x / static_cast<double>(samples);
+      const double at = start[0] + alpha * (end[0] - start[0]);
+      if (!isInside(0, at)) {
+        *to++ = kOutside;
+        continue;
+      }
+      place(0, at);
+      const std::int16_t* const corner = row + base[0];
+      const auto alongX = [&](std::ptrdiff_t offset) {
+        const double low = corner[offset];
+        return across[0] ? low + (corner[offset + 1] - low) * distance[0] : low;
+      };
+      const auto alongY = [&](std::ptrdiff_t offset) {
+        const double low = alongX(offset);
+        return across[1] ? low + (alongX(offset + strides[1]) - low) * distance[1] : low;
+      };
+      const double low = alongY(0);
+      *to++ = cut(across[2] ? low + (alongY(strides[2]) - low) * distance[2] : low);
+    }
+    return to;
   }
 
   /// ITK's linear interpolation at a continuous index inside the image, in its sums: along x,
