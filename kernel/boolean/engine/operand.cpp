@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <span>
 
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/linked_levels.h"
@@ -94,60 +96,91 @@ std::vector<Vec3f> trustedNormals(const TriangleMesh& mesh) {
   return normals;
 }
 
-// Weights by the chord of the corner's angle make the sum nearly independent of how a flat face
-// is divided, so that it halves the angle of a sharp edge. The terms of a stretch of faces are
-// taken on all cores and summed in the order of the faces, through a buffer that stays in the
-// cache.
-std::vector<Vec3f> pointNormals(const TriangleMesh& mesh, const std::vector<Vec3f>& faceNormals) {
-  constexpr int kStretch = 1 << 16;
-  const int faceCount = static_cast<int>(faceNormals.size());
-  std::vector<std::array<Vec3f, 3>> terms(std::min(faceCount, kStretch));
-  std::vector<Vec3f> normals(mesh.points.size());
-  for (int first = 0; first < faceCount; first += kStretch) {
-    const int count = std::min(kStretch, faceCount - first);
-    const auto weigh = [&](int index) {
-      const Triangle& triangle = mesh.triangles[first + index];
-      std::array<Vec3f, 3> sides;
-      for (int k = 0; k < 3; ++k) {
-        sides[k] = (mesh.points[triangle[(k + 1) % 3]] - mesh.points[triangle[k]]).normalized();
-      }
-      for (int k = 0; k < 3; ++k) {
-        terms[index][k] = faceNormals[first + index] * (sides[k] + sides[(k + 2) % 3]).length();
-      }
-    };
-    parallelFor(count, weigh, 4096);
-    for (int index = 0; index < count; ++index) {
-      for (int k = 0; k < 3; ++k) normals[mesh.triangles[first + index][k]] += terms[index][k];
+// The corners of the faces at each point, in the order of the faces, each as 3 * face + corner:
+// what is summed or changed at a point face by face is done point by point on all cores, in the
+// same order at each point.
+struct CornersAtPoints {
+  explicit CornersAtPoints(const TriangleMesh& mesh) : first(mesh.points.size() + 1, 0) {
+    for (const Triangle& triangle : mesh.triangles) {
+      for (const int corner : triangle) ++first[corner + 1];
+    }
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    corners.resize(first.back());
+    std::vector<int> next(first.begin(), first.end() - 1);
+    for (int face = 0; face < std::ssize(mesh.triangles); ++face) {
+      for (int k = 0; k < 3; ++k) corners[next[mesh.triangles[face][k]]++] = 3 * face + k;
     }
   }
-  parallelFor(
-      static_cast<int>(normals.size()), [&](int point) { normals[point].normalize(); }, 16384);
+
+  std::span<const int> at(int point) const {
+    return std::span(corners).subspan(first[point], first[point + 1] - first[point]);
+  }
+
+  std::vector<int> first;
+  std::vector<int> corners;
+};
+
+constexpr int kPointGrain = 16384;
+
+// Weights by the chord of the corner's angle make the sum nearly independent of how a flat face
+// is divided, so that it halves the angle of a sharp edge. The terms are taken on all cores, and
+// each point's are summed in the order of the faces.
+std::vector<Vec3f> pointNormals(const TriangleMesh& mesh, const std::vector<Vec3f>& faceNormals,
+                                const CornersAtPoints& around) {
+  const int faceCount = static_cast<int>(faceNormals.size());
+  std::vector<std::array<Vec3f, 3>> terms(faceCount);
+  const auto weigh = [&](int face) {
+    const Triangle& triangle = mesh.triangles[face];
+    std::array<Vec3f, 3> sides;
+    for (int k = 0; k < 3; ++k) {
+      sides[k] = (mesh.points[triangle[(k + 1) % 3]] - mesh.points[triangle[k]]).normalized();
+    }
+    for (int k = 0; k < 3; ++k) {
+      terms[face][k] = faceNormals[face] * (sides[k] + sides[(k + 2) % 3]).length();
+    }
+  };
+  parallelFor(faceCount, weigh, 4096);
+  std::vector<Vec3f> normals(mesh.points.size());
+  const auto sum = [&](int point) {
+    for (const int corner : around.at(point)) normals[point] += terms[corner / 3][corner % 3];
+    normals[point].normalize();
+  };
+  parallelFor(static_cast<int>(normals.size()), sum, kPointGrain);
   return normals;
 }
 
 std::vector<Vec3f> growthSteps(const TriangleMesh& mesh) {
+  const CornersAtPoints around(mesh);
   const std::vector<Vec3f> faceNormals = trustedNormals(mesh);
-  std::vector<Vec3f> steps = pointNormals(mesh, faceNormals);
+  std::vector<Vec3f> steps = pointNormals(mesh, faceNormals, around);
   // Each step is lengthened, or where that will not do turned, for the faces that it moves too
-  // little. Turning for one face can undo another's, hence several rounds.
+  // little. Turning for one face can undo another's, hence several rounds. A step changes with
+  // the faces at its point alone, in their order.
+  const int pointCount = static_cast<int>(steps.size());
+  std::vector<char> turnedAt(pointCount / kPointGrain + 1);
   bool turned = true;
   for (int round = 0; turned && round < 4; ++round) {
-    turned = false;
-    for (std::size_t face = 0; face < faceNormals.size(); ++face) {
-      const Vec3f& normal = faceNormals[face];
-      if (normal == Vec3f()) continue;
-      for (const int corner : mesh.triangles[face]) {
-        Vec3f& step = steps[corner];
-        const float advance = dot(step, normal);
-        if (advance > 0.9f) continue;
-        if (advance > 0.05f * step.length()) {
-          step /= advance;
-        } else {
-          step += (1 - advance) * normal;
-          turned = true;
+    std::ranges::fill(turnedAt, 0);
+    parallelForBlocks(pointCount, kPointGrain, [&](int begin, int end) {
+      bool turnedHere = false;
+      for (int point = begin; point < end; ++point) {
+        Vec3f& step = steps[point];
+        for (const int corner : around.at(point)) {
+          const Vec3f& normal = faceNormals[corner / 3];
+          if (normal == Vec3f()) continue;
+          const float advance = dot(step, normal);
+          if (advance > 0.9f) continue;
+          if (advance > 0.05f * step.length()) {
+            step /= advance;
+          } else {
+            step += (1 - advance) * normal;
+            turnedHere = true;
+          }
         }
       }
-    }
+      turnedAt[begin / kPointGrain] = turnedHere;
+    });
+    turned = std::ranges::any_of(turnedAt, [](char t) { return t != 0; });
   }
   const auto shorten = [&](int point) {
     steps[point] /= std::max(1.0f, steps[point].length() / kLongestGrowth);
