@@ -1,6 +1,5 @@
 #include "volume/dicom/charset.h"
 
-#include <QRegularExpression>
 #include <QTextCodec>
 #include <algorithm>
 
@@ -83,11 +82,23 @@ QString decodeAfterEscape(const QByteArray& piece, const QTextCodec& first) {
   return first.toUnicode(piece);
 }
 
+/// Whether `term` stands in `value` with no digit after it: "ISO_IR 13" is no part of "ISO_IR 138".
+bool namesTerm(const QString& value, QLatin1String term) {
+  for (int at = value.indexOf(term); at >= 0; at = value.indexOf(term, at + 1)) {
+    const int after = at + term.size();
+    const char16_t next = after < value.size() ? value.at(after).unicode() : u' ';
+    if (next < u'0' || next > u'9') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool DicomCharsetDecoder::findCodecName(QString& name) const {
+  // Most series name no character set, and a header decodes a score of texts.
+  if (m_characterSet.isEmpty()) return false;
   for (const auto& [term, codec] : kTerms) {
-    if (m_characterSet.contains(QRegularExpression(term + QString("(?!\\d)")))) {
+    if (namesTerm(m_characterSet, QLatin1String(term))) {
       name = codec;
       return true;
     }
