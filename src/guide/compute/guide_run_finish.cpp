@@ -256,6 +256,9 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
                           .arg(listedNames(alone)));
   }
   if (!cutOff.isEmpty()) {
+    // After the sentence on the supports that nothing reaches, this one begins a sentence.
+    QString names = listedNames(cutOff);
+    if (!reasons.isEmpty()) names[0] = names[0].toUpper();
     reasons.push_back((cutOff.size() == 1
                            ? tr("%1 is cut off from the rest where the model scan is taken away: "
                                 "check that the sleeve sits on the model scan and that the "
@@ -263,7 +266,7 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
                            : tr("%1 are cut off from the rest where the model scan is taken "
                                 "away: check that the sleeves sit on the model scan and that the "
                                 "elements join them above the scan."))
-                          .arg(listedNames(cutOff)));
+                          .arg(names));
   }
   fail(tr("The template could not be built: no sleeve support is joined to it, and without a "
           "sleeve it guides no drill; %1")
