@@ -27,10 +27,22 @@ Histogram::Pointer histogramOf(std::span<const std::int16_t> voxels) {
   auto histogram = Histogram::New();
   histogram->SetMeasurementVectorSize(1);
   histogram->Initialize(size, lower, upper);
-  for (const int value : voxels) {
-    const unsigned bin = (value - lowest) * kBins / std::max(highest - lowest, 1);
-    histogram->IncreaseFrequency(std::min(bin, kBins - 1), 1);
+  const auto binOf = [&](int value) {
+    return std::min((value - lowest) * kBins / std::max(highest - lowest, 1), kBins - 1);
+  };
+  std::vector<std::uint64_t> counts(kBins);
+  const auto range = static_cast<std::size_t>(highest - lowest) + 1;
+  if (voxels.size() < 4 * range) {
+    for (const int value : voxels) ++counts[binOf(value)];
+  } else {
+    // A bin for each grey value found once: a division for each sample took more time than the
+    // rest of the count.
+    std::vector<std::uint16_t> bins(range);
+    for (std::size_t offset = 0; offset < range; ++offset)
+      bins[offset] = static_cast<std::uint16_t>(binOf(lowest + static_cast<int>(offset)));
+    for (const int value : voxels) ++counts[bins[static_cast<std::size_t>(value - lowest)]];
   }
+  for (unsigned bin = 0; bin < kBins; ++bin) histogram->SetFrequency(bin, counts[bin]);
   return histogram;
 }
 

@@ -647,6 +647,22 @@ write_series("thin", steps(4), size=(60, 40))
   }
 }
 
+// Grey values spread evenly from -1000 to 3000 put each quantile where its percentage says,
+// within a bin, whether the volume is large or a few voxels: a value counted in another's bin would
+// move them.
+TEST(GreyStatistics, EvenlySpreadValuesGiveTheirQuantiles) {
+  for (const int step : {1, 4}) {
+    SCOPED_TRACE(step);
+    const int count = 4001 / step;
+    const ImagePointer image = makeImage({{count, step == 1 ? 16 : 1, 1}, {1, 1, 1}, {}},
+                                         [&](int i, int, int) { return toVoxel(i * step - 1000); });
+    const QString quantiles = computeGreyStatistics(*image).quantileList;
+    for (int percent = 1; percent < 100; ++percent) {
+      EXPECT_NEAR(quantileFromList(quantiles, percent), -1000 + 40 * percent, step + 1) << percent;
+    }
+  }
+}
+
 TEST_F(SeriesImport, TheSearchSkipsHiddenFoldersAndLeavesLinkCycles) {
   write(R"(
 write_series("top/a", steps(3), series="1.9")
