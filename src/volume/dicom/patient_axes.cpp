@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -804,13 +805,13 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
 
   const ImagePointer image = allocateImage(grid);
   const auto voxels = voxelsOf(*image);
+  const std::size_t slicePixels = static_cast<std::size_t>(columns) * rows;
 
 #if defined(__x86_64__)
   // Where every layer at hand lies in a slice and takes the same places in it as the others, as
   // where the stack is turned about its normal, the layers are sampled side by side, a few at a
   // time: the slices' pixels interleaved, each row's places reckoned once for all of them.
   constexpr int kLanes = SliceSampler::kLanes;
-  const std::size_t slicePixels = static_cast<std::size_t>(columns) * rows;
   std::unique_ptr<std::int16_t[]> interleaved;
   const auto sliceOfLayer = [&](int k) -> std::optional<int> {
     const double s = coordinates.at(0, 0, k)[2];
@@ -881,25 +882,37 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   };
 #endif
   // Enough layers at a time to keep every core busy.
+  std::vector<std::vector<std::int16_t>> spare;
   const int layersAtOnce = std::max(16, 2 * parallelCores());
   for (int bottom = 0; bottom < grid.size[2]; bottom += layersAtOnce) {
     const int top = std::min(bottom + layersAtOnce, grid.size[2]) - 1;
     const auto [lowest, highest] = slicesOfLayers(bottom, top);
     for (int k = 0; k < static_cast<int>(sliceCount); ++k) {
       if ((k < lowest || k > highest) && !slices[k].empty()) {
-        std::vector<std::int16_t>().swap(slices[k]);
+        spare.push_back(std::exchange(slices[k], {}));
         samplers[k] = SliceSampler(slices[k], columns, rows);
         held.slices[k] = nullptr;
       }
     }
+    // A slice let go lends its values to one read now: fresh ones would be zeroed first.
+    std::vector<int> reading;
+    for (int k = lowest; k <= highest; ++k) {
+      if (!slices[k].empty() || !stack.slices[k].file) continue;
+      reading.push_back(k);
+      if (spare.empty()) {
+        slices[k].resize(slicePixels);
+      } else {
+        slices[k] = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
     parallelFor(
-        highest - lowest + 1,
+        static_cast<int>(reading.size()),
         [&](int n) {
-          const int k = lowest + n;
-          if (!slices[k].empty() || !stack.slices[k].file) return;
-          slices[k] = readSlice(k);
+          const int k = reading[n];
+          readSlice(k, slices[k]);
           samplers[k] = SliceSampler(slices[k], columns, rows);
-          held.slices[k] = slices[k].empty() ? nullptr : slices[k].data();
+          held.slices[k] = slices[k].data();
         },
         1);
 #if defined(__x86_64__)

@@ -32,9 +32,10 @@ StackTurn turnOf(const SliceStack& stack);
 StackTurn turnOfAxes(const std::array<CVector<double, 3>, 3>& axes,
                      const std::array<double, 3>& extents);
 
-/// The grey values of the stack's slice `k`, row by row; empty for a missing slice, which is air.
-/// Called from any thread, for each slice once. Throws to stop.
-using SliceReader = std::function<std::vector<std::int16_t>(int k)>;
+/// Reads the grey values of the stack's slice `k`, row by row, into `pixels`, which holds the first
+/// slice's columns x rows. Called from any thread, for each slice that has a file once. Throws to
+/// stop.
+using SliceReader = std::function<void(int k, std::span<std::int16_t> pixels)>;
 
 /// The rounded bilinear samples of one slice of `columns` x `rows` grey values (none: air) at
 /// `count` points along a row of the grid that lies in it, the n-th at the slice's row and column

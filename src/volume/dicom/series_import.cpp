@@ -318,12 +318,9 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
 ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
                         const RescaleDefaults& rescale, const DicomImportListener& listener,
                         CutCount& cut) {
-  const auto readSlice = [&](int k) {
+  const auto readSlice = [&](int k, std::span<std::int16_t> pixels) {
     const DicomImageLocation& slice = stack.slices[k];
-    std::vector<std::int16_t> pixels(static_cast<std::size_t>(slice.file->columns()) *
-                                     slice.file->rows());
     blaming(*slice.file, [&] { cut += readDicomFrame(*slice.file, slice.frame, pixels, rescale); });
-    return pixels;
   };
   return resampleOntoPatientAxes(stack, turn, readSlice, [&](int percent) {
     if (!listener.progress(percent)) throw Cancelled();
