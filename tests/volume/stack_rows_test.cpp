@@ -149,4 +149,37 @@ TEST(StackRows, QuarterPlacesGiveTheTrilinearValueRounded) {
   }
 }
 
+// A block of a grid whose rows cross the slices, walked along any of its axes, wide or portable,
+// gets the voxels of its rows, each voxel in its place; air where the grid leaves the stack.
+TEST(StackRows, ABlockWalkedAlongAnyAxisGetsTheValuesOfItsRows) {
+  constexpr int kColumns = 21, kRows = 18, kSlices = 9;
+  std::mt19937 random(13);
+  const Stack stack = randomStack(kColumns, kRows, kSlices, random);
+  // The grid's axes turned against the stack's, its first voxel beyond a corner of the stack.
+  const StackCoordinates coordinates{
+      {-3.3, 9.2, 22.3},
+      {{{0.19, -0.599, -0.778}, {-0.163, 0.762, -0.627}, {0.968, 0.246, 0.048}}}};
+  const std::array<int, 3> size{27, 30, 23};
+  const std::size_t count = static_cast<std::size_t>(size[0]) * size[1] * size[2];
+  std::vector<std::int16_t> rows(count, 0);
+  const std::array<int, 3> from{2, 1, 3}, end{size[0] - 1, size[1] - 2, size[2]};
+  for (int k = from[2]; k < end[2]; ++k) {
+    for (int j = from[1]; j < end[1]; ++j) {
+      sampleRowAcrossSlices(stack.held, rows.data() + (k * size[1] + j) * size[0], from[0], end[0],
+                            coordinates.at(0, j, k), coordinates.perIndex[0], false);
+    }
+  }
+  ASSERT_NE(std::ranges::count(rows, kAirGrey), 0);
+  ASSERT_GT(std::ranges::count_if(rows, [](std::int16_t v) { return v != kAirGrey && v != 0; }),
+            static_cast<std::ptrdiff_t>(count / 10));
+  for (const int along : {0, 1, 2}) {
+    for (const bool wide : {true, false}) {
+      std::vector<std::int16_t> block(count, 0);
+      sampleBlockAcrossSlices(stack.held, coordinates, {block.data(), size}, from, end, along,
+                              wide);
+      ASSERT_EQ(block, rows) << "along " << along << (wide ? ", wide" : ", portable");
+    }
+  }
+}
+
 }  // namespace

@@ -614,19 +614,6 @@ class SliceSampler {
   bool m_empty;
 };
 
-/// The stack's coordinates (column, row, slice) as a linear function of a grid's indices.
-struct StackCoordinates {
-  std::array<double, 3> atFirst{};
-  std::array<std::array<double, 3>, 3> perIndex{};  ///< [grid axis][stack axis]
-
-  std::array<double, 3> at(int i, int j, int k) const {
-    std::array<double, 3> c = atFirst;
-    for (int a = 0; a < 3; ++a)
-      c[a] += i * perIndex[0][a] + j * perIndex[1][a] + k * perIndex[2][a];
-    return c;
-  }
-};
-
 }  // namespace
 
 bool StackTurn::isNearlyStraight(const std::array<double, 3>& spacing) const {
@@ -881,9 +868,17 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
     return true;
   };
 #endif
+  // Rows that cross the slices are walked along the grid's axis that crosses them least. Along
+  // the layers, longer columns take the pixels about them more fully before they leave the caches.
+  int along = 0;
+  for (int g = 1; g < 3; ++g) {
+    if (std::abs(coordinates.perIndex[g][2]) < std::abs(coordinates.perIndex[along][2])) along = g;
+  }
+  if (coordinates.perIndex[0][2] == 0) along = 0;
+  const GridVoxels gridVoxels{voxels.data(), grid.size};
   // Enough layers at a time to keep every core busy.
   std::vector<std::vector<std::int16_t>> spare;
-  const int layersAtOnce = std::max(16, 2 * parallelCores());
+  const int layersAtOnce = std::max(along == 2 ? 64 : 16, 2 * parallelCores());
   for (int bottom = 0; bottom < grid.size[2]; bottom += layersAtOnce) {
     const int top = std::min(bottom + layersAtOnce, grid.size[2]) - 1;
     const auto [lowest, highest] = slicesOfLayers(bottom, top);
@@ -921,22 +916,35 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       continue;
     }
 #endif
-    parallelFor(
-        top - bottom + 1,
-        [&](int n) {
-          const int k = bottom + n;
-          std::int16_t* to = &voxels[k * grid.sliceVoxels()];
-          const auto& step = coordinates.perIndex[0];
-          for (int j = 0; j < grid.size[1]; ++j, to += grid.size[0]) {
-            const std::array<double, 3> c = coordinates.at(0, j, k);
-            if (step[2] == 0) {
-              fillRowInALayer(to, grid.size[0], c, step);
-            } else {
-              sampleRowAcrossSlices(held, to, 0, grid.size[0], c, step);
+    const auto& step = coordinates.perIndex[0];
+    if (step[2] != 0 && along == 2) {
+      // Columns through the layers at hand, a few rows of them at a time.
+      constexpr int kRowsAtOnce = 4;
+      parallelFor((grid.size[1] + kRowsAtOnce - 1) / kRowsAtOnce,
+                  [&](int n) {
+                    const int j = n * kRowsAtOnce;
+                    sampleBlockAcrossSlices(
+                        held, coordinates, gridVoxels, {0, j, bottom},
+                        {grid.size[0], std::min(j + kRowsAtOnce, grid.size[1]), top + 1}, along);
+                  },
+                  1);
+    } else {
+      parallelFor(
+          top - bottom + 1,
+          [&](int n) {
+            const int k = bottom + n;
+            if (step[2] != 0) {
+              sampleBlockAcrossSlices(held, coordinates, gridVoxels, {0, 0, k},
+                                      {grid.size[0], grid.size[1], k + 1}, along);
+              return;
             }
-          }
-        },
-        1);
+            std::int16_t* to = &voxels[k * grid.sliceVoxels()];
+            for (int j = 0; j < grid.size[1]; ++j, to += grid.size[0]) {
+              fillRowInALayer(to, grid.size[0], coordinates.at(0, j, k), step);
+            }
+          },
+          1);
+    }
     progress(100 * (top + 1) / grid.size[2]);
   }
   return image;

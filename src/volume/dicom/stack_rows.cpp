@@ -45,6 +45,58 @@ void acrossSlicesFrom(const StackPixels& stack, std::int16_t* to, int n, int end
   }
 }
 
+/// The voxel (i, j, k), whose point lies at the n-th point of its row from (0, j, k).
+std::int16_t voxelAcross(const StackPixels& stack, const StackCoordinates& coordinates,
+                         const std::array<int, 3>& at) {
+  const std::array<double, 3> c = coordinates.at(0, at[1], at[2]);
+  const auto& step = coordinates.perIndex[0];
+  return roundedVoxel(
+      stack.at({c[0] + at[0] * step[0], c[1] + at[0] * step[1], c[2] + at[0] * step[2]}));
+}
+
+/// How far the slices reach in the first one's column and row coordinates, and their count.
+struct Reach {
+  std::array<double, 2> low, high;
+  int lastSlice;
+};
+
+Reach reachOf(const StackPixels& stack) {
+  Reach reach{{-1, -1},
+              {double(stack.columns), double(stack.rows)},
+              static_cast<int>(stack.slices.size()) - 1};
+  std::array<double, 2> least{0, 0}, most{0, 0};
+  for (const auto& offset : stack.offsets) {
+    for (int a = 0; a < 2; ++a) {
+      least[a] = std::min(least[a], offset[a]);
+      most[a] = std::max(most[a], offset[a]);
+    }
+  }
+  for (int a = 0; a < 2; ++a) reach.low[a] += least[a], reach.high[a] += most[a];
+  return reach;
+}
+
+/// Of the points `c + n * step` for n in [from, end), those that may lie less than a pixel beyond
+/// a slice or less than a slice beyond the stack, with a pixel and a point to spare: [first,
+/// last). The others are air.
+std::pair<int, int> pointsAboutStack(const Reach& reach, const std::array<double, 3>& c,
+                                     const std::array<double, 3>& step, int from, int end) {
+  double first = from, last = end;
+  const std::array<double, 3> low{reach.low[0] - 1, reach.low[1] - 1, -1};
+  const std::array<double, 3> high{reach.high[0] + 1, reach.high[1] + 1, reach.lastSlice + 1.0};
+  for (int a = 0; a < 3; ++a) {
+    if (step[a] == 0) {
+      if (!(c[a] > low[a] && c[a] < high[a])) return {from, from};
+      continue;
+    }
+    double enter = (low[a] - c[a]) / step[a], leave = (high[a] - c[a]) / step[a];
+    if (step[a] < 0) std::swap(enter, leave);
+    first = std::max(first, std::floor(enter) - 1);
+    last = std::min(last, std::ceil(leave) + 2);
+  }
+  if (!(first < last)) return {from, from};
+  return {static_cast<int>(first), static_cast<int>(last)};
+}
+
 #if defined(__x86_64__)
 #define WIDE_VECTORS __attribute__((target("avx2")))
 
@@ -217,36 +269,55 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256d gathered(const double* values
   return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), values, index, all, 8);
 }
 
-/// `acrossSlicesFrom` four points at a time, each point's slices and their offsets gathered; a
-/// group with a point on a slice's outer pixels is taken point by point. Returns the point that it
-/// reached.
-WIDE_VECTORS int acrossSlicesWide(const StackPixels& stack, std::int16_t* to, int n, int end,
-                                  const std::array<double, 3>& c,
-                                  const std::array<double, 3>& step) {
+/// Whether the wide sampling across the slices serves the stack.
+bool servesAcross(const StackPixels& stack) {
+  return stack.slices.size() >= 2 && fitsWideIndices(stack);
+}
+
+/// The samples of `StackPixels::at` at four points in `value`, lane by lane, each point's slices
+/// and their offsets gathered, or the same slices' taken once where the four share them. False
+/// where a point lies on a slice's outer pixels, which the caller takes alone.
+WIDE_VECTORS [[gnu::always_inline]] inline bool acrossSlices(const StackPixels& stack, __m256d u,
+                                                             __m256d v, __m256d s, __m256d& value) {
   const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
-  if (lastSlice < 1 || !fitsWideIndices(stack)) return n;
-  const auto* pointers = reinterpret_cast<const long long*>(stack.slices.data());
-  const double* offsets = stack.offsets.front().data();
   const __m256d low = _mm256_set1_pd(-StackPixels::kSliceSlack);
   const __m256d high = _mm256_set1_pd(lastSlice + StackPixels::kSliceSlack);
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
   const __m256d air = _mm256_set1_pd(kAirGrey);
-  const __m256d belowLast = _mm256_set1_pd(lastSlice - 1);
-  for (; n + 4 <= end; n += 4) {
-    const __m256d points = pointsFrom(n);
-    const __m256d s = alongRow(c[2], step[2], points);
-    const __m256d beyond =
-        _mm256_or_pd(_mm256_cmp_pd(s, low, _CMP_LT_OQ), _mm256_cmp_pd(s, high, _CMP_GT_OQ));
-    if (_mm256_movemask_pd(beyond) == 0xF) {
-      for (int k = n; k < n + 4; ++k) to[k] = kAirGrey;
-      continue;
-    }
-    const __m256d within =
-        _mm256_and_pd(_mm256_cmp_pd(s, low, _CMP_GE_OQ), _mm256_cmp_pd(s, high, _CMP_LE_OQ));
-    const __m256d below = _mm256_max_pd(_mm256_min_pd(_mm256_floor_pd(s), belowLast), zero);
-    const __m256d t = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(s, below), zero), one);
-    // Where `s` is beyond the slices the clamped slices are gathered and left unused.
-    const __m128i lower = _mm256_cvttpd_epi32(_mm256_blendv_pd(below, zero, beyond));
+  const __m256d beyond =
+      _mm256_or_pd(_mm256_cmp_pd(s, low, _CMP_LT_OQ), _mm256_cmp_pd(s, high, _CMP_GT_OQ));
+  const int beyondLanes = _mm256_movemask_pd(beyond);
+  if (beyondLanes == 0xF) {
+    value = air;
+    return true;
+  }
+  const __m256d within =
+      _mm256_and_pd(_mm256_cmp_pd(s, low, _CMP_GE_OQ), _mm256_cmp_pd(s, high, _CMP_LE_OQ));
+  const __m256d below =
+      _mm256_max_pd(_mm256_min_pd(_mm256_floor_pd(s), _mm256_set1_pd(lastSlice - 1)), zero);
+  const __m256d t = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(s, below), zero), one);
+  // Where `s` is beyond the slices the clamped slices are gathered and left unused.
+  const __m128i lower = _mm256_cvttpd_epi32(_mm256_blendv_pd(below, zero, beyond));
+  __m256d sampleA, sampleB;
+  const int first = _mm_cvtsi128_si32(lower);
+  const std::int16_t *firstLower = stack.slices[first], *firstUpper = stack.slices[first + 1];
+  const bool shared = beyondLanes == 0 && firstLower && firstUpper &&
+                      _mm_movemask_epi8(_mm_cmpeq_epi32(lower, _mm_set1_epi32(first))) == 0xFFFF;
+  WidePlaces a, b;
+  if (shared) {
+    const auto& [lowerU, lowerV] = stack.offsets[first];
+    const auto& [upperU, upperV] = stack.offsets[first + 1];
+    a = placesOn(_mm256_sub_pd(u, _mm256_set1_pd(lowerU)), _mm256_sub_pd(v, _mm256_set1_pd(lowerV)),
+                 stack.columns, stack.rows);
+    b = placesOn(_mm256_sub_pd(u, _mm256_set1_pd(upperU)), _mm256_sub_pd(v, _mm256_set1_pd(upperV)),
+                 stack.columns, stack.rows);
+  }
+  if (shared && _mm256_movemask_pd(_mm256_and_pd(a.inner, b.inner)) == 0xF) {
+    sampleA = samplesOf(firstLower, stack.columns, a);
+    sampleB = samplesOf(firstUpper, stack.columns, b);
+  } else {
+    const auto* pointers = reinterpret_cast<const long long*>(stack.slices.data());
+    const double* offsets = stack.offsets.front().data();
     const __m128i upper = _mm_add_epi32(lower, _mm_set1_epi32(1));
     const __m256i lowerPixels = _mm256_i32gather_epi64(pointers, lower, 8);
     const __m256i upperPixels = _mm256_i32gather_epi64(pointers, upper, 8);
@@ -255,37 +326,85 @@ WIDE_VECTORS int acrossSlicesWide(const StackPixels& stack, std::int16_t* to, in
     const __m256d upperHeld = _mm256_andnot_pd(
         _mm256_castsi256_pd(_mm256_cmpeq_epi64(upperPixels, _mm256_setzero_si256())), within);
     const __m128i lowerPair = _mm_add_epi32(lower, lower), upperPair = _mm_add_epi32(upper, upper);
-    const __m256d u = alongRow(c[0], step[0], points), v = alongRow(c[1], step[1], points);
-    const WidePlaces a =
-        placesOn(_mm256_sub_pd(u, gathered(offsets, lowerPair)),
+    a = placesOn(_mm256_sub_pd(u, gathered(offsets, lowerPair)),
                  _mm256_sub_pd(v, gathered(offsets + 1, lowerPair)), stack.columns, stack.rows);
-    const WidePlaces b =
-        placesOn(_mm256_sub_pd(u, gathered(offsets, upperPair)),
+    b = placesOn(_mm256_sub_pd(u, gathered(offsets, upperPair)),
                  _mm256_sub_pd(v, gathered(offsets + 1, upperPair)), stack.columns, stack.rows);
     // Each point takes each of its slices' inner pixels or air: beyond the slice, on a slice not
     // held, or beyond the slices.
-    const __m256d useA = _mm256_and_pd(a.inner, lowerHeld),
-                  useB = _mm256_and_pd(b.inner, upperHeld);
     const __m256d plainA =
         _mm256_or_pd(_mm256_or_pd(a.inner, a.beyond), _mm256_andnot_pd(lowerHeld, within));
     const __m256d plainB =
         _mm256_or_pd(_mm256_or_pd(b.inner, b.beyond), _mm256_andnot_pd(upperHeld, within));
     const __m256d plain =
         _mm256_or_pd(beyond, _mm256_and_pd(within, _mm256_and_pd(plainA, plainB)));
-    if (_mm256_movemask_pd(plain) != 0xF) {
+    if (_mm256_movemask_pd(plain) != 0xF) return false;
+    sampleA = samplesOfSlices(lowerPixels, stack.columns, a, _mm256_and_pd(a.inner, lowerHeld));
+    sampleB = samplesOfSlices(upperPixels, stack.columns, b, _mm256_and_pd(b.inner, upperHeld));
+  }
+  // A point on a slice takes its sample alone, as `StackPixels::at` does.
+  const __m256d between = _mm256_add_pd(sampleA, _mm256_mul_pd(t, _mm256_sub_pd(sampleB, sampleA)));
+  const __m256d onLower = _mm256_cmp_pd(t, zero, _CMP_EQ_OQ);
+  const __m256d onUpper = _mm256_cmp_pd(t, one, _CMP_EQ_OQ);
+  value = _mm256_blendv_pd(
+      _mm256_blendv_pd(_mm256_blendv_pd(between, sampleA, onLower), sampleB, onUpper), air, beyond);
+  return true;
+}
+
+/// `acrossSlicesFrom` four points at a time. Returns the point that it reached.
+WIDE_VECTORS int acrossSlicesWide(const StackPixels& stack, std::int16_t* to, int n, int end,
+                                  const std::array<double, 3>& c,
+                                  const std::array<double, 3>& step) {
+  if (!servesAcross(stack)) return n;
+  for (; n + 4 <= end; n += 4) {
+    const __m256d points = pointsFrom(n);
+    __m256d value;
+    if (acrossSlices(stack, alongRow(c[0], step[0], points), alongRow(c[1], step[1], points),
+                     alongRow(c[2], step[2], points), value)) {
+      storeRounded(to + n, value);
+    } else {
       acrossSlicesFrom(stack, to, n, n + 4, c, step);
+    }
+  }
+  return n;
+}
+
+/// The voxels (i, j, k) of `grid` for n in [n, end) along the grid's axis `along` (1 or 2), the
+/// others fixed at `at`, four at a time: the points of `StackCoordinates::at` and of a row's n-th
+/// point, sum for sum. Returns the index that it reached.
+WIDE_VECTORS int columnAcrossWide(const StackPixels& stack, const StackCoordinates& coordinates,
+                                  const GridVoxels& grid, std::array<int, 3> at, int along, int n,
+                                  int end) {
+  if (!servesAcross(stack)) return n;
+  const auto& [atFirst, perIndex] = coordinates;
+  const std::ptrdiff_t stride = along == 1 ? grid.size[0] : grid.size[0] * grid.size[1];
+  for (; n + 4 <= end; n += 4) {
+    const __m256d points = pointsFrom(n);
+    const __m256d j = along == 1 ? points : _mm256_set1_pd(at[1]);
+    const __m256d k = along == 2 ? points : _mm256_set1_pd(at[2]);
+    __m256d c[3];
+    for (int a = 0; a < 3; ++a) {
+      const __m256d offIndex =
+          _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(0 * perIndex[0][a]),
+                                      _mm256_mul_pd(j, _mm256_set1_pd(perIndex[1][a]))),
+                        _mm256_mul_pd(k, _mm256_set1_pd(perIndex[2][a])));
+      c[a] = _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(atFirst[a]), offIndex),
+                           _mm256_set1_pd(at[0] * perIndex[0][a]));
+    }
+    __m256d value;
+    at[along] = n;
+    std::int16_t* to = grid.voxels + at[0] + at[1] * static_cast<std::ptrdiff_t>(grid.size[0]) +
+                       at[2] * static_cast<std::ptrdiff_t>(grid.size[0]) * grid.size[1];
+    if (!acrossSlices(stack, c[0], c[1], c[2], value)) {
+      for (int m = n; m < n + 4; ++m) {
+        at[along] = m;
+        to[(m - n) * stride] = voxelAcross(stack, coordinates, at);
+      }
       continue;
     }
-    const __m256d sampleA = samplesOfSlices(lowerPixels, stack.columns, a, useA);
-    const __m256d sampleB = samplesOfSlices(upperPixels, stack.columns, b, useB);
-    // A point on a slice takes its sample alone, as `StackPixels::at` does.
-    const __m256d between =
-        _mm256_add_pd(sampleA, _mm256_mul_pd(t, _mm256_sub_pd(sampleB, sampleA)));
-    const __m256d onLower = _mm256_cmp_pd(t, zero, _CMP_EQ_OQ);
-    const __m256d onUpper = _mm256_cmp_pd(t, one, _CMP_EQ_OQ);
-    const __m256d value =
-        _mm256_blendv_pd(_mm256_blendv_pd(between, sampleA, onLower), sampleB, onUpper);
-    storeRounded(to + n, _mm256_blendv_pd(value, air, beyond));
+    alignas(16) std::int16_t four[8];
+    storeRounded(four, value);
+    for (int m = 0; m < 4; ++m) to[m * stride] = four[m];
   }
   return n;
 }
@@ -342,9 +461,59 @@ void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::
 void sampleRowAcrossSlices(const StackPixels& stack, std::int16_t* to, int from, int end,
                            const std::array<double, 3>& c, const std::array<double, 3>& step,
                            bool wide) {
-  int n = from;
+  const auto [first, last] = pointsAboutStack(reachOf(stack), c, step, from, end);
+  std::fill(to + from, to + first, kAirGrey);
+  std::fill(to + last, to + end, kAirGrey);
+  int n = first;
 #if defined(__x86_64__)
-  if (wide && hasWideVectors()) n = acrossSlicesWide(stack, to, n, end, c, step);
+  if (wide && hasWideVectors()) n = acrossSlicesWide(stack, to, n, last, c, step);
 #endif
-  acrossSlicesFrom(stack, to, n, end, c, step);
+  acrossSlicesFrom(stack, to, n, last, c, step);
+}
+
+void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& coordinates,
+                             const GridVoxels& grid, const std::array<int, 3>& from,
+                             const std::array<int, 3>& end, int along, bool wide) {
+  const auto& step = coordinates.perIndex[0];
+  const std::ptrdiff_t strides[3] = {1, grid.size[0],
+                                     static_cast<std::ptrdiff_t>(grid.size[0]) * grid.size[1]};
+  if (along == 0) {
+    for (int k = from[2]; k < end[2]; ++k) {
+      for (int j = from[1]; j < end[1]; ++j) {
+        sampleRowAcrossSlices(stack, grid.voxels + j * strides[1] + k * strides[2], from[0], end[0],
+                              coordinates.at(0, j, k), step, wide);
+      }
+    }
+    return;
+  }
+  const Reach reach = reachOf(stack);
+  const int other = 3 - along;
+  for (int m = from[other]; m < end[other]; ++m) {
+    for (int i = from[0]; i < end[0]; ++i) {
+      std::array<int, 3> at{i, 0, 0};
+      at[other] = m;
+      const auto voxel = [&](int n) -> std::int16_t& {
+        at[along] = n;
+        return grid.voxels[at[0] + at[1] * strides[1] + at[2] * strides[2]];
+      };
+      // The column's points, near enough to tell which of them lie beyond the stack.
+      at[along] = 0;
+      const std::array<double, 3> c = coordinates.at(at[0], at[1], at[2]);
+      const auto [first, last] =
+          pointsAboutStack(reach, c, coordinates.perIndex[along], from[along], end[along]);
+      for (int n = from[along]; n < first; ++n) voxel(n) = kAirGrey;
+      for (int n = last; n < end[along]; ++n) voxel(n) = kAirGrey;
+      int n = first;
+#if defined(__x86_64__)
+      if (wide && hasWideVectors()) {
+        n = columnAcrossWide(stack, coordinates, grid, at, along, n, last);
+      }
+#endif
+      for (; n < last; ++n) {
+        at[along] = n;
+        const std::int16_t value = voxelAcross(stack, coordinates, at);
+        voxel(n) = value;
+      }
+    }
+  }
 }

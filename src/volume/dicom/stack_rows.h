@@ -35,3 +35,30 @@ void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::
 void sampleRowAcrossSlices(const StackPixels& stack, std::int16_t* to, int from, int end,
                            const std::array<double, 3>& c, const std::array<double, 3>& step,
                            bool wide = true);
+
+/// The stack's coordinates (column, row, slice) as a linear function of a grid's indices.
+struct StackCoordinates {
+  std::array<double, 3> atFirst{};
+  std::array<std::array<double, 3>, 3> perIndex{};  ///< [grid axis][stack axis]
+
+  std::array<double, 3> at(int i, int j, int k) const {
+    std::array<double, 3> c = atFirst;
+    for (int a = 0; a < 3; ++a)
+      c[a] += i * perIndex[0][a] + j * perIndex[1][a] + k * perIndex[2][a];
+    return c;
+  }
+};
+
+/// A grid's voxels, row by row and layer by layer.
+struct GridVoxels {
+  std::int16_t* voxels;
+  std::array<int, 3> size;
+};
+
+/// The voxels (i, j, k) of a grid for each index in [from, end) on its axis, whose rows cross the
+/// slices, with the grid's axis `along` walked innermost: along the one that crosses the slices
+/// least, a few points share their slices and stay in the caches. The values are those of
+/// `sampleRowAcrossSlices` along the rows from (0, j, k), sum for sum, whichever way it walks.
+void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& coordinates,
+                             const GridVoxels& grid, const std::array<int, 3>& from,
+                             const std::array<int, 3>& end, int along, bool wide = true);
