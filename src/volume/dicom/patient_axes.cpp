@@ -577,6 +577,11 @@ class SliceSampler {
 
   /// The slices that `linesSideBySide` takes at once.
   static constexpr int kLanes = 16;
+
+  /// Whether the indices of `pixels` interleaved, and of the next pixel, fit `Places`.
+  static bool fitsSideBySide(std::size_t pixels) {
+    return (pixels + 1) * kLanes < static_cast<std::size_t>(std::numeric_limits<int>::max());
+  }
   /// How many points ahead `linesSideBySide` asks for the pixels.
   static constexpr int kAhead = 64;
 
@@ -670,8 +675,9 @@ SlicesSideBySide::SlicesSideBySide(std::vector<const std::vector<std::int16_t>*>
 #if defined(__x86_64__)
   const bool whole =
       std::ranges::none_of(m_slices, [](const auto* pixels) { return pixels->empty(); });
-  if (hasWideVectors() && whole && !m_slices.empty() && m_slices.size() <= SliceSampler::kLanes) {
-    const std::size_t pixels = static_cast<std::size_t>(columns) * rows;
+  const std::size_t pixels = static_cast<std::size_t>(columns) * rows;
+  if (hasWideVectors() && whole && !m_slices.empty() && m_slices.size() <= SliceSampler::kLanes &&
+      SliceSampler::fitsSideBySide(pixels)) {
     std::vector<const std::int16_t*> from;
     for (const std::vector<std::int16_t>* slice : m_slices) from.push_back(slice->data());
     m_interleaved.resize(pixels * SliceSampler::kLanes);
@@ -812,7 +818,10 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   };
   const auto sideBySide = [&](int bottom, int top) {
     const auto& step = coordinates.perIndex[0];
-    if (!hasWideVectors() || step[2] != 0 || coordinates.perIndex[1][2] != 0) return false;
+    if (!hasWideVectors() || step[2] != 0 || coordinates.perIndex[1][2] != 0 ||
+        !SliceSampler::fitsSideBySide(slicePixels)) {
+      return false;
+    }
     std::vector<int> taken;
     for (int k = bottom; k <= top; ++k) {
       const std::optional<int> slice = sliceOfLayer(k);
