@@ -69,29 +69,32 @@ TEST(TurnedSliceRows, WideVectorsGiveThePortableValues) {
 }
 
 // Slices sampled side by side give each slice's own values, whatever their number up to the 16 at
-// once and beyond, and however long the row (blocks of 16 points and the rest).
+// once and beyond, and however long the row (blocks of 16 points and the rest); slices of a single
+// column or row have no inner pixels, and no pixel beyond them may be read.
 TEST(TurnedSliceRows, SlicesSideBySideGiveEachSlicesValues) {
-  constexpr int kColumns = 21, kRows = 18;
-  std::mt19937 random(7);
-  std::vector<std::vector<std::int16_t>> slices;
-  for (int k = 0; k < 17; ++k) slices.push_back(randomGreys(kColumns * kRows, random));
-  const std::vector<Row> rows = rowsAbout(kColumns, kRows, random);
-  for (const int count : {1, 5, 16, 17, 50}) {
-    for (const int taken : {1, 2, 15, 16, 17}) {
-      std::vector<const std::vector<std::int16_t>*> from;
-      std::vector<std::vector<std::int16_t>> lines(taken, std::vector<std::int16_t>(count));
-      std::vector<std::int16_t*> to;
-      for (int k = 0; k < taken; ++k) from.push_back(&slices[k]), to.push_back(lines[k].data());
-      const SlicesSideBySide sideBySide(from, kColumns, kRows);
-      for (const Row& row : rows) {
-        sideBySide.sampleRows(to, count, row.c, row.step, row.offset);
-        for (int k = 0; k < taken; ++k) {
-          std::vector<std::int16_t> alone(count);
-          sampleSliceRow(slices[k], kColumns, kRows, alone.data(), count, row.c, row.step,
-                         row.offset);
-          ASSERT_EQ(lines[k], alone)
-              << "slice " << k << " of " << taken << " from (" << row.c[0] << ", " << row.c[1]
-              << ") by (" << row.step[0] << ", " << row.step[1] << "), " << count;
+  for (const auto& [kColumns, kRows] : {std::pair{21, 18}, {1, 18}, {21, 1}}) {
+    std::mt19937 random(7);
+    std::vector<std::vector<std::int16_t>> slices;
+    for (int k = 0; k < 17; ++k) slices.push_back(randomGreys(kColumns * kRows, random));
+    const std::vector<Row> rows = rowsAbout(kColumns, kRows, random);
+    for (const int count : {1, 5, 16, 17, 50}) {
+      for (const int taken : {1, 2, 15, 16, 17}) {
+        std::vector<const std::vector<std::int16_t>*> from;
+        std::vector<std::vector<std::int16_t>> lines(taken, std::vector<std::int16_t>(count));
+        std::vector<std::int16_t*> to;
+        for (int k = 0; k < taken; ++k) from.push_back(&slices[k]), to.push_back(lines[k].data());
+        const SlicesSideBySide sideBySide(from, kColumns, kRows);
+        for (const Row& row : rows) {
+          sideBySide.sampleRows(to, count, row.c, row.step, row.offset);
+          for (int k = 0; k < taken; ++k) {
+            std::vector<std::int16_t> alone(count);
+            sampleSliceRow(slices[k], kColumns, kRows, alone.data(), count, row.c, row.step,
+                           row.offset);
+            ASSERT_EQ(lines[k], alone)
+                << kColumns << " x " << kRows << ", slice " << k << " of " << taken << " from ("
+                << row.c[0] << ", " << row.c[1] << ") by (" << row.step[0] << ", " << row.step[1]
+                << "), " << count;
+          }
         }
       }
     }

@@ -425,8 +425,9 @@ class SliceSampler {
     const FixedLine fixed = fixedLine(start, step, from);
     thread_local Places places;
     places.take(end - from);
+    // As in `line`: a slice of one column or row has no inner pixels, which the wide places take.
     const bool narrow =
-        columns < kWideLimit && rows < kWideLimit &&
+        columns >= 2 && rows >= 2 && columns < kWideLimit && rows < kWideLimit &&
         std::max(std::abs(step[0]), std::abs(step[1])) < kWideLimit / 8 &&
         (static_cast<std::int64_t>(rows) + 1) * columns * kLanes < std::numeric_limits<int>::max();
     if (narrow) {
