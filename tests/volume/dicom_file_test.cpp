@@ -170,6 +170,96 @@ d.save_as("long.dcm")
   EXPECT_TRUE(std::ranges::equal(voxelsOf(*volume->image), voxelsOf(*image)));
 }
 
+// Every 16-bit sample, in an order that mixes values held at an end, padding and the rest within
+// each group of eight, gives the grey value of the stored bits that the header describes: bits
+// stored below those allocated, a high bit above them, signed or not, inverted, padding values
+// and ranges, and intercepts up to and beyond what 16-bit lanes reach. The vector lanes and the
+// portable blocks give these values and count the values held at the ends alike.
+TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
+  constexpr int kColumns = 259, kRows = 254;  // every value, and two pixels past the last eight
+  const ScratchFolder folder;
+  runPython(folder.path(), R"(
+from dicom_series import *
+save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
+                  Modality="CT", Columns=259, Rows=254, SamplesPerPixel=1,
+                  PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16,
+                  HighBit=15, PixelRepresentation=0,
+                  PixelData=(numpy.arange(259 * 254) * 40503 % 65536).astype("<u2").tobytes()),
+             {}, "all.dcm")
+)");
+  const auto read = readDicomFile(folder / "all.dcm");
+  ASSERT_TRUE(read);
+  struct Layout {
+    int stored, highBit;
+    bool isSigned, inverted;
+    int intercept;
+    std::optional<int> padding, limit;
+  };
+  const Layout layouts[] = {
+      {16, 15, false, false, -1000, {}, {}},   {16, 15, true, false, 0, -2000, {}},
+      {12, 11, false, false, -1024, 0, 10},    {12, 11, true, false, -1024, {}, {}},
+      {12, 15, false, false, -1024, {}, {}},   {10, 13, true, false, 0, -3, -300},
+      {12, 11, false, true, 0, {}, {}},        {16, 15, true, true, -1000, -32768, {}},
+      {12, 11, true, false, 0, -5, 5},         {12, 11, false, false, 0, 60000, {}},
+      {16, 15, false, false, 0, 65535, 63000}, {8, 11, false, false, -100, {}, {}},
+      {1, 0, false, false, 0, {}, {}},         {16, 15, false, false, 32767, {}, {}},
+      {16, 15, false, false, 32768, {}, {}},   {16, 15, false, false, -98303, {}, {}},
+      {16, 15, false, false, -98304, 7, {}},   {16, 15, true, false, 65535, {}, {}},
+      {16, 15, true, false, 65536, {}, {}},    {16, 15, true, false, -65535, {}, {}},
+      {16, 15, true, false, -65536, {}, {}},
+  };
+  for (const Layout& layout : layouts) {
+    DicomFile file = *read;
+    const auto setShort = [&](DicomTag tag, int value) {
+      file.header.elements[tag].bytes = {static_cast<char>(value & 0xff),
+                                         static_cast<char>(value >> 8 & 0xff)};
+    };
+    setShort(dicom::kBitsStored, layout.stored);
+    setShort(dicom::kHighBit, layout.highBit);
+    setShort(dicom::kPixelRepresentation, layout.isSigned);
+    file.header.elements[dicom::kPhotometricInterpretation].bytes =
+        layout.inverted ? "MONOCHROME1" : "MONOCHROME2";
+    file.header.elements[dicom::kRescaleIntercept].bytes = std::to_string(layout.intercept);
+    if (layout.padding) setShort(dicom::kPixelPaddingValue, *layout.padding);
+    if (layout.limit) setShort(dicom::kPixelPaddingRangeLimit, *layout.limit);
+
+    const std::int64_t mask = (std::int64_t{1} << layout.stored) - 1;
+    const int shift = layout.highBit >= layout.stored ? layout.highBit + 1 - layout.stored : 0;
+    const auto signedValue = [&](std::int64_t bits) {
+      const std::int64_t sign = layout.isSigned ? (mask + 1) / 2 : 0;
+      return (bits ^ sign) - sign;
+    };
+    const auto greyOf = [&](std::int64_t bits) {
+      return signedValue(layout.inverted ? mask - bits : bits) + layout.intercept;
+    };
+    const auto held = [](std::int64_t grey) {
+      return std::clamp<std::int64_t>(grey, -32768, 32767);
+    };
+    const int padding = layout.padding.value_or(0);
+    const int low = std::min(padding, layout.limit.value_or(padding));
+    const int high = std::max(padding, layout.limit.value_or(padding));
+    const std::int64_t paddingGrey =
+        held(std::min({greyOf(low & mask), greyOf(high & mask), std::int64_t{kAirGrey}}));
+    std::vector<std::int16_t> expected(kColumns * kRows);
+    std::size_t expectedCut = 0;
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+      const std::int64_t bits = (n * 40503 % 65536) >> shift & mask;
+      const std::int64_t raw = signedValue(bits);
+      const bool isPadding = layout.padding && raw >= low && raw <= high;
+      const std::int64_t grey = isPadding ? paddingGrey : greyOf(bits);
+      expectedCut += !isPadding && held(grey) != grey;
+      expected[n] = static_cast<std::int16_t>(held(grey));
+    }
+    for (const bool wide : {true, false}) {
+      std::vector<std::int16_t> grey(expected.size());
+      EXPECT_EQ(readDicomFrame(file, 0, grey, {}, wide), expectedCut)
+          << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept;
+      EXPECT_EQ(grey, expected) << layout.stored << " bits to " << layout.highBit << ", "
+                                << layout.intercept << (wide ? ", wide" : ", portable");
+    }
+  }
+}
+
 // A stream too short for its frame is damaged before the volume is made for it: a file of a few
 // kilobytes once claimed frames of 30000 x 30000.
 TEST(DicomFile, AJpegStreamTooShortForItsFrameIsDamagedAtOnce) {

@@ -248,7 +248,7 @@ class GreyScale {
 /// Returns how many grey values lay beyond 16 bits and were held at their end.
 template <class Sample>
 std::size_t convert(const std::string& samples, const FrameLayout& layout, const GreyScale scale,
-                    std::span<std::int16_t> out) {
+                    std::span<std::int16_t> out, bool wide) {
   const char* const data = samples.data();
   const auto sampleAt = [data](std::size_t index) {
     return std::int64_t{qFromLittleEndian<Sample>(data + index * sizeof(Sample))};
@@ -269,7 +269,9 @@ std::size_t convert(const std::string& samples, const FrameLayout& layout, const
     if constexpr (sizeof(Sample) <= 2) {
       if (pixelStep == 1) {
 #if defined(__x86_64__)
-        if constexpr (sizeof(Sample) == 2) i = scale.inLanes(data, *offset, out, cut);
+        if constexpr (sizeof(Sample) == 2) {
+          if (wide) i = scale.inLanes(data, *offset, out, cut);
+        }
 #endif
         if (i == 0) {
           i = scale.hasPadding() ? scale.offsetWhole<Sample, true>(data, *offset, out, cut)
@@ -350,7 +352,7 @@ std::optional<QString> pixelDataMismatch(const DicomFile& file) {
 }
 
 std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues,
-                           const RescaleDefaults& defaults) {
+                           const RescaleDefaults& defaults, bool wide) {
   checkDicomPixels(file);
   FrameLayout layout = layoutOf(file);
   thread_local std::string samples;
@@ -358,7 +360,8 @@ std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int1
   const auto convertAll = layout.bytesPerSample == 1   ? convert<quint8>
                           : layout.bytesPerSample == 2 ? convert<quint16>
                                                        : convert<quint32>;
-  const std::size_t cut = convertAll(samples, layout, GreyScale(file, frame, defaults), greyValues);
+  const std::size_t cut =
+      convertAll(samples, layout, GreyScale(file, frame, defaults), greyValues, wide);
   // The threads live on: a buffer the size of a large picture is not kept for them.
   constexpr std::size_t kKeptBytes = std::size_t{2} << 20;
   if (samples.capacity() > kKeptBytes) std::string().swap(samples);

@@ -34,9 +34,10 @@ struct RescaleDefaults {
 /// says nothing, limited to 16 bits, colours reduced to their brightness. Padding, the pixels that
 /// the header names as lying outside the scanned field, is air, or lower where the header's own
 /// value for it lies lower. `greyValues` has room for exactly that frame. Returns how many values
-/// other than padding lay beyond 16 bits and were held at their ends. Throws DicomError.
+/// other than padding lay beyond 16 bits and were held at their ends. With `wide`, the processor's
+/// vector lanes take samples of 16 bits where they can, giving the same values. Throws DicomError.
 std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues,
-                           const RescaleDefaults& defaults = {});
+                           const RescaleDefaults& defaults = {}, bool wide = true);
 
 /// The distance between columns, then between rows; nothing when the header gives none.
 std::optional<std::array<double, 2>> readPixelSpacing(const DicomFile& file, int frame);
