@@ -260,6 +260,36 @@ save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_ui
   }
 }
 
+// A file cut short after its header was read, as by a share that drops or a copy still being
+// written, is no image: its frame is not read past the new end, and the import says so.
+TEST(DicomFile, AFileCutShortAfterItsHeaderWasReadIsReadNoFurther) {
+  const ScratchFolder folder;
+  runPython(folder.path(), R"(
+from dicom_series import *
+save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
+                  Modality="CT", Columns=24, Rows=20, SamplesPerPixel=1,
+                  PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16,
+                  HighBit=15, PixelRepresentation=0, ImagePositionPatient=[0, 0, 0],
+                  ImageOrientationPatient=[1, 0, 0, 0, 1, 0], PixelSpacing=[0.5, 0.5],
+                  PixelData=numpy.arange(24 * 20).astype("<u2").tobytes()),
+             {}, "slice.dcm")
+)");
+  const fs::path path = folder / "slice.dcm";
+  const auto file = readDicomFile(path);
+  ASSERT_TRUE(file);
+  const auto size = fs::file_size(path);
+  for (const std::uintmax_t cut : {std::uintmax_t{1}, std::uintmax_t{24 * 20}}) {
+    fs::resize_file(path, size - cut);
+    std::vector<std::int16_t> grey(24 * 20);
+    EXPECT_THROW(readDicomFrame(*file, 0, grey), DicomError) << cut;
+    QString message;
+    EXPECT_FALSE(readDicomSeries(std::array{*file}, {},
+                                 {.message = [&](const QString& text) { message += text; }}))
+        << cut;
+    EXPECT_FALSE(message.isEmpty()) << cut;
+  }
+}
+
 // A stream too short for its frame is damaged before the volume is made for it: a file of a few
 // kilobytes once claimed frames of 30000 x 30000.
 TEST(DicomFile, AJpegStreamTooShortForItsFrameIsDamagedAtOnce) {
