@@ -6,6 +6,7 @@
 
 #include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/triangle.h"
 #include "tests/support/mesh_shapes.h"
 
 namespace {
@@ -169,3 +170,69 @@ TEST(TemplateSolid, ClosingAPatchAnewCutsNothingAway) {
 }
 
 }  // namespace
+
+// A washer from radius 5 to 7, 5 mm thick, whose inner top rim has a facet of no area: the wall's
+// facet at the rim is split at the middle of the rim's side, and the flat facet between the side
+// and that middle closes it, as a boolean leaves it where a bore meets a face. Its corners are
+// those of the rim.
+CFlatMesh washerWithAFlatFacetAtTheRim() {
+  constexpr int kAround = 24;
+  CFlatMesh mesh = revolvedMesh({{5, 0}, {7, 0}, {7, 5}, {5, 5}, {5, 0}}, kAround);
+  mesh.mergeIdenticalVertices();
+  const auto vertexAt = [&](const Point3f& place) {
+    for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+      if ((mesh.getVertex(vertex) - place).length() < 1e-4f) return vertex;
+    }
+    return -1;
+  };
+  const auto rim = [&](int k) {
+    const double around = 2 * std::numbers::pi * k / kAround;
+    return vertexAt(Point3f(5 * std::cos(around), 5 * std::sin(around), 5));
+  };
+  const int a = rim(3), b = rim(4);
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    const auto corners = mesh.getPolygonVertices(polygon);
+    for (int k = 0; k < 3; ++k) {
+      if (corners[k] != a || corners[(k + 1) % 3] != b) continue;
+      const int below = corners[(k + 2) % 3];
+      const int middle = mesh.addVertex(0.5f * (mesh.getVertex(a) + mesh.getVertex(b)));
+      mesh.setPolygonVertex(polygon, (k + 1) % 3, middle);
+      mesh.addPolygon({middle, b, below});
+      mesh.addPolygon({middle, a, b});
+      return mesh;
+    }
+  }
+  return {};
+}
+
+// The farthest of the mesh's vertices from the surface of the other.
+double farthestOff(const CFlatMesh& mesh, const CFlatMesh& surface) {
+  double farthest = 0;
+  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+    const Point3d at(mesh.getVertex(vertex));
+    double nearest = 1e9;
+    for (int polygon = 0; polygon < surface.getNumberOfPolygons(); ++polygon) {
+      surface.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+        const Point3d on = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
+        nearest = std::min(nearest, (at - on).length());
+      });
+    }
+    farthest = std::max(farthest, nearest);
+  }
+  return farthest;
+}
+
+// Drawing the vertices about the flat facet in would round the rim off, its vertices drawn towards
+// the middle of the wall and the face: the mending keeps to the surface, whatever it does there.
+TEST(TemplateSolid, DrawingVerticesInRoundsNoEdgeOff) {
+  CFlatMesh washer = washerWithAFlatFacetAtTheRim();
+  const Mesh::SolidFaults before = Mesh::findSolidFaults(washer);
+  ASSERT_EQ(before.openEdges + before.misorientedEdges + before.overfullEdges, 0);
+  ASSERT_EQ(before.degenerateFacets, 1);
+  const CFlatMesh original = washer;
+  const int polygons = washer.getNumberOfPolygons();
+  mendSolidFaults(washer, 4, [&](const CFlatMesh& mesh, std::span<const int>) {
+    return keepsPolygons(mesh, polygons);
+  });
+  EXPECT_LT(farthestOff(washer, original), 0.01);
+}

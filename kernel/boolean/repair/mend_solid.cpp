@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -11,10 +12,19 @@
 #include "kernel/boolean/repair/close_holes.h"
 #include "kernel/boolean/repair/patch_bulk.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/triangle.h"
+#include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
 
 constexpr int kRelaxSteps = 10;
+// How far a relaxed vertex may lie off the surface of the patch as it was, at least. A fold of
+// facets of some width, a vertex dragged across its neighbours, may need its vertices drawn as far
+// as its narrowest facet is wide; a fold with a sliver in it, as rounding makes them, is
+// uncrumpled by micrometres: drawn farther, the patch no longer follows the surface that it
+// smooths and cuts the edges in it, such as the rim of the wall that a sleeve sits in. A
+// hundredth of a millimetre is far below what a printer resolves.
+constexpr double kRelaxDrift = 0.01;
 
 int faultCount(const Mesh::SolidFaults& faults) {
   return faults.openEdges + faults.overfullEdges + faults.misorientedEdges +
@@ -248,6 +258,64 @@ std::vector<std::pair<int, Point3f>> relaxPatch(CFlatMesh& mesh, const std::vect
   return was;
 }
 
+// The narrowest of the faulty polygons' triangles, by the height over their longest side.
+double narrowestFold(const CFlatMesh& mesh, const Mesh::SolidFaults& faults) {
+  double narrowest = faults.faultyPolygons.empty() ? 0 : 1e9;
+  for (const int polygon : faults.faultyPolygons) {
+    mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+      const double longest =
+          std::max({(Point3d(b) - Point3d(a)).length(), (Point3d(c) - Point3d(b)).length(),
+                    (Point3d(a) - Point3d(c)).length()});
+      narrowest = std::min(narrowest, longest > 0 ? 2 * triangleArea(a, b, c) / longest : 0.0);
+    });
+  }
+  return narrowest;
+}
+
+// The patch's triangles as they lie before its vertices are drawn in, to tell how far they moved
+// off its surface.
+class PatchSurface {
+ public:
+  PatchSurface(const CFlatMesh& mesh, const std::vector<int>& patch) {
+    std::vector<Box3f> boxes;
+    for (const int polygon : patch) {
+      mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+        m_triangles.push_back({Point3d(a), Point3d(b), Point3d(c)});
+        Box3f box;
+        for (const Point3f& corner : {a, b, c}) box.include(corner);
+        boxes.push_back(box);
+      });
+    }
+    m_tree.emplace(boxes);
+  }
+
+  /// Whether each of the vertices that moved lies within `drift` of the surface; one that moved
+  /// no farther does so.
+  bool holds(const CFlatMesh& mesh, const std::vector<std::pair<int, Point3f>>& was,
+             double drift) const {
+    for (const auto& [vertex, from] : was) {
+      const Point3d at(mesh.getVertex(vertex));
+      if ((at - Point3d(from)).length() <= drift) continue;
+      Box3f reach;
+      reach.include(Point3f(at));
+      reach.widen(static_cast<float>(drift));
+      bool near = false;
+      m_tree->forEachAccepted([&](const Box3f& box) { return !near && box.intersects(reach); },
+                              [&](int index) {
+                                const auto& [a, b, c] = m_triangles[index];
+                                near =
+                                    near || (at - closestOnTriangle(at, a, b, c)).length() <= drift;
+                              });
+      if (!near) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::array<Point3d, 3>> m_triangles;
+  std::optional<Mesh::PolygonTree> m_tree;
+};
+
 }  // namespace
 
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& keeps,
@@ -283,7 +351,13 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     if (patch.empty() || std::ssize(patch) * 2 > mesh.getNumberOfPolygons()) break;
     const std::vector<int> inner = innerVertices(mesh, patch);
     const PatchBulk bulk(mesh, patch, inner);
+    const PatchSurface surface(mesh, patch);
+    const double drift = std::max(kRelaxDrift, narrowestFold(mesh, faults));
     const auto was = relaxPatch(mesh, inner, kRelaxSteps);
+    if (!surface.holds(mesh, was, drift)) {
+      for (const auto& [vertex, at] : was) mesh.setVertex(vertex, at);
+      continue;
+    }
     Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(mesh, faults, patch);
     if (better(after) && bulk.keptIn(mesh) && (!keeps || keeps(mesh, patch))) {
       if (mended) mended->push_back(boxOf(mesh, patch));

@@ -9,35 +9,10 @@
 
 #include "kernel/base/parallel.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/triangle.h"
 #include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
-
-// The point of the triangle abc nearest to p, by the region of the triangle's plane that p's foot
-// falls into.
-Point3d closestOnTriangle(const Point3d& p, const Point3d& a, const Point3d& b, const Point3d& c) {
-  const Vec3d ab = b - a, ac = c - a, ap = p - a;
-  const double d1 = dot(ab, ap), d2 = dot(ac, ap);
-  if (d1 <= 0 && d2 <= 0) return a;
-  const Vec3d bp = p - b;
-  const double d3 = dot(ab, bp), d4 = dot(ac, bp);
-  if (d3 >= 0 && d4 <= d3) return b;
-  const double vc = d1 * d4 - d3 * d2;
-  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + (d1 / (d1 - d3)) * ab;
-  const Vec3d cp = p - c;
-  const double d5 = dot(ab, cp), d6 = dot(ac, cp);
-  if (d6 >= 0 && d5 <= d6) return c;
-  const double vb = d5 * d2 - d1 * d6;
-  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + (d2 / (d2 - d6)) * ac;
-  const double va = d3 * d6 - d5 * d4;
-  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
-    const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
-    return b + w * (c - b);
-  }
-  const double denominator = 1 / (va + vb + vc);
-  const double v = vb * denominator, w = vc * denominator;
-  return a + v * ab + w * ac;
-}
 
 double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
   const Vec3d ab = b - a;
