@@ -149,25 +149,33 @@ TEST(DicomFile, LongValuesBeforeThePixelsAreReadWholeOrPassedOver) {
   ASSERT_TRUE(
       writeDicomVolume(*image, (folder / "plain.dcm").c_str(), {}, DicomCompression::RunLength));
   runPython(folder.path(), R"(
-import pydicom
+import pydicom, random
 d = pydicom.dcmread("plain.dcm")
 text = "".join(chr(65 + n % 26) for n in range(10000))
 d.ImageComments = d.StudyComments = d.CommentsOnThePerformedProcedureStep = text
 d.add_new(0x00291010, "OB", bytes(n % 251 for n in range(70000)))
 d.save_as("long.dcm")
+# Deflated, the body is read whole in one read much longer than the buffer.
+d.decompress()
+d[0x00291010].value = random.Random(5).randbytes(70000)
+d.file_meta.TransferSyntaxUID = pydicom.uid.DeflatedExplicitVRLittleEndian
+d.save_as("deflated.dcm")
 )");
-  const auto file = readDicomFile(folder / "long.dcm");
-  ASSERT_TRUE(file);
-  for (const DicomTag tag : {0x00204000u, 0x00324000u, 0x00400280u}) {
-    const std::string comments = file->header.text(tag).value_or("");
-    ASSERT_EQ(comments.size(), 10000u) << std::hex << tag;
-    for (std::size_t n = 0; n < comments.size(); ++n) {
-      ASSERT_EQ(comments[n], static_cast<char>('A' + n % 26)) << std::hex << tag << " at " << n;
+  for (const char* name : {"long.dcm", "deflated.dcm"}) {
+    const auto file = readDicomFile(folder / name);
+    ASSERT_TRUE(file) << name;
+    for (const DicomTag tag : {0x00204000u, 0x00324000u, 0x00400280u}) {
+      const std::string comments = file->header.text(tag).value_or("");
+      ASSERT_EQ(comments.size(), 10000u) << name << std::hex << tag;
+      for (std::size_t n = 0; n < comments.size(); ++n) {
+        ASSERT_EQ(comments[n], static_cast<char>('A' + n % 26))
+            << name << std::hex << tag << " at " << n;
+      }
     }
+    const auto volume = readDicomSeries(std::array{*file});
+    ASSERT_TRUE(volume) << name;
+    EXPECT_TRUE(std::ranges::equal(voxelsOf(*volume->image), voxelsOf(*image))) << name;
   }
-  const auto volume = readDicomSeries(std::array{*file});
-  ASSERT_TRUE(volume);
-  EXPECT_TRUE(std::ranges::equal(voxelsOf(*volume->image), voxelsOf(*image)));
 }
 
 // Every 16-bit sample, in an order that mixes values held at an end, padding and the rest within
