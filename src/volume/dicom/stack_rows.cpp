@@ -486,23 +486,25 @@ void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& c
     }
     return;
   }
+  // A third of the grid or more may lie beyond the stack: its air is written row by row first,
+  // where each of its voxels along a column would take a line of memory of its own.
+  for (int k = from[2]; k < end[2]; ++k) {
+    for (int j = from[1]; j < end[1]; ++j) {
+      std::int16_t* row = grid.voxels + j * strides[1] + k * strides[2];
+      std::fill(row + from[0], row + end[0], kAirGrey);
+    }
+  }
   const Reach reach = reachOf(stack);
   const int other = 3 - along;
   for (int m = from[other]; m < end[other]; ++m) {
     for (int i = from[0]; i < end[0]; ++i) {
       std::array<int, 3> at{i, 0, 0};
       at[other] = m;
-      const auto voxel = [&](int n) -> std::int16_t& {
-        at[along] = n;
-        return grid.voxels[at[0] + at[1] * strides[1] + at[2] * strides[2]];
-      };
       // The column's points, near enough to tell which of them lie beyond the stack.
       at[along] = 0;
       const std::array<double, 3> c = coordinates.at(at[0], at[1], at[2]);
       const auto [first, last] =
           pointsAboutStack(reach, c, coordinates.perIndex[along], from[along], end[along]);
-      for (int n = from[along]; n < first; ++n) voxel(n) = kAirGrey;
-      for (int n = last; n < end[along]; ++n) voxel(n) = kAirGrey;
       int n = first;
 #if defined(__x86_64__)
       if (wide && hasWideVectors()) {
@@ -511,8 +513,8 @@ void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& c
 #endif
       for (; n < last; ++n) {
         at[along] = n;
-        const std::int16_t value = voxelAcross(stack, coordinates, at);
-        voxel(n) = value;
+        grid.voxels[at[0] + at[1] * strides[1] + at[2] * strides[2]] =
+            voxelAcross(stack, coordinates, at);
       }
     }
   }
