@@ -2,6 +2,8 @@
 
 #include <itkResampleImageFilter.h>
 
+#include <numbers>
+
 #include "casefile/texts/protected_text.h"
 #include "support/texts/text_cipher.h"
 #include "tests/support/python.h"
@@ -112,6 +114,33 @@ write_frames("placed", 10, ImageOrientationPatient=[0, 1, 0, 0, 0, -1])
   EXPECT_THAT(grid().size, ElementsAre(10, 8, 6));
   EXPECT_EQ(valueAt(0, 7, 0), 907);
   EXPECT_EQ(valueAt(9, 7, 5), 7);
+}
+
+// A tilted gantry's slices turned in their plane each lie a little sideways of the one below.
+// Every layer of the grid lies in a slice, and several are sampled at once: each must take the
+// places in its own slice, which the grey value of its place in the patient shows.
+TEST_F(SeriesImport, ATurnedSeriesFromATiltedGantryKeepsEachSlicesPlace) {
+  write(R"(
+import math
+c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
+write_series("turned tilted", steps(20), axes=(c, s, 0, -s, c, 0), shear=0.25, size=(40, 30))
+)");
+  ASSERT_TRUE(import("turned tilted")) << messages;
+  EXPECT_THAT(messages, HasSubstr("turned by 15.0 degrees"));
+  const double c = std::cos(15 * std::numbers::pi / 180), s = std::sin(15 * std::numbers::pi / 180);
+  vtkImageData* image = volume.getImageData();
+  std::size_t inside = 0, inPlace = 0;
+  for (vtkIdType id = 0; const int value : voxelsOf(*image)) {
+    const double* p = image->GetPoint(id++);
+    // The point in the slice at its height, whose first pixel lies at (-1, 2 + h / 4, h - 3).
+    const double height = p[2] + 3, x = p[0] + 1, y = p[1] - 2 - 0.25 * height;
+    const double u = (c * x + s * y) / 0.2, v = (c * y - s * x) / 0.4;
+    if (height < -1e-6 || height > 5.7 + 1e-6 || u < 1 || u > 38 || v < 1 || v > 28) continue;
+    ++inside;
+    inPlace += std::abs(10 * p[0] + 100 * p[1] + 1000 * p[2] - value) < 1.5;
+  }
+  EXPECT_GT(inside, 10000u);
+  EXPECT_EQ(inPlace, inside);
 }
 
 // Values beyond 16 bits are held at their ends and counted for the user: a series of unsigned
