@@ -248,7 +248,7 @@ class GreyScale {
 /// Returns how many grey values lay beyond 16 bits and were held at their end.
 template <class Sample>
 std::size_t convert(const std::string& samples, const FrameLayout& layout, const GreyScale scale,
-                    std::span<std::int16_t> out, bool wide) {
+                    std::span<std::int16_t> out, [[maybe_unused]] bool wide) {
   const char* const data = samples.data();
   const auto sampleAt = [data](std::size_t index) {
     return std::int64_t{qFromLittleEndian<Sample>(data + index * sizeof(Sample))};
