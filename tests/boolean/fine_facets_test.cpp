@@ -355,6 +355,53 @@ TEST(TemplateAnywhere, ACapAtACreaseGoesWithoutAFacetFoldedOntoItsNeighbour) {
   expectCleanSolid(mesh, volume, 5e-3);
 }
 
+// A piece of a template along a wire's lower edge, as the computation left it: a cap 20 µm long,
+// whose tip lies 3 µm from one end of its long side and 22 nm off it, faces across that side a
+// needle 4 mm long. A flip of the side leaves needles as fine; the new side of 4 mm from the tip to
+// the needle's far corner collapsed, and cut a wedge of 0.21 mm³ off the edge. The piece is open:
+// its rim stays where it is, so the volume under it shows how far the changes moved the surface.
+CFlatMesh capAcrossFromALongNeedle() {
+  static constexpr float kCorners[][3] = {
+      {-4.67010546f, -23.1818733f, 24.6888199f}, {-4.66862869f, -22.8665352f, 24.8394508f},
+      {-4.65466785f, -23.191637f, 24.6843548f},  {-4.63544321f, -23.2018318f, 24.6800365f},
+      {-4.63289833f, -23.2031651f, 24.6794739f}, {-4.61847162f, -23.210804f, 24.6761436f},
+      {-4.50334311f, -23.2716351f, 24.6496372f}, {-3.49029112f, -22.5974979f, 20.7478752f},
+      {-3.41083169f, -22.6506443f, 20.7634659f}, {-3.35353088f, -22.6889782f, 20.7747078f},
+      {-3.13175845f, -21.9649429f, 20.9493771f}, {-2.9337728f, -22.0958786f, 20.9884472f}};
+  static constexpr int kTriangles[][3] = {{3, 5, 4}, {11, 8, 10}, {1, 0, 4}, {1, 4, 5},  {5, 3, 8},
+                                          {0, 2, 3}, {4, 0, 3},   {5, 6, 1}, {7, 10, 8}, {7, 3, 2},
+                                          {3, 7, 8}, {9, 8, 11},  {9, 5, 8}, {6, 5, 9}};
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
+  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
+  return mesh;
+}
+
+// The signed volume of the cones from the origin to the facets: for two surfaces with one rim, it
+// differs by the volume between them.
+double volumeUnder(const CFlatMesh& mesh) {
+  double volume = 0;
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    const auto c = mesh.getPolygonVertices(polygon);
+    const Vec3d p(Point3d(mesh.getVertex(c[0]))), q(Point3d(mesh.getVertex(c[1]))),
+        r(Point3d(mesh.getVertex(c[2])));
+    volume += dot(p, cross(q, r)) / 6;
+  }
+  return volume;
+}
+
+// The fine facets go by changes that keep the surface where it was, within micrometres.
+TEST(TemplateAnywhere, ACapAcrossFromALongNeedleGoesWithoutCuttingTheSurface) {
+  CFlatMesh mesh = capAcrossFromALongNeedle();
+  ASSERT_GT(countFineFacets(mesh, kSide, kCorner), 0);
+  const double volume = volumeUnder(mesh);
+  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
+  EXPECT_EQ(done.left, 0);
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+  EXPECT_NEAR(volumeUnder(mesh), volume, 1e-6);
+  EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+}
+
 // Turned and moved to where floats lie 30 nm apart.
 C3DTransformation turnedFarAway() {
   C3DTransformation motion;

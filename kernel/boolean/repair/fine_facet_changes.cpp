@@ -13,6 +13,7 @@
 #include "kernel/boolean/repair/facet_change.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/exact_predicates.h"
+#include "kernel/mesh/geometry/triangle.h"
 #include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
@@ -24,6 +25,9 @@ constexpr double kCapAngle = 150 * std::numbers::pi / 180;
 constexpr int kMostPasses = 8;
 // How far, in shortest allowed sides, the end of a short side that cannot collapse moves away.
 constexpr std::array kStretches{2.0, 4.0};
+// How far a change may move the surface, in mm. A fine facet goes by changes about as large as it
+// is; a long side that collapses across a crease, or a flip there, would cut the solid instead.
+constexpr double kMostMoved = 0.01;
 
 using Triangle = FacetChange::Triangle;
 using Change = FacetChange;
@@ -342,6 +346,7 @@ class FineFacetRemoval {
   }
 
   bool accepted(const Change& change) const {
+    if (!keepsTheSurface(change)) return false;
     if (!m_keeps) return true;
     std::vector<Corners> was, will;
     for (const int t : change.gone) {
@@ -352,6 +357,49 @@ class FineFacetRemoval {
       will.push_back({placeOf(c[0], change), placeOf(c[1], change), placeOf(c[2], change)});
     }
     return m_keeps(was, will);
+  }
+
+  // Whether the surface that the change leaves lies within `kMostMoved` of the one it takes away,
+  // and that one within as much of it. Where the change moves each corner by no more, each point
+  // of the surface moves by no more; else, as for a flip or a corner that goes, the corners, the
+  // middles of the sides and the middle of each triangle are measured against the other surface.
+  bool keepsTheSurface(const Change& change) const {
+    if (change.moved >= 0) {
+      const Point3d to(change.to);
+      double most = (to - Point3d(m_points[change.moved])).length();
+      for (const int t : change.gone) {
+        for (const int corner : m_triangles[t]) {
+          const bool stays = std::ranges::any_of(change.added, [corner](const Triangle& c) {
+            return std::ranges::find(c, corner) != c.end();
+          });
+          // A corner that goes joins the one that moves.
+          if (!stays) most = std::max(most, (to - Point3d(m_points[corner])).length());
+        }
+      }
+      if (most <= kMostMoved) return true;
+    }
+    std::vector<std::array<Point3d, 3>> before, after;
+    before.reserve(change.gone.size());
+    after.reserve(change.added.size());
+    for (const int t : change.gone) before.push_back(cornersOf(m_triangles[t], Change{}));
+    for (const Triangle& c : change.added) after.push_back(cornersOf(c, change));
+    return liesNear(after, before) && liesNear(before, after);
+  }
+  static bool liesNear(std::span<const std::array<Point3d, 3>> triangles,
+                       std::span<const std::array<Point3d, 3>> surface) {
+    const auto near = [&](const Point3d& p) {
+      return std::ranges::any_of(surface, [&](const std::array<Point3d, 3>& q) {
+        return (p - closestOnTriangle(p, q[0], q[1], q[2])).length() <= kMostMoved;
+      });
+    };
+    for (const auto& [a, b, c] : triangles) {
+      const Vec3d pa(a), pb(b), pc(c);
+      for (const Vec3d& point :
+           {pa, pb, pc, 0.5 * (pa + pb), 0.5 * (pb + pc), 0.5 * (pc + pa), (pa + pb + pc) / 3.0}) {
+        if (!near(Point3d(point))) return false;
+      }
+    }
+    return true;
   }
 
   // Returns the index of the first triangle that it added.
