@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "volume/dicom/slice_rows.h"
 #include "volume/dicom/slice_selection.h"
 #include "volume/voxels.h"
 
@@ -36,33 +37,6 @@ StackTurn turnOfAxes(const std::array<CVector<double, 3>, 3>& axes,
 /// slice's columns x rows. Called from any thread, for each slice that has a file once. Throws to
 /// stop.
 using SliceReader = std::function<void(int k, std::span<std::int16_t> pixels)>;
-
-/// The rounded bilinear samples of one slice of `columns` x `rows` grey values (none: air) at
-/// `count` points along a row of the grid that lies in it, the n-th at the slice's row and column
-/// coordinates `c + n * step - offset`; air beyond the slice. The weights are whole 1/32768ths of
-/// a pixel and the sums integers, so that a sample lies within one grey value of the exact one
-/// wherever neighbouring pixels differ by less than 16384. With `wide`, the processor's wider
-/// vectors take eight points at a time where it has them, giving the same values.
-void sampleSliceRow(const std::vector<std::int16_t>& pixels, int columns, int rows,
-                    std::int16_t* to, int count, std::array<double, 2> c,
-                    std::array<double, 2> step, std::array<double, 2> offset, bool wide = true);
-
-/// Slices of one size whose rows `sampleRows` samples at once, at the same points: the row of
-/// the slice `slices[l]` into `to[l]`, with the values of `sampleSliceRow` of each slice alone.
-/// Where the processor has the wider vectors, up to 16 slices are held side by side, pixel by
-/// pixel, so that a sample takes each pixel of all of them at once.
-class SlicesSideBySide {
- public:
-  SlicesSideBySide(std::vector<const std::vector<std::int16_t>*> slices, int columns, int rows);
-
-  void sampleRows(std::span<std::int16_t* const> to, int count, std::array<double, 2> c,
-                  std::array<double, 2> step, std::array<double, 2> offset) const;
-
- private:
-  std::vector<const std::vector<std::int16_t>*> m_slices;
-  int m_columns, m_rows;
-  std::vector<std::int16_t> m_interleaved;
-};
 
 /// Samples the stack trilinearly at the voxels of a grid along the patient's axes that takes in
 /// all of its slices, each in its own place; what lies outside them is air. The grid is filled in
