@@ -137,7 +137,7 @@ TEST(PlanningCad, ScansGoOnTheirLayersAndTemplatesOnlyWhenAskedFor) {
 // A disc with a blade round its middle that stands 5 µm out and is 50 nm thick at its root: a
 // sound solid where it lies, whose blade's sheets cross where floats are 30 nm apart. The scan's
 // own coordinates put it there, 500 mm away and turned: as the template, or the reduction guide
-// that is printed beside it.
+// that is printed beside it, named for the jaw or, as a case stored earlier has it, for none.
 TEST(PlanningCad, TheTemplateAndItsGuideAreSolidsInTheFilesCoordinates) {
   const CFlatMesh blade = test::revolvedMesh(
       {{0, 0}, {1, 0}, {1, 0.5}, {1.005, 0.500025}, {1, 0.50005}, {1, 1}, {0, 1}}, 96);
@@ -147,7 +147,7 @@ TEST(PlanningCad, TheTemplateAndItsGuideAreSolidsInTheFilesCoordinates) {
   const ON_Xform farScan =
       (ON_Xform::Translation({500, -300, -400}) * ON_Xform::Rotation(-61 * kDegree, {3, -1, 2}))
           .Inverse();
-  for (const char* name : {"StentLJ", "RGuide"}) {
+  for (const char* name : {"StentLJ", "RGuide", "RGuideLJ"}) {
     SCOPED_TRACE(name);
     Objects objects;
     objects.add("CommonLJ", farScan);

@@ -643,6 +643,42 @@ TEST_F(PlanningExport, WithBothJawsScansEveryFileLiesInTheCurrentJawsScansFrame)
   expectLineBetween(lines[0], toScan * ON_3dPoint(0, 0, -10), toScan * ON_3dPoint(0, 0, 14));
 }
 
+/// The lower jaw's planning in a case whose other jaw has its own reduction guide, or whose scan is
+/// the other jaw's alone.
+class PlanningOfOneJaw : public PlanningExport {
+ protected:
+  /// Two balls through each other: no solid in any coordinates.
+  vtkSmartPointer<vtkPolyData> crossingBalls() {
+    auto both = vtkSmartPointer<vtkAppendPolyData>::New();
+    both->AddInputData(ballStoredUnder(kGuidePlacement, guideSeat));
+    const double beside[3] = {guideSeat[0] + 1, guideSeat[1], guideSeat[2]};
+    both->AddInputData(ballStoredUnder(kGuidePlacement, beside));
+    both->Update();
+    return both->GetOutput();
+  }
+};
+
+// The upper jaw's guide is printed with the upper template: the lower jaw's planning holds it as
+// it is, under its own name, beside the lower jaw's own guide made solid in the file.
+TEST_F(PlanningOfOneJaw, TheOtherJawsGuideIsNotTakenForTheJawsOwn) {
+  place(addMesh(model, "RGuideUJ"), crossingBalls(), kGuidePlacement);
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  const QString parts = exportFolder + "/Components of " + name + "-all.stl/";
+  for (const char* guide : {"RGuideLJ", "RGuideUJ"}) {
+    SCOPED_TRACE(guide);
+    CFlatMesh read;
+    ASSERT_TRUE(read.readStl((parts + guide + '-' + name + ".stl").toStdString(), true));
+    EXPECT_EQ(Mesh::findSolidFaults(read).isClosedSolids(), guide == std::string("RGuideLJ"));
+  }
+  const nlohmann::json found =
+      readWithRhino3dm((exportFolder + '/' + name + "-all.3dm").toStdString());
+  std::set<std::string> cad;
+  for (const auto& object : found["objects"]) cad.insert(object["name"].get<std::string>());
+  EXPECT_TRUE(cad.contains("RGuideLJ") && cad.contains("RGuideUJ")) << testing::PrintToString(cad);
+}
+
 // What a lab sees in the CAD file: every object named by its kind, and an implant's by its tooth
 // in the case's notation, on the layer its kind belongs to.
 class CadObjectNames : public PlanningExport {};

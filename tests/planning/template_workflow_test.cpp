@@ -554,6 +554,44 @@ TEST_F(TemplateStep, ATemplateWithoutAReductionGuideLeavesNoGuideOfAnEarlierOne)
   EXPECT_EQ(session.findObjectByName("RGuide"), nullptr);
 }
 
+// A case with a template on each jaw: the reduction guide computed with the lower jaw's template
+// stays with it when the upper jaw's template goes to make room for one from a file, and is
+// exported with the lower jaw's template.
+class GuidesOfTwoJaws : public TemplateStep {};
+
+TEST_F(GuidesOfTwoJaws, TheOtherJawsTemplateLeavesTheGuideWhereItBelongs) {
+  const test::ScratchFolder folder;
+  createCaseWithScan(folder);
+  // 150 mm square at z = -3.5, across the wires: the template is split along it.
+  CFlatMesh sheet = test::gridMesh(30);
+  for (int v = 0; v < sheet.getNumberOfVertices(); ++v) {
+    const Point3f& p = sheet.getVertex(v);
+    sheet.setVertex(v, {5 * p[0] - 75, 5 * p[1] - 75, -3.5f});
+  }
+  doc.objects().insertSurfaceObject(&sheet, "red.surf-1");
+  prompts.answers = {QMessageBox::No};  // a split template, without the provisional holder
+  designWires();
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  const auto guides = [&] { return session.model().findObjectsByName("RGuide"); };
+  ASSERT_EQ(guides().size(), 1u) << prompts.text();
+  oxaPolyData* lowerGuide = guides().front();
+
+  session.setCurrentJaw(kUpperJaw);
+  const CFlatMesh upper = test::boxMesh({-5, -5, 5}, {5, 5, 10});
+  ASSERT_TRUE(workflow().insertStentSurface(meshToPolyData(&upper), false));
+  ASSERT_TRUE(prompts.answers.empty());
+  prompts.answers.push_back(QMessageBox::Yes);  // the upper template goes
+  EXPECT_FALSE(workflow().insertStentSurface(nullptr, false));
+  EXPECT_EQ(guides(), std::vector{lowerGuide});
+
+  session.setCurrentJaw(kLowerJaw);
+  const QString path = QString::fromStdString(folder.path()) + "/lower.stl";
+  prompts.files = {{path}};
+  ASSERT_TRUE(doc.exports().exportStentStl(true)) << prompts.text();
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder.path()) + "/lower-rguide.stl"));
+}
+
 // Closed is what the template's file would hold: a template without open edges in the case,
 // whose facets cross in the coordinates of the file because the model's own lie 3 km away, is no
 // product and does not count as an export of one.

@@ -6,8 +6,10 @@
 #include <vtkTriangleFilter.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "casefile/document/document.h"
+#include "casefile/document/reduction_guides.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/meshes/resource_models.h"
 #include "casefile/objects/poly_data.h"
@@ -138,6 +140,8 @@ struct PlacedMesh {
 ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input,
                        std::vector<PlacedMesh>& templates, PlacedMesh& modelScan) {
   std::optional<ON_Xform> brick, otherBrick, scan, otherScan, waxup;
+  // The jaw's own reduction guide; the other jaw's goes in as it is, as the other jaw's template.
+  const std::vector<oxaPolyData*> guides = findReductionGuides(document, !input.lowerJaw);
   for (oxaPolyData* object : document.getPolyDataList(Scope::CurrentVersion)) {
     const QString name = getObjectUserDataNameW(object);
     const bool placed = object->getMesh() && findOxaUserData(object);
@@ -154,7 +158,7 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
       continue;
     if (!placed) continue;
     // The jaw's printable template and the guide printed beside it, as their own files hold them.
-    const bool reductionGuide = contains(name, "RGuide");
+    const bool reductionGuide = std::ranges::find(guides, object) != guides.end();
     if ((reductionGuide || name == QLatin1String(input.lowerJaw ? "StentLJ" : "StentUJ")) &&
         object->getMesh()->GetNumberOfCells() > 0) {
       templates.push_back({object, getObjectUserDataXform(object), reductionGuide});

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "casefile/document/document.h"
+#include "casefile/document/reduction_guides.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
@@ -211,9 +212,9 @@ std::optional<TemplateFiles> Exports::collectTemplateFiles() const {
     }
   }
   // The guide was written with the model's inverse alone, as if it stood where the scan does.
-  for (oxaPolyData* surface : model.getPolyDataList(Scope::CurrentVersion)) {
-    if (getObjectUserDataNameW(surface).contains(QLatin1String("RGuide")) &&
-        hasTriangles(surface->getMesh())) {
+  // The jaw's own: the other jaw's is printed with the other template.
+  for (oxaPolyData* surface : findReductionGuides(model, session.currentJaw() != kLowerJaw)) {
+    if (hasTriangles(surface->getMesh())) {
       files.radiologicalGuide = PlacedSurface{surface->getMesh(), getObjectUserDataXform(surface)};
       break;
     }

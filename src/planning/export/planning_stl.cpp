@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include "casefile/document/document.h"
+#include "casefile/document/reduction_guides.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -193,12 +194,18 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
                                 QString* fineFacets) {
   const oxaPolyData* stent = nullptr;
   const oxaPolyData* guide = nullptr;
+  // The jaw's own guide; the other jaw's goes in as it is, as the other jaw's template does.
+  for (const oxaPolyData* surface :
+       findReductionGuides(session.model(), session.currentJaw() != kLowerJaw)) {
+    if (surface->getMesh() && findOxaUserData(surface)) {
+      guide = surface;
+      break;
+    }
+  }
   std::unique_ptr<CFlatMesh> scan;
   for (const oxaPolyData* surface : session.model().getPolyDataList(Scope::CurrentVersion)) {
     if (!surface->getMesh() || !findOxaUserData(surface)) continue;
     if (isStent(session, surface)) stent = surface;
-    if (!guide && getObjectUserDataNameW(surface).contains(QLatin1String("RGuide")))
-      guide = surface;
     if (isModel(session, surface)) {
       scan =
           polyDataToFlatMesh(surface->getMesh(), exportTransform * getObjectUserDataXform(surface));

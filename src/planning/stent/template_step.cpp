@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "casefile/document/document.h"
+#include "casefile/document/reduction_guides.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -252,10 +253,11 @@ void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
   // Taken before this template counts: the first template of a case is saved with it.
   const bool exportedBefore = exports.getExportCount() > 0;
   oxaDocument& model = m_doc.session().model();
+  // The guide goes with its jaw: the other jaw's template keeps its own.
+  removeReductionGuide();
   if (const CFlatMesh* reduction = stent.getReductionGuideMesh()) {
-    m_doc.objects().insertSurfaceObject(reduction, "RGuide");
-  } else {
-    removeReductionGuide();
+    m_doc.objects().insertSurfaceObject(
+        reduction, kReductionGuideNames.forJaw(m_doc.session().currentJaw() != kLowerJaw));
   }
   insertStentSurface(meshToPolyData(&mesh), true);
   // Closed is what the template export would write: one closed solid in the file's coordinates.

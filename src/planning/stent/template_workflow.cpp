@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "casefile/document/document.h"
+#include "casefile/document/reduction_guides.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -429,7 +430,9 @@ bool TemplateWorkflow::insertStentSurface(vtkPolyData* mesh, bool replace) {
 }
 
 void TemplateWorkflow::removeReductionGuide() {
-  if (const oxaPolyData* guide = m_doc.session().findObjectByName("RGuide")) {
+  const bool upperJaw = m_doc.session().currentJaw() != kLowerJaw;
+  for (const oxaPolyData* guide : m_doc.session().model().getPolyDataList(Scope::CurrentVersion)) {
+    if (!isReductionGuideOf(getObjectUserDataNameW(guide), upperJaw)) continue;
     ONX_Model_Object record;
     m_doc.objects().removeObjectById(record, guide->ModelObjectId());
   }

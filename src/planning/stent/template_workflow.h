@@ -135,7 +135,8 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
   /// and locks the version.
   void takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
                         const std::vector<int>& sleevesLeftOut);
-  /// The reduction guide of the template there was, which would be printed beside the next.
+  /// The current jaw's reduction guide, computed with the template there was, which would be
+  /// printed beside the next; the other jaw's stays.
   void removeReductionGuide();
   bool designStepAvailable() const;
   PickOutcome place(const DesignPoint& point, bool onCurrentArch, bool altHeld);
