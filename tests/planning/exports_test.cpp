@@ -679,6 +679,28 @@ TEST_F(PlanningOfOneJaw, TheOtherJawsGuideIsNotTakenForTheJawsOwn) {
   EXPECT_TRUE(cad.contains("RGuideLJ") && cad.contains("RGuideUJ")) << testing::PrintToString(cad);
 }
 
+// With the other jaw's scan alone, the CAD file takes that scan's frame, 500 mm away and turned,
+// and the STL files the case's own. A template whose two sheets lie 50 nm apart is sound in the
+// one and crosses itself in the other: the planning is refused before any file is written, as its
+// message says.
+TEST_F(PlanningOfOneJaw, ATemplateThatTheCadFileRefusesLeavesNoFiles) {
+  model.removeObject(model.findObjectsByName(QStringLiteral("CommonLJ")).front());
+  const ON_Xform far = ON_Xform::Translation({500, -300, -400}) *
+                       ON_Xform::Rotation(-61 * std::numbers::pi / 180, {3, -1, 2}, {0, 0, 0});
+  place(addMesh(model, "CommonUJ"), scan, far.Inverse());
+  CFlatMesh blade = test::revolvedMesh(
+      {{0, 0}, {1, 0}, {1, 0.5}, {1.005, 0.500025}, {1, 0.50005}, {1, 1}, {0, 1}}, 96);
+  blade.mergeIdenticalVertices();
+  place(model.findObjectsByName(QStringLiteral("StentLJ")).front(), meshToPolyData(&blade),
+        ON_Xform::Identity());
+  prompts.files = {{qPath(folder.path())}};
+  EXPECT_FALSE(doc.exports().exportStentStl(false));
+  EXPECT_THAT(prompts.text(), HasSubstr("pair(s) of facets that cross each other"));
+  EXPECT_THAT(prompts.text(), HasSubstr("Nothing was written"));
+  EXPECT_TRUE(QDir(qPath(folder.path())).entryList({"Export-4711-*"}, QDir::Dirs).isEmpty());
+  EXPECT_FALSE(version().m_locked);
+}
+
 // What a lab sees in the CAD file: every object named by its kind, and an implant's by its tooth
 // in the case's notation, on the layer its kind belongs to.
 class CadObjectNames : public PlanningExport {};

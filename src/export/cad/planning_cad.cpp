@@ -281,6 +281,10 @@ bool exportPlanningCad(oxaDocument& document, const QString& fileName, PlanningC
     if (error) *error = input.templateFault;
     return false;
   }
+  return writePlanningCadModel(model, fileName, error);
+}
+
+bool writePlanningCadModel(ONX_Model& model, const QString& fileName, QString* error) {
   ON_ErrorLog log;
   if (model.Write(fileName.toStdU16String(), {}, &log)) return true;
   if (error) *error = QString::fromStdString(log.text());

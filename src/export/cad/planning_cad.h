@@ -54,6 +54,10 @@ struct PlanningCadInput {
 /// coordinates, or the build says why not in `PlanningCadInput::templateFault`.
 ONX_Model buildPlanningCadModel(oxaDocument& model, PlanningCadInput& input);
 
+/// The model written to `fileName` as a version 4 3dm file. False, with the reason in `error`, if
+/// it could not be written.
+bool writePlanningCadModel(ONX_Model& model, const QString& fileName, QString* error = nullptr);
+
 /// `buildPlanningCadModel`, written to `fileName` as a version 4 3dm file, which is replaced
 /// whole or left as it was. False, with the reason in `error`, if it could not be written or a
 /// template is no closed solid in the file's coordinates.

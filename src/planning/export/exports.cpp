@@ -367,6 +367,14 @@ bool Exports::exportPlanning() {
   const CWaitCursor waiting;
 
   const QString stlPath = folder + '/' + name + QStringLiteral("-all.stl");
+  // The CAD file's template and guide are judged before anything is written: where its frame
+  // differs from the STL files', it may refuse what they hold, and a refusal then leaves no files.
+  PlanningCadInput input = planningCadInput(dicomCoordinates);
+  ONX_Model cad = buildPlanningCadModel(session.model(), input);
+  if (!input.templateFault.isEmpty()) {
+    m_doc.prompts().debugSlot(input.templateFault);
+    return false;
+  }
   ON_Xform frame;
   QString error;
   QString fineFacets;
@@ -374,9 +382,12 @@ bool Exports::exportPlanning() {
     m_doc.prompts().debugSlot(error);
     return false;
   }
-  PlanningCadInput input = planningCadInput(dicomCoordinates);
-  if (!exportPlanningCad(session.model(), cadPathOf(stlPath), input, &error)) {
-    m_doc.prompts().debugSlot(error);
+  const QString cadPath = cadPathOf(stlPath);
+  if (!writePlanningCadModel(cad, cadPath, &error)) {
+    m_doc.prompts().debugSlot(
+        exportText("The planning's STL files were written to %1, but its CAD file %2 could not be "
+                   "written: %3")
+            .arg(QDir::toNativeSeparators(folder), QFileInfo(cadPath).fileName(), error));
     return false;
   }
   if (!fineFacets.isEmpty()) {
