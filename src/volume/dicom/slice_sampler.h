@@ -50,38 +50,7 @@ class SliceSampler {
   /// within |difference of neighbours| / 65536 of the exact bilinear value on each of the two
   /// axes before it is rounded, and the wide and the portable paths give the same values.
   void line(std::int16_t* to, int count, std::array<double, 2> c, std::array<double, 2> step,
-            std::array<double, 2> offset, bool wide = true) const {
-    if (m_empty) {
-      fillAir(to, count);
-      return;
-    }
-    const std::array<double, 2> start{c[0] - offset[0], c[1] - offset[1]};
-    if (std::max(std::abs(step[0]), std::abs(step[1])) > kLargestStep) {
-      // Points so far apart take at most a few of the slice's pixels: each is a line of its own.
-      for (int n = 0; n < count; ++n) {
-        line(to + n, 1, {start[0] + n * step[0], start[1] + n * step[1]}, {0, 0}, {0, 0}, wide);
-      }
-      return;
-    }
-    // Only the points about the slice are stepped; those beyond it by a pixel or more are air.
-    const auto [fromU, endU] = pointsWithin(start[0], step[0], m_columns, count);
-    const auto [fromV, endV] = pointsWithin(start[1], step[1], m_rows, count);
-    const int first = std::max(fromU, fromV), end = std::max(first, std::min(endU, endV));
-    fillAir(to, first);
-    fillAir(to + end, count - end);
-    if (first == end) return;
-    const FixedLine fixed = fixedLine(start, step, first);
-    int n = first;
-#if defined(__x86_64__)
-    // The wide loop reckons places and the pixels' indices in 32 bits.
-    if (wide && hasWideVectors() && m_columns >= 2 && m_rows >= 2 && m_columns < kWideLimit &&
-        m_rows < kWideLimit && std::max(std::abs(step[0]), std::abs(step[1])) < kWideLimit / 8 &&
-        (static_cast<std::int64_t>(m_rows) + 1) * m_columns < std::numeric_limits<int>::max()) {
-      n = lineWide(to, first, end, fixed);
-    }
-#endif
-    for (; n < end; ++n) to[n] = pointOnLine(fixed, n - first);
-  }
+            std::array<double, 2> offset, bool wide = true) const;
 
  private:
   /// Places along the slice's axes in 1/2^32 of a pixel.
@@ -102,29 +71,11 @@ class SliceSampler {
   };
 
   /// The line from `start` by `step` in fixed point, from its point `first` on.
-  static FixedLine fixedLine(std::array<double, 2> start, std::array<double, 2> step, int first) {
-    FixedLine fixed;
-    for (int axis = 0; axis < 2; ++axis) {
-      // Half a weight's unit more, so that taking the whole units below gives the nearest.
-      fixed.at[axis] = std::llround((start[axis] + first * step[axis]) * kPlaceUnits) +
-                       (std::int64_t{1} << (kPlaceBits - kWeightBits - 1));
-      fixed.step[axis] = std::llround(step[axis] * kPlaceUnits);
-    }
-    return fixed;
-  }
+  static FixedLine fixedLine(std::array<double, 2> start, std::array<double, 2> step, int first);
 
   /// Of the points `a + n * d` for n in [0, count), those that may lie less than a pixel beyond
   /// [0, size - 1], with a pixel and a point to spare: [first, end).
-  static std::pair<int, int> pointsWithin(double a, double d, int size, int count) {
-    const double low = -2, high = size + 1;
-    if (d == 0) return a > low && a < high ? std::pair{0, count} : std::pair{0, 0};
-    double from = (low - a) / d, to = (high - a) / d;
-    if (d < 0) std::swap(from, to);
-    const auto clamped = [count](double n) {
-      return static_cast<int>(std::clamp(n, 0.0, static_cast<double>(count)));
-    };
-    return {clamped(std::floor(from) - 1), clamped(std::ceil(to) + 2)};
-  }
+  static std::pair<int, int> pointsWithin(double a, double d, int size, int count);
 
   /// The rounded bilinear sample of four pixels, the weights along the row and the column in
   /// 1/2^15 of a pixel: in 32-bit integers, each product and sum within their range for any 16-bit
@@ -164,215 +115,32 @@ class SliceSampler {
   }
 
 #if defined(__x86_64__)
-  /// `line` eight points at a time from `first`, the integers of `bilinear` lane by lane; a group
-  /// of eight with a point on the slice's outer pixels is taken point by point. Returns the point
-  /// that it reached.
-  WIDE_VECTORS int lineWide(std::int16_t* to, int first, int end, const FixedLine& line) const {
-    // The places of the points n to n + 3 and n + 4 to n + 7 in 64-bit lanes.
-    __m256i u0 = placesAlong(line, 0, 0), u1 = placesAlong(line, 0, 2);
-    __m256i v0 = placesAlong(line, 1, 0), v1 = placesAlong(line, 1, 2);
-    const __m256i stepU = _mm256_set1_epi64x(8 * line.step[0]);
-    const __m256i stepV = _mm256_set1_epi64x(8 * line.step[1]);
-    const __m256i lastU = _mm256_set1_epi32(m_columns - 2), lastV = _mm256_set1_epi32(m_rows - 2);
-    const __m256i beforeFirst = _mm256_set1_epi32(1 - kWhole);
-    const __m256i pastU = _mm256_set1_epi32(m_columns * kWhole - 1);
-    const __m256i pastV = _mm256_set1_epi32(m_rows * kWhole - 1);
-    const __m128i air = _mm_set1_epi16(kAirGrey);
-    int n = first;
-    for (; n + 8 <= end; n += 8) {
-      const __m256i u = lowerHalves(u0, u1), v = lowerHalves(v0, v1);
-      u0 = _mm256_add_epi64(u0, stepU), u1 = _mm256_add_epi64(u1, stepU);
-      v0 = _mm256_add_epi64(v0, stepV), v1 = _mm256_add_epi64(v1, stepV);
-      const __m256i i = _mm256_srai_epi32(u, kWeightBits), j = _mm256_srai_epi32(v, kWeightBits);
-      // Unsigned, a pixel before the first is beyond the last.
-      const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(i, lastU), i),
-                                              _mm256_cmpeq_epi32(_mm256_min_epu32(j, lastV), j));
-      if (_mm256_movemask_epi8(inside) == -1) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), samples(u, v, i, j));
-        continue;
-      }
-      // The points beyond the slice by a pixel or more are air; the others, on its outer pixels,
-      // take air for the pixels beyond it.
-      const __m256i beyond = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpgt_epi32(beforeFirst, u), _mm256_cmpgt_epi32(u, pastU)),
-          _mm256_or_si256(_mm256_cmpgt_epi32(beforeFirst, v), _mm256_cmpgt_epi32(v, pastV)));
-      if (_mm256_movemask_epi8(_mm256_or_si256(inside, beyond)) != -1) {
-        for (int k = n; k < n + 8; ++k) to[k] = pointOnLine(line, k - first);
-        continue;
-      }
-      const __m128i within =
-          _mm_packs_epi32(_mm256_castsi256_si128(inside), _mm256_extracti128_si256(inside, 1));
-      const __m128i values =
-          samples(u, v, _mm256_and_si256(i, inside), _mm256_and_si256(j, inside));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_blendv_epi8(air, values, within));
-    }
-    return n;
-  }
-
-  /// The rounded samples at eight places in 1/2^15 of a pixel, whose whole pixels `i` and `j` lie
-  /// on the slice's inner pixels: `bilinear` lane by lane.
+  // The steps on the wider vectors, each described where it is defined.
+  WIDE_VECTORS int lineWide(std::int16_t* to, int first, int end, const FixedLine& line) const;
   WIDE_VECTORS [[gnu::always_inline]] __m128i samples(__m256i u, __m256i v, __m256i i,
-                                                      __m256i j) const {
-    const __m256i rest = _mm256_set1_epi32(kWhole - 1);
-    const __m256i wu = _mm256_and_si256(u, rest), wv = _mm256_and_si256(v, rest);
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(m_columns)), i);
-    // Each 32 bits hold a pixel and its right neighbour.
-    const __m256i above = _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_pixels), index, 2);
-    const __m256i under =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_pixels + m_columns), index, 2);
-    const __m256i alongU = weightPairs(wu), alongV = weightPairs(wv);
-    const __m256i upper = withFirst(_mm256_madd_epi16(above, alongU), above);
-    const __m256i lower = withFirst(_mm256_madd_epi16(under, alongU), under);
-    const __m256i wholes =
-        pairsOf(_mm256_srai_epi32(upper, kWeightBits), _mm256_srai_epi32(lower, kWeightBits));
-    const __m256i rests = pairsOf(_mm256_and_si256(upper, rest), _mm256_and_si256(lower, rest));
-    const __m256i value = _mm256_add_epi32(
-        withFirst(_mm256_madd_epi16(wholes, alongV), wholes),
-        _mm256_srli_epi32(withFirst(_mm256_madd_epi16(rests, alongV), rests), kWeightBits));
-    // Half away from zero, in whole grey values.
-    const __m256i rounded =
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(value, _mm256_set1_epi32(kWhole / 2)),
-                                           _mm256_cmpgt_epi32(_mm256_setzero_si256(), value)),
-                          kWeightBits);
-    const __m256i packed = _mm256_packs_epi32(rounded, rounded);
-    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
-  }
-
-  /// `bilinear` of `kLanes` slices at once, whose pixels `at`, its right neighbour, and those
-  /// `below` values further on (the next row's) hold side by side, with one pixel's weight pairs:
-  /// those of `weightPairs` with `lessOne`, else both whole (neither weight 0).
+                                                      __m256i j) const;
   template <bool lessOne>
   WIDE_VECTORS [[gnu::always_inline]] static __m256i samplesSideBySide(const std::int16_t* at,
                                                                        std::ptrdiff_t below,
                                                                        std::int32_t pairsU,
-                                                                       std::int32_t pairsV) {
-    const __m256i p00 = loaded(at), p01 = loaded(at + kLanes);
-    const __m256i p10 = loaded(at + below), p11 = loaded(at + below + kLanes);
-    const __m256i alongU = _mm256_set1_epi32(pairsU), alongV = _mm256_set1_epi32(pairsV);
-    // The lanes 0-3 and 8-11 in `low`, 4-7 and 12-15 in `high`, in 32 bits each.
-    const __m256i low = sampledPairs<lessOne>(_mm256_unpacklo_epi16(p00, p01),
-                                              _mm256_unpacklo_epi16(p10, p11), alongU, alongV);
-    const __m256i high = sampledPairs<lessOne>(_mm256_unpackhi_epi16(p00, p01),
-                                               _mm256_unpackhi_epi16(p10, p11), alongU, alongV);
-    // In each half the lanes come back in order.
-    return _mm256_packs_epi32(low, high);
-  }
-
-  WIDE_VECTORS [[gnu::always_inline]] static __m256i loaded(const std::int16_t* from) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-  }
-
-  /// `bilinear` of eight pairs of pixels above and under: the rounded samples in 32 bits, as
-  /// `samples`. The weights are those of `weightPairs` with `lessOne`, else both whole.
+                                                                       std::int32_t pairsV);
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i loaded(const std::int16_t* from);
   template <bool lessOne>
   WIDE_VECTORS [[gnu::always_inline]] static __m256i sampledPairs(__m256i above, __m256i under,
-                                                                  __m256i alongU, __m256i alongV) {
-    const __m256i rest = _mm256_set1_epi32(kWhole - 1);
-    const __m256i upper = summed<lessOne>(_mm256_madd_epi16(above, alongU), above);
-    const __m256i lower = summed<lessOne>(_mm256_madd_epi16(under, alongU), under);
-    const __m256i wholes =
-        pairsOf(_mm256_srai_epi32(upper, kWeightBits), _mm256_srai_epi32(lower, kWeightBits));
-    const __m256i rests = pairsOf(_mm256_and_si256(upper, rest), _mm256_and_si256(lower, rest));
-    const __m256i value = _mm256_add_epi32(
-        summed<lessOne>(_mm256_madd_epi16(wholes, alongV), wholes),
-        _mm256_srli_epi32(summed<lessOne>(_mm256_madd_epi16(rests, alongV), rests), kWeightBits));
-    return _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_add_epi32(value, _mm256_set1_epi32(kWhole / 2)),
-                         _mm256_cmpgt_epi32(_mm256_setzero_si256(), value)),
-        kWeightBits);
-  }
-
+                                                                  __m256i alongU, __m256i alongV);
   using Block = std::array<std::array<std::int16_t, 16>, 16>;
-
-  /// The columns of the 16 x 16 values of `rows`, each into `columns[k]`.
-  WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const __m256i* rows, __m256i* columns) {
-    __m256i upper[8], lower[8];
-    columnsOfEight(rows, upper);
-    columnsOfEight(rows + 8, lower);
-    for (int k = 0; k < 8; ++k) {
-      columns[k] = _mm256_permute2x128_si256(upper[k], lower[k], 0x20);
-      columns[k + 8] = _mm256_permute2x128_si256(upper[k], lower[k], 0x31);
-    }
-  }
-
-  WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const Block& block, __m256i* columns) {
-    __m256i rows[16];
-    for (int r = 0; r < 16; ++r) {
-      rows[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(block[r].data()));
-    }
-    columnsOf(rows, columns);
-  }
-
-  /// Air at `count` voxels, 16 at a time.
-  WIDE_VECTORS [[gnu::always_inline]] static void airWide(std::int16_t* to, std::ptrdiff_t count) {
-    const __m256i air = _mm256_set1_epi16(kAirGrey);
-    std::ptrdiff_t n = 0;
-    for (; n + 16 <= count; n += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n), air);
-    fillAir(to + n, count - n);
-  }
-
-  /// The halves of the eight rows `a` turned as 8 x 8: `d[k]` holds the column k of those rows in
-  /// its lower half and the column k + 8 in its upper.
-  WIDE_VECTORS [[gnu::always_inline]] static void columnsOfEight(const __m256i* a, __m256i* d) {
-    __m256i b[8], c[8];
-    for (int r = 0; r < 8; r += 2) {
-      b[r] = _mm256_unpacklo_epi16(a[r], a[r + 1]);
-      b[r + 1] = _mm256_unpackhi_epi16(a[r], a[r + 1]);
-    }
-    for (int r = 0; r < 8; r += 4) {
-      c[r] = _mm256_unpacklo_epi32(b[r], b[r + 2]);
-      c[r + 1] = _mm256_unpackhi_epi32(b[r], b[r + 2]);
-      c[r + 2] = _mm256_unpacklo_epi32(b[r + 1], b[r + 3]);
-      c[r + 3] = _mm256_unpackhi_epi32(b[r + 1], b[r + 3]);
-    }
-    for (int k = 0; k < 4; ++k) {
-      d[2 * k] = _mm256_unpacklo_epi64(c[k], c[k + 4]);
-      d[2 * k + 1] = _mm256_unpackhi_epi64(c[k], c[k + 4]);
-    }
-  }
-
-  /// The places of the points 0, 1, 4, 5 from `first` or of 2, 3, 6, 7 from it along `axis`.
+  WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const __m256i* rows, __m256i* columns);
+  WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const Block& block, __m256i* columns);
+  WIDE_VECTORS [[gnu::always_inline]] static void airWide(std::int16_t* to, std::ptrdiff_t count);
+  WIDE_VECTORS [[gnu::always_inline]] static void columnsOfEight(const __m256i* a, __m256i* d);
   WIDE_VECTORS [[gnu::always_inline]] static __m256i placesAlong(const FixedLine& line, int axis,
-                                                                 int first) {
-    const std::int64_t at = line.at[axis] + first * line.step[axis], step = line.step[axis];
-    return _mm256_setr_epi64x(at, at + step, at + 4 * step, at + 5 * step);
-  }
-
-  /// The places in 1/2^15 of a pixel of the points 0 to 7, from their places in the two halves
-  /// that `placesAlong` gives, in order.
-  WIDE_VECTORS [[gnu::always_inline]] static __m256i lowerHalves(__m256i a, __m256i b) {
-    constexpr int kDrop = kPlaceBits - kWeightBits;
-    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(_mm256_srli_epi64(a, kDrop)),
-                                                 _mm256_castsi256_ps(_mm256_srli_epi64(b, kDrop)),
-                                                 _MM_SHUFFLE(2, 0, 2, 0)));
-  }
-
-  /// The two weights of an axis as 16-bit pairs, the first's less one, which `withFirst` adds.
-  WIDE_VECTORS [[gnu::always_inline]] static __m256i weightPairs(__m256i w) {
-    return _mm256_or_si256(_mm256_slli_epi32(w, 16),
-                           _mm256_sub_epi32(_mm256_set1_epi32(kWhole - 1), w));
-  }
-
-  /// A sum of products of pairs with `weightPairs` with `lessOne`, with the pairs' first values
-  /// added; one of products with whole weights as it is.
+                                                                 int first);
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i lowerHalves(__m256i a, __m256i b);
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i weightPairs(__m256i w);
   template <bool lessOne>
-  WIDE_VECTORS [[gnu::always_inline]] static __m256i summed(__m256i sum, __m256i pairs) {
-    if constexpr (lessOne) {
-      return withFirst(sum, pairs);
-    } else {
-      return sum;
-    }
-  }
-
-  /// A sum of products of pairs with `weightPairs`, with the pairs' first values added.
-  WIDE_VECTORS [[gnu::always_inline]] static __m256i withFirst(__m256i sum, __m256i pairs) {
-    return _mm256_add_epi32(sum, _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
-  }
-
-  /// 16-bit pairs of the lower halves of `low` and `high`.
-  WIDE_VECTORS [[gnu::always_inline]] static __m256i pairsOf(__m256i low, __m256i high) {
-    return _mm256_blend_epi16(low, _mm256_slli_epi32(high, 16), 0xAA);
-  }
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i summed(__m256i sum, __m256i pairs);
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i withFirst(__m256i sum, __m256i pairs);
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i pairsOf(__m256i low, __m256i high);
 #endif
 
  public:
@@ -385,78 +153,7 @@ class SliceSampler {
   WIDE_VECTORS static void linesSideBySide(std::span<const SliceSampler* const> lanes,
                                            const std::int16_t* interleaved, std::int16_t* const* to,
                                            int count, std::array<double, 2> start,
-                                           std::array<double, 2> step) {
-    if (std::max(std::abs(step[0]), std::abs(step[1])) > kLargestStep) {
-      for (std::size_t l = 0; l < lanes.size(); ++l) lanes[l]->line(to[l], count, start, step, {});
-      return;
-    }
-    const SliceSampler& first = *lanes[0];
-    const int columns = first.m_columns, rows = first.m_rows;
-    const auto [fromU, endU] = pointsWithin(start[0], step[0], columns, count);
-    const auto [fromV, endV] = pointsWithin(start[1], step[1], rows, count);
-    const int from = std::max(fromU, fromV), end = std::max(from, std::min(endU, endV));
-    for (std::int16_t* const row : std::span(to, lanes.size())) {
-      airWide(row, from);
-      airWide(row + end, count - end);
-    }
-    if (from == end) return;
-    const FixedLine fixed = fixedLine(start, step, from);
-    thread_local Places places;
-    places.take(end - from);
-    // As in `line`: a slice of one column or row has no inner pixels, which the wide places take.
-    const bool narrow =
-        columns >= 2 && rows >= 2 && columns < kWideLimit && rows < kWideLimit &&
-        std::max(std::abs(step[0]), std::abs(step[1])) < kWideLimit / 8 &&
-        (static_cast<std::int64_t>(rows) + 1) * columns * kLanes < std::numeric_limits<int>::max();
-    if (narrow) {
-      placesWide(fixed, columns, rows, end - from, places);
-    } else {
-      for (int m = 0; m < end - from; ++m) places.set(m, placeOf(fixed, columns, rows, m));
-    }
-    const std::ptrdiff_t below = std::ptrdiff_t{columns} * kLanes;
-    const __m256i air = _mm256_set1_epi16(kAirGrey);
-    alignas(32) Block block;
-    for (int n = from; n < end; n += kLanes) {
-      const int points = std::min(kLanes, end - n);
-      for (int p = 0; p < points; ++p) {
-        const int m = n + p - from;
-        // The pixels a few points on, which no prefetcher foresees along a turned row.
-        const std::int16_t* ahead = interleaved + places.index[m + kAhead];
-        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + below), _MM_HINT_T0);
-        __m256i values = air;
-        const std::int16_t* const at = interleaved + places.index[m];
-        switch (places.kind[m]) {
-          case Places::kWholeWeights:
-            values = samplesSideBySide<false>(at, below, places.alongU[m], places.alongV[m]);
-            break;
-          case Places::kWeightsLessOne:
-            values = samplesSideBySide<true>(at, below, places.alongU[m], places.alongV[m]);
-            break;
-          case Places::kAir:
-            break;
-          default:
-            // On the slice's outer pixels, whose neighbours beyond it are air.
-            for (int l = 0; l < kLanes; ++l) {
-              block[p][l] =
-                  lanes[std::min<std::size_t>(l, lanes.size() - 1)]->pointOnLine(fixed, m);
-            }
-            continue;
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(block[p].data()), values);
-      }
-      __m256i byLane[kLanes];
-      columnsOf(block, byLane);
-      for (std::size_t l = 0; l < lanes.size(); ++l) {
-        if (points == kLanes) {
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[l] + n), byLane[l]);
-        } else {
-          _mm256_store_si256(reinterpret_cast<__m256i*>(block[0].data()), byLane[l]);
-          std::memcpy(to[l] + n, block[0].data(), points * sizeof(std::int16_t));
-        }
-      }
-    }
-  }
+                                           std::array<double, 2> step);
 
   /// The points of a line that `linesSideBySide` samples, reckoned once for all its slices: the
   /// index of each one's pixel among the interleaved values, its weights as pairs, and its kind.
@@ -478,81 +175,11 @@ class SliceSampler {
   };
 
   /// The n-th point of `line` as `Places` holds it, on the slice of `columns` x `rows` pixels.
-  static std::array<std::int32_t, 4> placeOf(const FixedLine& line, int columns, int rows, int n) {
-    constexpr int kDrop = kPlaceBits - kWeightBits;
-    const std::int64_t u = (line.at[0] + n * line.step[0]) >> kDrop;
-    const std::int64_t v = (line.at[1] + n * line.step[1]) >> kDrop;
-    if (!(u > -kWhole && v > -kWhole && u < std::int64_t{columns} * kWhole &&
-          v < std::int64_t{rows} * kWhole)) {
-      return {0, 0, 0, Places::kAir};
-    }
-    const int i = static_cast<int>(u >> kWeightBits), j = static_cast<int>(v >> kWeightBits);
-    if (!(i >= 0 && j >= 0 && i + 1 < columns && j + 1 < rows)) return {0, 0, 0, Places::kOuter};
-    const auto wu = static_cast<std::int32_t>(u & (kWhole - 1));
-    const auto wv = static_cast<std::int32_t>(v & (kWhole - 1));
-    const std::int32_t index = (j * columns + i) * kLanes;
-    if (wu != 0 && wv != 0) {
-      return {index, (wu << 16) | (kWhole - wu), (wv << 16) | (kWhole - wv), Places::kWholeWeights};
-    }
-    return {index, (wu << 16) | (kWhole - 1 - wu), (wv << 16) | (kWhole - 1 - wv),
-            Places::kWeightsLessOne};
-  }
+  static std::array<std::int32_t, 4> placeOf(const FixedLine& line, int columns, int rows, int n);
 
   /// `placeOf` of the points 0 to `count` - 1, eight at a time, in 32 bits as `lineWide`.
   WIDE_VECTORS static void placesWide(const FixedLine& line, int columns, int rows, int count,
-                                      Places& places) {
-    __m256i u0 = placesAlong(line, 0, 0), u1 = placesAlong(line, 0, 2);
-    __m256i v0 = placesAlong(line, 1, 0), v1 = placesAlong(line, 1, 2);
-    const __m256i stepU = _mm256_set1_epi64x(8 * line.step[0]);
-    const __m256i stepV = _mm256_set1_epi64x(8 * line.step[1]);
-    const __m256i lastU = _mm256_set1_epi32(columns - 2), lastV = _mm256_set1_epi32(rows - 2);
-    const __m256i beforeFirst = _mm256_set1_epi32(1 - kWhole);
-    const __m256i pastU = _mm256_set1_epi32(columns * kWhole - 1);
-    const __m256i pastV = _mm256_set1_epi32(rows * kWhole - 1);
-    const __m256i rest = _mm256_set1_epi32(kWhole - 1), zero = _mm256_setzero_si256();
-    const __m256i whole = _mm256_set1_epi32(kWhole);
-    int n = 0;
-    for (; n < count; n += 8) {
-      const __m256i u = lowerHalves(u0, u1), v = lowerHalves(v0, v1);
-      u0 = _mm256_add_epi64(u0, stepU), u1 = _mm256_add_epi64(u1, stepU);
-      v0 = _mm256_add_epi64(v0, stepV), v1 = _mm256_add_epi64(v1, stepV);
-      const __m256i i = _mm256_srai_epi32(u, kWeightBits), j = _mm256_srai_epi32(v, kWeightBits);
-      // Unsigned, a pixel before the first is beyond the last.
-      const __m256i inner = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(i, lastU), i),
-                                             _mm256_cmpeq_epi32(_mm256_min_epu32(j, lastV), j));
-      const __m256i beyond = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpgt_epi32(beforeFirst, u), _mm256_cmpgt_epi32(u, pastU)),
-          _mm256_or_si256(_mm256_cmpgt_epi32(beforeFirst, v), _mm256_cmpgt_epi32(v, pastV)));
-      const __m256i wu = _mm256_and_si256(u, rest), wv = _mm256_and_si256(v, rest);
-      // All ones where both weights are whole, that is neither is 0.
-      const __m256i both = _mm256_andnot_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi32(wu, zero), _mm256_cmpeq_epi32(wv, zero)),
-          _mm256_set1_epi32(-1));
-      // The first weight is kWhole - w where both are whole, else one less.
-      const __m256i firstWeights = _mm256_add_epi32(_mm256_sub_epi32(whole, _mm256_set1_epi32(1)),
-                                                    _mm256_and_si256(both, _mm256_set1_epi32(1)));
-      const __m256i alongU =
-          _mm256_or_si256(_mm256_slli_epi32(wu, 16), _mm256_sub_epi32(firstWeights, wu));
-      const __m256i alongV =
-          _mm256_or_si256(_mm256_slli_epi32(wv, 16), _mm256_sub_epi32(firstWeights, wv));
-      const __m256i index = _mm256_and_si256(
-          inner, _mm256_slli_epi32(
-                     _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(columns)), i), 4));
-      // kWholeWeights 0, kWeightsLessOne 1, kAir 2, kOuter 3.
-      const __m256i kind =
-          _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_set1_epi32(Places::kOuter),
-                                                _mm256_set1_epi32(Places::kAir), beyond),
-                             _mm256_andnot_si256(both, _mm256_set1_epi32(1)), inner);
-      const auto store = [](std::vector<std::int32_t>& to, int at, __m256i values) WIDE_VECTORS {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.data() + at), values);
-      };
-      store(places.index, n, index);
-      store(places.alongU, n, alongU);
-      store(places.alongV, n, alongV);
-      store(places.kind, n, kind);
-    }
-    std::fill(places.index.begin() + count, places.index.begin() + n, 0);
-  }
+                                      Places& places);
 
   /// The slices that `linesSideBySide` takes at once.
   static constexpr int kLanes = 16;
@@ -567,24 +194,7 @@ class SliceSampler {
   /// Pixels `from` to `end` (a multiple of `kLanes`, or the slices' end) of `slices` into
   /// `to` as `linesSideBySide` takes them.
   WIDE_VECTORS static void interleave(std::span<const std::int16_t* const> slices, std::int16_t* to,
-                                      std::size_t from, std::size_t end) {
-    const auto slice = [&](int l) { return slices[std::min<std::size_t>(l, slices.size() - 1)]; };
-    std::size_t p = from;
-    for (; p + kLanes <= end; p += kLanes) {
-      __m256i rows[kLanes], columns[kLanes];
-      for (int l = 0; l < kLanes; ++l) {
-        rows[l] = loaded(slice(l) + p);
-        _mm_prefetch(reinterpret_cast<const char*>(slice(l) + p + 256), _MM_HINT_T0);
-      }
-      columnsOf(rows, columns);
-      for (int q = 0; q < kLanes; ++q) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (p + q) * kLanes), columns[q]);
-      }
-    }
-    for (; p < end; ++p) {
-      for (int l = 0; l < kLanes; ++l) to[p * kLanes + l] = slice(l)[p];
-    }
-  }
+                                      std::size_t from, std::size_t end);
 #endif
 
  private:
