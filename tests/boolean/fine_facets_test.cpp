@@ -402,6 +402,84 @@ TEST(TemplateAnywhere, ACapAcrossFromALongNeedleGoesWithoutCuttingTheSurface) {
   EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
 }
 
+// A disc 1 mm high with a blade round its middle that stands 0.15 mm out, its two sheets meeting at
+// 0.05°, as a template's fin: at one place the blade's edge is a rim 0.16 µm wide, two needles back
+// to back across it. Every change that takes the rim out lays the two sheets onto each other there
+// as they meet along the rest of the edge.
+CFlatMesh bladeWithARim() {
+  constexpr double kRoot = 131e-6;
+  const CFlatMesh blade = revolvedMesh(
+      {{0, 0}, {1, 0}, {1, 0.5}, {1.15, 0.5 + kRoot / 2}, {1, 0.5 + kRoot}, {1, 1}, {0, 1}}, 48);
+  // The edge's corner on the x axis parts into one on the lower sheet and one on the upper.
+  int lower = 0;
+  for (int v = 0; v < blade.getNumberOfVertices(); ++v) {
+    const Point3f p = blade.getVertex(v);
+    if (p.x() > 1.1f && std::abs(p.y()) < 1e-6f) lower = v;
+  }
+  const Point3f edge = blade.getVertex(lower);
+  constexpr float kRim = 0.16e-3f;
+  CFlatMesh mesh;
+  for (const Point3f& corner : blade.vertices()) mesh.addVertex(corner);
+  mesh.setVertex(lower, edge - Vec3f(0, 0, kRim / 2));
+  const int upper = mesh.addVertex(edge + Vec3f(0, 0, kRim / 2));
+  std::map<std::pair<int, int>, int> sides;
+  for (int polygon = 0; polygon < blade.getNumberOfPolygons(); ++polygon) {
+    const auto c = blade.getPolygonVertices(polygon);
+    std::array t{c[0], c[1], c[2]};
+    if (std::ranges::any_of(t, [&](int v) { return blade.getVertex(v).z() > edge.z() + 1e-5f; })) {
+      std::ranges::replace(t, lower, upper);
+    }
+    mesh.addPolygon(t);
+    for (int k = 0; k < 3; ++k) ++sides[{t[k], t[(k + 1) % 3]}];
+  }
+  // The two needles fill the gap between the parted corners and their neighbours on the edge.
+  for (const auto& [side, count] : sides) {
+    if (sides.contains({side.second, side.first})) continue;
+    if (side.second == lower && side.first != upper) {
+      mesh.addPolygon(std::array{lower, side.first, upper});
+    }
+    if (side.first == lower && side.second != upper) {
+      mesh.addPolygon(std::array{side.second, lower, upper});
+    }
+  }
+  return mesh;
+}
+
+// A scan just beside the rim lets no corner move further than 1 µm.
+bool movesNoCornerFar(std::span<const std::array<Point3f, 3>> was,
+                      std::span<const std::array<Point3f, 3>> will) {
+  return std::ranges::all_of(will, [&](const std::array<Point3f, 3>& triangle) {
+    return std::ranges::all_of(triangle, [&](const Point3f& corner) {
+      return std::ranges::any_of(was, [&](const std::array<Point3f, 3>& before) {
+        return std::ranges::any_of(before, [&](const Point3f& other) {
+          return (Point3d(corner) - Point3d(other)).length() < kSide;
+        });
+      });
+    });
+  });
+}
+
+// Where no change that folds nothing takes a fine facet out, a change that folds the sheets as
+// they fold beside it does, and the solid written 200 mm away, where floats are 15 nm apart, stays
+// clean: the sheets lie 131 nm apart at the blade's root.
+TEST(TemplateAnywhere, TheRimOfAFinAsSharpAsItsEdgeGoes) {
+  CFlatMesh mesh = bladeWithARim();
+  ASSERT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 2);
+  const double fold = sharpestFold(mesh);
+  ASSERT_LT(fold, kCorner);
+  const double volume = enclosedVolume(mesh);
+  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, movesNoCornerFar);
+  EXPECT_EQ(done.left, 0);
+  EXPECT_EQ(done.collapsed, 1);
+  EXPECT_NEAR(sharpestFold(mesh), fold, 1e-6);
+  C3DTransformation back;
+  back.translation = Vec3d(200, 0, 0);
+  transformMesh(mesh, back);
+  // Rounding 200 mm away moves the disc's surface of 13 mm² by up to 8 nm.
+  expectCleanSolid(mesh, volume, 1e-4);
+}
+
 // Turned and moved to where floats lie 30 nm apart.
 C3DTransformation turnedFarAway() {
   C3DTransformation motion;
@@ -567,3 +645,4 @@ TEST(TemplateAnywhere, FineFacetsAreFoundInTheirOrderAmongMany) {
 }
 
 }  // namespace
+

@@ -36,14 +36,16 @@ using Placed = PlacedTriangle;
 class FineFacetRemoval {
  public:
   /// Looks at the triangles among the polygons from `firstPolygon` on.
+  /// Where `folds` is set, a change may fold a triangle back onto its neighbour.
   FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
                    const FacetChangeCheck& keeps, int firstPolygon = 0,
-                   std::span<const int> marked = {})
+                   std::span<const int> marked = {}, bool folds = false)
       : m_mesh(mesh),
         m_shortest(shortest),
         m_leastAngle(leastAngle),
         m_keeps(keeps),
-        m_firstPolygon(firstPolygon) {
+        m_firstPolygon(firstPolygon),
+        m_folds(folds) {
     // Corners at one place are one vertex, as a file has them.
     mesh.mergeIdenticalVertices();
     const auto points = mesh.vertices();
@@ -90,6 +92,7 @@ class FineFacetRemoval {
     return static_cast<int>(m_fine->size());
   }
 
+  /// Makes the changes; the mesh is left as it was until `write`.
   FineFacets run() {
     FineFacets done;
     fineCount();
@@ -123,8 +126,32 @@ class FineFacetRemoval {
       }
     }
     for (const int t : fine) done.left += m_alive[t] && isFine(m_triangles[t]);
-    if (done.collapsed + done.flipped + done.stretched > 0) write(done);
     return done;
+  }
+
+  /// Puts the changes that `run` made into the mesh. The triangles that changes put in are the
+  /// only ones whose corners moved.
+  void write(FineFacets& done) {
+    if (done.collapsed + done.flipped + done.stretched == 0) return;
+    CFlatMesh result;
+    result.reserveMore(static_cast<int>(m_points.size()), static_cast<int>(m_triangles.size()),
+                       3 * static_cast<int>(m_triangles.size()));
+    for (const Point3f& point : m_points) result.addVertex(point);
+    std::vector<int> placeOf(m_triangles.size(), -1);
+    for (int t = 0; t < std::ssize(m_triangles); ++t) {
+      if (!m_alive[t]) continue;
+      placeOf[t] = result.addPolygon(m_triangles[t]);
+      if (t >= m_given) done.changed.push_back(placeOf[t]);
+    }
+    done.remap.assign(m_ofPolygon.size(), -1);
+    for (int polygon = 0; polygon < std::ssize(m_ofPolygon); ++polygon) {
+      if (m_ofPolygon[polygon] >= 0) done.remap[polygon] = placeOf[m_ofPolygon[polygon]];
+    }
+    for (const int polygon : m_others) {
+      done.remap[polygon] = result.addPolygon(m_mesh.getPolygonVertices(polygon));
+    }
+    result.removeUnusedVertices();
+    m_mesh = std::move(result);
   }
 
  private:
@@ -294,6 +321,7 @@ class FineFacetRemoval {
   // by less than the least corner and more than any there were before: such a wedge is as fine as
   // a fine corner, and where floats are coarser, rounding makes its two sheets cross.
   bool foldsBack(const Change& change) const {
+    if (m_folds) return false;
     const double after = foldOf(change.added, change);
     if (after <= std::cos(m_leastAngle)) return false;
     std::vector<Triangle> before;
@@ -679,34 +707,12 @@ class FineFacetRemoval {
     return false;
   }
 
-  // The triangles that changes put in are the only ones whose corners moved.
-  void write(FineFacets& done) {
-    CFlatMesh result;
-    result.reserveMore(static_cast<int>(m_points.size()), static_cast<int>(m_triangles.size()),
-                       3 * static_cast<int>(m_triangles.size()));
-    for (const Point3f& point : m_points) result.addVertex(point);
-    std::vector<int> placeOf(m_triangles.size(), -1);
-    for (int t = 0; t < std::ssize(m_triangles); ++t) {
-      if (!m_alive[t]) continue;
-      placeOf[t] = result.addPolygon(m_triangles[t]);
-      if (t >= m_given) done.changed.push_back(placeOf[t]);
-    }
-    done.remap.assign(m_ofPolygon.size(), -1);
-    for (int polygon = 0; polygon < std::ssize(m_ofPolygon); ++polygon) {
-      if (m_ofPolygon[polygon] >= 0) done.remap[polygon] = placeOf[m_ofPolygon[polygon]];
-    }
-    for (const int polygon : m_others) {
-      done.remap[polygon] = result.addPolygon(m_mesh.getPolygonVertices(polygon));
-    }
-    result.removeUnusedVertices();
-    m_mesh = std::move(result);
-  }
-
   CFlatMesh& m_mesh;
   double m_shortest;
   double m_leastAngle;
   const FacetChangeCheck& m_keeps;
   int m_firstPolygon;
+  bool m_folds;
   int m_given = 0;  ///< How many triangles the mesh had.
   double m_sineOfLeast = std::sin(m_leastAngle);
   std::vector<Point3f> m_points;
@@ -729,5 +735,20 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             std::span<const int> marked) {
   FineFacetRemoval removal(mesh, shortest, leastAngle, keeps, firstPolygon, marked);
   if (started) started(removal.fineCount());
-  return removal.run();
+  FineFacets done = removal.run();
+  // A fold finer than the least corner that a change makes is mostly changed again by the changes
+  // after it, and the solid is judged again where it is written. Where the changes that fold
+  // nothing leave fine triangles, as where the shortest side is the tip of a fin whose two sheets
+  // meet at less than the least corner, the changes run again from the start with folds allowed,
+  // and the better of the two is kept.
+  if (done.left > 0) {
+    FineFacetRemoval folding(mesh, shortest, leastAngle, keeps, firstPolygon, marked, true);
+    FineFacets folded = folding.run();
+    if (folded.left <= done.left) {
+      folding.write(folded);
+      return folded;
+    }
+  }
+  removal.write(done);
+  return done;
 }
