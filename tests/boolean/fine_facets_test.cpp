@@ -645,4 +645,3 @@ TEST(TemplateAnywhere, FineFacetsAreFoundInTheirOrderAmongMany) {
 }
 
 }  // namespace
-
