@@ -592,6 +592,27 @@ TEST_F(GuidesOfTwoJaws, TheOtherJawsTemplateLeavesTheGuideWhereItBelongs) {
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder.path()) + "/lower-rguide.stl"));
 }
 
+// The upper jaw's template beside it makes the lower jaw's no less its jaw's: computed, it is
+// judged closed, and exported.
+TEST_F(GuidesOfTwoJaws, TheOtherJawsTemplateLeavesTheJawsOwnToBeJudgedAndExported) {
+  const test::ScratchFolder folder;
+  createCaseWithScan(folder, [&] {
+    session.setCurrentJaw(kUpperJaw);
+    const CFlatMesh upper = test::boxMesh({-5, -5, 5}, {5, 5, 10});
+    ASSERT_TRUE(workflow().insertStentSurface(meshToPolyData(&upper), false));
+    session.setCurrentJaw(kLowerJaw);
+  });
+  designWires();
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  EXPECT_THAT(prompts.text(), testing::Not(testing::HasSubstr("not a closed body")));
+  const QString path = QString::fromStdString(folder.path()) + "/lower.stl";
+  prompts.files = {{path}};
+  EXPECT_TRUE(doc.exports().exportStentStl(true)) << prompts.text();
+  EXPECT_TRUE(QFileInfo::exists(path));
+}
+
 // Closed is what the template's file would hold: a template without open edges in the case,
 // whose facets cross in the coordinates of the file because the model's own lie 3 km away, is no
 // product and does not count as an export of one.

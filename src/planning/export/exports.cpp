@@ -198,7 +198,12 @@ bool Exports::exportStentStl(bool stent) { return stent ? exportTemplate() : exp
 
 std::optional<TemplateFiles> Exports::collectTemplateFiles() const {
   oxaDocument& model = m_doc.session().model();
-  const std::vector<oxaPolyData*> stents = model.findObjectsByName(QStringLiteral("Stent"));
+  std::vector<oxaPolyData*> stents = model.findObjectsByName(QStringLiteral("Stent"));
+  // The other jaw's template is that jaw's to export: it leaves no doubt which one this is.
+  const QString otherJaws =
+      getStentObjectName(m_doc.session().currentJaw() == kLowerJaw ? kUpperJaw : kLowerJaw);
+  std::erase_if(stents,
+                [&](const oxaPolyData* stent) { return getObjectUserDataNameW(stent) == otherJaws; });
   if (stents.size() != 1 || !hasTriangles(stents.front()->getMesh())) return std::nullopt;
 
   TemplateFiles files;

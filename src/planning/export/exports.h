@@ -181,7 +181,7 @@ class Exports {
   bool earlyPurchaseOrder = false;
 
   /// What the template export writes, taken from the current version; none without exactly one
-  /// template with triangles.
+  /// template with triangles besides the other jaw's.
   std::optional<TemplateFiles> collectTemplateFiles() const;
   /// Why the template export would write no template: empty when it would write one, none
   /// without a template. The order and the computation judge a template closed by this.
