@@ -202,8 +202,8 @@ std::optional<TemplateFiles> Exports::collectTemplateFiles() const {
   // The other jaw's template is that jaw's to export: it leaves no doubt which one this is.
   const QString otherJaws =
       getStentObjectName(m_doc.session().currentJaw() == kLowerJaw ? kUpperJaw : kLowerJaw);
-  std::erase_if(stents,
-                [&](const oxaPolyData* stent) { return getObjectUserDataNameW(stent) == otherJaws; });
+  std::erase_if(
+      stents, [&](const oxaPolyData* stent) { return getObjectUserDataNameW(stent) == otherJaws; });
   if (stents.size() != 1 || !hasTriangles(stents.front()->getMesh())) return std::nullopt;
 
   TemplateFiles files;
