@@ -1,0 +1,194 @@
+#include "kernel/boolean/repair/fine_facet_removal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "kernel/mesh/geometry/exact_predicates.h"
+#include "kernel/mesh/geometry/triangle.h"
+
+namespace {
+
+// How far a change may move the surface, in mm. A fine facet goes by changes about as large as it
+// is; a long side that collapses across a crease, or a flip there, would cut the solid instead.
+constexpr double kMostMoved = 0.01;
+
+}  // namespace
+
+// The triangle that has the side from `a` to `b` where the change leaves the mesh, among those
+// it puts in or those it keeps.
+std::optional<FineFacetRemoval::Triangle> FineFacetRemoval::acrossOf(const Change& change, int a,
+                                                                     int b) const {
+  const auto hasSide = [a, b](const Triangle& c) {
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] == a && c[(k + 1) % 3] == b) return true;
+    }
+    return false;
+  };
+  for (const Triangle& c : change.added) {
+    if (hasSide(c)) return c;
+  }
+  for (const int t : m_around[a]) {
+    if (m_alive[t] && std::ranges::find(change.gone, t) == change.gone.end() &&
+        hasSide(m_triangles[t])) {
+      return m_triangles[t];
+    }
+  }
+  return std::nullopt;
+}
+
+// How far the triangles, where the change leaves them, fold back onto those across their sides:
+// the cosine of the angle between the facets that turn most towards each other, 1 where one
+// lies flat on the other.
+double FineFacetRemoval::foldOf(std::span<const Triangle> triangles, const Change& change) const {
+  double most = -1;
+  for (const Triangle& c : triangles) {
+    const auto p = cornersOf(c, change);
+    const Vec3d normal = cross(p[1] - p[0], p[2] - p[0]);
+    for (int k = 0; k < 3; ++k) {
+      const std::optional<Triangle> across = acrossOf(change, c[(k + 1) % 3], c[k]);
+      if (!across) continue;
+      const auto q = cornersOf(*across, change);
+      const Vec3d other = cross(q[1] - q[0], q[2] - q[0]);
+      const double lengths = normal.length() * other.length();
+      if (lengths > 0) most = std::max(most, -dot(normal, other) / lengths);
+    }
+  }
+  return most;
+}
+
+// Whether the change folds a triangle back onto its neighbour, the two turned towards each other
+// by less than the least corner and more than any there were before: such a wedge is as fine as
+// a fine corner, and where floats are coarser, rounding makes its two sheets cross.
+bool FineFacetRemoval::foldsBack(const Change& change) const {
+  if (m_folds) return false;
+  const double after = foldOf(change.added, change);
+  if (after <= std::cos(m_leastAngle)) return false;
+  std::vector<Triangle> before;
+  before.reserve(change.gone.size());
+  for (const int t : change.gone) before.push_back(m_triangles[t]);
+  return after > foldOf(before, Change{});
+}
+
+// Whether the change leaves a flat triangle, turns one over against those it replaces, folds one
+// back onto its neighbour, or makes one meet another triangle elsewhere than in their shared
+// corners and side, by exact predicates on the float coordinates.
+bool FineFacetRemoval::isSound(const Change& change) const {
+  if (foldsBack(change)) return false;
+  Vec3d all;
+  for (const int t : change.gone) all += normalOf(m_triangles[t]);
+  Box3f box;
+  for (std::size_t i = 0; i < change.added.size(); ++i) {
+    const auto p = cornersOf(change.added[i], change);
+    if (Mesh::areCollinear(p[0], p[1], p[2])) return false;
+    // A fine triangle has no direction to keep; the others are not turned over.
+    const int replaced = i < change.replaces.size() ? change.replaces[i] : -1;
+    const bool anyWay =
+        replaced >= 0 && (m_marked[replaced] || isFineByShape(m_triangles[replaced]));
+    const Vec3d before = replaced < 0 ? all : anyWay ? Vec3d() : normalOf(m_triangles[replaced]);
+    if (dot(cross(p[1] - p[0], p[2] - p[0]), before) < 0) return false;
+    for (const Point3d& corner : p) box.include(Point3f(corner));
+  }
+  std::vector<int> others = near(box);
+  std::erase_if(others,
+                [&](int t) { return std::ranges::find(change.gone, t) != change.gone.end(); });
+  std::vector<Placed> placed;
+  placed.reserve(others.size() + change.added.size());
+  for (const int t : others) placed.push_back(placedOf(m_triangles[t], change));
+  const std::size_t firstAdded = placed.size();
+  for (const Triangle& c : change.added) placed.push_back(placedOf(c, change));
+  for (std::size_t i = firstAdded; i < placed.size(); ++i) {
+    for (std::size_t j = 0; j < placed.size(); ++j) {
+      if (j < firstAdded || j > i) {
+        if (placedTrianglesMeet(placed[i], placed[j])) return false;
+      }
+    }
+  }
+  return true;
+}
+
+FineFacetRemoval::Placed FineFacetRemoval::placedOf(const Triangle& c, const Change& change) const {
+  Placed placed{c, cornersOf(c, change), {}};
+  for (const int corner : c) placed.box.include(placeOf(corner, change));
+  return placed;
+}
+
+bool FineFacetRemoval::accepted(const Change& change) const {
+  if (!keepsTheSurface(change)) return false;
+  if (!m_keeps) return true;
+  std::vector<Corners> was, will;
+  for (const int t : change.gone) {
+    const Triangle& c = m_triangles[t];
+    was.push_back({m_points[c[0]], m_points[c[1]], m_points[c[2]]});
+  }
+  for (const Triangle& c : change.added) {
+    will.push_back({placeOf(c[0], change), placeOf(c[1], change), placeOf(c[2], change)});
+  }
+  return m_keeps(was, will);
+}
+
+// Whether the surface that the change leaves lies within `kMostMoved` of the one it takes away,
+// and that one within as much of it. Where the change moves each corner by no more, each point
+// of the surface moves by no more; else, as for a flip or a corner that goes, the corners, the
+// middles of the sides and the middle of each triangle are measured against the other surface.
+bool FineFacetRemoval::keepsTheSurface(const Change& change) const {
+  if (change.moved >= 0) {
+    const Point3d to(change.to);
+    double most = (to - Point3d(m_points[change.moved])).length();
+    for (const int t : change.gone) {
+      for (const int corner : m_triangles[t]) {
+        const bool stays = std::ranges::any_of(change.added, [corner](const Triangle& c) {
+          return std::ranges::find(c, corner) != c.end();
+        });
+        // A corner that goes joins the one that moves.
+        if (!stays) most = std::max(most, (to - Point3d(m_points[corner])).length());
+      }
+    }
+    if (most <= kMostMoved) return true;
+  }
+  std::vector<std::array<Point3d, 3>> before, after;
+  before.reserve(change.gone.size());
+  after.reserve(change.added.size());
+  for (const int t : change.gone) before.push_back(cornersOf(m_triangles[t], Change{}));
+  for (const Triangle& c : change.added) after.push_back(cornersOf(c, change));
+  return liesNear(after, before) && liesNear(before, after);
+}
+
+bool FineFacetRemoval::liesNear(std::span<const std::array<Point3d, 3>> triangles,
+                                std::span<const std::array<Point3d, 3>> surface) {
+  const auto near = [&](const Point3d& p) {
+    return std::ranges::any_of(surface, [&](const std::array<Point3d, 3>& q) {
+      return (p - closestOnTriangle(p, q[0], q[1], q[2])).length() <= kMostMoved;
+    });
+  };
+  for (const auto& [a, b, c] : triangles) {
+    const Vec3d pa(a), pb(b), pc(c);
+    for (const Vec3d& point :
+         {pa, pb, pc, 0.5 * (pa + pb), 0.5 * (pb + pc), 0.5 * (pc + pa), (pa + pb + pc) / 3.0}) {
+      if (!near(Point3d(point))) return false;
+    }
+  }
+  return true;
+}
+
+// The worst corner of the triangles that the change leaves.
+double FineFacetRemoval::worstAngle(const Change& change) const {
+  double worst = std::numbers::pi;
+  for (const Triangle& c : change.added) {
+    const auto p = cornersOf(c, change);
+    worst = std::min(worst, ::leastAngleOf(Point3f(p[0]), Point3f(p[1]), Point3f(p[2])));
+  }
+  return worst;
+}
+
+// Whether one end of the side can join the other, either way, with the surface manifold.
+bool FineFacetRemoval::canCollapse(int a, int b) const {
+  if (!hasClosedFan(a) || !hasClosedFan(b)) return false;
+  if (withSide(a, b) < 0 || withSide(b, a) < 0) return false;
+  // The link condition: the two ends share only the corners of the two triangles at the side.
+  std::vector<int> shared;
+  std::ranges::set_intersection(neighbours(a), neighbours(b), std::back_inserter(shared));
+  return shared.size() == 2;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "kernel/boolean/repair/box_cells.h"
+#include "kernel/boolean/repair/facet_change.h"
+#include "kernel/boolean/repair/fine_facet_changes.h"
+#include "kernel/mesh/flat_mesh.h"
+
+/// The local changes that take fine triangles out of a mesh, made on a copy of its triangles and
+/// put into the mesh by `write`. Within kernel/boolean/repair only: `changeFineFacets` is the way
+/// in from outside.
+class FineFacetRemoval {
+ public:
+  using Triangle = FacetChange::Triangle;
+  using Change = FacetChange;
+  using Placed = PlacedTriangle;
+  using Corners = std::array<Point3f, 3>;
+
+  /// Looks at the triangles among the polygons from `firstPolygon` on.
+  /// Where `folds` is set, a change may fold a triangle back onto its neighbour.
+  FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
+                   const FacetChangeCheck& keeps, int firstPolygon = 0,
+                   std::span<const int> marked = {}, bool folds = false);
+  /// How many triangles are fine before `run`.
+  int fineCount();
+  /// Makes the changes; the mesh is left as it was until `write`.
+  FineFacets run();
+  /// Puts the changes that `run` made into the mesh. The triangles that changes put in are the
+  /// only ones whose corners moved.
+  void write(FineFacets& done);
+
+ private:
+  // A living triangle that is fine or was marked to go.
+  bool isTaken(int t) const { return m_alive[t] && (m_marked[t] || isFine(m_triangles[t])); }
+  std::vector<int> neighbours(int vertex) const { return neighboursIn(star(vertex), vertex); }
+  // A fine triangle (a, b, v) with its long side from a to b, and (b, a, w) beyond that side.
+  struct Cap {
+    int t, u, a, b, v, w;
+  };
+
+  // The triangles, their neighbours and their shapes as the changes leave them.
+  bool isCap(const Shape& shape) const;
+  Shape shapeOf(const Triangle& c) const;
+  Vec3d normalOf(const Triangle& c) const;
+  double leastAngleOf(const Triangle& c) const;
+  bool isFineByShape(const Triangle& c) const;
+  bool isFine(const Shape& shape) const;
+  bool isFine(const Triangle& c) const;
+  Box3f boxOf(const Triangle& c) const;
+  int add(const Triangle& c, bool added = true);
+  std::vector<int> near(Box3f box) const;
+  std::vector<int> star(int vertex) const;
+  std::vector<int> neighboursIn(std::span<const int> fan, int vertex) const;
+  int withSide(int a, int b) const;
+  bool hasClosedFan(int vertex) const;
+  Point3f placeOf(int vertex, const Change& change) const;
+  std::array<Point3d, 3> cornersOf(const Triangle& c, const Change& change) const;
+  int apply(const Change& change);
+  void undo(const Change& change, int first);
+  int opposite(int a, int b) const;
+
+  // Whether a change may be made (fine_facet_judgement.cpp).
+  std::optional<Triangle> acrossOf(const Change& change, int a, int b) const;
+  double foldOf(std::span<const Triangle> triangles, const Change& change) const;
+  bool foldsBack(const Change& change) const;
+  bool isSound(const Change& change) const;
+  Placed placedOf(const Triangle& c, const Change& change) const;
+  bool accepted(const Change& change) const;
+  bool keepsTheSurface(const Change& change) const;
+  static bool liesNear(std::span<const std::array<Point3d, 3>> triangles,
+                       std::span<const std::array<Point3d, 3>> surface);
+  double worstAngle(const Change& change) const;
+  bool canCollapse(int a, int b) const;
+
+  // The changes themselves (fine_facet_edits.cpp).
+  Change collapseOf(int from, int to, const Point3f& at) const;
+  bool collapseShortest(int t, const Shape& shape);
+  bool collapseAfterTheTip(int t, const Shape& shape);
+  std::optional<Change> flipOf(int a, int x) const;
+  bool tryCollapse(int a, int b);
+  std::optional<Change> collapseChosen(int a, int b) const;
+  bool removeTip(int tip);
+  std::optional<Cap> capOf(int t, const Shape& shape) const;
+  bool flipLongest(int t, const Shape& shape);
+  bool snapOntoLongest(int t, const Shape& shape);
+  bool stretchShortest(int t, const Shape& shape);
+
+  CFlatMesh& m_mesh;
+  double m_shortest;
+  double m_leastAngle;
+  const FacetChangeCheck& m_keeps;
+  int m_firstPolygon;
+  bool m_folds;
+  int m_given = 0;  ///< How many triangles the mesh had.
+  double m_sineOfLeast = std::sin(m_leastAngle);
+  std::vector<Point3f> m_points;
+  std::vector<Triangle> m_triangles;
+  std::vector<char> m_alive;
+  std::vector<char> m_marked;  ///< Triangles to go though they are not fine.
+  std::vector<std::vector<int>> m_around;
+  std::vector<char> m_frozen;
+  std::vector<int> m_others;
+  std::vector<int> m_ofPolygon;  ///< The triangle of each polygon of the mesh, or -1.
+  BoxCells m_addedCells;         ///< The triangles that the changes put in.
+  std::optional<std::vector<int>> m_fine;
+};
