@@ -228,6 +228,53 @@ TEST(ScanClearance, WhatComesTooNearIsCutBackToTheClearance) {
   EXPECT_TRUE(report.keeps()) << report;
 }
 
+// The lowest of the template's vertices above the square about (x, y).
+float lowestAbove(const CFlatMesh& guide, float x, float y, float half) {
+  float lowest = 1e9f;
+  for (int vertex = 0; vertex < guide.getNumberOfVertices(); ++vertex) {
+    const Point3f& p = guide.getVertex(vertex);
+    if (std::abs(p[0] - x) < half && std::abs(p[1] - y) < half) lowest = std::min(lowest, p[2]);
+  }
+  return lowest;
+}
+
+// A block that seats at its clearance over a flat scan, with a fold under one corner just beyond
+// the clearance and one under the opposite corner well inside the block: each is cut back beyond
+// its own depth, and the block seats at its clearance elsewhere.
+TEST(ScanClearance, EachFoldIsCutBackBeyondItsOwnDepth) {
+  std::vector<Point3f> points;
+  std::vector<std::array<int, 3>> triangles;
+  constexpr int kCells = 40;
+  for (int j = 0; j <= kCells; ++j) {
+    for (int i = 0; i <= kCells; ++i) points.emplace_back(-4 + 0.2 * i, -4 + 0.2 * j, 0);
+  }
+  for (int j = 0; j < kCells; ++j) {
+    for (int i = 0; i < kCells; ++i) {
+      const int a = j * (kCells + 1) + i, b = a + 1, c = b + kCells + 1, d = a + kCells + 1;
+      triangles.push_back({a, b, c});
+      triangles.push_back({a, c, d});
+    }
+  }
+  const CFlatMesh scan(points, triangles);
+  std::unique_ptr<CFlatMesh> guide = makeBoxMesh(Vec3d(4, 4, 2));
+  for (int vertex = 0; vertex < guide->getNumberOfVertices(); ++vertex) {
+    guide->setVertex(vertex, guide->getVertex(vertex) + Vec3f(0, 0, 1 + kScanClearance));
+  }
+  const auto under = [](float x, float y, float depth) {
+    FoldPlace fold{{}, depth};
+    fold.box.include(Point3f(x - 0.5f, y - 0.5f, kScanClearance));
+    fold.box.include(Point3f(x + 0.5f, y + 0.5f, depth));
+    return fold;
+  };
+  const std::vector<Box3f> cut =
+      cutFoldsBack(guide, scan, {under(-1.5f, -1.5f, 0.08f), under(1.5f, 1.5f, 0.17f)}, 0.01);
+  EXPECT_EQ(cut.size(), 2u);
+  EXPECT_NEAR(lowestAbove(*guide, -1.5f, -1.5f, 0.3f), 0.08 + 0.01, 0.005);
+  EXPECT_NEAR(lowestAbove(*guide, 1.5f, 1.5f, 0.3f), 0.17 + 0.01, 0.005);
+  EXPECT_NEAR(lowestAbove(*guide, -1.5f, 1.5f, 0.55f), kScanClearance, 1e-4);
+  EXPECT_TRUE(test::judgeWithVtk(*guide).isSolid());
+}
+
 // Where the scan is smooth the offset lies at the clearance, not beyond it.
 TEST(ScanClearance, ThePhantomsTemplateSeatsAtItsClearance) {
   const auto scan = test::phantomScan();

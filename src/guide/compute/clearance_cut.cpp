@@ -153,3 +153,25 @@ ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMe
   cut.regions = static_cast<int>(regions.size());
   return cut;
 }
+
+// Each fold is cut at its own depth: cut at the deepest fold's, the template would stand off the
+// scan by that much at every other fold, most of which lie on the side that fits the teeth.
+std::vector<Box3f> cutFoldsBack(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
+                                std::vector<FoldPlace> folds, double beyond) {
+  std::ranges::sort(folds, {}, &FoldPlace::depth);
+  std::vector<Box3f> places;
+  for (std::size_t first = 0; first < folds.size();) {
+    std::vector<Box3f> boxes;
+    double deepest = 0;
+    std::size_t end = first;
+    for (; end < folds.size() && folds[end].depth <= folds[first].depth + beyond; ++end) {
+      boxes.push_back(folds[end].box);
+      deepest = folds[end].depth;
+    }
+    first = end;
+    const ClearanceCut cut = cutBackToClearance(guide, surface, deepest + beyond, &boxes);
+    if (cut.regions > 0 && cut.failure.empty())
+      places.insert(places.end(), boxes.begin(), boxes.end());
+  }
+  return places;
+}

@@ -24,3 +24,16 @@ struct ClearanceCut {
 /// With `within`, only the places in those boxes are cut.
 ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
                                 double clearance, const std::vector<Box3f>* within = nullptr);
+
+/// A place where the template folds within the clearance's shell round the scan: the box of its
+/// facets there and how far from the scan the deepest of them lies.
+struct FoldPlace {
+  Box3f box;
+  double depth = 0;
+};
+
+/// Cuts the template back beyond its folds, each in its box to the surface `beyond` farther from
+/// `surface` than its depth, which cannot fold: folds within `beyond` of each other's depth are cut
+/// together. Gives the boxes of the places that were cut.
+std::vector<Box3f> cutFoldsBack(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
+                                std::vector<FoldPlace> folds, double beyond);

@@ -105,19 +105,16 @@ void Run::cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults
   const std::vector<FacetApproach> near =
       facetsNearerThan(faulty, *m_surface, kDeepestFold, kRimZone);
   if (near.size() < static_cast<std::size_t>(faulty.getNumberOfPolygons())) return;
-  double deepest = 0;
-  std::vector<Box3f> boxes;
+  std::vector<FoldPlace> folds;
   for (const FacetApproach& facet : near) {
-    deepest = std::max(deepest, facet.place.distance);
-    Box3f box;
+    FoldPlace fold{{}, facet.place.distance};
     for (const int corner : faulty.getPolygonVertices(facet.polygon)) {
-      box.include(faulty.getVertex(corner));
+      fold.box.include(faulty.getVertex(corner));
     }
-    boxes.push_back(box);
+    folds.push_back(fold);
   }
-  const ClearanceCut cut = cutBackToClearance(part, *m_surface, deepest + kBeyondFold, &boxes);
-  if (cut.regions > 0 && cut.failure.empty())
-    places.insert(places.end(), boxes.begin(), boxes.end());
+  const std::vector<Box3f> cut = cutFoldsBack(part, *m_surface, std::move(folds), kBeyondFold);
+  places.insert(places.end(), cut.begin(), cut.end());
 }
 
 // Each kind of round is tried while it changes the part and the part has not grown too large:
