@@ -450,7 +450,7 @@ double StackPixels::at(const std::array<double, 3>& c) const {
 
 void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::int16_t* to,
                             int from, int end, const std::array<double, 3>& c,
-                            const std::array<double, 3>& step, bool wide) {
+                            const std::array<double, 3>& step, [[maybe_unused]] bool wide) {
   int n = from;
 #if defined(__x86_64__)
   if (wide && hasWideVectors()) n = betweenSlicesWide(stack, below, t, to, n, end, c, step);
@@ -460,7 +460,7 @@ void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::
 
 void sampleRowAcrossSlices(const StackPixels& stack, std::int16_t* to, int from, int end,
                            const std::array<double, 3>& c, const std::array<double, 3>& step,
-                           bool wide) {
+                           [[maybe_unused]] bool wide) {
   const auto [first, last] = pointsAboutStack(reachOf(stack), c, step, from, end);
   std::fill(to + from, to + first, kAirGrey);
   std::fill(to + last, to + end, kAirGrey);
