@@ -200,23 +200,28 @@ TEST(ScanClearance, TemplatesOverScansUnlikeThePhantomKeepTheirClearance) {
   }
 }
 
-// A template that dips into the clearance over a flat scan: its bottom rises to the clearance, 3 µm
-// beyond, as a whole, and it stays one closed solid.
-TEST(ScanClearance, WhatComesTooNearIsCutBackToTheClearance) {
+// A flat scan at z = 0: `cells` squares of 0.2 mm along x and y, about the origin.
+CFlatMesh flatScan(int cells) {
   std::vector<Point3f> points;
   std::vector<std::array<int, 3>> triangles;
-  constexpr int kCells = 30;
-  for (int j = 0; j <= kCells; ++j) {
-    for (int i = 0; i <= kCells; ++i) points.emplace_back(-3 + 0.2 * i, -3 + 0.2 * j, 0);
+  const double half = cells / 10.0;
+  for (int j = 0; j <= cells; ++j) {
+    for (int i = 0; i <= cells; ++i) points.emplace_back(-half + 0.2 * i, -half + 0.2 * j, 0);
   }
-  for (int j = 0; j < kCells; ++j) {
-    for (int i = 0; i < kCells; ++i) {
-      const int a = j * (kCells + 1) + i, b = a + 1, c = b + kCells + 1, d = a + kCells + 1;
+  for (int j = 0; j < cells; ++j) {
+    for (int i = 0; i < cells; ++i) {
+      const int a = j * (cells + 1) + i, b = a + 1, c = b + cells + 1, d = a + cells + 1;
       triangles.push_back({a, b, c});
       triangles.push_back({a, c, d});
     }
   }
-  const CFlatMesh scan(points, triangles);
+  return {points, triangles};
+}
+
+// A template that dips into the clearance over a flat scan: its bottom rises to the clearance, 3 µm
+// beyond, as a whole, and it stays one closed solid.
+TEST(ScanClearance, WhatComesTooNearIsCutBackToTheClearance) {
+  const CFlatMesh scan = flatScan(30);
   std::unique_ptr<CFlatMesh> guide = makeBoxMeshFromBounds(-1, 1, -1, 1, 0.03, 1);
   const ClearanceCut cut = cutBackToClearance(guide, scan, kScanClearance);
   EXPECT_EQ(cut.failure, "");
@@ -242,20 +247,7 @@ float lowestAbove(const CFlatMesh& guide, float x, float y, float half) {
 // the clearance and one under the opposite corner well inside the block: each is cut back beyond
 // its own depth, and the block seats at its clearance elsewhere.
 TEST(ScanClearance, EachFoldIsCutBackBeyondItsOwnDepth) {
-  std::vector<Point3f> points;
-  std::vector<std::array<int, 3>> triangles;
-  constexpr int kCells = 40;
-  for (int j = 0; j <= kCells; ++j) {
-    for (int i = 0; i <= kCells; ++i) points.emplace_back(-4 + 0.2 * i, -4 + 0.2 * j, 0);
-  }
-  for (int j = 0; j < kCells; ++j) {
-    for (int i = 0; i < kCells; ++i) {
-      const int a = j * (kCells + 1) + i, b = a + 1, c = b + kCells + 1, d = a + kCells + 1;
-      triangles.push_back({a, b, c});
-      triangles.push_back({a, c, d});
-    }
-  }
-  const CFlatMesh scan(points, triangles);
+  const CFlatMesh scan = flatScan(40);
   std::unique_ptr<CFlatMesh> guide = makeBoxMesh(Vec3d(4, 4, 2));
   for (int vertex = 0; vertex < guide->getNumberOfVertices(); ++vertex) {
     guide->setVertex(vertex, guide->getVertex(vertex) + Vec3f(0, 0, 1 + kScanClearance));
