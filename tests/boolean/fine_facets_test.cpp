@@ -338,21 +338,35 @@ double sharpestFold(const CFlatMesh& mesh) {
 }
 
 // The changes fold no facet back onto its neighbour: written where the scan lay, 256 mm along z
-// from the origin, where floats are 15 nm apart, the two would cross.
+// from the origin, where floats are 15 nm apart, the two would cross. At a 32nd of its size, and
+// with the finest side a 32nd as long, the changes that fold it keep within the 10 µm that a
+// change may move the surface: the fold alone refuses them. Scaled by a power of two, the floats
+// and their rounding scale alike.
 TEST(TemplateAnywhere, ACapAtACreaseGoesWithoutAFacetFoldedOntoItsNeighbour) {
-  CFlatMesh mesh = capAtACrease();
-  ASSERT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
-  ASSERT_GT(countFineFacets(mesh, kSide, kCorner), 0);
-  ASSERT_GT(sharpestFold(mesh), kCorner);
-  const double volume = enclosedVolume(mesh);
-  const FineFacets done = removeFineFacets(mesh, kSide, kCorner);
-  EXPECT_EQ(done.left, 0);
-  EXPECT_GT(sharpestFold(mesh), kCorner);
-  C3DTransformation back;
-  back.translation = Vec3d(0, 0, 256);
-  transformMesh(mesh, back);
-  // The needle's side of 0.16 mm goes where the piece holds 0.2 mm³.
-  expectCleanSolid(mesh, volume, 5e-3);
+  for (const float scale : {1.0f, 1.0f / 32}) {
+    SCOPED_TRACE(scale);
+    CFlatMesh mesh = capAtACrease();
+    for (int v = 0; v < mesh.getNumberOfVertices(); ++v) {
+      mesh.setVertex(v, Point3f(scale * Vec3f(mesh.getVertex(v))));
+    }
+    const double side = kSide * scale;
+    ASSERT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
+    ASSERT_GT(countFineFacets(mesh, side, kCorner), 0);
+    ASSERT_GT(sharpestFold(mesh), kCorner);
+    const double volume = enclosedVolume(mesh);
+    const FineFacets done = removeFineFacets(mesh, side, kCorner);
+    EXPECT_EQ(done.left, 0);
+    EXPECT_GT(sharpestFold(mesh), kCorner);
+    C3DTransformation back;
+    back.translation = Vec3d(0, 0, 256 * scale);
+    transformMesh(mesh, back);
+    EXPECT_EQ(countFineFacets(mesh, side, kCorner), 0);
+    // The needle's side of 0.16 mm goes where the piece holds 0.2 mm³.
+    EXPECT_THAT(mesh, IsClosedSolidOfVolume(volume, 5e-3));
+    const CgalVerdict cgal = judgeWithCgal(mesh);
+    EXPECT_TRUE(cgal.closed);
+    EXPECT_EQ(cgal.crossingPairs, 0u);
+  }
 }
 
 // A piece of a template along a wire's lower edge, as the computation left it: a cap 20 µm long,
