@@ -39,6 +39,14 @@ CFlatMesh sphereWithFineFacets() {
   return mesh;
 }
 
+// The mesh scaled about the origin. By a power of two, the floats and their rounding scale alike.
+CFlatMesh scaled(CFlatMesh mesh, float scale) {
+  for (int v = 0; v < mesh.getNumberOfVertices(); ++v) {
+    mesh.setVertex(v, Point3f(scale * Vec3f(mesh.getVertex(v))));
+  }
+  return mesh;
+}
+
 // No fine facet left, the volume kept, and one closed solid without crossings by CGAL's exact test.
 void expectCleanSolid(const CFlatMesh& mesh, double volume, double tolerance = 1e-6) {
   EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
@@ -340,15 +348,11 @@ double sharpestFold(const CFlatMesh& mesh) {
 // The changes fold no facet back onto its neighbour: written where the scan lay, 256 mm along z
 // from the origin, where floats are 15 nm apart, the two would cross. At a 32nd of its size, and
 // with the finest side a 32nd as long, the changes that fold it keep within the 10 µm that a
-// change may move the surface: the fold alone refuses them. Scaled by a power of two, the floats
-// and their rounding scale alike.
+// change may move the surface: the fold alone refuses them.
 TEST(TemplateAnywhere, ACapAtACreaseGoesWithoutAFacetFoldedOntoItsNeighbour) {
   for (const float scale : {1.0f, 1.0f / 32}) {
     SCOPED_TRACE(scale);
-    CFlatMesh mesh = capAtACrease();
-    for (int v = 0; v < mesh.getNumberOfVertices(); ++v) {
-      mesh.setVertex(v, Point3f(scale * Vec3f(mesh.getVertex(v))));
-    }
+    CFlatMesh mesh = scaled(capAtACrease(), scale);
     const double side = kSide * scale;
     ASSERT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
     ASSERT_GT(countFineFacets(mesh, side, kCorner), 0);
@@ -404,16 +408,22 @@ double volumeUnder(const CFlatMesh& mesh) {
   return volume;
 }
 
-// The fine facets go by changes that keep the surface where it was, within micrometres.
+// The fine facets go by changes that keep the surface where it was, within micrometres. At a 32nd
+// of its size, with the finest side a 32nd as long, the wedge is 27 µm deep: still more than a
+// change may move the surface.
 TEST(TemplateAnywhere, ACapAcrossFromALongNeedleGoesWithoutCuttingTheSurface) {
-  CFlatMesh mesh = capAcrossFromALongNeedle();
-  ASSERT_GT(countFineFacets(mesh, kSide, kCorner), 0);
-  const double volume = volumeUnder(mesh);
-  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
-  EXPECT_EQ(done.left, 0);
-  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
-  EXPECT_NEAR(volumeUnder(mesh), volume, 1e-6);
-  EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+  for (const float scale : {1.0f, 1.0f / 32}) {
+    SCOPED_TRACE(scale);
+    CFlatMesh mesh = scaled(capAcrossFromALongNeedle(), scale);
+    const double side = kSide * scale;
+    ASSERT_GT(countFineFacets(mesh, side, kCorner), 0);
+    const double volume = volumeUnder(mesh);
+    const FineFacets done = changeFineFacets(mesh, side, kCorner, {});
+    EXPECT_EQ(done.left, 0);
+    EXPECT_EQ(countFineFacets(mesh, side, kCorner), 0);
+    EXPECT_NEAR(volumeUnder(mesh), volume, 1e-6 * scale * scale * scale);
+    EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+  }
 }
 
 // A disc 1 mm high with a blade round its middle that stands 0.15 mm out, its two sheets meeting at
