@@ -27,6 +27,28 @@ TEST(TemplateSolid, SheetsThatTouchAtAVertexArePartedThere) {
   EXPECT_NEAR(enclosedVolume(mesh), 2.0, 2e-3);
 }
 
+// Where one pinch cannot be parted, as where parting it would come too near the scan, the others
+// still are: taken out with a patch round that one, they would be closed anew from its rim.
+TEST(TemplateSolid, EachPinchIsPartedWhereAnotherCannotBe) {
+  CFlatMesh mesh;
+  for (const float x : {0.0f, 10.0f, 20.0f}) {
+    mesh.appendMesh(boxMesh({x, 0, 0}, {x + 1, 1, 1}));
+    mesh.appendMesh(boxMesh({x + 1, 1, 1}, {x + 2, 2, 2}));
+  }
+  ASSERT_EQ(Mesh::findSolidFaults(mesh).pinchedVertices, 3);
+  const auto awayFromTheLast = [](const CFlatMesh& changed, std::span<const int> polygons) {
+    return std::ranges::none_of(
+        polygons, [&](int polygon) { return changed.getPolygonCentroid(polygon)[0] > 15; });
+  };
+  std::vector<Box3f> mended;
+  const Mesh::SolidFaults faults = mendSolidFaults(mesh, 4, awayFromTheLast, &mended);
+  EXPECT_EQ(faults.pinchedVertices, 1);
+  ASSERT_EQ(faults.pinches.size(), 1u);
+  EXPECT_NEAR(faults.pinches[0][0], 21, 1e-6);
+  EXPECT_EQ(mended.size(), 2u);
+  EXPECT_NEAR(enclosedVolume(mesh), 6.0, 6e-3);
+}
+
 // A vertex dragged across its neighbours folds the facets around it over the others.
 CFlatMesh foldedSphere() {
   CFlatMesh sphere = sphereMesh({0, 0, 0}, 10, 24);

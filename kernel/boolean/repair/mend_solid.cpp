@@ -316,6 +316,28 @@ class PatchSurface {
   std::optional<Mesh::PolygonTree> m_tree;
 };
 
+// Parts the sheets at the pinches given, where that leaves fewer faults and no open edge, and
+// `keeps` accepts it. Whether it did.
+bool partPinches(CFlatMesh& mesh, Mesh::SolidFaults& faults, const std::vector<Point3d>& pinches,
+                 const MendCheck& keeps, std::vector<Box3f>* mended) {
+  CFlatMesh attempt(mesh);
+  const std::vector<int> changed = partPinchedVertices(attempt, pinches);
+  Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, changed);
+  if (after.openEdges != 0 || faultCount(after) >= faultCount(faults) ||
+      (keeps && !keeps(attempt, changed))) {
+    return false;
+  }
+  if (mended) {
+    Box3f parted;
+    for (const Point3d& at : pinches) parted.include(Point3f(at));
+    parted.widen(0.01f);
+    mended->push_back(parted);
+  }
+  mesh = std::move(attempt);
+  faults = std::move(after);
+  return true;
+}
+
 }  // namespace
 
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& keeps,
@@ -325,20 +347,16 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
   if (faults.isClosedSolid() || faults.triangles == 0) return faults;
   bool changes = false;
   if (faults.pinchedVertices > 0) {
-    CFlatMesh attempt(mesh);
-    const std::vector<int> changed = partPinchedVertices(attempt, faults.pinches);
-    Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, changed);
-    Box3f parted;
-    for (const Point3d& at : faults.pinches) parted.include(Point3f(at));
-    parted.widen(0.01f);
-    if (after.openEdges == 0 && faultCount(after) < faultCount(faults) &&
-        (!keeps || keeps(attempt, changed))) {
-      if (mended) mended->push_back(parted);
-      mesh = std::move(attempt);
-      faults = std::move(after);
-      changes = true;
-      if (faults.isClosedSolid()) return Mesh::findSolidFaults(mesh);
+    changes = partPinches(mesh, faults, faults.pinches, keeps, mended);
+    // A pinch among crossing facets may fold more when parted: the others are parted each on its
+    // own, rather than all of them taken out with the patch round that one, as wide as the
+    // crossings need it, which stands off where the pinches lay.
+    if (!changes && faults.pinches.size() > 1) {
+      const std::vector<Point3d> pinches = faults.pinches;
+      for (const Point3d& at : pinches)
+        changes = partPinches(mesh, faults, {at}, keeps, mended) || changes;
     }
+    if (changes && faults.isClosedSolid()) return Mesh::findSolidFaults(mesh);
   }
   const auto better = [&faults](const Mesh::SolidFaults& after) {
     return after.isClosedSolid() || (after.openEdges == 0 && after.parts <= faults.parts &&
