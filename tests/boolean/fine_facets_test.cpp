@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <random>
@@ -502,6 +503,60 @@ TEST(TemplateAnywhere, TheRimOfAFinAsSharpAsItsEdgeGoes) {
   transformMesh(mesh, back);
   // Rounding 200 mm away moves the disc's surface of 13 mm² by up to 8 nm.
   expectCleanSolid(mesh, volume, 1e-4);
+}
+
+// A piece of a template at the rim of a fin, as the computation left it with the scan 200 mm from
+// the origin: the rim's two ends lie 0.16 µm apart, two needles back to back across them, and both
+// are joined to a third corner 2 µm away, the three bounding no facet where the fin is pinched at
+// its root. No side there collapses with the surface manifold, and an end moved along the side or
+// off the surface crosses the fin's other sheet. The triangles round the two ends; the piece is
+// open, so that its rim stays where it is.
+CFlatMesh rimOfAPinchedFin() {
+  static constexpr float kCorners[][3] = {
+      {-0.510147929f, -27.1322231f, 21.7384319f}, {-0.461830884f, -27.3327541f, 21.8492718f},
+      {-0.45852223f, -27.3230877f, 21.8466225f},  {-0.451465905f, -27.3014832f, 21.8405418f},
+      {-0.453310043f, -27.307085f, 21.8421116f},  {-0.467184424f, -27.3482723f, 21.8535023f},
+      {-0.462692082f, -27.3354034f, 21.8500195f}, {-0.445260614f, -27.2855072f, 21.8365173f},
+      {-0.47252509f, -27.3630543f, 21.8574181f},  {-0.456276715f, -27.3163109f, 21.8447304f},
+      {-0.457553804f, -27.3200836f, 21.8457718f}, {-0.462301612f, -27.3342133f, 21.8496857f},
+      {-0.439122766f, -27.2722759f, 21.8333931f}, {-0.437897325f, -27.2684975f, 21.8325939f},
+      {-0.510040104f, -27.1321507f, 21.738533f},  {-0.354924321f, -27.0342312f, 21.769743f},
+      {-0.409719735f, -27.0116062f, 21.7603531f}, {-0.521621764f, -27.0862026f, 21.6561947f},
+      {-0.479395747f, -27.0957699f, 21.7457809f}, {-0.457207054f, -27.2185898f, 21.8477364f},
+      {-0.518028378f, -27.2250118f, 21.8479652f}, {-0.435443372f, -27.2615833f, 21.8307285f},
+      {-0.510554612f, -27.133707f, 21.7397099f}};
+  static constexpr int kTriangles[][3] = {
+      {0, 1, 2},    {3, 0, 4},    {0, 5, 6},    {7, 0, 3},    {5, 0, 8},    {9, 0, 10},
+      {0, 2, 10},   {0, 9, 4},    {0, 6, 11},   {11, 1, 0},   {0, 7, 12},   {12, 13, 0},
+      {14, 15, 16}, {17, 14, 16}, {18, 19, 14}, {19, 0, 14},  {18, 14, 20}, {13, 21, 0},
+      {0, 21, 14},  {21, 15, 14}, {19, 22, 0},  {17, 22, 14}, {14, 22, 20}, {8, 0, 22}};
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
+  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
+  return mesh;
+}
+
+// The rim goes by one end moving along the fin's edge, by a few shortest sides: the surface stays
+// where it was, and the pinch stays as it is where the scan lies at the origin.
+TEST(TemplateAnywhere, TheRimOfAFinPinchedAtItsRootGoesAlongTheFinsEdge) {
+  CFlatMesh mesh = rimOfAPinchedFin();
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 2);
+  const CFlatMesh given(mesh);
+  const double volume = volumeUnder(mesh);
+  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
+  EXPECT_EQ(done.left, 0);
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+  double farthest = 0;
+  for (const Point3f& corner : mesh.vertices()) {
+    double nearest = std::numeric_limits<double>::max();
+    for (const Point3f& was : given.vertices()) {
+      nearest = std::min(nearest, (Point3d(corner) - Point3d(was)).length());
+    }
+    farthest = std::max(farthest, nearest);
+  }
+  EXPECT_LE(farthest, 4 * kSide);
+  EXPECT_NEAR(volumeUnder(mesh), volume, 1e-6);
+  EXPECT_EQ(Mesh::findSolidFaults(mesh).intersectingPairs, 0);
 }
 
 // Turned and moved to where floats lie 30 nm apart.

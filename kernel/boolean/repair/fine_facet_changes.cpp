@@ -93,6 +93,8 @@ FineFacets FineFacetRemoval::run() {
         ++done.stretched;
       } else if (collapseAfterTheTip(t, shape)) {
         ++done.collapsed;
+      } else if (stretchShortest(t, shape, true)) {
+        ++done.stretched;
       }
     }
     if (done.collapsed + done.flipped + done.stretched == before) break;

@@ -204,8 +204,11 @@ bool FineFacetRemoval::snapOntoLongest(int t, const Shape& shape) {
 // Where no side collapses and the surface stays manifold, as where the short side crosses a slit
 // as fine as itself or the corners round it are joined to each other, one end of it moves away
 // from the other, along the side or across the surface there, until the side is no longer
-// short, where that leaves no fine triangle round the end.
-bool FineFacetRemoval::stretchShortest(int t, const Shape& shape) {
+// short, where that leaves no fine triangle round the end. With `sideways` it moves within the
+// surface, square to the side, instead: where the side is the rim of a fin that is pinched at
+// its root, a third corner joined to both ends, moving an end along the side or off the surface
+// crosses the fin's other sheet, and along the fin's edge it crosses nothing.
+bool FineFacetRemoval::stretchShortest(int t, const Shape& shape, bool sideways) {
   const int k = static_cast<int>(std::ranges::min_element(shape.sides) - shape.sides.begin());
   const Triangle& c = m_triangles[t];
   for (const auto& [from, end] : {std::pair{c[k], c[(k + 1) % 3]}, {c[(k + 1) % 3], c[k]}}) {
@@ -215,10 +218,18 @@ bool FineFacetRemoval::stretchShortest(int t, const Shape& shape) {
     for (const int s : fan) normal += normalOf(m_triangles[s]);
     const Vec3d along = Point3d(m_points[end]) - Point3d(m_points[from]);
     std::vector<Vec3d> ways;
-    if (along.length() > 0) ways.push_back(along.normalized());
-    if (normal.length() > 0) {
-      ways.push_back(normal.normalized());
-      ways.push_back(-normal.normalized());
+    if (sideways) {
+      const Vec3d across = cross(normal, along);
+      if (across.length() > 0) {
+        ways.push_back(across.normalized());
+        ways.push_back(-across.normalized());
+      }
+    } else {
+      if (along.length() > 0) ways.push_back(along.normalized());
+      if (normal.length() > 0) {
+        ways.push_back(normal.normalized());
+        ways.push_back(-normal.normalized());
+      }
     }
     for (const double reach : kStretches) {
       for (const Vec3d& way : ways) {

@@ -88,7 +88,7 @@ class FineFacetRemoval {
   std::optional<Cap> capOf(int t, const Shape& shape) const;
   bool flipLongest(int t, const Shape& shape);
   bool snapOntoLongest(int t, const Shape& shape);
-  bool stretchShortest(int t, const Shape& shape);
+  bool stretchShortest(int t, const Shape& shape, bool sideways = false);
 
   CFlatMesh& m_mesh;
   double m_shortest;
