@@ -36,6 +36,9 @@ TEST(StlFileNames, ThePrinterAndTheGuideNameTheirFiles) {
   EXPECT_EQ(printerStentPath("/cases/A17", "", 2), "/cases/A17/A17-Stent.stl");
   EXPECT_EQ(printerStentPath("/cases/A17", "../up", 0), "/cases/A17/A17.._up0-Stent.stl");
   EXPECT_EQ(radiologicalGuidePath("/out/case.stl.stl"), "/out/case-rguide.stl-rguide.stl");
+  // Without ".stl" the guide would have taken the template's own file.
+  EXPECT_EQ(radiologicalGuidePath("/out/CASE.STL"), "/out/CASE.STL-rguide.stl");
+  EXPECT_EQ(radiologicalGuidePath("/out/case"), "/out/case-rguide.stl");
 }
 
 TEST(StlFileNames, NothingIsWrittenWithoutANameOrTriangles) {
@@ -161,18 +164,27 @@ TEST(StlTemplateFile, TheGuideBesideTheTemplateIsOneSolidInTheFile) {
   const Mesh::SolidFaults faults = Mesh::findSolidFaults(read);
   EXPECT_TRUE(faults.isClosedSolid()) << faults.intersectingPairs << " crossing pairs";
 
-  // Two balls through each other are no guide to print: the template is written, the guide not.
+  // Two balls through each other are no guide to print, and the template is printed only with its
+  // guide: neither file is written.
   CFlatMesh balls = test::sphereMesh({0, 0, 0}, 1);
   balls.appendMesh(test::sphereMesh({0.5f, 0, 0}, 1));
   files.radiologicalGuide = PlacedSurface{meshToPolyData(&balls)};
-  std::filesystem::remove(written.paths[1].toStdString());
+  for (const QString& file : written.paths) std::filesystem::remove(file.toStdString());
   const WrittenFiles refused = writeTemplateFiles(files, path);
   EXPECT_THAT(refused.error.toStdString(),
               testing::StartsWith("The reduction guide is no closed solid in the coordinates of "
                                   "its file: "));
-  EXPECT_EQ(refused.paths, QStringList{path});
-  EXPECT_FALSE(QFileInfo::exists(written.paths[1]));
+  EXPECT_TRUE(refused.paths.isEmpty());
+  for (const QString& file : written.paths) EXPECT_FALSE(QFileInfo::exists(file));
   EXPECT_EQ(templateFileFault(files), refused.error);
+
+  // A guide's file that cannot be written takes the template's back.
+  files.radiologicalGuide = PlacedSurface{meshToPolyData(&blade)};
+  std::filesystem::create_directory(radiologicalGuidePath(path).toStdString());
+  const WrittenFiles blocked = writeTemplateFiles(files, path);
+  EXPECT_THAT(blocked.error.toStdString(), testing::HasSubstr("The template's file was removed"));
+  EXPECT_TRUE(blocked.paths.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 }  // namespace

@@ -103,6 +103,17 @@ vtkSmartPointer<vtkPolyData> ballStoredUnder(const ON_Xform& placement, const do
   return filter->GetOutput();
 }
 
+// Two balls through each other, stored as `ballStoredUnder` stores one: no solid in any
+// coordinates.
+vtkSmartPointer<vtkPolyData> crossingBallsUnder(const ON_Xform& placement, const double centre[3]) {
+  auto both = vtkSmartPointer<vtkAppendPolyData>::New();
+  both->AddInputData(ballStoredUnder(placement, centre));
+  const double beside[3] = {centre[0] + 1, centre[1], centre[2]};
+  both->AddInputData(ballStoredUnder(placement, beside));
+  both->Update();
+  return both->GetOutput();
+}
+
 std::array<double, 3> centreOf(vtkPolyData* mesh) {
   double bounds[6];
   mesh->GetBounds(bounds);
@@ -219,12 +230,14 @@ class TemplateFileChecks : public TemplateExport {
  protected:
   /// Two balls through each other stand for a template: no solid that a printer can take.
   void takeCrossingBallsForTheTemplate() {
-    auto both = vtkSmartPointer<vtkAppendPolyData>::New();
-    both->AddInputData(ballStoredUnder(kStentPlacement, seat));
-    const double beside[3] = {seat[0] + 1, seat[1], seat[2]};
-    both->AddInputData(ballStoredUnder(kStentPlacement, beside));
-    both->Update();
-    model.findObjectsByName(QStringLiteral("Stent")).front()->setPolyData(both->GetOutput());
+    model.findObjectsByName(QStringLiteral("Stent"))
+        .front()
+        ->setPolyData(crossingBallsUnder(kStentPlacement, seat));
+  }
+  void takeCrossingBallsForTheGuide() {
+    model.findObjectsByName(QStringLiteral("RGuideLJ"))
+        .front()
+        ->setPolyData(crossingBallsUnder(kGuidePlacement, guideSeat));
   }
 
   /// The ball with needles 0.3 µm wide on a few of its sides, which its file keeps where no change
@@ -292,6 +305,41 @@ TEST_F(TemplateFileChecks, ATemplateOfCrossingFacetsIsRefusedAndLocksNothing) {
   EXPECT_FALSE(QFileInfo::exists(qPath(folder / "out-rguide.stl")));
   EXPECT_FALSE(version().m_locked);
   EXPECT_TRUE(attributeText(&version(), "stentExportDate").isEmpty());
+}
+
+// The guide is printed with the template: where the guide is no solid in its file, the export
+// fails and leaves neither file on disk, and the version open.
+TEST_F(TemplateFileChecks, AGuideThatIsNoSolidLeavesNoTemplateFileBehind) {
+  takeCrossingBallsForTheGuide();
+  const QString path = qPath(folder / "out.stl");
+  prompts.files = {{path}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_THAT(prompts.text(), HasSubstr("The reduction guide is no closed solid in the coordinates "
+                                        "of its file"));
+  EXPECT_THAT(prompts.text(), HasSubstr("Nothing was written"));
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_FALSE(QFileInfo::exists(qPath(folder / "out-rguide.stl")));
+  EXPECT_FALSE(version().m_locked);
+  EXPECT_TRUE(attributeText(&version(), "stentExportDate").isEmpty());
+}
+
+// The planning's files hold the guide as its own file holds it: where it is no solid there, no
+// file of the planning is written, and the words say that none was.
+TEST_F(TemplateFileChecks, AGuideThatIsNoSolidStopsThePlanningAndNoFileIsWritten) {
+  takeCrossingBallsForTheGuide();
+  prompts.files = {{qPath(folder.path())}};
+  EXPECT_FALSE(doc.exports().exportStentStl(false));
+  EXPECT_TRUE(QDir(qPath(folder.path())).entryList({"Export-4711-*"}, QDir::Dirs).isEmpty());
+  const QString path = qPath(folder / "planning.stl");
+  ON_Xform frame;
+  QString error;
+  EXPECT_FALSE(doc.exports().writePlanningStl(path, "4711", true, false, frame, error));
+  EXPECT_FALSE(QFileInfo::exists(path));
+  for (const std::string& said : {prompts.text(), error.toStdString()}) {
+    EXPECT_THAT(said, HasSubstr("The reduction guide is no closed solid"));
+    EXPECT_THAT(said, HasSubstr("Nothing was written"));
+    EXPECT_THAT(said, testing::Not(HasSubstr("It was not written")));
+  }
 }
 
 // The planning's own file of the template is held to the same: a sound one is written as one
@@ -649,12 +697,7 @@ class PlanningOfOneJaw : public PlanningExport {
  protected:
   /// Two balls through each other: no solid in any coordinates.
   vtkSmartPointer<vtkPolyData> crossingBalls() {
-    auto both = vtkSmartPointer<vtkAppendPolyData>::New();
-    both->AddInputData(ballStoredUnder(kGuidePlacement, guideSeat));
-    const double beside[3] = {guideSeat[0] + 1, guideSeat[1], guideSeat[2]};
-    both->AddInputData(ballStoredUnder(kGuidePlacement, beside));
-    both->Update();
-    return both->GetOutput();
+    return crossingBallsUnder(kGuidePlacement, guideSeat);
   }
 };
 

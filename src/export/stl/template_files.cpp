@@ -2,6 +2,9 @@
 
 #include <vtkPolyData.h>
 
+#include <QCoreApplication>
+#include <QFile>
+
 #include "casefile/meshes/mesh_conversions.h"
 #include "export/stl/transformed_stl.h"
 #include "guide/compute/template_file.h"
@@ -13,7 +16,10 @@ ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform
 }
 
 QString radiologicalGuidePath(const QString& stentPath) {
-  return QString(stentPath).replace(QStringLiteral(".stl"), QStringLiteral("-rguide.stl"));
+  const QString guide =
+      QString(stentPath).replace(QStringLiteral(".stl"), QStringLiteral("-rguide.stl"));
+  // A name without ".stl" (none, or ".STL") would put the guide in the template's own file.
+  return guide == stentPath ? stentPath + QStringLiteral("-rguide.stl") : guide;
 }
 
 namespace {
@@ -90,30 +96,40 @@ QString templateFileFault(const TemplateFiles& files) {
   return error;
 }
 
+// The guide is printed with the template, so both are judged before either file is written, and
+// a guide that cannot be written takes the template's file back: a failed export leaves neither.
 WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path) {
   WrittenFiles written;
-  const auto transformOf = [&](const PlacedSurface& surface) {
-    return fileTransformOf(files, surface);
-  };
   const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
-  if (!writeSolidTemplateStl(files.stent.mesh, path, transformOf(files.stent), scan.get(),
-                             &written.error, &written.warning)) {
+  QString guideFineFacets;
+  const std::unique_ptr<CFlatMesh> stent =
+      solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(),
+                           &written.error, &written.warning);
+  std::unique_ptr<CFlatMesh> guide;
+  if (stent && files.radiologicalGuide)
+    guide = solidGuideOf(files, scan.get(), written.error, &guideFineFacets);
+  if (!stent || (files.radiologicalGuide && !guide) ||
+      !writeTransformedStl(meshToPolyData(stent.get()), path, nullptr, &written.error)) {
     written.warning.clear();
     return written;
   }
   written.paths << path;
-  if (files.radiologicalGuide) {
-    const QString name = radiologicalGuidePath(path);
-    QString fineFacets;
-    const std::unique_ptr<CFlatMesh> guide =
-        solidGuideOf(files, scan.get(), written.error, &fineFacets);
-    if (guide && writeTransformedStl(meshToPolyData(guide.get()), name, nullptr, &written.error)) {
-      written.paths << name;
-      if (!fineFacets.isEmpty()) {
-        written.warning +=
-            (written.warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + fineFacets;
-      }
-    }
+  if (!guide) return written;
+  const QString name = radiologicalGuidePath(path);
+  if (!writeTransformedStl(meshToPolyData(guide.get()), name, nullptr, &written.error)) {
+    QFile::remove(path);
+    written.paths.clear();
+    written.warning.clear();
+    written.error += ' ' + QCoreApplication::translate(
+                               "Export",
+                               "The template's file was removed again: it is printed only with "
+                               "its reduction guide.");
+    return written;
+  }
+  written.paths << name;
+  if (!guideFineFacets.isEmpty()) {
+    written.warning +=
+        (written.warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + guideFineFacets;
   }
   return written;
 }

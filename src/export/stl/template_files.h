@@ -32,7 +32,8 @@ struct TemplateFiles {
 /// after the surface's own, so that the file lies on the scan's original file.
 ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform>& modelPlacement);
 
-/// The chosen name with every ".stl" replaced by "-rguide.stl".
+/// The chosen name with every ".stl" replaced by "-rguide.stl"; a name without ".stl" gets
+/// "-rguide.stl" appended, so that the guide never takes the template's file.
 QString radiologicalGuidePath(const QString& stentPath);
 
 struct WrittenFiles {
@@ -45,10 +46,11 @@ struct WrittenFiles {
 };
 
 /// Writes the template to `path` and the radiological guide beside it, both in the model scan's
-/// coordinates. Each file is replaced whole or not at all; at the first that fails `error` says
-/// why, and `paths` holds those written before it. The template is written only as one closed
-/// solid in the file's coordinates (`makeTemplateSolidForFile`), or else nothing is; the guide
-/// only as closed solids in its own (`makeReductionGuideSolidForFile`).
+/// coordinates, or neither: `error` then says why and `paths` is empty. Each file is replaced
+/// whole. The template is written only as one closed solid in the file's coordinates
+/// (`makeTemplateSolidForFile`), and the guide only as closed solids in its own
+/// (`makeReductionGuideSolidForFile`); a guide that cannot be written takes the template's file
+/// back.
 WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path);
 
 /// Why `writeTemplateFiles` would not write all its files: the reason the template, or the guide

@@ -132,7 +132,7 @@ QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* fineF
   if (reductionGuide) {
     return QCoreApplication::translate("StentConstruction",
                                        "The reduction guide is no closed solid in the coordinates "
-                                       "of its file: %1. It was not written: calculate the "
+                                       "of its file: %1. Nothing was written: calculate the "
                                        "template again.")
         .arg(faults);
   }
