@@ -41,11 +41,13 @@ QueryAnswer answer(const CommandLine& line, const CaseEnvironment& environment) 
   if (begins(request, "-exportStentSTL=")) {
     QueryAnswer written;
     oxaDocument model;
-    const QFileInfo file = exportStentForPrinter(valueOf(request), model, environment,
-                                                 written.error, &written.warning);
-    if (file.filePath().isEmpty() && written.error.isEmpty())
-      written.error = "Nothing was written.";
-    written.output = file.filePath().toStdString();
+    // One path, or one a line where each jaw's template has a file of its own.
+    const QFileInfoList files = exportStentForPrinter(valueOf(request), model, environment,
+                                                      written.error, &written.warning);
+    if (files.isEmpty() && written.error.isEmpty()) written.error = "Nothing was written.";
+    QStringList paths;
+    for (const QFileInfo& file : files) paths << file.filePath();
+    written.output = paths.join('\n').toStdString();
     return written;
   }
   return {.error = "Nothing was written: this request is not known."};

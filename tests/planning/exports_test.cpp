@@ -275,8 +275,8 @@ TEST_F(TemplateFileChecks, TheBatchExportsNameTheFineFacetsThatTheTemplateFileKe
   QString error;
   QString warning;
   oxaDocument batch;
-  EXPECT_TRUE(
-      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning).exists())
+  EXPECT_EQ(exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning).size(),
+            1)
       << error.toStdString();
   EXPECT_THAT(warning.toStdString(),
               HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
@@ -1289,12 +1289,61 @@ TEST_F(TemplateExport, TheBatchExportWritesTheTemplateInCaseCoordinatesBesideThe
   QString error;
   const QString caseFolder = qPath(folder / "4711");
   QString warning = QStringLiteral("left from before");
-  const QFileInfo written =
+  const QFileInfoList written =
       exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning);
-  ASSERT_EQ(written.filePath(), caseFolder + "/4711-Stent.stl") << error.toStdString();
+  ASSERT_EQ(written.size(), 1) << error.toStdString();
+  ASSERT_EQ(written[0].filePath(), caseFolder + "/4711-Stent.stl");
   EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
   const ON_3dPoint inCase = kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]);
-  EXPECT_LT(distance(centreOf(readStl(written.filePath())), &inCase.x), 1e-3);
+  EXPECT_LT(distance(centreOf(readStl(written[0].filePath())), &inCase.x), 1e-3);
+}
+
+/// Case 4711 with a template on each jaw, saved: the upper one seats elsewhere and was designed for
+/// a printer of its own.
+class TemplatesOfBothJaws : public TemplateExport {
+ protected:
+  TemplatesOfBothJaws() {
+    oxaPolyData* upper = addMesh(model, "StentUJ");
+    place(upper, ballStoredUnder(kGuidePlacement, guideSeat), kGuidePlacement);
+    setAttribute(upper, QStringLiteral("Form3"), "printerName");
+    setAttribute(upper, QStringLiteral("2"), "printerOffset");
+    session.SetModifiedFlag(true);
+    EXPECT_TRUE(doc.storage().saveCase(true, false, false));
+  }
+
+  const QString caseFolder = qPath(folder / "4711");
+};
+
+// Each jaw's template goes to a file of its own, named for its jaw and its printer, and each file
+// holds its jaw's template where the case places it.
+TEST_F(TemplatesOfBothJaws, TheBatchExportWritesEachJawsTemplateToItsOwnFile) {
+  ScriptedPrompts quiet;
+  QString error;
+  oxaDocument batch;
+  const QFileInfoList written =
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error);
+  const QString lowerFile = caseFolder + "/4711-LJ-Stent.stl";
+  const QString upperFile = caseFolder + "/4711Form32-UJ-Stent.stl";
+  ASSERT_EQ(written, QFileInfoList({QFileInfo(lowerFile), QFileInfo(upperFile)}))
+      << error.toStdString() << QDir(caseFolder).entryList({"*.stl"}).join(' ').toStdString();
+  const ON_3dPoint lower = kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]);
+  const ON_3dPoint upper = kModelPlacement * ON_3dPoint(guideSeat[0], guideSeat[1], guideSeat[2]);
+  EXPECT_LT(distance(centreOf(readStl(lowerFile)), &lower.x), 1e-3);
+  EXPECT_LT(distance(centreOf(readStl(upperFile)), &upper.x), 1e-3);
+  EXPECT_FALSE(QFileInfo::exists(caseFolder + "/4711-Stent.stl"));
+
+  // A jaw's template that is no solid stops both, and the reason names the jaw.
+  for (const QFileInfo& file : written) QFile::remove(file.filePath());
+  model.findObjectsByName(QStringLiteral("StentUJ"))
+      .front()
+      ->setPolyData(crossingBallsUnder(kGuidePlacement, guideSeat));
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  oxaDocument again;
+  EXPECT_TRUE(exportStentForPrinter(caseFolder, again, CaseEnvironment{quiet}, error).isEmpty());
+  EXPECT_THAT(error.toStdString(), HasSubstr("The upper jaw's template: The template is not one "
+                                             "closed solid"));
+  EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}).isEmpty());
 }
 
 }  // namespace

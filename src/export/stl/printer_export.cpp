@@ -3,14 +3,21 @@
 #include <vtkPolyData.h>
 
 #include <QDir>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
 
 #include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
+#include "kernel/mesh/flat_mesh.h"
 #include "storage/case_reading.h"
+#include "support/dental/object_names.h"
 #include "support/files/files.h"
 
 namespace {
@@ -22,8 +29,7 @@ bool hasTriangles(const oxaPolyData* surface) {
 
 // By the first name that begins with one of the prefixes, in this order, then by the name of either
 // jaw's template anywhere in the name.
-oxaPolyData* findPrintableTemplate(const oxaDocument& model) {
-  const std::vector<oxaPolyData*> surfaces = model.getPolyDataList(Scope::CurrentVersion);
+oxaPolyData* findPrintableTemplate(const std::vector<oxaPolyData*>& surfaces) {
   const auto first = [&](auto matches) -> oxaPolyData* {
     for (oxaPolyData* surface : surfaces)
       if (matches(getObjectUserDataNameW(surface)) && hasTriangles(surface)) return surface;
@@ -34,8 +40,34 @@ oxaPolyData* findPrintableTemplate(const oxaDocument& model) {
       return found;
   }
   return first([](const QString& name) {
-    return name.contains(QLatin1String("StentUJ")) || name.contains(QLatin1String("StentLJ"));
+    return name.contains(QLatin1String(kStentNames.upper)) ||
+           name.contains(QLatin1String(kStentNames.lower));
   });
+}
+
+struct PrintedTemplate {
+  oxaPolyData* surface = nullptr;
+  /// "UJ" or "LJ" where the case holds both jaws' templates, for the file's name; else empty.
+  QString jaw;
+};
+
+// Each jaw's computed template where the case holds both: the first of them alone would print one
+// jaw's template under the case's one name and leave the other out.
+std::vector<PrintedTemplate> findPrintableTemplates(const oxaDocument& model) {
+  const std::vector<oxaPolyData*> surfaces = model.getPolyDataList(Scope::CurrentVersion);
+  const auto jaws = [&](bool upper) -> oxaPolyData* {
+    for (oxaPolyData* surface : surfaces) {
+      if (getObjectUserDataNameW(surface) == QLatin1String(kStentNames.forJaw(upper)) &&
+          hasTriangles(surface))
+        return surface;
+    }
+    return nullptr;
+  };
+  oxaPolyData* lower = jaws(false);
+  oxaPolyData* upper = jaws(true);
+  if (lower && upper) return {{lower, QStringLiteral("LJ")}, {upper, QStringLiteral("UJ")}};
+  if (oxaPolyData* found = findPrintableTemplate(surfaces)) return {{found, {}}};
+  return {};
 }
 
 QString caseFolderOf(const oxaDocument& model, const QString& given) {
@@ -46,40 +78,93 @@ QString caseFolderOf(const oxaDocument& model, const QString& given) {
 
 }  // namespace
 
-QString printerStentPath(const QString& folder, const QString& printerName, int printerOffset) {
+QString printerStentPath(const QString& folder, const QString& printerName, int printerOffset,
+                         const QString& jaw) {
   const QString stem = fileNamePart(QDir(folder).dirName());
   const QString printer = printerName.isEmpty()
                               ? QString()
                               : fileNamePart(printerName) + QString::number(printerOffset);
-  return folder + '/' + stem + printer + QStringLiteral("-Stent.stl");
+  const QString jawPart = jaw.isEmpty() ? QString() : '-' + fileNamePart(jaw);
+  return folder + '/' + stem + printer + jawPart + QStringLiteral("-Stent.stl");
 }
 
-QFileInfo exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
-                                const CaseEnvironment& environment, QString& error,
-                                QString* warning) {
+namespace {
+
+QString jawWords(const QString& jaw) {
+  return jaw == QLatin1String("UJ") ? QStringLiteral("The upper jaw's template: ")
+                                    : QStringLiteral("The lower jaw's template: ");
+}
+
+// The computed template goes out only as one closed solid, made so in the file's coordinates; null
+// with the reason where it is none. Without the program's knowledge of which scan is the model,
+// one that is none there is refused, not mended.
+std::unique_ptr<CFlatMesh> solidOf(oxaPolyData* stent, QString& error, QString* warning) {
+  return solidTemplateForFile(stent->getMesh(), getObjectUserDataXform(stent), nullptr, &error,
+                              warning);
+}
+
+bool isComputed(const oxaPolyData* stent) {
+  return getObjectUserDataNameW(stent).startsWith(QLatin1String("Stent"));
+}
+
+}  // namespace
+
+QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
+                                    const CaseEnvironment& environment, QString& error,
+                                    QString* warning) {
   if (warning) warning->clear();
   if (!loadGeometryFile(model, caseFolder, environment, error)) return {};
-  oxaPolyData* stent = findPrintableTemplate(model);
-  if (!stent) {
+  const std::vector<PrintedTemplate> templates = findPrintableTemplates(model);
+  if (templates.empty()) {
     error = QStringLiteral("The case has no template to print.");
     return {};
   }
-  QString printerName;
-  getStringAttribute(stent, printerName, "printerName");
-  QString offsetText;
-  getStringAttribute(stent, offsetText, "printerOffset");
-  const QString path =
-      printerStentPath(caseFolderOf(model, caseFolder), printerName, offsetText.toInt());
-  // The computed template goes out only as one closed solid. Without the program's knowledge of
-  // which scan is the model, one that is none in the file's coordinates is refused, not mended.
-  const ON_Xform placement = getObjectUserDataXform(stent);
-  const bool written =
-      getObjectUserDataNameW(stent).startsWith(QLatin1String("Stent"))
-          ? writeSolidTemplateStl(stent->getMesh(), path, placement, nullptr, &error, warning)
-          : writePolyDataStl(stent->getMesh(), path, placement, &error);
-  if (!written) {
-    if (warning) warning->clear();
-    return {};
+  // Every file is judged before any is written: a refused template leaves no other jaw's behind.
+  struct Printed {
+    oxaPolyData* stent;
+    QString path;
+    std::unique_ptr<CFlatMesh> solid;
+  };
+  std::vector<Printed> printed;
+  QStringList warnings;
+  for (const auto& [stent, jaw] : templates) {
+    QString printerName;
+    getStringAttribute(stent, printerName, "printerName");
+    QString offsetText;
+    getStringAttribute(stent, offsetText, "printerOffset");
+    Printed file{stent,
+                 printerStentPath(caseFolderOf(model, caseFolder), printerName,
+                                  offsetText.toInt(), jaw),
+                 nullptr};
+    if (isComputed(stent)) {
+      QString why;
+      QString fineFacets;
+      file.solid = solidOf(stent, why, &fineFacets);
+      if (!file.solid) {
+        error = jaw.isEmpty() ? why : jawWords(jaw) + why;
+        return {};
+      }
+      if (!fineFacets.isEmpty())
+        warnings << (jaw.isEmpty() ? fineFacets : jawWords(jaw) + fineFacets);
+    }
+    printed.push_back(std::move(file));
   }
-  return QFileInfo(path);
+  QFileInfoList written;
+  for (const Printed& file : printed) {
+    const bool done =
+        file.solid
+            ? writeTransformedStl(meshToPolyData(file.solid.get()), file.path, nullptr, &error)
+            : writePolyDataStl(file.stent->getMesh(), file.path,
+                               getObjectUserDataXform(file.stent), &error);
+    if (!done) {
+      if (!written.isEmpty()) {
+        error += QStringLiteral(" Written before it: %1.")
+                     .arg(QDir::toNativeSeparators(written.front().filePath()));
+      }
+      return {};
+    }
+    written << QFileInfo(file.path);
+  }
+  if (warning) *warning = warnings.join(QStringLiteral("\n\n"));
+  return written;
 }

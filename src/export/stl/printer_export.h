@@ -8,14 +8,18 @@ struct CaseEnvironment;
 
 /// The file name of the template of the case in `folder`, for the printer that it was designed for:
 /// "<folder>/<folder's name><printer><offset>-Stent.stl", or "<folder>/<folder's name>-Stent.stl"
-/// without a printer name. Names are made safe for a path first.
-QString printerStentPath(const QString& folder, const QString& printerName, int printerOffset);
+/// without a printer name; with `jaw` ("UJ", "LJ"), "-<jaw>" before "-Stent.stl". Names are made
+/// safe for a path first.
+QString printerStentPath(const QString& folder, const QString& printerName, int printerOffset,
+                         const QString& jaw = {});
 
 /// Loads the case in `caseFolder` into `model` and writes its template, in the case's coordinates,
-/// beside the geometry file. Empty when nothing was written; `error` then says why. The case itself
-/// is neither marked nor saved. `warning`, when given, gets what the user should know of a file
-/// that was written: the fine facets that the template keeps in its coordinates; else it is
-/// emptied.
-QFileInfo exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
-                                const CaseEnvironment& environment, QString& error,
-                                QString* warning = nullptr);
+/// beside the geometry file; where the case holds a computed template on each jaw, each to a file
+/// of its own that names its jaw. Empty when nothing was written; `error` then says why. Every
+/// template is judged before any file is written, so that a refused one leaves none. The case
+/// itself is neither marked nor saved. `warning`, when given, gets what the user should know of
+/// the files that were written: the fine facets that a template keeps in its coordinates; else it
+/// is emptied.
+QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
+                                    const CaseEnvironment& environment, QString& error,
+                                    QString* warning = nullptr);
