@@ -43,47 +43,43 @@ const ONX_Model_Object* meshPlacedAt(const ONX_Model& model, const ON_Xform& fra
   return nullptr;
 }
 
-TEST(PlanningCad, TheFrameIsTheBricksElseTheScansElseTheWaxupsUnlessTheCasesIsAskedFor) {
+// The frame of the planning's STL files beside: the other jaw's objects and the wax-up give none.
+TEST(PlanningCad, TheFrameIsTheJawsBrickElseItsScanElseTheCasesAsTheStlFilesHaveIt) {
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, ON_Xform>> objects;
     bool keepDicom, faltrum;
-    std::optional<ON_Xform> reference;
     ON_Xform frame;
   };
   const Case cases[] = {
-      {"a wax-up alone", {{"WaxupLJ", kWaxup}}, false, false, {}, kWaxup.Inverse()},
+      {"a wax-up alone", {{"WaxupLJ", kWaxup}}, false, false, ON_Xform::Identity()},
       {"a scan and a wax-up",
        {{"WaxupLJ", kWaxup}, {"CommonLJ", kScan}},
        false,
        false,
-       {},
        kScan.Inverse()},
-      {"a brick too",
-       {{"CommonLJ", kScan}, {"Lego3002LJ", kBrick}},
+      {"a brick too", {{"CommonLJ", kScan}, {"Lego3002LJ", kBrick}}, false, false, kBrick.Inverse()},
+      {"the other jaw's brick and scan",
+       {{"CommonUJ", kScan}, {"Lego3002UJ", kBrick}},
        false,
        false,
-       {},
-       kBrick.Inverse()},
+       ON_Xform::Identity()},
       {"the case's coordinates asked for",
        {{"CommonLJ", kScan}, {"Lego3002LJ", kBrick}},
        true,
        false,
-       {},
        ON_Xform::Identity()},
       {"the FQ edition without its reference",
        {{"Lego3002LJ", kBrick}},
        false,
        true,
-       {},
        ON_Xform::Identity()},
       {"the FQ edition with its reference",
-       {{"Lego3002LJ", kBrick}},
+       {{"Lego3002LJ", kBrick}, {"FaltrumReference", kReference}},
        false,
        true,
-       kReference,
        kReference.Inverse()},
-      {"none of them", {}, false, false, {}, ON_Xform::Identity()},
+      {"none of them", {}, false, false, ON_Xform::Identity()},
   };
   for (const Case& frameCase : cases) {
     SCOPED_TRACE(frameCase.what);
@@ -91,18 +87,18 @@ TEST(PlanningCad, TheFrameIsTheBricksElseTheScansElseTheWaxupsUnlessTheCasesIsAs
     for (const auto& [name, placement] : frameCase.objects) objects.add(name, placement);
     objects.add("ScanLJ", kOther);
     PlanningCadInput input;
+    input.lowerJaw = true;
     input.keepDicomCoordinates = frameCase.keepDicom;
     input.faltrumEdition = frameCase.faltrum;
-    input.editionReference = frameCase.reference;
     const ONX_Model model = buildPlanningCadModel(objects.document, input);
     ASSERT_EQ(model.m_layer_table.size(), 14u);
     const ONX_Model_Object* other = meshPlacedAt(model, frameCase.frame, kOther);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->m_attributes.m_layer_index, CadLayer::Radiological);
-    // The brick is the frame, not an object of the file.
+    // A brick is the frame, not an object of the file.
     EXPECT_EQ(model.m_object_table.size(),
               frameCase.objects.size() + 1 - std::ranges::count_if(frameCase.objects, [](auto& o) {
-                return std::string_view(o.first) == "Lego3002LJ";
+                return std::string_view(o.first).starts_with("Lego3002");
               }));
   }
 }

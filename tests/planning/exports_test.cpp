@@ -722,26 +722,53 @@ TEST_F(PlanningOfOneJaw, TheOtherJawsGuideIsNotTakenForTheJawsOwn) {
   EXPECT_TRUE(cad.contains("RGuideLJ") && cad.contains("RGuideUJ")) << testing::PrintToString(cad);
 }
 
-// With the other jaw's scan alone, the CAD file takes that scan's frame, 500 mm away and turned,
-// and the STL files the case's own. A template whose two sheets lie 50 nm apart is sound in the
-// one and crosses itself in the other: the planning is refused before any file is written, as its
-// message says.
-TEST_F(PlanningOfOneJaw, ATemplateThatTheCadFileRefusesLeavesNoFiles) {
-  model.removeObject(model.findObjectsByName(QStringLiteral("CommonLJ")).front());
-  const ON_Xform far = ON_Xform::Translation({500, -300, -400}) *
-                       ON_Xform::Rotation(-61 * std::numbers::pi / 180, {3, -1, 2}, {0, 0, 0});
-  place(addMesh(model, "CommonUJ"), scan, far.Inverse());
-  CFlatMesh blade = test::revolvedMesh(
-      {{0, 0}, {1, 0}, {1, 0.5}, {1.005, 0.500025}, {1, 0.50005}, {1, 1}, {0, 1}}, 96);
-  blade.mergeIdenticalVertices();
-  place(model.findObjectsByName(QStringLiteral("StentLJ")).front(), meshToPolyData(&blade),
-        ON_Xform::Identity());
+// A case stored before the guides had a jaw may hold two guides of no jaw: the CAD file makes each
+// a solid, the STL files the first alone. The second, no solid, is refused by the CAD file before
+// any file is written, as its message says.
+TEST_F(PlanningOfOneJaw, AGuideThatTheCadFileRefusesLeavesNoFiles) {
+  model.removeObject(model.findObjectsByName(QStringLiteral("RGuideLJ")).front());
+  place(addMesh(model, "RGuide"), ballStoredUnder(kGuidePlacement, guideSeat), kGuidePlacement);
+  place(addMesh(model, "RGuide"), crossingBalls(), kGuidePlacement);
+  ON_Xform frame;
+  QString error;
+  ASSERT_TRUE(doc.exports().writePlanningStl(qPath(folder / "alone.stl"), "4711", true, false,
+                                             frame, error))
+      << error.toStdString();
   prompts.files = {{qPath(folder.path())}};
   EXPECT_FALSE(doc.exports().exportStentStl(false));
   EXPECT_THAT(prompts.text(), HasSubstr("pair(s) of facets that cross each other"));
   EXPECT_THAT(prompts.text(), HasSubstr("Nothing was written"));
   EXPECT_TRUE(QDir(qPath(folder.path())).entryList({"Export-4711-*"}, QDir::Dirs).isEmpty());
   EXPECT_FALSE(version().m_locked);
+}
+
+// Without the jaw's brick and scan, the other jaw's scan or the wax-up gives neither file its frame:
+// the STL files and the CAD file of one planning both lie in the case's coordinates, and fit.
+TEST_F(PlanningOfOneJaw, WithoutTheJawsScanBothFilesLieInTheCasesCoordinates) {
+  model.removeObject(model.findObjectsByName(QStringLiteral("CommonLJ")).front());
+  for (const char* other : {"CommonUJ", "WaxupLJ"}) {
+    SCOPED_TRACE(other);
+    oxaPolyData* object = addMesh(model, other);
+    place(object, scan, kStentPlacement);
+    ScratchFolder chosen;
+    prompts.files = {{qPath(chosen.path())}};
+    ASSERT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+    const auto [exportFolder, name] = exported(qPath(chosen.path()));
+    const auto implant =
+        readStl(exportFolder + "/Components of " + name + "-all.stl/Implant-36-" + name + ".stl");
+    ASSERT_GT(implant->GetNumberOfPoints(), 20);
+    EXPECT_LT(offFrustum(implant, kImplantPlacement.Inverse(), 0, -10, 2, 1.6), 1e-3);
+    const nlohmann::json cad =
+        readWithRhino3dm((exportFolder + '/' + name + "-all.3dm").toStdString());
+    std::vector<nlohmann::json> lines;
+    for (const auto& found : cad["objects"]) {
+      if (found["type"] == "LineCurve") lines.push_back(found);
+    }
+    ASSERT_FALSE(lines.empty());
+    expectLineBetween(lines[0], kImplantPlacement * ON_3dPoint(0, 0, -10),
+                      kImplantPlacement * ON_3dPoint(0, 0, 14));
+    model.removeObject(object);
+  }
 }
 
 // What a lab sees in the CAD file: every object named by its kind, and an implant's by its tooth

@@ -15,6 +15,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "catalogue/pol_meshes.h"
+#include "export/cad/planning_frame.h"
 #include "export/stl/component_stl.h"
 #include "export/stl/template_files.h"
 #include "implants/part_names.h"
@@ -134,26 +135,17 @@ struct PlacedMesh {
   bool reductionGuide = false;
 };
 
-// The case's meshes, and the frame that the export is written in. The jaw's printable template and
-// the reduction guide, and the model scan they stand on, are handed on in `templates` and
-// `modelScan`.
-ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input,
-                       std::vector<PlacedMesh>& templates, PlacedMesh& modelScan) {
-  std::optional<ON_Xform> brick, otherBrick, scan, otherScan, waxup;
+// The case's meshes. The jaw's printable template and the reduction guide, and the model scan they
+// stand on, are handed on in `templates` and `modelScan`.
+void addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInput& input,
+                   std::vector<PlacedMesh>& templates, PlacedMesh& modelScan) {
   // The jaw's own reduction guide; the other jaw's goes in as it is, as the other jaw's template.
   const std::vector<oxaPolyData*> guides = findReductionGuides(document, !input.lowerJaw);
   for (oxaPolyData* object : document.getPolyDataList(Scope::CurrentVersion)) {
     const QString name = getObjectUserDataNameW(object);
     const bool placed = object->getMesh() && findOxaUserData(object);
-    if (isBrick(name)) {
-      // As the scan below: the jaw's own brick before the other jaw's.
-      if (placed && name == QLatin1String(input.lowerJaw ? "Lego3002LJ" : "Lego3002UJ"))
-        brick = getObjectUserDataXform(object).Inverse();
-      else if (placed)
-        otherBrick = getObjectUserDataXform(object).Inverse();
-      continue;
-    }
-    if (isJawMarker(name)) continue;
+    // A brick is the frame, and the brick group above stands for it.
+    if (isBrick(name) || isJawMarker(name)) continue;
     if (!input.includeTemplates && (contains(name, "Template") || contains(name, "Stent")))
       continue;
     if (!placed) continue;
@@ -175,29 +167,15 @@ ON_Xform addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCa
     int layer = CadLayer::Radiological;
     if (name == QLatin1String("WaxupLJ") || name == QLatin1String("WaxupUJ")) {
       layer = CadLayer::Waxup;
-      waxup = placement.Inverse();
     } else if (name == QLatin1String("CommonLJ") || name == QLatin1String("CommonUJ")) {
       layer = CadLayer::Model;
-      // The jaw's own scan gives the frame, as it does for the planning's STL files beside this
-      // one; the other jaw's only where the case holds none of its own.
-      if (name == QLatin1String(input.lowerJaw ? "CommonLJ" : "CommonUJ")) {
-        scan = placement.Inverse();
+      if (name == QLatin1String(kModelScanNames.forJaw(!input.lowerJaw)))
         modelScan = {object, placement};
-      } else {
-        otherScan = placement.Inverse();
-      }
     }
     // As the STL's components are named: a scan body by its implant's tooth.
     model.AddObject(std::move(mesh), layer,
                     caseSurfaceComponentName(exportNameOf(document, *object)).toStdU16String());
   }
-  if (input.keepDicomCoordinates) return ON_Xform::Identity();
-  if (input.faltrumEdition) {
-    return input.editionReference ? input.editionReference->Inverse() : ON_Xform::Identity();
-  }
-  if (!brick) brick = otherBrick;
-  if (!scan) scan = otherScan;
-  return brick ? *brick : scan ? *scan : waxup ? *waxup : ON_Xform::Identity();
 }
 
 // A template, and the reduction guide, go into the file as the template export writes them: moved
@@ -263,7 +241,9 @@ ONX_Model buildPlanningCadModel(oxaDocument& document, PlanningCadInput& input) 
 
   std::vector<PlacedMesh> templates;
   PlacedMesh modelScan;
-  const ON_Xform frame = addCaseMeshes(model, document, input, templates, modelScan);
+  addCaseMeshes(model, document, input, templates, modelScan);
+  const ON_Xform frame = planningFileFrame(document, !input.lowerJaw, input.faltrumEdition,
+                                           input.keepDicomCoordinates);
   if (!frame.IsIdentity()) {
     for (ONX_Model_Object& record : model.m_object_table) {
       if (auto* geometry = dynamic_cast<ON_Geometry*>(record.m_object.get()))

@@ -29,9 +29,8 @@ struct PlanningCadInput {
   std::vector<NerveTube> nerveTubes;
   /// The bone surface shown in the 3-D view, in the case's coordinates; may be null.
   vtkPolyData* boneSurface = nullptr;
-  /// The FQ edition takes its reference object's frame, or the case's without one.
+  /// The FQ edition takes its reference object for the jaw's brick (`planningFileFrame`).
   bool faltrumEdition = false;
-  std::optional<ON_Xform> editionReference;
   std::shared_ptr<const CParametricGeometry> biteSpline;
   /// The template's printer offset in millimetres.
   double printerOffset = 0;
@@ -48,8 +47,8 @@ struct PlanningCadInput {
 /// Builds the planning of the active version as a layered 3dm model: implants with their sleeves
 /// and guide parts, nerves, bone surface, reference brick and bite spline, and the case's meshes,
 /// each object named by its kind (and an implant's by its tooth too, as "Implant-36"),
-/// all in the brick's, else the model scan's, else the wax-up's frame unless the case's own is
-/// asked for. Only a kit's required sleeve length is changed in the case. A template and the
+/// all in the frame of the planning's files (`planningFileFrame`: the jaw's brick's, else the jaw's
+/// model scan's, else the case's). Only a kit's required sleeve length is changed in the case. A template and the
 /// reduction guide go in as the template export writes them, closed solids in the file's
 /// coordinates, or the build says why not in `PlanningCadInput::templateFault`.
 ONX_Model buildPlanningCadModel(oxaDocument& model, PlanningCadInput& input);

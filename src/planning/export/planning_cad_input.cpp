@@ -48,10 +48,6 @@ PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
   }
   input.boneSurface = m_doc.volumeRendering().surface().getSurfacePolyData();
   input.faltrumEdition = account.edition.isFaltrumEdition();
-  if (const oxaPolyData* reference = m_doc.objects().getEditionReferenceObject();
-      reference && findOxaUserData(reference)) {
-    input.editionReference = getObjectUserDataXform(reference);
-  }
   // The widget's curve follows the user's latest change; the stored one serves without a view.
   input.biteSpline = m_doc.anatomy().getBiteSplineCurve(false);
   if (!input.biteSpline) input.biteSpline = getBiteSplineCurve(session.model(), false);

@@ -17,6 +17,7 @@
 #include "casefile/texts/user_strings.h"
 #include "catalogue/pol_meshes.h"
 #include "export/cad/plan_helpers.h"
+#include "export/cad/planning_frame.h"
 #include "export/stl/component_stl.h"
 #include "export/stl/export_meshes.h"
 #include "export/stl/template_files.h"
@@ -160,13 +161,6 @@ void addDesignSurfacesOf(PlanningMeshes& meshes, const CaseSession& session,
   }
 }
 
-// One frame for every file: the brick's, else the model scan's, else the case's own.
-ON_Xform exportFrame(const oxaPolyData* brick, const oxaPolyData* scan) {
-  if (brick && findOxaUserData(brick)) return getObjectUserDataXform(brick).Inverse();
-  if (scan && findOxaUserData(scan)) return getObjectUserDataXform(scan).Inverse();
-  return ON_Xform::Identity();
-}
-
 void addBrickScanSurface(PlanningMeshes& meshes, const oxaPolyData& brick) {
   if (auto scanSurface = loadPolMeshFromResource(QStringLiteral("brick3002ScanSurface"))) {
     transformBy(*scanSurface, getObjectUserDataXform(&brick));
@@ -249,8 +243,10 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
   addBoneSurface(meshes, m_doc.volumeRendering().surface());
   if (addDesignSurfaces) addDesignSurfacesOf(meshes, session, surfaces, jaw, templates);
   const oxaPolyData* brick = m_doc.objects().getLegoBrick(jaw);
+  // The CAD file beside these takes the same frame.
   const ON_Xform exportTransform =
-      dicomCoordinates ? ON_Xform::Identity() : exportFrame(brick, m_doc.objects().getModel());
+      planningFileFrame(session.model(), jaw != kLowerJaw,
+                        m_doc.account().edition.isFaltrumEdition(), dicomCoordinates);
   if (brick) addBrickScanSurface(meshes, *brick);
   // As the CAD file takes it: the views' spline, else the one the case stores.
   std::shared_ptr<const CParametricGeometry> spline = m_doc.anatomy().getBiteSplineCurve(false);

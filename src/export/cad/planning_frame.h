@@ -1,0 +1,13 @@
+#pragma once
+
+#include "kernel/archive/xform.h"
+
+class oxaDocument;
+
+/// The frame that every file of a jaw's planning is written in, its STL files and its CAD file
+/// alike, as the map from the case's coordinates into it: the jaw's reference brick (in the FQ
+/// edition its reference object), else the jaw's model scan, else the case's own coordinates,
+/// which `caseCoordinates` asks for too. The other jaw's objects and the wax-up give no frame, so
+/// that the files of one planning lie on each other and on the jaw's own scan.
+ON_Xform planningFileFrame(const oxaDocument& model, bool upperJaw, bool faltrumEdition,
+                           bool caseCoordinates);
