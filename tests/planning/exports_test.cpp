@@ -275,8 +275,8 @@ TEST_F(TemplateFileChecks, TheBatchExportsNameTheFineFacetsThatTheTemplateFileKe
   QString error;
   QString warning;
   oxaDocument batch;
-  EXPECT_EQ(exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning).size(),
-            1)
+  EXPECT_EQ(
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning).size(), 1)
       << error.toStdString();
   EXPECT_THAT(warning.toStdString(),
               HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
@@ -742,8 +742,9 @@ TEST_F(PlanningOfOneJaw, AGuideThatTheCadFileRefusesLeavesNoFiles) {
   EXPECT_FALSE(version().m_locked);
 }
 
-// Without the jaw's brick and scan, the other jaw's scan or the wax-up gives neither file its frame:
-// the STL files and the CAD file of one planning both lie in the case's coordinates, and fit.
+// Without the jaw's brick and scan, the other jaw's scan or the wax-up gives neither file its
+// frame: the STL files and the CAD file of one planning both lie in the case's coordinates, and
+// fit.
 TEST_F(PlanningOfOneJaw, WithoutTheJawsScanBothFilesLieInTheCasesCoordinates) {
   model.removeObject(model.findObjectsByName(QStringLiteral("CommonLJ")).front());
   for (const char* other : {"CommonUJ", "WaxupLJ"}) {

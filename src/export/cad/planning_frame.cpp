@@ -8,7 +8,8 @@
 ON_Xform planningFileFrame(const oxaDocument& model, bool upperJaw, bool faltrumEdition,
                            bool caseCoordinates) {
   if (caseCoordinates) return ON_Xform::Identity();
-  const char* brick = faltrumEdition ? kFaltrumReferenceName : kReferenceBrickNames.forJaw(upperJaw);
+  const char* brick =
+      faltrumEdition ? kFaltrumReferenceName : kReferenceBrickNames.forJaw(upperJaw);
   for (const char* name : {brick, kModelScanNames.forJaw(upperJaw)}) {
     const oxaPolyData* found = model.findObjectByName(QString::fromLatin1(name));
     if (found && findOxaUserData(found)) return getObjectUserDataXform(found).Inverse();

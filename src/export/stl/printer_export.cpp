@@ -132,10 +132,10 @@ QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& mode
     getStringAttribute(stent, printerName, "printerName");
     QString offsetText;
     getStringAttribute(stent, offsetText, "printerOffset");
-    Printed file{stent,
-                 printerStentPath(caseFolderOf(model, caseFolder), printerName,
-                                  offsetText.toInt(), jaw),
-                 nullptr};
+    Printed file{
+        stent,
+        printerStentPath(caseFolderOf(model, caseFolder), printerName, offsetText.toInt(), jaw),
+        nullptr};
     if (isComputed(stent)) {
       QString why;
       QString fineFacets;
@@ -151,11 +151,10 @@ QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& mode
   }
   QFileInfoList written;
   for (const Printed& file : printed) {
-    const bool done =
-        file.solid
-            ? writeTransformedStl(meshToPolyData(file.solid.get()), file.path, nullptr, &error)
-            : writePolyDataStl(file.stent->getMesh(), file.path,
-                               getObjectUserDataXform(file.stent), &error);
+    const bool done = file.solid ? writeTransformedStl(meshToPolyData(file.solid.get()), file.path,
+                                                       nullptr, &error)
+                                 : writePolyDataStl(file.stent->getMesh(), file.path,
+                                                    getObjectUserDataXform(file.stent), &error);
     if (!done) {
       if (!written.isEmpty()) {
         error += QStringLiteral(" Written before it: %1.")
