@@ -1374,4 +1374,18 @@ TEST_F(TemplatesOfBothJaws, TheBatchExportWritesEachJawsTemplateToItsOwnFile) {
   EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}).isEmpty());
 }
 
+// The template export proposes each jaw's file under its jaw's name, so that one jaw's template
+// is not offered to replace the other's.
+TEST_F(TemplatesOfBothJaws, EachJawsTemplateIsProposedUnderItsJawsName) {
+  for (const int jaw : {kLowerJaw, kUpperJaw}) {
+    session.setCurrentJaw(jaw);
+    prompts.files = {{}};
+    prompts.fileRequests.clear();
+    EXPECT_FALSE(doc.exports().exportStentStl(true));
+    ASSERT_EQ(prompts.fileRequests.size(), 1u) << prompts.text();
+    EXPECT_EQ(QFileInfo(prompts.fileRequests[0].start).fileName(),
+              jaw == kLowerJaw ? "4711-LJ-Stent.stl" : "4711-UJ-Stent.stl");
+  }
+}
+
 }  // namespace

@@ -41,6 +41,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
+#include "support/dental/object_names.h"
 #include "support/dental/surgical_kits.h"
 #include "support/files/files.h"
 #include "support/gui/waiting.h"
@@ -244,8 +245,9 @@ bool Exports::exportTemplate() {
   }
 
   WindowSettings& settings = m_doc.window().settings();
-  const QString proposal = settings.cadExportProposal(fileNamePart(m_doc.session().getCaseID()) +
-                                                      QStringLiteral("-Stent.stl"));
+  const QString proposal =
+      settings.cadExportProposal(fileNamePart(m_doc.session().getCaseID()) + jawOfProposedFile() +
+                                 QStringLiteral("-Stent.stl"));
   const QString path = m_doc.prompts().chooseFile(
       {.kind = FileRequest::SaveFile,
        .title = QCoreApplication::translate("Export", "Save stent as stl triangle data"),
@@ -271,6 +273,16 @@ bool Exports::exportTemplate() {
   settings.cadExportDir = QFileInfo(path).absolutePath();
   incrementStentExportCount();
   return markStentExported(true);
+}
+
+// With a template on each jaw, one name for both would propose to print one jaw's template over
+// the other's file: each jaw's is proposed under its jaw's name, as the batch export names it.
+QString Exports::jawOfProposedFile() const {
+  const oxaDocument& model = m_doc.session().model();
+  if (!model.findObjectByName(QLatin1String(kStentNames.lower)) ||
+      !model.findObjectByName(QLatin1String(kStentNames.upper)))
+    return {};
+  return m_doc.session().currentJaw() == kLowerJaw ? QStringLiteral("-LJ") : QStringLiteral("-UJ");
 }
 
 bool Exports::confirmTemplateFitsPlanning() {

@@ -195,6 +195,9 @@ class Exports {
   /// for an implant, the user is told and asked whether to export the template all the same. True
   /// to go on.
   bool confirmTemplateFitsPlanning();
+  /// "-LJ" or "-UJ", the current jaw's, for the template file's proposed name where the case
+  /// holds a template on each jaw; else empty.
+  QString jawOfProposedFile() const;
   std::optional<std::set<int>> askForPrintout(const PrintoutGrid& grid);
   /// How a printed plan is shown: `showReport`, or the system's viewer, and where neither shows
   /// it, where the plan was written.
