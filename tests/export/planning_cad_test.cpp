@@ -43,8 +43,9 @@ const ONX_Model_Object* meshPlacedAt(const ONX_Model& model, const ON_Xform& fra
   return nullptr;
 }
 
-// The frame of the planning's STL files beside: the other jaw's objects and the wax-up give none.
-TEST(PlanningCad, TheFrameIsTheJawsBrickElseItsScanElseTheCasesAsTheStlFilesHaveIt) {
+// The frame of the planning's STL files beside: the jaw's own objects before the other jaw's.
+TEST(PlanningCad,
+     TheFrameIsTheJawsBrickElseItsScanElseTheOtherJawsElseTheWaxupsAsTheStlFilesHaveIt) {
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, ON_Xform>> objects;
@@ -52,7 +53,7 @@ TEST(PlanningCad, TheFrameIsTheJawsBrickElseItsScanElseTheCasesAsTheStlFilesHave
     ON_Xform frame;
   };
   const Case cases[] = {
-      {"a wax-up alone", {{"WaxupLJ", kWaxup}}, false, false, ON_Xform::Identity()},
+      {"a wax-up alone", {{"WaxupLJ", kWaxup}}, false, false, kWaxup.Inverse()},
       {"a scan and a wax-up",
        {{"WaxupLJ", kWaxup}, {"CommonLJ", kScan}},
        false,
@@ -67,7 +68,17 @@ TEST(PlanningCad, TheFrameIsTheJawsBrickElseItsScanElseTheCasesAsTheStlFilesHave
        {{"CommonUJ", kScan}, {"Lego3002UJ", kBrick}},
        false,
        false,
-       ON_Xform::Identity()},
+       kBrick.Inverse()},
+      {"the other jaw's brick and the jaw's scan",
+       {{"CommonLJ", kScan}, {"Lego3002UJ", kBrick}},
+       false,
+       false,
+       kScan.Inverse()},
+      {"the other jaw's scan and a wax-up",
+       {{"WaxupLJ", kWaxup}, {"CommonUJ", kScan}},
+       false,
+       false,
+       kScan.Inverse()},
       {"the case's coordinates asked for",
        {{"CommonLJ", kScan}, {"Lego3002LJ", kBrick}},
        true,

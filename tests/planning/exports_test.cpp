@@ -742,10 +742,9 @@ TEST_F(PlanningOfOneJaw, AGuideThatTheCadFileRefusesLeavesNoFiles) {
   EXPECT_FALSE(version().m_locked);
 }
 
-// Without the jaw's brick and scan, the other jaw's scan or the wax-up gives neither file its
-// frame: the STL files and the CAD file of one planning both lie in the case's coordinates, and
-// fit.
-TEST_F(PlanningOfOneJaw, WithoutTheJawsScanBothFilesLieInTheCasesCoordinates) {
+// Without the jaw's brick and scan, the other jaw's scan or the wax-up gives the frame: the STL
+// files and the CAD file of one planning both lie in it, and fit.
+TEST_F(PlanningOfOneJaw, WithoutTheJawsScanBothFilesLieInTheFrameOfTheScanThereIs) {
   model.removeObject(model.findObjectsByName(QStringLiteral("CommonLJ")).front());
   for (const char* other : {"CommonUJ", "WaxupLJ"}) {
     SCOPED_TRACE(other);
@@ -758,7 +757,8 @@ TEST_F(PlanningOfOneJaw, WithoutTheJawsScanBothFilesLieInTheCasesCoordinates) {
     const auto implant =
         readStl(exportFolder + "/Components of " + name + "-all.stl/Implant-36-" + name + ".stl");
     ASSERT_GT(implant->GetNumberOfPoints(), 20);
-    EXPECT_LT(offFrustum(implant, kImplantPlacement.Inverse(), 0, -10, 2, 1.6), 1e-3);
+    const ON_Xform toScan = kStentPlacement.Inverse() * kImplantPlacement;
+    EXPECT_LT(offFrustum(implant, toScan.Inverse(), 0, -10, 2, 1.6), 1e-3);
     const nlohmann::json cad =
         readWithRhino3dm((exportFolder + '/' + name + "-all.3dm").toStdString());
     std::vector<nlohmann::json> lines;
@@ -766,8 +766,7 @@ TEST_F(PlanningOfOneJaw, WithoutTheJawsScanBothFilesLieInTheCasesCoordinates) {
       if (found["type"] == "LineCurve") lines.push_back(found);
     }
     ASSERT_FALSE(lines.empty());
-    expectLineBetween(lines[0], kImplantPlacement * ON_3dPoint(0, 0, -10),
-                      kImplantPlacement * ON_3dPoint(0, 0, 14));
+    expectLineBetween(lines[0], toScan * ON_3dPoint(0, 0, -10), toScan * ON_3dPoint(0, 0, 14));
     model.removeObject(object);
   }
 }

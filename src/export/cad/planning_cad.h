@@ -47,10 +47,11 @@ struct PlanningCadInput {
 /// Builds the planning of the active version as a layered 3dm model: implants with their sleeves
 /// and guide parts, nerves, bone surface, reference brick and bite spline, and the case's meshes,
 /// each object named by its kind (and an implant's by its tooth too, as "Implant-36"),
-/// all in the frame of the planning's files (`planningFileFrame`: the jaw's brick's, else the jaw's
-/// model scan's, else the case's). Only a kit's required sleeve length is changed in the case. A
-/// template and the reduction guide go in as the template export writes them, closed solids in the
-/// file's coordinates, or the build says why not in `PlanningCadInput::templateFault`.
+/// all in the frame of the planning's files (`planningFileFrame`: the jaw's brick's, else its
+/// model scan's, else the other jaw's, else a wax-up's, else the case's). Only a kit's required
+/// sleeve length is changed in the case. A template and the reduction guide go in as the template
+/// export writes them, closed solids in the file's coordinates, or the build says why not in
+/// `PlanningCadInput::templateFault`.
 ONX_Model buildPlanningCadModel(oxaDocument& model, PlanningCadInput& input);
 
 /// The model written to `fileName` as a version 4 3dm file. False, with the reason in `error`, if
