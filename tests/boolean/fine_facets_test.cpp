@@ -509,9 +509,9 @@ TEST(TemplateAnywhere, TheRimOfAFinAsSharpAsItsEdgeGoes) {
 // the origin: the rim's two ends lie 0.16 µm apart, two needles back to back across them, and both
 // are joined to a third corner 2 µm away, the three bounding no facet where the fin is pinched at
 // its root. No side there collapses with the surface manifold, and an end moved along the side or
-// off the surface crosses the fin's other sheet. The triangles round the two ends; the piece is
-// open, so that its rim stays where it is.
-CFlatMesh rimOfAPinchedFin() {
+// off the surface crosses the fin's other sheet. The triangles round the two ends, turned inside
+// out where asked; the piece is open, so that its rim stays where it is.
+CFlatMesh rimOfAPinchedFin(bool insideOut) {
   static constexpr float kCorners[][3] = {
       {-0.510147929f, -27.1322231f, 21.7384319f}, {-0.461830884f, -27.3327541f, 21.8492718f},
       {-0.45852223f, -27.3230877f, 21.8466225f},  {-0.451465905f, -27.3014832f, 21.8405418f},
@@ -532,31 +532,37 @@ CFlatMesh rimOfAPinchedFin() {
       {0, 21, 14},  {21, 15, 14}, {19, 22, 0},  {17, 22, 14}, {14, 22, 20}, {8, 0, 22}};
   CFlatMesh mesh;
   for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
-  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
+  for (const auto& [a, b, c] : kTriangles) {
+    mesh.addPolygon(insideOut ? std::array{a, c, b} : std::array{a, b, c});
+  }
   return mesh;
 }
 
 // The rim goes by one end moving along the fin's edge, by a few shortest sides: the surface stays
 // where it was, and the pinch stays as it is where the scan lies at the origin.
 TEST(TemplateAnywhere, TheRimOfAFinPinchedAtItsRootGoesAlongTheFinsEdge) {
-  CFlatMesh mesh = rimOfAPinchedFin();
-  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 2);
-  const CFlatMesh given(mesh);
-  const double volume = volumeUnder(mesh);
-  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
-  EXPECT_EQ(done.left, 0);
-  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
-  double farthest = 0;
-  for (const Point3f& corner : mesh.vertices()) {
-    double nearest = std::numeric_limits<double>::max();
-    for (const Point3f& was : given.vertices()) {
-      nearest = std::min(nearest, (Point3d(corner) - Point3d(was)).length());
+  // Inside out, the other end is tried first, and the first way it moves crosses the other sheet.
+  for (const bool insideOut : {false, true}) {
+    SCOPED_TRACE(insideOut ? "inside out" : "as it lies");
+    CFlatMesh mesh = rimOfAPinchedFin(insideOut);
+    ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 2);
+    const CFlatMesh given(mesh);
+    const double volume = volumeUnder(mesh);
+    const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
+    EXPECT_EQ(done.left, 0);
+    EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+    double farthest = 0;
+    for (const Point3f& corner : mesh.vertices()) {
+      double nearest = std::numeric_limits<double>::max();
+      for (const Point3f& was : given.vertices()) {
+        nearest = std::min(nearest, (Point3d(corner) - Point3d(was)).length());
+      }
+      farthest = std::max(farthest, nearest);
     }
-    farthest = std::max(farthest, nearest);
+    EXPECT_LE(farthest, 4 * kSide);
+    EXPECT_NEAR(volumeUnder(mesh), volume, 1e-6);
+    EXPECT_EQ(Mesh::findSolidFaults(mesh).intersectingPairs, 0);
   }
-  EXPECT_LE(farthest, 4 * kSide);
-  EXPECT_NEAR(volumeUnder(mesh), volume, 1e-6);
-  EXPECT_EQ(Mesh::findSolidFaults(mesh).intersectingPairs, 0);
 }
 
 // Turned and moved to where floats lie 30 nm apart.
