@@ -310,6 +310,10 @@ TEST(TemplateAnywhere, FineFacetsThatStayAreNamedInTheRefusal) {
                                            "the model scan the template keeps 3 facet(s) finer "
                                            "than 1 µm or 0.1° at the buccal wire, 2.0 mm below the "
                                            "tips of the teeth; at the template, "));
+  // What keeps a change from taking them out.
+  EXPECT_THAT(refusal, testing::HasSubstr("which no change could take out without coming nearer to "
+                                          "the model scan, moving the surface by more than 0.01 mm "
+                                          "or folding it"));
   EXPECT_THAT(refusal, testing::EndsWith("This is a fault of the program, not of the design."));
 }
 

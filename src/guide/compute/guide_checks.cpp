@@ -225,8 +225,9 @@ QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
   }
   return tr("The template could not be built: in the coordinates of the model scan %1 keeps %n "
             "facet(s) finer than 1 µm or 0.1° %2, which no change could take out without coming "
-            "nearer to the model scan or folding the surface, and which a printer's software may "
-            "refuse or mend. This is a fault of the program, not of the design.",
+            "nearer to the model scan, moving the surface by more than 0.01 mm or folding it, and "
+            "which a printer's software may refuse or mend. This is a fault of the program, not "
+            "of the design.",
             nullptr, static_cast<int>(at.size()))
       .arg(what, listed(names, places.size()));
 }

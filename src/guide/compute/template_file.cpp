@@ -104,17 +104,18 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide)
                "StentConstruction",
                "The reduction guide's file keeps %n facet(s) finer than 1 µm or 0.1° in its "
                "coordinates, at %1 mm, which no change could take out without coming nearer to the "
-               "model scan or folding the surface. Check the file there before it is printed: a "
-               "printer's software may refuse such facets or mend them.",
+               "model scan, moving the surface by more than 0.01 mm or folding it. Check the file "
+               "there before it is printed: a printer's software may refuse such facets or mend "
+               "them.",
                nullptr, count)
         .arg(text);
   }
   return QCoreApplication::translate(
              "StentConstruction",
              "The template file keeps %n facet(s) finer than 1 µm or 0.1° in its coordinates, at "
-             "%1 mm, which no change could take out without coming nearer to the model scan or "
-             "folding the surface. Check the file there before it is printed: a printer's "
-             "software may refuse such facets or mend them.",
+             "%1 mm, which no change could take out without coming nearer to the model scan, "
+             "moving the surface by more than 0.01 mm or folding it. Check the file there before "
+             "it is printed: a printer's software may refuse such facets or mend them.",
              nullptr, count)
       .arg(text);
 }
