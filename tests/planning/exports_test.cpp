@@ -301,6 +301,7 @@ TEST_F(TemplateFileChecks, ATemplateOfCrossingFacetsIsRefusedAndLocksNothing) {
   EXPECT_THAT(prompts.text(), HasSubstr("The template is not one closed solid in the coordinates "
                                         "of the file"));
   EXPECT_THAT(prompts.text(), HasSubstr("pair(s) of facets that cross each other"));
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open in another application")));
   EXPECT_FALSE(QFileInfo::exists(path));
   EXPECT_FALSE(QFileInfo::exists(qPath(folder / "out-rguide.stl")));
   EXPECT_FALSE(version().m_locked);
@@ -317,6 +318,8 @@ TEST_F(TemplateFileChecks, AGuideThatIsNoSolidLeavesNoTemplateFileBehind) {
   EXPECT_THAT(prompts.text(), HasSubstr("The reduction guide is no closed solid in the coordinates "
                                         "of its file"));
   EXPECT_THAT(prompts.text(), HasSubstr("Nothing was written"));
+  // Told why: no open file is to blame.
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open in another application")));
   EXPECT_FALSE(QFileInfo::exists(path));
   EXPECT_FALSE(QFileInfo::exists(qPath(folder / "out-rguide.stl")));
   EXPECT_FALSE(version().m_locked);
@@ -328,7 +331,8 @@ TEST_F(TemplateFileChecks, AGuideThatIsNoSolidLeavesNoTemplateFileBehind) {
 TEST_F(TemplateFileChecks, AGuideThatIsNoSolidStopsThePlanningAndNoFileIsWritten) {
   takeCrossingBallsForTheGuide();
   prompts.files = {{qPath(folder.path())}};
-  EXPECT_FALSE(doc.exports().exportStentStl(false));
+  doc.runGuiCommand(ExportCAD, kCommandOn);
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open in another application")));
   EXPECT_TRUE(QDir(qPath(folder.path())).entryList({"Export-4711-*"}, QDir::Dirs).isEmpty());
   const QString path = qPath(folder / "planning.stl");
   ON_Xform frame;

@@ -108,7 +108,8 @@ WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path)
   std::unique_ptr<CFlatMesh> guide;
   if (stent && files.radiologicalGuide)
     guide = solidGuideOf(files, scan.get(), written.error, &guideFineFacets);
-  if (!stent || (files.radiologicalGuide && !guide) ||
+  written.refused = !stent || (files.radiologicalGuide && !guide);
+  if (written.refused ||
       !writeTransformedStl(meshToPolyData(stent.get()), path, nullptr, &written.error)) {
     written.warning.clear();
     return written;

@@ -40,6 +40,8 @@ struct WrittenFiles {
   QStringList paths;
   /// Empty when every file was written.
   QString error;
+  /// The template or the guide is no solid to print, as `error` says: no file was tried.
+  bool refused = false;
   /// What the user should know of a template file that was written: the fine facets it keeps.
   QString warning;
   bool ok() const { return error.isEmpty(); }

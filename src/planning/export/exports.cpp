@@ -262,6 +262,8 @@ bool Exports::exportTemplate() {
     m_doc.prompts().show({.text = written.error,
                           .title = exportText("Template Export"),
                           .icon = QMessageBox::Warning});
+    // A template that is no solid was told why: no open file is to blame.
+    if (written.refused) m_exportAttempted = 0;
     return false;
   }
   if (!written.warning.isEmpty()) {
@@ -390,6 +392,7 @@ bool Exports::exportPlanning() {
   ONX_Model cad = buildPlanningCadModel(session.model(), input);
   if (!input.templateFault.isEmpty()) {
     m_doc.prompts().debugSlot(input.templateFault);
+    m_exportAttempted = 0;  // told: no open file is to blame
     return false;
   }
   ON_Xform frame;
