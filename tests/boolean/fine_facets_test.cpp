@@ -565,6 +565,75 @@ TEST(TemplateAnywhere, TheRimOfAFinPinchedAtItsRootGoesAlongTheFinsEdge) {
   }
 }
 
+// A piece of a template near the origin, as the computation left it where the file lies 192 mm
+// along y: a strip of needles 0.2 to 1 µm wide and 1 to 1.5 mm long between long facets. The
+// piece is open; its fine triangles lie away from its rim.
+CFlatMesh stripOfNeedles() {
+  static constexpr float kCorners[][3] = {
+      {-19.7169342f, 5.22820187f, 18.635376f},  {-19.5576019f, 5.57572317f, 18.5412407f},
+      {-19.7302189f, 5.65928698f, 18.3533363f}, {-19.8068047f, 5.36974096f, 18.4886131f},
+      {-19.8071804f, 5.37280989f, 18.4864273f}, {-19.4359207f, 5.37153721f, 18.7904167f},
+      {-19.7493877f, 4.74326658f, 19.0010872f}, {-19.7908726f, 5.14683819f, 18.6492233f},
+      {-19.7886181f, 5.10500383f, 18.6804886f}, {-19.7948513f, 5.22073889f, 18.5939922f},
+      {-19.7948589f, 5.22088146f, 18.5938854f}, {-19.7907276f, 4.95974874f, 18.7950172f},
+      {-19.7906818f, 4.96289015f, 18.7925224f}, {-19.8003731f, 5.31700897f, 18.5261574f},
+      {-19.7217617f, 5.38086653f, 17.4459553f}, {-19.800354f, 5.31686068f, 18.5262642f},
+      {-19.6980438f, 5.17861414f, 17.4356995f}, {-19.7886105f, 5.10485649f, 18.6805992f},
+      {-19.7247944f, 5.39723682f, 17.4467049f}, {-19.7248859f, 5.39773083f, 17.4467278f},
+      {-18.2366161f, 5.62587833f, 17.5685177f}, {-19.7081718f, 5.26497793f, 17.4400787f},
+      {-19.7081909f, 5.26515198f, 17.4400883f}, {-18.2079563f, 5.42765331f, 17.5588589f},
+      {-19.6957436f, 5.13172865f, 17.4330883f}, {-19.6957645f, 5.13214302f, 17.4331112f},
+      {-18.1919174f, 5.2280612f, 17.5482006f},  {-19.6890182f, 4.99466133f, 17.425457f},
+      {-19.6890697f, 4.99571705f, 17.4255142f}, {-18.1886101f, 5.02350426f, 17.5363216f},
+      {-19.7217941f, 5.38104248f, 17.4459648f}, {-19.8067551f, 5.36933136f, 18.488905f},
+      {-19.6980648f, 5.17879534f, 17.4357071f}, {-19.7937584f, 5.20044184f, 18.6091614f},
+      {-19.6879044f, 4.97195101f, 17.4241924f}, {-18.1988316f, 4.81472445f, 17.5232067f},
+      {-19.790741f, 4.95893478f, 18.7956638f},  {-19.7891159f, 5.06722212f, 18.7096863f},
+      {-19.7891216f, 5.06688833f, 18.7099514f}, {-19.7970676f, 5.26188469f, 18.5632401f},
+      {-19.8051205f, 5.35592985f, 18.4984455f}, {-19.7886925f, 5.0954299f, 18.6872902f},
+      {-19.7911053f, 5.15118074f, 18.6459789f}, {-19.7910023f, 4.94149256f, 18.8095112f},
+      {-19.7918167f, 4.8872757f, 18.8525562f}};
+  static constexpr int kTriangles[][3] = {
+      {0, 1, 2},    {3, 0, 4},    {0, 5, 1},    {6, 5, 0},    {0, 7, 8},    {9, 0, 10},
+      {11, 0, 12},  {13, 14, 15}, {8, 16, 17},  {18, 19, 20}, {21, 22, 23}, {24, 25, 26},
+      {27, 28, 29}, {30, 18, 23}, {22, 14, 23}, {14, 30, 23}, {30, 31, 18}, {3, 18, 31},
+      {23, 18, 20}, {32, 21, 26}, {25, 16, 26}, {16, 32, 26}, {9, 32, 33},  {10, 21, 9},
+      {22, 15, 14}, {26, 21, 23}, {34, 27, 35}, {34, 36, 27}, {11, 27, 36}, {37, 24, 38},
+      {25, 17, 16}, {28, 38, 24}, {28, 24, 29}, {29, 24, 26}, {35, 27, 29}, {0, 3, 31},
+      {39, 0, 15},  {13, 0, 40},  {40, 0, 31},  {0, 13, 15},  {14, 13, 30}, {13, 40, 30},
+      {18, 3, 19},  {19, 3, 4},   {0, 2, 4},    {0, 17, 41},  {8, 17, 0},   {16, 8, 32},
+      {32, 8, 7},   {25, 37, 41}, {7, 0, 42},   {0, 33, 42},  {32, 9, 21},  {0, 9, 33},
+      {0, 39, 10},  {21, 10, 22}, {0, 11, 36},  {43, 6, 0},   {43, 44, 6},  {36, 43, 0},
+      {44, 43, 34}, {34, 43, 36}, {27, 11, 28}, {28, 12, 38}, {28, 11, 12}, {0, 41, 37},
+      {37, 38, 0},  {24, 37, 25}};
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
+  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
+  return mesh;
+}
+
+// Where a fine facet is left that no change takes out, 43 mm away, the changes run again with folds
+// let in; the strip's needles still go without a fold, which rounding into the file makes cross
+// (a fold let in there made 5 pairs of crossing facets).
+TEST(TemplateAnywhere, FacetsFoldOnlyNearAFineFacetThatNoChangeTakesOut) {
+  CFlatMesh mesh = stripOfNeedles();
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 24);
+  ASSERT_GT(sharpestFold(mesh), kCorner);
+  // A needle with no neighbour: nothing can change it.
+  const int a = mesh.addVertex(Point3f(23.2f, 2, 21)),
+            b = mesh.addVertex(Point3f(23.2f, 2.0005f, 21)),
+            c = mesh.addVertex(Point3f(23.3f, 2, 21));
+  mesh.addPolygon(std::array{a, b, c});
+  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
+  EXPECT_EQ(done.left, 1);
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 1);
+  EXPECT_GT(sharpestFold(mesh), kCorner);
+  C3DTransformation back;
+  back.translation = Vec3d(0, 192, 0);
+  transformMesh(mesh, back);
+  EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+}
+
 // Turned and moved to where floats lie 30 nm apart.
 C3DTransformation turnedFarAway() {
   C3DTransformation motion;

@@ -18,13 +18,18 @@ constexpr int kMostPasses = 8;
 
 FineFacetRemoval::FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
                                    const FacetChangeCheck& keeps, int firstPolygon,
-                                   std::span<const int> marked, bool folds)
+                                   std::span<const int> marked, std::span<const Corners> foldsNear)
     : m_mesh(mesh),
       m_shortest(shortest),
       m_leastAngle(leastAngle),
       m_keeps(keeps),
-      m_firstPolygon(firstPolygon),
-      m_folds(folds) {
+      m_firstPolygon(firstPolygon) {
+  for (const Corners& near : foldsNear) {
+    Box3f box(near[0], near[1]);
+    box.include(near[2]);
+    box.widen(static_cast<float>(std::ranges::max(::shapeOf(near[0], near[1], near[2]).sides)));
+    m_foldsWithin.push_back(box);
+  }
   // Corners at one place are one vertex, as a file has them.
   mesh.mergeIdenticalVertices();
   const auto points = mesh.vertices();
@@ -104,7 +109,12 @@ FineFacets FineFacetRemoval::run() {
       if (m_alive[t] && isFine(m_triangles[t])) fine.push_back(t);
     }
   }
-  for (const int t : fine) done.left += m_alive[t] && isFine(m_triangles[t]);
+  for (const int t : fine) {
+    if (!m_alive[t] || !isFine(m_triangles[t])) continue;
+    ++done.left;
+    const Triangle& c = m_triangles[t];
+    m_left.push_back({m_points[c[0]], m_points[c[1]], m_points[c[2]]});
+  }
   return done;
 }
 
@@ -294,10 +304,12 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
   // A fold finer than the least corner that a change makes is mostly changed again by the changes
   // after it, and the solid is judged again where it is written. Where the changes that fold
   // nothing leave fine triangles, as where the shortest side is the tip of a fin whose two sheets
-  // meet at less than the least corner, the changes run again from the start with folds allowed,
-  // and the better of the two is kept.
+  // meet at less than the least corner, the changes run again from the start with folds allowed
+  // near those triangles, and the better of the two is kept. Elsewhere a fold takes out nothing
+  // that the changes without it leave, and where floats are coarser, rounding makes it cross.
   if (done.left > 0) {
-    FineFacetRemoval folding(mesh, shortest, leastAngle, keeps, firstPolygon, marked, true);
+    FineFacetRemoval folding(mesh, shortest, leastAngle, keeps, firstPolygon, marked,
+                             removal.left());
     FineFacets folded = folding.run();
     if (folded.left <= done.left) {
       folding.write(folded);

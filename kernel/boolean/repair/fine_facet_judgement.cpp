@@ -61,15 +61,28 @@ double FineFacetRemoval::foldOf(std::span<const Triangle> triangles, const Chang
 
 // Whether the change folds a triangle back onto its neighbour, the two turned towards each other
 // by less than the least corner and more than any there were before: such a wedge is as fine as
-// a fine corner, and where floats are coarser, rounding makes its two sheets cross.
+// a fine corner, and where floats are coarser, rounding makes its two sheets cross. Only near
+// fine triangles that changes without folds left may a change fold.
 bool FineFacetRemoval::foldsBack(const Change& change) const {
-  if (m_folds) return false;
   const double after = foldOf(change.added, change);
   if (after <= std::cos(m_leastAngle)) return false;
   std::vector<Triangle> before;
   before.reserve(change.gone.size());
   for (const int t : change.gone) before.push_back(m_triangles[t]);
-  return after > foldOf(before, Change{});
+  return after > foldOf(before, Change{}) && !mayFold(change);
+}
+
+// Whether a corner of the triangles that the change leaves lies where folds are let in.
+bool FineFacetRemoval::mayFold(const Change& change) const {
+  for (const Triangle& c : change.added) {
+    for (const int corner : c) {
+      const Point3f at = placeOf(corner, change);
+      if (std::ranges::any_of(m_foldsWithin, [&](const Box3f& box) { return box.contains(at); })) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // Whether the change leaves a flat triangle, turns one over against those it replaces, folds one

@@ -22,10 +22,11 @@ class FineFacetRemoval {
   using Corners = std::array<Point3f, 3>;
 
   /// Looks at the triangles among the polygons from `firstPolygon` on.
-  /// Where `folds` is set, a change may fold a triangle back onto its neighbour.
+  /// Near the triangles of `foldsNear`, within the longest side of each, a change may fold a
+  /// triangle back onto its neighbour.
   FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
                    const FacetChangeCheck& keeps, int firstPolygon = 0,
-                   std::span<const int> marked = {}, bool folds = false);
+                   std::span<const int> marked = {}, std::span<const Corners> foldsNear = {});
   /// How many triangles are fine before `run`.
   int fineCount();
   /// Makes the changes; the mesh is left as it was until `write`.
@@ -33,6 +34,8 @@ class FineFacetRemoval {
   /// Puts the changes that `run` made into the mesh. The triangles that changes put in are the
   /// only ones whose corners moved.
   void write(FineFacets& done);
+  /// The fine triangles that `run` left.
+  const std::vector<Corners>& left() const { return m_left; }
 
  private:
   // A living triangle that is fine or was marked to go.
@@ -68,6 +71,7 @@ class FineFacetRemoval {
   std::optional<Triangle> acrossOf(const Change& change, int a, int b) const;
   double foldOf(std::span<const Triangle> triangles, const Change& change) const;
   bool foldsBack(const Change& change) const;
+  bool mayFold(const Change& change) const;
   bool isSound(const Change& change) const;
   Placed placedOf(const Triangle& c, const Change& change) const;
   bool accepted(const Change& change) const;
@@ -95,8 +99,9 @@ class FineFacetRemoval {
   double m_leastAngle;
   const FacetChangeCheck& m_keeps;
   int m_firstPolygon;
-  bool m_folds;
-  int m_given = 0;  ///< How many triangles the mesh had.
+  std::vector<Box3f> m_foldsWithin;  ///< Where folds are let in.
+  std::vector<Corners> m_left;       ///< The fine triangles that `run` left.
+  int m_given = 0;                   ///< How many triangles the mesh had.
   double m_sineOfLeast = std::sin(m_leastAngle);
   std::vector<Point3f> m_points;
   std::vector<Triangle> m_triangles;
