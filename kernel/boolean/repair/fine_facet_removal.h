@@ -22,8 +22,8 @@ class FineFacetRemoval {
   using Corners = std::array<Point3f, 3>;
 
   /// Looks at the triangles among the polygons from `firstPolygon` on.
-  /// Near the triangles of `foldsNear`, within the longest side of each, a change may fold a
-  /// triangle back onto its neighbour.
+  /// Near the triangles of `foldsNear`, in the box of each widened by its longest side, a change
+  /// may fold a triangle back onto its neighbour.
   FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
                    const FacetChangeCheck& keeps, int firstPolygon = 0,
                    std::span<const int> marked = {}, std::span<const Corners> foldsNear = {});
