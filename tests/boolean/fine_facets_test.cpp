@@ -196,6 +196,52 @@ TEST(TemplateAnywhere, ANeedleWhoseSideACapTipBlocksCollapsesAfterTheTip) {
   expectCleanSolid(mesh, volume);
 }
 
+// The top of a box holds a needle on a side of 5 µm whose third corner has three triangles only:
+// the needle and two slivers inside a needle of 0.07° on the same side, across which lies one of
+// 0.14°.
+CFlatMesh boxWithANeedleInASliver() {
+  CFlatMesh mesh = boxMesh(Point3f(-5, -5, -10), Point3f(5, 5, 0));
+  mesh.deletePolygons(std::array{2, 3});
+  // The top's corners are 4, 5, 7 and 6, anticlockwise seen from above.
+  const auto at = [&](double x, double y) { return mesh.addVertex(Point3f(Vec3d(x, y, 0))); };
+  const int a = at(0, 0), b = at(0.005, 0), tip = at(0.0025, 3), far = at(0.0025, 4);
+  const int below = at(0.0025, -2);
+  for (const std::array<int, 3>& t : {std::array{a, b, tip},
+                                      {b, far, tip},
+                                      {far, a, tip},
+                                      {b, a, below},
+                                      {4, 5, below},
+                                      {4, below, a},
+                                      {5, b, below},
+                                      {5, 7, b},
+                                      {7, far, b},
+                                      {7, 6, far},
+                                      {6, a, far},
+                                      {6, 4, a}}) {
+    mesh.addPolygon(t);
+  }
+  return mesh;
+}
+
+// Where the check lets a corner with three triangles give way to one but refuses the collapse that
+// was to follow, as a clearance may, the corner's going is a change like any other: the mesh holds
+// it, and the needle in the three triangles' place is told as left. Not counted, the mesh stayed
+// as it was, with its three fine triangles, and none was told as left.
+TEST(TemplateAnywhere, ACornerThatGoesBeforeARefusedCollapseIsWrittenAndCounted) {
+  CFlatMesh mesh = boxWithANeedleInASliver();
+  ASSERT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 3);
+  const auto oneForAny = [](std::span<const std::array<Point3f, 3>>,
+                            std::span<const std::array<Point3f, 3>> after) {
+    return after.size() == 1;
+  };
+  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, oneForAny);
+  EXPECT_EQ(done.left, 1);
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 1);
+  EXPECT_EQ(mesh.getNumberOfPolygons(), 20);
+  EXPECT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
+}
+
 // A piece of a surface closed by a cone from its open sides to a point 0.05 mm behind its middle.
 template <std::size_t Corners, std::size_t Triangles>
 CFlatMesh closedByACone(const float (&corners)[Corners][3], const int (&triangles)[Triangles][3]) {

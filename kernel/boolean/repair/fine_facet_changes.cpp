@@ -79,8 +79,12 @@ FineFacets FineFacetRemoval::run() {
   FineFacets done;
   fineCount();
   std::vector<int> fine = std::move(*m_fine);
+  // A corner that went for a collapse that then failed is a change too.
+  const auto changes = [&] {
+    return done.collapsed + done.flipped + done.stretched + m_cornersGone;
+  };
   for (int pass = 0; pass < kMostPasses && !fine.empty(); ++pass) {
-    const int before = done.collapsed + done.flipped + done.stretched;
+    const int before = changes();
     const int first = static_cast<int>(m_triangles.size());
     for (const int t : fine) {
       if (!isTaken(t)) continue;
@@ -102,13 +106,14 @@ FineFacets FineFacetRemoval::run() {
         ++done.stretched;
       }
     }
-    if (done.collapsed + done.flipped + done.stretched == before) break;
+    if (changes() == before) break;
     // Those that stay fine, and those that the changes made, are looked at again.
     std::erase_if(fine, [&](int t) { return !isTaken(t); });
     for (int t = first; t < std::ssize(m_triangles); ++t) {
       if (m_alive[t] && isFine(m_triangles[t])) fine.push_back(t);
     }
   }
+  done.collapsed += m_cornersGone;
   for (const int t : fine) {
     if (!m_alive[t] || !isFine(m_triangles[t])) continue;
     ++done.left;

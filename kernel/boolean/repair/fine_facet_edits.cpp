@@ -44,7 +44,10 @@ bool FineFacetRemoval::collapseShortest(int t, const Shape& shape) {
   const int a = c[k], b = c[(k + 1) % 3];
   if (tryCollapse(a, b)) return true;
   for (const int tip : {c[(k + 2) % 3], opposite(b, a)}) {
-    if (tip >= 0 && removeTip(tip) && tryCollapse(a, b)) return true;
+    if (tip < 0 || !removeTip(tip)) continue;
+    if (tryCollapse(a, b)) return true;
+    // The corner stays gone: one sound triangle holds the place of its three.
+    ++m_cornersGone;
   }
   // A third corner joined to both ends keeps the surface from staying manifold: the side from
   // one end to it is flipped away first, and back where the collapse still fails.

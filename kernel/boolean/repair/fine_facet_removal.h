@@ -102,6 +102,7 @@ class FineFacetRemoval {
   std::vector<Box3f> m_foldsWithin;  ///< Where folds are let in.
   std::vector<Corners> m_left;       ///< The fine triangles that `run` left.
   int m_given = 0;                   ///< How many triangles the mesh had.
+  int m_cornersGone = 0;             ///< Corners that went for a collapse that then failed.
   double m_sineOfLeast = std::sin(m_leastAngle);
   std::vector<Point3f> m_points;
   std::vector<Triangle> m_triangles;

@@ -16,7 +16,7 @@ using FacetChangeCheck = std::function<bool(std::span<const std::array<Point3f, 
 
 /// What `removeFineFacets` did, and the fine triangles that are left.
 struct FineFacets {
-  int collapsed = 0;  ///< Edges.
+  int collapsed = 0;  ///< Edges, and corners of three triangles that gave way to one.
   int flipped = 0;    ///< Caps, by a flip or by moving their corner onto their long side.
   int stretched = 0;  ///< Short sides whose end moved away where they could not collapse.
   int replaced = 0;   ///< Patches round fine triangles that no change of one edge took out.
