@@ -1329,6 +1329,26 @@ TEST_F(TemplateExport, TheBatchExportWritesTheTemplateInCaseCoordinatesBesideThe
   EXPECT_LT(distance(centreOf(readStl(written[0].filePath())), &inCase.x), 1e-3);
 }
 
+// A template computed again goes in after a copy of the one before it: the batch prints the jaw's
+// template, not the copy that comes first.
+TEST_F(TemplateExport, TheBatchExportPrintsTheJawsTemplateBeforeACopyOfAnEarlierOne) {
+  place(addMesh(model, "Stent-old"), ballStoredUnder(kGuidePlacement, guideSeat), kGuidePlacement);
+  model.removeObject(model.findObjectsByName(QStringLiteral("StentLJ")).front());
+  place(addMesh(model, "StentLJ"), ballStoredUnder(kStentPlacement, seat), kStentPlacement);
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  ScriptedPrompts quiet;
+  oxaDocument batch;
+  QString error;
+  const QString caseFolder = qPath(folder / "4711");
+  const QFileInfoList written =
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error);
+  ASSERT_EQ(written, QFileInfoList{QFileInfo(caseFolder + "/4711-Stent.stl")})
+      << error.toStdString();
+  const ON_3dPoint inCase = kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]);
+  EXPECT_LT(distance(centreOf(readStl(written[0].filePath())), &inCase.x), 1e-3);
+}
+
 /// Case 4711 with a template on each jaw, saved: the upper one seats elsewhere and was designed for
 /// a printer of its own.
 class TemplatesOfBothJaws : public TemplateExport {

@@ -52,7 +52,8 @@ struct PrintedTemplate {
 };
 
 // Each jaw's computed template where the case holds both: the first of them alone would print one
-// jaw's template under the case's one name and leave the other out.
+// jaw's template under the case's one name and leave the other out. A jaw's computed template
+// goes before any other template.
 std::vector<PrintedTemplate> findPrintableTemplates(const oxaDocument& model) {
   const std::vector<oxaPolyData*> surfaces = model.getPolyDataList(Scope::CurrentVersion);
   const auto jaws = [&](bool upper) -> oxaPolyData* {
@@ -66,6 +67,9 @@ std::vector<PrintedTemplate> findPrintableTemplates(const oxaDocument& model) {
   oxaPolyData* lower = jaws(false);
   oxaPolyData* upper = jaws(true);
   if (lower && upper) return {{lower, QStringLiteral("LJ")}, {upper, QStringLiteral("UJ")}};
+  // A template computed again goes in after the objects there before it, so a copy of the earlier
+  // one under another "Stent" name would come first.
+  if (lower || upper) return {{lower ? lower : upper, {}}};
   if (oxaPolyData* found = findPrintableTemplate(surfaces)) return {{found, {}}};
   return {};
 }

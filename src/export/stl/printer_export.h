@@ -14,12 +14,12 @@ QString printerStentPath(const QString& folder, const QString& printerName, int 
                          const QString& jaw = {});
 
 /// Loads the case in `caseFolder` into `model` and writes its template, in the case's coordinates,
-/// beside the geometry file; where the case holds a computed template on each jaw, each to a file
-/// of its own that names its jaw. Empty when nothing was written; `error` then says why. Every
-/// template is judged before any file is written, so that a refused one leaves none. The case
-/// itself is neither marked nor saved. `warning`, when given, gets what the user should know of
-/// the files that were written: the fine facets that a template keeps in its coordinates; else it
-/// is emptied.
+/// beside the geometry file: a jaw's computed template before any other "Stent" object; where the
+/// case holds a computed template on each jaw, each to a file of its own that names its jaw. Empty
+/// when nothing was written; `error` then says why. Every template is judged before any file is
+/// written, so that a refused one leaves none. The case itself is neither marked nor saved.
+/// `warning`, when given, gets what the user should know of the files that were written: the fine
+/// facets that a template keeps in its coordinates; else it is emptied.
 QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
                                     const CaseEnvironment& environment, QString& error,
                                     QString* warning = nullptr);
