@@ -92,7 +92,8 @@ const FixedText kFixedTexts[] = {
     {ExportStent,
      QT_TRANSLATE_NOOP("HelpWindow",
                        "Choose a file: the calculated template is written as a closed STL "
-                       "mesh, ready to be printed")},
+                       "mesh, ready to be printed, and the jaw's reduction guide beside it; "
+                       "where either cannot be printed, neither is written")},
     {ExportCreatePO, QT_TRANSLATE_NOOP("HelpWindow",
                                        "An order for the drilling template of this planning is "
                                        "prepared. Check the order before you send it")},
