@@ -442,14 +442,14 @@ CFlatMesh capAcrossFromALongNeedle() {
   return mesh;
 }
 
-// The signed volume of the cones from the origin to the facets: for two surfaces with one rim, it
+// The signed volume of the cones from `apex` to the facets: for two surfaces with one rim, it
 // differs by the volume between them.
-double volumeUnder(const CFlatMesh& mesh) {
+double volumeUnder(const CFlatMesh& mesh, const Point3d& apex = {}) {
   double volume = 0;
   for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
     const auto c = mesh.getPolygonVertices(polygon);
-    const Vec3d p(Point3d(mesh.getVertex(c[0]))), q(Point3d(mesh.getVertex(c[1]))),
-        r(Point3d(mesh.getVertex(c[2])));
+    const Vec3d p = Point3d(mesh.getVertex(c[0])) - apex, q = Point3d(mesh.getVertex(c[1])) - apex,
+                r = Point3d(mesh.getVertex(c[2])) - apex;
     volume += dot(p, cross(q, r)) / 6;
   }
   return volume;
@@ -678,6 +678,48 @@ TEST(TemplateAnywhere, FacetsFoldOnlyNearAFineFacetThatNoChangeTakesOut) {
   back.translation = Vec3d(0, 192, 0);
   transformMesh(mesh, back);
   EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+}
+
+// A piece of a template 200 mm from the origin, as rounding to the file's floats left it: at the
+// tip of a flap whose two sheets lie back to back, 0.13 µm apart, a cap 131 µm long whose least
+// corner rounding made 0.0994°. Only the collapse of its short side takes it out, and that trims
+// the flap's tip by 17 µm. The piece is open: its rim stays. `scale` makes it as many times larger
+// about the tip, the flap as many times thicker, with the same corners.
+CFlatMesh capAtTheTipOfAFlap(double scale = 1) {
+  static constexpr double kCorners[][3] = {
+      {-18.9687939, -13.3115101, 221.49704},  {-18.8895054, -13.381608, 221.49147},
+      {-18.8516407, -13.2887688, 221.560822}, {-18.8461609, -13.3230553, 221.543549},
+      {-18.8448906, -13.2919741, 221.56192},  {-18.8421154, -13.2936907, 221.562149},
+      {-18.8357773, -13.3221884, 221.541504}, {-18.8261242, -13.2956724, 221.567963}};
+  static constexpr int kTriangles[][3] = {{6, 0, 3}, {1, 6, 3}, {3, 0, 2}, {1, 5, 2}, {3, 5, 7},
+                                          {1, 3, 7}, {5, 1, 7}, {2, 5, 4}, {3, 2, 4}, {4, 5, 3}};
+  const Vec3d tip(kCorners[7][0], kCorners[7][1], kCorners[7][2]);
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : kCorners) {
+    mesh.addVertex(Point3f(Point3d(tip + scale * (Vec3d(x, y, z) - tip))));
+  }
+  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
+  return mesh;
+}
+
+// A flap thinner than the shortest side loses its tip where that is what takes a fine facet out:
+// the surface moves there by more than a change may move a solid's, but what goes holds no
+// material. A flap 20 times larger, 2.6 µm thick, keeps its tip and the fine facet.
+TEST(TemplateAnywhere, TheTipOfAFlapGoesOnlyWhereTheFlapIsThinnerThanTheShortestSide) {
+  for (const double scale : {1.0, 20.0}) {
+    SCOPED_TRACE(scale);
+    CFlatMesh mesh = capAtTheTipOfAFlap(scale);
+    ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 1);
+    // Measured from beside the piece, where doubles hold its cones to 1e-16 mm³.
+    const Point3d apex(mesh.getVertex(0));
+    const double volume = volumeUnder(mesh, apex);
+    const FineFacets done = changeFineFacets(mesh, kSide, kCorner, movesNoCornerFar);
+    EXPECT_EQ(done.left, scale == 1 ? 0 : 1);
+    EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), done.left);
+    // The tip held 290 µm² of the flap, 0.1 µm thick.
+    EXPECT_NEAR(volumeUnder(mesh, apex), volume, 3e-8);
+    EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+  }
 }
 
 // Turned and moved to where floats lie 30 nm apart.

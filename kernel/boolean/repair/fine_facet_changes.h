@@ -30,11 +30,11 @@ Shape shapeOf(const Point3f& a, const Point3f& b, const Point3f& c);
 double leastAngleOf(const Point3f& a, const Point3f& b, const Point3f& c);
 
 /// Takes the fine triangles among the polygons from `firstPolygon` on out by the local changes of
-/// `removeFineFacets`, each sound, within 10 µm of the surface it replaces and accepted by `keeps`,
-/// and leaves those that no such change takes out; `replaced` stays 0. The triangles among `marked`
-/// go the same way though they are not fine; `left` counts the fine ones only. Corners at one place
-/// are welded first; `started`, where given, is then told how many triangles are fine, before any
-/// change.
+/// `removeFineFacets`, each sound, within 10 µm of the surface it replaces (which may lie farther
+/// only where it is a fin thinner than `shortest`) and accepted by `keeps`, and leaves those that
+/// no such change takes out; `replaced` stays 0. The triangles among `marked` go the same way
+/// though they are not fine; `left` counts the fine ones only. Corners at one place are welded
+/// first; `started`, where given, is then told how many triangles are fine, before any change.
 FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             const FacetChangeCheck& keeps, int firstPolygon = 0,
                             const std::function<void(int fine)>& started = {},

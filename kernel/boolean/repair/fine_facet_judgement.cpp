@@ -15,6 +15,29 @@ namespace {
 // is; a long side that collapses across a crease, or a flip there, would cut the solid instead.
 constexpr double kMostMoved = 0.01;
 
+Vec3d normalOf(const std::array<Point3d, 3>& triangle) {
+  return cross(triangle[1] - triangle[0], triangle[2] - triangle[0]);
+}
+
+// Whether the point lies within `thinnest` of two of the triangles that lie back to back, turned
+// towards each other by no more than a fin that thickens by `thinnest` over `kMostMoved`: there the
+// surface is a fin or a slit that thin. At a solid's edge the two sides part wider, and a point
+// near both may stand for what a change would cut away.
+bool liesOnAThinFin(const Point3d& point, std::span<const std::array<Point3d, 3>> triangles,
+                    double thinnest) {
+  const double widest = std::cos(std::asin(std::min(1.0, thinnest / kMostMoved)));
+  std::vector<Vec3d> near;
+  for (const auto& [a, b, c] : triangles) {
+    if ((point - closestOnTriangle(point, a, b, c)).length() > thinnest) continue;
+    const Vec3d normal = normalOf({a, b, c});
+    for (const Vec3d& other : near) {
+      if (-dot(normal, other) >= widest * normal.length() * other.length()) return true;
+    }
+    near.push_back(normal);
+  }
+  return false;
+}
+
 }  // namespace
 
 // The triangle that has the side from `a` to `b` where the change leaves the mesh, among those
@@ -143,9 +166,11 @@ bool FineFacetRemoval::accepted(const Change& change) const {
 }
 
 // Whether the surface that the change leaves lies within `kMostMoved` of the one it takes away,
-// and that one within as much of it. Where the change moves each corner by no more, each point
-// of the surface moves by no more; else, as for a flip or a corner that goes, the corners, the
-// middles of the sides and the middle of each triangle are measured against the other surface.
+// and that one within as much of it, but where it is a fin thinner than the shortest side: there
+// the change trims the fin's edge, and what goes is no material. Where the change moves each
+// corner by no more, each point of the surface moves by no more; else, as for a flip or a corner
+// that goes, the corners, the middles of the sides and the middle of each triangle are measured
+// against the other surface.
 bool FineFacetRemoval::keepsTheSurface(const Change& change) const {
   if (change.moved >= 0) {
     const Point3d to(change.to);
@@ -166,11 +191,13 @@ bool FineFacetRemoval::keepsTheSurface(const Change& change) const {
   after.reserve(change.added.size());
   for (const int t : change.gone) before.push_back(cornersOf(m_triangles[t], Change{}));
   for (const Triangle& c : change.added) after.push_back(cornersOf(c, change));
-  return liesNear(after, before) && liesNear(before, after);
+  return liesNear(after, before) && liesNear(before, after, m_shortest);
 }
 
+// A point that lies farther from the surface may still lie within `thinnest` of two of the
+// triangles back to back.
 bool FineFacetRemoval::liesNear(std::span<const std::array<Point3d, 3>> triangles,
-                                std::span<const std::array<Point3d, 3>> surface) {
+                                std::span<const std::array<Point3d, 3>> surface, double thinnest) {
   const auto near = [&](const Point3d& p) {
     return std::ranges::any_of(surface, [&](const std::array<Point3d, 3>& q) {
       return (p - closestOnTriangle(p, q[0], q[1], q[2])).length() <= kMostMoved;
@@ -180,7 +207,10 @@ bool FineFacetRemoval::liesNear(std::span<const std::array<Point3d, 3>> triangle
     const Vec3d pa(a), pb(b), pc(c);
     for (const Vec3d& point :
          {pa, pb, pc, 0.5 * (pa + pb), 0.5 * (pb + pc), 0.5 * (pc + pa), (pa + pb + pc) / 3.0}) {
-      if (!near(Point3d(point))) return false;
+      if (!near(Point3d(point)) &&
+          (thinnest <= 0 || !liesOnAThinFin(Point3d(point), triangles, thinnest))) {
+        return false;
+      }
     }
   }
   return true;

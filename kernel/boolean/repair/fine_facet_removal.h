@@ -77,7 +77,7 @@ class FineFacetRemoval {
   bool accepted(const Change& change) const;
   bool keepsTheSurface(const Change& change) const;
   static bool liesNear(std::span<const std::array<Point3d, 3>> triangles,
-                       std::span<const std::array<Point3d, 3>> surface);
+                       std::span<const std::array<Point3d, 3>> surface, double thinnest = 0);
   double worstAngle(const Change& change) const;
   bool canCollapse(int a, int b) const;
 
