@@ -39,6 +39,9 @@ TEST(StlFileNames, ThePrinterAndTheGuideNameTheirFiles) {
   // Without ".stl" the guide would have taken the template's own file.
   EXPECT_EQ(radiologicalGuidePath("/out/CASE.STL"), "/out/CASE.STL-rguide.stl");
   EXPECT_EQ(radiologicalGuidePath("/out/case"), "/out/case-rguide.stl");
+  // The guide lies beside the template, whatever the folders are called.
+  EXPECT_EQ(radiologicalGuidePath("/out/prints.stl/case.stl"), "/out/prints.stl/case-rguide.stl");
+  EXPECT_EQ(radiologicalGuidePath("C:\\prints.stl\\case"), "C:\\prints.stl\\case-rguide.stl");
 }
 
 TEST(StlFileNames, NothingIsWrittenWithoutANameOrTriangles) {

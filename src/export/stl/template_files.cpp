@@ -2,6 +2,8 @@
 
 #include <vtkPolyData.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -16,10 +18,15 @@ ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform
 }
 
 QString radiologicalGuidePath(const QString& stentPath) {
+  // Only the file's name changes: a folder named with ".stl" would send the guide elsewhere.
+  const qsizetype start =
+      std::max(stentPath.lastIndexOf(QLatin1Char('/')), stentPath.lastIndexOf(QLatin1Char('\\'))) +
+      1;
+  const QString name = stentPath.mid(start);
   const QString guide =
-      QString(stentPath).replace(QStringLiteral(".stl"), QStringLiteral("-rguide.stl"));
+      QString(name).replace(QStringLiteral(".stl"), QStringLiteral("-rguide.stl"));
   // A name without ".stl" (none, or ".STL") would put the guide in the template's own file.
-  return guide == stentPath ? stentPath + QStringLiteral("-rguide.stl") : guide;
+  return stentPath.left(start) + (guide == name ? name + QStringLiteral("-rguide.stl") : guide);
 }
 
 namespace {

@@ -32,8 +32,9 @@ struct TemplateFiles {
 /// after the surface's own, so that the file lies on the scan's original file.
 ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform>& modelPlacement);
 
-/// The chosen name with every ".stl" replaced by "-rguide.stl"; a name without ".stl" gets
-/// "-rguide.stl" appended, so that the guide never takes the template's file.
+/// The chosen name with every ".stl" of the file's name (not of its folders) replaced by
+/// "-rguide.stl"; a name without ".stl" gets "-rguide.stl" appended, so that the guide never takes
+/// the template's file.
 QString radiologicalGuidePath(const QString& stentPath);
 
 struct WrittenFiles {
