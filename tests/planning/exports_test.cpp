@@ -936,6 +936,20 @@ TEST_F(PlanningExport, AnExportOfALockedVersionLeavesItsMarksOnDiskAndNothingToA
   EXPECT_TRUE(session.isModified());
 }
 
+// The lab's further files go beside the planning's, whatever the chosen folder is called.
+TEST_F(PlanningExport, TheAbutmentsGoBesideInAFolderNamedWithStl) {
+  oxaImplant& planned = *getImplants(model, Scope::CurrentVersion).front();
+  ASSERT_TRUE(planned.setLength1Abutment(2) && planned.setLength2Abutment(4) &&
+              planned.setDiamAbutment(3));
+  const QString chosen = qPath(folder / "prints.stl");
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  prompts.files = {{chosen}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+  const auto [exportFolder, name] = exported(chosen);
+  EXPECT_TRUE(QFile::exists(exportFolder + '/' + name + "-all-abutments.stl"))
+      << QDir(exportFolder).entryList().join(' ').toStdString();
+}
+
 TEST_F(PlanningExport, ScanPostsAndAbutmentsGoBesideInTheSameFrame) {
   auto [exportFolder, name] = exportWithAbutment(15);
   const QString base = exportFolder + '/' + name;

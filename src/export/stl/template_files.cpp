@@ -2,8 +2,6 @@
 
 #include <vtkPolyData.h>
 
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QFile>
 
@@ -11,6 +9,7 @@
 #include "export/stl/transformed_stl.h"
 #include "guide/compute/template_file.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "support/files/files.h"
 
 ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform>& modelPlacement) {
   if (!modelPlacement) return placement;
@@ -18,15 +17,10 @@ ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform
 }
 
 QString radiologicalGuidePath(const QString& stentPath) {
-  // Only the file's name changes: a folder named with ".stl" would send the guide elsewhere.
-  const qsizetype start =
-      std::max(stentPath.lastIndexOf(QLatin1Char('/')), stentPath.lastIndexOf(QLatin1Char('\\'))) +
-      1;
-  const QString name = stentPath.mid(start);
   const QString guide =
-      QString(name).replace(QStringLiteral(".stl"), QStringLiteral("-rguide.stl"));
+      replacedInFileName(stentPath, QStringLiteral(".stl"), QStringLiteral("-rguide.stl"));
   // A name without ".stl" (none, or ".STL") would put the guide in the template's own file.
-  return stentPath.left(start) + (guide == name ? name + QStringLiteral("-rguide.stl") : guide);
+  return guide == stentPath ? stentPath + QStringLiteral("-rguide.stl") : guide;
 }
 
 namespace {

@@ -50,6 +50,7 @@
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/window_interfaces.h"
+#include "support/files/files.h"
 #include "support/prompts/user_prompts.h"
 #include "support/texts/dates.h"
 #include "widgets/sleeve/abutment_geometry.h"
@@ -265,11 +266,12 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
   if (!writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error))
     return false;
   // The lab's further files; the planning counts as written without them.
-  QString scanPosts = path, abutments = path;
-  exportScanPostsStl(scanPosts.replace(QLatin1String(".stl"), QLatin1String("-scanposts.stl")),
-                     exportName, &exportTransform);
-  exportAbutmentsStl(abutments.replace(QLatin1String(".stl"), QLatin1String("-abutments.stl")),
-                     exportName, &exportTransform);
+  exportScanPostsStl(
+      replacedInFileName(path, QStringLiteral(".stl"), QStringLiteral("-scanposts.stl")),
+      exportName, &exportTransform);
+  exportAbutmentsStl(
+      replacedInFileName(path, QStringLiteral(".stl"), QStringLiteral("-abutments.stl")),
+      exportName, &exportTransform);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "support/files/files.h"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
@@ -83,4 +85,10 @@ QString fileNamePart(const QString& text) {
   }
   if (part.isEmpty() || part.count('.') == part.size()) return QStringLiteral("_");
   return part;
+}
+
+QString replacedInFileName(const QString& path, const QString& from, const QString& to) {
+  const qsizetype start =
+      std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+  return path.left(start) + path.mid(start).replace(from, to);
 }

@@ -41,3 +41,7 @@ bool readThroughTemporaryCopy(const QString& path, QTemporaryFile& temporaryFile
 /// control characters, wildcards and quotes) replaced by "_"; a text of dots alone becomes "_" too.
 /// For case ids, object names and printer names that become part of a file name.
 QString fileNamePart(const QString& text);
+
+/// `path` with every `from` in its file's name replaced by `to`, its folders as they are, so that
+/// a file named after another lies beside it. Either separator ends a folder.
+QString replacedInFileName(const QString& path, const QString& from, const QString& to);
