@@ -390,6 +390,19 @@ TEST_F(TemplateFileChecks, ThePlanningsGuideFileIsASolidWhereTheScanLiesFar) {
   EXPECT_TRUE(faults.isClosedSolid()) << faults.intersectingPairs << " crossing pairs";
 }
 
+// An export that stops before a file is chosen blames no open file, whatever an export before it
+// left behind.
+TEST_F(TemplateExport, AnExportWithoutAChosenFileAfterAFailedOneBlamesNoOpenFile) {
+  prompts.files = {{QStringLiteral("/proc/4711-Stent.stl")}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  ASSERT_THAT(prompts.text(), HasSubstr("still open in another application"));
+  prompts.shown.clear();
+  addMesh(model, "Stent-old")->setPolyData(tetrahedron(2));
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_EQ(prompts.fileRequests.size(), 1u);
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open in another application")));
+}
+
 TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) {
   prompts.files = {{}};
   EXPECT_FALSE(doc.exports().exportStentStl(true));

@@ -195,7 +195,11 @@ bool Exports::mayLeaveForProduction() {
 
 // A case id "10805" once diverted both exports to another one; since local cases are numbered
 // too, any case could meet it, so every case takes the same road.
-bool Exports::exportStentStl(bool stent) { return stent ? exportTemplate() : exportPlanning(); }
+bool Exports::exportStentStl(bool stent) {
+  // An attempt is this export's: one that stops before a file is chosen blames no open file.
+  m_exportAttempted = 0;
+  return stent ? exportTemplate() : exportPlanning();
+}
 
 std::optional<TemplateFiles> Exports::collectTemplateFiles() const {
   oxaDocument& model = m_doc.session().model();
