@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <QStringList>
+
 #include <array>
 #include <memory>
 
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/scan_preparation.h"
+#include "guide/compute/sleeve_depth.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/box_mesh.h"
 #include "tests/guide/phantom_design.h"
@@ -145,6 +148,52 @@ TEST(TemplateRefusals, ASleeveSupportThatTheScanLeavesASliverOfIsLeftOutAndNamed
                                         "that its sleeve sits in, too little to hold the sleeve, "
                                         "which is left out: check that the sleeve sits on the "
                                         "model scan.")));
+}
+
+// Implant 46 sunk 6 mm: its sleeve stands 2 mm deep in the gum, while the template keeps enough of
+// its support to hold it. The template looks whole, but it cannot be seated with that sleeve: the
+// user is told which and how far. As planned, no sleeve reaches into the scan.
+TEST(TemplateRefusals, ASleeveThatReachesIntoTheScanIsNamedWithHowFar) {
+  const auto scan = test::phantomScan();
+  GuideSnapshot design = test::phantomDesign(scan);
+  for (const GuideImplantSnapshot& implant : design.implants)
+    EXPECT_EQ(sleeveDepthInScan(*scan, implant), 0) << implant.toothNumber;
+  GuideImplantSnapshot& sunk = test::implantOf(design, 46);
+  const Vec3d axis{sunk.placement[2], sunk.placement[6], sunk.placement[10]};
+  constexpr double kSunk = 6;
+  for (int row = 0; row < 3; ++row) sunk.placement[4 * row + 3] -= kSunk * axis[row];
+  // The wires beside it go down with it.
+  const phantom::ImplantSite& site = *test::siteOf(46);
+  for (GuideElementSnapshot& wire : design.elements) {
+    for (GuidePoint& point : wire.points) {
+      for (const int side : {-1, 1}) {
+        if (point.position == test::besideSleeve(site, side).position)
+          point.position -= kSunk * axis;
+      }
+    }
+  }
+  const double depth = sleeveDepthInScan(*scan, sunk);
+  ASSERT_GT(depth, 1.5);
+  ASSERT_LT(depth, 2.5);
+  // Half a millimetre lower, the sleeve reaches as much further.
+  GuideImplantSnapshot lower = sunk;
+  for (int row = 0; row < 3; ++row) lower.placement[4 * row + 3] -= 0.5 * axis[row];
+  EXPECT_NEAR(sleeveDepthInScan(*scan, lower) - depth, 0.5, 0.05);
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  EXPECT_THAT(result.sleevesLeftOut, testing::IsEmpty())
+      << QStringList(result.warnings.begin(), result.warnings.end()).join('\n').toStdString();
+  EXPECT_THAT(result.warnings,
+              testing::Contains(QString("The sleeve of tooth 46 reaches %1 mm into the model "
+                                        "scan, so the template cannot be seated with it: raise "
+                                        "the sleeve, or check the implant's height and that the "
+                                        "scan lies on the CT.")
+                                    .arg(depth, 0, 'f', 1)));
+  for (const QString& warning : result.warnings) {
+    EXPECT_FALSE(warning.contains("tooth 35") || warning.contains("tooth 36"))
+        << warning.toStdString();
+  }
 }
 
 int longestLoop(const CFlatMesh& mesh) {

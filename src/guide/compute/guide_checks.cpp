@@ -33,6 +33,14 @@ QString supportWithinScanWarning(int tooth) {
       .arg(capitalised(sleeveSupportName(tooth)));
 }
 
+QString sleeveInScanWarning(int tooth, double depth) {
+  return tr("The sleeve of tooth %1 reaches %2 mm into the model scan, so the template cannot be "
+            "seated with it: raise the sleeve, or check the implant's height and that the scan "
+            "lies on the CT.")
+      .arg(tooth)
+      .arg(depth, 0, 'f', 1);
+}
+
 QString supportOnASliverWarning(int tooth, double seat) {
   return tr("%1 lies for the most part within the model scan: the template keeps %2 % of the wall "
             "that its sleeve sits in, too little to hold the sleeve, which is left out: check "

@@ -36,6 +36,8 @@ QString supportWithinScanWarning(int tooth);
 /// The warning for a support of which the template keeps only a sliver: `seat` is the share of
 /// the wall that its sleeve sits in.
 QString supportOnASliverWarning(int tooth, double seat);
+/// The warning for a sleeve that reaches `depth` millimetres into the model scan.
+QString sleeveInScanWarning(int tooth, double depth);
 
 /// How a place of the template is named to the user: by the element that it belongs to and by
 /// how deep below the tips of the teeth it lies.

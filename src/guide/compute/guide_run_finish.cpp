@@ -8,6 +8,7 @@
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/guide_label.h"
+#include "guide/compute/sleeve_depth.h"
 #include "guide/label/imprinted_label.h"
 #include "guide/split/connector_cones.h"
 #include "guide/split/template_split.h"
@@ -235,6 +236,15 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
     const int tooth = m_snapshot.implants[index].toothNumber;
     m_warnings.push_back(hold.touched ? supportOnASliverWarning(tooth, hold.seat)
                                       : supportWithinScanWarning(tooth));
+  }
+  // A sleeve that the template holds but that reaches into the gum or a tooth keeps the template
+  // from seating: it is told with how far, as the template looks whole.
+  constexpr double kSleeveInScan = 0.1;
+  for (const int index : m_supported) {
+    if (m_leftOut.contains(index) || !m_snapshot.scan) continue;
+    const GuideImplantSnapshot& implant = m_snapshot.implants[index];
+    if (const double depth = sleeveDepthInScan(*m_snapshot.scan, implant); depth > kSleeveInScan)
+      m_warnings.push_back(sleeveInScanWarning(implant.toothNumber, depth));
   }
   if (m_supported.empty() ||
       !std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
