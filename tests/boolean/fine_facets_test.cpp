@@ -722,6 +722,39 @@ TEST(TemplateAnywhere, TheTipOfAFlapGoesOnlyWhereTheFlapIsThinnerThanTheShortest
   }
 }
 
+// A piece of a template at a crease, as the computation cut 30 mm along the arch left it with the
+// scan as given: two caps 0.43 mm long, their corners nearly on one line, lie along the crease. The
+// piece is open: its rim stays.
+CFlatMesh capsAlongACrease() {
+  static constexpr float kCorners[][3] = {
+      {-14.3262634f, -28.2315254f, 21.5314045f}, {-14.1971798f, -28.2843971f, 21.6389332f},
+      {-14.4100332f, -28.3688068f, 21.5644932f}, {-14.5430393f, -28.126215f, 21.4195175f},
+      {-14.1109056f, -27.8786507f, 21.4463615f}, {-13.7790852f, -28.0145359f, 21.722765f},
+      {-14.0085268f, -28.3616467f, 21.7960758f}, {-13.997736f, -28.3660736f, 21.8050671f},
+      {-14.0743103f, -28.4564095f, 21.8142414f}};
+  static constexpr int kTriangles[][3] = {{0, 1, 2}, {2, 3, 0}, {0, 4, 5}, {4, 0, 3}, {6, 1, 0},
+                                          {5, 7, 0}, {7, 6, 0}, {8, 2, 1}, {1, 6, 8}};
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
+  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
+  return mesh;
+}
+
+// A cap faces whichever way rounding left its nearly collinear corners, so it makes no fin with a
+// neighbour that faces back onto it: the caps go without the crease losing the 5e-4 mm³, 15 µm
+// deep, that trimming it as a fin's edge cut.
+TEST(TemplateAnywhere, CapsAlongACreaseGoWithoutTrimmingItAsAFin) {
+  CFlatMesh mesh = capsAlongACrease();
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 2);
+  const Point3d apex(mesh.getVertex(3));
+  const double volume = volumeUnder(mesh, apex);
+  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
+  EXPECT_EQ(done.left, 0);
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+  EXPECT_NEAR(volumeUnder(mesh, apex), volume, 1e-6);
+  EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+}
+
 // Turned and moved to where floats lie 30 nm apart.
 C3DTransformation turnedFarAway() {
   C3DTransformation motion;

@@ -19,15 +19,15 @@ Vec3d normalOf(const std::array<Point3d, 3>& triangle) {
   return cross(triangle[1] - triangle[0], triangle[2] - triangle[0]);
 }
 
-// Whether the point lies within `thinnest` of two of the triangles that lie back to back, turned
+// Whether the point lies within `thinnest` of two of the sheets that lie back to back, turned
 // towards each other by no more than a fin that thickens by `thinnest` over `kMostMoved`: there the
 // surface is a fin or a slit that thin. At a solid's edge the two sides part wider, and a point
 // near both may stand for what a change would cut away.
-bool liesOnAThinFin(const Point3d& point, std::span<const std::array<Point3d, 3>> triangles,
+bool liesOnAThinFin(const Point3d& point, std::span<const std::array<Point3d, 3>> sheets,
                     double thinnest) {
   const double widest = std::cos(std::asin(std::min(1.0, thinnest / kMostMoved)));
   std::vector<Vec3d> near;
-  for (const auto& [a, b, c] : triangles) {
+  for (const auto& [a, b, c] : sheets) {
     if ((point - closestOnTriangle(point, a, b, c)).length() > thinnest) continue;
     const Vec3d normal = normalOf({a, b, c});
     for (const Vec3d& other : near) {
@@ -191,13 +191,20 @@ bool FineFacetRemoval::keepsTheSurface(const Change& change) const {
   after.reserve(change.added.size());
   for (const int t : change.gone) before.push_back(cornersOf(m_triangles[t], Change{}));
   for (const Triangle& c : change.added) after.push_back(cornersOf(c, change));
-  return liesNear(after, before) && liesNear(before, after, m_shortest);
+  // A fine triangle's corners lie nearly on one line, which leaves the way it faces to rounding:
+  // it tells no sheet of a fin, and with it a crease would pass for one.
+  std::vector<std::array<Point3d, 3>> sheets;
+  for (const int t : change.gone) {
+    if (!isFine(m_triangles[t])) sheets.push_back(cornersOf(m_triangles[t], Change{}));
+  }
+  return liesNear(after, before) && liesNear(before, after, m_shortest, sheets);
 }
 
 // A point that lies farther from the surface may still lie within `thinnest` of two of the
-// triangles back to back.
+// `sheets` back to back.
 bool FineFacetRemoval::liesNear(std::span<const std::array<Point3d, 3>> triangles,
-                                std::span<const std::array<Point3d, 3>> surface, double thinnest) {
+                                std::span<const std::array<Point3d, 3>> surface, double thinnest,
+                                std::span<const std::array<Point3d, 3>> sheets) {
   const auto near = [&](const Point3d& p) {
     return std::ranges::any_of(surface, [&](const std::array<Point3d, 3>& q) {
       return (p - closestOnTriangle(p, q[0], q[1], q[2])).length() <= kMostMoved;
@@ -208,7 +215,7 @@ bool FineFacetRemoval::liesNear(std::span<const std::array<Point3d, 3>> triangle
     for (const Vec3d& point :
          {pa, pb, pc, 0.5 * (pa + pb), 0.5 * (pb + pc), 0.5 * (pc + pa), (pa + pb + pc) / 3.0}) {
       if (!near(Point3d(point)) &&
-          (thinnest <= 0 || !liesOnAThinFin(Point3d(point), triangles, thinnest))) {
+          (thinnest <= 0 || !liesOnAThinFin(Point3d(point), sheets, thinnest))) {
         return false;
       }
     }

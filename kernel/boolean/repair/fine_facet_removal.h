@@ -77,7 +77,8 @@ class FineFacetRemoval {
   bool accepted(const Change& change) const;
   bool keepsTheSurface(const Change& change) const;
   static bool liesNear(std::span<const std::array<Point3d, 3>> triangles,
-                       std::span<const std::array<Point3d, 3>> surface, double thinnest = 0);
+                       std::span<const std::array<Point3d, 3>> surface, double thinnest = 0,
+                       std::span<const std::array<Point3d, 3>> sheets = {});
   double worstAngle(const Change& change) const;
   bool canCollapse(int a, int b) const;
 
