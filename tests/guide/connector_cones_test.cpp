@@ -14,10 +14,10 @@ struct SplitScene {
   CFlatMesh upper, lower, surface = gridMesh(40);
   std::vector<ConnectorImplant> implants{{{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
 
-  explicit SplitScene(const std::vector<std::pair<float, float>>& stretches) {
+  explicit SplitScene(const std::vector<std::pair<float, float>>& stretches, float bottom = 1) {
     for (const auto& [from, to] : stretches) {
       upper.appendMesh(boxMesh({-4, from, 5}, {4, to, 9}));
-      lower.appendMesh(boxMesh({-4, from, 1}, {4, to, 5}));
+      lower.appendMesh(boxMesh({-4, from, bottom}, {4, to, 5}));
     }
     for (int vertex = 0; vertex < surface.getNumberOfVertices(); ++vertex) {
       surface.setVertex(vertex, surface.getVertex(vertex) - Point3f(20, 20, -5));
@@ -57,6 +57,25 @@ TEST(ConnectorCones, ALineThatFindsBothPartsOnceGivesNoConnector) {
   EXPECT_TRUE(outcome.ok());
   EXPECT_EQ(outcome.connectors, 0);
   EXPECT_EQ(scene.upper.getNumberOfPolygons(), polygons);
+}
+
+// A pin goes 2.1 mm below the surface: where the reduction guide is thinner than that, the pin
+// would reach through its fitting side into the model scan, which lies its clearance below it.
+TEST(ConnectorCones, APinThatWouldReachIntoTheModelScanIsLeftOut) {
+  const CapturedDiagnostics quiet;
+  for (const auto& [bottom, connectors] : {std::pair{2.7f, 1}, {3.0f, 0}, {4.0f, 0}}) {
+    SCOPED_TRACE("guide " + std::to_string(5 - bottom) + " mm thick");
+    SplitScene scene({{-6, 6}}, bottom);
+    CFlatMesh scan = scene.surface;
+    for (int vertex = 0; vertex < scan.getNumberOfVertices(); ++vertex)
+      scan.setVertex(vertex, scan.getVertex(vertex) - Point3f(0, 0, 5 - bottom + 0.075f));
+    const ConnectorOutcome outcome = insertConnectorCones(
+        scene.upper, scene.lower, scene.surface, scene.implants, 5, {0, 0, 1}, &scan, 0.075);
+    ASSERT_TRUE(outcome.ok()) << outcome.failure;
+    EXPECT_EQ(outcome.connectors, connectors);
+    EXPECT_EQ(outcome.intoScan, 1 - connectors);
+    EXPECT_GT(scene.upper.getBoundingBox().min.z(), bottom);
+  }
 }
 
 }  // namespace

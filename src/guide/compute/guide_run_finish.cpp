@@ -180,27 +180,38 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   if (!m_snapshot.workingDirection) {
     for (const ConnectorImplant& implant : m_snapshot.connectorImplants) direction += implant.axis;
   }
-  int connectors = 0;
+  int connectors = 0, intoScan = 0;
   if (direction.length() > 0) {
     const ConnectorOutcome outcome = insertConnectorCones(
         *parts.templatePart, *parts.reductionGuide, surface, m_snapshot.connectorImplants,
-        m_snapshot.reductionOffset / 1000.0, direction.normalized());
+        m_snapshot.reductionOffset / 1000.0, direction.normalized(), m_snapshot.scan.get(),
+        kScanClearance);
     if (!outcome.ok()) {
       fail(tr("The template could not be split: %1").arg(QString::fromStdString(outcome.failure)));
     }
     connectors = outcome.connectors;
+    intoScan = outcome.intoScan;
   }
   const int wanted = static_cast<int>(m_snapshot.connectorImplants.size());
+  QString pins;
   if (connectors == 0) {
-    m_warnings.push_back(
-        tr("No pin joins the template and the reduction guide: check that the "
-           "two parts can be put together."));
+    pins = tr("No pin joins the template and the reduction guide: check that the two parts can be "
+              "put together.");
   } else if (connectors < wanted) {
-    m_warnings.push_back(tr("%1 of %2 implants join the template and the reduction guide with a "
-                            "pin: check that the two parts can be put together.")
-                             .arg(connectors)
-                             .arg(wanted));
+    pins = tr("%1 of %2 implants join the template and the reduction guide with a pin: check that "
+              "the two parts can be put together.")
+               .arg(connectors)
+               .arg(wanted);
   }
+  if (intoScan > 0) {
+    const QString why =
+        tr("At %1 of the places for a pin the reduction guide is thinner than the pin is long, so "
+           "the pin would reach into the model scan, and it is left out: raise the reduction "
+           "surface to have a pin there.")
+            .arg(intoScan);
+    pins = pins.isEmpty() ? why : pins + ' ' + why;
+  }
+  if (!pins.isEmpty()) m_warnings.push_back(pins);
   step();
   step();
   guide = std::move(parts.templatePart);

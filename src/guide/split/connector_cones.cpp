@@ -1,10 +1,14 @@
 #include "guide/split/connector_cones.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "kernel/base/log.h"
 #include "kernel/base/vector.h"
 #include "kernel/boolean/unite_meshes.h"
+#include "kernel/mesh/search/forward_hit.h"
 #include "kernel/nurbs/shapes/turned_surfaces.h"
 #include "kernel/nurbs/tessellation/tessellation.h"
 
@@ -13,6 +17,11 @@ namespace {
 // (radius, height) pairs about the connector's axis.
 constexpr std::array<double, 6> kPinProfile{0.85, -2.1, 1.15, 0, 1.15, 2.1};
 constexpr std::array<double, 6> kSocketProfile{0.89, -2.15, 1.19, 0, 1.19, 2.1};
+
+// How far the pin reaches below the reduction surface, and its radius there.
+constexpr double kPinDepth = 2.1;
+constexpr double kPinTipRadius = 0.85;
+constexpr int kRimRays = 8;
 
 // Half the length of the line across an implant, and its samples.
 constexpr double kReach = 17;
@@ -43,6 +52,22 @@ std::unique_ptr<CFlatMesh> placedBody(std::span<const double> profile, const Fra
   for (int vertex = 0; vertex < body->getNumberOfVertices(); ++vertex)
     body->setVertex(vertex, frame.place(body->getVertex(vertex)));
   return body;
+}
+
+// Whether the pin at that frame comes nearer to the model scan than the clearance, along its axis
+// or round its narrow end: where the reduction guide below the surface is thinner than the pin is
+// long, the pin reaches through the guide's fitting side into the scan.
+bool reachesScan(const CFlatMesh& scan, const Frame& frame, double clearance) {
+  const Vec3f down = Vec3f(-1.0 * frame.z);
+  for (int ray = 0; ray <= kRimRays; ++ray) {
+    const double around = 2 * std::numbers::pi * ray / kRimRays;
+    const double radius = ray == 0 ? 0 : kPinTipRadius;
+    const Point3f start = frame.place(
+        Point3f(float(radius * std::cos(around)), float(radius * std::sin(around)), 0.f));
+    const auto hit = findNearestForwardHit(scan, start, down);
+    if (hit && (Point3d(*hit) - Point3d(start)).length() < kPinDepth + clearance) return true;
+  }
+  return false;
 }
 
 class ConnectorSearch {
@@ -123,7 +148,8 @@ std::optional<ConnectorImplant> connectorImplantOf(const oxaImplant& implant) {
 ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reductionGuide,
                                       const CFlatMesh& reductionSurface,
                                       std::span<const ConnectorImplant> implants,
-                                      double reductionOffset, const Vec3d& workingDirection) {
+                                      double reductionOffset, const Vec3d& workingDirection,
+                                      const CFlatMesh* modelScan, double clearance) {
   ConnectorOutcome outcome;
   prepare(reductionSurface);
   prepare(templateMesh);
@@ -133,6 +159,10 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
   for (const ConnectorImplant& implant : implants) {
     for (const Point3f& point : search.connectorPoints(implant, reductionOffset)) {
       const Frame frame = frameAt(point, workingDirection);
+      if (modelScan && reachesScan(*modelScan, frame, clearance)) {
+        ++outcome.intoScan;
+        continue;
+      }
       pins.push_back(placedBody(kPinProfile, frame));
       sockets.push_back(placedBody(kSocketProfile, frame));
     }

@@ -23,6 +23,9 @@ std::optional<ConnectorImplant> connectorImplantOf(const oxaImplant& implant);
 
 struct ConnectorOutcome {
   int connectors = 0;
+  /// Places where the pin would come nearer to the model scan than the clearance, through a
+  /// reduction guide thinner than the pin is long; they get no connector.
+  int intoScan = 0;
   /// Why the parts could not be joined; both are then as they were.
   std::string failure;
   bool ok() const { return failure.empty(); }
@@ -31,8 +34,10 @@ struct ConnectorOutcome {
 /// Joins the two parts of a template split along the reduction surface: where the line across
 /// each implant, `reductionOffset` (mm) up its axis, finds both parts on either side of the
 /// surface, a conical pin along the working direction joins the template, and a socket 0.04 wider
-/// and 0.05 longer is cut out of the reduction guide.
+/// and 0.05 longer is cut out of the reduction guide. With the model scan, a place where the pin
+/// would come nearer to it than `clearance` gets none.
 ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reductionGuide,
                                       const CFlatMesh& reductionSurface,
                                       std::span<const ConnectorImplant> implants,
-                                      double reductionOffset, const Vec3d& workingDirection);
+                                      double reductionOffset, const Vec3d& workingDirection,
+                                      const CFlatMesh* modelScan = nullptr, double clearance = 0);
