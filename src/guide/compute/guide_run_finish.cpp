@@ -182,10 +182,10 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   }
   int connectors = 0, intoScan = 0;
   if (direction.length() > 0) {
-    const ConnectorOutcome outcome = insertConnectorCones(
-        *parts.templatePart, *parts.reductionGuide, surface, m_snapshot.connectorImplants,
-        m_snapshot.reductionOffset / 1000.0, direction.normalized(), m_snapshot.scan.get(),
-        kScanClearance);
+    const ConnectorOutcome outcome =
+        insertConnectorCones(*parts.templatePart, *parts.reductionGuide, surface,
+                             m_snapshot.connectorImplants, m_snapshot.reductionOffset / 1000.0,
+                             direction.normalized(), m_snapshot.scan.get(), kScanClearance);
     if (!outcome.ok()) {
       fail(tr("The template could not be split: %1").arg(QString::fromStdString(outcome.failure)));
     }
@@ -195,8 +195,9 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   const int wanted = static_cast<int>(m_snapshot.connectorImplants.size());
   QString pins;
   if (connectors == 0) {
-    pins = tr("No pin joins the template and the reduction guide: check that the two parts can be "
-              "put together.");
+    pins =
+        tr("No pin joins the template and the reduction guide: check that the two parts can be "
+           "put together.");
   } else if (connectors < wanted) {
     pins = tr("%1 of %2 implants join the template and the reduction guide with a pin: check that "
               "the two parts can be put together.")
