@@ -135,6 +135,9 @@ class SliceSampler {
   WIDE_VECTORS [[gnu::always_inline]] static void columnsOfEight(const __m256i* a, __m256i* d);
   WIDE_VECTORS [[gnu::always_inline]] static __m256i placesAlong(const FixedLine& line, int axis,
                                                                  int first);
+  struct WideWalk;
+  WIDE_VECTORS [[gnu::always_inline]] static WideWalk wideWalk(const FixedLine& line, int columns,
+                                                               int rows);
   WIDE_VECTORS [[gnu::always_inline]] static __m256i lowerHalves(__m256i a, __m256i b);
   WIDE_VECTORS [[gnu::always_inline]] static __m256i weightPairs(__m256i w);
   template <bool lessOne>

@@ -5,20 +5,35 @@
 
 #if defined(__x86_64__)
 
+/// What both wide walks along a line start from: the places of the points n to n + 3 and n + 4 to
+/// n + 7 in 64-bit lanes, their steps over eight points, and the bounds of a slice of `columns` x
+/// `rows` pixels that a group of eight must keep within to be taken whole.
+struct SliceSampler::WideWalk {
+  __m256i u0, u1, v0, v1, stepU, stepV, lastU, lastV, beforeFirst, pastU, pastV;
+};
+
+WIDE_VECTORS [[gnu::always_inline]] inline SliceSampler::WideWalk SliceSampler::wideWalk(
+    const FixedLine& line, int columns, int rows) {
+  return {placesAlong(line, 0, 0),
+          placesAlong(line, 0, 2),
+          placesAlong(line, 1, 0),
+          placesAlong(line, 1, 2),
+          _mm256_set1_epi64x(8 * line.step[0]),
+          _mm256_set1_epi64x(8 * line.step[1]),
+          _mm256_set1_epi32(columns - 2),
+          _mm256_set1_epi32(rows - 2),
+          _mm256_set1_epi32(1 - kWhole),
+          _mm256_set1_epi32(columns * kWhole - 1),
+          _mm256_set1_epi32(rows * kWhole - 1)};
+}
+
 /// `line` eight points at a time from `first`, the integers of `bilinear` lane by lane; a group
 /// of eight with a point on the slice's outer pixels is taken point by point. Returns the point
 /// that it reached.
 WIDE_VECTORS int SliceSampler::lineWide(std::int16_t* to, int first, int end,
                                         const FixedLine& line) const {
-  // The places of the points n to n + 3 and n + 4 to n + 7 in 64-bit lanes.
-  __m256i u0 = placesAlong(line, 0, 0), u1 = placesAlong(line, 0, 2);
-  __m256i v0 = placesAlong(line, 1, 0), v1 = placesAlong(line, 1, 2);
-  const __m256i stepU = _mm256_set1_epi64x(8 * line.step[0]);
-  const __m256i stepV = _mm256_set1_epi64x(8 * line.step[1]);
-  const __m256i lastU = _mm256_set1_epi32(m_columns - 2), lastV = _mm256_set1_epi32(m_rows - 2);
-  const __m256i beforeFirst = _mm256_set1_epi32(1 - kWhole);
-  const __m256i pastU = _mm256_set1_epi32(m_columns * kWhole - 1);
-  const __m256i pastV = _mm256_set1_epi32(m_rows * kWhole - 1);
+  auto [u0, u1, v0, v1, stepU, stepV, lastU, lastV, beforeFirst, pastU, pastV] =
+      wideWalk(line, m_columns, m_rows);
   const __m128i air = _mm_set1_epi16(kAirGrey);
   int n = first;
   for (; n + 8 <= end; n += 8) {
@@ -319,14 +334,8 @@ std::array<std::int32_t, 4> SliceSampler::placeOf(const FixedLine& line, int col
 
 WIDE_VECTORS void SliceSampler::placesWide(const FixedLine& line, int columns, int rows, int count,
                                            Places& places) {
-  __m256i u0 = placesAlong(line, 0, 0), u1 = placesAlong(line, 0, 2);
-  __m256i v0 = placesAlong(line, 1, 0), v1 = placesAlong(line, 1, 2);
-  const __m256i stepU = _mm256_set1_epi64x(8 * line.step[0]);
-  const __m256i stepV = _mm256_set1_epi64x(8 * line.step[1]);
-  const __m256i lastU = _mm256_set1_epi32(columns - 2), lastV = _mm256_set1_epi32(rows - 2);
-  const __m256i beforeFirst = _mm256_set1_epi32(1 - kWhole);
-  const __m256i pastU = _mm256_set1_epi32(columns * kWhole - 1);
-  const __m256i pastV = _mm256_set1_epi32(rows * kWhole - 1);
+  auto [u0, u1, v0, v1, stepU, stepV, lastU, lastV, beforeFirst, pastU, pastV] =
+      wideWalk(line, columns, rows);
   const __m256i rest = _mm256_set1_epi32(kWhole - 1), zero = _mm256_setzero_si256();
   const __m256i whole = _mm256_set1_epi32(kWhole);
   int n = 0;
