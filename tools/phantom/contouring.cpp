@@ -59,6 +59,46 @@ Surface largestContourPiece(vtkImageData& field, const std::function<double(cons
   return surface;
 }
 
+namespace {
+
+Vec3 ontoSurface(Vec3 p, double maxStep, const SurfaceDistance& surface) {
+  constexpr double kDelta = 1e-4;
+  for (int round = 0; round < 2; ++round) {
+    const double distance = surface(p);
+    Vec3 gradient;
+    for (int axis = 0; axis < 3; ++axis)
+      gradient[axis] = (surface(p + kDelta * Vec3::Unit(axis)) - distance) / kDelta;
+    const double length = std::max(gradient.norm(), 0.3);
+    p -= std::clamp(distance / length, -maxStep, maxStep) * gradient / length;
+  }
+  return p;
+}
+
+}  // namespace
+
+void relax(Surface& surface, double cell, const SurfaceDistance& distance) {
+  const std::size_t count = surface.points.size();
+  // Round an inner point every neighbour comes once before and once after it.
+  std::vector<long> openness(count);
+  for (const std::array<int, 3>& t : surface.triangles) {
+    for (int i = 0; i < 3; ++i) openness[t[i]] += t[(i + 1) % 3] - t[(i + 2) % 3];
+  }
+  std::vector<Vec3> sums(count, Vec3::Zero());
+  std::vector<int> degrees(count);
+  for (const std::array<int, 3>& t : surface.triangles) {
+    for (int i = 0; i < 3; ++i) {
+      sums[t[i]] += surface.points[t[(i + 1) % 3]];
+      ++degrees[t[i]];
+    }
+  }
+  forEachIndex(static_cast<int>(count), [&](int i) {
+    if (degrees[i] == 0) return;
+    Vec3& point = surface.points[i];
+    if (openness[i] == 0) point += 0.6 * (sums[i] / degrees[i] - point);
+    point = ontoSurface(point, 0.25 * cell, distance);
+  });
+}
+
 Scan toScan(const Surface& surface, const Pose& pose) {
   Scan scan;
   std::vector<int> renumbered(surface.points.size(), -1);

@@ -24,6 +24,13 @@ vtkSmartPointer<vtkImageData> makeField(const Vec3& low, const Vec3& high, doubl
 Surface largestContourPiece(vtkImageData& field, const std::function<double(const Vec3&)>& keep,
                             double cell);
 
+/// Signed distance to a surface, negative inside.
+using SurfaceDistance = std::function<double(const Vec3&)>;
+
+/// Evens out the contour's slivers, keeping the points on the true surface; the points of its
+/// rims are only drawn onto it.
+void relax(Surface& surface, double cell, const SurfaceDistance& distance);
+
 /// The triangles moved by `pose`, without the points that none of them uses.
 Scan toScan(const Surface& surface, const Pose& pose);
 

@@ -1,9 +1,11 @@
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 
+#include "tools/phantom/cast.h"
 #include "tools/phantom/phantom.h"
 
 namespace {
@@ -22,6 +24,10 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
                   a chin rest, dark marrow along the canals, grey values that are not HU (noise 40);
                   the scan is of the lower jaw
   --upper         with --bite, the scan is of the upper jaw instead
+  --cast KIND     writes only FOLDER/cast.stl: a plaster cast's scan in its scanner's frame, of
+                  the lower jaw, the upper jaw of the patient who bites, or the lower row of real
+                  crowns joined on a plinth (KIND lower, upper or crowns); --triangles (100000)
+                  and --holes (6) apply
 )";
 
 struct Request {
@@ -29,6 +35,8 @@ struct Request {
   phantom::VolumeOptions volume{.voxelSize = 0.3};
   phantom::ScanOptions scan{.triangles = 200'000};
   bool noiseGiven = false;
+  std::optional<phantom::CastOptions> cast;
+  bool trianglesGiven = false, holesGiven = false;
 };
 
 Request parse(std::span<char*> arguments) {
@@ -49,8 +57,14 @@ Request parse(std::span<char*> arguments) {
       request.noiseGiven = true;
     } else if (name == "--triangles") {
       read(request.scan.triangles, 1000, 4'000'000);
+      request.trianglesGiven = true;
     } else if (name == "--holes") {
       read(request.scan.holes, 0, 12);
+      request.holesGiven = true;
+    } else if (name == "--cast") {
+      const auto kind = phantom::castKindNamed(++i < arguments.size() ? arguments[i] : "");
+      if (!kind) throw std::invalid_argument("bad value for --cast");
+      request.cast = phantom::CastOptions{.kind = *kind};
     } else if (name == "--islands") {
       read(request.scan.islands, 0, 12);
     } else if (name == "--aligned") {
@@ -70,6 +84,10 @@ Request parse(std::span<char*> arguments) {
     }
   }
   if (request.folder.empty()) throw std::invalid_argument("no folder given");
+  if (request.cast) {
+    if (request.trianglesGiven) request.cast->triangles = request.scan.triangles;
+    if (request.holesGiven) request.cast->holes = request.scan.holes;
+  }
   if (request.scan.upper && !request.volume.bite)
     throw std::invalid_argument("--upper needs --bite");
   if (request.volume.bite) {
@@ -87,6 +105,11 @@ Request parse(std::span<char*> arguments) {
 int main(int argc, char** argv) {
   try {
     const Request request = parse({argv + 1, argv + argc});
+    if (request.cast) {
+      std::filesystem::create_directories(request.folder);
+      phantom::writeStl(phantom::makeCast(*request.cast), request.folder / "cast.stl");
+      return 0;
+    }
     const std::filesystem::path dicom = request.folder / "dicom";
     if (exists(dicom) && !is_empty(dicom)) {
       throw std::runtime_error(dicom.string() + " already holds files");

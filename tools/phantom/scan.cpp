@@ -59,46 +59,6 @@ Surface contour(double cell, const Dentition& dentition) {
   return largestContourPiece(*sampleDepth(cell, dentition), coverage, cell);
 }
 
-/// Signed distance to the scanned surface, negative inside the teeth and gums.
-using SurfaceDistance = std::function<double(const Vec3&)>;
-
-Vec3 ontoSurface(Vec3 p, double maxStep, const SurfaceDistance& surface) {
-  constexpr double kDelta = 1e-4;
-  for (int round = 0; round < 2; ++round) {
-    const double distance = surface(p);
-    Vec3 gradient;
-    for (int axis = 0; axis < 3; ++axis)
-      gradient[axis] = (surface(p + kDelta * Vec3::Unit(axis)) - distance) / kDelta;
-    const double length = std::max(gradient.norm(), 0.3);
-    p -= std::clamp(distance / length, -maxStep, maxStep) * gradient / length;
-  }
-  return p;
-}
-
-/// Evens out the contour's slivers, keeping the points on the true surface.
-void relax(Surface& surface, double cell, const SurfaceDistance& distance) {
-  const std::size_t count = surface.points.size();
-  // Round an inner point every neighbour comes once before and once after it.
-  std::vector<long> openness(count);
-  for (const Triangle& t : surface.triangles) {
-    for (int i = 0; i < 3; ++i) openness[t[i]] += t[(i + 1) % 3] - t[(i + 2) % 3];
-  }
-  std::vector<Vec3> sums(count, Vec3::Zero());
-  std::vector<int> degrees(count);
-  for (const Triangle& t : surface.triangles) {
-    for (int i = 0; i < 3; ++i) {
-      sums[t[i]] += surface.points[t[(i + 1) % 3]];
-      ++degrees[t[i]];
-    }
-  }
-  forEachIndex(static_cast<int>(count), [&](int i) {
-    if (degrees[i] == 0) return;
-    Vec3& point = surface.points[i];
-    if (openness[i] == 0) point += 0.6 * (sums[i] / degrees[i] - point);
-    point = ontoSurface(point, 0.25 * cell, distance);
-  });
-}
-
 /// The places of holes and islands, spread over the arch in an order that keeps few of them apart.
 double blemishAlong(int index) { return -49.5 + 9 * ((5 * index + 2) % kMaxBlemishes); }
 
