@@ -2,6 +2,10 @@
 
 #include <Eigen/Geometry>
 #include <Eigen/SVD>
+#include <map>
+#include <mutex>
+
+#include "tools/phantom/interlocking.h"
 
 namespace phantom {
 namespace {
@@ -17,7 +21,8 @@ constexpr double kMargin = 2.5;
 /// The files hold each row of crowns about its own occlusal plane, so that upper and lower crowns
 /// lie in one another. Raised by this much, in the files' millimetres, the upper row meets the
 /// lower one at the left second molars and nowhere lies in it: elsewhere the cusps stand between
-/// the other row's cusps, up to 3 mm short of them.
+/// the other row's cusps, up to 3 mm short of them. An interlocking bite sets each upper crown down
+/// from there on its own.
 constexpr double kUpperRaise = 6.8;
 
 bool isUpper(int fdi) { return fdi / 10 <= 2; }
@@ -79,49 +84,65 @@ CrownPlacement fitLowerCrowns() {
 }
 
 struct Placed {
+  std::vector<CrownMesh> meshes;
   std::vector<std::unique_ptr<CrownTooth>> crowns;
   std::unique_ptr<UpperJaw> upper;
   Dentition lowerOnly, both;
 };
 
-const Placed& placed() {
-  static const auto result = [] {
-    Placed placed;
-    const CrownPlacement& placement = crownPlacement();
-    const auto& meshes = realCrowns();
-    placed.crowns.resize(meshes.size());
-    forEachIndex(static_cast<int>(meshes.size()), [&](int i) {
-      CrownMesh mesh = meshes[i];
-      const Vec3 raise(0, isUpper(mesh.fdi) ? kUpperRaise : 0, 0);
-      for (Vec3& point : mesh.points) point = placement.apply(point + raise);
-      const Vec3 middle = centroid(mesh.points);
-      const ArchPlace place = toArch(middle.x(), middle.y());
-      placed.crowns[i] =
-          std::make_unique<CrownTooth>(mesh, place.along, archFrame(place.along).distal);
-    });
-    std::vector<const ToothBody*> upperTeeth;
-    for (const int quadrant : {1, 2}) {
-      for (int position = 7; position >= 1; --position) {
-        const int fdi = 10 * quadrant + (quadrant == 1 ? position : 8 - position);
-        for (const auto& crown : placed.crowns) {
-          if (crown->fdi() == fdi) upperTeeth.push_back(crown.get());
-        }
+Placed makePlaced(double overbite) {
+  Placed placed;
+  const CrownPlacement& placement = crownPlacement();
+  std::vector<CrownMesh> meshes = realCrowns();
+  for (CrownMesh& mesh : meshes) {
+    const Vec3 raise(0, isUpper(mesh.fdi) ? kUpperRaise : 0, 0);
+    for (Vec3& point : mesh.points) point = placement.apply(point + raise);
+  }
+  if (overbite > 0) {
+    const std::vector<Vec3> moves = seatUpperCrowns(meshes, overbite);
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+      for (Vec3& point : meshes[i].points) point += moves[i];
+    }
+  }
+  placed.crowns.resize(meshes.size());
+  forEachIndex(static_cast<int>(meshes.size()), [&](int i) {
+    const Vec3 middle = centroid(meshes[i].points);
+    const ArchPlace place = toArch(middle.x(), middle.y());
+    placed.crowns[i] =
+        std::make_unique<CrownTooth>(meshes[i], place.along, archFrame(place.along).distal);
+  });
+  std::vector<const ToothBody*> upperTeeth;
+  for (const int quadrant : {1, 2}) {
+    for (int position = 7; position >= 1; --position) {
+      const int fdi = 10 * quadrant + (quadrant == 1 ? position : 8 - position);
+      for (const auto& crown : placed.crowns) {
+        if (crown->fdi() == fdi) upperTeeth.push_back(crown.get());
       }
     }
-    placed.upper = std::make_unique<UpperJaw>(upperTeeth);
-    for (const auto& crown : placed.crowns) {
-      if (!isUpper(crown->fdi())) {
-        if (!isMissing(ToothShape(crown->fdi()))) placed.lowerOnly.lower.push_back(crown.get());
-        continue;
-      }
-      const Vec3 neck = toVec(crown->landmarks().neck);
-      crown->setAlong(placed.upper->place(neck.x(), neck.y()).along);
+  }
+  placed.upper = std::make_unique<UpperJaw>(upperTeeth);
+  for (const auto& crown : placed.crowns) {
+    if (!isUpper(crown->fdi())) {
+      if (!isMissing(ToothShape(crown->fdi()))) placed.lowerOnly.lower.push_back(crown.get());
+      continue;
     }
-    placed.both = placed.lowerOnly;
-    placed.both.upper = placed.upper.get();
-    return placed;
-  }();
-  return result;
+    const Vec3 neck = toVec(crown->landmarks().neck);
+    crown->setAlong(placed.upper->place(neck.x(), neck.y()).along);
+  }
+  placed.both = placed.lowerOnly;
+  placed.both.upper = placed.upper.get();
+  placed.meshes = std::move(meshes);
+  return placed;
+}
+
+/// Made once for each bite asked for.
+const Placed& placed(double overbite) {
+  static std::mutex mutex;
+  static std::map<double, std::unique_ptr<const Placed>> made;
+  const std::scoped_lock lock(mutex);
+  auto& one = made[overbite];
+  if (!one) one = std::make_unique<const Placed>(makePlaced(overbite));
+  return *one;
 }
 
 }  // namespace
@@ -218,26 +239,27 @@ const CrownPlacement& crownPlacement() {
   return placement;
 }
 
-const std::vector<std::unique_ptr<CrownTooth>>& placedCrowns() { return placed().crowns; }
+const std::vector<std::unique_ptr<CrownTooth>>& placedCrowns(double overbite) {
+  return placed(overbite).crowns;
+}
 
-const CrownTooth& placedCrown(int fdi) {
-  for (const auto& crown : placedCrowns()) {
+const std::vector<CrownMesh>& placedCrownMeshes(double overbite) { return placed(overbite).meshes; }
+
+const CrownTooth& placedCrown(int fdi, double overbite) {
+  for (const auto& crown : placedCrowns(overbite)) {
     if (crown->fdi() == fdi) return *crown;
   }
   throw std::out_of_range("no crown " + std::to_string(fdi));
 }
 
-const Dentition& biteDentition(bool withUpper) {
-  return withUpper ? placed().both : placed().lowerOnly;
+const Dentition& biteDentition(bool withUpper, double overbite) {
+  return withUpper ? placed(overbite).both : placed(overbite).lowerOnly;
 }
 
-double metalStreaks(const Vec3& point) {
-  static const auto [centre, low, high] = [] {
-    const CrownTooth& crown = placedCrown(kMetalCrown);
-    const Tooth tooth = crown.landmarks();
-    const Vec3 neck = toVec(tooth.neck), cusp = toVec(tooth.cusp);
-    return std::tuple(Vec2(neck.head<2>()), cusp.z(), neck.z());
-  }();
+double metalStreaks(const Vec3& point, double overbite) {
+  const Tooth tooth = placedCrown(kMetalCrown, overbite).landmarks();
+  const Vec2 centre(tooth.neck[0], tooth.neck[1]);
+  const double low = tooth.cusp[2], high = tooth.neck[2];
   const double inSlices = ramp(low - 1.5, low, point.z()) * ramp(high + 1.5, high, point.z());
   if (inSlices == 0) return 0;
   const Vec2 offset = point.head<2>() - centre;

@@ -5,8 +5,9 @@
 #include "tools/phantom/crowns.h"
 #include "tools/phantom/jaw.h"
 
-// A patient who bites: the real crowns of one mouth in their own occlusion, the lower ones set on
-// the phantom's mandible in the places of its teeth, the upper ones in a maxilla of their own.
+// A patient who bites: the real crowns of one mouth, the lower ones set on the phantom's mandible in
+// the places of its teeth, the upper ones over them in a maxilla of their own, either raised until
+// the rows touch at one molar or each set down among the lower crowns.
 namespace phantom {
 
 /// A real crown on roots made for it, in the phantom's coordinates.
@@ -54,18 +55,21 @@ struct CrownPlacement {
 };
 const CrownPlacement& crownPlacement();
 
-/// The real crowns placed, from 17 to 11, 21 to 27, 31 to 37 and 41 to 47.
-const std::vector<std::unique_ptr<CrownTooth>>& placedCrowns();
-const CrownTooth& placedCrown(int fdi);
+/// The real crowns placed, from 17 to 11, 21 to 27, 31 to 37 and 41 to 47, in the bite that
+/// `overbite` names (`VolumeOptions::overbite`).
+const std::vector<std::unique_ptr<CrownTooth>>& placedCrowns(double overbite = 0);
+const CrownTooth& placedCrown(int fdi, double overbite = 0);
+/// Their surfaces, in the same order.
+const std::vector<CrownMesh>& placedCrownMeshes(double overbite = 0);
 
 /// The lower crowns in the places where the phantom has teeth; `withUpper` adds the maxilla and
 /// its teeth.
-const Dentition& biteDentition(bool withUpper);
+const Dentition& biteDentition(bool withUpper, double overbite = 0);
 
 /// The crown of metal, and the streaks it casts across the slices that cut it, in Hounsfield
 /// units.
 constexpr int kMetalCrown = 26;
-double metalStreaks(const Vec3& point);
+double metalStreaks(const Vec3& point, double overbite = 0);
 
 /// Signed distance to the plastic chin rest under the chin.
 double chinRestDistance(const Vec3& point);

@@ -59,14 +59,17 @@ class TissuePainter {
                : options.brick ? &sample_brick::signedDistance
                                : nullptr),
         m_stretches(options.canalStretches),
-        m_bite(options.bite) {}
+        m_bite(options.bite),
+        m_overbite(options.overbite) {}
 
-  const Dentition& dentition() const { return m_bite ? biteDentition(true) : ownDentition(); }
+  const Dentition& dentition() const {
+    return m_bite ? biteDentition(true, m_overbite) : ownDentition();
+  }
 
   double greyValue(const JawColumn& column, const Vec3& p) const {
     const double value = tissueValue(column, p);
     if (!m_bite) return value;
-    return kGreySlope * (value + metalStreaks(p)) + kGreyOffset;
+    return kGreySlope * (value + metalStreaks(p, m_overbite)) + kGreyOffset;
   }
 
  private:
@@ -115,9 +118,9 @@ class TissuePainter {
   }
 
   double tooth(const JawSample& jaw, const Vec3& p) const {
-    if (m_bite && jaw.nearestTooth->fdi() == kMetalCrown &&
-        placedCrown(kMetalCrown).crownDistance(p) < m_edge) {
-      return mix(kDentine, kMetal, inside(placedCrown(kMetalCrown).crownDistance(p)));
+    if (m_bite && jaw.nearestTooth->fdi() == kMetalCrown) {
+      const double metal = placedCrown(kMetalCrown, m_overbite).crownDistance(p);
+      if (metal < m_edge) return mix(kDentine, kMetal, inside(metal));
     }
     const double enamel = jaw.nearestTooth->enamelThickness(p);
     const double shell = mix(kDentine, kEnamel, ramp(0, 0.4, enamel));
@@ -130,6 +133,7 @@ class TissuePainter {
   double (*m_body)(double x, double y, double z);
   std::vector<CanalStretch> m_stretches;
   bool m_bite;
+  double m_overbite;
   Pose m_toBrick = truth().brick.inverse();
   Vec3 m_marker = toVec(truth().marker);
   double m_markerRadius = truth().markerRadius;

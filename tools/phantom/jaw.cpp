@@ -210,12 +210,12 @@ double distanceToScanSurface(const Point& point, bool bite) {
   return sampleJaw(toVec(point), bite ? biteDentition(false) : ownDentition()).scanSurface();
 }
 
-double distanceToBone(const Point& point, bool bite) {
-  return sampleJaw(toVec(point), bite ? biteDentition(true) : ownDentition()).bone;
+double distanceToBone(const Point& point, bool bite, double overbite) {
+  return sampleJaw(toVec(point), bite ? biteDentition(true, overbite) : ownDentition()).bone;
 }
 
-NearestTooth nearestTooth(const Point& point, bool bite, int except) {
-  const Dentition& dentition = bite ? biteDentition(true) : ownDentition();
+NearestTooth nearestTooth(const Point& point, bool bite, int except, double overbite) {
+  const Dentition& dentition = bite ? biteDentition(true, overbite) : ownDentition();
   std::vector<const ToothBody*> teeth = dentition.lower;
   if (dentition.upper)
     teeth.insert(teeth.end(), dentition.upper->teeth().begin(), dentition.upper->teeth().end());

@@ -24,6 +24,10 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
                   a chin rest, dark marrow along the canals, grey values that are not HU (noise 40);
                   the scan is of the lower jaw
   --upper         with --bite, the scan is of the upper jaw instead
+  --overbite MM   with --bite, the rows interlock as a patient's do: every upper crown set down
+                  among the lower ones until it touches them, the upper incisors MM over the
+                  lower ones and in front of them (0, the rows raised until they touch at the
+                  left second molars)
   --cast KIND     writes only FOLDER/cast.stl: a plaster cast's scan in its scanner's frame, of
                   the lower jaw, the upper jaw of the patient who bites, or the lower row of real
                   crowns joined on a plinth (KIND lower, upper or crowns); --triangles (100000)
@@ -77,6 +81,9 @@ Request parse(std::span<char*> arguments) {
       request.volume.bite = request.scan.bite = true;
     } else if (name == "--upper") {
       request.scan.upper = true;
+    } else if (name == "--overbite") {
+      read(request.volume.overbite, 0.0, 6.0);
+      request.scan.overbite = request.volume.overbite;
     } else if (name.starts_with('-') || !request.folder.empty()) {
       throw std::invalid_argument("unknown argument " + name);
     } else {
@@ -90,11 +97,14 @@ Request parse(std::span<char*> arguments) {
   }
   if (request.scan.upper && !request.volume.bite)
     throw std::invalid_argument("--upper needs --bite");
+  if (request.volume.overbite > 0 && !request.volume.bite)
+    throw std::invalid_argument("--overbite needs --bite");
   if (request.volume.bite) {
     phantom::VolumeOptions bite = phantom::biteVolumeOptions(request.volume.voxelSize);
     if (request.noiseGiven) bite.noise = request.volume.noise;
     bite.brick = request.volume.brick;
     bite.pyramid = request.volume.pyramid;
+    bite.overbite = request.volume.overbite;
     request.volume = bite;
   }
   return request;
@@ -117,7 +127,8 @@ int main(int argc, char** argv) {
     phantom::writeDicomSeries(phantom::makeVolume(request.volume), dicom);
     phantom::writeStl(phantom::makeScan(request.scan), request.folder / "scan.stl");
     phantom::writeTruth(request.scan.scanToVolume, request.folder / "truth.json",
-                        request.scan.brick, request.volume.bite, request.volume.canalStretches);
+                        request.scan.brick, request.volume.bite, request.volume.canalStretches,
+                        request.volume.overbite);
     return 0;
   } catch (const std::invalid_argument& error) {
     std::cerr << "phantom: " << error.what() << '\n' << kUsage;

@@ -84,6 +84,15 @@ struct Truth {
   std::vector<Crest> crests;
   double chinRestTop = 0, chinBottom = 0;
   int metalCrown = 0;
+  /// Of a patient who bites, on a grid of columns over the crowns, x running fastest: in each
+  /// column the top of the lower crowns and the bottom of the upper ones, between which any
+  /// surface that parts the two rows passes; NaN where the column meets no crown of that row.
+  struct Parting {
+    double x = 0, y = 0;  ///< The first column.
+    double step = 0;
+    std::array<int, 2> size{};
+    std::vector<double> lowerTop, upperBottom;
+  } parting;
   Point marker;  ///< Centre of a ball in the left cheek.
   double markerRadius = 0;
   /// Where the sample reference brick (`tools/sample_meshes/sample_brick.h`) stands over the
@@ -92,14 +101,15 @@ struct Truth {
 };
 
 const Truth& truth();
-const Truth& biteTruth();
+/// Of the patient who bites, in the bite that `overbite` names (`VolumeOptions::overbite`).
+const Truth& biteTruth(double overbite = 0);
 
 /// Signed distances, negative inside. The zero level is exact; the value is an estimate that is
 /// good within about a millimetre of it.
 double distanceToScanSurface(const Point& point, bool bite = false);
-double distanceToBone(const Point& point, bool bite = false);
+double distanceToBone(const Point& point, bool bite = false, double overbite = 0);
 /// To the scanned surface of the upper jaw of the patient who bites.
-double distanceToUpperScanSurface(const Point& point);
+double distanceToUpperScanSurface(const Point& point, double overbite = 0);
 
 /// The standing tooth nearest to a point, crown and roots, other than the tooth `except` (an FDI
 /// number), with the signed distance to it; of the patient who bites, of both jaws.
@@ -107,7 +117,8 @@ struct NearestTooth {
   int fdi = 0;
   double distance = 0;
 };
-NearestTooth nearestTooth(const Point& point, bool bite = false, int except = 0);
+NearestTooth nearestTooth(const Point& point, bool bite = false, int except = 0,
+                          double overbite = 0);
 
 /// A stretch of both nerve canals, in mm along them from the mandibular foramen, where the bone
 /// about the lumen has no lining; with `darkLumen` the lumen there is as grey as the marrow, so
@@ -139,6 +150,12 @@ struct VolumeOptions {
   /// Both jaws with the real crowns in occlusion, a crown of metal with its streaks on
   /// `Truth::metalCrown`, a plastic chin rest under the chin and grey values scaled away from HU.
   bool bite = false;
+  /// With `bite`, how the rows meet. At 0 the upper row is raised until it touches the lower one
+  /// at the left second molars, and elsewhere its cusps stand short of the lower row's. Above 0
+  /// they interlock as a patient's do: every upper crown set down among the lower ones until it
+  /// touches them, the upper incisors this many millimetres over the lower ones and in front of
+  /// them.
+  double overbite = 0;
 };
 
 /// What a CT of a patient who bites is made with by default: reaching down to the chin rest and
@@ -174,6 +191,8 @@ struct ScanOptions {
   /// The upper jaw of the patient who bites instead: its crowns and the gums about them, without
   /// the palate's vault; it has no holes, islands or brick.
   bool upper = false;
+  /// The bite, as `VolumeOptions::overbite`; it moves only the upper crowns.
+  double overbite = 0;
 };
 
 /// Welded, with the triangles facing outward. Without holes and islands it is one manifold piece
@@ -190,6 +209,7 @@ void writeStl(const Scan& scan, const std::filesystem::path& file);
 /// Writes `truth()`, or with `bite` `biteTruth()` and the volume's canal stretches, and the scan's
 /// pose, as a 4 x 4 matrix by rows; with `brick`, the brick's placement too.
 void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick = false,
-                bool bite = false, const std::vector<CanalStretch>& stretches = {});
+                bool bite = false, const std::vector<CanalStretch>& stretches = {},
+                double overbite = 0);
 
 }  // namespace phantom

@@ -2,8 +2,12 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include <map>
+#include <mutex>
+
 #include "tools/phantom/bite.h"
 #include "tools/phantom/bytes.h"
+#include "tools/phantom/interlocking.h"
 #include "tools/phantom/jaw.h"
 
 namespace phantom {
@@ -60,13 +64,13 @@ Truth makeTruth(const Dentition& dentition = ownDentition()) {
   return result;
 }
 
-Truth makeBiteTruth() {
-  const Dentition& both = biteDentition(true);
+Truth makeBiteTruth(double overbite) {
+  const Dentition& both = biteDentition(true, overbite);
   Truth result = makeTruth(both);
   result.occlusionLow = kFar;
   result.occlusionHigh = -kFar;
   for (Tooth& tooth : result.teeth) {
-    if (tooth.present) tooth = placedCrown(tooth.fdi).landmarks();
+    if (tooth.present) tooth = placedCrown(tooth.fdi, overbite).landmarks();
     result.occlusionHigh = std::max(result.occlusionHigh, tooth.cusp[2]);
   }
   for (const ToothBody* tooth : both.upper->teeth()) {
@@ -89,6 +93,12 @@ Truth makeBiteTruth() {
     result.chinBottom = std::min(result.chinBottom, z);
   }
   result.metalCrown = kMetalCrown;
+  std::vector<const CrownMesh*> standing;
+  for (const CrownMesh& mesh : placedCrownMeshes(overbite)) {
+    if (mesh.fdi / 10 <= 2 || !isMissing(ToothShape(mesh.fdi))) standing.push_back(&mesh);
+  }
+  constexpr double kPartingStep = 0.5;
+  result.parting = partingOf(standing, kPartingStep);
   return result;
 }
 
@@ -136,14 +146,18 @@ const Truth& truth() {
   return instance;
 }
 
-const Truth& biteTruth() {
-  static const Truth instance = makeBiteTruth();
-  return instance;
+const Truth& biteTruth(double overbite) {
+  static std::mutex mutex;
+  static std::map<double, std::unique_ptr<const Truth>> made;
+  const std::scoped_lock lock(mutex);
+  auto& one = made[overbite];
+  if (!one) one = std::make_unique<const Truth>(makeBiteTruth(overbite));
+  return *one;
 }
 
 void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick, bool bite,
-                const std::vector<CanalStretch>& stretches) {
-  const Truth& facts = bite ? biteTruth() : truth();
+                const std::vector<CanalStretch>& stretches, double overbite) {
+  const Truth& facts = bite ? biteTruth(overbite) : truth();
   nlohmann::ordered_json json;
   for (int row = 0; row < 3; ++row) {
     const Point& r = scanToVolume.rotation[row];
@@ -174,6 +188,14 @@ void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, boo
     json["chinRest"] = {{"top", facts.chinRestTop}, {"chinBottom", facts.chinBottom}};
     json["metalCrown"] = facts.metalCrown;
     json["greyValues"] = {{"slope", kGreySlope}, {"offset", kGreyOffset}};
+    json["overbite"] = overbite;
+    const Truth::Parting& parting = facts.parting;
+    json["parting"] = {{"x", parting.x},
+                       {"y", parting.y},
+                       {"step", parting.step},
+                       {"size", parting.size},
+                       {"lowerTop", parting.lowerTop},
+                       {"upperBottom", parting.upperBottom}};
     for (const CanalStretch& stretch : stretches) {
       json["canals"]["stretches"].push_back({{"from", stretch.from},
                                              {"length", stretch.length},
