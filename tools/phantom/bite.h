@@ -5,9 +5,9 @@
 #include "tools/phantom/crowns.h"
 #include "tools/phantom/jaw.h"
 
-// A patient who bites: the real crowns of one mouth, the lower ones set on the phantom's mandible in
-// the places of its teeth, the upper ones over them in a maxilla of their own, either raised until
-// the rows touch at one molar or each set down among the lower crowns.
+// A patient who bites: the real crowns of one mouth, the lower ones set on the phantom's mandible
+// in the places of its teeth, the upper ones over them in a maxilla of their own, either raised
+// until the rows touch at one molar or each set down among the lower crowns.
 namespace phantom {
 
 /// A real crown on roots made for it, in the phantom's coordinates.
