@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 
 #include "kernel/base/interval.h"
+#include "volume/dicom/charset.h"
 
 namespace {
 
@@ -39,7 +41,108 @@ Slices keepGroup(const std::vector<Slices>& groups, const Slices& kept, const QS
   return kept;
 }
 
+/// A patient as a header names them. Some writers end a name with empty components, which name
+/// no one else.
+struct NamedPatient {
+  QString id;
+  QString name;
+  std::size_t slices = 0;
+};
+
+NamedPatient patientNamedBy(const DicomDataSet& header) {
+  QString name = decodeDicomElement(header, kPatientName).value_or(QString()).trimmed();
+  while (name.endsWith('^') || name.endsWith(' ')) name.chop(1);
+  return {decodeDicomElement(header, kPatientId).value_or(QString()).trimmed(), name};
+}
+
+// What a slice leaves out does not tell against the others.
+bool namesOnePatient(const NamedPatient& a, const NamedPatient& b) {
+  const auto agree = [](const QString& x, const QString& y) {
+    return x.isEmpty() || y.isEmpty() || x == y;
+  };
+  return agree(a.id, b.id) && agree(a.name, b.name);
+}
+
+QString describedPatient(const NamedPatient& patient) {
+  const QString name = patient.name.isEmpty() ? DicomData::tr("no name") : patient.name;
+  const QString slices = QString::number(patient.slices);
+  // In one pass, so that a name that holds "%2" stays as it is.
+  return patient.id.isEmpty() ? DicomData::tr("%1, without an ID: %2 slices").arg(name, slices)
+                              : DicomData::tr("%1, ID %2: %3 slices").arg(name, patient.id, slices);
+}
+
+/// A UID holds digits and dots alone; that keeps a damaged one from taking part in a message's
+/// arguments.
+QString frameOfReferenceOf(const DicomImageLocation& slice) {
+  std::string uid = slice.file->header.text(kFrameOfReferenceUid).value_or("");
+  std::erase_if(uid, [](char c) { return (c < '0' || c > '9') && c != '.'; });
+  return QString::fromStdString(uid);
+}
+
 }  // namespace
+
+void checkOnePatient(const Slices& slices) {
+  std::vector<NamedPatient> patients;
+  for (const DicomImageLocation& slice : slices) {
+    const NamedPatient named = patientNamedBy(slice.file->header);
+    auto patient = std::ranges::find_if(
+        patients, [&](const NamedPatient& known) { return namesOnePatient(known, named); });
+    if (patient == patients.end()) patient = patients.insert(patients.end(), named);
+    if (patient->id.isEmpty()) patient->id = named.id;
+    if (patient->name.isEmpty()) patient->name = named.name;
+    ++patient->slices;
+  }
+  if (patients.size() < 2) return;
+  QStringList named;
+  for (const NamedPatient& patient : patients) named << describedPatient(patient);
+  throw DicomError(DicomData::tr("The slices of this series name %1 patients. A volume of them "
+                                 "would be no one's scan. Reading aborted.")
+                       .arg(patients.size()) +
+                   "\n" + listedNames(named));
+}
+
+void keepOneFrameOfReference(Slices& slices, QStringList& notices) {
+  std::vector<std::pair<QString, Slices>> frames;
+  for (const DicomImageLocation& slice : slices) {
+    const QString uid = frameOfReferenceOf(slice);
+    auto frame = std::ranges::find(frames, uid, &std::pair<QString, Slices>::first);
+    if (frame == frames.end()) frame = frames.insert(frames.end(), {uid, {}});
+    frame->second.push_back(slice);
+  }
+  const auto stated =
+      std::ranges::count_if(frames, [](const auto& f) { return !f.first.isEmpty(); });
+  if (stated < 2) return;
+
+  // Of equally large ones the first.
+  const auto kept = std::ranges::max_element(
+      frames, [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+  std::size_t others = 0;
+  for (const auto& [uid, members] : frames) {
+    if (&members != &kept->second)
+      others += std::ranges::count_if(members, std::not_fn(isLocalizer));
+  }
+  Slices keptSlices = kept->second;
+  // A scout in a frame of its own goes without a word, as it does in an orientation of its own.
+  if (others > 0) {
+    const QString held =
+        DicomData::tr(
+            "The series holds slices in %1 frames of reference, as scans of their own "
+            "do: places in one frame cannot be compared with those in another.")
+            .arg(frames.size());
+    if (keptSlices.size() < 3) {
+      throw DicomError(held + ' ' +
+                       DicomData::tr("None of them makes a volume by itself. Reading aborted."));
+    }
+    const QString uid = kept->first.isEmpty() ? DicomData::tr("(none stated)") : kept->first;
+    notices << held + ' ' +
+                   DicomData::tr(
+                       "The %1 slices in the others were left out: the volume was "
+                       "built from those in frame %2 alone, %3 slices.")
+                       .arg(others)
+                       .arg(uid);
+  }
+  slices = std::move(keptSlices);
+}
 
 bool haveOneOrientation(const DicomImageLocation& a, const DicomImageLocation& b) {
   const double cosine = std::cos(std::numbers::pi / 180);

@@ -19,3 +19,11 @@ std::vector<DicomImageLocation> groupSlicesByMatrix(const std::vector<DicomImage
 /// Where acquisitions of the series lie among one another, keeps the largest alone and notes it.
 /// Acquisitions that lie side by side, and series without a number on every slice, stay whole.
 void keepOneAcquisition(std::vector<DicomImageLocation>& slices, QStringList& notices);
+
+/// Throws DicomError where the slices name more than one patient, by ID or by name, and names
+/// them: a volume of two patients' slices is neither's scan.
+void checkOnePatient(const std::vector<DicomImageLocation>& slices);
+/// Where the slices lie in more than one frame of reference, keeps the largest group alone and
+/// notes it: places in two frames cannot be compared, whether the scans lie among one another or
+/// side by side. Slices that state none go with the others only where all stated frames are one.
+void keepOneFrameOfReference(std::vector<DicomImageLocation>& slices, QStringList& notices);

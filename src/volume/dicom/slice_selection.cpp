@@ -492,11 +492,14 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
     throw DicomError(DicomData::tr("The chosen DICOM files hold no image. Reading aborted."));
   }
 
+  checkOnePatient(slices);
+
   const bool located = std::ranges::any_of(slices, &DicomImageLocation::valid);
   if (located) std::erase_if(slices, [](const DicomImageLocation& slice) { return !slice.valid; });
   QStringList notices;
   Slices strays, sizeStrays;
   if (dropStrangers) {
+    keepOneFrameOfReference(slices, notices);
     slices =
         groupSlicesByMatrix(groupSlicesByOrientation(slices, notices, strays), notices, sizeStrays);
   }
