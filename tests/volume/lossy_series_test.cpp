@@ -46,6 +46,9 @@ for name, sample, syntax in (("j2k as it comes", "693_J2KI.dcm", None),
         d.SeriesInstanceUID = "1.2.826.0.1.3680043.9.7.66." + str(len(name))
         d.SOPInstanceUID = uid.generate_uid()
         d.Modality = "CT"
+        # As a CT states it; the MR sample has none.
+        if "RescaleIntercept" not in d:
+            d.RescaleIntercept, d.RescaleSlope = 0, 1
         d.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
         d.ImagePositionPatient = [-122.5, -112.4, 47 + k]
         if name == "jpeg unsaid":

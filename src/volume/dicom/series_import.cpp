@@ -120,6 +120,42 @@ QStringList slicesOffTheLine(const std::vector<Shift>& shifts, const SliceStack&
   return names;
 }
 
+// A slice whose first pixel lies in line with the others' while its rows and columns are turned
+// against theirs was laid on their axes about its middle, and so lies off their line. That is no
+// second scan: the slice's stated orientation is damaged, and the refusal says so where such
+// slices are all that lie off the line.
+std::optional<QString> turnedRefusal(const std::vector<TurnedSlice>& turned,
+                                     const QStringList& off) {
+  QStringList named;
+  double largest = 0;
+  for (const TurnedSlice& slice : turned) {
+    named << DicomData::tr("%1: %2 degrees").arg(slice.name).arg(slice.degrees, 0, 'f', 2);
+    largest = std::max(largest, slice.degrees);
+  }
+  const bool allTurned = std::ranges::all_of(off, [&](const QString& name) {
+    return std::ranges::any_of(turned,
+                               [&](const TurnedSlice& slice) { return slice.name == name; });
+  });
+  if (turned.empty() || !allTurned) return std::nullopt;
+  const QString reason =
+      turned.size() == 1
+          ? DicomData::tr(
+                "1 slice of this series lies turned by %1 degrees against the others "
+                "about its first pixel, which lies in line with theirs. No scanner "
+                "turns one slice of a stack: its stated orientation is damaged, and "
+                "where its pixels lie cannot be known. Reading aborted.")
+                .arg(largest, 0, 'f', 2)
+          : DicomData::tr(
+                "%1 slices of this series lie turned by up to %2 degrees against the "
+                "others about their first pixels, which lie in line with theirs. No "
+                "scanner turns single slices of a stack: their stated orientations "
+                "are damaged, and where their pixels lie cannot be known. Reading "
+                "aborted.")
+                .arg(turned.size())
+                .arg(largest, 0, 'f', 2);
+  return reason + '\n' + listedNames(named);
+}
+
 /// A tilted gantry moves every slice sideways against the one before, all by one amount. The box
 /// then grows to take them all in their true places. Slices moved back and forth are not one scan.
 void allowForShear(StackBox& box, SliceStack& stack) {
@@ -144,6 +180,10 @@ void allowForShear(StackBox& box, SliceStack& stack) {
   constexpr double kStraightLine = 0.1;
   // The figure is the stray alone: the drift of a tilt beneath it is no part of it.
   if (const double stray = sidewaysStray(shifts, stack); stray > kStraightLine) {
+    const QStringList off = slicesOffTheLine(shifts, stack, kStraightLine);
+    if (const auto turned = turnedRefusal(stack.turnedAboutFirstPixel, off)) {
+      throw DicomError(*turned);
+    }
     QString reason = DicomData::tr(
                          "The slices of this series lie shifted sideways against one "
                          "another by up to %1 mm, back and forth, which no tilted "
@@ -151,7 +191,6 @@ void allowForShear(StackBox& box, SliceStack& stack) {
                          "slices whose stated place or orientation is damaged. Reading "
                          "aborted.")
                          .arg(stray, 0, 'f', 2);
-    const QStringList off = slicesOffTheLine(shifts, stack, kStraightLine);
     if (!off.isEmpty() && off.size() * 2 < std::ssize(stack.slices)) {
       reason += '\n' + DicomData::tr("Off the line of the others:") + '\n' + listedNames(off);
     }

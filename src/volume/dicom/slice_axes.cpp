@@ -33,6 +33,50 @@ constexpr std::int64_t kStraySteps = 3;
 // A bound, so rounded up.
 double hundredthsUp(double value) { return std::ceil(100 * value - 1e-6) / 100; }
 
+/// Beyond the rounding of stored positions, as the stack's own check of its line takes it.
+constexpr double kOffTheLine = 0.1;
+
+/// The line that the first pixels of the slices on one set of axes follow, across their rows and
+/// columns, against their height along the normal: a tilted gantry moves them evenly. Fitted by
+/// least squares.
+class CornerLine {
+ public:
+  CornerLine(const Slices& slices, const DicomImageLocation& axes)
+      : m_axes{axes.rowDirection, axes.columnDirection, axes.getImagePlaneNormal()} {
+    double n = 0, h = 0, hh = 0;
+    std::array<double, 2> u{}, hu{};
+    for (const DicomImageLocation& slice : slices) {
+      if (!haveTheSameAxes(slice, axes)) continue;
+      const double height = dot(slice.position, m_axes[2]);
+      n += 1, h += height, hh += height * height;
+      for (int axis = 0; axis < 2; ++axis) {
+        const double across = dot(slice.position, m_axes[axis]);
+        u[axis] += across, hu[axis] += height * across;
+      }
+    }
+    const double spread = n * hh - h * h;
+    for (int axis = 0; axis < 2; ++axis) {
+      m_slope[axis] =
+          spread > 1e-9 * std::max(1.0, n * hh) ? (n * hu[axis] - h * u[axis]) / spread : 0.0;
+      m_start[axis] = (u[axis] - m_slope[axis] * h) / n;
+    }
+  }
+
+  /// How far a first pixel lies from the line, across the rows and columns, at its height.
+  double distanceOf(const Vector3& corner) const {
+    const double height = dot(corner, m_axes[2]);
+    std::array<double, 2> off{};
+    for (int axis = 0; axis < 2; ++axis) {
+      off[axis] = dot(corner, m_axes[axis]) - (m_start[axis] + m_slope[axis] * height);
+    }
+    return std::hypot(off[0], off[1]);
+  }
+
+ private:
+  std::array<Vector3, 3> m_axes;
+  std::array<double, 2> m_start{}, m_slope{};
+};
+
 }  // namespace
 
 Vector3 centreOf(const DicomImageLocation& slice) {
@@ -47,7 +91,8 @@ double degreesBetween(const DicomImageLocation& a, const DicomImageLocation& b) 
   return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0)) * 180 / std::numbers::pi;
 }
 
-void layOnCommonAxes(std::vector<DicomImageLocation>& slices, QStringList& notices) {
+void layOnCommonAxes(std::vector<DicomImageLocation>& slices, QStringList& notices,
+                     std::vector<TurnedSlice>& turned) {
   // Of equally common axes those of the slice that comes first.
   const DicomImageLocation* common = nullptr;
   std::ptrdiff_t commonCount = 0;
@@ -58,6 +103,7 @@ void layOnCommonAxes(std::vector<DicomImageLocation>& slices, QStringList& notic
   }
   if (!common || commonCount == std::ssize(slices)) return;
   const DicomImageLocation axes = *common;
+  const CornerLine line(slices, axes);
 
   QStringList named;
   double largestDegrees = 0, largestMove = 0;
@@ -68,10 +114,13 @@ void layOnCommonAxes(std::vector<DicomImageLocation>& slices, QStringList& notic
     const Vector3 columnMove = (slice.columnDirection - axes.columnDirection) * alongColumn;
     const double move = std::max((rowMove + columnMove).length(), (rowMove - columnMove).length());
     const double degrees = degreesBetween(slice, axes);
-    const Vector3 middle = centreOf(slice);
+    const Vector3 middle = centreOf(slice), corner = slice.position;
     slice.rowDirection = axes.rowDirection;
     slice.columnDirection = axes.columnDirection;
     slice.position = middle - slice.rowDirection * alongRow - slice.columnDirection * alongColumn;
+    if (line.distanceOf(corner) <= kOffTheLine && line.distanceOf(slice.position) > kOffTheLine) {
+      turned.push_back({sliceFileName(slice), degrees});
+    }
     if (move <= kUnnoticedMove) continue;
     named << DicomData::tr("%1: %2 degrees").arg(sliceFileName(slice)).arg(degrees, 0, 'f', 2);
     largestDegrees = std::max(largestDegrees, degrees);

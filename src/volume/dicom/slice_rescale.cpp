@@ -1,5 +1,6 @@
 #include "volume/dicom/slice_rescale.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -15,6 +16,34 @@ QString described(double slope, double intercept) {
 bool statesOtherwise(const StatedRescale& slice, const StatedRescale& series) {
   return (slice.slope && slice.slope != series.slope) ||
          (slice.intercept && slice.intercept != series.intercept);
+}
+
+/// The intercept of CT values stored without a sign, which puts air at 0.
+constexpr double kUnsignedCtIntercept = -1024;
+
+// A CT must state its rescale. Without it, values stored without a sign cannot be Hounsfield units
+// themselves, which lie below 0 in air: they are taken as CTs store such values. Either way the
+// user must learn what the grey values were taken as, for nothing in the series says it.
+std::optional<QString> assumeCtRescale(const DicomFile& first, RescaleDefaults& defaults) {
+  if (QString::fromStdString(first.header.text(kModality).value_or("")).trimmed() != "CT") {
+    return std::nullopt;
+  }
+  const bool withSign = first.header.unsignedShort(kPixelRepresentation, 0) == 1;
+  if (!withSign) defaults.intercept = kUnsignedCtIntercept;
+  const QString assumed = described(defaults.slope, defaults.intercept);
+  return DicomData::tr(
+             "No slice of this CT series states the rescale of its grey values, which "
+             "a CT must state.") +
+         ' ' +
+         (withSign ? DicomData::tr("They are stored with a sign, as Hounsfield units are: they "
+                                   "were read as they are stored, with %1.")
+                         .arg(assumed)
+                   : DicomData::tr("They are stored without a sign, and so cannot be Hounsfield "
+                                   "units themselves, which lie below 0 in air: they were read "
+                                   "as CTs store them, %1 above, with %2.")
+                         .arg(-kUnsignedCtIntercept)
+                         .arg(assumed)) +
+         ' ' + DicomData::tr("Check that air lies near -1000 and water near 0 before planning.");
 }
 
 }  // namespace
@@ -38,6 +67,11 @@ StackRescale rescaleOfStack(const SliceStack& stack) {
   }
   StackRescale result;
   result.defaults = {series.slope.value_or(1), series.intercept.value_or(0)};
+  if (std::ranges::none_of(stated,
+                           [](const auto& slice) { return slice.second.intercept.has_value(); })) {
+    const auto assumed = assumeCtRescale(*stated.front().first->file, result.defaults);
+    if (assumed) result.warnings << *assumed;
+  }
   const QString seriesRescale = described(result.defaults.slope, result.defaults.intercept);
 
   QStringList leftOut, own;

@@ -504,7 +504,8 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
         groupSlicesByMatrix(groupSlicesByOrientation(slices, notices, strays), notices, sizeStrays);
   }
   QStringList laid;
-  if (located) layOnCommonAxes(slices, laid);
+  std::vector<TurnedSlice> turned;
+  if (located) layOnCommonAxes(slices, laid, turned);
   if (isDeveloperMode()) listSlices(slices);
   checkOneGrid(slices);
   if (located && dropStrangers) keepOneAcquisition(slices, notices);
@@ -518,6 +519,7 @@ SliceStack selectSlices(std::span<const DicomFile> files, bool dropStrangers) {
       stack.slices, [](const DicomImageLocation& slice) { return slice.file != nullptr; });
   for (QString& notice : notices) notice = notice.arg(built);
   stack.warnings = notices + laid + stack.warnings;
+  stack.turnedAboutFirstPixel = std::move(turned);
   completeSpacing(stack);
   return stack;
 }

@@ -30,6 +30,12 @@ DicomImageLocation readDicomImageLocation(const DicomFile& file, int frame);
 /// The unit directions of a frame's rows and columns; nothing when the header gives none that are.
 std::optional<std::array<CVector<double, 3>, 2>> readSliceAxes(const DicomFile& file, int frame);
 
+/// A slice turned against the others about its first pixel, which lies in line with theirs.
+struct TurnedSlice {
+  QString name;
+  double degrees = 0;
+};
+
 /// Evenly spaced slices of one orientation and one size, in the order of their common normal.
 struct SliceStack {
   /// One without a file stands for a missing slice; the first and the last have one.
@@ -38,6 +44,8 @@ struct SliceStack {
   std::array<double, 3> spacing{};
   /// What the user has to know about repairs and guesses.
   QStringList warnings;
+  /// Laid on the others' axes about their middles, these lie off the others' line.
+  std::vector<TurnedSlice> turnedAboutFirstPixel;
 };
 
 /// The file's name, with the frame where the file holds more than one.
