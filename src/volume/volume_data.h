@@ -99,15 +99,14 @@ class oxaVolumeData : public ON_Geometry, public CaseObject {
   /// Writes "singleFileDicom.dcm" into `folder`, which is created: a new series in the study of
   /// the series that the volume was read from, for its patient and in its frame of reference,
   /// described by `identification`, which also names a patient whom the series does not name.
-  /// A mirrored volume gets a frame of reference of its own, for its voxels no longer lie where
-  /// the series' frame puts the patient; the description says so, as it says that a difference
-  /// is one. `error` gets a failure's reason.
+  /// The description says that a difference is one. `error` gets a failure's reason, as that of
+  /// `dicomExportRefusal`.
   bool exportDicom(const QString& folder, const QString& identification,
                    QString* error = nullptr) const;
-  /// Why `exportDicom` refuses this volume whatever the folder: its series' grey values are no
-  /// densities, and the file would call them Hounsfield units; or its series says that it was
-  /// compressed with loss but not how or how much, which the file must name. Nothing when it can
-  /// be exported.
+  /// Why `exportDicom` refuses this volume whatever the folder: it is mirrored, and a file would
+  /// show the mirror image as the patient; its series' grey values are no densities, and the file
+  /// would call them Hounsfield units; or its series says that it was compressed with loss but
+  /// not how or how much, which the file must name. Nothing when it can be exported.
   std::optional<QString> dicomExportRefusal() const;
   /// For a volume that an earlier build read from a series turned against the patient's axes:
   /// by how many degrees. That build laid the slices along the nearest of the patient's axes and

@@ -134,6 +134,16 @@ std::optional<DicomPatient> oxaVolumeData::importDicomSeries(const std::string& 
 }
 
 std::optional<QString> oxaVolumeData::dicomExportRefusal() const {
+  // A file holds no mark for a mirror image: under the series' patient axes, or under any others,
+  // a viewer shows it as the patient, left and right exchanged. Mirrored back, the voxels are the
+  // series' again and go out as it holds the patient.
+  if (isMirroredAlongZ()) {
+    return dicom::DicomData::tr(
+        "The CT of this case is mirrored: its slices lie in the reverse of the series' order, "
+        "which exchanges the patient's left and right. A DICOM file gives its voxels the "
+        "patient's axes, so other programs would show the mirror image as the patient, with left "
+        "and right told wrong. The volume is not exported; mirrored back, it can be.");
+  }
   return ::dicomExportRefusal(exportedReference(*this));
 }
 
@@ -147,12 +157,6 @@ bool oxaVolumeData::exportDicom(const QString& folder, const QString& identifica
   // A backslash would part the text into two values.
   const QString text = QString(identification).replace(u'\\', u'/');
   DicomExportHeader header{exportedReference(*this), text};
-  if (isMirroredAlongZ()) {
-    // Its left and right are exchanged: a viewer must not lay it over the series.
-    header.source.erase(dicom::kFrameOfReferenceUid);
-    header.source.erase(dicom::kPositionReferenceIndicator);
-    header.seriesDescription = "Mirrored, own frame: " + text;
-  }
   if (holdsDifference()) header.seriesDescription = "Difference of two scans: " + text;
   if (header.source[dicom::kPatientName].isEmpty()) header.source[dicom::kPatientName] = text;
   // What the views show at first.

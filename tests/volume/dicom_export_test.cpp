@@ -202,33 +202,20 @@ write_series("mr", steps(5), series="1.2.3.9", Modality="MR", SOPClassUID=uid.MR
   EXPECT_FALSE(std::filesystem::exists(folder / "older-mr"));
 }
 
-// Mirrored slices exchange the patient's left and right, so a viewer must not lay the export over
-// the series: it gets a frame of reference of its own and says so, in the patient's study.
-// Mirrored back it is the series' again. A difference of two scans lies on the series' grid and
-// keeps its frame, but says what it holds.
-TEST_F(DicomExportConformance, AMirroredVolumeGetsAFrameOfItsOwnAndADifferenceSaysWhatItIs) {
-  const auto read = [&](const std::string& exported) {
-    return runPython(folder.path(), "exported = '" + exported + "'\n" + R"(
-import glob, pydicom
-s, e = pydicom.dcmread(sorted(glob.glob("source/*"))[0]), pydicom.dcmread(exported)
-print(e.FrameOfReferenceUID == s.FrameOfReferenceUID, e.FrameOfReferenceUID.is_valid,
-      e.StudyInstanceUID == s.StudyInstanceUID, e.PatientID, e.SeriesDescription, sep=" | ")
-)");
-  };
-  ASSERT_TRUE(volume.invertZ());
-  const std::string mirrored = exportAs("mirrored", "Planning 17");
-  EXPECT_EQ(validatorErrors(mirrored), "");
-  EXPECT_EQ(read(mirrored), "False | True | True | 4711-08 | Mirrored, own frame: Planning 17\n");
-
-  ASSERT_TRUE(volume.invertZ());
-  EXPECT_EQ(read(exportAs("back", "Planning 17")), "True | True | True | 4711-08 | Planning 17\n");
-
+// A difference of two scans lies on the series' grid and keeps its frame, but says what it holds.
+TEST_F(DicomExportConformance, ADifferenceKeepsTheFrameAndSaysWhatItIs) {
   const oxaVolumeData pre = volumeOf(patternedImage({7, 5, 4}));
   const auto ask = [](const QString&) { return QString("0 1000"); };
   ASSERT_TRUE(volume.computeDifferenceVolume(pre, ON_Xform::Identity(), ask,
                                              (folder / "difference").c_str()));
-  EXPECT_EQ(read(exportAs("difference", "Planning 17")),
-            "True | True | True | 4711-08 | Difference of two scans: Planning 17\n");
+  EXPECT_EQ(
+      runPython(folder.path(), "exported = '" + exportAs("difference", "Planning 17") + "'\n" + R"(
+import glob, pydicom
+s, e = pydicom.dcmread(sorted(glob.glob("source/*"))[0]), pydicom.dcmread(exported)
+print(e.FrameOfReferenceUID == s.FrameOfReferenceUID, e.FrameOfReferenceUID.is_valid,
+      e.StudyInstanceUID == s.StudyInstanceUID, e.PatientID, e.SeriesDescription, sep=" | ")
+)"),
+      "True | True | True | 4711-08 | Difference of two scans: Planning 17\n");
 }
 
 // A volume that no series stands behind, as the placeholders are, gets a study and a frame of
