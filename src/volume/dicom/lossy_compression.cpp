@@ -65,14 +65,12 @@ std::optional<StreamLoss> lossOfJpeg2000(std::string_view stream) {
   return StreamLoss{"ISO_15444_1", false};
 }
 
-struct FileLoss : StreamLoss {
-  QString ratio;
-};
+bool holdsStreams(const DicomFile& file) {
+  return file.encapsulated && !file.pixelRanges.empty() && !file.pixelRanges[0].empty();
+}
 
-std::optional<FileLoss> lossOfStreams(const DicomFile& file) {
-  if (!file.encapsulated || file.pixelRanges.empty() || file.pixelRanges[0].empty()) {
-    return std::nullopt;
-  }
+std::optional<StreamLoss> lossOfStreams(const DicomFile& file) {
+  if (!holdsStreams(file)) return std::nullopt;
   const DicomFile::ByteRange& first = file.pixelRanges[0][0];
   std::string head(std::min(first.length, kHeadBytes), '\0');
   try {
@@ -80,22 +78,33 @@ std::optional<FileLoss> lossOfStreams(const DicomFile& file) {
   } catch (const DicomError&) {
     return std::nullopt;
   }
-  const auto stream = head.starts_with("\xff\xd8") ? lossOfJpeg(head) : lossOfJpeg2000(head);
-  if (!stream) return std::nullopt;
-  std::uint64_t compressed = 0;
-  for (const auto& fragments : file.pixelRanges) {
-    for (const DicomFile::ByteRange& fragment : fragments) compressed += fragment.length;
-  }
-  const DicomDataSet& header = file.header;
-  const std::uint64_t original = static_cast<std::uint64_t>(file.columns()) * file.rows() *
-                                 header.unsignedShort(kSamplesPerPixel, 1) *
-                                 (header.unsignedShort(kBitsAllocated, 16) / 8) * file.frames();
-  FileLoss loss{*stream, {}};
-  if (compressed > 0 && original > 0) {
-    loss.ratio = QString::number(static_cast<double>(original) / compressed, 'f', 2);
-  }
-  return loss;
+  return head.starts_with("\xff\xd8") ? lossOfJpeg(head) : lossOfJpeg2000(head);
 }
+
+/// The bytes of the images of the files that hold streams, as they were and as they are stored.
+/// A series is compressed by the ratio of their sums: its slices, each compressed by its own, may
+/// differ by half, and the first is no better a choice than any other.
+struct StreamBytes {
+  std::uint64_t original = 0;
+  std::uint64_t compressed = 0;
+
+  void add(const DicomFile& file) {
+    if (!holdsStreams(file)) return;
+    for (const auto& fragments : file.pixelRanges) {
+      for (const DicomFile::ByteRange& fragment : fragments) compressed += fragment.length;
+    }
+    const DicomDataSet& header = file.header;
+    original += static_cast<std::uint64_t>(file.columns()) * file.rows() *
+                header.unsignedShort(kSamplesPerPixel, 1) *
+                (header.unsignedShort(kBitsAllocated, 16) / 8) * file.frames();
+  }
+
+  /// Empty where there is nothing to tell.
+  QString ratio() const {
+    if (compressed == 0 || original == 0) return {};
+    return QString::number(static_cast<double>(original) / static_cast<double>(compressed), 'f', 2);
+  }
+};
 
 QString trimmedText(const DicomDataSet& header, DicomTag tag) {
   return QString::fromStdString(header.text(tag).value_or("")).trimmed();
@@ -113,27 +122,36 @@ bool isLosslessJpeg2000(const DicomFile& file) {
 
 std::optional<LossyCompression> lossyCompressionOf(const SliceStack& stack) {
   const DicomFile* last = nullptr;
-  std::optional<LossyCompression> possible;
+  std::optional<LossyCompression> lossy, possible;
+  bool ratioOfStreams = false;
+  StreamBytes bytes;
   for (const DicomImageLocation& slice : stack.slices) {
     if (!slice.file || slice.file == last) continue;
     last = slice.file;
+    bytes.add(*slice.file);
+    if (lossy) continue;
     const DicomDataSet& header = slice.file->header;
-    const std::optional<FileLoss> stream = lossOfStreams(*slice.file);
+    const std::optional<StreamLoss> stream = lossOfStreams(*slice.file);
     const QString flag = trimmedText(header, kLossyImageCompression);
     if (flag != "01" && !(stream && stream->lossy)) {
       if (!possible && flag.isEmpty() && stream && stream->method == "ISO_15444_1" &&
           !isLosslessJpeg2000(*slice.file)) {
-        possible = LossyCompression{stream->ratio, stream->method, true};
+        possible = LossyCompression{{}, stream->method, true};
       }
       continue;
     }
-    LossyCompression lossy{trimmedText(header, kLossyImageCompressionRatio),
-                           trimmedText(header, kLossyImageCompressionMethod)};
-    // A header that says "lossy" of a stream of a kind that may lose speaks of that stream.
-    if (lossy.ratio.isEmpty() && stream) lossy.ratio = stream->ratio;
-    if (lossy.method.isEmpty() && stream) lossy.method = stream->method;
+    lossy = LossyCompression{trimmedText(header, kLossyImageCompressionRatio),
+                             trimmedText(header, kLossyImageCompressionMethod)};
+    // A header that says "lossy" of a stream of a kind that may lose speaks of that stream; the
+    // ratio that it leaves out is that of the series' streams.
+    ratioOfStreams = lossy->ratio.isEmpty() && stream;
+    if (lossy->method.isEmpty() && stream) lossy->method = stream->method;
+  }
+  if (lossy) {
+    if (ratioOfStreams) lossy->ratio = bytes.ratio();
     return lossy;
   }
+  if (possible) possible->ratio = bytes.ratio();
   return possible;
 }
 
