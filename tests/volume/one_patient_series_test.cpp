@@ -4,13 +4,7 @@
 // slices came from either scan in turn. The fixtures are the phantom's series with pydicom's
 // changes, as a PACS or a wrong export delivers them.
 
-#include <gmock/gmock.h>
-
-#include "tests/support/python.h"
-#include "tests/volume/volumes.h"
-#include "tools/phantom/phantom.h"
-#include "volume/dicom/series_import.h"
-#include "volume/dicom/series_search.h"
+#include "tests/volume/phantom_series.h"
 
 namespace {
 
@@ -19,63 +13,25 @@ using namespace test;
 using testing::HasSubstr;
 using testing::Not;
 
-class OnePatientSeries : public testing::Test {
+class OnePatientSeries : public PhantomSeries {
  protected:
-  static void SetUpTestSuite() {
-    ct = new phantom::Volume(phantom::makeVolume({.voxelSize = 2}));
-    folder = new ScratchFolder;
-    phantom::writeDicomSeries(*ct, *folder / "phantom");
-  }
-  static void TearDownTestSuite() {
-    delete folder;
-    delete ct;
-  }
-
-  /// A copy of the phantom's series in `name`, changed by the Python lines `change`, which see
-  /// `files`, the copy's slices from the lowest up, and `other(d)`, which gives a slice another
-  /// image: the phantom turned upside down.
+  /// A copy changed by the Python lines `change`, which see `files`, the copy's slices from the
+  /// lowest up, and `other(d)`, which gives a slice another image: the phantom turned upside down.
   static fs::path changedCopy(const std::string& name, const std::string& change) {
-    const fs::path copy = *folder / name;
-    fs::remove_all(copy);
-    fs::copy(*folder / "phantom", copy);
-    runPython(copy, R"(
+    return PhantomSeries::changedCopy(name, R"(
 import glob, pydicom
 from pydicom import uid
 files = sorted(glob.glob("*.dcm"))
 def other(d):
     d.PixelData = d.pixel_array[::-1].copy().tobytes()
 )" + change);
-    return copy;
-  }
-
-  struct Outcome {
-    std::optional<DicomPatient> patient;
-    ImagePointer image;
-    std::string messages;
-  };
-
-  static Outcome import(const fs::path& series) {
-    Outcome outcome;
-    const DicomSeries found = findDicomSeries(series)->series.at(0);
-    oxaVolumeData volume;
-    outcome.patient = volume.importDicomSeries(
-        found.uid, found.files, {},
-        {.message = [&](const QString& text) { outcome.messages += text.toStdString() + '\n'; }});
-    outcome.image = volume.getImageData();
-    return outcome;
   }
 
   static bool isThePhantom(vtkImageData* image) {
     return image && std::ranges::equal(voxelsOf(*image), ct->voxels) &&
            gridOf(*image).spacing[2] == ct->voxelSize;
   }
-
-  static phantom::Volume* ct;
-  static ScratchFolder* folder;
 };
-
-phantom::Volume* OnePatientSeries::ct = nullptr;
-ScratchFolder* OnePatientSeries::folder = nullptr;
 
 TEST_F(OnePatientSeries, ASeriesOfTwoPatientsIsRefusedNamingBoth) {
   const Outcome refused = import(changedCopy("two patients", R"(

@@ -3,13 +3,7 @@
 // 2,200, without a word. A slice turned by less than a degree about its first pixel, as a damaged
 // orientation turns it, was refused for slices "shifted sideways", which it is not.
 
-#include <gmock/gmock.h>
-
-#include "tests/support/python.h"
-#include "tests/volume/volumes.h"
-#include "tools/phantom/phantom.h"
-#include "volume/dicom/series_import.h"
-#include "volume/dicom/series_search.h"
+#include "tests/volume/phantom_series.h"
 
 namespace {
 
@@ -17,56 +11,20 @@ namespace fs = std::filesystem;
 using namespace test;
 using testing::HasSubstr;
 
-class SeriesWithoutRescale : public testing::Test {
+class SeriesWithoutRescale : public PhantomSeries {
  protected:
-  static void SetUpTestSuite() {
-    ct = new phantom::Volume(phantom::makeVolume({.voxelSize = 2}));
-    folder = new ScratchFolder;
-    phantom::writeDicomSeries(*ct, *folder / "phantom");
-  }
-  static void TearDownTestSuite() {
-    delete folder;
-    delete ct;
-  }
-
-  /// A copy of the phantom's series, each of its slices `d` changed by the Python lines `change`,
-  /// which see the slice's place `k` from the lowest up.
+  /// A copy whose every slice `d` is changed by the Python lines `change`, which see the slice's
+  /// place `k` from the lowest up.
   static fs::path changedCopy(const std::string& change) {
-    const fs::path copy = *folder / "changed";
-    fs::remove_all(copy);
-    fs::copy(*folder / "phantom", copy);
-    runPython(copy, R"(
+    return PhantomSeries::changedCopy("changed", R"(
 import glob, math, numpy, pydicom
 for k, name in enumerate(sorted(glob.glob("*.dcm"))):
     d = pydicom.dcmread(name)
 )" + change + R"(
     d.save_as(name)
 )");
-    return copy;
   }
-
-  struct Outcome {
-    ImagePointer image;
-    std::string messages;
-  };
-
-  static Outcome import(const fs::path& series) {
-    Outcome outcome;
-    const DicomSeries found = findDicomSeries(series)->series.at(0);
-    oxaVolumeData volume;
-    volume.importDicomSeries(found.uid, found.files, {}, {.message = [&](const QString& text) {
-                               outcome.messages += text.toStdString() + '\n';
-                             }});
-    outcome.image = volume.getImageData();
-    return outcome;
-  }
-
-  static phantom::Volume* ct;
-  static ScratchFolder* folder;
 };
-
-phantom::Volume* SeriesWithoutRescale::ct = nullptr;
-ScratchFolder* SeriesWithoutRescale::folder = nullptr;
 
 // Stored without a sign, the values cannot be Hounsfield units, which lie below 0 in air: they
 // are taken as CTs store them, 1,024 above. Stored with a sign, they are taken as they are.
