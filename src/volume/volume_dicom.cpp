@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -138,11 +139,14 @@ std::optional<QString> oxaVolumeData::dicomExportRefusal() const {
   // a viewer shows it as the patient, left and right exchanged. Mirrored back, the voxels are the
   // series' again and go out as it holds the patient.
   if (isMirroredAlongZ()) {
+    const QString button = QCoreApplication::translate("ToolBar", "invert cranial-caudal");
     return dicom::DicomData::tr(
-        "The CT of this case is mirrored: its slices lie in the reverse of the series' order, "
-        "which exchanges the patient's left and right. A DICOM file gives its voxels the "
-        "patient's axes, so other programs would show the mirror image as the patient, with left "
-        "and right told wrong. The volume is not exported; mirrored back, it can be.");
+               "The CT of this case is mirrored: its slices lie in the reverse of the series' "
+               "order, which exchanges the patient's left and right. A DICOM file gives its voxels "
+               "the patient's axes, so other programs would show the mirror image as the patient, "
+               "with left and right told wrong. The volume is not exported; mirrored back with "
+               "\"%1\" in the 3-D view's settings, it can be.")
+        .arg(button);
   }
   return ::dicomExportRefusal(exportedReference(*this));
 }

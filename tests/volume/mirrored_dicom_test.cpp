@@ -71,6 +71,8 @@ TEST_F(MirroredDicom, IsRefusedWithItsReasonAndMirroredBackIsTheSeries) {
   EXPECT_THAT(error.toStdString(),
               HasSubstr("The CT of this case is mirrored: its slices lie in the reverse of the "
                         "series' order, which exchanges the patient's left and right."));
+  EXPECT_THAT(error.toStdString(),
+              HasSubstr("mirrored back with \"invert cranial-caudal\" in the 3-D view's settings"));
   EXPECT_FALSE(fs::exists(folder / "mirrored"));
   if (fs::exists(folder / "mirrored/singleFileDicom.dcm")) {
     keepOutput(folder / "mirrored/singleFileDicom.dcm", "mirrored-ct-export.dcm");
