@@ -22,6 +22,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/tools/transform_mesh.h"
+#include "kernel/mesh/tools/vertices_apart.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/cgal_crossings.h"
 #include "tests/support/fine_facet_shapes.h"
@@ -122,12 +123,18 @@ const GuideResult& computedAtTheOrigin() {
   return result;
 }
 
-// Needles and caps, as a case of an older version may hold them, in a sound template.
+// Needles and caps, as a case of an older version may hold them, in a sound template: each where
+// it leaves the template a sound solid, as a cap beside a thin wall may not.
 CFlatMesh withFineFacets(const CFlatMesh& guide) {
   CFlatMesh fine(guide);
+  const auto keepSound = [&fine](const auto& change) {
+    CFlatMesh changed(fine);
+    change(changed);
+    if (Mesh::findSolidFaults(changed).isClosedSolid()) fine = std::move(changed);
+  };
   for (int polygon = 100; polygon < 10'000; polygon += 1'000) {
-    test::splitSide(fine, polygon, 3e-4);
-    test::capSide(fine, polygon + 500, 2e-6);
+    keepSound([polygon](CFlatMesh& mesh) { test::splitSide(mesh, polygon, 3e-4); });
+    keepSound([polygon](CFlatMesh& mesh) { test::capSide(mesh, polygon + 500, 2e-6); });
   }
   return fine;
 }
@@ -192,13 +199,16 @@ std::string stlBytes(const CFlatMesh& mesh) {
 // it is.
 TEST(TemplateAnywhere, TheFineFacetsAreTakenOutWhileTheTemplateIsChecked) {
   GuideObserver quiet;
-  const GuideResult run = guide_run::Run(phantomDesign(), quiet).compute();
+  const C3DTransformation frame = frameOfDesign(phantomDesign());
+  const GuideResult run = guide_run::Run(movedDesign(phantomDesign(), frame), quiet).compute();
   ASSERT_TRUE(run.ok()) << run.message.toStdString();
   EXPECT_EQ(countFineFacets(*run.templateMesh, kFinestSide, kLeastCorner), 0);
   EXPECT_TRUE(Mesh::findSolidFaults(*run.templateMesh).isClosedSolid());
+  CFlatMesh back(*run.templateMesh);
+  transformMeshKeepingVerticesApart(back, frame.inverse());
   const GuideResult& whole = computedAtTheOrigin();
   ASSERT_TRUE(whole.ok()) << whole.message.toStdString();
-  EXPECT_TRUE(stlBytes(*run.templateMesh) == stlBytes(*whole.templateMesh))
+  EXPECT_TRUE(stlBytes(back) == stlBytes(*whole.templateMesh))
       << "the template was changed after the computation handed it over";
 }
 
@@ -284,7 +294,7 @@ TEST(TemplateAnywhere, VerticesThatRoundingIntoTheCaseWouldWeldAreKeptApart) {
   EXPECT_TRUE(Mesh::findSolidFaults(guide).isClosedSolid());
   // The poles stay two vertices, each within the few steps of the float grid there that keep them
   // apart.
-  const Point3d poles(448, -320, -378);
+  const Point3d poles = Point3d(0, 0, 6) - frameOfDesign(design).translation;
   int atThePoles = 0;
   for (int vertex = 0; vertex < guide.getNumberOfVertices(); ++vertex) {
     atThePoles += (Point3d(guide.getVertex(vertex)) - poles).length() < 2.5e-4;

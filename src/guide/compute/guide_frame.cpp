@@ -95,7 +95,7 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
 
 GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserver& observer,
                                      const GuideComputation& compute) {
-  const C3DTransformation toFrame = translationNearOrigin(snapshot);
+  const C3DTransformation toFrame = frameOfDesign(snapshot);
   C3DTransformation back;
   back.translation = -toFrame.translation;
   GuideResult result;

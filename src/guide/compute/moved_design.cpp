@@ -1,15 +1,13 @@
 #include "guide/compute/moved_design.h"
 
 #include <cmath>
+#include <span>
 
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 
 namespace {
-
-// A power of two: a float less a multiple of it is exact.
-constexpr double kFrameStep = 64;
 
 std::shared_ptr<const CFlatMesh> movedMesh(const std::shared_ptr<const CFlatMesh>& mesh,
                                            const C3DTransformation& motion) {
@@ -57,13 +55,18 @@ GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& 
   return moved;
 }
 
-C3DTransformation translationNearOrigin(const GuideSnapshot& design) {
-  C3DTransformation translation;
-  if (!design.scan || design.scan->getNumberOfVertices() == 0) return translation;
+C3DTransformation frameOfDesign(const GuideSnapshot& design) {
+  C3DTransformation frame;
+  if (!design.scan || design.scan->getNumberOfVertices() == 0) return frame;
+  const std::span<const Point3f> vertices = design.scan->vertices();
+  Vec3d sum;
+  for (const Point3f& vertex : vertices) sum += Vec3d(Point3d(vertex));
+  const Vec3d mean = sum / static_cast<double>(vertices.size());
+  // Each coordinate is a multiple of the spacing of floats as far out, and so is the move.
   const Box3f& box = design.scan->getBoundingBox();
-  for (int axis = 0; axis < 3; ++axis) {
-    const double middle = 0.5 * (double(box.min[axis]) + double(box.max[axis]));
-    translation.translation[axis] = -kFrameStep * std::round(middle / kFrameStep);
-  }
-  return translation;
+  const float farthest = std::max(box.min.maxAbsComponent(), box.max.maxAbsComponent());
+  const double step = std::nextafter(farthest, INFINITY) - farthest;
+  for (int axis = 0; axis < 3; ++axis)
+    frame.translation[axis] = -step * std::round(mean[axis] / step);
+  return frame;
 }

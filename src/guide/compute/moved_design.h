@@ -9,8 +9,10 @@ struct C3DTransformation;
 /// moved copies; each coordinate is computed in double and rounded once.
 GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& motion);
 
-/// The translation by a multiple of 64 mm that takes the middle of the design's scan within 32 mm
-/// of the origin on each axis, where float coordinates are finest: the identity without a scan or
-/// where it lies there already. The scan's coordinates move exactly, and a scan moved by such a
-/// multiple lands on the same ones.
-C3DTransformation translationNearOrigin(const GuideSnapshot& design);
+/// The translation into the design's own frame: the mean of its scan's vertices to the origin,
+/// where float coordinates are finest, by a multiple of the floats' spacing where the scan reaches
+/// farthest, so that the scan's coordinates move exactly wherever they come no farther out. Found
+/// from the design alone, it carries the same design moved anywhere to within that spacing of the
+/// same place; the identity without a scan. The case's axes stay: a turned design is computed
+/// turned.
+C3DTransformation frameOfDesign(const GuideSnapshot& design);

@@ -1,0 +1,137 @@
+#include <gmock/gmock.h>
+
+#include <vtkCellLocator.h>
+#include <vtkGenericCell.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+
+#include <cmath>
+#include <string>
+
+#include "guide/compute/guide_computation.h"
+#include "guide/compute/moved_design.h"
+#include "kernel/base/transformation.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/tools/transform_mesh.h"
+#include "tests/guide/trial_designs.h"
+#include "tests/support/cgal_crossings.h"
+#include "tests/support/phantom_data.h"
+#include "tests/support/test_files.h"
+#include "tests/support/vtk_clearance.h"
+#include "tools/phantom/cast.h"
+
+namespace {
+
+/// The phantom's lower cast as its scanner leaves it, as the phantom writes it.
+const std::shared_ptr<const CFlatMesh>& lowerCast() {
+  static const auto cast = [] {
+    auto scan = std::make_shared<CFlatMesh>(
+        test::meshOf(phantom::makeCast({.kind = phantom::CastKind::lower, .triangles = 100'000})));
+    scan->buildDerivedData();
+    return std::shared_ptr<const CFlatMesh>(std::move(scan));
+  }();
+  return cast;
+}
+
+struct Placement {
+  std::string name;
+  C3DTransformation motion;
+};
+
+/// As the scanner left it, its middle at the origin, and far away.
+std::vector<Placement> placements(const CFlatMesh& cast) {
+  const Box3f& box = cast.getBoundingBox();
+  C3DTransformation toTheOrigin, far;
+  toTheOrigin.translation = -0.5 * (Vec3d(Point3d(box.min)) + Vec3d(Point3d(box.max)));
+  far.translation = Vec3d(500, -300, -400);
+  return {{"as given", {}}, {"at the origin", toTheOrigin}, {"far", far}};
+}
+
+/// How far the template's fitting side, its vertices within 0.2 mm of the scan, lies at most
+/// from another template, by VTK.
+double fittingSideApart(const CFlatMesh& guide, const CFlatMesh& other, const CFlatMesh& scan) {
+  vtkNew<vtkCellLocator> scanCells, otherCells;
+  const auto scanData = test::toVtkTriangles(scan), otherData = test::toVtkTriangles(other);
+  scanCells->SetDataSet(scanData);
+  scanCells->BuildLocator();
+  otherCells->SetDataSet(otherData);
+  otherCells->BuildLocator();
+  vtkNew<vtkGenericCell> cell;
+  double farthest = 0;
+  for (const Point3f& vertex : guide.vertices()) {
+    double at[3] = {vertex[0], vertex[1], vertex[2]}, closest[3], squared = 0;
+    vtkIdType id = 0;
+    int sub = 0;
+    scanCells->FindClosestPoint(at, closest, cell, id, sub, squared);
+    if (squared > 0.04) continue;
+    otherCells->FindClosestPoint(at, closest, cell, id, sub, squared);
+    farthest = std::max(farthest, std::sqrt(squared));
+  }
+  return farthest;
+}
+
+// Each placement of a cast lands on the same coordinates of the design's own frame, within the
+// spacing of floats where it lies, and as given it moves there exactly.
+TEST(TemplateOnCasts, EveryPlacementOfACastLandsOnTheSameCoordinatesOfItsFrame) {
+  const auto& cast = lowerCast();
+  GuideSnapshot given;
+  given.scan = cast;
+  const C3DTransformation frame = frameOfDesign(given);
+  const auto inFrame = movedDesign(given, frame).scan;
+  for (int vertex = 0; vertex < cast->getNumberOfVertices(); ++vertex) {
+    const Point3d exact = Point3d(cast->getVertex(vertex)) + frame.translation;
+    ASSERT_EQ(Point3d(inFrame->getVertex(vertex)), exact) << vertex;
+  }
+  for (const Placement& placement : placements(*cast)) {
+    SCOPED_TRACE(placement.name);
+    const GuideSnapshot moved = movedDesign(given, placement.motion);
+    const auto there = movedDesign(moved, frameOfDesign(moved)).scan;
+    double farthest = 0;
+    for (int vertex = 0; vertex < cast->getNumberOfVertices(); ++vertex) {
+      farthest = std::max(
+          farthest,
+          (Point3d(there->getVertex(vertex)) - Point3d(inFrame->getVertex(vertex))).length());
+    }
+    // Floats lie 61 nm apart beyond 512 mm.
+    EXPECT_LT(farthest, 1.1e-4);
+  }
+}
+
+// A lab's cast lies about 200 mm from its scanner's origin, turned: the same design on it must
+// give the same template wherever the case moves it, its fitting side the same within the
+// rounding of the scan's coordinates. Computed where each placement happened to land near the
+// origin, design 2 of the trial stood 20.6 µm apart as given and at the origin.
+TEST(TemplateOnCasts, TheSameDesignGivesTheSameTemplateWhereverTheCastIsMoved) {
+  const auto& cast = lowerCast();
+  const test::trial::ArchModel arch = test::trial::fitArch(*cast);
+  const test::ScratchFolder folder;
+  for (const unsigned seed : {2u}) {
+    SCOPED_TRACE(seed);
+    const GuideSnapshot design = test::trial::seededDesign(cast, arch, seed);
+    std::vector<std::unique_ptr<CFlatMesh>> templates;
+    for (const Placement& placement : placements(*cast)) {
+      SCOPED_TRACE(placement.name);
+      GuideObserver quiet;
+      const GuideResult result = computeGuideMesh(movedDesign(design, placement.motion), quiet);
+      ASSERT_TRUE(result.ok()) << result.message.toStdString();
+      EXPECT_EQ(test::judgeWithCgal(*result.templateMesh).crossingPairs, 0u);
+      const auto file = folder / "template.stl";
+      ASSERT_TRUE(result.templateMesh->writeBinaryStl(file));
+      test::keepOutput(
+          file, "TemplateOnCasts/design " + std::to_string(seed) + " " + placement.name + ".stl");
+      auto back = std::make_unique<CFlatMesh>(*result.templateMesh);
+      transformMesh(*back, placement.motion.inverse());
+      templates.push_back(std::move(back));
+    }
+    const CFlatMesh& atTheOrigin = *templates[1];
+    for (std::size_t k = 0; k < templates.size(); ++k) {
+      SCOPED_TRACE(placements(*cast)[k].name);
+      EXPECT_NEAR(templates[k]->getNumberOfPolygons(), atTheOrigin.getNumberOfPolygons(),
+                  0.002 * atTheOrigin.getNumberOfPolygons());
+      EXPECT_LT(fittingSideApart(*templates[k], atTheOrigin, *cast), 0.005);
+      EXPECT_LT(fittingSideApart(atTheOrigin, *templates[k], *cast), 0.005);
+    }
+  }
+}
+
+}  // namespace
