@@ -119,6 +119,7 @@ TEST(CastFixtures, AdmeshReadsTheWrittenCastAsOnePartOfSoundFacets) {
                 .exitCode,
             0);
   EXPECT_FALSE(std::filesystem::exists(folder / "dicom"));
+  test::keepOutput(folder / "cast.stl", "CastFixtures/crowns cast.stl");
   const std::string report =
       test::runCommand("admesh --exact --normal-directions --normal-values " +
                        (folder / "cast.stl").string())
