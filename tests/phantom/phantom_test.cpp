@@ -56,6 +56,48 @@ TEST(Phantom, CtShowsWhatTheTruthSays) {
   EXPECT_EQ(ct.at({-x, y, z}), hounsfield::kSoftTissue);
 }
 
+// In trabecular bone the marrow is as grey as a canal's lumen: about a canal through it without a
+// lining, the bone just beyond the lumen's wall reads the lumen's grey in many places, darker in
+// some, and its rods as bright as a lining in others; where the canal has its lining, the lining
+// reads brighter all round. The bone from about 220 below the lumen to 840 above it.
+TEST(CanalThroughGreyMarrow, ThePhantomsMarrowIsAsGreyAsTheLumenWhereNoLiningShows) {
+  VolumeOptions options{.voxelSize = 0.3, .low = {12, -29, -38}, .high = {50, 38, 6}, .noise = 0};
+  throughGreyMarrow(options);
+  const Volume ct = makeVolume(options);
+  const auto& canal = truth().leftCanal;
+  const double radius = truth().canalRadius;
+  std::vector<double> unlined, lined;
+  for (std::size_t i = 1; i + 1 < canal.size(); ++i) {
+    const double along = alongCanal(true, canal[i]);
+    const bool inStretch = along > 23 && along < 36;
+    const bool walled = (along > 10 && along < 20) || (along > 39 && along < 50);
+    if (!inStretch && !walled) continue;
+    const Vec3d tangent = Vec3d(Point3d(canal[i + 1].data()) - Point3d(canal[i - 1].data()));
+    const Vec3d u = orthogonalVector(tangent).normalized(), v = cross(tangent.normalized(), u);
+    for (int k = 0; k < 12; ++k) {
+      const double angle = k * std::numbers::pi / 6;
+      const Point3d at =
+          Point3d(canal[i].data()) + (radius + 0.25) * (std::cos(angle) * u + std::sin(angle) * v);
+      if (distanceToBone({at[0], at[1], at[2]}) > -2) continue;
+      (inStretch ? unlined : lined).push_back(ct.at({at[0], at[1], at[2]}));
+    }
+  }
+  ASSERT_GT(unlined.size(), 100u);
+  ASSERT_GT(lined.size(), 100u);
+  const double lumen = hounsfield::kSoftTissue;
+  const auto share = [](const std::vector<double>& values, auto&& test) {
+    return static_cast<double>(std::ranges::count_if(values, test)) /
+           static_cast<double>(values.size());
+  };
+  EXPECT_GT(share(unlined, [&](double grey) { return std::abs(grey - lumen) < 100; }), 0.3);
+  EXPECT_GT(share(unlined, [&](double grey) { return grey < lumen - 50; }), 0.05);
+  EXPECT_GT(share(unlined, [&](double grey) { return grey > lumen + 400; }), 0.03);
+  EXPECT_EQ(share(lined, [&](double grey) { return grey < lumen + 400; }), 0);
+  std::ranges::sort(unlined);
+  EXPECT_GT(unlined[unlined.size() / 100], lumen - 260);
+  EXPECT_LT(unlined.back(), lumen + 860);
+}
+
 /// From a point to the wall of a canal round a centre line.
 double distanceToWall(const Point& point, const std::vector<Point>& line, double radius) {
   std::vector<Point3d> centre;

@@ -1,5 +1,6 @@
 #include "tools/phantom/bite.h"
 #include "tools/phantom/jaw.h"
+#include "tools/phantom/noise.h"
 #include "tools/sample_meshes/sample_brick.h"
 #include "tools/sample_meshes/sample_pyramid.h"
 
@@ -7,37 +8,6 @@ namespace phantom {
 namespace {
 
 using namespace hounsfield;
-
-std::uint64_t scramble(std::uint64_t x) {
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111eb;
-  return x ^ (x >> 31);
-}
-
-/// Near to normal, with mean 0 and deviation 1: the sum of four uniform numbers.
-double whiteNoise(std::uint64_t seed) {
-  const std::uint64_t bits = scramble(seed + 0x9e3779b97f4a7c15);
-  double sum = 0;
-  for (int shift = 0; shift < 64; shift += 16) sum += static_cast<double>((bits >> shift) & 0xffff);
-  return (sum / 65535 - 2) * std::sqrt(3.0);
-}
-
-/// Blotches about one unit across.
-double smoothNoise(const Vec3& p) {
-  const Vec3 cell = p.array().floor();
-  double sum = 0;
-  for (int corner = 0; corner < 8; ++corner) {
-    double weight = 1;
-    std::uint64_t seed = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-      const int upper = (corner >> axis) & 1;
-      weight *= ramp(1 - upper, upper, p[axis] - cell[axis]);
-      seed = seed * 4099 + static_cast<std::uint64_t>(std::lround(cell[axis]) + upper);
-    }
-    sum += weight * whiteNoise(seed);
-  }
-  return sum;
-}
 
 /// The air in a mouth held slightly open, and in the throat. A mouth that bites is closed: lips,
 /// cheeks and tongue lie against the teeth.
@@ -60,7 +30,8 @@ class TissuePainter {
                                : nullptr),
         m_stretches(options.canalStretches),
         m_bite(options.bite),
-        m_overbite(options.overbite) {}
+        m_overbite(options.overbite),
+        m_trabecular(options.trabecular) {}
 
   const Dentition& dentition() const {
     return m_bite ? biteDentition(true, m_overbite) : ownDentition();
@@ -96,7 +67,9 @@ class TissuePainter {
     constexpr double kLining = 1000;
     constexpr double kLigament = 500;
     const double cortex = mix(1.3, 2.4, ramp(-14, -36, p.z()));
-    const double spongy = kSpongyBone + 130 * smoothNoise(p / 0.9) + 50 * smoothNoise(p / 4);
+    const double spongy = m_trabecular
+                              ? trabecularBone(toPoint(p))
+                              : kSpongyBone + 130 * smoothNoise(p / 0.9) + 50 * smoothNoise(p / 4);
     double along = 0;
     const double canal = column.canalDistance(p.z(), along);
     const CanalStretch* stretch = stretchAt(along);
@@ -134,6 +107,7 @@ class TissuePainter {
   std::vector<CanalStretch> m_stretches;
   bool m_bite;
   double m_overbite;
+  bool m_trabecular;
   Pose m_toBrick = truth().brick.inverse();
   Vec3 m_marker = toVec(truth().marker);
   double m_markerRadius = truth().markerRadius;
@@ -164,6 +138,11 @@ VolumeOptions biteVolumeOptions(double voxelSize) {
           .noise = 40,
           .canalStretches = {{.from = 22, .length = 12, .darkMarrow = true}},
           .bite = true};
+}
+
+void throughGreyMarrow(VolumeOptions& options) {
+  options.trabecular = true;
+  options.canalStretches = {{.from = 22, .length = 15}};
 }
 
 Volume makeVolume(const VolumeOptions& options) {

@@ -28,6 +28,8 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
                   among the lower ones until it touches them, the upper incisors MM over the
                   lower ones and in front of them (0, the rows raised until they touch at the
                   left second molars)
+  --grey-marrow   trabecular bone, and 15 mm of each canal without a lining through marrow as
+                  grey as its lumen
   --cast KIND     writes only FOLDER/cast.stl: a plaster cast's scan in its scanner's frame, of
                   the lower jaw, the upper jaw of the patient who bites, or the lower row of real
                   crowns joined on a plinth (KIND lower, upper or crowns); --triangles (100000)
@@ -39,6 +41,7 @@ struct Request {
   phantom::VolumeOptions volume{.voxelSize = 0.3};
   phantom::ScanOptions scan{.triangles = 200'000};
   bool noiseGiven = false;
+  bool greyMarrow = false;
   std::optional<phantom::CastOptions> cast;
   bool trianglesGiven = false, holesGiven = false;
 };
@@ -84,6 +87,8 @@ Request parse(std::span<char*> arguments) {
     } else if (name == "--overbite") {
       read(request.volume.overbite, 0.0, 6.0);
       request.scan.overbite = request.volume.overbite;
+    } else if (name == "--grey-marrow") {
+      request.greyMarrow = true;
     } else if (name.starts_with('-') || !request.folder.empty()) {
       throw std::invalid_argument("unknown argument " + name);
     } else {
@@ -107,6 +112,7 @@ Request parse(std::span<char*> arguments) {
     bite.overbite = request.volume.overbite;
     request.volume = bite;
   }
+  if (request.greyMarrow) phantom::throughGreyMarrow(request.volume);
   return request;
 }
 

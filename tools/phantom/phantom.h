@@ -147,6 +147,10 @@ struct VolumeOptions {
   /// would stand, in its place.
   bool pyramid = false;
   std::vector<CanalStretch> canalStretches = {};
+  /// The spongy bone as a cone-beam CT shows trabecular bone: rods in marrow as grey as the
+  /// canals' lumen, lighter and darker than it. A canal stretch without a lining then runs through
+  /// marrow as grey as itself.
+  bool trabecular = false;
   /// Both jaws with the real crowns in occlusion, a crown of metal with its streaks on
   /// `Truth::metalCrown`, a plastic chin rest under the chin and grey values scaled away from HU.
   bool bite = false;
@@ -157,6 +161,15 @@ struct VolumeOptions {
   /// them.
   double overbite = 0;
 };
+
+/// The spongy bone as a cone-beam CT shows trabecular bone, in Hounsfield units: rods about 0.9 mm
+/// apart in one space of marrow as grey as a canal's lumen, lighter or darker than it over a few
+/// millimetres; from about 220 below the lumen to 840 above it.
+double trabecularBone(const Point& p);
+
+/// Canals through marrow as grey as their lumen: trabecular bone, and 15 mm of each canal, from 22
+/// mm along it, without a lining.
+void throughGreyMarrow(VolumeOptions& options);
 
 /// What a CT of a patient who bites is made with by default: reaching down to the chin rest and
 /// up into the maxilla, noisier, with a stretch of dark marrow along each canal.
@@ -206,7 +219,7 @@ Scan makeScan(const ScanOptions& options = {});
 
 void writeStl(const Scan& scan, const std::filesystem::path& file);
 
-/// Writes `truth()`, or with `bite` `biteTruth()` and the volume's canal stretches, and the scan's
+/// Writes `truth()`, or with `bite` `biteTruth()`, the volume's canal stretches and the scan's
 /// pose, as a 4 x 4 matrix by rows; with `brick`, the brick's placement too.
 void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick = false,
                 bool bite = false, const std::vector<CanalStretch>& stretches = {},

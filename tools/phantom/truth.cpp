@@ -196,12 +196,12 @@ void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, boo
                        {"size", parting.size},
                        {"lowerTop", parting.lowerTop},
                        {"upperBottom", parting.upperBottom}};
-    for (const CanalStretch& stretch : stretches) {
-      json["canals"]["stretches"].push_back({{"from", stretch.from},
-                                             {"length", stretch.length},
-                                             {"darkLumen", stretch.darkLumen},
-                                             {"darkMarrow", stretch.darkMarrow}});
-    }
+  }
+  for (const CanalStretch& stretch : stretches) {
+    json["canals"]["stretches"].push_back({{"from", stretch.from},
+                                           {"length", stretch.length},
+                                           {"darkLumen", stretch.darkLumen},
+                                           {"darkMarrow", stretch.darkMarrow}});
   }
   if (brick) {
     for (int row = 0; row < 3; ++row) {
