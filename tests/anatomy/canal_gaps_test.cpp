@@ -161,39 +161,47 @@ TEST(CanalGaps, AnEndThatWandersOffTheCanalToAClickBesideTheJawTakesTheWayToItAn
   }
 }
 
-// A straight canal along x, of radius 1.2 mm, in bone; from 12 to 28 mm a stretch of
-// marrow as dark as its lumen, 6 mm about its line, in which a piece of bone 3 mm aside of the line
-// holds a pocket of the canal's width: walled like the canal, 4.5 mm long, and the path found runs
-// through it. A piece that short between two gaps is not trusted: the course keeps to the line
-// and the whole stretch is named. Trusted, the courses across the gaps bend to it, 3 mm off.
+// A straight canal along x, of radius 1.2 mm, in bone; from 12 mm a stretch of marrow as dark as
+// its lumen, 6 mm about its line, in which a piece of bone 3 mm aside of the line holds a pocket of
+// the canal's width: walled like the canal, and the path found runs through it. A piece 4.5 mm
+// long between two gaps is too short to trust; one of 8 mm lies off the smooth course that joins
+// the canal's parts beyond both gaps, as no canal runs: marrow that looks like one, as a space
+// between trabeculae does. Either way the course keeps to the line and the whole stretch is
+// named. Trusted, the courses across the gaps bend to it, 3 mm off.
 TEST(CanalGaps, APieceOfWallBetweenTwoGapsDoesNotBendTheCourseToIt) {
-  constexpr double kVoxel = 0.5, kLumen = 1.2, kAside = 3;
-  const ImagePointer image =
-      makeImage({{81, 41, 41}, {kVoxel, kVoxel, kVoxel}, {0, -10, -10}}, [&](int i, int j, int k) {
-        const double x = i * kVoxel, y = -10 + j * kVoxel, z = -10 + k * kVoxel;
-        const double fromLine = std::hypot(y, z), fromPocket = std::hypot(y - kAside, z);
-        std::int16_t grey = fromLine < kLumen ? 40 : 1000;
-        if (x > 12 && x < 28 && fromLine < 6) grey = 40;
-        if (x > 18 && x < 22.5 && fromPocket < 4.5) grey = fromPocket < kLumen ? 40 : 1000;
-        return grey;
-      });
-  std::vector<Point3d> path;
-  for (double x = 2; x <= 38; x += kVoxel / 2) {
-    // Up to the pocket, through it and back: a cosine's half-wave each way.
-    const double up = std::clamp((x - 14) / 4, 0.0, 1.0),
-                 down = std::clamp((26 - x) / 3.5, 0.0, 1.0);
-    const double rise = std::min(up, down);
-    path.emplace_back(x, kAside * (1 - std::cos(std::numbers::pi * rise)) / 2, 0);
+  constexpr double kVoxel = 0.5, kLumen = 1.2, kAside = 3, kPocketFrom = 18;
+  for (const double pocket : {4.5, 8.0}) {
+    SCOPED_TRACE(testing::Message() << "a pocket " << pocket << " mm long");
+    const double pocketTo = kPocketFrom + pocket, stretchTo = pocketTo + 5.5;
+    const ImagePointer image = makeImage(
+        {{101, 41, 41}, {kVoxel, kVoxel, kVoxel}, {0, -10, -10}}, [&](int i, int j, int k) {
+          const double x = i * kVoxel, y = -10 + j * kVoxel, z = -10 + k * kVoxel;
+          const double fromLine = std::hypot(y, z), fromPocket = std::hypot(y - kAside, z);
+          std::int16_t grey = fromLine < kLumen ? 40 : 1000;
+          if (x > 12 && x < stretchTo && fromLine < 6) grey = 40;
+          if (x > kPocketFrom && x < pocketTo && fromPocket < 4.5)
+            grey = fromPocket < kLumen ? 40 : 1000;
+          return grey;
+        });
+    std::vector<Point3d> path;
+    for (double x = 2; x <= stretchTo + 10; x += kVoxel / 2) {
+      // Up to the pocket, through it and back: a cosine's half-wave each way.
+      const double up = std::clamp((x - 14) / 4, 0.0, 1.0),
+                   down = std::clamp((pocketTo + 3.5 - x) / 3.5, 0.0, 1.0);
+      const double rise = std::min(up, down);
+      path.emplace_back(x, kAside * (1 - std::cos(std::numbers::pi * rise)) / 2, 0);
+    }
+    const auto named = smoothOverOpenStretches(image, path, {-100, 520});
+    double farthest = 0;
+    for (const Point3d& point : path)
+      farthest = std::max(farthest, std::hypot(point.y(), point.z()));
+    std::cout << "a piece of wall " << pocket << " mm long between gaps: " << farthest
+              << " mm off the line, " << named.size() << " stretches named\n";
+    EXPECT_LT(farthest, 0.3);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_LT(named.front().from.x(), 12.5);
+    EXPECT_GT(named.front().to.x(), stretchTo - 0.5);
   }
-  const auto named = smoothOverOpenStretches(image, path, {-100, 520});
-  double farthest = 0;
-  for (const Point3d& point : path) farthest = std::max(farthest, std::hypot(point.y(), point.z()));
-  std::cout << "a piece of wall between gaps: " << farthest << " mm off the line, " << named.size()
-            << " stretches named\n";
-  EXPECT_LT(farthest, 0.3);
-  ASSERT_EQ(named.size(), 1u);
-  EXPECT_LT(named.front().from.x(), 12.5);
-  EXPECT_GT(named.front().to.x(), 27.5);
 }
 
 }  // namespace

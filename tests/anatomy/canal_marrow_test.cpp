@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <numeric>
-
 #include "tests/support/marrow_canal.h"
 #include "tests/support/phantom_data.h"
 #include "tools/phantom/phantom.h"
@@ -12,50 +8,18 @@ namespace {
 
 constexpr int kRuns = 24;
 
-struct Tally {
-  std::vector<double> distances;
-  double farthest = 0;
-  int within = 0;  ///< Runs whose 95th percentile lies within 0.3 mm.
-  int silent = 0;
-  int strayed = 0;  ///< Runs farther from the clicks' line than the canal by over 2 mm.
-};
-
-// Counts a run in, and says how it went.
-void add(Tally& tally, const test::CanalRun& run, const std::string& name, std::size_t named) {
-  tally.distances.insert(tally.distances.end(), run.distances.begin(), run.distances.end());
-  tally.farthest = std::max(tally.farthest, run.farthest());
-  tally.within += run.p95() <= 0.3;
-  tally.silent += run.silent;
-  tally.strayed += run.offChord > run.courseOffChord + 2;
-  std::printf("%s: p95 %.2f, max %5.2f, off the chord %5.2f (canal %.2f), %zu named%s\n",
-              name.c_str(), run.p95(), run.farthest(), run.offChord, run.courseOffChord, named,
-              run.silent ? ", silent" : "");
-}
-
-// The row of the table: mean, 95th percentile and farthest distance from the canal's middle over
-// all runs, the runs within 0.3 mm at the 95th percentile, the silent runs and those that strayed.
-void printRow(const char* name, Tally& tally) {
-  std::ranges::sort(tally.distances);
-  const double mean = std::accumulate(tally.distances.begin(), tally.distances.end(), 0.0) /
-                      static_cast<double>(tally.distances.size());
-  std::printf("| %s | %.2f | %.2f | %.2f | %d/%d | %d | %d |\n", name, mean,
-              tally.distances[static_cast<std::size_t>(0.95 * (tally.distances.size() - 1))],
-              tally.farthest, tally.within, kRuns, tally.silent, tally.strayed);
-}
-
-Tally runAll(test::CanalWall wall) {
-  Tally tally;
+test::CanalTally runAll(test::CanalWall wall) {
+  test::CanalTally tally;
   for (int seed = 0; seed < kRuns; ++seed) {
     const test::MarrowCanal canal(wall, static_cast<std::uint32_t>(seed));
     const NerveTrack track = canal.track();
-    add(tally,
-        test::measureRun(track, canal.line(), test::MarrowCanal::kRadius, canal.clicks(),
-                         canal.courseOffChord()),
-        std::string(test::nameOf(wall)) + " seed " + std::to_string(seed) + " (" +
-            std::to_string(canal.voxel()).substr(0, 4) + " mm)",
-        track.uncertain.size());
+    tally.add(test::measureRun(track, canal.line(), test::MarrowCanal::kRadius, canal.clicks(),
+                               canal.courseOffChord()),
+              std::string(test::nameOf(wall)) + " seed " + std::to_string(seed) + " (" +
+                  std::to_string(canal.voxel()).substr(0, 4) + " mm)",
+              track.uncertain.size(), test::MarrowCanal::kRadius);
   }
-  printRow(test::nameOf(wall), tally);
+  tally.printRow(test::nameOf(wall));
   return tally;
 }
 
@@ -67,7 +31,7 @@ class CanalThroughMarrow : public testing::TestWithParam<test::CanalWall> {};
 // through the bone above it, 7 mm off the canal over 40 mm, and the path was kept as found: a
 // stretch that long was not joined across. Where the wall shows, the path keeps to the middle.
 TEST_P(CanalThroughMarrow, NoRunLeavesTheCanalUnnamed) {
-  const Tally tally = runAll(GetParam());
+  const test::CanalTally tally = runAll(GetParam());
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.strayed, 0);
   if (GetParam() != test::CanalWall::Marrow) {
@@ -83,7 +47,7 @@ TEST_P(CanalThroughMarrow, NoRunLeavesTheCanalUnnamed) {
 // click nearer the chin wandered up through the marrow, 12 mm off, and was drawn there.
 TEST_P(CanalThroughMarrow, TheBitePhantomsCanalsAreFollowedOrNamed) {
   const phantom::Truth& truth = phantom::biteTruth();
-  Tally tally;
+  test::CanalTally tally;
   for (const bool left : {true, false}) {
     std::vector<Point3d> line;
     for (const auto& point : left ? truth.leftCanal : truth.rightCanal)
@@ -125,12 +89,12 @@ TEST_P(CanalThroughMarrow, TheBitePhantomsCanalsAreFollowedOrNamed) {
           courseOffChord =
               std::max(courseOffChord, test::distanceToPolyline(point, {clicks[0], clicks[1]}));
       }
-      add(tally, test::measureRun(track, line, truth.canalRadius, clicks, courseOffChord),
-          std::string("bite ") + (left ? "left" : "right") + " seed " + std::to_string(seed),
-          track.uncertain.size());
+      tally.add(test::measureRun(track, line, truth.canalRadius, clicks, courseOffChord),
+                std::string("bite ") + (left ? "left" : "right") + " seed " + std::to_string(seed),
+                track.uncertain.size(), truth.canalRadius);
     }
   }
-  printRow((std::string("bite phantom, ") + test::nameOf(GetParam())).c_str(), tally);
+  tally.printRow(std::string("bite phantom, ") + test::nameOf(GetParam()));
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.strayed, 0);
 }

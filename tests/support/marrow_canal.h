@@ -4,28 +4,38 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "anatomy/nerves/nerve_tracking.h"
 #include "tests/support/polyline_distance.h"
+#include "tools/phantom/phantom.h"
 #include "volume/volume_data.h"
 #include "volume/voxels.h"
 
 /// A nerve canal in a block of jaw bone, tracked from two clicks as a user sets them: with its
-/// cortical wall whole, with gaps of 1 to 3 mm in it, or running through stretches of marrow as
-/// dark as its lumen where no wall shows at all. Each seed gives other noise, other clicks and
-/// stretches that lie a little elsewhere.
+/// cortical wall whole, with gaps of 1 to 3 mm in it, running through stretches of marrow as dark
+/// as its lumen where no wall shows at all, or through 10 to 20 mm of marrow as grey as its lumen
+/// without a lining. Each seed gives other noise, other clicks and stretches that lie a little
+/// elsewhere.
 namespace test {
 
-enum class CanalWall { Walled, Gaps, Marrow };
+enum class CanalWall { Walled, Gaps, Marrow, GreyMarrow };
 
 inline const char* nameOf(CanalWall wall) {
-  constexpr const char* kNames[] = {"walled", "gaps", "marrow"};
+  constexpr const char* kNames[] = {"walled", "gaps", "marrow", "grey_marrow"};
   return kNames[static_cast<int>(wall)];
 }
+
+/// The bone about the canal: even spongy bone in Hounsfield units; or trabecular bone as a
+/// patient's cone-beam CT gives it, in its own grey values: air -760, soft tissue -200, the lumen
+/// 0, the trabecular bone from -220 to 840, its marrow spaces as dark as the lumen and darker.
+enum class CanalBone { Even, Trabecular };
 
 class MarrowCanal {
  public:
@@ -33,8 +43,8 @@ class MarrowCanal {
   static constexpr double kLength = 40;
 
   /// Voxels of 0.3, 0.35 and 0.4 mm, by turns.
-  MarrowCanal(CanalWall wall, std::uint32_t seed)
-      : m_wall(wall), m_seed(seed), m_voxel(0.3 + 0.05 * (seed % 3)) {
+  MarrowCanal(CanalWall wall, std::uint32_t seed, CanalBone bone = CanalBone::Even)
+      : m_wall(wall), m_bone(bone), m_seed(seed), m_voxel(0.3 + 0.05 * (seed % 3)) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0, 1);
     const auto jitter = [&](double width) { return (unit(random) - 0.5) * width; };
@@ -45,6 +55,9 @@ class MarrowCanal {
     } else if (wall == CanalWall::Marrow) {
       m_stretches = {{11 + jitter(2), 4 + jitter(2), jitter(4)},
                      {22 + jitter(2), 8 + jitter(3), jitter(4)}};
+    } else if (wall == CanalWall::GreyMarrow) {
+      const double length = 10 + 10 * unit(random);
+      m_stretches = {{20 - length / 2 + jitter(4), length, 0}};
     }
     for (int i = 0; i <= 10 * kLength; ++i) m_line.push_back(centre(i / 10.0));
     // A click lies on the dark spot of a slice, near either end, up to a voxel or two off the
@@ -79,6 +92,9 @@ class MarrowCanal {
       spans.emplace_back(stretch.from, stretch.from + stretch.length);
     return spans;
   }
+
+  /// The canal's radius.
+  double radius() const { return m_bone == CanalBone::Trabecular ? 1.2 : kRadius; }
 
   NerveTrack track() const {
     return trackNerveCanal(m_volume->getImageData(), m_clicks[0], m_clicks[1],
@@ -158,6 +174,10 @@ class MarrowCanal {
   }
 
   double greyAt(const Point3d& p) const {
+    return m_bone == CanalBone::Trabecular ? trabecularGreyAt(p) : evenGreyAt(p);
+  }
+
+  double evenGreyAt(const Point3d& p) const {
     const double edge = std::hypot(0.5, 1.4 * m_voxel) / 2;
     const auto inside = [edge](double distance) { return ramp(edge, -edge, distance); };
     // The jaw's body, 13 mm from the cheek's side to the tongue's and 24 mm high, its cortex
@@ -193,6 +213,34 @@ class MarrowCanal {
     return mix(40, value, inside(bone));
   }
 
+  // The phantom's trabecular bone, about the lumen's grey, elsewhere in it for each seed.
+  double trabecularBone(const Point3d& p) const {
+    return phantom::trabecularBone({p.x() + 53.0 * m_seed, p.y() + 31.0 * m_seed, p.z()}) -
+           phantom::hounsfield::kSoftTissue;
+  }
+
+  // The jaw's body as in even bone, in the grey values of a cone-beam CT.
+  double trabecularGreyAt(const Point3d& p) const {
+    constexpr double kAir = -760, kSoftTissue = -200, kLumen = 0, kLining = 900, kCortex = 1300;
+    const double edge = std::hypot(0.5, 1.4 * m_voxel) / 2;
+    const auto inside = [edge](double distance) { return ramp(edge, -edge, distance); };
+    const double bone = std::max(std::abs(p.y() - 1) - 6.5, std::abs(p.z() - 4) - 12);
+    const double spongy = trabecularBone(p);
+    const Place place = placeOf(p);
+    bool lined = true;
+    for (const Stretch& stretch : m_stretches) {
+      const double into =
+          std::min(place.along - stretch.from, stretch.from + stretch.length - place.along);
+      if (into >= 0) lined = false;
+    }
+    double value = spongy;
+    if (lined) value = mix(value, kLining, inside(place.distance - radius() - 0.45));
+    value = mix(value, kLumen, inside(place.distance - radius()));
+    value = mix(kCortex, value, inside(bone + 1.5));
+    // Soft tissue a millimetre thick, and air beyond it.
+    return mix(mix(kAir, kSoftTissue, inside(bone - 1)), value, inside(bone));
+  }
+
   void makeVolume() {
     const std::array<double, 3> low{-3, -7, -10}, high{kLength + 3, 9, 18};
     VoxelGrid grid{{}, {m_voxel, m_voxel, m_voxel}, low};
@@ -209,6 +257,7 @@ class MarrowCanal {
   }
 
   CanalWall m_wall;
+  CanalBone m_bone;
   std::uint32_t m_seed;
   double m_voxel;
   std::vector<Stretch> m_stretches;
@@ -224,6 +273,8 @@ struct CanalRun {
   std::vector<double> distances;  ///< Of the path's points between the clicks.
   /// A point farther than the canal's radius from its middle that no named stretch takes in.
   bool silent = false;
+  int offCanal = 0;    ///< Points farther than the canal's radius from its middle.
+  int unnamedOff = 0;  ///< Of those, the ones that no named stretch takes in.
   /// How far the path strays from the straight line between the clicks, and the canal itself.
   double offChord = 0;
   double courseOffChord = 0;
@@ -262,11 +313,58 @@ inline CanalRun measureRun(const NerveTrack& track, const std::vector<Point3d>& 
   for (std::size_t i = 1; i + 1 < track.points.size(); ++i) {
     const double distance = distanceToPolyline(track.points[i], line);
     run.distances.push_back(distance);
-    if (distance > radius && !named[i]) run.silent = true;
+    if (distance > radius) {
+      ++run.offCanal;
+      if (!named[i]) ++run.unnamedOff, run.silent = true;
+    }
     run.offChord =
         std::max(run.offChord, distanceToPolyline(track.points[i], {clicks[0], clicks[1]}));
   }
   return run;
 }
+
+/// What a set of runs came to.
+struct CanalTally {
+  std::vector<double> distances;
+  double farthest = 0;
+  int runs = 0;
+  int within = 0;  ///< Runs whose 95th percentile lies within 0.3 mm.
+  int silent = 0;
+  int strayed = 0;  ///< Runs farther from the clicks' line than the canal by over 2 mm.
+  int left = 0;     ///< Runs with a point off the canal.
+  int leftFar = 0;  ///< Runs with a point more than 2 mm off the canal's middle.
+  int offCanal = 0, unnamedOff = 0;
+
+  /// Counts a run in, and says how it went.
+  void add(const CanalRun& run, const std::string& name, std::size_t named, double radius) {
+    distances.insert(distances.end(), run.distances.begin(), run.distances.end());
+    farthest = std::max(farthest, run.farthest());
+    ++runs;
+    within += run.p95() <= 0.3;
+    silent += run.silent;
+    strayed += run.offChord > run.courseOffChord + 2;
+    left += run.offCanal > 0;
+    leftFar += run.farthest() > radius + 2;
+    offCanal += run.offCanal;
+    unnamedOff += run.unnamedOff;
+    std::printf("%s: p95 %.2f, max %5.2f, off the chord %5.2f (canal %.2f), %zu named%s\n",
+                name.c_str(), run.p95(), run.farthest(), run.offChord, run.courseOffChord, named,
+                run.silent ? ", silent" : "");
+  }
+
+  /// The row of the table: mean, 95th percentile and farthest distance from the canal's middle
+  /// over all runs, the runs within 0.3 mm at the 95th percentile, the silent runs and those that
+  /// strayed; then the runs that left the canal, by more than 2 mm, and the share of the points
+  /// off it that no named stretch takes in.
+  void printRow(const std::string& name) {
+    std::ranges::sort(distances);
+    const double mean = std::accumulate(distances.begin(), distances.end(), 0.0) /
+                        static_cast<double>(distances.size());
+    std::printf("| %s | %.2f | %.2f | %.2f | %d/%d | %d | %d | %d | %d | %.0f %% |\n", name.c_str(),
+                mean, distances[static_cast<std::size_t>(0.95 * (distances.size() - 1))], farthest,
+                within, runs, silent, strayed, left, leftFar,
+                offCanal ? 100.0 * unnamedOff / offCanal : 0.0);
+  }
+};
 
 }  // namespace test

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <span>
 
 #include "anatomy/nerves/canal_centring.h"
@@ -16,6 +18,10 @@ constexpr double kTangentReach = 2.0;
 // A section narrower or wider than most by more than this share is none that the canal's walls
 // close.
 constexpr double kRadiusTolerance = 0.35;
+// How far from either end of the path the sections tell the canal's radius, in mm, and how many
+// of them must be closed there.
+constexpr double kEndReach = 5.0;
+constexpr int kLeastNearEnds = 4;
 // How far about a section that walls do not close the ones that they do are not trusted, in mm.
 constexpr double kRunMargin = 1.0;
 
@@ -63,6 +69,81 @@ double lengthOf(const std::vector<Point3d>& course) {
   for (std::size_t k = 0; k + 1 < course.size(); ++k)
     along += distanceBetween(course[k], course[k + 1]);
   return along;
+}
+
+double medianOf(std::vector<double> values) {
+  std::ranges::nth_element(values, values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2));
+  return values[values.size() / 2];
+}
+
+// The radius of the canal: the one most of its sections give. Over more than half of the path they
+// may be those of marrow as grey as the lumen, which its trabeculae close wider than the canal's
+// walls do, each unlike the next; then it is the one that the walls give near the path's ends,
+// which the user set in the canal.
+std::optional<double> canalRadius(const std::vector<Point3d>& path,
+                                  const std::vector<std::optional<double>>& radii) {
+  std::vector<double> nearEnds, known;
+  double along = 0;
+  std::vector<double> fromStart(path.size(), 0);
+  for (std::size_t i = 1; i < path.size(); ++i)
+    fromStart[i] = along += distanceBetween(path[i - 1], path[i]);
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (!radii[i]) continue;
+    known.push_back(*radii[i]);
+    if (fromStart[i] < kEndReach || along - fromStart[i] < kEndReach) nearEnds.push_back(*radii[i]);
+  }
+  if (known.empty()) return std::nullopt;
+  const double most = medianOf(known);
+  if (std::ssize(nearEnds) < kLeastNearEnds) return most;
+  const double ends = medianOf(nearEnds);
+  return std::abs(most - ends) <= kRadiusTolerance * ends ? most : ends;
+}
+
+double distanceToCourse(const Point3d& point, const std::vector<Point3d>& course) {
+  double nearest = std::numeric_limits<double>::max();
+  for (std::size_t k = 0; k + 1 < course.size(); ++k) {
+    const Vec3d leg = course[k + 1] - course[k];
+    const double squared = dot(leg, leg);
+    const double s = squared > 0 ? std::clamp(dot(point - course[k], leg) / squared, 0.0, 1.0) : 0;
+    nearest = std::min(nearest, distanceBetween(point, course[k] + s * leg));
+  }
+  return nearest;
+}
+
+// The runs of points that walls close, first and last of each.
+std::vector<std::pair<std::size_t, std::size_t>> closedRuns(const std::vector<bool>& kept) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!kept[i]) continue;
+    std::size_t last = i;
+    while (last + 1 < kept.size() && kept[last + 1]) ++last;
+    runs.emplace_back(i, last);
+    i = last;
+  }
+  return runs;
+}
+
+// A canal runs smoothly: a piece that walls close between two stretches that they do not, lying
+// off the smooth course that joins the parts beyond both, is no canal but marrow that looks like
+// one, such as a space between the trabeculae as grey as the lumen. The courses across the two
+// stretches would bend to it, millimetres off the canal, and nothing on them would be named.
+void distrustPiecesOffTheCourse(const std::vector<Point3d>& path, std::vector<bool>& kept,
+                                double tolerance, double step) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    const auto runs = closedRuns(kept);
+    for (std::size_t r = 1; r + 1 < runs.size() && !changed; ++r) {
+      const std::size_t from = runs[r - 1].second, to = runs[r + 1].first;
+      const auto course = smoothCourse(path[from], directionAt(path, from, 1), path[to],
+                                       -directionAt(path, to, -1), step);
+      for (std::size_t i = runs[r].first; i <= runs[r].second && !changed; ++i) {
+        if (distanceToCourse(path[i], course) <= tolerance) continue;
+        std::fill(kept.begin() + static_cast<std::ptrdiff_t>(runs[r].first),
+                  kept.begin() + static_cast<std::ptrdiff_t>(runs[r].second) + 1, false);
+        changed = true;
+      }
+    }
+  }
 }
 
 // A path's points with the stretches that could not be told replaced, built from its start.
@@ -132,16 +213,11 @@ struct Smoothing {
 std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3d>& path,
                                    const Interval& lumen) {
   const auto radii = sectionRadii(image, path, lumen);
-  std::vector<double> known;
-  for (const auto& radius : radii) {
-    if (radius) known.push_back(*radius);
-  }
   std::vector<bool> reliable(path.size(), false);
-  if (known.empty()) return reliable;
-  std::ranges::nth_element(known, known.begin() + static_cast<std::ptrdiff_t>(known.size() / 2));
-  const double usual = known[known.size() / 2];
+  const auto usual = canalRadius(path, radii);
+  if (!usual) return reliable;
   for (std::size_t i = 0; i < path.size(); ++i)
-    reliable[i] = radii[i] && std::abs(*radii[i] - usual) <= kRadiusTolerance * usual;
+    reliable[i] = radii[i] && std::abs(*radii[i] - *usual) <= kRadiusTolerance * *usual;
   const double* spacing = image->GetSpacing();
   const double voxel = std::max({spacing[0], spacing[1], spacing[2]});
   // In coarse voxels the lumen fades into the marrow over two voxels, and those sections are
@@ -167,6 +243,8 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
                 kept.begin() + static_cast<std::ptrdiff_t>(end) + 1, false);
     i = end;
   }
+  distrustPiecesOffTheCourse(path, kept, std::max(*usual, 2 * voxel),
+                             std::min({spacing[0], spacing[1], spacing[2]}));
   return kept;
 }
 
