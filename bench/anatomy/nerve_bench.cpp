@@ -3,6 +3,7 @@
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_tracking.h"
+#include "tests/support/canal_trials.h"
 #include "tests/support/phantom_data.h"
 #include "volume/volume_data.h"
 
@@ -29,6 +30,33 @@ void TrackOneCanal(benchmark::State& state) {
   }
 }
 BENCHMARK(TrackOneCanal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One canal of the phantom in a CT of full size, 600 x 600 x 450 voxels of 0.2 mm, clicked a
+// tenth of the way in from either foramen; its bone trabecular and 15 mm of the canal without a
+// lining, through marrow as grey as its lumen. The search's work is that of the canal, not of the
+// CT's size. Target: under 5 s.
+void TrackOneCanalInAFullSizeCt(benchmark::State& state) {
+  const auto ct = test::fullSizeCtThroughGreyMarrow();
+  const oxaVolumeData& volume = *ct;
+  const auto& canal = phantom::truth().leftCanal;
+  const std::size_t n = canal.size();
+  const Point3d start(canal[n / 10].data()), end(canal[n - 1 - n / 10].data());
+  int steps = 0;
+  for (auto _ : state) {
+    const NerveTrack track = trackNerveCanal(volume.getImageData(), start, end,
+                                             volume.getSignificantRange(), [&steps](int done) {
+                                               steps = done;
+                                               return true;
+                                             });
+    state.counters["voxels"] = track.voxelCount;
+    state.counters["uncertain_stretches"] = static_cast<double>(track.uncertain.size());
+  }
+  state.counters["search_steps"] = steps;
+  int size[3];
+  volume.getImageData()->GetDimensions(size);
+  state.counters["ct_voxels_millions"] = size[0] * size[1] * size[2] / 1e6;
+}
+BENCHMARK(TrackOneCanalInAFullSizeCt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The canal's middle near a click beside it, before the search, in voxels of 0.1 and 0.075 mm,
 // the finest that scanners give: the reach of 1.5 mm then holds up to 33,000 voxels, each judged

@@ -41,6 +41,18 @@ inline std::unique_ptr<oxaVolumeData> leftCanalVolume(double voxel, bool thin = 
   return leftCanalVolume(voxel, thin ? thinWalls() : std::vector<phantom::CanalStretch>{});
 }
 
+/// A cone-beam CT of full size, 600 x 600 x 450 voxels of 0.2 mm, of the phantom's canals through
+/// marrow as grey as their lumen (`phantom::throughGreyMarrow`).
+inline std::unique_ptr<oxaVolumeData> fullSizeCtThroughGreyMarrow() {
+  phantom::VolumeOptions options{
+      .voxelSize = 0.2, .low = {-60, -55, -52}, .high = {59.85, 64.85, 37.85}};
+  phantom::throughGreyMarrow(options);
+  auto volume = std::make_unique<oxaVolumeData>();
+  volume->setImage(imageOf(phantom::makeVolume(options)));
+  volume->computeHistogram();
+  return volume;
+}
+
 /// Clicks near either end of the canal, the first moved by `off` and the second by the same turned
 /// about, in mm.
 inline std::array<Point3d, 2> canalClicks(const Vec3d& off) {

@@ -76,12 +76,10 @@ double medianOf(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The radius of the canal: the one most of its sections give. Over more than half of the path they
-// may be those of marrow as grey as the lumen, which its trabeculae close wider than the canal's
-// walls do, each unlike the next; then it is the one that the walls give near the path's ends,
-// which the user set in the canal.
-std::optional<double> canalRadius(const std::vector<Point3d>& path,
-                                  const std::vector<std::optional<double>>& radii) {
+// Over more than half of the path the sections may be those of marrow as grey as the lumen, which
+// its trabeculae close wider than the canal's walls do, each unlike the next.
+std::optional<double> radiusOfCanal(const std::vector<Point3d>& path,
+                                    const std::vector<std::optional<double>>& radii) {
   std::vector<double> nearEnds, known;
   double along = 0;
   std::vector<double> fromStart(path.size(), 0);
@@ -208,13 +206,18 @@ struct Smoothing {
 
 }  // namespace
 
+std::optional<double> canalRadius(vtkImageData* image, const std::vector<Point3d>& path,
+                                  const Interval& lumen) {
+  return radiusOfCanal(path, sectionRadii(image, path, lumen));
+}
+
 // On the way into a stretch where the lumen fades into the marrow, the sections are closed but
 // lopsided, and within it the marrow's darker spots close some that are too narrow or too wide.
 std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3d>& path,
                                    const Interval& lumen) {
   const auto radii = sectionRadii(image, path, lumen);
   std::vector<bool> reliable(path.size(), false);
-  const auto usual = canalRadius(path, radii);
+  const auto usual = radiusOfCanal(path, radii);
   if (!usual) return reliable;
   for (std::size_t i = 0; i < path.size(); ++i)
     reliable[i] = radii[i] && std::abs(*radii[i] - *usual) <= kRadiusTolerance * *usual;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "kernel/base/interval.h"
@@ -14,6 +15,12 @@ struct UncertainStretch {
   Point3d to;
   double length = 0;  ///< Along the course, in mm.
 };
+
+/// The radius of the canal that a path inside it follows, as its walls give it, in mm: the one
+/// that most of its sections give, or where the sections near the path's ends, which the user set
+/// in the canal, give another, theirs. None where walls close no section.
+std::optional<double> canalRadius(vtkImageData* image, const std::vector<Point3d>& path,
+                                  const Interval& lumen);
 
 /// For each point of a path inside a canal, whether its course there can be told: whether walls
 /// close its cross-section as wide as most of the path's sections are, not within a millimetre or

@@ -4,7 +4,9 @@
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "anatomy/nerves/canal_centring.h"
 
@@ -34,11 +36,16 @@ LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_l
   image.GetDimensions(m_size.data());
   const double* spacing = image.GetSpacing();
   for (int axis = 0; axis < 3; ++axis) m_spacing[axis] = std::abs(spacing[axis]);
+  // Zeroed pages that the system maps on their first write: a search judges a few million voxels
+  // of a CT of a hundred million and more.
+  const auto voxels = static_cast<std::size_t>(m_size[0]) * m_size[1] * m_size[2];
+  m_judged.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(voxels, 1), 1)));
+  if (!m_judged) throw std::bad_alloc();
 }
 
 bool LumenEnclosure::encloses(vtkIdType voxel) {
   if (!inLumen(voxel)) return false;
-  if (const auto known = m_judged.find(voxel); known != m_judged.end()) return known->second;
+  if (const std::uint8_t known = m_judged[voxel]) return known == 2;
   const auto at = indexOf(voxel);
   int closed = 0, open = 0;
   for (const auto& line : kLines) {
@@ -50,7 +57,7 @@ bool LumenEnclosure::encloses(vtkIdType voxel) {
     if (closed >= kLeastClosedLines || open > std::ssize(kLines) - kLeastClosedLines) break;
   }
   const bool enclosed = closed >= kLeastClosedLines;
-  m_judged.emplace(voxel, enclosed);
+  m_judged[voxel] = enclosed ? 2 : 1;
   return enclosed;
 }
 

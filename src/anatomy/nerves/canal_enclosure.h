@@ -3,7 +3,9 @@
 #include <vtkType.h>
 
 #include <array>
-#include <unordered_map>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "kernel/base/interval.h"
 
@@ -15,7 +17,8 @@ class vtkImageData;
 /// beyond the widest canal: darker voxels and the image's edge close nothing.
 ///
 /// Works on the image's signed 16-bit voxels, which must outlive it; remembers each voxel it has
-/// judged. For one thread.
+/// judged, in a byte a voxel of memory that the system maps only where it is written. For one
+/// thread.
 class LumenEnclosure {
  public:
   /// `lumen` is the canal's grey; the image must hold signed 16-bit voxels.
@@ -49,5 +52,9 @@ class LumenEnclosure {
   const short* m_voxels = nullptr;
   std::array<int, 3> m_size{};
   std::array<double, 3> m_spacing{};
-  std::unordered_map<vtkIdType, bool> m_judged;
+  struct Release {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+  /// Of each voxel: 0 not yet judged, 1 open, 2 enclosed.
+  std::unique_ptr<std::uint8_t[], Release> m_judged;
 };

@@ -30,6 +30,7 @@ struct Seeds {
 // lining and the bone: a quarter of the way up is the grey of the spongy bone, through which the
 // search then runs, several millimetres off the canal.
 constexpr double kSeedShares[] = {0.25, 0.1, 0.0};
+constexpr double kLumenVoxels = 5;
 
 // The pair of voxels around the two points that lies nearest to the grey value `share` of the way
 // from the darkest to the brightest voxel around both.
@@ -153,6 +154,18 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
   return result;
 }
 
+// Whether the voxels beside the canal's middle, about which the search's band was chosen, lie in
+// its lumen: where its radius spans `kLumenVoxels` voxels and more. Then a band nearer to the
+// darkest holds only the lumen's darker voxels and the marrow darker than the lumen, which the
+// search would follow beside the canal; the stretches of the path that cannot be told are the
+// marrow's, which no band tells.
+bool liesInTheLumen(vtkImageData* image, const CanalSearch& search) {
+  const double* spacing = image->GetSpacing();
+  const double voxel = std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])});
+  const auto radius = canalRadius(image, search.centred, search.lumen);
+  return radius && *radius >= kLumenVoxels * voxel;
+}
+
 }  // namespace
 
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
@@ -199,7 +212,9 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
       return std::tuple(!search.holdsMiddles, search.untold);
     };
     if (!best || rank(found) < rank(*best)) best = std::move(found);
-    if (best->holdsMiddles && 4 * best->untold <= std::ssize(best->centred)) break;
+    if (best->holdsMiddles &&
+        (4 * best->untold <= std::ssize(best->centred) || liesInTheLumen(image, *best)))
+      break;
   }
   if (!best) return track;
   track.voxelCount = best->voxelCount;

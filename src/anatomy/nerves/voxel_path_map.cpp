@@ -55,6 +55,10 @@ CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType st
   if (scalars && scalars->GetDataType() == VTK_SHORT) {
     m_voxels = static_cast<const short*>(scalars->GetVoidPointer(0));
     m_count = image->GetNumberOfPoints();
+    int size[3];
+    image->GetDimensions(size);
+    const double* spacing = image->GetSpacing();
+    for (int axis = 0; axis < 3; ++axis) m_size[axis] = size[axis], m_spacing[axis] = spacing[axis];
   }
   const double widening = range.length() / 50;
   const double vs = greyValue(start), vg = greyValue(goal);
@@ -85,12 +89,15 @@ double CMapVolumeAStar::greyValue(vtkIdType id) const {
   return id >= 0 && id < m_count ? m_voxels[id] : 0;
 }
 
+// From the voxels' indices: the image's own lookup of a position costs a search's steps more than
+// the rest of them.
 double CMapVolumeAStar::distance(vtkIdType a, vtkIdType b) const {
-  double p[3], q[3];
-  m_image->GetPoint(a, p);
-  m_image->GetPoint(b, q);
-  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                   (p[2] - q[2]) * (p[2] - q[2]));
+  const vtkIdType slice = m_size[0] * m_size[1];
+  const double d[3] = {
+      static_cast<double>(a % m_size[0] - b % m_size[0]) * m_spacing[0],
+      static_cast<double>(a % slice / m_size[0] - b % slice / m_size[0]) * m_spacing[1],
+      static_cast<double>(a / slice - b / slice) * m_spacing[2]};
+  return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
 double CMapVolumeAStar::outside(double value) const {

@@ -58,6 +58,8 @@ class CMapVolumeAStar : public IMap {
   vtkImageData* m_image;
   const short* m_voxels = nullptr;
   vtkIdType m_count = 0;
+  vtkIdType m_size[3] = {1, 1, 1};
+  double m_spacing[3] = {1, 1, 1};
   double m_distanceFactor;
   double m_stepFactor;
   Interval m_band;
