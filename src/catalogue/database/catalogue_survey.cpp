@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
@@ -66,7 +67,79 @@ constexpr ModelTable kModels[] = {
     {"scan body", "scanbody_model", "scanbody", "scanbody_id"},
 };
 
+/// Rows that no list offers because a row they name is gone: the lists join through those.
+struct Reference {
+  const char* kind;
+  const char* table;
+  const char* condition;
+};
+
+constexpr Reference kReferences[] = {
+    {QT_TRANSLATE_NOOP("Catalogue", "implant"), "implant",
+     "deleted = 0 AND (company_id NOT IN (SELECT id FROM company) OR"
+     " series_id NOT IN (SELECT id FROM implant_series))"},
+    {QT_TRANSLATE_NOOP("Catalogue", "sleeve"), "sleeve",
+     "surgical_kit_id NOT IN (SELECT id FROM surgical_kit"
+     " WHERE company_id IN (SELECT id FROM company))"},
+    {QT_TRANSLATE_NOOP("Catalogue", "abutment"), "abutment",
+     "deleted = 0 AND company_id NOT IN (SELECT id FROM company)"},
+};
+
+/// Flags that the lists compare with 0: any other value hides or shows the row.
+struct Flag {
+  const char* kind;
+  const char* table;
+  const char* name;
+  const char* column;
+};
+
+constexpr Flag kFlags[] = {
+    {QT_TRANSLATE_NOOP("Catalogue", "maker"), "company", "company", "hidden"},
+    {QT_TRANSLATE_NOOP("Catalogue", "implant"), "implant", "order_code", "deleted"},
+    {QT_TRANSLATE_NOOP("Catalogue", "implant"), "implant", "order_code", "is_fixation_pin"},
+    {QT_TRANSLATE_NOOP("Catalogue", "abutment"), "abutment", "order_code", "deleted"},
+    {QT_TRANSLATE_NOOP("Catalogue", "scan body"), "scanbody", "order_code", "deleted"},
+};
+
 QString tr(const char* text) { return QCoreApplication::translate("Catalogue", text); }
+
+/// The rows of a statement, each as the texts of its columns.
+std::vector<QStringList> rowsOf(const QSqlDatabase& database, const QString& statement) {
+  QSqlQuery query(database);
+  query.setForwardOnly(true);
+  std::vector<QStringList> rows;
+  if (!query.exec(statement)) return rows;
+  while (query.next()) {
+    QStringList row;
+    for (int column = 0; column < query.record().count(); ++column)
+      row << query.value(column).toString();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void surveyReferences(const QSqlDatabase& database, CatalogueDamage& damage) {
+  for (const Reference& reference : kReferences) {
+    if (damage.lists.contains(reference.table)) continue;
+    for (const QStringList& row :
+         rowsOf(database, QString("SELECT order_code FROM %1 WHERE %2 ORDER BY order_code")
+                              .arg(reference.table, reference.condition))) {
+      damage.unreached << QString("%1 %2").arg(tr(reference.kind), row.value(0));
+    }
+  }
+  for (const Flag& flag : kFlags) {
+    if (damage.lists.contains(flag.table)) continue;
+    const QString statement =
+        QString(
+            "SELECT %1, %2 FROM %3 WHERE %2 IS NULL OR typeof(%2) <> 'integer' OR"
+            " %2 NOT IN (0, 1) ORDER BY %1")
+            .arg(flag.name, flag.column, flag.table);
+    for (const QStringList& row : rowsOf(database, statement)) {
+      damage.flags
+          << QString("%1 %2 (%3: %4)").arg(tr(flag.kind), row.value(0), flag.column, row.value(1));
+    }
+  }
+}
 
 bool readsWhole(const QSqlDatabase& database, const QString& table) {
   QSqlQuery query(database);
@@ -130,6 +203,15 @@ QString CatalogueDamage::describe() const {
                 "holes: %1.")
                  .arg(listed(models));
   }
+  if (!unreached.isEmpty()) {
+    parts << tr("These are named by no maker, series or kit that it holds, and are not offered: "
+                "%1.")
+                 .arg(listed(unreached));
+  }
+  if (!flags.isEmpty()) {
+    parts << tr("These hold a flag other than 0 or 1, and may be hidden or offered wrongly: %1.")
+                 .arg(listed(flags));
+  }
   return parts.join("\n\n");
 }
 
@@ -142,6 +224,7 @@ CatalogueDamage surveyCatalogue(const QSqlDatabase& database) {
   for (const ModelTable& table : kModels) {
     if (!damage.lists.contains(table.models)) surveyModels(database, table, damage.models);
   }
+  surveyReferences(database, damage);
   if (!damage.empty()) {
     logfile::diagnostics() << "The catalogue is damaged: " << damage.describe().toStdString()
                            << '\n';

@@ -9,18 +9,23 @@ class QSqlDatabase;
 
 namespace db {
 
-/// What an opened catalogue has lost to damage: its tables that cannot be read, and its models
-/// that cannot be read or that lack polygons, each named for the user.
+/// What an opened catalogue has lost to damage: its tables that cannot be read, its models that
+/// cannot be read or that lack polygons, the rows that name a row it no longer holds, and the rows
+/// whose flags are neither 0 nor 1, each named for the user.
 struct CatalogueDamage {
   QStringList lists;
   QStringList models;
+  QStringList unreached;
+  QStringList flags;
 
-  bool empty() const { return lists.isEmpty() && models.isEmpty(); }
+  bool empty() const {
+    return lists.isEmpty() && models.isEmpty() && unreached.isEmpty() && flags.isEmpty();
+  }
   /// For a message: what was lost, or nothing.
   QString describe() const;
 };
 
-/// Reads every table and model of the open `database` once.
+/// Reads every table and model of the open `database` once, and follows the rows' references.
 CatalogueDamage surveyCatalogue(const QSqlDatabase& database);
 
 /// The survey of a catalogue file on a thread of its own, over a connection of its own: on a
