@@ -54,7 +54,10 @@ bool importVolume(CTarveluneApp& app) {
 
 bool openCase(CTarveluneApp& app) {
   const QString& file = app.commandLine().caseFile;
-  if (!file.isEmpty() && app.getDoc().storage().openCase(file)) return true;
+  CaseStorage& storage = app.getDoc().storage();
+  if (!file.isEmpty() && storage.openCase(file)) return true;
+  // The refusal named the program that holds the case; the file itself is sound.
+  if (storage.wasHeldElsewhere()) return false;
   showCritical(app.getDoc().prompts(), "Critical Error: could not read the file.",
                QString("File error '%1'. Click \"Yes\" to exit the application.").arg(file));
   return false;

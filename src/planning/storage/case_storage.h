@@ -27,9 +27,12 @@ class CaseStorage {
   /// leaves behind stay in it, to be offered at the next opening.
   ~CaseStorage();
 
-  /// `path` is the volume file. False, in silence, only if that cannot be opened. A case whose
+  /// `path` is the volume file. False, in silence, if that cannot be opened; false, saying so and
+  /// naming the holder, if another program holds its folder (`wasHeldElsewhere`). A case whose
   /// planning cannot be read in full opens read-only.
   bool openCase(const QString& path);
+  /// Whether the last opening was refused because another program holds the case's folder.
+  bool wasHeldElsewhere() const { return m_heldElsewhere; }
   /// The model and its settings are read, and nothing is shown yet.
   Hooks<> afterRead;
 
@@ -124,4 +127,5 @@ class CaseStorage {
   bool m_busy = false;
   /// The folder of the open case, which no other program may open meanwhile.
   CaseFolderLock m_folderLock;
+  bool m_heldElsewhere = false;
 };

@@ -115,6 +115,7 @@ void migrateOldCase(oxaDocument& model, bool hasGeometry, UserPrompts& prompts) 
 }  // namespace
 
 bool CaseStorage::openCase(const QString& path) {
+  m_heldElsewhere = false;
   if (!QFile(path).open(QIODevice::ReadOnly)) {
     logfile::diagnostics() << " Unable to open file:'" << path.toStdString() << "'\n";
     return false;
@@ -129,6 +130,7 @@ bool CaseStorage::openCase(const QString& path) {
                      .arg(holder),
          .title = QCoreApplication::translate("Message", "Open case"),
          .icon = QMessageBox::Warning});
+    m_heldElsewhere = true;
     return false;
   }
   const QScopedValueRollback busy(m_busy, true);
