@@ -1152,4 +1152,36 @@ TEST_F(PlanOfATemplateWithoutASleeve, NamesTheImplantOnItsPageAndBeforeThePrintA
   EXPECT_EQ(reopened.templateWorkflow().sleevesLeftOut(), std::vector<int>{36});
 }
 
+// A template calculated before an implant moved does not fit it: the plan printed after says so on
+// its first page, as the template's export does, and asks before it prints.
+using StalePlan = PlanOfATemplateWithoutASleeve;
+
+TEST_F(StalePlan, APlanPrintedAfterTheImplantsMovedSaysTheTemplateNoLongerFitsThem) {
+  computeTemplate();
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const std::string fitting = printedText(doc.storage().m_surgicalPlanFile);
+  EXPECT_THAT(fitting, testing::Not(HasSubstr("was moved by")));
+
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+  oxaImplant& moved = *implants.back();
+  ASSERT_EQ(moved.getFdiNumber(), 46);
+  setObjectUserDataXform(&moved.mesh, ON_Xform::Translation({0, 24.75, 0}) * moved.getPlacement());
+  const std::string sentence = "The implant at 46 was moved by 24.75 mm.";
+  for (const int edition : {0, 2}) {
+    SCOPED_TRACE(edition);
+    doc.account().edition = Edition(edition);
+    viewed.prompts.shown.clear();
+    ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+    EXPECT_THAT(viewed.prompts.text(), HasSubstr(sentence));
+    const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+    const std::string firstPage = text.substr(0, text.find("Page:"));
+    EXPECT_THAT(firstPage, HasSubstr("The template was calculated before these changes to the "
+                                     "planning and does not show them"))
+        << text;
+    EXPECT_THAT(firstPage, HasSubstr(sentence)) << text;
+    keepOutput(doc.storage().m_surgicalPlanFile.toStdString(),
+               edition ? "PartnerPlan-template-stale.pdf" : "SurgicalPlan-template-stale.pdf");
+  }
+}
+
 }  // namespace

@@ -122,6 +122,7 @@ void writeEntries(const FqPlan& plan) {
   for (int i = 0; i == 0 || i < count; ++i) {
     if (i % kEntriesPerPage == 0)
       writeCaseDataForm(header, plan.surgeryDate, {}, false, plan.edition);
+    if (i == 0) writeReportWarnings(plan.warnings);
     if (i < count) {
       writeReportWarnings(plan.entries[i].warnings);
       HTag holder("div", "class='fqEntry'");

@@ -70,6 +70,8 @@ struct FqPlan {
   ReportCaseTexts texts;
   QString surgeryDate;
   Edition edition;
+  /// What holds for the whole plan, printed on its first page.
+  QStringList warnings;
   std::vector<FqPlanEntry> entries;
 };
 

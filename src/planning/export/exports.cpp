@@ -340,6 +340,14 @@ QStringList Exports::sleevesLeftOutTexts() const {
   return texts;
 }
 
+QStringList Exports::staleTemplateTexts() const {
+  const QStringList changes = templateDesign().changesSinceComputation();
+  if (changes.isEmpty()) return {};
+  return {exportText("The template was calculated before these changes to the planning and does "
+                     "not show them; calculate it again before it is made:") +
+          " " + changes.join(' ')};
+}
+
 bool Exports::exportPlanning() {
   // The planning's files hold the template too, beside the implants as they are now: the kits'
   // lengths come first, so that a template computed with another length is found out.

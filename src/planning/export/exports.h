@@ -175,6 +175,9 @@ class Exports {
   /// A sentence for each implant of the current version that the template holds no sleeve for,
   /// named in the case's tooth notation.
   QStringList sleevesLeftOutTexts() const;
+  /// One sentence naming what changed in the planning after the current jaw's template was
+  /// calculated, for the first page of a printed plan; empty while the template still fits.
+  QStringList staleTemplateTexts() const;
 
   /// Set when a new case asks for its order at once: its first order leaves the version open.
   /// Cleared by the order that marks a version first.

@@ -273,7 +273,8 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   const CWaitCursor busy;
   const PrintedSideLetters letters(doc);
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
-  plan.frame.warnings = NerveCanals::contactTexts(contacts);
+  plan.frame.warnings = doc.exports().staleTemplateTexts();
+  plan.frame.warnings << NerveCanals::contactTexts(contacts);
   plan.frame.warnings << doc.nerves().uncertainCanalTexts();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);
   plan.frame.warnings << outsideBoneTexts(outsideBone);

@@ -118,7 +118,8 @@ bool Exports::exportTravexSurgicalPlan() {
   bool picturesWritten = true;
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
-  plan.frame.warnings = NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
+  plan.frame.warnings =
+      staleTemplateTexts() + NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
   const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
   keepingViews(m_doc, [&] {
     showSlicesAlongImplants();

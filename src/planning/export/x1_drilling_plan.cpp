@@ -106,7 +106,8 @@ X1PlanCase gatherX1PlanCase(CTarveluneDoc& doc) {
   }
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);
-  plan.warnings = NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
+  plan.warnings = doc.exports().staleTemplateTexts() + NerveCanals::contactTexts(contacts) +
+                  outsideBoneTexts(outsideBone);
   const std::vector<int> leftOut = doc.exports().templateDesign().sleevesLeftOut();
   for (oxaImplant* implant : doc.objects().getImplantList()) {
     const bool upper = implant->quadrant == 1 || implant->quadrant == 2;

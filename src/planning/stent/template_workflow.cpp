@@ -146,11 +146,13 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
   addDimensionSteps();
   addSleeveSupportSwitches();
   doc.storage().beforeWrite.add([this] { storeDesign(); });
-  // A plan of an implant that the template holds no sleeve for is not printed unasked.
+  // A plan of an implant that the template holds no sleeve for, or that the template no longer
+  // fits, is not printed unasked.
   for (const auto plan :
        {oxaGuiCommand::ExportSurgicalPlan, oxaGuiCommand::ExportX1, oxaGuiCommand::ExportX2}) {
-    doc.workflow().rulesOf(plan).warnings.add(
-        [this](QStringList& warnings) { warnings << m_doc.exports().sleevesLeftOutTexts(); });
+    doc.workflow().rulesOf(plan).warnings.add([this](QStringList& warnings) {
+      warnings << m_doc.exports().staleTemplateTexts() << m_doc.exports().sleevesLeftOutTexts();
+    });
   }
   // The CT state to give back belongs to the case whose step hid the CT.
   doc.session().beforeReset.add([this] { m_ctBeforeStep.reset(); });
