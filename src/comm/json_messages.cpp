@@ -46,15 +46,14 @@ std::vector<typename JsonArraySplitter<Char>::Text> JsonArraySplitter<Char>::spl
   for (std::size_t at = 0; at < input.size(); ++at) {
     const Char unit = input[at];
     if (m_pending.empty() && unit != '[') continue;
+    // What follows a nested message decides: the rest of its request, or anything else, which
+    // the grammar gives up on and reads again from that message.
+    if (!isOneOf(unit, " \t\n\r")) m_cutPossible = false;
     m_pending += unit;
     switch (take(unit)) {
       case Step::Complete:
         arrays.push_back(std::exchange(m_pending, {}));
         restart();
-        break;
-      case Step::Cut:
-        arrays.push_back(m_pending.substr(m_cutAt));
-        skip(m_cutAt, "it was cut short, and the next message followed it");
         break;
       case Step::Damaged: {
         // Read again from the next "[" after the message's own.
@@ -72,6 +71,12 @@ std::vector<typename JsonArraySplitter<Char>::Text> JsonArraySplitter<Char>::spl
         }
         break;
     }
+  }
+  // Nothing more has come after a nested message: the one around it was cut short, and this is
+  // the next one, which is answered now rather than when the peer sends again.
+  if (m_cutPossible) {
+    arrays.push_back(m_pending.substr(m_cutAt));
+    skip(m_cutAt, "it was cut short, and the next message followed it");
   }
   return arrays;
 }
@@ -143,7 +148,7 @@ typename JsonArraySplitter<Char>::Step JsonArraySplitter<Char>::close(Char unit)
   m_expect = Expect::CommaOrClose;
   if (array && isMessage(start)) {
     m_cutAt = start;
-    return Step::Cut;
+    m_cutPossible = true;
   }
   return Step::Going;
 }
@@ -170,6 +175,7 @@ void JsonArraySplitter<Char>::skip(std::size_t units, std::string reason) {
 
 template <class Char>
 void JsonArraySplitter<Char>::restart() {
+  m_cutPossible = false;
   m_open.clear();
   m_starts.clear();
   m_expect = Expect::Value;

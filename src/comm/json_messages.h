@@ -23,9 +23,11 @@ struct SkippedMessage {
 /// JSON text holds there, an array in the outer array, which no peer sends) is given up as soon as
 /// that shows, and reading starts again at its next "[", which may begin the message that followed.
 /// A message cut after a colon takes the next one in as a value, which is JSON: an array there that
-/// is a message of its own, one object with a command or a command id, ends the cut one, since no
-/// peer nests a message. So one damaged message costs itself and no later one. No message is held
-/// past `kMaxMessageUnits`.
+/// is a message of its own, one object with a command or a command id, ends the cut one where the
+/// data at hand ends with it, or where what follows it does not go on with the message around it.
+/// A request that holds such an array as a value, whole in the data at hand, stays one message. So
+/// one damaged message costs itself and no later one. No message is held past
+/// `kMaxMessageUnits`.
 template <class Char>
 class JsonArraySplitter {
  public:
@@ -41,7 +43,7 @@ class JsonArraySplitter {
   std::vector<SkippedMessage> takeSkipped() { return std::exchange(m_skipped, {}); }
 
  private:
-  enum class Step { Going, Complete, Damaged, Cut };
+  enum class Step { Going, Complete, Damaged };
   /// What the grammar allows next, outside strings and scalars.
   enum class Expect { ValueOrClose, Value, KeyOrClose, Key, Colon, CommaOrClose };
 
@@ -60,8 +62,9 @@ class JsonArraySplitter {
   bool m_inKey = false;
   bool m_escaped = false;
   bool m_inScalar = false;
-  /// Where the last message of its own began within a cut one.
+  /// Where the last message of its own began within a cut one, and whether it has just ended.
   std::size_t m_cutAt = 0;
+  bool m_cutPossible = false;
   std::vector<SkippedMessage> m_skipped;
 };
 
