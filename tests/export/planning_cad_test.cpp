@@ -148,7 +148,7 @@ TEST(PlanningCad, ScansGoOnTheirLayersAndTemplatesOnlyWhenAskedFor) {
       layers.push_back(record.m_attributes.m_layer_index);
     if (templates) {
       EXPECT_THAT(layers,
-                  testing::ElementsAre(CadLayer::Model, CadLayer::Waxup, CadLayer::Radiological));
+                  testing::ElementsAre(CadLayer::Model, CadLayer::Waxup, CadLayer::Template));
     } else {
       EXPECT_THAT(layers, testing::ElementsAre(CadLayer::Model, CadLayer::Waxup));
     }

@@ -656,17 +656,17 @@ TEST_F(PlanningExport, Rhino3dmReadsTheCadFilesLayersAndValidBodiesInTheScansFra
     }
     onLayer[object["layerIndex"].get<int>()].push_back(object["type"]);
   }
-  // Bore and implant cylinders, the drill cutter, the axis line; the scan on its own layer; the
-  // template and the guide among the radiological meshes, since the template export is enabled.
-  EXPECT_THAT(onLayer[0],
-              testing::ElementsAre("Brep", "Brep", "RevSurface", "LineCurve", "Mesh", "Mesh"));
+  // Bore and implant cylinders, the drill cutter, the axis line and the radiological guide; the
+  // scan on its own layer, and the template on its own, since the template export is enabled.
+  EXPECT_THAT(onLayer[0], testing::ElementsAre("Brep", "Brep", "RevSurface", "LineCurve", "Mesh"));
+  EXPECT_THAT(onLayer[7], testing::ElementsAre("Mesh"));
   // The template's sleeve support and bore, the outer sleeve, and the two turned guide bodies of
   // an implant of no particular kit.
   EXPECT_THAT(onLayer[3], testing::ElementsAre("Mesh", "Mesh", "Brep", "Mesh", "Mesh"));
   EXPECT_THAT(onLayer[4], testing::ElementsAre("LineCurve"));
   EXPECT_THAT(onLayer[5], testing::ElementsAre("Mesh"));
   EXPECT_THAT(onLayer[13], testing::ElementsAre("Mesh"));
-  for (const int empty : {1, 2, 6, 7, 8, 10, 11, 12}) EXPECT_EQ(onLayer.count(empty), 0u);
+  for (const int empty : {1, 2, 6, 8, 10, 11, 12}) EXPECT_EQ(onLayer.count(empty), 0u);
 
   // Everything is in the model scan's frame: M^-1 P(i) takes the implant's own coordinates there.
   const ON_Xform toScan = kModelPlacement.Inverse() * kImplantPlacement;
@@ -817,7 +817,7 @@ TEST_F(CadObjectNames, EveryObjectIsNamedByItsKindAndToothOnItsLayer) {
                     {"Implant-" + t, "radiological"},
                     {"DrillCutter-" + t, "radiological"},
                     {"Axis-" + t, "radiological"},
-                    {"StentLJ", "radiological"},
+                    {"StentLJ", "template"},
                     {"RGuideLJ", "radiological"},
                     {"SleeveBody-" + t, "sleeves"},
                     {"SleeveBodyBore-" + t, "sleeves"},

@@ -165,7 +165,10 @@ void addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInp
     const ON_Xform placement = getObjectUserDataXform(object);
     mesh->Transform(placement);
     int layer = CadLayer::Radiological;
-    if (name == QLatin1String("WaxupLJ") || name == QLatin1String("WaxupUJ")) {
+    // The other jaw's template is a template too; the radiological guide is radiological.
+    if (name.startsWith(QLatin1String("Stent"))) {
+      layer = CadLayer::Template;
+    } else if (name == QLatin1String("WaxupLJ") || name == QLatin1String("WaxupUJ")) {
       layer = CadLayer::Waxup;
     } else if (name == QLatin1String("CommonLJ") || name == QLatin1String("CommonUJ")) {
       layer = CadLayer::Model;
@@ -203,8 +206,9 @@ void addTemplates(ONX_Model& model, oxaDocument& document, const std::vector<Pla
     }
     std::unique_ptr<ON_Mesh> mesh = polyDataToOnMesh(meshToPolyData(solid.get()));
     if (!mesh) continue;
+    // The guide printed beside the template is radiological, as the case's other guides are.
     model.AddObject(
-        std::move(mesh), CadLayer::Radiological,
+        std::move(mesh), placed.reductionGuide ? CadLayer::Radiological : CadLayer::Template,
         caseSurfaceComponentName(exportNameOf(document, *placed.object)).toStdU16String());
   }
 }
