@@ -14,6 +14,23 @@ QString getArgumentValue(const QStringList& arguments, const QString& prefix, bo
   return match != arguments.end() ? match->mid(prefix.size()) : QString();
 }
 
+namespace {
+
+/// Switches read apart from the walk of `CommandLine::parse`, and the toolkit's own, which the
+/// program passes on to it.
+bool isReadElsewhere(const QString& argument) {
+  static const QStringList kPrefixes = {
+      "-skipOpenGLCheck", "-domain=", "-userID=",  "-format=", "-platform",
+      "-plugin",          "-qwindow", "-reverse",  "-session", "-style",
+      "-widgetcount",     "-display", "-geometry", "-name",    "-title",
+      "-visual",          "-nograb",  "-dograb",   "-sync",    "-qmljsdebugger"};
+  return std::ranges::any_of(kPrefixes, [&](const QString& prefix) {
+    return argument.startsWith(prefix, Qt::CaseInsensitive);
+  });
+}
+
+}  // namespace
+
 CommandLine CommandLine::parse(const QStringList& arguments) {
   CommandLine line;
   using Value = const QString&;
@@ -62,11 +79,14 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
       break;
     }
     if (!argument.isEmpty() && !argument.startsWith('-')) line.caseFile = argument;
+    bool known = !argument.startsWith('-') || isReadElsewhere(argument);
     for (const auto& [prefix, take, crumb] : switches) {
       if (!argument.startsWith(prefix, Qt::CaseInsensitive)) continue;
       take(argument.mid(prefix.size()));
       if (crumb) line.crumbs << crumb;
+      known = true;
     }
+    if (!known) line.unknownSwitches << argument;
   }
   line.userId = getArgumentValue(arguments, "-userID=");
   line.format = getArgumentValue(arguments, "-format=");

@@ -47,6 +47,8 @@ struct CommandLine {
   /// The crash breadcrumbs of the switches that were read, in their order, to be shown once the
   /// program can show them.
   QStringList crumbs = {};
+  /// The switches that the program does not know, as they were given: they are ignored, and told.
+  QStringList unknownSwitches = {};
 
   Edition edition() const;
   /// The mode of a CT vendor's export started from its reader.

@@ -186,6 +186,10 @@ int runProgram(int argc, char* argv[]) {
   QGuiApplication::setApplicationDisplayName("Tarvelune");
   logfile::open(kLogFile, kLogFile);
   const CommandLine line = CommandLine::parse(argumentsOf(argc, argv));
+  for (const QString& unknown : line.unknownSwitches) {
+    std::cerr << "tarvelune: the switch " << unknown.toStdString()
+              << " is not known and is ignored; tarvelune --help lists the switches\n";
+  }
   DialogPrompts prompts;
   if (!line.batchRequest.isEmpty()) logfile::setDiagnosticStream(std::cerr);
   // Asking for the log's path makes the debug folder, which only a run that logs should have.
