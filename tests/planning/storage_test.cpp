@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <vtkImageData.h>
 
 #include <QDirIterator>
@@ -45,7 +47,9 @@
 namespace {
 
 using namespace test;
+namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::Not;
 using enum oxaGuiCommand;
 
 const QString kFamilyName = "Müller-\"O'Ré\"";
@@ -276,6 +280,17 @@ TEST_F(Storage, AReadOnlyFolderOrAFullDiskIsReportedAndChangesNothing) {
       return files;
     };
     const auto before = digestsOf();
+    const bool readOnly = ::access(qPrintable(folder), W_OK) != 0 && errno == EROFS;
+    // A change of the planning alone is written to the geometry file first. A folder that may not
+    // be written to is no full disk, and is not called one.
+    program.model.setCaseAttribute("Dr. Changed", "DoctorsName");
+    program.session.SetModifiedFlag(true);
+    EXPECT_FALSE(program.storage.saveCase());
+    if (readOnly) {
+      EXPECT_THAT(program.prompts.text(), HasSubstr("(The folder or the file is read-only.)"));
+      EXPECT_THAT(program.prompts.text(), Not(HasSubstr("disk full")));
+    }
+    program.prompts.shown.clear();
     program.setScan(3);
     EXPECT_FALSE(program.storage.saveCase());
     EXPECT_THAT(program.prompts.text(), HasSubstr("Local file write failed"));

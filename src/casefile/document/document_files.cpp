@@ -1,4 +1,9 @@
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <climits>
 #include <thread>
 
@@ -43,6 +48,17 @@ std::unique_ptr<ON_BinaryFile> openWithRetry(const QString& path) {
   if (auto file = open(); file->IsOpen()) return file;
   std::this_thread::sleep_for(std::chrono::seconds(2));
   return open();
+}
+
+// A full disk or a lost share opens the file and fails on writing; a folder or file that may not be
+// written to fails the opening, and is not to be taken for either.
+bool isReadOnlyTarget(const QString& path) {
+  const QByteArray file = QFile::encodeName(path);
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  const auto refused = [](const QByteArray& name) {
+    return ::access(name.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+  };
+  return refused(folder) || (QFileInfo::exists(path) && refused(file));
 }
 
 bool reportFailure(UserPrompts& prompts, const QString& text, const std::string& reason) {
@@ -104,9 +120,14 @@ bool oxaDocument::writeGeometryFile(const QString& path, UserPrompts& prompts,
                                     bool keepCurrentLayout, bool forceOlderLayout) {
   const auto file = openWithRetry(path);
   if (!file->IsOpen()) {
-    const QString text = QCoreApplication::translate(
-        "DO_NOT_TRANSLATE_Message",
-        "Critical error:File write to '%1' failed. (Probably disk full or NAS disconnected?).");
+    const QString text =
+        isReadOnlyTarget(path)
+            ? QCoreApplication::translate("DO_NOT_TRANSLATE_Message",
+                                          "Critical error:File write to '%1' failed. (The folder "
+                                          "or the file is read-only.)")
+            : QCoreApplication::translate("DO_NOT_TRANSLATE_Message",
+                                          "Critical error:File write to '%1' failed. (Probably "
+                                          "disk full or NAS disconnected?).");
     return reportFailure(prompts, text.arg(path), file->Error());
   }
 
