@@ -26,9 +26,14 @@ void CDeleteOldMHA::run() {
   }
 }
 
-CDeleteOldMHA* startCaseFolderCleanup(const QString& caseFile, int ageLimit) {
+bool isInLocalCaseStore(const QString& caseFile) {
   const QString store = QDir(getCasesFolder()).canonicalPath();
   const QString twoUp = QDir(QFileInfo(caseFile).path() + "/../..").canonicalPath();
-  if (caseFile.isEmpty() || store.isEmpty() || twoUp != store) return nullptr;
-  return new CDeleteOldMHA(store, ageLimit, QCoreApplication::instance());
+  return !caseFile.isEmpty() && !store.isEmpty() && twoUp == store;
+}
+
+CDeleteOldMHA* startCaseFolderCleanup(const QString& caseFile, int ageLimit) {
+  if (!isInLocalCaseStore(caseFile)) return nullptr;
+  return new CDeleteOldMHA(QDir(getCasesFolder()).canonicalPath(), ageLimit,
+                           QCoreApplication::instance());
 }

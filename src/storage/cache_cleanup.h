@@ -17,6 +17,10 @@ class CDeleteOldMHA final : public QThread {
   const int m_ageLimit;
 };
 
+/// Whether the case file lies in a case folder of the local case store, whose unpacked volumes
+/// are cleaned: a case elsewhere, copied to a stick or a share, is left as it came.
+bool isInLocalCaseStore(const QString& caseFile);
+
 /// Cleans the case store, if that is where the case lies. The application owns the thread; null if
 /// none was started.
 CDeleteOldMHA* startCaseFolderCleanup(const QString& caseFile, int ageLimit);

@@ -32,6 +32,7 @@
 #include "storage/case_paths.h"
 #include "storage/new_case.h"
 #include "storage/side_file_cleanup.h"
+#include "support/files/case_folders.h"
 #include "support/files/files.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/case_store.h"
@@ -326,6 +327,32 @@ TEST_F(Storage, AReadOnlyFolderOrAFullDiskIsReportedAndChangesNothing) {
     EXPECT_THAT(result.output, HasSubstr("[  PASSED  ] 1 test")) << setup;
   }
   EXPECT_EQ(digests(), before);
+}
+
+// The unpacked volume that speeds the next opening stays only in the local case store, whose
+// cleaning removes it once nobody reads it; beside a case anywhere else it would stay for good.
+using ToldRight = Storage;
+
+TEST_F(ToldRight, OnlyACaseInTheLocalStoreKeepsItsUnpackedVolumeBesideIt) {
+  // Named as an imported series is; voxels that the volume file does not hold yet write it again.
+  oxaVolumeData* volume = getVolumeData(first.model);
+  volume->setName("1.2.840.113619.2.55.3.4711");
+  volume->invertZ();
+  first.session.SetModifiedFlag(true);
+  ASSERT_TRUE(first.storage.saveCase()) << first.prompts.text();
+  const QDir outside = QFileInfo(caseFile).dir();
+  reopen();
+  EXPECT_EQ(outside.entryList({"*.mha"}), QStringList());
+
+  const fs::path stored = fs::path(getCasesFolder().toStdString()) / "1001" / "4711";
+  fs::create_directories(stored.parent_path());
+  fs::copy(outside.path().toStdString(), stored, fs::copy_options::recursive);
+  {
+    Program program(shell);
+    ASSERT_TRUE(program.storage.openCase(qPath(stored / "case-vol.oxa"))) << program.prompts.text();
+  }
+  EXPECT_EQ(QDir(qPath(stored)).entryList({"*.mha"}).size(), 1);
+  fs::remove_all(stored);
 }
 
 TEST_F(Storage, TheVolumeFileFollowsTheVoxelsAndIsNeverAnotherPatients) {

@@ -18,6 +18,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
+#include "storage/cache_cleanup.h"
 #include "storage/case_environment.h"
 #include "storage/case_identity.h"
 #include "storage/case_paths.h"
@@ -59,7 +60,11 @@ void warnOfDroppedTurns(const oxaDocument& model, UserPrompts& prompts) {
 
 void readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) {
   QString error;
-  const VolumeRecordOptions options{.cacheFolder = toPath(QFileInfo(path).absolutePath())};
+  // The unpacked volume is kept for the next opening only where the store's cleaning removes it
+  // once it is no longer read: elsewhere it would stay beside the case for good.
+  const VolumeRecordOptions options{.cacheFolder = isInLocalCaseStore(path)
+                                                       ? toPath(QFileInfo(path).absolutePath())
+                                                       : std::filesystem::path()};
   if (readVolumeFile(model, path, options, prompts, error)) {
     logfile::diagnostics() << "Successfully read.\n";
     warnOfDroppedTurns(model, prompts);
