@@ -18,7 +18,7 @@ constexpr double kPixelsPerNominalSize = 1.375;
 /// None when the system has no screen.
 std::optional<double> widthOfMainWindowScreen() {
   QScreen* screen = QGuiApplication::primaryScreen();
-  const QVariant position = QSettings().value(QString(kWindowSettingsGroup) + "/pos");
+  const QVariant position = openWindowSettings()->value("pos");
   if (screen && position.isValid()) {
     screen = QGuiApplication::screens().first();
     for (QScreen* candidate : QGuiApplication::screens()) {

@@ -21,6 +21,7 @@
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
+#include "support/settings/window_settings.h"
 #include "tests/support/event_waits.h"
 #include "tests/support/render_requests.h"
 #include "tests/support/scripted_prompts.h"
@@ -52,6 +53,7 @@ class WindowTest : public testing::Test {
 
   WindowTest() {
     QSettings().clear();
+    openWindowSettings()->remove("");
     doc.surroundings().application = &application;
     window = std::make_unique<MainWindow>(doc, views);
     window->resize(1000, 700);

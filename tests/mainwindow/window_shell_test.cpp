@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTimer>
 #include <QToolTip>
 
@@ -24,6 +25,7 @@
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "storage/versions.h"
+#include "support/settings/window_settings.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/imported_volume.h"
@@ -283,12 +285,12 @@ TEST_F(WindowTest, ClosingAsksWhatTheStateCallsFor) {
     window->show();
     session.setMode(mode, false, true);
     session.SetModifiedFlag(modified);
-    QSettings().clear();
+    openWindowSettings()->remove("");
     prompts.answers = {QMessageBox::Cancel, leave};
     EXPECT_FALSE(window->close());
     EXPECT_EQ(prompts.shown.back().text, question);
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(QSettings().value("MainWindow/size"), window->size());
+    EXPECT_EQ(openWindowSettings()->value("size"), window->size());
   }
 }
 
@@ -353,7 +355,7 @@ TEST_F(ShortcutTest, AFailedSaveKeepsTheWindowOpenAndWorking) {
 
   doc.window().ForceToClose();
   EXPECT_FALSE(window->isVisible());
-  EXPECT_FALSE(QSettings().contains("MainWindow/size"));
+  EXPECT_FALSE(openWindowSettings()->contains("size"));
 }
 
 }  // namespace

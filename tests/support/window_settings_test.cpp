@@ -10,19 +10,20 @@
 #include "tests/support/qt_printers.h"
 
 TEST(WindowSettings, SurviveARunAndTellAnOrderlyEndFromACrash) {
-  QSettings store;
-  store.remove("MainWindow");
+  const auto settings = openWindowSettings();
+  QSettings& store = *settings;
+  store.remove("");
   WindowSettings first;
   first.runStartTime = "2020-01-01 00:00:00.000";
   first.read();
   EXPECT_TRUE(first.useGPURender && first.useHWRender && !first.useSWRender);
-  EXPECT_EQ(store.value("MainWindow/endDate").toString(), first.runStartTime);
+  EXPECT_EQ(store.value("endDate").toString(), first.runStartTime);
 
   first.dcmImportDir = "/ct";
   first.useGPURender = first.useUnicodeTooltips = false;
   first.write();
-  EXPECT_GT(store.value("MainWindow/endDate").toString(), first.runStartTime);
-  EXPECT_EQ(store.value("MainWindow/DCMImportDir").toString(), "/ct");
+  EXPECT_GT(store.value("endDate").toString(), first.runStartTime);
+  EXPECT_EQ(store.value("DCMImportDir").toString(), "/ct");
 
   WindowSettings second;
   second.read();
@@ -56,8 +57,8 @@ TEST(WindowSettings, WindowNeverOpensTinyOrOutOfReach) {
        {desktop.bottomRight() - QPoint(699, 449), QSize(700, 450)}},
   };
   for (const auto& [size, position, expected, maximised] : cases) {
-    QSettings().setValue("MainWindow/size", size);
-    QSettings().setValue("MainWindow/pos", position);
+    openWindowSettings()->setValue("size", size);
+    openWindowSettings()->setValue("pos", position);
     QWidget window;
     restoreWindowGeometry(window);
     EXPECT_EQ(window.size(), expected.size());

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "support/files/platform.h"
 #include "support/texts/dates.h"
 
 namespace {
@@ -25,10 +26,6 @@ constexpr std::pair<const char*, QString WindowSettings::*> kFolders[] = {
 constexpr QSize kUnsetSize(640, 480);
 constexpr int kSmallestExtent = 100;
 
-struct Store : QSettings {
-  Store() { beginGroup(kWindowSettingsGroup); }
-};
-
 QString currentDateTimeText() { return formatDateTime(QDateTime::currentDateTime(), true, true); }
 
 bool isWithinReach(const QPoint& position) {
@@ -40,6 +37,15 @@ bool isWithinReach(const QPoint& position) {
 
 }  // namespace
 
+std::unique_ptr<QSettings> openWindowSettings() {
+  auto store = qEnvironmentVariableIsEmpty("TARVELUNE_DATA_ROOT")
+                   ? std::make_unique<QSettings>()
+                   : std::make_unique<QSettings>(
+                         QDir(getDataRoot()).filePath("settings/window.ini"), QSettings::IniFormat);
+  store->beginGroup(kWindowSettingsGroup);
+  return store;
+}
+
 WindowSettings::WindowSettings() : runStartTime(currentDateTimeText()) {}
 
 QString WindowSettings::cadExportProposal(const QString& fileName) const {
@@ -47,31 +53,31 @@ QString WindowSettings::cadExportProposal(const QString& fileName) const {
 }
 
 void WindowSettings::read() {
-  Store store;
-  for (const auto& [key, folder] : kFolders) this->*folder = store.value(key).toString();
-  useUnicodeTooltips = store.value("useUnicodeTooltips", true).toBool();
-  useGPURender = store.value("useGPURender", true).toBool();
+  const auto store = openWindowSettings();
+  for (const auto& [key, folder] : kFolders) this->*folder = store->value(key).toString();
+  useUnicodeTooltips = store->value("useUnicodeTooltips", true).toBool();
+  useGPURender = store->value("useGPURender", true).toBool();
   useHWRender = useGPURender;
   useSWRender = !useGPURender;
-  store.setValue("startDate", runStartTime);
-  store.setValue("endDate", runStartTime);
+  store->setValue("startDate", runStartTime);
+  store->setValue("endDate", runStartTime);
 }
 
 void WindowSettings::write() const {
-  Store store;
-  for (const auto& [key, folder] : kFolders) store.setValue(key, this->*folder);
-  store.setValue("useGPURender", useGPURender);
-  store.setValue("useHWRender", QString::number(useHWRender));
-  store.setValue("useSWRender", QString::number(useSWRender));
-  store.setValue("useUnicodeTooltips", QString::number(useUnicodeTooltips));
-  store.setValue("startDate", runStartTime);
-  store.setValue("endDate", currentDateTimeText());
+  const auto store = openWindowSettings();
+  for (const auto& [key, folder] : kFolders) store->setValue(key, this->*folder);
+  store->setValue("useGPURender", useGPURender);
+  store->setValue("useHWRender", QString::number(useHWRender));
+  store->setValue("useSWRender", QString::number(useSWRender));
+  store->setValue("useUnicodeTooltips", QString::number(useUnicodeTooltips));
+  store->setValue("startDate", runStartTime);
+  store->setValue("endDate", currentDateTimeText());
 }
 
 void restoreWindowGeometry(QWidget& window) {
-  const Store store;
+  const auto store = openWindowSettings();
   const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
-  const QSize size = store.value("size", kUnsetSize).toSize();
+  const QSize size = store->value("size", kUnsetSize).toSize();
   if (size == kUnsetSize) {
     const QSize most(desktop.width() * 9 / 10, desktop.height() * 9 / 10);
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, most, desktop));
@@ -81,8 +87,8 @@ void restoreWindowGeometry(QWidget& window) {
   QSize restored(size.width() < kSmallestExtent ? 600 : size.width(),
                  size.height() < kSmallestExtent ? 500 : size.height());
   QPoint position = window.pos();
-  if (store.contains("pos")) {
-    position = store.value("pos").toPoint();
+  if (store->contains("pos")) {
+    position = store->value("pos").toPoint();
     if (!isWithinReach(position)) position = desktop.topLeft();
   }
   // A window stored on a larger screen would hide its own edges, and the exit button with them.
@@ -96,28 +102,38 @@ void restoreWindowGeometry(QWidget& window) {
   position.setX(std::min(position.x(), area.right() + 1 - restored.width()));
   position.setY(std::min(position.y(), area.bottom() + 1 - restored.height()));
   window.resize(restored);
-  if (store.contains("pos") || position != window.pos()) window.move(position);
+  if (store->contains("pos") || position != window.pos()) window.move(position);
   if (fillsTheScreen) window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
 void storeWindowGeometry(const QWidget& window) {
-  Store store;
-  store.setValue("size", window.size());
-  store.setValue("pos", window.pos());
+  const auto store = openWindowSettings();
+  store->setValue("size", window.size());
+  store->setValue("pos", window.pos());
 }
 
+namespace {
+
+std::unique_ptr<QSettings> openGroup(const QString& group) {
+  if (group == QLatin1String(kWindowSettingsGroup)) return openWindowSettings();
+  auto store = std::make_unique<QSettings>();
+  store->beginGroup(group);
+  return store;
+}
+
+}  // namespace
+
 void writeSettingText(const QString& group, const QString& key, const QString& value) {
-  QSettings store;
-  store.beginGroup(group);
-  store.setValue(key, value);
+  openGroup(group)->setValue(key, value);
 }
 
 QString readSettingText(const QString& group, const QString& key) {
-  QSettings store;
-  store.beginGroup(group);
-  return store.value(key).toString();
+  return openGroup(group)->value(key).toString();
 }
 
 bool glVendorStartsWith(const QString& prefix) {
-  return Store().value("GL_VENDOR").toString().startsWith(prefix, Qt::CaseInsensitive);
+  return openWindowSettings()
+      ->value("GL_VENDOR")
+      .toString()
+      .startsWith(prefix, Qt::CaseInsensitive);
 }

@@ -1,10 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
+class QSettings;
 class QWidget;
 
 inline constexpr char kWindowSettingsGroup[] = "MainWindow";
+
+/// The settings of the window's group: its size and place and the folders last chosen belong to the
+/// data root where one is given (TARVELUNE_DATA_ROOT), in "settings/window.ini" there, so that each
+/// root opens with its own. Without one they are the user's, where earlier runs kept them.
+std::unique_ptr<QSettings> openWindowSettings();
 
 /// What the user's settings keep from one run to the next. Whoever opens a file chooser reads and
 /// updates its folder here; a change is stored by the next `write`. The folder of choosers without

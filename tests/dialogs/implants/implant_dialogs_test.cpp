@@ -23,6 +23,7 @@
 #include "dialogs/implants/predefined_implant_dialog.h"
 #include "implants/implant.h"
 #include "implants/kits/size_classes.h"
+#include "support/settings/window_settings.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/support/event_waits.h"
 #include "views/render_widget.h"
@@ -42,7 +43,10 @@ void clickRow(QWidget& dialog, const char* tableName, const QString& text) {
 
 class ImplantDialogs : public ScratchCatalogue {
  protected:
-  ImplantDialogs() { QSettings().clear(); }
+  ImplantDialogs() {
+    QSettings().clear();
+    openWindowSettings()->remove("");
+  }
 
   // Clicks on the 4 by 10 and ends with the named button.
   bool select(ImplantSelection& selection, const char* button) {
