@@ -4,6 +4,7 @@
 #include "tests/support/canal_trials.h"
 #include "tests/support/marrow_canal.h"
 #include "tests/support/phantom_data.h"
+#include "volume/histogram.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -42,6 +43,40 @@ TEST(LargeCtCanal, OneSearchFollowsTheCanalOfAFullSizeCtAndNamesTheMarrow) {
   EXPECT_FALSE(run.silent);
   EXPECT_FALSE(track.uncertain.empty());
   EXPECT_LT(run.p95(), 0.5);
+}
+
+// The same phantom in the field of view that its series has, 601 x 571 x 461 voxels, the left
+// canal clicked where it opens at the mandibular foramen and near the mental foramen, as in the
+// window. The path found runs millimetres off the canal through the marrow. Its sections near the
+// clicks gave the marrow's radius, which the rest of them shared: the whole path was trusted, 6 mm
+// off, with nothing named. Or its course was a guess over most of its length, and the pieces
+// between the guesses, as far off, were not named. The grey range is the one that the volume's
+// own histogram gives, or the one that the series' import takes.
+TEST(LargeCtCanal, FromAClickAtTheMandibularForamenNoPointOffTheCanalIsUnnamed) {
+  phantom::VolumeOptions options{.voxelSize = 0.2};
+  phantom::throughGreyMarrow(options);
+  oxaVolumeData volume;
+  volume.setImage(test::imageOf(phantom::makeVolume(options)));
+  volume.computeHistogram();
+  std::vector<Point3d> line;
+  for (const auto& point : phantom::truth().leftCanal) line.emplace_back(point.data());
+  const Interval ranges[] = {volume.getSignificantRange(),
+                             computeImageHistogram(*volume.getImageData()).significantRange};
+  for (const Interval& range : ranges) {
+    for (const Point3d& atTheForamen :
+         {Point3d(39.5, 26.7, -3.8), Point3d(39.5, 26.3, -4.0), Point3d(39.5, 26.7, -4.2)}) {
+      const std::array<Point3d, 2> clicks{atTheForamen, Point3d(24.1, -13.9, -26.7)};
+      const NerveTrack track = trackNerveCanal(volume.getImageData(), clicks[0], clicks[1], range);
+      const test::CanalRun run =
+          test::measureRun(track, line, phantom::truth().canalRadius, clicks, 0);
+      std::printf(
+          "range %.0f to %.0f, click (%.1f, %.1f, %.1f): max %.2f mm, %d of %d off the "
+          "canal unnamed, %zu named\n",
+          range.start, range.end, atTheForamen.x(), atTheForamen.y(), atTheForamen.z(),
+          run.farthest(), run.unnamedOff, run.offCanal, track.uncertain.size());
+      EXPECT_FALSE(run.silent);
+    }
+  }
 }
 
 }  // namespace

@@ -94,7 +94,9 @@ std::optional<double> radiusOfCanal(const std::vector<Point3d>& path,
   const double most = medianOf(known);
   if (std::ssize(nearEnds) < kLeastNearEnds) return most;
   const double ends = medianOf(nearEnds);
-  return std::abs(most - ends) <= kRadiusTolerance * ends ? most : ends;
+  if (std::abs(most - ends) <= kRadiusTolerance * ends) return most;
+  // The sections near the ends may be the marrow's too, as where a click lies at a foramen.
+  return std::nullopt;
 }
 
 double distanceToCourse(const Point3d& point, const std::vector<Point3d>& course) {

@@ -17,8 +17,8 @@ struct UncertainStretch {
 };
 
 /// The radius of the canal that a path inside it follows, as its walls give it, in mm: the one
-/// that most of its sections give, or where the sections near the path's ends, which the user set
-/// in the canal, give another, theirs. None where walls close no section.
+/// that most of its sections give. None where walls close no section, or where the sections near
+/// the path's ends, which the user set in the canal, give another.
 std::optional<double> canalRadius(vtkImageData* image, const std::vector<Point3d>& path,
                                   const Interval& lumen);
 

@@ -220,14 +220,19 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
   track.voxelCount = best->voxelCount;
   std::vector<Point3d> path = best->centred;
   track.uncertain = smoothOverOpenStretches(image, path, best->lumen);
-  // A path that walls close at fewer than half of its points is no canal that was followed.
-  if (track.uncertain.empty() &&
-      2 * countOpenSections(image, path, best->lumen) > std::ssize(path)) {
-    double length = 0;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i)
-      length += distanceBetween(path[i], path[i + 1]);
-    track.uncertain.push_back({end, start, length});
-  }
+  // A path that walls close at fewer than half of its points is no canal that was followed, nor
+  // one whose course can be told at fewer than half of them, nor one whose course is a guess over
+  // half of its length: through marrow as grey as the lumen the pieces between the guesses may lie
+  // millimetres off the canal, closed by its trabeculae.
+  double length = 0;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) length += distanceBetween(path[i], path[i + 1]);
+  double guessed = 0;
+  for (const UncertainStretch& named : track.uncertain) guessed += named.length;
+  const bool untold =
+      track.uncertain.empty() &&
+      (2 * countOpenSections(image, path, best->lumen) > std::ssize(path) ||
+       2 * std::ranges::count(reliableSections(image, path, best->lumen), true) < std::ssize(path));
+  if (untold || 2 * guessed > length) track.uncertain = {{path.front(), path.back(), length}};
   // The path runs from the goal back to the start. A stretch named to its end ends at the point
   // that the user set, where the path now ends.
   const Point3d head = path.front(), tail = path.back();
