@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "anatomy/parting_surface.h"
 #include "volume/voxels.h"
 
 namespace {
@@ -18,11 +19,10 @@ constexpr double kReach = 10;
 // Where the cusps of one row stand between those of the other, the layer in which they meet still
 // holds more than half as much tooth as the thinner row.
 constexpr double kRowsDeeper = 0.6;
+// A flat layer that holds no more tooth than this of the thinner row parts the rows where they
+// meet at a few cusps.
+constexpr double kPlaneParts = 0.15;
 constexpr double kTeethReach = 15;
-
-struct IndexRange {
-  int from = 0, to = -1;  // inclusive
-};
 
 IndexRange indicesWithin(const VoxelGrid& grid, int axis, double low, double high) {
   const auto index = [&](double at) { return (at - grid.origin[axis]) / grid.spacing[axis]; };
@@ -63,9 +63,7 @@ Histogram histogramOf(std::span<const std::int16_t> voxels, const VoxelGrid& gri
 // head's bone outweighs its teeth, its brightest voxels are bone; near the split they are the
 // teeth's.
 JawSplit splitAt(const VoxelGrid& grid, std::span<const std::int16_t> voxels, const IndexRange& x,
-                 const IndexRange& y, int best, double cap) {
-  JawSplit split;
-  split.z = grid.origin[2] + best * grid.spacing[2];
+                 const IndexRange& y, JawSplit split, double cap) {
   const IndexRange z = indicesWithin(grid, 2, split.z - kTeethReach, split.z + kTeethReach);
   Histogram near = histogramOf(voxels, grid, x, y, z);
   for (int value = static_cast<int>(std::ceil(cap)) + 32768; value < (1 << 16); ++value) {
@@ -74,14 +72,13 @@ JawSplit splitAt(const VoxelGrid& grid, std::span<const std::int16_t> voxels, co
   }
   const double enamel = kEnamelShare * near.brightest(1e-3);
   for (int k = z.from; k <= z.to; ++k) {
-    Box3d& teeth = k < best ? split.lowerTeeth : split.upperTeeth;
     for (int j = y.from; j <= y.to; ++j) {
       const std::int16_t* row = &voxels[k * grid.sliceVoxels() + j * grid.size[0]];
       for (int i = x.from; i <= x.to; ++i) {
         if (row[i] < enamel) continue;
-        teeth.include(Point3d(grid.origin[0] + i * grid.spacing[0],
-                              grid.origin[1] + j * grid.spacing[1],
-                              grid.origin[2] + k * grid.spacing[2]));
+        const Point3d at(grid.origin[0] + i * grid.spacing[0], grid.origin[1] + j * grid.spacing[1],
+                         grid.origin[2] + k * grid.spacing[2]);
+        (at[2] < split.heightAt(at[0], at[1]) ? split.lowerTeeth : split.upperTeeth).include(at);
       }
     }
   }
@@ -161,10 +158,10 @@ namespace {
 constexpr double kMetalBeyond = 2;
 
 // Of the layers from `z.from` to `z.to`, the one in which the least tooth lies between rows that
-// hold more, at `tooth` and `enamel` levels; none where no layer is thin enough.
-std::optional<int> thinnestLayer(const VoxelGrid& grid, std::span<const std::int16_t> voxels,
-                                 const IndexRange& x, const IndexRange& y, const IndexRange& z,
-                                 double tooth, double enamel) {
+// hold more, at `tooth` and `enamel` levels; none where no layer lies between two rows.
+std::optional<Layer> thinnestLayer(const VoxelGrid& grid, std::span<const std::int16_t> voxels,
+                                   const IndexRange& x, const IndexRange& y, const IndexRange& z,
+                                   double tooth, double enamel) {
   std::vector<double> layers(grid.size[2]), enamelLayers(grid.size[2]);
   const int low = std::max(0, z.from - 1), high = std::min(grid.size[2] - 1, z.to + 1);
   const int reach = std::max(1, static_cast<int>(std::lround(kReach / grid.spacing[2])));
@@ -196,7 +193,7 @@ std::optional<int> thinnestLayer(const VoxelGrid& grid, std::span<const std::int
   if (most <= 0) return std::nullopt;
   // Of each layer, how much tooth it holds against the thinner of the rows on either side; none
   // where either row holds little of all the tooth there is.
-  std::vector<double> ratios(layers.size(), 1e300);
+  std::vector<double> ratios(layers.size(), 1e300), rowsAbout(layers.size());
   for (int k = std::max(1, low); k <= std::min(grid.size[2] - 2, high); ++k) {
     double below = 0, above = 0, enamelBelow = 0, enamelAbove = 0;
     for (int m = std::max(0, k - reach); m < k; ++m) {
@@ -208,17 +205,21 @@ std::optional<int> thinnestLayer(const VoxelGrid& grid, std::span<const std::int
       enamelAbove = std::max(enamelAbove, enamelLayers[m]);
     }
     const double rows = std::min(below, above);
-    if (rows >= 0.25 * most && std::min(enamelBelow, enamelAbove) >= rowEnamel)
+    if (rows >= 0.25 * most && std::min(enamelBelow, enamelAbove) >= rowEnamel) {
       ratios[k] = smooth[k] / rows;
+      rowsAbout[k] = rows;
+    }
   }
   const auto thinnest = std::ranges::min_element(ratios);
-  if (*thinnest > kRowsDeeper) return std::nullopt;
+  if (*thinnest > 1e299) return std::nullopt;
+  const int at = static_cast<int>(thinnest - ratios.begin());
+  if (*thinnest > kRowsDeeper) return Layer{at, *thinnest, rowsAbout[at]};
   // Between rows that do not touch, the middle of the gap.
   constexpr double kAsThin = 0.02;
-  int from = static_cast<int>(thinnest - ratios.begin()), to = from;
+  int from = at, to = from;
   while (from > 0 && ratios[from - 1] <= *thinnest + kAsThin) --from;
   while (to + 1 < grid.size[2] && ratios[to + 1] <= *thinnest + kAsThin) ++to;
-  return (from + to) / 2;
+  return Layer{(from + to) / 2, *thinnest, rowsAbout[at]};
 }
 
 // The grey values of the voxels in a box but those of metal, and the level above which metal lies.
@@ -258,8 +259,16 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   // thousandth whatever the box holds: near a row's roots alone that is dentine or bone, and about
   // a crown of metal the brightest ten-thousandth is its streaks, over which no enamel shows.
   const Histogram column = withoutMetal(voxels, grid, x, y, {0, grid.size[2] - 1}).histogram;
-  const auto best = thinnestLayer(grid, voxels, x, y, z, kToothShare * brightest,
-                                  kEnamelShare * column.brightest(1e-3));
-  if (best) return splitAt(grid, voxels, x, y, *best, std::min(metal, brightest));
-  return std::nullopt;
+  const double tooth = kToothShare * brightest, enamel = kEnamelShare * column.brightest(1e-3);
+  const auto best = thinnestLayer(grid, voxels, x, y, z, tooth, enamel);
+  if (!best) return std::nullopt;
+  JawSplit split;
+  split.z = grid.origin[2] + best->k * grid.spacing[2];
+  // A flat layer that cuts little tooth parts the rows as well as any surface; one that cuts more
+  // is kept only where no surface that cuts as little as it may is found.
+  if (best->share > kPlaneParts) {
+    split.surface = partingSurface({grid, voxels, x, y, tooth, enamel}, *best, kRowsDeeper);
+    if (!split.surface && best->share > kRowsDeeper) return std::nullopt;
+  }
+  return splitAt(grid, voxels, x, y, split, std::min(metal, brightest));
 }

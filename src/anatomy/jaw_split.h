@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "kernel/base/box.h"
+#include "kernel/base/height_field.h"
 
 class vtkImageData;
 
@@ -10,6 +11,12 @@ class vtkImageData;
 struct JawSplit {
   /// The height, along the CT's z, of the thinnest layer of tooth between the two rows.
   double z = 0;
+  /// Where the rows interlock so that every flat layer cuts much of their tooth: the surface of
+  /// least tooth between them, found column by column, about `z`. None where a flat layer at `z`
+  /// parts them.
+  std::optional<HeightField> surface;
+  /// Where the rows part above a point of the plane.
+  double heightAt(double x, double y) const { return surface ? surface->at(x, y) : z; }
   /// Where each row's teeth lie, up to 15 mm from the split: what is as bright as four fifths of
   /// the brightest thousandth there.
   Box3d lowerTeeth, upperTeeth;
@@ -20,8 +27,11 @@ struct JawSplit {
 /// it, with at least twice as much, one of which holds enamel: what is as bright as four fifths of
 /// the brightest ten-thousandth within 10 mm of those layers. Tooth is what is as bright as two
 /// thirds of its brightest thousandth; where a crown of metal fills that thousandth and no split
-/// shows, both levels are tried lower. None where the CT shows one row of teeth, or two rows that
-/// no thinner layer tells apart.
+/// shows, both levels are tried lower. Where the cusps interlock so that no layer is that thin, a
+/// surface: in each column of about 2 mm, the layer of least tooth within 4 mm of the thinnest
+/// flat one, if in enough columns enamel lies near it on both sides and the surface cuts no more
+/// tooth than a flat split may. None where the CT shows one row of teeth, or two rows that
+/// neither tells apart.
 std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region);
 
 /// Where a line first reaches the CT's grey value `level`, going from `from` along the unit vector

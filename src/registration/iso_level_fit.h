@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/archive/xform.h"
+#include "kernel/base/height_field.h"
 #include "registration/point_normals.h"
 
 class GreyValueField;
@@ -15,10 +16,18 @@ class GreyValueField;
 namespace doFitMesh {
 
 /// In a CT of both jaws, where the rows of teeth meet, in the volume's coordinates; the normal
-/// points into the other jaw.
+/// points into the other jaw. Where the rows interlock, the surface between them, along the
+/// volume's z, in place of the plane through `origin`; the normal then is z or its opposite.
 struct OtherJaw {
   Point3d origin;
   Vec3d normal;
+  std::optional<HeightField> surface = {};
+
+  /// How far a point lies beyond the split into the other jaw, along z for a surface.
+  double beyond(const Point3d& point) const {
+    if (!surface) return dot(point - origin, normal);
+    return normal[2] * (point[2] - surface->at(point[0], point[1]));
+  }
 };
 
 struct Task {

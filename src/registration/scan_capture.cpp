@@ -16,8 +16,7 @@ Failure LevelFit::capture(const std::vector<CPointNormal>& surface) {
   const double level = m_level;
   // Beyond the other jaw's plane, what the unblurred CT shows about the teeth.
   std::optional<CutAway> cut;
-  if (m_task.otherJaw && m_around)
-    cut = CutAway{m_task.otherJaw->origin, m_task.otherJaw->normal, *m_around};
+  if (m_task.otherJaw && m_around) cut = CutAway{&*m_task.otherJaw, *m_around};
   // Blurred, the enamel's edges sink below the skin's, whose bright side is what lies about the
   // teeth of a closed mouth: the edges whose bright side hardly rises above that are not the
   // teeth's.

@@ -82,9 +82,9 @@ SmoothedField::SmoothedField(const GreyValueField& volume, const Point3d& low, c
                     grid.origin[0] + i0 * grid.spacing[0],
                     grid.origin[1] + (first[1] + j * factor[1] + b) * grid.spacing[1],
                     grid.origin[2] + (first[2] + k * factor[2] + c) * grid.spacing[2]);
-                const double beyond = dot(start - cut->origin, cut->normal);
                 for (int a = 0; a < factor[0]; ++a) {
-                  const bool away = beyond + a * grid.spacing[0] * cut->normal[0] > 0;
+                  const bool away =
+                      cut->where->beyond(start + Vec3d(a * grid.spacing[0], 0, 0)) > 0;
                   sum += away ? cut->value : voxels[row + a];
                 }
               }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "kernel/base/vertex.h"
+#include "registration/iso_level_fit.h"
 #include "registration/line_probe.h"
 
-/// The voxels beyond a plane, on the side to which its normal points, read as one grey value.
+/// The voxels beyond a split between the jaws (`doFitMesh::OtherJaw::beyond`), read as one grey
+/// value.
 struct CutAway {
-  Point3d origin;
-  Vec3d normal;
+  const doFitMesh::OtherJaw* where;
   double value = 0;
 };
 

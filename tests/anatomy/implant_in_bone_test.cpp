@@ -525,7 +525,7 @@ TEST_F(ImplantInBone, AnArchDrawnThroughTheOtherJawFindsNoSiteInThatJaw) {
       for (double into = 3; into <= 18; into += 1) {
         const double height = split->z + toOther * into;
         RidgeQuery query = defaultQuery(arch, greyOf(700), height, size);
-        query.jawsPart = split->z;
+        query.jawsPart = HeightField::flat(split->z);
         const RidgeSearch search = searchRidge(bite, query);
         ++queries;
         if (!search.site) continue;

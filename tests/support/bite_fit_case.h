@@ -10,23 +10,24 @@
 
 namespace test {
 
-/// The CT of the patient who bites about one jaw's scan, 0.4 mm voxels, and the plane a little
-/// into the other jaw from where the matching parts the jaws about that jaw's cusps, which the
-/// occlusion spline marks. None where no split is found.
+/// The CT of the patient who bites about one jaw's scan, 0.4 mm voxels, in the bite that
+/// `overbite` names, and the split a little into the other jaw from where the matching parts the
+/// jaws about that jaw's cusps, which the occlusion spline marks. None where no split is found.
 struct BiteFitCase {
   ImagePointer image;
   std::optional<doFitMesh::OtherJaw> otherJaw;
 };
 
-inline BiteFitCase biteFitCase(bool upper = false) {
+inline BiteFitCase biteFitCase(bool upper = false, double overbite = 0) {
   phantom::VolumeOptions options = phantom::biteVolumeOptions(0.4);
+  options.overbite = overbite;
   options.low = {-50, -50, upper ? -20.0 : -34.0};
   options.high = {50, 42, upper ? 38.0 : 24.0};
   BiteFitCase made{imageOf(phantom::makeVolume(options)), std::nullopt};
   // The spline's handles on the row's last molars and its front.
   const std::array<int, 3> handles = upper ? std::array{17, 11, 27} : std::array{47, 41, 37};
   Box3d teeth;
-  for (const phantom::Tooth& tooth : phantom::biteTruth().teeth) {
+  for (const phantom::Tooth& tooth : phantom::biteTruth(overbite).teeth) {
     if (std::ranges::find(handles, tooth.fdi) != handles.end())
       teeth.include(Point3d(tooth.cusp.data()));
   }
@@ -35,6 +36,7 @@ inline BiteFitCase biteFitCase(bool upper = false) {
   if (const auto split = findJawSplit(*made.image, teeth)) {
     made.otherJaw =
         doFitMesh::OtherJaw{{0, 0, split->z + towardsTheOther * 0.5}, {0, 0, towardsTheOther}};
+    if (split->surface) made.otherJaw->surface = split->surface->raised(towardsTheOther * 0.5);
   }
   return made;
 }

@@ -99,16 +99,19 @@ struct FitTrials {
 inline constexpr double kFalseMiss = 0.5;
 
 /// `count` fits from starts `distance` millimetres and, in proportion, up to 15 degrees at 8 mm
-/// off `truth`, searching the level each time; with `otherJaw`, the scan's other jaw beyond it.
+/// off `truth`, or `degrees`, searching the level each time; with `otherJaw`, the scan's other jaw
+/// beyond it.
 inline FitTrials runFitTrials(const CFlatMesh& scan, const GreyValueField& volume,
                               const ON_Xform& truth, double distance, int count, unsigned seed = 1,
                               std::optional<double> level = {},
-                              std::optional<doFitMesh::OtherJaw> otherJaw = {}) {
+                              std::optional<doFitMesh::OtherJaw> otherJaw = {},
+                              std::optional<double> degrees = {}) {
   std::mt19937 random(seed);
   FitTrials trials;
   trials.count = count;
   for (int trial = 0; trial < count; ++trial) {
-    const ON_Xform start = startOff(scan, truth, distance, 15 * distance / 8, random);
+    const ON_Xform start =
+        startOff(scan, truth, distance, degrees.value_or(15 * distance / 8), random);
     const auto fit = doFitMesh::fitting(
         scan, volume,
         {.placement = start, .level = level, .searchLevel = !level, .otherJaw = otherJaw});

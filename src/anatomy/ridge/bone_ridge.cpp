@@ -416,7 +416,7 @@ RidgeSearch keptFromRoots(const GreyValues& grey, const RidgeQuery& query, const
 /// Whether the crest lies beyond where the jaws part, in the opposing jaw.
 bool inTheOtherJaw(const RidgeQuery& query, const Point3d& crest) {
   if (!query.jawsPart || std::abs(query.outward[2]) < 1e-9) return false;
-  return (crest[2] - *query.jawsPart) * query.outward[2] > 0;
+  return (crest[2] - query.jawsPart->at(crest[0], crest[1])) * query.outward[2] > 0;
 }
 
 RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMove) {

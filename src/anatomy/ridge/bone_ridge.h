@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "kernel/base/height_field.h"
 #include "kernel/base/vertex.h"
 
 class vtkImageData;
@@ -23,10 +24,10 @@ struct RidgeQuery {
   double depth = 10;
   /// The implant's, whose body must lie in the bone below the crest.
   double radius = 2;
-  /// In a CT of both jaws, the height along the CT's z where their rows of teeth meet; beyond it,
-  /// on the side `outward` points to, lies the opposing jaw, whose bone is no site. None where it
-  /// is not known.
-  std::optional<double> jawsPart = std::nullopt;
+  /// In a CT of both jaws, the height along the CT's z where their rows of teeth meet, above each
+  /// point of the plane; beyond it, on the side `outward` points to, lies the opposing jaw, whose
+  /// bone is no site. None where it is not known.
+  std::optional<HeightField> jawsPart = std::nullopt;
 };
 
 /// Why no site was found.

@@ -51,5 +51,7 @@ std::optional<JawSplit> findCaseJawSplit(const CTarveluneDoc& doc, const Box3d& 
 doFitMesh::OtherJaw otherJawOf(const JawSplit& split, bool upperCase) {
   constexpr double kIntoTheOtherJaw = 0.5;
   const double side = upperCase ? -1 : 1;
-  return {{0, 0, split.z + side * kIntoTheOtherJaw}, {0, 0, side}};
+  doFitMesh::OtherJaw other{{0, 0, split.z + side * kIntoTheOtherJaw}, {0, 0, side}};
+  if (split.surface) other.surface = split.surface->raised(side * kIntoTheOtherJaw);
+  return other;
 }

@@ -17,6 +17,6 @@ std::optional<JawSplit> findCaseJawSplit(const CTarveluneDoc& doc, const Box3d& 
 /// The part of the CT in which `findCaseJawSplit` looks; none where it does not look.
 std::optional<Box3d> caseJawSplitRegion(const CTarveluneDoc& doc, const Box3d& caseTeeth = {});
 
-/// The plane of the split, a little into the other jaw from the current one, its normal pointing
-/// there.
+/// The plane of the split, or its surface where the rows interlock, a little into the other jaw
+/// from the current one, its normal pointing there.
 doFitMesh::OtherJaw otherJawOf(const JawSplit& split, bool upperCase);

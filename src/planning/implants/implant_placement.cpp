@@ -80,7 +80,8 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
        .boneLevel = static_cast<double>(m_doc.session().options().m_nVolumeViewBoneLevel),
        .depth = length > 0 ? length : kDefaultRidgeDepth,
        .radius = radius,
-       .jawsPart = split ? std::optional(split->z) : std::nullopt});
+       .jawsPart = split ? split->surface.value_or(HeightField::flat(split->z))
+                         : std::optional<HeightField>()});
   if (search.site) return search.site;
   const QString tooth =
       QString::number(undoToothNumber(m_doc.session().model(), quadrant, position));

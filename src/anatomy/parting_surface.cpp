@@ -1,0 +1,249 @@
+#include "anatomy/parting_surface.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+/// The surface is looked for within this much of the thinnest flat layer: beyond the cusps of
+/// either row, which reach past it, and within their crowns, which seed the rows.
+constexpr double kBand = 7;
+/// How near a run without tooth enamel lies on both sides where two crowns' biting surfaces bound
+/// it: a pulp is bounded by dentine.
+constexpr double kEnamelEdge = 0.8;
+/// Peeled by this much, crowns that touch part.
+constexpr double kPeel = 0.4;
+/// How far from the teeth the surface keeps where a run without tooth allows.
+constexpr double kFromTeeth = 0.6;
+/// Of the columns that hold tooth, how many show the rows apart at least.
+constexpr double kPartingShare = 0.1;
+
+int voxelsIn(double length, double spacing) {
+  return std::max(1, static_cast<int>(std::lround(length / spacing)));
+}
+
+// A run of a column's layers without tooth.
+struct Run {
+  int from = 0, to = 0;
+};
+
+class Column {
+ public:
+  Column(const RowsBox& box, int i, int j, const IndexRange& band) {
+    for (int k = band.from; k <= band.to; ++k) {
+      const std::int16_t value =
+          box.voxels[k * box.grid.sliceVoxels() + std::size_t(j) * box.grid.size[0] + i];
+      m_tooth.push_back(value >= box.tooth);
+      m_enamel.push_back(value >= box.enamel);
+    }
+  }
+
+  bool holdsTooth() const { return std::ranges::count(m_tooth, true) > 0; }
+
+  // The run without tooth that both rows' biting surfaces bound, if the column shows one.
+  std::optional<Run> between(int edge) const {
+    const int count = static_cast<int>(m_tooth.size());
+    for (int k = 0; k < count;) {
+      if (m_tooth[k]) {
+        ++k;
+        continue;
+      }
+      Run run{k, k};
+      while (k < count && !m_tooth[k]) ++k;
+      run.to = k - 1;
+      if (run.from > 0 && run.to < count - 1 && enamelWithin(run.from - edge, run.from - 1) &&
+          enamelWithin(run.to + 1, run.to + edge))
+        return run;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  bool enamelWithin(int low, int high) const {
+    for (int k = std::max(0, low); k <= std::min(static_cast<int>(m_enamel.size()) - 1, high); ++k)
+      if (m_enamel[k]) return true;
+    return false;
+  }
+
+  std::vector<bool> m_tooth, m_enamel;
+};
+
+// Columns that show no biting surface take the mean of their neighbours that have a height, until
+// all have.
+void fillGaps(HeightField& field) {
+  for (bool filled = true; filled;) {
+    filled = false;
+    std::vector<double> next = field.heights;
+    for (int j = 0; j < field.rows; ++j) {
+      for (int i = 0; i < field.columns; ++i) {
+        const std::size_t at = static_cast<std::size_t>(j) * field.columns + i;
+        if (!std::isnan(field.heights[at])) continue;
+        double sum = 0;
+        int n = 0;
+        for (const auto& [di, dj] :
+             {std::pair(-1, 0), std::pair(1, 0), std::pair(0, -1), std::pair(0, 1)}) {
+          const int a = i + di, b = j + dj;
+          if (a < 0 || b < 0 || a >= field.columns || b >= field.rows) continue;
+          const double height = field.heights[static_cast<std::size_t>(b) * field.columns + a];
+          if (!std::isnan(height)) {
+            sum += height;
+            ++n;
+          }
+        }
+        if (n > 0) {
+          next[at] = sum / n;
+          filled = true;
+        }
+      }
+    }
+    field.heights = std::move(next);
+  }
+}
+
+// The band's tooth, peeled by `peel` voxels so that where two crowns touch they part, each voxel
+// given to the row from which it is reached first through tooth: the lower row from the band's
+// lowest layer, the upper one from its highest.
+enum class Row : std::uint8_t { None, Lower, Upper };
+
+std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int peel) {
+  const int nx = box.x.to - box.x.from + 1, ny = box.y.to - box.y.from + 1;
+  const int nz = band.to - band.from + 1;
+  const auto at = [&](int i, int j, int k) {
+    return (static_cast<std::size_t>(k) * ny + j) * nx + i;
+  };
+  constexpr std::array<std::array<int, 3>, 6> kSteps{
+      {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+  std::vector<bool> tooth(static_cast<std::size_t>(nx) * ny * nz);
+  for (int k = 0; k < nz; ++k) {
+    for (int j = 0; j < ny; ++j) {
+      const std::int16_t* row =
+          &box.voxels[(band.from + k) * box.grid.sliceVoxels() +
+                      std::size_t(box.y.from + j) * box.grid.size[0] + box.x.from];
+      for (int i = 0; i < nx; ++i) tooth[at(i, j, k)] = row[i] >= box.tooth;
+    }
+  }
+  for (int round = 0; round < peel; ++round) {
+    std::vector<bool> peeled = tooth;
+    for (int k = 0; k < nz; ++k) {
+      for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+          if (!tooth[at(i, j, k)]) continue;
+          for (const auto& [di, dj, dk] : kSteps) {
+            const int a = i + di, b = j + dj, c = k + dk;
+            if (a < 0 || b < 0 || c < 0 || a >= nx || b >= ny || c >= nz) continue;
+            if (!tooth[at(a, b, c)]) {
+              peeled[at(i, j, k)] = false;
+              break;
+            }
+          }
+        }
+      }
+    }
+    tooth = std::move(peeled);
+  }
+  std::vector<Row> rows(tooth.size(), Row::None);
+  std::vector<std::array<int, 3>> front;
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      for (const auto& [k, row] : {std::pair(0, Row::Lower), std::pair(nz - 1, Row::Upper)}) {
+        if (!tooth[at(i, j, k)] || rows[at(i, j, k)] != Row::None) continue;
+        rows[at(i, j, k)] = row;
+        front.push_back({i, j, k});
+      }
+    }
+  }
+  for (std::size_t next = 0; next < front.size(); ++next) {
+    const auto [i, j, k] = front[next];
+    for (const auto& [di, dj, dk] : kSteps) {
+      const int a = i + di, b = j + dj, c = k + dk;
+      if (a < 0 || b < 0 || c < 0 || a >= nx || b >= ny || c >= nz) continue;
+      if (rows[at(a, b, c)] != Row::None || !tooth[at(a, b, c)]) continue;
+      rows[at(a, b, c)] = rows[at(i, j, k)];
+      front.push_back({a, b, c});
+    }
+  }
+  return rows;
+}
+
+// Where both rows' biting surfaces show in a column, one over the other, the middle of the run
+// between them, in the band's layers; elsewhere NaN. How many columns hold tooth and how many
+// show both rows.
+struct Shown {
+  int toothy = 0, between = 0;
+};
+
+Shown betweenRows(const RowsBox& box, const IndexRange& band, int edge, HeightField& field) {
+  Shown shown;
+  for (int j = 0; j < field.rows; ++j) {
+    for (int i = 0; i < field.columns; ++i) {
+      const Column column(box, box.x.from + i, box.y.from + j, band);
+      if (!column.holdsTooth()) continue;
+      ++shown.toothy;
+      const auto run = column.between(edge);
+      if (!run) continue;
+      field.heights[static_cast<std::size_t>(j) * field.columns + i] = (run->from + run->to) / 2.0;
+      ++shown.between;
+    }
+  }
+  return shown;
+}
+
+// In a column that shows one row's teeth alone, the surface keeps `margin` clear of them; of which
+// row they are, the crowns they belong to tell. Turns the heights from the band's layers into the
+// CT's z, and gives how many columns the surface cuts tooth in.
+int keepClear(const RowsBox& box, const IndexRange& band, const std::vector<bool>& between,
+              double margin, HeightField& field) {
+  const int peel = voxelsIn(kPeel, box.grid.spacing[0]);
+  const std::vector<Row> owner = rowsOf(box, band, peel);
+  const std::size_t columns = field.heights.size();
+  int cut = 0;
+  for (std::size_t column = 0; column < columns; ++column) {
+    double lowerTop = -1e9, upperBottom = 1e9;
+    for (int k = 0; k <= band.to - band.from; ++k) {
+      const Row row = owner[k * columns + column];
+      if (row == Row::Lower) lowerTop = k + peel;
+      if (row == Row::Upper) upperBottom = std::min<double>(upperBottom, k - peel);
+    }
+    double& height = field.heights[column];
+    if (!between[column]) {
+      if (upperBottom >= 1e9) height = std::max(height, lowerTop + margin);
+      if (lowerTop <= -1e9) height = std::min(height, upperBottom - margin);
+    }
+    cut += height > upperBottom || height < lowerTop;
+    height = box.grid.origin[2] + (band.from + height) * box.grid.spacing[2];
+  }
+  return cut;
+}
+
+}  // namespace
+
+std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinnest,
+                                          double mostShare) {
+  const VoxelGrid& grid = box.grid;
+  const int reach = voxelsIn(kBand, grid.spacing[2]);
+  const IndexRange band{std::max(0, thinnest.k - reach),
+                        std::min(grid.size[2] - 1, thinnest.k + reach)};
+  HeightField field;
+  field.step = grid.spacing[0];
+  field.columns = box.x.to - box.x.from + 1;
+  field.rows = box.y.to - box.y.from + 1;
+  field.x = grid.origin[0] + box.x.from * grid.spacing[0];
+  field.y = grid.origin[1] + box.y.from * grid.spacing[1];
+  field.heights.assign(static_cast<std::size_t>(field.columns) * field.rows, std::nan(""));
+  // Only where both rows' biting surfaces show, one over the other, are there two rows; there the
+  // surface passes between them, and elsewhere it follows them.
+  const Shown shown = betweenRows(box, band, voxelsIn(kEnamelEdge, grid.spacing[2]), field);
+  if (shown.toothy == 0 || shown.between < kPartingShare * shown.toothy) return std::nullopt;
+  std::vector<bool> between(field.heights.size());
+  for (std::size_t i = 0; i < between.size(); ++i) between[i] = !std::isnan(field.heights[i]);
+  fillGaps(field);
+  for (double& height : field.heights) {
+    if (std::isnan(height)) height = thinnest.k - band.from;
+  }
+  const int cut = keepClear(box, band, between, voxelsIn(kFromTeeth, grid.spacing[2]), field);
+  // As a flat split may, the surface cuts less than so much of the thinner row's tooth.
+  if (cut > mostShare * thinnest.rows) return std::nullopt;
+  return field;
+}

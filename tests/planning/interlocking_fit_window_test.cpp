@@ -1,0 +1,81 @@
+#include <gmock/gmock.h>
+
+#include <array>
+#include <random>
+
+#include <vtkPolyData.h>
+
+#include "casefile/document/document.h"
+#include "casefile/meshes/mesh_conversions.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
+#include "dialogs/registration/fit_control_dialog.h"
+#include "planning/alignment/best_fit_thread.h"
+#include "planning/alignment/scan_alignment.h"
+#include "planning/case/case_session.h"
+#include "planning/case/object_kinds.h"
+#include "planning/objects/case_objects.h"
+#include "tests/planning/planning_fixture.h"
+#include "tests/support/event_waits.h"
+#include "tests/support/fit_trials.h"
+#include "tests/support/phantom_data.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+// The window's own fit, as the model step starts it, on the scan of the lower jaw of a patient
+// whose rows interlock along the whole arch: the program finds the split between the rows itself
+// and hands it to the fit, without which the upper crowns among the scan's pull it onto
+// themselves from afar.
+class InterlockingFitCapture : public PlanningTest {
+ protected:
+  InterlockingFitCapture() {
+    session.setCurrentJaw(kLowerJaw);
+    const auto ct = std::make_shared<oxaVolumeData>();
+    ct->setImage(bite());
+    ct->computeHistogram();
+    session.model().addObject(ct);
+  }
+
+  static ImagePointer bite() {
+    static const ImagePointer image = [] {
+      phantom::VolumeOptions options = phantom::biteVolumeOptions(0.4);
+      options.low = {-50, -50, -34};
+      options.high = {50, 42, 24};
+      options.overbite = 2;
+      return test::imageOf(phantom::makeVolume(options));
+    }();
+    return image;
+  }
+
+  const phantom::ScanOptions options{
+      .triangles = 30'000, .holes = 3, .islands = 3, .bite = true, .overbite = 2};
+  const CFlatMesh mesh = test::meshOf(phantom::makeScan(options));
+  const ON_Xform truth = test::xformOf(options.scanToVolume);
+};
+
+// Of the seeded starts 8 mm and 15 degrees off, as the fit's own capture trials draw them, three
+// from which the fit comes home only when it is told where the rows part.
+TEST_F(InterlockingFitCapture, TheWindowsFitFindsTheSplitAndComesHomeFromFarStarts) {
+  constexpr std::array kFarTrials{1, 5, 9};
+  std::mt19937 random(1);
+  std::vector<ON_Xform> starts;
+  for (int trial = 0; trial <= kFarTrials.back(); ++trial)
+    starts.push_back(test::startOff(mesh, truth, 8, 15, random));
+  oxaPolyData* scan =
+      doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(session.currentJaw()));
+  for (const int trial : kFarTrials) {
+    SCOPED_TRACE(trial);
+    doc.objects().setObjectTransform(scan, starts[trial], ViewType::Unassigned, false);
+    ASSERT_TRUE(doc.alignment().createFitJob(scan));
+    CBestFitThread& fit = *doc.alignment().currentFit();
+    ASSERT_TRUE(test::waitUntil([&] { return !fit.isRunning(); }));
+    EXPECT_TRUE(fit.fitOK());
+    EXPECT_LT(test::farPointMiss(mesh, getObjectUserDataXform(scan), truth), test::kFalseMiss);
+    fit.dialog().reject();
+    ASSERT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
+  }
+}
+
+}  // namespace
