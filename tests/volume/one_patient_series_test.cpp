@@ -72,6 +72,7 @@ for k, name in enumerate(files):
     if k % 3 == 1: del d.PatientID
     if k % 3 == 2: d.PatientName = "Phantom^Zoë^^^"
     if k % 5 == 3: del d.PatientName
+    if k % 7 == 4: d.PatientName = "PHANTOM^ZOË "
     d.save_as(name)
 )"));
   ASSERT_TRUE(one.patient) << one.messages;
@@ -120,6 +121,20 @@ for name in files[::4]:
 )"));
   EXPECT_TRUE(isThePhantom(unstated.image));
   EXPECT_THAT(unstated.messages, Not(HasSubstr("frames of reference")));
+
+  // An anonymised series whose every file names a frame of its own is still one scan.
+  const Outcome anonymised = import(changedCopy("anonymised", R"(
+for name in files:
+    d = pydicom.dcmread(name)
+    d.FrameOfReferenceUID = uid.generate_uid()
+    d.save_as(name)
+)"));
+  ASSERT_TRUE(anonymised.patient) << anonymised.messages;
+  EXPECT_TRUE(isThePhantom(anonymised.image));
+  EXPECT_EQ(anonymised.messages,
+            "Every slice of the series names a frame of reference of its own, as some "
+            "anonymising programs write them: the slices were taken as one scan, of " +
+                std::to_string(ct->size[2]) + " slices.\n");
 }
 
 }  // namespace

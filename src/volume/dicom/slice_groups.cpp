@@ -55,12 +55,13 @@ NamedPatient patientNamedBy(const DicomDataSet& header) {
   return {decodeDicomElement(header, kPatientId).value_or(QString()).trimmed(), name};
 }
 
-// What a slice leaves out does not tell against the others.
+// What a slice leaves out does not tell against the others, nor does the case of a name's
+// letters, which writers change: "DOE^JANE" and "Doe^Jane" are one patient.
 bool namesOnePatient(const NamedPatient& a, const NamedPatient& b) {
-  const auto agree = [](const QString& x, const QString& y) {
-    return x.isEmpty() || y.isEmpty() || x == y;
+  const auto agree = [](const QString& x, const QString& y, Qt::CaseSensitivity sensitivity) {
+    return x.isEmpty() || y.isEmpty() || x.compare(y, sensitivity) == 0;
   };
-  return agree(a.id, b.id) && agree(a.name, b.name);
+  return agree(a.id, b.id, Qt::CaseSensitive) && agree(a.name, b.name, Qt::CaseInsensitive);
 }
 
 QString describedPatient(const NamedPatient& patient) {
@@ -112,6 +113,16 @@ void keepOneFrameOfReference(Slices& slices, QStringList& notices) {
   const auto stated =
       std::ranges::count_if(frames, [](const auto& f) { return !f.first.isEmpty(); });
   if (stated < 2) return;
+  // Some anonymisers give every file a new frame of reference: frames that no two slices share
+  // part nothing, and the other checks of the series still hold.
+  const bool shared = std::ranges::any_of(
+      frames, [](const auto& f) { return !f.first.isEmpty() && f.second.size() > 1; });
+  if (!shared) {
+    notices << DicomData::tr(
+        "Every slice of the series names a frame of reference of its own, as some anonymising "
+        "programs write them: the slices were taken as one scan, of %1 slices.");
+    return;
+  }
 
   // Of equally large ones the first.
   const auto kept = std::ranges::max_element(
