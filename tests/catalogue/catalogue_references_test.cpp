@@ -15,6 +15,7 @@ TEST_F(CatalogueReferences, RowsNamingNoRowAndFlagsOutsideTheirValuesAreNamedOnO
   struct Damage {
     const char* sql;
     std::vector<const char*> named;
+    const char* before = nullptr;  ///< Run apart, as another program.
   };
   const Damage damages[] = {
       {"DELETE FROM company",
@@ -28,12 +29,18 @@ TEST_F(CatalogueReferences, RowsNamingNoRowAndFlagsOutsideTheirValuesAreNamedOnO
       {"UPDATE implant SET deleted = -1 WHERE order_code = 'SMP-ST-35-100'",
        {"implant SMP-ST-35-100 (deleted: -1)"}},
       {"DELETE FROM surgical_kit WHERE id = 900", {"sleeve SMP-SL-42-40"}},
+      // Damage that empties a reference, past the constraint that the schema puts on it.
+      {"UPDATE implant SET series_id = NULL WHERE order_code = 'SMP-ST-35-100'",
+       {"named by no maker, series or kit", "implant SMP-ST-35-100"},
+       "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql,"
+       " 'series_id           INTEGER NOT NULL', 'series_id INTEGER') WHERE name = 'implant';"},
   };
   const std::string sound = test::readBytes(path.toStdString());
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.sql);
     catalogue = {};
     test::writeBytes(path.toStdString(), sound);
+    if (damage.before) sql(damage.before);
     sql(damage.sql);
     prompts.shown.clear();
     open();

@@ -67,7 +67,8 @@ constexpr ModelTable kModels[] = {
     {"scan body", "scanbody_model", "scanbody", "scanbody_id"},
 };
 
-/// Rows that no list offers because a row they name is gone: the lists join through those.
+/// Rows that no list offers because a row they name is gone: the lists join through those. As in
+/// a join, a reference that damage left empty reaches no row.
 struct Reference {
   const char* kind;
   const char* table;
@@ -76,13 +77,13 @@ struct Reference {
 
 constexpr Reference kReferences[] = {
     {QT_TRANSLATE_NOOP("Catalogue", "implant"), "implant",
-     "deleted = 0 AND (company_id NOT IN (SELECT id FROM company) OR"
-     " series_id NOT IN (SELECT id FROM implant_series))"},
+     "deleted = 0 AND (NOT EXISTS (SELECT 1 FROM company WHERE id = implant.company_id) OR"
+     " NOT EXISTS (SELECT 1 FROM implant_series WHERE id = implant.series_id))"},
     {QT_TRANSLATE_NOOP("Catalogue", "sleeve"), "sleeve",
-     "surgical_kit_id NOT IN (SELECT id FROM surgical_kit"
-     " WHERE company_id IN (SELECT id FROM company))"},
+     "NOT EXISTS (SELECT 1 FROM surgical_kit JOIN company ON company.id = surgical_kit.company_id"
+     " WHERE surgical_kit.id = sleeve.surgical_kit_id)"},
     {QT_TRANSLATE_NOOP("Catalogue", "abutment"), "abutment",
-     "deleted = 0 AND company_id NOT IN (SELECT id FROM company)"},
+     "deleted = 0 AND NOT EXISTS (SELECT 1 FROM company WHERE id = abutment.company_id)"},
 };
 
 /// Flags that the lists compare with 0: any other value hides or shows the row.
