@@ -78,4 +78,27 @@ TEST(ConnectorCones, APinThatWouldReachIntoTheModelScanIsLeftOut) {
   }
 }
 
+// An implant whose line finds the two parts twice gets two pins; that makes up for no other
+// implant without one.
+TEST(TemplateAdvice, ImplantsWithoutAPinAreCountedAsImplants) {
+  const CapturedDiagnostics quiet;
+  SplitScene scene({{-9, -3}, {3, 9}});
+  scene.implants.push_back({{60, 0, 0}, {0, 0, 1}, {0, 1, 0}});  // over nothing of the template
+  const ConnectorOutcome outcome =
+      insertConnectorCones(scene.upper, scene.lower, scene.surface, scene.implants, 5, {0, 0, 1});
+  ASSERT_TRUE(outcome.ok()) << outcome.failure;
+  EXPECT_EQ(outcome.connectors, 2);
+  EXPECT_EQ(outcome.joinedImplants, 1);
+  EXPECT_EQ(connectorWarning(outcome, 2),
+            "1 of 2 implants join the template and the reduction guide with a pin: check that the "
+            "two parts can be put together.");
+
+  SplitScene single({{-9, -3}, {3, 9}});
+  const ConnectorOutcome both = insertConnectorCones(single.upper, single.lower, single.surface,
+                                                     single.implants, 5, {0, 0, 1});
+  EXPECT_EQ(both.joinedImplants, 1);
+  EXPECT_EQ(connectorWarning(both, 1), "");
+  EXPECT_EQ(connectorWarning({}, 1).rfind("No pin joins", 0), 0);
+}
+
 }  // namespace

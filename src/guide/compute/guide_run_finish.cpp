@@ -173,45 +173,30 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   step();
   stopTest();
   if (!parts.ok()) {
-    fail(tr("The template could not be split: %1").arg(QString::fromStdString(parts.failure)));
+    QString why = QString::fromStdString(parts.failure);
+    if (parts.beyondEdge) {
+      why += ' ' + reductionSurfaceShortAdvice(*parts.beyondEdge, *m_snapshot.scan,
+                                               PlaceNaming{m_pieces, labelUp()});
+    }
+    fail(tr("The template could not be split: %1").arg(why));
   }
   // The parts go together along the working direction; a design without one along the implants.
   Vec3d direction = m_snapshot.workingDirection.value_or(Vec3d());
   if (!m_snapshot.workingDirection) {
     for (const ConnectorImplant& implant : m_snapshot.connectorImplants) direction += implant.axis;
   }
-  int connectors = 0, intoScan = 0;
+  ConnectorOutcome outcome;
   if (direction.length() > 0) {
-    const ConnectorOutcome outcome =
+    outcome =
         insertConnectorCones(*parts.templatePart, *parts.reductionGuide, surface,
                              m_snapshot.connectorImplants, m_snapshot.reductionOffset / 1000.0,
                              direction.normalized(), m_snapshot.scan.get(), kScanClearance);
     if (!outcome.ok()) {
       fail(tr("The template could not be split: %1").arg(QString::fromStdString(outcome.failure)));
     }
-    connectors = outcome.connectors;
-    intoScan = outcome.intoScan;
   }
-  const int wanted = static_cast<int>(m_snapshot.connectorImplants.size());
-  QString pins;
-  if (connectors == 0) {
-    pins =
-        tr("No pin joins the template and the reduction guide: check that the two parts can be "
-           "put together.");
-  } else if (connectors < wanted) {
-    pins = tr("%1 of %2 implants join the template and the reduction guide with a pin: check that "
-              "the two parts can be put together.")
-               .arg(connectors)
-               .arg(wanted);
-  }
-  if (intoScan > 0) {
-    const QString why =
-        tr("At %1 of the places for a pin the reduction guide is thinner than the pin is long, so "
-           "the pin would reach into the model scan, and it is left out: raise the reduction "
-           "surface to have a pin there.")
-            .arg(intoScan);
-    pins = pins.isEmpty() ? why : pins + ' ' + why;
-  }
+  const QString pins = QString::fromStdString(
+      connectorWarning(outcome, static_cast<int>(m_snapshot.connectorImplants.size())));
   if (!pins.isEmpty()) m_warnings.push_back(pins);
   step();
   step();

@@ -156,7 +156,9 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
   prepare(reductionGuide);
   const ConnectorSearch search(templateMesh, reductionGuide, reductionSurface);
   MeshList pins, sockets;
+  int joinedImplants = 0;
   for (const ConnectorImplant& implant : implants) {
+    const std::size_t before = pins.size();
     for (const Point3f& point : search.connectorPoints(implant, reductionOffset)) {
       const Frame frame = frameAt(point, workingDirection);
       if (modelScan && reachesScan(*modelScan, frame, clearance)) {
@@ -166,6 +168,7 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
       pins.push_back(placedBody(kPinProfile, frame));
       sockets.push_back(placedBody(kSocketProfile, frame));
     }
+    if (pins.size() > before) ++joinedImplants;
   }
   if (pins.empty()) return outcome;
   const MeshUnion pinUnion = uniteMeshList(pins), socketUnion = uniteMeshList(sockets);
@@ -193,5 +196,27 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
   templateMesh = std::move(*joined);
   reductionGuide = std::move(*cut);
   outcome.connectors = static_cast<int>(pins.size());
+  outcome.joinedImplants = joinedImplants;
   return outcome;
+}
+
+std::string connectorWarning(const ConnectorOutcome& outcome, int implants) {
+  std::string warning;
+  if (outcome.joinedImplants == 0) {
+    warning =
+        "No pin joins the template and the reduction guide: check that the two parts can be put "
+        "together.";
+  } else if (outcome.joinedImplants < implants) {
+    warning = std::to_string(outcome.joinedImplants) + " of " + std::to_string(implants) +
+              " implants join the template and the reduction guide with a pin: check that the two "
+              "parts can be put together.";
+  }
+  if (outcome.intoScan > 0) {
+    if (!warning.empty()) warning += ' ';
+    warning += "At " + std::to_string(outcome.intoScan) +
+               " of the places for a pin the reduction guide is thinner than the pin is long, so "
+               "the pin would reach into the model scan, and it is left out: raise the reduction "
+               "surface to have a pin there.";
+  }
+  return warning;
 }

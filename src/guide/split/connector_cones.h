@@ -22,7 +22,10 @@ struct ConnectorImplant {
 std::optional<ConnectorImplant> connectorImplantOf(const oxaImplant& implant);
 
 struct ConnectorOutcome {
+  /// Pins placed; an implant may have one on each stretch of the line across it.
   int connectors = 0;
+  /// Implants with at least one pin.
+  int joinedImplants = 0;
   /// Places where the pin would come nearer to the model scan than the clearance, through a
   /// reduction guide thinner than the pin is long; they get no connector.
   int intoScan = 0;
@@ -41,3 +44,8 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
                                       std::span<const ConnectorImplant> implants,
                                       double reductionOffset, const Vec3d& workingDirection,
                                       const CFlatMesh* modelScan = nullptr, double clearance = 0);
+
+/// What the user is told of the pins that join the two parts of a template split over `implants`
+/// implants: an implant without a pin, or a place left without one as it would reach into the
+/// model scan; empty where every implant has its pin.
+std::string connectorWarning(const ConnectorOutcome& outcome, int implants);
