@@ -1,5 +1,7 @@
 #include "guide/split/template_split.h"
 
+#include "guide/compute/guide_checks.h"
+
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
@@ -66,6 +68,33 @@ TEST(SplitTemplate, ASurfaceThatMissesTheTemplateGivesNoSplit) {
   EXPECT_FALSE(split.ok());
   EXPECT_FALSE(split.templatePart);
   EXPECT_FALSE(split.reductionGuide);
+}
+
+// A surface that ends halfway along the template cuts nothing apart: the refusal says where the
+// template is left uncut, by its element, and what to change.
+TEST(TemplateAdvice, ASurfaceThatEndsWithinTheTemplateSaysWhereAndWhatToChange) {
+  const CFlatMesh whole = boxMesh({-20, -3, 0}, {20, 3, 4}, true);
+  CFlatMesh surface = gridMesh(30);
+  for (int vertex = 0; vertex < surface.getNumberOfVertices(); ++vertex) {
+    surface.setVertex(vertex, surface.getVertex(vertex) - Point3f(25, 15, -2));
+  }
+  const TemplateSplit split = splitTemplate(whole, surface);
+  ASSERT_FALSE(split.ok());
+  ASSERT_TRUE(split.beyondEdge) << split.failure;
+  EXPECT_GT(split.beyondEdge->x(), 5);
+  EXPECT_LE(split.beyondEdge->x(), 20);
+
+  const CFlatMesh scan = boxMesh({-20, -3, -6}, {20, 3, -1});
+  const PlaceNaming naming{{{Box3f(Point3f(-20, -3, 0), Point3f(20, 3, 4)), 1, "the oral wire"},
+                            {Box3f(Point3f(4, -3, 0), Point3f(20, 3, 4)), 1, "the buccal wire"}},
+                           {0, 0, 1}};
+  const QString advice = reductionSurfaceShortAdvice(*split.beyondEdge, scan, naming);
+  EXPECT_TRUE(advice.contains("at the buccal wire")) << advice.toStdString();
+  EXPECT_TRUE(advice.contains("larger extension")) << advice.toStdString();
+
+  // A surface across the whole template names no such place.
+  const TemplateSplit across = splitTemplate(sphereMesh({0, 0, 2}, 8, 32), wavySheet(30));
+  EXPECT_FALSE(across.beyondEdge);
 }
 
 }  // namespace

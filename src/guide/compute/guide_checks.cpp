@@ -106,6 +106,19 @@ QString placeName(const Point3d& at, const CFlatMesh& scan, const PlaceNaming& n
       .arg(depthBelowTips(at, scan, naming.up), 0, 'f', 1);
 }
 
+}  // namespace
+
+QString reductionSurfaceShortAdvice(const Point3d& at, const CFlatMesh& scan,
+                                    const PlaceNaming& naming) {
+  return tr("The reduction surface ends within the template and leaves it uncut %1: insert the "
+            "reduction surface anew with a larger extension, or with a list of offsets that "
+            "prolongs it further along the arch, so that it reaches across the whole template, "
+            "or delete it to compute the template without a reduction guide.")
+      .arg(placeName(at, scan, naming));
+}
+
+namespace {
+
 // The slit whose wall is nearest to the point, within `reach`.
 const ScanSlit* slitNear(const Point3d& at, const std::vector<ScanSlit>& slits, double reach) {
   const ScanSlit* best = nullptr;

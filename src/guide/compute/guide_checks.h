@@ -46,6 +46,10 @@ struct PlaceNaming {
   Vec3d up;  ///< Towards the tips of the teeth.
 };
 
+/// The advice for a reduction surface that ends within the template and leaves it uncut `at`.
+QString reductionSurfaceShortAdvice(const Point3d& at, const CFlatMesh& scan,
+                                    const PlaceNaming& naming);
+
 /// Warns of the places where `guide`, named `what`, comes nearer to the scan than its clearance
 /// less 2 µm, judged at its vertices and at points over its facets, each by its element, its depth
 /// and why; the scan's open rim, where the curtain decides, is left out.

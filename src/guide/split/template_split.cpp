@@ -1,13 +1,52 @@
 #include "guide/split/template_split.h"
 
+#include <cmath>
+
 #include "kernel/base/log.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/boolean/mesh_measures.h"
+#include "kernel/mesh/flat_mesh.h"
 
 namespace {
 
+// Of the template's volume, by which the parts may differ from the whole.
+constexpr double kVolumeTolerance = 1e-3;
+
 bool isSolid(const std::unique_ptr<CFlatMesh>& mesh) {
   return mesh && mesh->getNumberOfPolygons() > 0 && mesh->isClosed() && mesh->isManifold();
+}
+
+// The surface's normal as a whole, weighted by area.
+Vec3f meanNormal(const CFlatMesh& surface) {
+  Vec3d sum;
+  for (int polygon = 0; polygon < surface.getNumberOfPolygons(); ++polygon) {
+    Vec3f normal;
+    const double area = surface.getPolygonNormalAndArea(polygon, normal);
+    sum += area * Vec3d(normal);
+  }
+  return Vec3f(sum.normalized());
+}
+
+// The middle of the template's corners that lie neither above nor below the surface; nothing
+// where every corner does. Some thousand corners are enough to say where.
+std::optional<Point3d> uncutPlace(const CFlatMesh& templateMesh, const CFlatMesh& surface) {
+  constexpr int kSamples = 4000;
+  constexpr double kRadius = 1.5;  // in cells of the facet hash
+  const Vec3f normal = meanNormal(surface);
+  if (!(normal.length() > 0)) return std::nullopt;
+  surface.buildSpatialHash(350, -1);
+  const int vertices = templateMesh.getNumberOfVertices();
+  const int stride = std::max(1, vertices / kSamples);
+  Vec3d sum;
+  int uncut = 0;
+  for (int vertex = 0; vertex < vertices; vertex += stride) {
+    const Point3f at = templateMesh.getVertex(vertex);
+    if (!surface.lineHitsFromFacetHash(at, normal, kRadius).empty()) continue;
+    sum += Vec3d(at[0], at[1], at[2]);
+    ++uncut;
+  }
+  if (uncut == 0) return std::nullopt;
+  return Point3d(sum[0] / uncut, sum[1] / uncut, sum[2] / uncut);
 }
 
 }  // namespace
@@ -35,12 +74,24 @@ TemplateSplit splitTemplate(const CFlatMesh& templateMesh, const CFlatMesh& redu
     split.failure = reason.empty()
                         ? "The reduction surface does not cut the template into two closed parts."
                         : "The template cannot be split along the reduction surface: " + reason;
+    split.beyondEdge = uncutPlace(templateMesh, reductionSurface);
     return split;
   }
   // A surface that passes the template by leaves it whole on one side.
   const double whole = meshVolume(templateMesh);
-  if (!(meshVolume(*front) < 0.999 * whole && meshVolume(*back) < 0.999 * whole)) {
+  const double frontVolume = meshVolume(*front), backVolume = meshVolume(*back);
+  if (!(frontVolume < 0.999 * whole && backVolume < 0.999 * whole)) {
     split.failure = "The reduction surface does not cut across the template.";
+    return split;
+  }
+  // One that ends within it can give two closed parts that lack what lies beyond its edge.
+  if (!(std::abs(frontVolume + backVolume - whole) < kVolumeTolerance * whole)) {
+    split.failure =
+        "The reduction surface does not cut the template into two parts that make up "
+        "the whole: " +
+        std::to_string(int(std::lround(100 * (1 - (frontVolume + backVolume) / whole)))) +
+        " % of it would be lost.";
+    split.beyondEdge = uncutPlace(templateMesh, reductionSurface);
     return split;
   }
   split.templatePart = std::move(front);

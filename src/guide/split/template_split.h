@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "kernel/base/vertex.h"
 
 class CFlatMesh;
 
@@ -15,6 +18,9 @@ struct TemplateSplit {
   std::unique_ptr<CFlatMesh> reductionGuide;
   /// Why there is no split, for the user; both parts are then null.
   std::string failure;
+  /// Where a surface that ends within the template leaves it uncut: the middle of the template's
+  /// corners that no line along the surface's normal brings onto it.
+  std::optional<Point3d> beyondEdge;
   bool ok() const { return failure.empty(); }
 };
 
