@@ -67,6 +67,13 @@ bool TemplateWorkflow::insertReductionSurface() {
                                 {arch->buccal.x, arch->buccal.y, arch->buccal.z},
                                 {arch->mesial.x, arch->mesial.y, arch->mesial.z}});
   }
+  if (request.implants.empty()) {
+    m_doc.prompts().infoSlot(QCoreApplication::translate(
+        "Message",
+        "The reduction surface is built over the implants of this version: plan an implant "
+        "first. Fixation pins, mini implants and screws do not count."));
+    return false;
+  }
 
   int elevation = storedMicrons(version, "reductionSurfaceElevation", 1000);
   if (!InputDialogs::getNumber(QStringLiteral("elevation in mu"), elevation)) return false;
@@ -94,7 +101,16 @@ bool TemplateWorkflow::insertReductionSurface() {
     }
   }
   const std::unique_ptr<CFlatMesh> surface = buildReductionSurface(request);
-  if (!surface) return false;
+  if (!surface) {
+    m_doc.prompts().infoSlot(
+        QCoreApplication::translate(
+            "Message",
+            "No reduction surface could be built over the implants with an extension of %1 mm "
+            "and the offsets \"%2\", so none was inserted.")
+            .arg(extension / 1000.0, 0, 'g', 6)
+            .arg(prolongation));
+    return false;
+  }
 
   // A new reduction surface replaces every earlier one of the version.
   for (int removed = 0; removed < kMostRemovals; ++removed) {
