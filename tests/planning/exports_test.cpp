@@ -15,8 +15,13 @@
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <numbers>
 #include <regex>
 #include <set>
@@ -39,6 +44,7 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/export/planning_batch.h"
+#include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
@@ -1422,6 +1428,62 @@ TEST_F(TemplatesOfBothJaws, TheBatchExportWritesEachJawsTemplateToItsOwnFile) {
   EXPECT_THAT(error.toStdString(), HasSubstr("The upper jaw's template: The template is not one "
                                              "closed solid"));
   EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}).isEmpty());
+}
+
+using TemplateAdvice = TemplateExport;
+
+// A case that had one template, exported under the case's name, and gains the other jaw's: the
+// earlier file is the user's and stays, but is named, since either jaw's could be taken for it.
+TEST_F(TemplateAdvice, TheOneTemplateFileOfBeforeIsNamedBesideTheJawsFiles) {
+  const QString caseFolder = qPath(folder / "4711");
+  const QString before = caseFolder + "/4711-Stent.stl";
+  oxaPolyData* upper = addMesh(model, "StentUJ");
+  place(upper, ballStoredUnder(kGuidePlacement, guideSeat), kGuidePlacement);
+  setAttribute(upper, QStringLiteral("Form3"), "printerName");
+  setAttribute(upper, QStringLiteral("2"), "printerOffset");
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  {
+    QFile file(before);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("solid earlier\nendsolid earlier\n");
+  }
+  ScriptedPrompts quiet;
+  QString error, warning;
+  oxaDocument batch;
+  const QFileInfoList written =
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning);
+  ASSERT_EQ(written.size(), 2) << error.toStdString();
+  EXPECT_THAT(warning.toStdString(),
+              HasSubstr(QDir::toNativeSeparators(before).toStdString() + " is still beside"));
+  EXPECT_THAT(warning.toStdString(), testing::Not(HasSubstr("Form32-Stent.stl")));
+  EXPECT_TRUE(QFileInfo::exists(before));
+
+  // Without it there is nothing to tell.
+  QFile::remove(before);
+  oxaDocument again;
+  ASSERT_EQ(
+      exportStentForPrinter(caseFolder, again, CaseEnvironment{quiet}, error, &warning).size(), 2);
+  EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+}
+
+// Without an implant there is nothing to build a reduction surface over: the command says so
+// before it asks for its values, where it used to ask for all three and end without a word.
+TEST_F(TemplateAdvice, InsertingAReductionSurfaceWithoutImplantsSaysWhyNoneResults) {
+  // Each question that comes is confirmed, and the next one looked for.
+  auto asked = std::make_shared<int>(0);
+  auto confirm = std::make_shared<std::function<void()>>();
+  *confirm = [asked, next = std::weak_ptr(confirm)] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (++*asked < 3) QTimer::singleShot(0, *next.lock());
+    dialog->accept();
+  };
+  QTimer::singleShot(0, *confirm);
+  EXPECT_FALSE(doc.templateWorkflow().insertReductionSurface());
+  EXPECT_EQ(*asked, 0);
+  EXPECT_NE(prompts.text().find("plan an implant first"), std::string::npos) << prompts.text();
+  EXPECT_EQ(session.findObjectByName("red.surf-1"), nullptr);
 }
 
 // The template export proposes each jaw's file under its jaw's name, so that one jaw's template

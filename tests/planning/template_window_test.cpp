@@ -306,28 +306,6 @@ TEST_F(TemplateWindow, TheReductionSurfaceLiesAtTheAskedElevationOverTheImplants
   EXPECT_EQ(session.findObjectByName("red.surf-1.5"), surface);
 }
 
-using TemplateAdvice = TemplateWindow;
-
-// Without an implant there is nothing to build a reduction surface over: the command says so
-// before it asks for its values, where it used to ask for all three and end without a word.
-TEST_F(TemplateAdvice, InsertingAReductionSurfaceWithoutImplantsSaysWhyNoneResults) {
-  doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 -30 10 -4 0 -25 -4 30 10 -4 -1.5 ");
-  // Each question that comes is confirmed, and the next one looked for.
-  auto asked = std::make_shared<int>(0);
-  auto confirm = std::make_shared<std::function<void()>>();
-  *confirm = [asked, next = std::weak_ptr(confirm)] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    if (++*asked < 3) QTimer::singleShot(0, *next.lock());
-    dialog->accept();
-  };
-  QTimer::singleShot(0, *confirm);
-  EXPECT_FALSE(doc.templateWorkflow().insertReductionSurface());
-  EXPECT_EQ(*asked, 0);
-  EXPECT_NE(prompts.text().find("plan an implant first"), std::string::npos) << prompts.text();
-  EXPECT_EQ(session.findObjectByName("red.surf-1"), nullptr);
-}
-
 TEST_F(TemplateWindow, ElementsAreDrawnInTheirColoursOverTheModelColouredByItsBackCuts) {
   lookFrom({0, -70, 12});
   designFrontWire();

@@ -107,6 +107,16 @@ std::unique_ptr<CFlatMesh> solidOf(oxaPolyData* stent, QString& error, QString* 
                               warning);
 }
 
+// A file of the case's name alone is from before the case had a template on each jaw. It is the
+// user's, and may be printed by mistake, so it is named, not deleted.
+QString earlierTemplateWarning(const QString& path) {
+  return QStringLiteral(
+             "%1 is still beside the jaws' templates: it was written before the case had a "
+             "template on each jaw and is neither of them now. Delete it, or keep it from the "
+             "printer.")
+      .arg(QDir::toNativeSeparators(path));
+}
+
 bool isComputed(const oxaPolyData* stent) {
   return getObjectUserDataNameW(stent).startsWith(QLatin1String("Stent"));
 }
@@ -131,15 +141,18 @@ QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& mode
   };
   std::vector<Printed> printed;
   QStringList warnings;
+  // The names that a template of one jaw alone was written under.
+  QStringList earlier;
   for (const auto& [stent, jaw] : templates) {
     QString printerName;
     getStringAttribute(stent, printerName, "printerName");
     QString offsetText;
     getStringAttribute(stent, offsetText, "printerOffset");
-    Printed file{
-        stent,
-        printerStentPath(caseFolderOf(model, caseFolder), printerName, offsetText.toInt(), jaw),
-        nullptr};
+    const QString folder = caseFolderOf(model, caseFolder);
+    Printed file{stent, printerStentPath(folder, printerName, offsetText.toInt(), jaw), nullptr};
+    if (!jaw.isEmpty()) {
+      earlier << printerStentPath(folder, printerName, offsetText.toInt());
+    }
     if (isComputed(stent)) {
       QString why;
       QString fineFacets;
@@ -167,6 +180,10 @@ QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& mode
       return {};
     }
     written << QFileInfo(file.path);
+  }
+  earlier.removeDuplicates();
+  for (const QString& path : earlier) {
+    if (QFileInfo::exists(path)) warnings << earlierTemplateWarning(path);
   }
   if (warning) *warning = warnings.join(QStringLiteral("\n\n"));
   return written;

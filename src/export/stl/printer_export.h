@@ -19,7 +19,8 @@ QString printerStentPath(const QString& folder, const QString& printerName, int 
 /// when nothing was written; `error` then says why. Every template is judged before any file is
 /// written, so that a refused one leaves none. The case itself is neither marked nor saved.
 /// `warning`, when given, gets what the user should know of the files that were written: the fine
-/// facets that a template keeps in its coordinates; else it is emptied.
+/// facets that a template keeps in its coordinates, and a file of the case's one name left beside
+/// the jaws' files (which is kept); else it is emptied.
 QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
                                     const CaseEnvironment& environment, QString& error,
                                     QString* warning = nullptr);
