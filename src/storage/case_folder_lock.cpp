@@ -165,6 +165,11 @@ Look lookAt(const QByteArray& path, QString& holder) {
     return Look::replaced;
   }
   holder = named ? named->describe() : tr("a program that is opening it at this moment");
+  // No one here can tell whether it still runs there; only a user can, and must learn how to free
+  // the case from a program that ended there without freeing it.
+  if (named && !named->onThisMachine()) {
+    holder += tr("; if it no longer runs there, remove the file %1").arg(QFile::decodeName(path));
+  }
   return Look::held;
 }
 

@@ -166,6 +166,22 @@ TEST(LockAfterKill, AnEmptyOrUnreadableLockIsTakenOverOnlyWhenNoProgramHoldsIt) 
   ::close(held);
 }
 
+TEST(LockAfterKill, ALockOfAnotherMachineIsKeptAndSaysHowToFreeIt) {
+  // Whether that program still runs cannot be told from here, whatever the file system's locks
+  // say: a share may keep them on each machine alone.
+  const test::ScratchFolder folder;
+  const fs::path file = folder / CaseFolderLock::fileName();
+  test::writeBytes(file, "4242\ntarvelune\nother-host\nother-machine\nother-boot\n");
+  CaseFolderLock lock;
+  QString named;
+  EXPECT_FALSE(lock.take(QString::fromStdString(folder.path().string()), &named));
+  EXPECT_EQ(named.toStdString(),
+            "tarvelune, process 4242 on other-host; if it no longer runs "
+            "there, remove the file " +
+                file.string());
+  EXPECT_TRUE(fs::exists(file));
+}
+
 TEST(LockAfterKill, AHeldFolderIsRefusedNamingItsHolderUntilItLeaves) {
   const test::ScratchFolder folder;
   const QString path = QString::fromStdString(folder.path().string());
