@@ -19,10 +19,11 @@ TEST_F(CatalogueReferences, RowsNamingNoRowAndFlagsOutsideTheirValuesAreNamedOnO
   };
   const Damage damages[] = {
       {"DELETE FROM company",
-       {"named by no maker, series or kit", "implant SMP-ST-35-080",
+       {"for the maker, series or kit that they belong to is missing", "implant SMP-ST-35-080",
         // 42 implants, 9 sleeves and an abutment.
         "and 40 more"}},
-      {"DELETE FROM implant_series WHERE series = 'Tapered'", {"named by no maker, series or kit"}},
+      {"DELETE FROM implant_series WHERE series = 'Tapered'",
+       {"for the maker, series or kit that they belong to is missing"}},
       {"UPDATE company SET hidden = 2147483648",
        {"flag other than 0 or 1", "maker Sample (not for clinical use) (hidden: 2147483648)"}},
       {"UPDATE company SET hidden = 9e999", {"maker Sample (not for clinical use) (hidden: inf)"}},
@@ -31,7 +32,7 @@ TEST_F(CatalogueReferences, RowsNamingNoRowAndFlagsOutsideTheirValuesAreNamedOnO
       {"DELETE FROM surgical_kit WHERE id = 900", {"sleeve SMP-SL-42-40"}},
       // Damage that empties a reference, past the constraint that the schema puts on it.
       {"UPDATE implant SET series_id = NULL WHERE order_code = 'SMP-ST-35-100'",
-       {"named by no maker, series or kit", "implant SMP-ST-35-100"},
+       {"for the maker, series or kit that they belong to is missing", "implant SMP-ST-35-100"},
        "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql,"
        " 'series_id           INTEGER NOT NULL', 'series_id INTEGER') WHERE name = 'implant';"},
   };

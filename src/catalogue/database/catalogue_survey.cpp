@@ -205,8 +205,8 @@ QString CatalogueDamage::describe() const {
                  .arg(listed(models));
   }
   if (!unreached.isEmpty()) {
-    parts << tr("These are named by no maker, series or kit that it holds, and are not offered: "
-                "%1.")
+    parts << tr("These are not offered, for the maker, series or kit that they belong to is "
+                "missing from it: %1.")
                  .arg(listed(unreached));
   }
   if (!flags.isEmpty()) {
