@@ -166,20 +166,24 @@ qint64 RefreshQueue::draftPauseMs() const {
   return std::clamp<qint64>(m_fullCastMs, kWheelPauseMs, kLongestDraftPauseMs);
 }
 
-void RefreshQueue::inputTaken(qint64 stamp, bool ends) {
+void RefreshQueue::inputTaken(qint64 stamp, InputKind kind) {
   const qint64 now = m_clock->now();
-  m_lastInput = now;
-  m_inputEnded = ends;
-  m_steppedLast = false;
   bool waited = false;
   if (stamp > 0) {
     if (!m_inputAhead || now - stamp < *m_inputAhead) m_inputAhead = now - stamp;
     waited = now - stamp - *m_inputAhead > kFrameMs;
   }
-  if (waited) {
-    m_inputWaited = true;
-  } else if (ends) {
+  // The mouse moved with no button held: nothing that the 3-D view is drawn in draft for goes on
+  // or ends with it.
+  if (kind == InputKind::Hovers) return;
+  m_lastInput = now;
+  m_inputEnded = kind == InputKind::Ends;
+  m_steppedLast = false;
+  // An end ends the input however long it waited for a render.
+  if (m_inputEnded) {
     m_inputWaited = false;
+  } else if (waited) {
+    m_inputWaited = true;
   }
   if (m_draftShown && !(m_pending & kRenders)) scheduleRenders();
 }
@@ -256,7 +260,8 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Wheel: {
       const auto* wheel = static_cast<const QWheelEvent*>(event);
-      inputTaken(qint64(wheel->timestamp()), wheel->phase() == Qt::ScrollEnd);
+      inputTaken(qint64(wheel->timestamp()),
+                 wheel->phase() == Qt::ScrollEnd ? InputKind::Ends : InputKind::GoesOn);
       m_steppedLast = wheel->phase() != Qt::ScrollEnd;
       wheelStepped(qint64(wheel->timestamp()), wheel->phase());
       break;
@@ -269,11 +274,14 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove: {
       const auto* mouse = static_cast<const QMouseEvent*>(event);
       m_dragging = mouse->buttons() != Qt::NoButton;
-      inputTaken(qint64(mouse->timestamp()), event->type() == QEvent::MouseButtonRelease);
+      const InputKind kind = event->type() == QEvent::MouseButtonRelease        ? InputKind::Ends
+                             : m_dragging || event->type() != QEvent::MouseMove ? InputKind::GoesOn
+                                                                                : InputKind::Hovers;
+      inputTaken(qint64(mouse->timestamp()), kind);
       break;
     }
     case QEvent::KeyPress:
-      inputTaken(qint64(static_cast<const QKeyEvent*>(event)->timestamp()), false);
+      inputTaken(qint64(static_cast<const QKeyEvent*>(event)->timestamp()), InputKind::GoesOn);
       break;
     default:
       break;

@@ -154,9 +154,15 @@ class RefreshQueue : public QObject {
   bool holdingRenders() const;
   /// The user's input goes on: a 3-D render now is drawn as a draft.
   bool inputGoesOn() const;
-  /// The loop took a mouse, wheel or key event stamped at `stamp` (0 for none); `ends` for an event
-  /// after which nothing is held or turning.
-  void inputTaken(qint64 stamp, bool ends);
+  enum class InputKind {
+    GoesOn,
+    /// After it nothing is held or turning: a release, the wheel's end.
+    Ends,
+    /// A move of the mouse with no button held.
+    Hovers,
+  };
+  /// The loop took a mouse, wheel or key event stamped at `stamp` (0 for none).
+  void inputTaken(qint64 stamp, InputKind kind);
   /// When the 3-D view shown in draft is to be drawn in full, if the input has paused by then.
   qint64 fullDrawAt() const { return m_lastInput + draftPauseMs(); }
   /// The renders that the followed turn under way leaves until it pauses.
@@ -188,7 +194,7 @@ class RefreshQueue : public QObject {
   /// How far the queue's clock is ahead of the input's time stamps at the least, as for the wheel;
   /// none before the first stamped event.
   std::optional<qint64> m_inputAhead;
-  /// Input waited for a render since the last 3-D render began.
+  /// Input waited for a render since the last 3-D render began, and no end came after it.
   bool m_inputWaited = false;
   /// The last input told its end: a release of the mouse or the end of a turn of the wheel.
   bool m_inputEnded = false;

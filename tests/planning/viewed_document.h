@@ -111,12 +111,15 @@ struct ViewedDocument {
   }
 
   /// A mouse event over a point of the view's scene. As the platform sends them, a move names no
-  /// button of its own and a release no longer holds the button it lets go of.
+  /// button of its own and a release no longer holds the button it lets go of. A `stamp` above
+  /// zero is the window system's time stamp.
   static void mouse(CTarveluneView& view, QEvent::Type type, const QPoint& position,
-                    Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton) {
+                    Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton,
+                    ulong stamp = 0) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
     QMouseEvent event(type, position, type == QEvent::MouseMove ? Qt::NoButton : button, held,
                       keys);
+    if (stamp > 0) event.setTimestamp(stamp);
     QCoreApplication::sendEvent(view.getRenderWidget(), &event);
   }
 

@@ -155,5 +155,63 @@ TEST_F(InteractiveVolume, AQuickCastIsAlwaysInFull) {
   EXPECT_FALSE(drafted);
 }
 
+// A quick drag is released while a draft holds the loop, so the release waits for it: it still
+// ends the input, and the view is cast in full straight after it, with no draft between.
+class ReleaseCastsInFull : public InteractiveVolume {};
+
+TEST_F(ReleaseCastsInFull, AfterAShortQuickDrag) {
+  const QPoint from(volume.getRenderWidget()->width() / 2, volume.getRenderWidget()->height() / 2);
+  struct Drag {
+    const char* name;
+    /// Moves 10 ms apart from 3010 on, the release 10 ms after the last.
+    int moves;
+    /// Moves of the mouse with no button held after the release, 10 ms apart.
+    int movesAfter;
+  };
+  for (const Drag& drag : {Drag{"moves for 100 ms", 10, 0}, Drag{"moves for 40 ms", 4, 0},
+                           Drag{"the hand moves on after the release", 10, 5}}) {
+    SCOPED_TRACE(drag.name);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume);
+    std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }},
+                                            {3000, [&](ulong stamp) {
+                                               mouse(volume, QEvent::MouseButtonPress, from, {},
+                                                     Qt::LeftButton, stamp);
+                                             }}};
+    for (int move = 1; move <= drag.moves; ++move) {
+      inputs.push_back({3000 + 10 * move, [&, move](ulong stamp) {
+                          mouse(volume, QEvent::MouseMove, from + QPoint(3 * move, 0), {},
+                                Qt::LeftButton, stamp);
+                        }});
+    }
+    const qint64 releasedAt = 3010 + 10 * drag.moves;
+    qint64 releaseTaken = -1;
+    const QPoint to = from + QPoint(3 * drag.moves, 0);
+    inputs.push_back({releasedAt, [&](ulong stamp) {
+                        releaseTaken = clock.now();
+                        mouse(volume, QEvent::MouseButtonRelease, to, {}, Qt::LeftButton, stamp);
+                      }});
+    for (int move = 1; move <= drag.movesAfter; ++move) {
+      inputs.push_back({releasedAt + 10 * move, [&, move](ulong stamp) {
+                          mouse(volume, QEvent::MouseMove, to + QPoint(0, move), {}, Qt::NoButton,
+                                stamp);
+                        }});
+    }
+    clock.play(inputs);
+    ASSERT_GT(releaseTaken, releasedAt) << "the release waited for a draft";
+    std::vector<bool> afterRelease;
+    qint64 fullAt = -1;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (cast.at < releaseTaken) continue;
+      afterRelease.push_back(cast.draft);
+      if (!cast.draft && fullAt < 0) fullAt = cast.at;
+    }
+    EXPECT_THAT(afterRelease, testing::ElementsAre(false)) << "one cast, in full";
+    EXPECT_LE(fullAt, releaseTaken + RefreshQueue::kFrameMs) << "straight after the release";
+    EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
+  }
+}
+
 }  // namespace
 }  // namespace test
