@@ -130,16 +130,17 @@ void RefreshQueue::scheduleRenders() {
     m_frameEnds = m_wheel.pauseEnds;
   } else {
     // The frame starts with the first render of a burst and is not pushed back by the others. A
-    // drag's frame, and a followed turn's after its first render, are counted from the last
-    // renders, so that the input which waited for them is drawn as soon as it is taken.
-    const bool paced = m_dragging || (m_wheel.followed && m_wheel.drawn);
+    // drag's frame, a turn's first step and a followed turn's later ones are counted from the last
+    // renders, so that a step which reaches a window at rest, and the input which waited for a
+    // render, are drawn as soon as they are taken; the steps that come meanwhile join them.
+    const bool paced = m_dragging || turnGoesOn();
     const qint64 frameEnds = paced ? std::max(now, m_lastRenders + kFrameMs) : now + kFrameMs;
     if (m_frameEnds < 0 || m_frameEnds > frameEnds) m_frameEnds = frameEnds;
   }
-  // A followed turn's step that its pace lets through now is drawn at the loop's next turn, after
-  // the input that has arrived: the loop runs a timer only once nothing else is ready, which under
-  // load takes a frame or more.
-  if (m_wheel.followed && m_wheel.drawn && turnGoesOn() && m_frameEnds <= now) {
+  // A turn's step that its pace lets through now is drawn at the loop's next turn, after the input
+  // that has arrived: the loop runs a timer only once nothing else is ready, which under load takes
+  // a frame or more.
+  if (turnGoesOn() && m_frameEnds <= now) {
     m_clock->callAt(-1);
     return wakeOnNextTurn();
   }

@@ -54,10 +54,11 @@ class RefreshClock {
 /// command ends, or else as soon as the event loop turns. Renders wait for a frame that the first
 /// of them begins, so that a burst of events costs one, a layout settles before its views are
 /// drawn. A drag is drawn as fast as renders end, each time for all the moves that came meanwhile,
-/// at most once a frame. A turn of the wheel costs one render a frame after its first step and one
-/// once it pauses or the wheel tells its end, however fast the machine renders; a turn that steps
-/// through the slices goes on at a drag's pace after its first render, so that they are seen going
-/// by, while the parts that it holds, as a slow 3-D view, wait until it pauses. A turn has paused
+/// at most once a frame. The first step of a turn of the wheel is drawn at once where the window
+/// rests, else as a drag's move is; the turn then costs one more render once it pauses or the wheel
+/// tells its end, however fast the machine renders. A turn that steps through the slices goes on at
+/// a drag's pace, so that they are seen going by, each render for the steps that came meanwhile,
+/// while the parts that it holds, as a slow 3-D view, wait until it pauses. A turn has paused
 /// when no step came for a pause by the steps' own time stamps, judged once the event loop has
 /// taken the steps that waited for a render.
 class RefreshQueue : public QObject {
@@ -123,8 +124,9 @@ class RefreshQueue : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  /// The steps of one turn of the wheel: its first render is drawn a frame after it begins, the
-  /// next once it pauses, or as soon as the one before has ended where the turn is followed.
+  /// The steps of one turn of the wheel: its first render is drawn as soon as the renders before
+  /// have had their frame, the next once it pauses, or a frame after the one before where the turn
+  /// is followed.
   struct WheelTurn {
     /// Its latest step, by the input's own clock; none before the first or after the end.
     std::optional<qint64> lastStep;

@@ -56,41 +56,27 @@ TEST_F(RenderBursts, AnArchHandlesRestAndReleaseRenderTheThreeDViewOnceEach) {
   EXPECT_EQ(requests.threeD, 1) << "after the release";
 }
 
-TEST_F(RenderBursts, WheelStepsThatReachTheViewOneByOneRenderItOnceAfterThem) {
-  const double scale = volume.getRenderer()->GetActiveCamera()->GetParallelScale();
-  // As a user's wheel sends them: the event loop turns between two steps.
-  for (int step = 0; step < 10; ++step) {
-    wheel(volume, 1, Qt::NoModifier);
-    turnWithoutWaiting();
-  }
-  ASSERT_NE(volume.getRenderer()->GetActiveCamera()->GetParallelScale(), scale);
-  EXPECT_EQ(renders, 0) << "while the steps came";
-  EXPECT_EQ(requests.threeD, 0) << "while the steps came";
-  requests.deliver();
-  EXPECT_EQ(requests.threeD, 1) << "after the burst";
-}
-
-TEST_F(RenderBursts, ATurnOfTheWheelIsDrawnAFrameAfterItBeginsAndOnceAfterItPauses) {
+TEST_F(RenderBursts, ATurnOfTheWheelIsDrawnAtItsFirstStepAndOnceAfterItPauses) {
   struct Turn {
     const char* name;
     std::vector<qint64> steps;
     qint64 renderMs;
-    /// When each render begins, from a frame after the first step and a pause after the last.
+    /// When each render begins: at the first step and a pause after the last.
     std::vector<qint64> renders;
   };
   std::vector<qint64> twoTurns = spaced(5, 50);
   std::ranges::copy(spaced(5, 50, 500), std::back_inserter(twoTurns));
   const Turn turns[] = {
-      {"ten steps 50 ms apart, renders of 250 ms", spaced(10, 50), 250, {1016, 1550}},
-      {"the same on a machine that renders in 5 ms", spaced(10, 50), 5, {1016, 1550}},
-      // The last six wait for the first render, by when the turn has paused by their stamps: it is
+      {"ten steps 50 ms apart, renders of 250 ms", spaced(10, 50), 250, {1000, 1550}},
+      {"the same on a machine that renders in 5 ms", spaced(10, 50), 5, {1000, 1550}},
+      // The others wait for the first render, by when the turn has paused by their stamps: they are
       // drawn as soon as the loop has taken them.
-      {"ten steps 5 ms apart", spaced(10, 5), 250, {1016, 1266}},
-      {"three steps within a frame", spaced(3, 5), 250, {1016}},
+      {"ten steps 5 ms apart", spaced(10, 5), 250, {1000, 1250}},
+      {"three steps within a frame", spaced(3, 5), 250, {1000, 1250}},
       // The second turn begins while the first one's last render lasts; its own last steps wait
       // for its first render, by when it has paused.
-      {"two turns with a rest of 300 ms between them", twoTurns, 250, {1016, 1300, 1566, 1816}},
-      {"steps 200 ms apart, each a turn of its own", spaced(4, 200), 5, {1016, 1216, 1416, 1616}},
+      {"two turns with a rest of 300 ms between them", twoTurns, 250, {1000, 1300, 1550, 1800}},
+      {"steps 200 ms apart, each a turn of its own", spaced(4, 200), 5, {1000, 1200, 1400, 1600}},
   };
   vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
   bool forward = true;
@@ -125,19 +111,19 @@ TEST_F(RenderBursts, AQuickTurnThroughTheSlicesIsDrawnAsTheRendersEnd) {
     std::vector<qint64> renders;
   };
   const Turn turns[] = {
-      // A frame after the first step, then each time a render ends with steps waiting.
-      {"ten steps 50 ms apart, renders of 250 ms", spaced(10, 50), 250, {1016, 1266, 1516}},
-      {"ten steps 30 ms apart, renders of 100 ms", spaced(10, 30), 100, {1016, 1116, 1216, 1316}},
-      {"ten steps 5 ms apart, renders of 250 ms", spaced(10, 5), 250, {1016, 1266}},
+      // At the first step, then each time a render ends with steps waiting.
+      {"ten steps 50 ms apart, renders of 250 ms", spaced(10, 50), 250, {1000, 1250, 1500}},
+      {"ten steps 30 ms apart, renders of 100 ms", spaced(10, 30), 100, {1000, 1100, 1200, 1300}},
+      {"ten steps 5 ms apart, renders of 250 ms", spaced(10, 5), 250, {1000, 1250}},
       // Every step is seen where the machine is quick enough, but no more than once a frame.
       {"ten steps 50 ms apart, renders of 5 ms",
        spaced(10, 50),
        5,
-       {1016, 1050, 1100, 1150, 1200, 1250, 1300, 1350, 1400, 1450}},
+       {1000, 1050, 1100, 1150, 1200, 1250, 1300, 1350, 1400, 1450}},
       {"ten steps 10 ms apart, renders of 5 ms",
        spaced(10, 10),
        5,
-       {1016, 1032, 1048, 1064, 1080, 1096}},
+       {1000, 1016, 1032, 1048, 1064, 1080, 1096}},
   };
   bool forward = true;
   for (const Turn& turn : turns) {
@@ -164,7 +150,7 @@ TEST_F(RenderBursts, AQuickTurnThroughTheSlicesIsDrawnAsTheRendersEnd) {
     forward = !forward;
   }
 
-  // A zoom of a slice view moves no slice: drawn a frame after the first step and once it pauses.
+  // A zoom of a slice view moves no slice: drawn at the first step and once it pauses.
   settle();
   HandClock clock(doc.ui());
   SlowRenders slow(doc.ui(), clock, axial, 250, Refresh::RenderAxial);
@@ -183,7 +169,7 @@ TEST_F(RenderBursts, AQuickTurnThroughTheSlicesIsDrawnAsTheRendersEnd) {
   QApplication::sendEvent(axial.getRenderWidget(), &release);
   ASSERT_EQ(axial.getImageViewer()->getCurrentSlice(), slice);
   ASSERT_NE(axial.getRenderer()->GetActiveCamera()->GetParallelScale(), scale);
-  EXPECT_THAT(slow.starts, testing::ElementsAre(1016, 1550));
+  EXPECT_THAT(slow.starts, testing::ElementsAre(1000, 1550));
   EXPECT_EQ(slow.scales.back(), axial.getRenderer()->GetActiveCamera()->GetParallelScale());
 }
 
@@ -194,7 +180,7 @@ TEST_F(RenderBursts, AStepThroughTheSlicesAfterTheViewsRestedIsDrawnAtTheLoopsNe
   HandClock clock(doc.ui());
   SlowRenders slow(doc.ui(), clock, axial, 5, Refresh::RenderAxial);
   clock.play({{1000, [&](ulong stamp) { wheelStep(axial, stamp, true); }}});
-  ASSERT_THAT(slow.starts, testing::ElementsAre(1016));
+  ASSERT_THAT(slow.starts, testing::ElementsAre(1000));
   struct Step {
     const char* name;
     qint64 restMs;
@@ -202,8 +188,8 @@ TEST_F(RenderBursts, AStepThroughTheSlicesAfterTheViewsRestedIsDrawnAtTheLoopsNe
   };
   // The first comes 29 ms after the render before ended, the second 3 ms after it: it waits for
   // the end of the frame that the render before began.
-  for (const Step& step : {Step{"after a frame's rest", 29, {1016, 1050}},
-                           Step{"within the frame", 3, {1016, 1050, 1066}}}) {
+  for (const Step& step : {Step{"after a frame's rest", 29, {1000, 1034}},
+                           Step{"within the frame", 3, {1000, 1034, 1050}}}) {
     SCOPED_TRACE(step.name);
     clock.pass(step.restMs);
     wheelStep(axial, ulong(clock.now()), true);
@@ -233,9 +219,9 @@ TEST_F(RenderBursts, AQuickTurnThroughTheSlicesLeavesTheThreeDViewUntilItPauses)
   // come during an axial render wait for it, while the moment when the steps taken before it
   // would have paused has come: the turn goes on all the same.
   const Turn turns[] = {
-      {"the 3-D view waits", false, 100, {1016, 1116, 1216, 1316}, {1416}},
-      {"the 3-D view waits for slower slices", false, 150, {1016, 1166, 1316}, {1466}},
-      {"the 3-D view follows every render", true, 100, {1016, 1366}, {1116, 1466}},
+      {"the 3-D view waits", false, 100, {1000, 1100, 1200, 1300}, {1400}},
+      {"the 3-D view waits for slower slices", false, 150, {1000, 1150, 1300}, {1450}},
+      {"the 3-D view follows every render", true, 100, {1000, 1350}, {1100, 1450}},
   };
   bool forward = true;
   for (const Turn& turn : turns) {
@@ -280,9 +266,8 @@ TEST_F(RenderBursts, AWheelThatTellsTheEndOfItsTurnIsDrawnAFrameAfterTheEnd) {
   }
   inputs.push_back({1420, [&](ulong stamp) { wheelStep(volume, stamp, true, Qt::ScrollEnd); }});
   clock.play(inputs);
-  // One a frame after the first step, the second a frame after the end, not a pause after it.
-  EXPECT_THAT(slow.starts,
-              testing::ElementsAre(1000 + RefreshQueue::kFrameMs, 1420 + RefreshQueue::kFrameMs));
+  // One at the first step, the second a frame after the end, not a pause after it.
+  EXPECT_THAT(slow.starts, testing::ElementsAre(1000, 1420 + RefreshQueue::kFrameMs));
   EXPECT_EQ(slow.scales.back(), volume.getRenderer()->GetActiveCamera()->GetParallelScale());
 }
 
@@ -395,13 +380,13 @@ TEST_F(RenderBursts, AZoomThatGoesOnFromATurnThroughTheSlicesWaitsForThePause) {
   ASSERT_NE(axial.getImageViewer()->getCurrentSlice(), slice);
   // The turn's first render, then the pause: the zoom's steps that waited behind the first render
   // are not drawn as they come, nor the slices that came with them.
-  EXPECT_THAT(slow.starts, testing::ElementsAre(1016, 1700));
+  EXPECT_THAT(slow.starts, testing::ElementsAre(1000, 1700));
   EXPECT_EQ(slow.slices.back(), axial.getImageViewer()->getCurrentSlice());
   EXPECT_EQ(slow.scales.back(), axial.getRenderer()->GetActiveCamera()->GetParallelScale());
   EXPECT_FALSE(doc.ui().isPending());
 }
 
-TEST_F(RenderBursts, WheelStepsThroughSlicesRenderTheViewsThatShowTheMoveOnceAfterThem) {
+TEST_F(RenderBursts, WheelStepsThroughSlicesRenderOnlyTheViewsThatShowTheMove) {
   doc.account().settings.values["useSurfWheelStyle"] = "1";
   struct Case {
     const char* name;
@@ -430,10 +415,13 @@ TEST_F(RenderBursts, WheelStepsThroughSlicesRenderTheViewsThatShowTheMoveOnceAft
       turnWithoutWaiting();
     }
     ASSERT_NE(each.scrolled.getImageViewer()->getCurrentSlice(), slice);
-    EXPECT_EQ(directRenders(), 0) << "while the steps came";
-    EXPECT_EQ(requests.slices, 0) << "while the steps came";
     requests.deliver();
-    EXPECT_EQ(sliceRequests(), each.rendered) << "after the burst";
+    // The steps are drawn as the renders end, each time in the views that show them.
+    const std::array<int, 3> counts = sliceRequests();
+    const int turns = *std::ranges::max_element(counts);
+    ASSERT_GE(turns, 1);
+    for (int view = 0; view < 3; ++view) EXPECT_EQ(counts[view], each.rendered[view] * turns);
+    EXPECT_EQ(directRenders(), counts[0] + counts[1] + counts[2]) << "renders past the queue";
     if (each.withoutLines) each.withoutLines->setSliceLinesEnabled(true);
   }
 }
@@ -635,6 +623,62 @@ TEST_F(RenderBursts, TheLightsAndABackspaceOverTheThreeDViewRenderOnlyWhatChange
   requests.deliver();
   EXPECT_EQ(renders, 0);
   EXPECT_EQ(requests.threeD, 0);
+}
+
+// A single step of the wheel is what a user waits for most often: one that reaches a window at
+// rest is drawn at the loop's next turn, with no frame waited for the others of its burst. The
+// steps that come after it are joined, each one render for all that came meanwhile.
+class WheelStepAtOnce : public RenderBursts {};
+
+TEST_F(WheelStepAtOnce, AStepThatReachesAWindowAtRestIsDrawnAtOnce) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  struct Turn {
+    const char* name;
+    CTarveluneView& view;
+    Refresh part;
+    std::vector<qint64> steps;
+    /// When each render of the view begins; the renders take 5 ms.
+    std::vector<qint64> renders;
+  };
+  const Turn turns[] = {
+      {"one step through the slices", axial, Refresh::RenderAxial, {1000}, {1000}},
+      {"one step of zoom in the 3-D view", volume, Refresh::Render3D, {1000}, {1000}},
+      // The steps that come within the first render's frame are drawn together at its end.
+      {"ten steps through the slices 1 ms apart",
+       axial,
+       Refresh::RenderAxial,
+       spaced(10, 1),
+       {1000, 1016}},
+      // A zoom's later steps wait until the turn pauses, as before.
+      {"ten steps of zoom 1 ms apart", volume, Refresh::Render3D, spaced(10, 1), {1000, 1109}},
+  };
+  bool forward = true;
+  for (const Turn& turn : turns) {
+    SCOPED_TRACE(turn.name);
+    settle();
+    HandClock clock(doc.ui());
+    SlowRenders slow(doc.ui(), clock, turn.view, 5, turn.part);
+    std::vector<HandClock::Input> inputs;
+    for (const qint64 at : turn.steps) {
+      inputs.push_back({at, [&](ulong stamp) { wheelStep(turn.view, stamp, forward); }});
+    }
+    clock.play(inputs);
+    EXPECT_EQ(slow.starts, turn.renders);
+    EXPECT_EQ(renders, int(requests.threeD)) << "3-D renders past the queue";
+    EXPECT_FALSE(doc.ui().isPending());
+    forward = !forward;
+  }
+}
+
+// A step that comes within a frame of a render waits for that frame's end, as a drag's move does.
+TEST_F(WheelStepAtOnce, AStepWithinAFrameOfARenderWaitsForTheFramesEnd) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  HandClock clock(doc.ui());
+  SlowRenders slow(doc.ui(), clock, axial, 5, Refresh::RenderAxial);
+  clock.play({{1000, [&](ulong) { axial.requestRender(); }},
+              {1020, [&](ulong stamp) { wheelStep(axial, stamp, true); }}});
+  EXPECT_THAT(slow.starts, testing::ElementsAre(1016, 1032));
+  EXPECT_EQ(slow.slices.back(), axial.getImageViewer()->getCurrentSlice());
 }
 
 }  // namespace
