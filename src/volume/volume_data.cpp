@@ -15,6 +15,7 @@
 #include "kernel/base/log.h"
 #include "kernel/base/parallel.h"
 #include "kernel/base/stopwatch.h"
+#include "volume/cast_volume_mapper.h"
 #include "volume/histogram.h"
 
 ON_OBJECT_IMPLEMENT(oxaVolumeData, ON_Geometry, "488fa7ed-e184-4d09-b7d5-23c28ce2ae92");
@@ -165,7 +166,7 @@ vtkImageResample* oxaVolumeData::getResampleFilter() {
 }
 
 vtkSmartVolumeMapper* oxaVolumeData::getVolumeMapper() {
-  if (!m_volumeMapper) m_volumeMapper = vtkSmartPointer<vtkSmartVolumeMapper>::New();
+  if (!m_volumeMapper) m_volumeMapper = vtkSmartPointer<CastVolumeMapper>::New();
   return m_volumeMapper;
 }
 

@@ -1,5 +1,6 @@
 // The 3-D view's casts of the CT while the user's input goes on.
 #include "tests/planning/render_bursts.h"
+#include "volume/cast_volume_mapper.h"
 
 namespace test {
 namespace {
@@ -211,6 +212,82 @@ TEST_F(ReleaseCastsInFull, AfterAShortQuickDrag) {
     EXPECT_LE(fullAt, releaseTaken + RefreshQueue::kFrameMs) << "straight after the release";
     EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
   }
+}
+
+// A draft of the 3-D view casts at most a tenth of the rays of a cast in full, each sampled alike,
+// however far the view is zoomed into the CT; the mapper's own choice by the time of the renders
+// before it came to a quarter. The cast in full after the drafts is at full resolution again.
+class BoundedCasts : public InteractiveVolume {
+ protected:
+  /// What the mapper was asked for at the start of each cast of the view.
+  struct Samplings {
+    explicit Samplings(CTarveluneView& view)
+        : window(*view.getRenderWindow()), mapper(CastVolumeMapper::SafeDownCast(mapperOf(view))) {
+      observer->SetClientData(this);
+      observer->SetCallback([](vtkObject*, unsigned long, void* data, void*) {
+        auto& samplings = *static_cast<Samplings*>(data);
+        samplings.asked.push_back({samplings.mapper->sampling(),
+                                   samplings.mapper->GetSampleDistance(),
+                                   samplings.mapper->isDraft()});
+      });
+      tag = window.AddObserver(vtkCommand::StartEvent, observer);
+    }
+    ~Samplings() { window.RemoveObserver(tag); }
+
+    struct Asked {
+      CastVolumeMapper::Sampling sampling;
+      float sampleDistance;
+      bool draft;
+    };
+    vtkRenderWindow& window;
+    CastVolumeMapper* mapper;
+    vtkNew<vtkCallbackCommand> observer;
+    unsigned long tag = 0;
+    std::vector<Asked> asked;
+  };
+};
+
+TEST_F(BoundedCasts, ADraftCastsATenthOfTheRaysHoweverFarTheViewIsZoomed) {
+  ASSERT_NE(CastVolumeMapper::SafeDownCast(mapperOf(volume)), nullptr);
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  for (const double zoom : {1.0, 4.0, 16.0}) {
+    SCOPED_TRACE(zoom);
+    settle();
+    camera.Zoom(zoom);
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume);
+    Samplings samplings(volume);
+    // A cast in full, then a turn of the wheel that goes on longer than it.
+    std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }}};
+    for (int step = 0; step <= 20; ++step) {
+      inputs.push_back(
+          {3000 + 50 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
+    }
+    clock.play(inputs);
+    ASSERT_EQ(samplings.asked.size(), casts.drawn.size());
+    ASSERT_GE(std::ranges::count(casts.drafts(), true), 1) << "drafts while the wheel turned";
+    ASSERT_FALSE(casts.drawn.back().draft);
+    const Samplings::Asked& full = samplings.asked.front();
+    EXPECT_FALSE(full.draft);
+    for (std::size_t cast = 0; cast < casts.drawn.size(); ++cast) {
+      SCOPED_TRACE(cast);
+      const Samplings::Asked& asked = samplings.asked[cast];
+      EXPECT_EQ(asked.draft, casts.drawn[cast].draft) << "the mapper knows a draft by the rate";
+      EXPECT_EQ(asked.sampleDistance, full.sampleDistance) << "along the rays as in full";
+      if (!asked.draft) {
+        EXPECT_EQ(asked.sampling.imageSampleDistance, 1.0f);
+        EXPECT_EQ(asked.sampling.softwareImageSampleDistance, 1.0f);
+        continue;
+      }
+      EXPECT_FALSE(asked.sampling.adjustedByTime);
+      for (const float distance :
+           {asked.sampling.imageSampleDistance, asked.sampling.softwareImageSampleDistance}) {
+        EXPECT_LE(1.0 / (distance * distance), 0.1) << "the share of the rays in full";
+      }
+    }
+  }
+  // A picture taken of the view after the drafts is in full.
+  EXPECT_FALSE(CastVolumeMapper::SafeDownCast(mapperOf(volume))->isDraft());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+#include <vtkVolume.h>
+#include <vtkVolumeCollection.h>
 
 #include <QCoreApplication>
 
@@ -37,6 +39,7 @@
 #include "slicing/vtk_bounds.h"
 #include "support/prompts/user_prompts.h"
 #include "views/view.h"
+#include "volume/cast_volume_mapper.h"
 #include "volume/volume_data.h"
 #include "widgets/image/image_viewer.h"
 #include "widgets/objects/mesh_display.h"
@@ -56,6 +59,16 @@ struct SliceViewTools {
 namespace {
 
 using O = CaseOptions;
+
+/// The CT's casts in `view` from now on are drafts, or in full.
+void castInDraft(CTarveluneView& view, bool draft) {
+  vtkVolumeCollection& volumes = *view.getRenderer()->GetVolumes();
+  vtkCollectionSimpleIterator at;
+  volumes.InitTraversal(at);
+  while (vtkVolume* volume = volumes.GetNextVolume(at)) {
+    if (auto* mapper = CastVolumeMapper::SafeDownCast(volume->GetMapper())) mapper->setDraft(draft);
+  }
+}
 
 struct SliceTraits {
   ViewType type;
@@ -135,16 +148,19 @@ void SliceViews::connectViews() {
   ui.subscribe(Refresh::Render3D, group, [this, &ui] {
     CTarveluneView* view = getVolumeView();
     if (!view) return;
-    // A draft is drawn at the interactor's rate, at which the volume's mapper samples coarser;
-    // the rate that the camera's style keeps comes back after it.
+    // A draft casts a share of the rays and is drawn at the interactor's rate; the rate that the
+    // camera's style keeps comes back after it.
     vtkRenderWindow& window = *view->getRenderWindow();
     vtkRenderWindowInteractor* interactor = window.GetInteractor();
     const double rate = window.GetDesiredUpdateRate();
     const bool draft = ui.drafting3D() && interactor;
     if (draft) window.SetDesiredUpdateRate(interactor->GetDesiredUpdateRate());
+    castInDraft(*view, draft);
     const qint64 began = ui.now();
     view->renderView(true);
     if (draft) {
+      // Any other render, as a picture taken of the view, is in full.
+      castInDraft(*view, false);
       window.SetDesiredUpdateRate(rate);
     } else {
       ui.fullCastTook(ui.now() - began);
