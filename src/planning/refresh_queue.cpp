@@ -15,6 +15,7 @@
 namespace {
 
 const Refreshes kRenders = Refresh::RenderAll;
+const auto kWakeEvent = QEvent::Type(QEvent::registerEventType());
 
 /// Qt's monotonic clock, and one precise timer.
 class SteadyClock : public RefreshClock {
@@ -205,7 +206,17 @@ void RefreshQueue::wake() {
 }
 
 void RefreshQueue::wakeOnNextTurn() {
-  postOnce(this, m_wakePosted, [this] { wake(); });
+  // Ahead of the other events posted meanwhile, as the window's repaint for the labels that the
+  // step changed: the step is drawn first, and the window composes its views once after.
+  if (std::exchange(m_wakePosted, true)) return;
+  QCoreApplication::postEvent(this, new QEvent(kWakeEvent), Qt::HighEventPriority);
+}
+
+bool RefreshQueue::event(QEvent* event) {
+  if (event->type() != kWakeEvent) return QObject::event(event);
+  m_wakePosted = false;
+  wake();
+  return true;
 }
 
 void RefreshQueue::judgePause() {

@@ -122,6 +122,7 @@ class RefreshQueue : public QObject {
  protected:
   /// Watches the application's wheel and mouse buttons, which set the pace of the renders.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   /// The steps of one turn of the wheel: its first render is drawn as soon as the renders before
