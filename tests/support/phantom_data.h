@@ -46,6 +46,13 @@ inline vtkImageData& biteCtAboutTheArch() {
   return *bite;
 }
 
+/// The phantom's own lower jaw as an uncalibrated cone-beam CT shows it, its gaps' ridges fainter
+/// than the jaw beside them, in voxels of 0.5 mm; made once.
+inline vtkImageData& cbctJawCt() {
+  static const ImagePointer cbct = imageOf(phantom::makeVolume(phantom::cbctVolumeOptions(0.5)));
+  return *cbct;
+}
+
 /// The box about the phantom's crowns and necks, reaching 7 mm beyond them across the arch and
 /// 1 mm along the teeth.
 inline std::pair<Point3d, Point3d> crownBox() {

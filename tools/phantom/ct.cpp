@@ -31,7 +31,9 @@ class TissuePainter {
         m_stretches(options.canalStretches),
         m_bite(options.bite),
         m_overbite(options.overbite),
-        m_trabecular(options.trabecular) {}
+        m_trabecular(options.trabecular),
+        m_uncalibrated(options.uncalibrated),
+        m_faintGapRidges(options.faintGapRidges) {}
 
   const Dentition& dentition() const {
     return m_bite ? biteDentition(true, m_overbite) : ownDentition();
@@ -39,6 +41,7 @@ class TissuePainter {
 
   double greyValue(const JawColumn& column, const Vec3& p) const {
     const double value = tissueValue(column, p);
+    if (m_uncalibrated) return kCbctSlope * value + kCbctOffset;
     if (!m_bite) return value;
     return kGreySlope * (value + metalStreaks(p, m_overbite)) + kGreyOffset;
   }
@@ -80,7 +83,15 @@ class TissuePainter {
     value = mix(value, kLigament, inside(jaw.tooth - 0.25));
     if (stretch && stretch->darkMarrow)
       value = mix(value, kSoftTissue, inside(canal - kDarkMarrowReach) * inside(jaw.bone + cortex));
-    return mix(value, stretch && stretch->darkLumen ? spongy : kSoftTissue, inside(canal));
+    value = mix(value, stretch && stretch->darkLumen ? spongy : kSoftTissue, inside(canal));
+    return m_faintGapRidges ? faintOverAGap(column, p, value) : value;
+  }
+
+  /// A gap's ridge, down to the jaw's base, has less contrast to the soft tissue.
+  static double faintOverAGap(const JawColumn& column, const Vec3& p, double value) {
+    const double share =
+        column.gapShare() * ramp(-kFaintRidgeDepth - kFaintRidgeFade, -kFaintRidgeDepth, p.z());
+    return kSoftTissue + (value - kSoftTissue) * mix(1, kFaintRidgeContrast, share);
   }
 
   const CanalStretch* stretchAt(double along) const {
@@ -108,6 +119,8 @@ class TissuePainter {
   bool m_bite;
   double m_overbite;
   bool m_trabecular;
+  bool m_uncalibrated;
+  bool m_faintGapRidges;
   Pose m_toBrick = truth().brick.inverse();
   Vec3 m_marker = toVec(truth().marker);
   double m_markerRadius = truth().markerRadius;
@@ -129,6 +142,15 @@ std::int16_t Volume::at(const Point& point) const {
     index = index * size[axis] + std::lround((point[axis] - origin[axis]) / voxelSize);
   }
   return voxels.at(index);
+}
+
+VolumeOptions cbctVolumeOptions(double voxelSize) {
+  return {.voxelSize = voxelSize,
+          .low = {-50, -46, -44},
+          .high = {50, 40, 4},
+          .noise = 40,
+          .uncalibrated = true,
+          .faintGapRidges = true};
 }
 
 VolumeOptions biteVolumeOptions(double voxelSize) {

@@ -129,7 +129,7 @@ const std::vector<double>& canalLengths(bool left) {
 JawColumn::JawColumn(double x, double y, const Dentition& dentition)
     : m_position(x, y), m_place(toArch(x, y)) {
   const double along = std::abs(m_place.along);
-  const double gap = gapShare(m_place.along);
+  const double gap = m_gap = phantom::gapShare(m_place.along);
   m_crest = profile(kCrest, along) - 1.2 * gap;
   m_ridgeRadius = profile(kRidgeRadius, along) - 0.3 * gap;
   m_ridgeCentre = {profile(kRidgeOffset, along), m_crest - m_ridgeRadius};

@@ -44,6 +44,8 @@ class JawColumn {
   JawColumn(double x, double y, const Dentition& dentition = ownDentition());
 
   const ArchPlace& place() const { return m_place; }
+  /// 1 over a gap, where the teeth are missing and the ridge has shrunk; 0 where teeth stand.
+  double gapShare() const { return m_gap; }
   JawSample sample(double z) const;
   double canalDistance(double z) const;
   /// The same, with how far along the nearest canal, from the mandibular foramen, the point lies.
@@ -59,6 +61,7 @@ class JawColumn {
   Vec2 m_ridgeCentre, m_baseCentre;
   double m_ridgeRadius, m_baseRadius;
   double m_crest;
+  double m_gap;
   double m_papilla = 0;  ///< 1 between two teeth, 0 in the middle of one.
 };
 

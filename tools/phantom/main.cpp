@@ -34,6 +34,8 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
                   the lower jaw, the upper jaw of the patient who bites, or the lower row of real
                   crowns joined on a plinth (KIND lower, upper or crowns); --triangles (100000)
                   and --holes (6) apply
+  --cbct          grey values as an uncalibrated cone-beam CT gives them (air near -760, soft
+                  tissue near -200), the gaps' ridges fainter than the jaw beside them (noise 40)
 )";
 
 struct Request {
@@ -89,6 +91,8 @@ Request parse(std::span<char*> arguments) {
       request.scan.overbite = request.volume.overbite;
     } else if (name == "--grey-marrow") {
       request.greyMarrow = true;
+    } else if (name == "--cbct") {
+      request.volume.uncalibrated = true;
     } else if (name.starts_with('-') || !request.folder.empty()) {
       throw std::invalid_argument("unknown argument " + name);
     } else {
@@ -104,6 +108,15 @@ Request parse(std::span<char*> arguments) {
     throw std::invalid_argument("--upper needs --bite");
   if (request.volume.overbite > 0 && !request.volume.bite)
     throw std::invalid_argument("--overbite needs --bite");
+  if (request.volume.uncalibrated && request.volume.bite)
+    throw std::invalid_argument("--cbct and --bite are two patients");
+  if (request.volume.uncalibrated) {
+    phantom::VolumeOptions cbct = phantom::cbctVolumeOptions(request.volume.voxelSize);
+    if (request.noiseGiven) cbct.noise = request.volume.noise;
+    cbct.brick = request.volume.brick;
+    cbct.pyramid = request.volume.pyramid;
+    request.volume = cbct;
+  }
   if (request.volume.bite) {
     phantom::VolumeOptions bite = phantom::biteVolumeOptions(request.volume.voxelSize);
     if (request.noiseGiven) bite.noise = request.volume.noise;

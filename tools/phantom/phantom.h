@@ -35,6 +35,17 @@ constexpr int kMetal = 9000;   ///< A crown of metal.
 constexpr double kGreySlope = 0.8;
 constexpr double kGreyOffset = 600;
 
+/// An uncalibrated cone-beam CT stores `kCbctSlope` x HU + `kCbctOffset`: air near -760, soft
+/// tissue near -200, as a real scanner gave them.
+constexpr double kCbctSlope = 0.54;
+constexpr double kCbctOffset = -220;
+/// With faint gap ridges, the bone of a gap's ridge stands this share of its contrast to the soft
+/// tissue above the soft tissue, down to `kFaintRidgeDepth` below the cusps' plane; below it, in
+/// the jaw's base, it has the full contrast again within `kFaintRidgeFade`.
+constexpr double kFaintRidgeContrast = 0.72;
+constexpr double kFaintRidgeDepth = 24;
+constexpr double kFaintRidgeFade = 6;
+
 /// A rigid motion: a rotation, then a translation.
 struct Pose {
   std::array<Point, 3> rotation{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};  ///< Rows.
@@ -160,6 +171,10 @@ struct VolumeOptions {
   /// touches them, the upper incisors this many millimetres over the lower ones and in front of
   /// them.
   double overbite = 0;
+  /// Grey values scaled as an uncalibrated cone-beam CT gives them (`kCbctSlope`, `kCbctOffset`).
+  bool uncalibrated = false;
+  /// The ridges of the gaps less dense than the rest of the jaw, as a healed socket's bone is.
+  bool faintGapRidges = false;
 };
 
 /// The spongy bone as a cone-beam CT shows trabecular bone, in Hounsfield units: rods about 0.9 mm
@@ -170,6 +185,10 @@ double trabecularBone(const Point& p);
 /// Canals through marrow as grey as their lumen: trabecular bone, and 15 mm of each canal, from 22
 /// mm along it, without a lining.
 void throughGreyMarrow(VolumeOptions& options);
+
+/// What a CT of an uncalibrated cone-beam scanner is made with: its grey values scaled and offset,
+/// the ridges of the gaps fainter than the jaw beside them, noisier.
+VolumeOptions cbctVolumeOptions(double voxelSize = 0.4);
 
 /// What a CT of a patient who bites is made with by default: reaching down to the chin rest and
 /// up into the maxilla, noisier, with a stretch of dark marrow along each canal.
