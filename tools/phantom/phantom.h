@@ -43,8 +43,8 @@ constexpr double kCbctOffset = -220;
 /// tissue above the soft tissue, down to `kFaintRidgeDepth` below the cusps' plane; below it, in
 /// the jaw's base, it has the full contrast again within `kFaintRidgeFade`.
 constexpr double kFaintRidgeContrast = 0.72;
-constexpr double kFaintRidgeDepth = 24;
-constexpr double kFaintRidgeFade = 6;
+constexpr double kFaintRidgeDepth = 18;
+constexpr double kFaintRidgeFade = 4;
 
 /// A rigid motion: a rotation, then a translation.
 struct Pose {
