@@ -101,8 +101,8 @@ TEST_F(ImplantInBone, TheBodyOutsideTheBoneIsMeasuredAlongItsLength) {
       {"through the canal", at(-12, 0), 0, 0},
       {"its apex 3 mm through the lower border", at(-18, 0), 3, 0.5},
       {"hung below the jaw", at(-26.5, 0), 11.5, 0.5},
-      {"beside the ridge", at(-9, 8), 12.5, 0},
-      {"half out of its buccal wall", at(-9, 4), 12.5, 0},
+      {"beside the ridge", at(-9, 8), 13, 0},
+      {"half out of its buccal wall", at(-9, 4), 13, 0},
   };
   for (const auto& [name, shoulder, outside, tolerance] : cases) {
     SCOPED_TRACE(name);

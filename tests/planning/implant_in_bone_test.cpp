@@ -20,6 +20,7 @@
 #include "planning/storage/case_storage.h"
 #include "planning/workflow/step_approval.h"
 #include "tests/casefile/samples.h"
+#include "tests/planning/implant_in_bone_case.h"
 #include "tests/planning/implant_step.h"
 #include "tests/planning/plan_export.h"
 #include "tests/support/biting_jaw.h"
@@ -32,100 +33,8 @@
 namespace {
 
 using enum oxaGuiCommand;
+using test::ImplantInBone;
 using testing::HasSubstr;
-
-/// The window as a plan's pictures grab it: here the axial view alone.
-struct AxialGrab : IApplicationServices {
-  explicit AxialGrab(test::ViewedDocument& viewed) : viewed(viewed) {}
-  QImage grabMainWindowImage(int width, bool) override {
-    return viewed.axial.getRenderWidget()->capture().scaledToWidth(width);
-  }
-  test::ViewedDocument& viewed;
-};
-
-/// A lower jaw's case over the biting jaw's CT, with its arch, at the implant step; the dialog
-/// chooses the sample's implant.
-class ImplantInBone : public test::PlanExportTest {
- protected:
-  explicit ImplantInBone(const VoxelGrid& field = test::BitingJaw::kGrid, int boneLevel = 800)
-      : ImplantInBone(*test::BitingJaw::image(field), "LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ",
-                      boneLevel) {}
-
-  ImplantInBone(vtkImageData& ct, const std::string& arch, int boneLevel) {
-    doc.surroundings().application = &application;
-    test::showImported(doc, &ct);
-    saveNewCase();
-    session.setMode(kEditingMode, false, false);
-    session.options().m_nVolumeViewBoneLevel = boneLevel;
-    doc.workflow().setGuiCommand(Implants);
-    doc.anatomy().showJawWidgets(kLowerJaw, false);
-    doc.anatomy().applyRemoteBiteSpline(arch);
-    doc.implants().selectImplant = [this](ImplantSelection& selection, const auto&) {
-      selection = chosen;
-      return true;
-    };
-  }
-
-  /// As a click on the tooth's button in the chart inserts it.
-  oxaImplant* clickTooth(int fdi) {
-    const auto point = doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10);
-    if (!point) return nullptr;
-    doc.anatomy().insertImplantAtTooth({fdi / 10, fdi % 10}, *point);
-    return doc.implants().findImplantByPosition(fdi / 10, fdi % 10);
-  }
-
-  /// Implant 46 from the chart, then moved by `by`; null if it was not inserted.
-  oxaImplant* moved46(const ON_3dVector& by) {
-    oxaImplant* implant = clickTooth(46);
-    if (!implant) return nullptr;
-    const ON_Xform moved = ON_Xform::Translation(by) * implant->getPlacement();
-    doc.objects().setObjectTransform(&implant->mesh, moved, ViewType::Unassigned, false);
-    return implant;
-  }
-
-  /// The case's one implant is named by `sentence` once in the approval of the implants, whose
-  /// answer is then No, once in the question before the surgical plan is printed, on the plan's
-  /// first page and the implant's own, and in the drilling plan's case. The plan is kept as `kept`.
-  void expectNamedWhereANerveContactIs(const std::string& sentence, const char* kept) {
-    viewed.prompts.answers.push_back(QMessageBox::No);
-    EXPECT_FALSE(askStepApproval(doc, Implants, true));
-    ASSERT_FALSE(viewed.prompts.shown.empty());
-    EXPECT_EQ(count(viewed.prompts.shown.back().text.toStdString(), sentence), 1)
-        << viewed.prompts.text();
-    EXPECT_EQ(viewed.prompts.shown.back().defaultButton, QMessageBox::No);
-
-    viewed.prompts.shown.clear();
-    viewed.prompts.answers.push_back(QMessageBox::Yes);
-    ASSERT_TRUE(prints.run([this] { doc.executeCommand(ExportSurgicalPlan); }).value_or(false))
-        << viewed.prompts.text();
-    ASSERT_FALSE(viewed.prompts.shown.empty());
-    EXPECT_EQ(count(viewed.prompts.shown.front().text.toStdString(), sentence), 1)
-        << viewed.prompts.text();
-    const QString pdf = doc.storage().m_surgicalPlanFile;
-    if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
-      QFile::copy(pdf, QString("%1/%2").arg(keep, kept));
-    EXPECT_EQ(count(test::printedText(pdf), sentence), 2) << test::printedText(pdf);
-
-    const X1PlanCase x1 = gatherX1PlanCase(doc);
-    EXPECT_EQ(count(x1.warnings.join(' ').toStdString(), sentence), 1);
-    ASSERT_EQ(x1.implants.size(), 1u);
-    EXPECT_EQ(count(x1.implants[0].warnings.join(' ').toStdString(), sentence), 1);
-  }
-
-  AxialGrab application{viewed};
-  ImplantSelection chosen = kSampleImplant;
-
-  static Point3d shoulderOf(const oxaImplant& implant) {
-    const ON_3dPoint at = implant.getPlacement() * ON_3dPoint(0, 0, 0);
-    return {at.x, at.y, at.z};
-  }
-
-  static int count(const std::string& text, const std::string& words) {
-    const std::regex found(words);
-    return static_cast<int>(
-        std::distance(std::sregex_iterator(text.begin(), text.end(), found), {}));
-  }
-};
 
 // At 46 the crest is too faint for the bone level and the level is first reached inside the
 // mandible's lower border; at 36 the arch runs inside a crown. 46 stands on its ridge with its
@@ -160,16 +69,16 @@ TEST_F(ImplantInBone, AnImplantOutsideTheBoneIsNamedInTheApprovalThePrintQuestio
                                   "SurgicalPlan-implant-outside-bone.pdf");
 }
 
-// Moved out of the CT's field, nothing is known of the bone it stands in: it is named so wherever
-// an implant outside the bone is.
+// Moved out of the CT's field, nothing is known of the bone it stands in, over all its length: it
+// is named so wherever an implant outside the bone is.
 TEST_F(ImplantInBone, AnImplantBeyondTheCtIsNamedAsNotKnownToStandInBone) {
   ASSERT_NE(moved46({-20, 0, 0}), nullptr);
   const std::vector<ImplantOutsideBone> outside = implantsOutsideBone(doc);
   ASSERT_EQ(outside.size(), 1u);
   EXPECT_EQ(outside[0].outside, 0);
-  EXPECT_EQ(outside[0].beyond, 9.5);
+  EXPECT_EQ(outside[0].beyond, 10);
   expectNamedWhereANerveContactIs(
-      "Implant 46: 9\\.5 mm of its 10\\.0 mm body lie beyond the CT, where its bone is not "
+      "Implant 46: 10\\.0 mm of its 10\\.0 mm body lie beyond the CT, where its bone is not "
       "known\\.",
       "SurgicalPlan-implant-beyond-ct.pdf");
 }
@@ -212,7 +121,7 @@ TEST_F(ImplantInBoneCtEndingInTheRidge,
   ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
   EXPECT_EQ(viewed.prompts.shown[0].title, "Implant not inserted");
   EXPECT_THAT(viewed.prompts.text(),
-              HasSubstr("Below the arch at tooth 46, an implant 10.0 mm long would stand with 3.5 "
+              HasSubstr("Below the arch at tooth 46, an implant 10.0 mm long would stand with 3.3 "
                         "mm or more of its body beyond the CT, where its bone is not known. The "
                         "implant was not inserted"));
 }
@@ -272,27 +181,11 @@ TEST_F(CaseChangesByApproval,
 
 namespace {
 
-/// The case over the phantom's own lower jaw, its arch laid by its three handles as a user lays
-/// them: the ends a tooth beyond the second molars, the middle between the front teeth.
+/// The case over the phantom's own lower jaw, its arch laid as a user lays it.
 class ImplantInBoneBesideARoot : public ImplantInBone {
  protected:
   explicit ImplantInBoneBesideARoot(vtkImageData& ct = test::ownJawCt())
-      : ImplantInBone(ct, archOverTheTeeth(), 800) {}
-
-  static std::string archOverTheTeeth() {
-    const phantom::Truth& truth = phantom::truth();
-    const auto cusp = [&](int fdi) {
-      return Point3d(std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi)->cusp.data());
-    };
-    const auto beyond = [&](int last) { return cusp(last) + (cusp(last) - cusp(last - 1)); };
-    std::ostringstream text;
-    text << "LowerJaw 1";
-    for (const Point3d& handle :
-         {beyond(37), Point3d(truth.arch[truth.arch.size() / 2].data()), beyond(47)})
-      text << ' ' << handle[0] << ' ' << handle[1] << " 0";
-    text << " -1";
-    return text.str();
-  }
+      : ImplantInBone(ct, test::archOverTheTeeth(), 800) {}
 };
 
 // On this arch the chart's 46 lies 5 mm mesial of the gap's middle: standing below it, the

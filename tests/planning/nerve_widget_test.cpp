@@ -265,7 +265,7 @@ TEST_F(NerveWidgetTest, ACanalDraggedIntoAnImplantWarnsAndItsUndoClearsTheWarnin
   ASSERT_EQ(doc.nerves().detector().lastReports().size(), 1u);
   EXPECT_NEAR(doc.nerves().detector().lastReport().sides[0].clearance,
               8 / std::sqrt(2.0) - 2.5 - 1.25, 1e-3);
-  EXPECT_EQ(info.shown, QString());
+  EXPECT_THAT(info.shown.toStdString(), testing::Not(testing::HasSubstr("nerve")));
 
   // The middle marker is dragged onto the implant's axis.
   const QPoint from = showInAxial(before[1]);
@@ -283,7 +283,7 @@ TEST_F(NerveWidgetTest, ACanalDraggedIntoAnImplantWarnsAndItsUndoClearsTheWarnin
   undoStack().undo();
   ASSERT_TRUE(settled());
   EXPECT_FALSE(doc.nerves().detector().lastReport().sides[0].contact);
-  EXPECT_EQ(info.shown, QString());
+  EXPECT_THAT(info.shown.toStdString(), testing::Not(testing::HasSubstr("nerve")));
   undoStack().redo();
   ASSERT_TRUE(settled());
   EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);
@@ -292,7 +292,7 @@ TEST_F(NerveWidgetTest, ACanalDraggedIntoAnImplantWarnsAndItsUndoClearsTheWarnin
   ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(1)->actor(), true));
   ASSERT_TRUE(volumeWidget().deleteMarkerPoint(false));
   ASSERT_TRUE(settled());
-  EXPECT_EQ(info.shown, QString());
+  EXPECT_THAT(info.shown.toStdString(), testing::Not(testing::HasSubstr("nerve")));
   undoStack().undo();
   ASSERT_TRUE(settled());
   EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);

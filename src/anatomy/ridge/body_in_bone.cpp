@@ -42,16 +42,20 @@ BodyInBone measureBodyInBone(const GreyValues& grey, double boneLevel, const Imp
   BodyInBone result;
   if (across.length() < 1e-9) return result;
   across.normalize();
+  // Each section stands for the body half a step above and below it; the first also for the top
+  // above it, which lies outside the bone where that section does, and the last ends at the apex.
   for (double depth = kSkippedTop; depth <= body.length + 1e-9; depth += kSectionStep) {
     const Point3d centre = body.shoulder - depth * body.outward;
+    const double from = depth == kSkippedTop ? 0 : depth - kSectionStep / 2;
+    const double share = std::max(std::min(depth + kSectionStep / 2, body.length) - from, 0.0);
     switch (judgeSection(grey, boneLevel, centre, across, body.radius)) {
       case Judged::InBone:
         break;
       case Judged::Outside:
-        result.outside += kSectionStep;
+        result.outside += share;
         break;
       case Judged::Beyond:
-        result.beyond += kSectionStep;
+        result.beyond += share;
         break;
     }
   }

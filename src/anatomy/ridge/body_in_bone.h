@@ -16,11 +16,12 @@ struct ImplantBody {
 
 /// How much of a body lies outside the bone of the jaw. The body is judged across the arch, in
 /// sections half a millimetre apart below its first millimetre (a shoulder may stand a little
-/// above the crest): a section is in bone where both of its sides are, and a side is in bone where
-/// bone lies at it, or beyond it both outward and inward within 20 mm, as a cortex lies about the
-/// marrow. A side that grazes the bone's surface by less than half a millimetre is in it. Beyond
-/// the CT nothing is known of the bone: a section whose middle or either side lies there is neither
-/// in the bone nor outside it.
+/// above the crest; that millimetre lies outside where the first section does), each standing for
+/// the length about it, so that a body wholly outside is outside over all its length: a section is
+/// in bone where both of its sides are, and a side is in bone where bone lies at it, or beyond it
+/// both outward and inward within 20 mm, as a cortex lies about the marrow. A side that grazes the
+/// bone's surface by less than half a millimetre is in it. Beyond the CT nothing is known of the
+/// bone: a section whose middle or either side lies there is neither in the bone nor outside it.
 struct BodyInBone {
   /// Of the body's length, what its sections outside the bone stand for, in mm.
   double outside = 0;

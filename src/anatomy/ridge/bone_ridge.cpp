@@ -11,6 +11,7 @@
 #include "anatomy/ridge/body_in_bone.h"
 #include "anatomy/ridge/crest_block.h"
 #include "anatomy/ridge/grey_values.h"
+#include "anatomy/ridge/jaw_contrast.h"
 
 namespace {
 
@@ -480,8 +481,100 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
   return search;
 }
 
+/// A crest with the jaw's bone this far above it lies inside the jaw.
+constexpr double kInsideTheJaw = 3;
+/// Below `kTrustedShare`, down to this share, a site found only tells the level that finds it.
+constexpr double kUntrustedShare = 0.12;
+/// Up from `kTrustedShare` to this share where the query's level lies below it.
+constexpr double kHighestShare = 0.8;
+/// Levels tried lie this share of the jaw's contrast apart.
+constexpr double kLevelStep = 1.0 / 12;
+
+RidgeSearch searchAtLevel(const GreyValues& grey, const RidgeQuery& query, double level) {
+  RidgeQuery at = query;
+  at.boneLevel = level;
+  RidgeSearch search = searchAt(grey, at, true);
+  search.level = level;
+  return search;
+}
+
+/// A miss that says no bone, or bone that a body would leave, where at another level a tooth
+/// stood: the tooth is the reason.
+void preferTooth(RidgeSearch& refused, bool sawTooth) {
+  if (sawTooth && (refused.miss == RidgeMiss::NoBone || refused.miss == RidgeMiss::BodyOutside))
+    refused.miss = RidgeMiss::Tooth;
+}
+
 }  // namespace
 
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
-  return searchAt(GreyValues(ct), query, true);
+  const GreyValues grey(ct);
+  RidgeSearch atCase = searchAtLevel(grey, query, query.boneLevel);
+  const auto jaw = jawContrastBelow(grey, query.point, query.outward, query.across);
+  if (!jaw) return atCase;
+  const double trusted = jaw->at(kTrustedShare);
+  // A crest over which the jaw's own contrast shows bone, however faint, lies inside the jaw:
+  // below a faint ridge, where the jaw's brighter base begins.
+  const auto onTheJaw = [&](const RidgeSearch& search) {
+    const Vec3d across = acrossFor(query, search.site->axis);
+    return across.length() == 0 ||
+           !sectionInBone(grey, jaw->at(kUntrustedShare),
+                          search.site->crest + kInsideTheJaw * search.site->axis, across,
+                          query.radius);
+  };
+  const bool caseTrusted = query.boneLevel >= trusted;
+  if (atCase.site && caseTrusted && onTheJaw(atCase)) return atCase;
+  // Only these can come of a level that does not suit the jaw; a root too near, the CT's end or
+  // the other jaw do not go away at another level.
+  if (!atCase.site && atCase.miss != RidgeMiss::NoBone && atCase.miss != RidgeMiss::BodyOutside &&
+      atCase.miss != RidgeMiss::Tooth)
+    return atCase;
+  const double step = kLevelStep * (jaw->bone - jaw->softTissue);
+  std::vector<double> levels;
+  if (caseTrusted) {
+    for (double level = query.boneLevel - step; level > trusted - 0.5 * step; level -= step)
+      levels.push_back(std::max(level, trusted));
+  } else {
+    for (double level = trusted; level <= jaw->at(kHighestShare); level += step)
+      levels.push_back(level);
+  }
+  bool sawTooth = false;
+  std::optional<RidgeSearch> refusal;
+  const auto note = [&](const RidgeSearch& search) {
+    sawTooth = sawTooth || (!search.site && search.miss == RidgeMiss::Tooth);
+    if (!search.site && !refusal) refusal = search;
+  };
+  if (caseTrusted) note(atCase);
+  for (const double level : levels) {
+    RidgeSearch search = searchAtLevel(grey, query, level);
+    if (search.site && onTheJaw(search)) return search;
+    note(search);
+  }
+  RidgeSearch refused = refusal.value_or(atCase);
+  refused.site.reset();
+  refused.softTissue = jaw->softTissue;
+  preferTooth(refused, sawTooth);
+  if (atCase.site && !caseTrusted) {
+    refused.placingLevel = query.boneLevel;
+  } else if (refused.miss == RidgeMiss::NoBone || refused.miss == RidgeMiss::BodyOutside) {
+    for (double level = std::min(query.boneLevel, trusted) - step;
+         level >= jaw->at(kUntrustedShare) && !refused.placingLevel; level -= step)
+      if (const RidgeSearch search = searchAtLevel(grey, query, level);
+          search.site && onTheJaw(search))
+        refused.placingLevel = level;
+  }
+  return refused;
+}
+
+double trustedBoneLevel(vtkImageData& ct, const Point3d& point, const Vec3d& outward,
+                        const Vec3d& across, double caseLevel) {
+  const auto jaw = jawContrastBelow(GreyValues(ct), point, outward, across);
+  return jaw ? jaw->at(kTrustedShare) : caseLevel;
+}
+
+bool standsInATooth(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& site) {
+  const GreyValues grey(ct);
+  if (isTooth(grey, query, site) == ToothJudgement::Yes) return true;
+  const std::array<double, 2> clearance = rootClearances(grey, query, site);
+  return std::min(clearance[0], clearance[1]) < 0;
 }

@@ -64,6 +64,13 @@ struct RidgeSearch {
   /// How far along the arch the site was moved from below the point to keep its clearance to a
   /// root, in mm; 0 where it stands below the point.
   double moved = 0;
+  /// The bone level at which the site was found, or the miss was found.
+  double level = 0;
+  /// Without a site: a bone level, near the grey of the soft tissue about the jaw, at which a
+  /// body would stand in bone, and that grey. Gums and soft tissue may count as bone there, so that
+  /// level places nothing.
+  std::optional<double> placingLevel = std::nullopt;
+  double softTissue = 0;
 };
 
 /// The crest of the ridge below the point, moved to the middle of the ridge and tilted, across the
@@ -95,7 +102,31 @@ struct RidgeSearch {
 ///
 /// Where the query knows where the jaws part, a crest beyond it is the opposing jaw's and is
 /// passed over.
+///
+/// The query's bone level is one for the whole CT; the jaw's own contrast (`jawContrastBelow`)
+/// judges it here. A level that lies less than `kTrustedShare` of the way from the jaw's soft
+/// tissue to its bone may take gums for bone: its site is not taken, and the search goes on from
+/// that share up. Where the query's level finds no bone, only bone that a body would leave, a
+/// tooth, or a crest with bone 3 mm above it by the jaw's own contrast, however faint (inside the
+/// jaw, where its base is brighter than a faint ridge), a ridge fainter than the rest of the CT is
+/// sought at lower levels down to that share; below it, a site found only tells `placingLevel`.
+/// A tooth found at any of those levels is the reason where the query's level found no bone, or
+/// only bone that a body would leave.
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query);
+
+/// Of the jaw's contrast from its soft tissue to its bone, the least share at which a bone level
+/// is trusted to leave out the gums and the soft tissue about the jaw.
+inline constexpr double kTrustedShare = 0.3;
+
+/// The bone level, of the jaw's own contrast below `point`, at which an implant's body there is
+/// judged: `kTrustedShare` of the way from its soft tissue to its bone; `caseLevel` where that
+/// contrast cannot be read.
+double trustedBoneLevel(vtkImageData& ct, const Point3d& point, const Vec3d& outward,
+                        const Vec3d& across, double caseLevel);
+
+/// Whether a body standing at the site lies in a standing tooth: in its crown, or down or into
+/// its root, as `searchRidge` tells a tooth from the ridge and a root beside a body.
+bool standsInATooth(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& site);
 inline std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
   return searchRidge(ct, query).site;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "anatomy/nerves/nerve_clearance.h"
+#include "planning/hooks.h"
 #include "widgets/nerves/nerve_widget_host.h"
 
 class CNerveCollisionDetector;
@@ -100,6 +101,12 @@ class NerveCanals final : public INerveWidgetHost {
                                   const ON_UUID* implant = nullptr);
   QStringList contactTextsNow() const { return contactTexts(contactsNow()); }
 
+  /// What other checks of the implants add to the info window below the nerves' lines.
+  Hooks<QStringList&> moreInfoLines;
+  /// Shows the last check's lines and those of `moreInfoLines` in the info window, or hides it
+  /// when there are none.
+  void showReport();
+
   // INerveWidgetHost
   Edition edition() const override;
   oxaNerveWidget* nerveWidget(ViewType view, int side) override;
@@ -118,7 +125,6 @@ class NerveCanals final : public INerveWidgetHost {
  private:
   /// The nerve step and its two canal sub-steps.
   void addStepCommands();
-  void showReport();
   /// As the info window names an implant: its tooth in the case's notation, else its name; empty
   /// for one that is gone.
   QString implantName(const ON_UUID& id) const;

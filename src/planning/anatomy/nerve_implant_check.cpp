@@ -155,8 +155,13 @@ QString NerveCanals::implantName(const ON_UUID& id) const {
 }
 
 void NerveCanals::showReport() {
-  const QString text =
-      reportText(m_detector->lastReports(), [this](const ON_UUID& id) { return implantName(id); });
+  QStringList lines;
+  if (const QString nerves = reportText(m_detector->lastReports(),
+                                        [this](const ON_UUID& id) { return implantName(id); });
+      !nerves.isEmpty())
+    lines << nerves;
+  moreInfoLines(lines);
+  const QString text = lines.join('\n');
   if (text.isEmpty()) {
     m_doc.help().hideInfoText();
   } else {

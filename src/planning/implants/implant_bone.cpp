@@ -1,58 +1,31 @@
 #include "planning/implants/implant_bone.h"
 
 #include <QCoreApplication>
+#include <memory>
 
 #include "anatomy/ridge/body_in_bone.h"
+#include "anatomy/ridge/bone_ridge.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/tooth_geometry.h"
+#include "planning/objects/case_objects.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_texts.h"
 #include "planning/workflow/workflow.h"
 #include "volume/volume_data.h"
 
-std::vector<ImplantOutsideBone> implantsOutsideBone(const CTarveluneDoc& doc) {
-  const CaseSession& session = doc.session();
-  oxaVolumeData* volume = getVolumeData(session.model());
-  vtkImageData* ct = volume ? volume->getImageData() : nullptr;
-  if (!ct) return {};
-  const auto curve = doc.anatomy().getBiteSplineCurve(false);
-  const double level = session.options().m_nVolumeViewBoneLevel;
-  std::vector<ImplantOutsideBone> found;
-  for (const oxaImplant* implant : session.model().objectsOf<oxaImplant>(Scope::CurrentVersion)) {
-    const double length = implant->getLength();
-    if (!(length > 0)) continue;
-    const ON_Xform pose = implant->getPlacement();
-    const ON_3dPoint shoulder = pose * ON_3dPoint(0, 0, 0);
-    ON_3dVector up = pose * ON_3dVector(0, 0, 1), side = pose * ON_3dVector(1, 0, 0);
-    if (!up.Unitize() || !side.Unitize()) continue;
-    const Point3d at(shoulder.x, shoulder.y, shoulder.z);
-    const Vec3d outward(up.x, up.y, up.z);
-    // Across the arch where there is one; else across the implant's own model.
-    const auto buccal =
-        curve ? tooth_geometry::buccalDirection(*curve, at, outward) : std::optional<Vec3d>();
-    const BodyInBone body =
-        measureBodyInBone(*ct, level,
-                          {.shoulder = at,
-                           .outward = outward,
-                           .across = buccal.value_or(Vec3d(side.x, side.y, side.z)),
-                           .length = length,
-                           .radius = implant->getDiameter() / 2});
-    if (body.inBone()) continue;
-    const QString name = implant->quadrant > 0 && implant->position > 0
-                             ? QString::number(undoToothNumber(session.model(), implant->quadrant,
-                                                               implant->position))
-                             : QString::fromStdString(getObjectUserDataName(&implant->mesh));
-    found.push_back({implant->ModelObjectId(), name, body.outside, body.beyond, length});
-  }
-  return found;
-}
+namespace {
 
-QString outsideBoneText(const ImplantOutsideBone& implant) {
+/// The jaw's contrast is read from this far above the shoulder down into the jaw, through the
+/// soft tissue over it.
+constexpr double kAboveShoulder = 8;
+
+QString lengthOutsideText(const ImplantOutsideBone& implant) {
   const auto mm = [](double value) { return QString::number(value, 'f', 1); };
   const auto tr = [](const char* text) { return QCoreApplication::translate("ImplantBone", text); };
   const QString& name = implant.implantName;
@@ -75,6 +48,73 @@ QString outsideBoneText(const ImplantOutsideBone& implant) {
       .arg(name, mm(implant.outside), mm(implant.length), mm(implant.beyond));
 }
 
+}  // namespace
+
+std::vector<ImplantOutsideBone> implantsOutsideBone(const CTarveluneDoc& doc, const ON_UUID& moved,
+                                                    const ON_Xform& placement) {
+  const CaseSession& session = doc.session();
+  oxaVolumeData* volume = getVolumeData(session.model());
+  vtkImageData* ct = volume ? volume->getImageData() : nullptr;
+  if (!ct) return {};
+  const auto curve = doc.anatomy().getBiteSplineCurve(false);
+  const double level = session.options().m_nVolumeViewBoneLevel;
+  std::vector<ImplantOutsideBone> found;
+  for (const oxaImplant* implant : session.model().objectsOf<oxaImplant>(Scope::CurrentVersion)) {
+    const double length = implant->getLength();
+    if (!(length > 0)) continue;
+    const bool isMoved = moved != ON_nil_uuid && (implant->ModelObjectId() == moved ||
+                                                  implant->mesh.ModelObjectId() == moved);
+    const ON_Xform pose = isMoved ? placement : implant->getPlacement();
+    const ON_3dPoint shoulder = pose * ON_3dPoint(0, 0, 0);
+    ON_3dVector up = pose * ON_3dVector(0, 0, 1), side = pose * ON_3dVector(1, 0, 0);
+    if (!up.Unitize() || !side.Unitize()) continue;
+    const Point3d at(shoulder.x, shoulder.y, shoulder.z);
+    const Vec3d outward(up.x, up.y, up.z);
+    // Across the arch where there is one; else across the implant's own model.
+    const auto buccal =
+        curve ? tooth_geometry::buccalDirection(*curve, at, outward) : std::optional<Vec3d>();
+    const Vec3d across = buccal.value_or(Vec3d(side.x, side.y, side.z));
+    // Judged by the jaw's own contrast, as the implant's site is found: one level for the whole CT
+    // may leave a faint ridge out, or take the soft tissue in.
+    const double jawLevel =
+        trustedBoneLevel(*ct, at + kAboveShoulder * outward, outward, across, level);
+    const double radius = implant->getDiameter() / 2;
+    const BodyInBone body = measureBodyInBone(
+        *ct, jawLevel,
+        {.shoulder = at, .outward = outward, .across = across, .length = length, .radius = radius});
+    // Dentine is as bright as bone.
+    const bool inTooth = standsInATooth(*ct,
+                                        {.point = at,
+                                         .outward = outward,
+                                         .across = across,
+                                         .boneLevel = jawLevel,
+                                         .depth = length,
+                                         .radius = radius},
+                                        {at, outward});
+    if (body.inBone() && !inTooth) continue;
+    const QString name = implant->quadrant > 0 && implant->position > 0
+                             ? QString::number(undoToothNumber(session.model(), implant->quadrant,
+                                                               implant->position))
+                             : QString::fromStdString(getObjectUserDataName(&implant->mesh));
+    found.push_back({implant->ModelObjectId(), name, body.inBone() ? 0 : body.outside,
+                     body.inBone() ? 0 : body.beyond, length, inTooth});
+  }
+  return found;
+}
+
+QString outsideBoneText(const ImplantOutsideBone& implant) {
+  const auto tr = [](const char* text) { return QCoreApplication::translate("ImplantBone", text); };
+  const QString inTooth =
+      implant.inTooth ? tr(QT_TRANSLATE_NOOP("ImplantBone",
+                                             "Implant %1: its body stands in a tooth, not in "
+                                             "the bone of the jaw."))
+                            .arg(implant.implantName)
+                      : QString();
+  if (implant.outside <= 0 && implant.beyond <= 0) return inTooth;
+  const QString outside = lengthOutsideText(implant);
+  return inTooth.isEmpty() ? outside : inTooth + ' ' + outside;
+}
+
 QStringList outsideBoneTexts(const std::vector<ImplantOutsideBone>& implants,
                              const ON_UUID* implant) {
   QStringList texts;
@@ -90,4 +130,18 @@ void addOutsideBoneWarnings(CTarveluneDoc& doc) {
     doc.workflow().rulesOf(step).warnings.add(
         [&doc](QStringList& warnings) { warnings << outsideBoneTexts(implantsOutsideBone(doc)); });
   }
+  // As a nerve contact is, while an implant is dragged and once it is let go: the placement that
+  // a move hands on is the implant's own only once the move is done.
+  struct Move {
+    ON_UUID object = ON_nil_uuid;
+    ON_Xform placement = ON_Xform::Identity();
+  };
+  const auto last = std::make_shared<Move>();
+  doc.nerves().moreInfoLines.add([&doc, last](QStringList& lines) {
+    lines << outsideBoneTexts(implantsOutsideBone(doc, last->object, last->placement));
+  });
+  doc.objects().afterObjectMoved.add([&doc, last](const ON_UUID& object, const ON_Xform& to) {
+    *last = {object, to};
+    doc.nerves().showReport();
+  });
 }

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "kernel/archive/uuid.h"
+#include "kernel/archive/xform.h"
 
 class CTarveluneDoc;
 
 /// An implant of the current version whose body leaves the bone of the jaw where it stands, or
 /// reaches beyond the CT, where its bone is not known, as `measureBodyInBone` judges it in the CT
-/// at the bone level of the 3-D view.
+/// at the jaw's own bone level there (`trustedBoneLevel`); or whose body stands in a tooth.
 struct ImplantOutsideBone {
   ON_UUID implant;
   QString implantName;
@@ -18,18 +19,22 @@ struct ImplantOutsideBone {
   double outside = 0;
   double beyond = 0;
   double length = 0;
+  bool inTooth = false;
 };
 
-/// Every such implant, measured here and now; none without a CT.
-std::vector<ImplantOutsideBone> implantsOutsideBone(const CTarveluneDoc& doc);
+/// Every such implant, measured here and now, the implant `moved` (or its model) in `placement`;
+/// none without a CT.
+std::vector<ImplantOutsideBone> implantsOutsideBone(
+    const CTarveluneDoc& doc, const ON_UUID& moved = ON_nil_uuid,
+    const ON_Xform& placement = ON_Xform::Identity());
 
 /// A sentence that names the implant and how much of its body lies outside the bone, and beyond
-/// the CT.
+/// the CT; another before it where the body stands in a tooth.
 QString outsideBoneText(const ImplantOutsideBone& implant);
 /// A sentence for each, or for `implant` alone.
 QStringList outsideBoneTexts(const std::vector<ImplantOutsideBone>& implants,
                              const ON_UUID* implant = nullptr);
 
 /// Has such implants named where one too near a nerve is: in the question that approves the
-/// implants and in those before a plan is printed.
+/// implants and in those before a plan is printed, and in the info window once one is moved.
 void addOutsideBoneWarnings(CTarveluneDoc& doc);

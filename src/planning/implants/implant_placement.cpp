@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -165,6 +166,15 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                 .arg(tooth);
       break;
   }
+  if (search.placingLevel) {
+    why += QCoreApplication::translate(
+               "Message",
+               " The bone level keeps it out: at a level of %1 it would be placed, but that lies "
+               "near the grey of the soft tissue about the jaw here (%2), where gums may count as "
+               "bone. See in the cross-section whether the ridge holds it.")
+               .arg(std::lround(*search.placingLevel))
+               .arg(std::lround(search.softTissue));
+  }
   // Where the arch was drawn through the opposing jaw, that is what to change.
   if (split && std::abs(outward[2]) > 1e-9 &&
       (point[2] - split->z) * outward[2] > kArchInTheOtherJaw)
@@ -204,7 +214,8 @@ std::optional<RidgeSite> ImplantPlanner::siteForNewImplant(const oxaImplant& art
       why + QCoreApplication::translate(
                 "Message",
                 " The implant was not inserted: check the arch and the bone level of the 3-D "
-                "view (%1), or insert the implant where there is bone and move it into place.")
+                "view (%1), or insert the implant at a tooth where there is bone and drag it "
+                "into place with \"Modify implants\".")
                 .arg(m_doc.session().options().m_nVolumeViewBoneLevel),
       QCoreApplication::translate("Message", "Implant not inserted"));
   return std::nullopt;

@@ -1,0 +1,255 @@
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <numbers>
+#include <sstream>
+#include <tuple>
+
+#include "anatomy/ridge/bone_ridge.h"
+#include "planning/anatomy/nerve_canals.h"
+#include "planning/implants/implant_bone.h"
+#include "planning/objects/remote_xform.h"
+#include "planning/window_interfaces.h"
+#include "tests/planning/implant_in_bone_case.h"
+#include "tests/support/gap_at_46.h"
+#include "tests/support/phantom_data.h"
+#include "volume/volume_data.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+/// The height of the phantom's gaps' crests.
+constexpr double kCrestHeight = -10.5;
+
+/// Where the phantom's bone lies about a body: the share of its surface and axis, down to its apex,
+/// that lies more than `margin` mm inside the jaw's bone (as if there were no sockets).
+double shareInBone(const Point3d& shoulder, const Vec3d& outward, double length, double radius,
+                   double margin = 0) {
+  const Vec3d axis = outward.normalized();
+  const Vec3d side = std::abs(axis[0]) < 0.9 ? Vec3d(1, 0, 0) : Vec3d(0, 1, 0);
+  const Vec3d u = cross(axis, side).normalized();
+  const Vec3d v = cross(axis, u);
+  int in = 0, all = 0;
+  for (double depth = 0.5; depth <= length; depth += 0.5) {
+    for (int step = 0; step < 13; ++step) {
+      const double turn = step * std::numbers::pi / 6;
+      const double r = step == 12 ? 0 : radius;
+      const Point3d p = shoulder - depth * axis + r * (std::cos(turn) * u + std::sin(turn) * v);
+      ++all;
+      in += phantom::distanceToBone({p[0], p[1], p[2]}) < -margin;
+    }
+  }
+  return static_cast<double>(in) / all;
+}
+
+struct Info : IHelpPresenter {
+  void showInfoText(const QString& text) override { shown = text; }
+  void hideInfoText() override { shown.clear(); }
+  QString shown;
+};
+
+/// The phantom's own lower jaw as an uncalibrated cone-beam CT shows it, with the arch a user
+/// lays, at the bone level a new case gets.
+class GapRidgeImplant : public test::ImplantInBone {
+ protected:
+  GapRidgeImplant() : ImplantInBone(test::cbctJawCt(), test::archOverTheTeeth(), 0) {
+    defaultLevel = static_cast<int>(getVolumeData(session.model())->getUpperQuantile());
+    session.options().m_nVolumeViewBoneLevel = defaultLevel;
+  }
+
+  /// As a click on the tooth's button in the chart inserts it, the arch drawn in the axial slice
+  /// through the cusps, where a user draws it.
+  oxaImplant* clickTooth(int fdi) {
+    auto point = doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10);
+    if (!point) return nullptr;
+    (*point)[2] = 0;
+    doc.anatomy().insertImplantAtTooth({fdi / 10, fdi % 10}, *point);
+    return doc.implants().findImplantByPosition(fdi / 10, fdi % 10);
+  }
+
+  void useArticle(const char* diameter, const char* length, const char* orderCode) {
+    chosen = kSampleImplant;
+    chosen.diameter = diameter;
+    chosen.length = length;
+    chosen.orderCode = orderCode;
+  }
+
+  /// On a gap's crest, its body in the jaw's bone and clear of the roots beside it.
+  static void expectInTheRidge(const oxaImplant& implant, int fdi) {
+    const Point3d shoulder = shoulderOf(implant);
+    EXPECT_NEAR(shoulder[2], kCrestHeight, 1.5) << shoulder;
+    const double radius = implant.getDiameter() / 2;
+    EXPECT_GT(shareInBone(shoulder, outOf(implant), implant.getLength(), radius), 0.95);
+    const phantom::NearestTooth nearest =
+        test::nearestToothToBody(shoulder, outOf(implant), implant.getLength(), radius, fdi, false);
+    EXPECT_GE(nearest.distance, kRootClearance - 0.25) << "to " << nearest.fdi;
+  }
+
+  static Vec3d outOf(const oxaImplant& implant) {
+    const ON_3dVector out = implant.getPlacement() * ON_3dVector(0, 0, 1);
+    return {out.x, out.y, out.z};
+  }
+
+  int defaultLevel = 0;
+};
+
+/// What stands under a position's point of the arch, by the phantom's truth, at the crests'
+/// height: a gap where every tooth lies 2 mm or more from it, a tooth where the point lies in one.
+enum class Under { Gap, Tooth, Either };
+
+Under underPoint(const Point3d& point) {
+  const phantom::NearestTooth near = phantom::nearestTooth({point[0], point[1], -9});
+  return near.distance >= 2 ? Under::Gap : near.distance < 0.5 ? Under::Tooth : Under::Either;
+}
+
+/// What the chart's implant did at a tooth position: placed, or the first sentence of the refusal.
+std::string outcome(const oxaImplant* implant, const std::string& said) {
+  if (!implant) return said.substr(0, said.find(". "));
+  const ON_3dPoint at = implant->getPlacement() * ON_3dPoint(0, 0, 0);
+  std::ostringstream placed;
+  placed.precision(3);
+  placed << "placed, shoulder at (" << at.x << ", " << at.y << ", " << at.z << ")";
+  return placed.str();
+}
+
+// The level a new case gets lies above most of a gap's ridge: the ridge is fainter than the jaw
+// beside it. Where the arch's point lies over a gap, the chart's implants, 5.0 x 13 and 4.0 x 10,
+// stand in its ridge, on its crest, with their bodies in the bone and clear of the roots beside
+// them, and nothing is said. (This arch puts the chart's positions about a tooth mesial of the
+// phantom's teeth: 47 and 37 lie over the gaps' distal ends.)
+TEST_F(GapRidgeImplant, TheChartsImplantStandsInTheRidgeOfEachGapAtTheDefaultLevel) {
+  EXPECT_GT(defaultLevel, 250) << "the default level must lie above the faint ridge's marrow";
+  for (const auto& [diameter, length, code] :
+       {std::tuple{"5.0", "13.0", "SMP-ST-50-130"}, std::tuple{"4.0", "10.0", "SMP-ST-40-100"}}) {
+    useArticle(diameter, length, code);
+    for (const int fdi : {47, 36, 37}) {
+      SCOPED_TRACE(testing::Message() << fdi << ", " << diameter << " x " << length);
+      ASSERT_EQ(underPoint(*doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10)), Under::Gap);
+      viewed.prompts.shown.clear();
+      const oxaImplant* implant = clickTooth(fdi);
+      ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+      EXPECT_THAT(viewed.prompts.shown, testing::IsEmpty()) << viewed.prompts.text();
+      expectInTheRidge(*implant, fdi);
+      EXPECT_THAT(implantsOutsideBone(doc), testing::IsEmpty());
+      ASSERT_TRUE(doc.implants().deleteImplantAtPosition(fdi / 10, fdi % 10));
+    }
+  }
+}
+
+// Every tooth position of the jaw at three levels: the default one, 500 and one just above the
+// soft tissue. Where a gap lies under the arch's point, the implant stands in its ridge at each;
+// where a tooth stands, it is refused because of the tooth (or its root), never for want of bone
+// nor for a body outside the bone; every refusal names the tool that moves an implant by hand.
+TEST_F(GapRidgeImplant, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+  useArticle("5.0", "13.0", "SMP-ST-50-130");
+  std::ostringstream table;
+  for (const int level : {defaultLevel, 500, -100}) {
+    session.options().m_nVolumeViewBoneLevel = level;
+    table << "level " << level << '\n';
+    for (const int fdi : {47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", tooth " << fdi);
+      const Under under = underPoint(*doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10));
+      viewed.prompts.shown.clear();
+      const oxaImplant* implant = clickTooth(fdi);
+      const std::string said = viewed.prompts.text();
+      table << "  " << fdi
+            << (under == Under::Gap     ? " (gap)"
+                : under == Under::Tooth ? " (tooth)"
+                                        : " (edge)")
+            << ": " << outcome(implant, said) << '\n';
+      if (under == Under::Gap) {
+        EXPECT_NE(implant, nullptr) << said;
+      } else if (under == Under::Tooth) {
+        EXPECT_EQ(implant, nullptr) << "in the tooth";
+      }
+      if (implant) {
+        expectInTheRidge(*implant, fdi);
+        ASSERT_TRUE(doc.implants().deleteImplantAtPosition(fdi / 10, fdi % 10));
+        continue;
+      }
+      EXPECT_THAT(said, testing::Not(HasSubstr("No bone was found")));
+      EXPECT_THAT(said, HasSubstr("\"Modify implants\""));
+      if (under != Under::Gap) {
+        EXPECT_THAT(said, testing::AnyOf(HasSubstr("runs through a tooth's crown"),
+                                         HasSubstr("root of a tooth")));
+      }
+    }
+  }
+  std::cout << table.str();
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
+    std::ofstream(std::string(keep) + "/GapRidgeImplant-positions.txt") << table.str();
+}
+
+/// The same case with an implant at 46 standing on its ridge's crest as the phantom has it.
+class ImplantOutOfBone : public GapRidgeImplant {
+ protected:
+  ImplantOutOfBone() {
+    doc.surroundings().help = &info;
+    implant = doc.implants().insertImplantFromDescription(4, 6, chosen,
+                                                          ImplantPlanner::Standing::ByCaller);
+    if (implant)
+      doc.objects().setObjectTransform(&implant->mesh, test::implantPlacementAt(46),
+                                       ViewType::Unassigned, false);
+  }
+  ~ImplantOutOfBone() override { doc.surroundings().help = nullptr; }
+
+  /// Dragged as the box widget drags it: the placement handed on before it is the implant's own.
+  void drag(const ON_Xform& to) {
+    sendRemoteXForm(doc, implant->mesh.ModelObjectId(), to, ViewType::Axial, 0, true);
+  }
+
+  /// Its shoulder at the point, its axis out of the jaw along `out`.
+  static ON_Xform standing(const Point3d& shoulder, const Vec3d& out) {
+    return ON_Xform::Translation(ON_3dVector(shoulder[0], shoulder[1], shoulder[2])) *
+           ON_Xform::Rotation(ON_3dVector(0, 0, 1), ON_3dVector(out[0], out[1], out[2]));
+  }
+
+  Info info;
+  oxaImplant* implant = nullptr;
+};
+
+// Dragged into the root of 44, its shoulder at the tooth's neck: dentine is as bright as bone, and
+// the implant stood there without a word. It is named in the info window while it is dragged, as a
+// nerve contact is, then in the approval, the question before printing and the plan.
+TEST_F(ImplantOutOfBone, AnImplantInAStandingToothIsNamedWhileItIsMovedAndInThePlan) {
+  ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+  const auto tooth = std::ranges::find(phantom::truth().teeth, 44, &phantom::Tooth::fdi);
+  const Point3d neck(tooth->neck.data()), apex(tooth->apex.data());
+  const ON_Xform inTooth = standing(neck, neck - apex);
+  drag(inTooth);
+  EXPECT_THAT(info.shown.toStdString(), HasSubstr("Implant 46: its body stands in a tooth"));
+  doc.objects().setObjectTransform(&implant->mesh, inTooth, ViewType::Unassigned, false);
+  expectNamedWhereANerveContactIs("Implant 46: its body stands in a tooth, not in the bone",
+                                  "SurgicalPlan-implant-in-tooth.pdf");
+  // Dragged back into its ridge, nothing is said.
+  drag(test::implantPlacementAt(46));
+  EXPECT_THAT(info.shown.toStdString(), testing::Not(HasSubstr("Implant 46")));
+}
+
+// Dragged wholly into the soft tissue on the lingual side, all of its body lies outside the bone
+// as the cross-section shows it: its top millimetre was not counted, and 9.5 of 10 mm were said.
+TEST_F(ImplantOutOfBone, AnImplantWhollyInSoftTissueIsOutsideOverItsWholeLength) {
+  ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+  const Point3d shoulder = shoulderOf(*implant);
+  const Vec3d out = outOf(*implant);
+  const auto buccal = Vec3d(shoulder[0], shoulder[1] - 10, 0).normalized();
+  // Lingually, just far enough that no part of its body lies within 1 mm of the jaw's bone.
+  double by = 6;
+  while (shareInBone(shoulder - by * buccal, out, 10, 2, -1) > 0 && by < 20) by += 0.5;
+  ASSERT_LT(by, 20);
+  const ON_Xform lingual = standing(shoulder - by * buccal, out);
+  drag(lingual);
+  EXPECT_THAT(info.shown.toStdString(),
+              HasSubstr("Implant 46: 10.0 mm of its 10.0 mm body lie outside the bone"));
+  doc.objects().setObjectTransform(&implant->mesh, lingual, ViewType::Unassigned, false);
+  const std::vector<ImplantOutsideBone> outside = implantsOutsideBone(doc);
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_DOUBLE_EQ(outside[0].outside, 10);
+  EXPECT_FALSE(outside[0].inTooth);
+}
+
+}  // namespace
