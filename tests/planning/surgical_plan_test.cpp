@@ -212,8 +212,8 @@ class SurgicalPlanExport : public PlanExportTest {
 
 QString number(double value) { return QString::number(value, 'g', 6); }
 
-// Below the case's data the first sheet holds the table's first rows, after the names of the three
-// implants that stand in the CT's teeth; each page that the footers count is one sheet.
+// Below the case's data, and the names of the three implants that stand in the CT's teeth, the
+// first sheet holds one row of the table: each page that the footers count is one sheet.
 /// How often a printed plan says that it was made with the sample catalogue.
 std::ptrdiff_t sampleNotices(const std::string& text) {
   static const std::regex notice(
@@ -229,13 +229,13 @@ TEST_F(SurgicalPlanExport, EachCountedPageIsOneSheetWithFiveImplants) {
   ASSERT_TRUE(printPlan()) << viewed.prompts.text();
   const QString pdf =
       QFileInfo(doc.storage().getGeometryFilePath()).absolutePath() + "/SurgicalPlan.pdf";
-  EXPECT_EQ(printedPages(pdf), 8);
-  for (int sheet = 1; sheet <= 8; ++sheet) {
+  EXPECT_EQ(printedPages(pdf), 7);
+  for (int sheet = 1; sheet <= 7; ++sheet) {
     const std::string text =
         squeezed(runCommand("pdftotext -raw -f " + std::to_string(sheet) + " -l " +
                             std::to_string(sheet) + " '" + pdf.toStdString() + "' -")
                      .output);
-    EXPECT_THAT(text, HasSubstr("Page: " + std::to_string(sheet) + "/8")) << text;
+    EXPECT_THAT(text, HasSubstr("Page: " + std::to_string(sheet) + "/7")) << text;
   }
 }
 
@@ -603,13 +603,13 @@ TEST_F(SurgicalPlanExport, TheTravexPlansPagesFollowItsLayout) {
   // Made with the sample catalogue, it says so on its first page and on each implant's.
   const std::string text = printedText(doc.storage().m_surgicalPlanFile);
   EXPECT_EQ(sampleNotices(text), 1 + std::ssize(implants)) << text;
-  // All on the Tandel kit, four on the first summary page and the fifth on a second; 47 and 44
-  // stand in the CT's teeth and are named on the first page, which takes one sheet more.
+  // All on the Tandel kit; 47 and 44 stand in the CT's teeth and are named above the first summary
+  // page's list, which holds fewer, the rest on a second.
   placeAtTooth(47);
   placeAtTooth(44);
   for (oxaImplant* implant : implants)
     setIntAttribute(implant, oxaSurgicalKit::Travex_Tandel, "SurgicalKitEnum");
-  EXPECT_EQ(pages(), 8);
+  EXPECT_EQ(pages(), 7);
   // Without implants, the summary alone.
   for (const oxaImplant* implant : implants)
     ASSERT_TRUE(doc.implants().deleteImplantAtPosition(implant->quadrant, implant->position));

@@ -249,6 +249,17 @@ int wrappedLines(const QString& text, int perLine) {
   return lines;
 }
 
+int warningListLines(const QStringList& warnings) {
+  // A warning's line runs across the sheet in a larger type than a list's line, and the
+  // paragraph keeps a margin.
+  constexpr int kCharactersPerLine = 90, kListLinesPerLine = 3, kMargin = 3;
+  if (warnings.isEmpty()) return 0;
+  int lines = kMargin;
+  for (const QString& warning : warnings)
+    lines += kListLinesPerLine * wrappedLines(warning, kCharactersPerLine);
+  return lines;
+}
+
 std::vector<int> summaryPageSizes(std::span<const int> lines, const SummaryLayout& layout) {
   std::vector<int> pages;
   const int count = static_cast<int>(lines.size());

@@ -56,6 +56,9 @@ void writeCaseDataForm(const ReportCaseTexts& texts, const QString& surgeryDate,
 /// The lines that `text` takes in a cell of about `perLine` characters, broken between words. A
 /// word longer than the line counts as the lines it would fill.
 int wrappedLines(const QString& text, int perLine);
+/// The lines of a summary page's list that the warnings above it take, written as
+/// `writeReportWarnings` writes them: none without warnings.
+int warningListLines(const QStringList& warnings);
 
 /// How a summary's list of two columns fills its pages: rows of two entries, each as tall as its
 /// taller entry, while their lines fit in `room` and the page holds at most `most` entries. The

@@ -471,7 +471,7 @@ int listItemLines(const SurgicalPlanEntry& entry) {
 
 void writePages(const SurgicalPlan& plan) {
   const int count = static_cast<int>(plan.entries.size());
-  const std::vector<int> summaries = surgicalPlanSummaryPages(plan.entries);
+  const std::vector<int> summaries = surgicalPlanSummaryPages(plan.entries, plan.frame.warnings);
   const int pageCount = count + static_cast<int>(summaries.size());
   int pageCounter = 0;
   for (int first = 0, page = 0; page < std::ssize(summaries); ++page) {
@@ -491,17 +491,19 @@ void writePages(const SurgicalPlan& plan) {
 
 }  // namespace
 
-std::vector<int> surgicalPlanSummaryPages(std::span<const SurgicalPlanEntry> entries) {
+std::vector<int> surgicalPlanSummaryPages(std::span<const SurgicalPlanEntry> entries,
+                                          const QStringList& warnings) {
   std::vector<int> lines;
   for (const SurgicalPlanEntry& entry : entries) lines.push_back(listItemLines(entry));
-  return summaryPageSizes(lines, {.firstMost = kEntriesOnFirstSummaryPage,
-                                  .most = kEntriesPerSummaryPage,
-                                  .firstRoom = kLinesOnFirstSummaryPage,
-                                  .room = kLinesPerSummaryPage});
+  return summaryPageSizes(
+      lines, {.firstMost = kEntriesOnFirstSummaryPage,
+              .most = kEntriesPerSummaryPage,
+              .firstRoom = std::max(kLinesOnFirstSummaryPage - warningListLines(warnings), 0),
+              .room = kLinesPerSummaryPage});
 }
 
-int surgicalPlanPageCount(std::span<const SurgicalPlanEntry> entries) {
-  return static_cast<int>(entries.size() + surgicalPlanSummaryPages(entries).size());
+int surgicalPlanPageCount(std::span<const SurgicalPlanEntry> entries, const QStringList& warnings) {
+  return static_cast<int>(entries.size() + surgicalPlanSummaryPages(entries, warnings).size());
 }
 
 std::string writeSurgicalPlan(const SurgicalPlan& plan) {

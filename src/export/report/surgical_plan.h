@@ -68,10 +68,13 @@ inline const QStringList kDrillSchemePictures = {
     "Steco_Thommen_Medical_outer_D3.5_Drilling_Scheme.png", "Steco_Thommen_Drilling_Scale.png"};
 
 /// The entries on each summary page: at most four on the first and six on each further one, fewer
-/// where their lines would not fit on the sheet. At least one page.
-std::vector<int> surgicalPlanSummaryPages(std::span<const SurgicalPlanEntry> entries);
+/// where their lines would not fit on the sheet, the first below the plan's `warnings`. At least
+/// one page.
+std::vector<int> surgicalPlanSummaryPages(std::span<const SurgicalPlanEntry> entries,
+                                          const QStringList& warnings = {});
 /// The summary pages and a page per entry.
-int surgicalPlanPageCount(std::span<const SurgicalPlanEntry> entries);
+int surgicalPlanPageCount(std::span<const SurgicalPlanEntry> entries,
+                          const QStringList& warnings = {});
 
 /// The whole XHTML page, with the protocol in place of the hidden element when there is one.
 std::string writeSurgicalPlan(const SurgicalPlan& plan);

@@ -25,11 +25,12 @@ QString number(double value) { return QString::number(value, 'g', 6); }
 // Two entries on the first summary page and four on each further one, four and six on the Tandel
 // kit, whose entries are shorter; fewer where their lines would not fit on the sheet, the case's
 // data above them on the first.
-SummaryLayout layoutOf(bool allTandel) {
+SummaryLayout layoutOf(bool allTandel, const QStringList& warnings) {
   constexpr int kFirstRoom = 28, kRoom = 36;
+  const int firstRoom = std::max(kFirstRoom - warningListLines(warnings), 0);
   return allTandel
-             ? SummaryLayout{.firstMost = 4, .most = 6, .firstRoom = kFirstRoom, .room = kRoom}
-             : SummaryLayout{.firstMost = 2, .most = 4, .firstRoom = kFirstRoom, .room = kRoom};
+             ? SummaryLayout{.firstMost = 4, .most = 6, .firstRoom = firstRoom, .room = kRoom}
+             : SummaryLayout{.firstMost = 2, .most = 4, .firstRoom = firstRoom, .room = kRoom};
 }
 
 void strongCell(const char* attributes, const QString& text) {
@@ -247,7 +248,7 @@ std::vector<int> travexSummaryPages(const TravexPlan& plan) {
   std::vector<int> lines;
   for (const TravexPlanEntry& entry : plan.entries)
     lines.push_back(listItemLines(entry, plan.allTandel));
-  return summaryPageSizes(lines, layoutOf(plan.allTandel));
+  return summaryPageSizes(lines, layoutOf(plan.allTandel, plan.frame.warnings));
 }
 
 int travexPlanPageCount(const TravexPlan& plan) {
