@@ -110,21 +110,18 @@ Request parse(std::span<char*> arguments) {
     throw std::invalid_argument("--overbite needs --bite");
   if (request.volume.uncalibrated && request.volume.bite)
     throw std::invalid_argument("--cbct and --bite are two patients");
-  if (request.volume.uncalibrated) {
-    phantom::VolumeOptions cbct = phantom::cbctVolumeOptions(request.volume.voxelSize);
-    if (request.noiseGiven) cbct.noise = request.volume.noise;
-    cbct.brick = request.volume.brick;
-    cbct.pyramid = request.volume.pyramid;
-    request.volume = cbct;
-  }
-  if (request.volume.bite) {
-    phantom::VolumeOptions bite = phantom::biteVolumeOptions(request.volume.voxelSize);
-    if (request.noiseGiven) bite.noise = request.volume.noise;
-    bite.brick = request.volume.brick;
-    bite.pyramid = request.volume.pyramid;
-    bite.overbite = request.volume.overbite;
-    request.volume = bite;
-  }
+  // A patient's own CT keeps what the command line asked of it.
+  const auto patient = [&](phantom::VolumeOptions options) {
+    if (request.noiseGiven) options.noise = request.volume.noise;
+    options.brick = request.volume.brick;
+    options.pyramid = request.volume.pyramid;
+    options.overbite = request.volume.overbite;
+    return options;
+  };
+  if (request.volume.uncalibrated)
+    request.volume = patient(phantom::cbctVolumeOptions(request.volume.voxelSize));
+  if (request.volume.bite)
+    request.volume = patient(phantom::biteVolumeOptions(request.volume.voxelSize));
   if (request.greyMarrow) phantom::throughGreyMarrow(request.volume);
   return request;
 }
