@@ -1,7 +1,11 @@
 #include <benchmark/benchmark.h>
+#include <vtkImageData.h>
+
+#include <random>
 
 #include "registration/iso_level_fit.h"
 #include "registration/line_probe.h"
+#include "tests/support/fit_trials.h"
 #include "tests/support/phantom_data.h"
 #include "tools/sample_meshes/sample_meshes.h"
 
@@ -41,5 +45,53 @@ void FitBrickToVolume(benchmark::State& state) {
   }
 }
 BENCHMARK(FitBrickToVolume)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// Beside it, what the window's fine fit works on where a patient's CBCT is 600 x 600 x 450 voxels
+// of 0.2 mm: both jaws biting, the lower scan of 100,000 triangles, level search included, with
+// the other jaw's plane not handed on, as where no split is found. From 8 mm and 15 degrees off
+// (0), from where its passes do not come to rest (1), and from too far (2); each answer, landed
+// or not, counts. Target: every one within 10 s in the window.
+void FitOnLargeCt(benchmark::State& state) {
+  static const ImagePointer image = [] {
+    phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.2);
+    volume.low = {-60, -60, -54};
+    volume.high = {59.85, 59.85, 35.85};
+    return test::imageOf(phantom::makeVolume(volume));
+  }();
+  const phantom::ScanOptions options{.triangles = 100'000, .bite = true};
+  static const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
+  const ON_Xform truth = test::xformOf(options.scanToVolume);
+  std::mt19937 random(3);
+  ON_Xform start = test::startOff(scan, truth, 8, 15, random);
+  if (state.range(0) == 1) {
+    // The fourteenth of the seeded starts 6, 8, 10 and 12 mm off, four each.
+    std::mt19937 again(3);
+    int n = 0;
+    for (const double off : {6.0, 8.0, 10.0, 12.0}) {
+      for (int i = 0; i < 4; ++i, ++n) {
+        const ON_Xform seeded = test::startOff(scan, truth, off, 15 * off / 8, again);
+        if (n == 13) start = seeded;
+      }
+    }
+  } else if (state.range(0) == 2) {
+    start = ON_Xform::Translation(ON_3dVector(22, -15, 9)) * truth;
+  }
+  const GreyValueField field(*image);
+  for (auto _ : state) {
+    const auto fit = doFitMesh::fitting(scan, field, {.placement = start, .searchLevel = true});
+    state.counters["fit_ok"] = fit.fitOK;
+    state.counters["failure"] = static_cast<double>(fit.failure);
+    state.counters["passes"] = fit.passes;
+  }
+  int* size = image->GetDimensions();
+  state.counters["voxels_x"] = size[0];
+  state.counters["voxels_y"] = size[1];
+  state.counters["voxels_z"] = size[2];
+}
+BENCHMARK(FitOnLargeCt)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -93,6 +93,7 @@ class RefreshQueue : public QObject {
   bool drafting3D() const { return m_drafting; }
   /// The 3-D view's cast in full took `ms`, by the time that `now` gives.
   void fullCastTook(qint64 ms) { m_fullCastMs = ms; }
+  qint64 lastFullCastMs() const { return m_fullCastMs; }
   /// The longest pause of the input before the 3-D view shown in draft is drawn in full.
   static constexpr int kLongestDraftPauseMs = 1000;
   /// How long the input must pause before the 3-D view shown in draft is drawn in full. Input that

@@ -9,6 +9,13 @@ namespace doFitMesh::detail {
 
 Result LevelFit::run(const std::vector<CPointNormal>& surface,
                      const std::vector<CPointNormal>& seeds) {
+  Result result = runStages(surface, seeds);
+  result.passes = m_passes;
+  return result;
+}
+
+Result LevelFit::runStages(const std::vector<CPointNormal>& surface,
+                           const std::vector<CPointNormal>& seeds) {
   Result failed{.placement = m_task.placement, .level = m_task.level};
   m_seeds = downsamplePointNormals(seeds, kSeeds);
   if (capturing()) {
@@ -211,6 +218,7 @@ Failure LevelFit::converge(std::optional<EulerFit> (LevelFit::*solve)(std::vecto
                            double threshold) {
   constexpr std::size_t kLeastPoints = 11;
   for (int pass = 0; pass < m_maxPasses; ++pass, ++m_pass) {
+    ++m_passes;
     std::vector<FitPair> pairs = measure();
     if (isCancelled()) return Failure::Stopped;
     if (pairs.size() < kLeastPoints) return Failure::Lost;

@@ -87,6 +87,8 @@ struct Result {
   int pointCount = 0;
   /// For a surface that came to rest: the share of its places that lie on the level.
   double shareOnLevel = 0;
+  /// How many passes the run took, over all of its stages.
+  int passes = 0;
 };
 
 /// Of a whole body's surface, at least this share must lie on the level for its fit to count.

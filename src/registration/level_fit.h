@@ -105,6 +105,9 @@ class LevelFit {
   Result run(const std::vector<CPointNormal>& surface, const std::vector<CPointNormal>& seeds);
 
  private:
+  Result runStages(const std::vector<CPointNormal>& surface,
+                   const std::vector<CPointNormal>& seeds);
+
   // Scans are brought near from afar; turned bodies and whole bodies have their own ways.
   bool capturing() const { return !m_task.wholeBody && !m_task.holdFootPoints && m_mesh; }
 
@@ -239,6 +242,8 @@ class LevelFit {
   ON_Xform m_placement;
   double m_level = 0;
   int m_pass = 0;
+  /// Over all of the run's stages.
+  int m_passes = 0;
   EulerFit m_last;
 };
 

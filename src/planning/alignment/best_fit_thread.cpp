@@ -28,8 +28,6 @@
 
 namespace {
 
-// The object follows the passes as fast as the eye does, not as fast as they come.
-constexpr auto kPassInterval = std::chrono::milliseconds(40);
 constexpr double kSearchWindow = 100;
 constexpr double kEditedLevelWindow = 300;
 /// The model scan, the wax-up and the check surface, which lie in the partner's body's frame.
@@ -85,7 +83,7 @@ CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogPa
   setLevelRange();
   if (m_job.storedLevel) {
     m_dialog->setThreshholdValue(*m_job.storedLevel);
-    m_levelFromStore = true;
+    m_levelFromStore = !m_job.levelConfirmed;
   } else {
     m_levelPending = true;
   }
@@ -139,12 +137,11 @@ void CBestFitThread::run(doFitMesh::Task task) {
   m_fitOK = false;
   m_failureReason.clear();
   m_terminate = false;
+  m_workerFinished = false;
   emit calculationStarted();
   if (task.level) m_doc.sliceViews().windowLevel().setWindowLevel(kSearchWindow, *task.level);
 
   m_worker = std::thread([this, task = std::move(task)] {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastShown = Clock::now();
     const doFitMesh::Observer observer{
         .isCancelled = [this] { return m_terminate.load(); },
         .levelKnown =
@@ -153,9 +150,8 @@ void CBestFitThread::run(doFitMesh::Task task) {
                                         [this, level] { m_dialog->setThreshholdValue(level); });
             },
         .passDone =
-            [&, this](const ON_Xform& placement, double) {
-              if (Clock::now() - lastShown < kPassInterval) return;
-              lastShown = Clock::now();
+            [this](const ON_Xform& placement, double) {
+              if (!m_pacer.take(PassPacer::Clock::now())) return;
               QMetaObject::invokeMethod(this, [this, placement] { showPass(placement); });
             }};
     const GreyValueField field(*m_job.image);
@@ -167,6 +163,7 @@ void CBestFitThread::run(doFitMesh::Task task) {
     QMetaObject::invokeMethod(
         this, [this, result, start = task.placement] { handleFinish(result, start); },
         Qt::QueuedConnection);
+    m_workerFinished = true;
   });
 }
 
@@ -187,6 +184,7 @@ void CBestFitThread::restart() {
 void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart) {
   if (m_worker.joinable()) m_worker.join();
   m_running = false;
+  m_passesRun += result.passes;
   m_fitOK = result.fitOK && !m_terminate;
   if (!m_fitOK && !m_terminate && !m_closing && std::exchange(m_levelFromStore, false)) {
     // The stored level is no good for this object: it goes, and a search from the same start
@@ -221,6 +219,7 @@ void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xfor
 
 void CBestFitThread::showPass(const ON_Xform& placement) {
   if (m_running && !m_closing) placeObject(placement);
+  m_pacer.shown(PassPacer::Clock::now(), std::chrono::milliseconds(m_doc.ui().lastFullCastMs()));
 }
 
 void CBestFitThread::storeLevel(int level) {

@@ -14,6 +14,7 @@
 #include "kernel/archive/xform.h"
 #include "kernel/base/interval.h"
 #include "kernel/base/vertex.h"
+#include "planning/alignment/pass_pacer.h"
 #include "registration/iso_level_fit.h"
 #include "widgets/image/window_level.h"
 
@@ -39,6 +40,9 @@ struct FitJob {
   /// The object's "dBestfitLevel", which only a fit that succeeded stores; without one the first
   /// run searches for the level.
   std::optional<int> storedLevel;
+  /// The stored level is the one on which a fit of the object came to rest in this session: a
+  /// run that does not land from it does not search again.
+  bool levelConfirmed = false;
   /// In the object's own coordinates; the fit keeps to the facets around them.
   std::vector<Point3d> pickedPoints;
   /// The jaw's reference brick or the partner's body, which the CT shows whole: it is looked for
@@ -67,11 +71,16 @@ class CBestFitThread : public QObject {
 
   DlgFitControl& dialog() const { return *m_dialog; }
   bool isRunning() const { return m_running; }
+  /// The last run's thread has ended; its result may still wait for the window's loop.
+  bool workerFinished() const { return m_workerFinished; }
   /// Whether the last run came to rest on the level.
   bool fitOK() const { return m_fitOK; }
   /// Why the last run did not, for the user; empty after a stop or without a reason.
   const QString& failureReason() const { return m_failureReason; }
   const ON_UUID& objectId() const { return m_job.objectId; }
+  /// How many passes the runs have shown, and how many they ran.
+  const PassPacer& pacer() const { return m_pacer; }
+  int passesRun() const { return m_passesRun; }
   /// Whether the fit takes the object's smooth turned surface in place of its mesh.
   bool fitsTurnedSurface() const { return m_job.surface != nullptr; }
 
@@ -99,7 +108,10 @@ class CBestFitThread : public QObject {
   FitJob m_job;
   std::unique_ptr<DlgFitControl> m_dialog;
   std::thread m_worker;
+  PassPacer m_pacer;
+  int m_passesRun = 0;
   std::atomic<bool> m_terminate = false;
+  std::atomic<bool> m_workerFinished = false;
   bool m_running = false;
   bool m_fitOK = false;
   QString m_failureReason;

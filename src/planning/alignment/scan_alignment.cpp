@@ -3,6 +3,8 @@
 #include <vtkImageData.h>
 #include <vtkPolyData.h>
 #include <QCoreApplication>
+#include <QStringList>
+#include <algorithm>
 
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -66,7 +68,39 @@ Box3d placedBox(vtkPolyData& mesh, const ON_Xform& placement) {
 
 }  // namespace
 
-ScanAlignment::ScanAlignment(CTarveluneDoc& doc) : m_doc(doc) { addCommands(); }
+ScanAlignment::ScanAlignment(CTarveluneDoc& doc) : m_doc(doc) {
+  addCommands();
+  addFitWarnings(PRCommon, &CaseObjects::getModel);
+  addFitWarnings(PRWaxup, &CaseObjects::getWaxup);
+}
+
+QString ScanAlignment::lastFitFailure(const ON_UUID& object) const {
+  const auto found = std::ranges::find(m_failedFits, object, &std::pair<ON_UUID, QString>::first);
+  return found == m_failedFits.end() ? QString() : found->second;
+}
+
+// A stopped run leaves what was known of the fit before it.
+void ScanAlignment::rememberFit(const ON_UUID& object, bool fitOK, const QString& reason,
+                                std::optional<int> level) {
+  if (!fitOK && reason.isEmpty()) return;
+  const auto ofObject = [&](const auto& entry) { return entry.first == object; };
+  std::erase_if(m_failedFits, ofObject);
+  std::erase_if(m_landedLevels, ofObject);
+  if (!fitOK) m_failedFits.emplace_back(object, reason);
+  if (fitOK && level) m_landedLevels.emplace_back(object, *level);
+}
+
+void ScanAlignment::addFitWarnings(oxaGuiCommand step, oxaPolyData* (CaseObjects::*scan)() const) {
+  m_doc.workflow().rulesOf(step).warnings.add([this, scan](QStringList& warnings) {
+    const oxaPolyData* object = (m_doc.objects().*scan)();
+    const QString reason = object ? lastFitFailure(object->ModelObjectId()) : QString();
+    if (reason.isEmpty()) return;
+    warnings << tr("Message",
+                   "The last fine fit of the scan to the CT did not count: %1 The scan lies where "
+                   "the fit began.")
+                    .arg(reason);
+  });
+}
 
 ScanAlignment::~ScanAlignment() { delete m_fit.data(); }
 
@@ -105,6 +139,9 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   if (getDoubleAttribute(moving, level, "dBestfitLevel") && std::isfinite(level) &&
       std::abs(level) < 1e6) {
     job.storedLevel = static_cast<int>(level);
+    job.levelConfirmed =
+        std::ranges::find(m_landedLevels, std::pair(job.objectId, *job.storedLevel)) !=
+        m_landedLevels.end();
   }
   const ON_Xform toObject = job.start.Inverse();
   for (const Point3d& point : worldPoints) {
@@ -114,7 +151,16 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   job.window = m_doc.sliceViews().windowLevel().getSliceWindowLevel();
   job.fullRange = volume->getFullRange();
   job.displayRange = volume->getSignificantRange();
+  const ON_UUID id = job.objectId;
   m_fit = new CBestFitThread(m_doc, std::move(job), m_doc.window().widget());
+  QObject::connect(m_fit, &CBestFitThread::FitTerminate, m_fit,
+                   [this, fit = m_fit.data(), id](bool fitOK) {
+                     double landed = 0;
+                     const bool stored = getDoubleAttribute(
+                         m_doc.session().model().findObjectByUuid(id), landed, "dBestfitLevel");
+                     rememberFit(id, fitOK, fit->failureReason(),
+                                 stored ? std::optional(static_cast<int>(landed)) : std::nullopt);
+                   });
   return true;
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "kernel/archive/uuid.h"
 #include "kernel/base/vertex.h"
 #include "planning/hooks.h"
+#include "support/commands/gui_command.h"
 
 class CBestFitThread;
-struct ON_UUID;
+class CaseObjects;
 class CTarveluneDoc;
 class oxaPolyData;
 
@@ -46,6 +50,8 @@ class ScanAlignment {
   std::function<void(oxaPolyData* scan, bool autoFit)> fineFitPicked = [](oxaPolyData*, bool) {};
   /// The jaw's model scan was deleted (nil) or imported (its id).
   Hooks<const ON_UUID&> onModelScanChanged;
+  /// Why the last fine fit of the object did not count; empty where it counted or none ran.
+  QString lastFitFailure(const ON_UUID& object) const;
 
  private:
   void addCommands();
@@ -54,9 +60,17 @@ class ScanAlignment {
   void addUserMeshAlignment();
   void placeAutomatically(oxaPolyData& scan, oxaPolyData* partner);
   void runScanStep(const ScanKind& kind);
+  void rememberFit(const ON_UUID& object, bool fitOK, const QString& reason,
+                   std::optional<int> level);
+  /// The approval of a scan's step names a fit of the scan that did not count.
+  void addFitWarnings(oxaGuiCommand step, oxaPolyData* (CaseObjects::*scan)() const);
 
   CTarveluneDoc& m_doc;
   QPointer<CBestFitThread> m_fit;
+  /// Of each object whose last fit did not count, why.
+  std::vector<std::pair<ON_UUID, QString>> m_failedFits;
+  /// Of each object whose fit came to rest in this session, the level it came to rest on.
+  std::vector<std::pair<ON_UUID, int>> m_landedLevels;
 };
 
 /// In the partner's edition, gives the jaw's model scan (bit 1), wax-up (2) and check surface (4)

@@ -63,17 +63,26 @@ std::optional<Question> planningQuestion(CTarveluneDoc& doc, oxaGuiCommand step,
       return about(hasCheckObjects(session));
     case StentDesign:
       return about(hasJawStent(session));
-    case PRCommon:
-      return about(hasJawModel(session));
+    case Occlusion:
+      return Question{.stepName = name, .warnings = warningsOf(doc, Occlusion)};
+    case PRCommon: {
+      Question question = about(hasJawModel(session));
+      question.warnings = warningsOf(doc, PRCommon);
+      return question;
+    }
     case PRWaxup:
       if (!hasJawWaxup(session) && doc.workflow().hasContent(DigitalWaxup)) {
         return Question{Message::tr("Digital Waxup"), {}, Question::Always};
       }
-      return about(hasJawWaxup(session));
+      {
+        Question question = about(hasJawWaxup(session));
+        question.warnings = warningsOf(doc, PRWaxup);
+        return question;
+      }
     default:
-      if (isAmong(step, {Occlusion, NerveDetection, NerveLeftDetection, NerveRightDetection,
-                         Segmentation, DigitalWaxup, ExportX1, ExportX2, ExportSurgicalPlan,
-                         ExportCAD, ExportStent, VolumeEdit})) {
+      if (isAmong(step, {NerveDetection, NerveLeftDetection, NerveRightDetection, Segmentation,
+                         DigitalWaxup, ExportX1, ExportX2, ExportSurgicalPlan, ExportCAD,
+                         ExportStent, VolumeEdit})) {
         return Question{name};
       }
       return std::nullopt;
@@ -86,10 +95,10 @@ std::optional<Question> questionFor(CTarveluneDoc& doc, oxaGuiCommand step) {
   if (type == kPlanningWithBrick || type == kPlanningWithModel) {
     return planningQuestion(doc, step, name);
   }
-  if ((type == kVolumeCompare && isAmong(step, {VCSurfaces, VCAnalyse})) ||
-      (type == kProsthodontics && isAmong(step, {PRWaxup, PRTemplate, PRCommon}))) {
-    return Question{name};
+  if (type == kProsthodontics && isAmong(step, {PRWaxup, PRTemplate, PRCommon})) {
+    return Question{.stepName = name, .warnings = warningsOf(doc, step)};
   }
+  if (type == kVolumeCompare && isAmong(step, {VCSurfaces, VCAnalyse})) return Question{name};
   return std::nullopt;
 }
 
