@@ -19,6 +19,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "anatomy/arch_sight.h"
 #include "anatomy/jaw_split.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
@@ -28,6 +29,7 @@
 #include "mainwindow/steps/process_submenu.h"
 #include "planning/alignment/other_jaw.h"
 #include "planning/alignment/scan_alignment.h"
+#include "planning/arch/arch_in_other_jaw.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/compare/point_picking.h"
@@ -121,12 +123,13 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
   openMeshView();
   connect(m_meshView, &TLVTKView::matchRequested, this, &PointMatching::matchMeshToVolume);
   m_meshView->setMesh(mesh);
-  m_meshView->placeCamera(m_doc.session().currentJaw() == kUpperJaw ? -1 : 1);
   // The bone's surface is picked where the soft tissue of a rendered volume would be.
   VolumeRendering& rendering = m_doc.volumeRendering();
   m_boneView = rendering.getViewState();
   rendering.showSurface();
   findTheOtherJaw();
+  // The scan is seen from where the CT is.
+  m_meshView->placeCamera(m_doc.session().currentJaw() == kUpperJaw ? -1 : 1, m_sight.tilt);
   if (CTarveluneView* view = m_doc.sliceViews().getVolumeView()) {
     m_cameraBefore = vtkSmartPointer<vtkCamera>::New();
     m_cameraBefore->DeepCopy(view->getRenderer()->GetActiveCamera());
@@ -201,7 +204,8 @@ void PointMatching::viewMeshFiles(std::vector<vtkSmartPointer<vtkPolyData>> mesh
 // From above the arch of the lower jaw, or below that of the upper one, so that it fills the view:
 // in a CT of the whole head the teeth are a small part at its edge. In a CT of both jaws the case's
 // teeth as the CT shows them, else the arch; before the user has placed one, the whole CT. The back
-// of the arch is up for the lower jaw and down for the upper, as the scan's view shows it.
+// of the arch is up for the lower jaw and down for the upper, as the scan's view shows it. Where
+// the other jaw stands over the case's crowns and is not cut away, from where they show.
 void PointMatching::lookAtTheJaw() {
   CTarveluneView* view = m_doc.sliceViews().getVolumeView();
   const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
@@ -225,22 +229,27 @@ void PointMatching::lookAtTheJaw() {
       bounds[2 * axis + 1] = arch.max[axis] + kMargin;
     }
   }
-  const double side = m_doc.session().currentJaw() == kUpperJaw ? -1 : 1;
   const double centre[3] = {(bounds[0] + bounds[1]) / 2, (bounds[2] + bounds[3]) / 2,
                             (bounds[4] + bounds[5]) / 2};
+  const Vec3d& out = m_sight.out;
+  const Vec3d& up = m_sight.up;
   vtkRenderer& renderer = *view->getRenderer();
   vtkCamera* camera = renderer.GetActiveCamera();
   camera->SetFocalPoint(centre);
-  camera->SetPosition(centre[0], centre[1], centre[2] + 300 * side);
-  camera->SetViewUp(0, side, 0);
+  camera->SetPosition(centre[0] + 300 * out[0], centre[1] + 300 * out[1], centre[2] + 300 * out[2]);
+  camera->SetViewUp(up.data());
   renderer.ResetCamera(bounds);
-  // That takes in the sphere about the box; seen from above, the box lies flat across the view and
+  // That takes in the sphere about the box; seen along the sight, the box's shadow on the view
   // may fill it, short of what perspective enlarges.
   const double half[3] = {(bounds[1] - bounds[0]) / 2, (bounds[3] - bounds[2]) / 2,
                           (bounds[5] - bounds[4]) / 2};
+  const Vec3d right = cross(up, out);
+  const auto across = [&](const Vec3d& axis) {
+    return std::abs(axis[0]) * half[0] + std::abs(axis[1]) * half[1] + std::abs(axis[2]) * half[2];
+  };
   const int* size = renderer.GetSize();
   const double aspect = size[0] > 0 && size[1] > 0 ? static_cast<double>(size[0]) / size[1] : 1;
-  const double needed = std::max(half[1], half[0] / aspect);
+  const double needed = std::max(across(up), across(right) / aspect);
   const double shown = std::hypot(half[0], half[1], half[2]) /
                        std::cos(camera->GetViewAngle() * std::numbers::pi / 360);
   if (needed > 0) camera->Zoom(std::clamp(0.85 * shown / needed, 1.0, 4.0));
@@ -257,9 +266,14 @@ void PointMatching::lookAtTheJaw() {
 void PointMatching::findTheOtherJaw() {
   m_otherJawCut = nullptr;
   m_caseTeeth = {};
-  const auto split = findCaseJawSplit(m_doc);
-  if (!split) return;
   const bool upper = m_doc.session().currentJaw() == kUpperJaw;
+  const double side = upper ? -1 : 1;
+  m_sight = {.out = Vec3d(0, 0, side), .up = Vec3d(0, side, 0)};
+  const auto split = findCaseJawSplit(m_doc);
+  if (!split) {
+    lookWhereTheCrownsShow();
+    return;
+  }
   m_caseTeeth = upper ? split->upperTeeth : split->lowerTeeth;
   const doFitMesh::OtherJaw other = otherJawOf(*split, upper);
   m_otherJawCut = vtkSmartPointer<vtkPlane>::New();
@@ -275,6 +289,22 @@ void PointMatching::findTheOtherJaw() {
         });
   }
   cutTheOtherJaw();
+}
+
+// Where the jaws cannot be told apart, nothing is cut away, and in a CT of both jaws biting the
+// other jaw stands over the case's crowns: the view turns towards the front as far as it must to
+// show most of the arch.
+void PointMatching::lookWhereTheCrownsShow() {
+  const IViewedArch& arch = m_doc.sliceViews().arch();
+  vtkParametricSpline* spline = arch.occlusionSpline();
+  const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  if (!spline || !arch.isArchPlaced() || !volume || !volume->getImageData()) return;
+  const std::vector<Point3d> points = archPoints(*spline);
+  m_sight = archSight(*volume->getImageData(), points,
+                      m_doc.session().options().m_nVolumeViewBoneLevel, m_sight.out[2]);
+  logfile::diagnostics() << "point matching: no split; the arch shows on " << m_sight.shown
+                         << " of " << points.size() << " points turned " << m_sight.tilt
+                         << " degrees to the front\n";
 }
 
 void PointMatching::cutTheOtherJaw() {

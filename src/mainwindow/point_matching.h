@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "anatomy/arch_sight.h"
 #include "dialogs/views/volume_view_settings.h"
 #include "kernel/archive/uuid.h"
 #include "kernel/base/box.h"
@@ -93,6 +94,8 @@ class PointMatching : public QObject {
   /// In a CT of both jaws, the bone view loses the other jaw beyond where the rows of teeth meet,
   /// and the case's teeth frame the view in place of the arch.
   void findTheOtherJaw();
+  /// Where no split is found, `m_sight` looks from where most of the arch shows.
+  void lookWhereTheCrownsShow();
   void cutTheOtherJaw();
   void uncutTheOtherJaw();
   /// At a point of the render window, in its pixels from the bottom left.
@@ -123,5 +126,7 @@ class PointMatching : public QObject {
   vtkWeakPointer<vtkMapper> m_cutMapper;
   /// The case's teeth in such a CT.
   Box3d m_caseTeeth;
+  /// Whence the 3-D view and the scan's view look at the teeth.
+  ArchSight m_sight{.out = Vec3d(0, 0, 1), .up = Vec3d(0, 1, 0)};
   bool m_hookedToBone = false;
 };

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <map>
 #include <numbers>
 #include <string_view>
@@ -967,6 +968,164 @@ TEST_F(BiteJawSplit, TheMatchingViewShowsTheLowerCrownsAndClicksLandOnThem) {
   }
   EXPECT_EQ(picked, PointMatching::kMostPoints);
   keepMatchingPicture(matching, "matching-bite-lower.png");
+  matching.setBackViews();
+  settle();
+}
+
+}  // namespace
+
+namespace {
+
+// Both jaws biting so deep that their crowns run into each other, as where the cusps of a
+// patient's rows interlock along the whole arch and the incisors of one stand over the other's: no
+// layer between the rows is freer of tooth than the rows, and nothing is cut away. From above the
+// lower jaw the upper one hides its crowns, and from below the upper jaw the lower one: the
+// matching looks from where the case's crowns show.
+class MatchingViewSides : public Matching {
+ protected:
+  MatchingViewSides() : Matching(mergedJaws()) {
+    upperScan = doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(kUpperJaw));
+    settle();
+  }
+
+  // A crown's height into the other's, the mirror 3 mm below the highest cusps.
+  static double mergedMirror() { return mirrorHeight() - 3; }
+
+  static vtkImageData* mergedJaws() {
+    static const ImagePointer image = test::withMirroredJaw(
+        phantom::makeVolume(
+            {.voxelSize = 0.4, .low = {-42, -42, -26}, .high = {42, 34, mergedMirror() - 0.1}}),
+        0);
+    return image;
+  }
+
+  // Of the jaw's teeth, by the lower ones they mirror, those on whose crown a click at the middle
+  // of the crown, as the 3-D view shows it, lands: on that tooth's surface, on the jaw's side of
+  // the mirror.
+  std::vector<int> crownsPickedOn(PointMatching& matching, int jaw) {
+    CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+    const QWidget& widget = *volumeView.getRenderWidget();
+    MeshMarkerSet& markers = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+    const bool upper = jaw == kUpperJaw;
+    const auto mirrored = [&](Point3d p) {
+      if (upper) p[2] = 2 * mergedMirror() - p[2];
+      return p;
+    };
+    std::vector<int> landed;
+    for (const phantom::Tooth& tooth : phantom::truth().teeth) {
+      if (!tooth.present) continue;
+      const Point3d cusp(tooth.cusp.data()), neck(tooth.neck.data());
+      const QPoint pixel =
+          pixelOf(*volumeView.getRenderer(), widget, mirrored(cusp + (neck - cusp) * 0.4));
+      if (!widget.rect().contains(pixel) || !matching.pickInVolumeView(pixel)) continue;
+      MeshMarkerSet::Vec at;
+      if (!markers.getMarkerPoint(0, at)) continue;
+      const Point3d onLower = mirrored(Point3d(at.data()));
+      const auto nearest = phantom::nearestTooth({onLower[0], onLower[1], onLower[2]});
+      if (nearest.fdi == tooth.fdi && std::abs(nearest.distance) < 0.6 &&
+          onLower[2] < mergedMirror())
+        landed.push_back(tooth.fdi);
+      doc.workflow().getUndoStack().undo();
+    }
+    return landed;
+  }
+
+  void startOnJaw(int jaw) {
+    doc.session().setCurrentJaw(jaw);
+    drawArchOnTeeth(jaw, phantom::truth().teeth, jaw == kUpperJaw ? mergedMirror() : 0);
+    doc.selection().setObjectVisible(jaw == kUpperJaw ? scan : upperScan, false);
+  }
+
+  oxaPolyData* upperScan = nullptr;
+};
+
+TEST_F(MatchingViewSides, WhereNoSplitIsFoundTheViewTurnsToWhereTheCasesCrownsShow) {
+  for (const int jaw : {kLowerJaw, kUpperJaw}) {
+    SCOPED_TRACE(jaw == kUpperJaw ? "upper jaw" : "lower jaw");
+    startOnJaw(jaw);
+    ASSERT_FALSE(findCaseJawSplit(doc));
+    PointMatching& matching = startMatching();
+    ASSERT_TRUE(matching.isMatchingScan());
+    EXPECT_EQ(cutsOfTheBone(), 0);
+    const std::vector<int> landed = crownsPickedOn(matching, jaw);
+    std::cerr << "no split, jaw " << jaw << ": clicks land on " << landed.size()
+              << " crowns of the case's jaw\n";
+    // Seen from the front, the front teeth and premolars show; the molars stand behind them.
+    EXPECT_GE(landed.size(), 4u);
+    keepMatchingPicture(
+        matching, jaw == kUpperJaw ? "matching-no-split-upper.png" : "matching-no-split-lower.png");
+
+    // The scan's view looks at the scan as the 3-D view looks at the CT, its teeth on the same
+    // side of the screen; the upper jaw here is no scan's, but the lower one mirrored.
+    if (jaw == kUpperJaw) {
+      matching.setBackViews();
+      settle();
+      continue;
+    }
+    const ON_Xform toCt = test::xformOf(options.scanToVolume);
+    vtkCamera& onScan = *matching.meshView()->renderer()->GetActiveCamera();
+    vtkCamera& onCt = *doc.sliceViews().getVolumeView()->getRenderer()->GetActiveCamera();
+    const auto inCt = [&](const double* v) {
+      const ON_3dVector turned = toCt * ON_3dVector(v[0], v[1], v[2]);
+      return Vec3d(turned.x, turned.y, turned.z).normalized();
+    };
+    EXPECT_GT(dot(inCt(onScan.GetDirectionOfProjection()), Vec3d(onCt.GetDirectionOfProjection())),
+              std::cos(0.2));
+    EXPECT_GT(dot(inCt(onScan.GetViewUp()), Vec3d(onCt.GetViewUp()).normalized()), std::cos(0.2));
+    matching.setBackViews();
+    settle();
+  }
+}
+
+// "Clear points" takes every point, and leaves the mode as it shows: the next click on each view
+// picks there.
+TEST_F(MatchingViewSides, AClickAfterClearPointsLandsOnATooth) {
+  startOnJaw(kLowerJaw);
+  PointMatching& matching = startMatching();
+  TLVTKView& view = *matching.meshView();
+  ASSERT_TRUE(test::waitExposed(&view));
+  QAbstractButton* pick = nullptr;
+  for (auto* button : view.findChildren<QAbstractButton*>())
+    if (button->text() == "Pick point") pick = button;
+  ASSERT_TRUE(pick);
+  QTest::mouseClick(pick, Qt::LeftButton);
+  settle();
+  view.render();
+  settle();
+  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+  const auto tooth = std::ranges::find(phantom::truth().teeth, 41, &phantom::Tooth::fdi);
+  const Point3d cusp(tooth->cusp.data()), neck(tooth->neck.data());
+  const ON_3dPoint onScan =
+      test::xformOf(options.scanToVolume).Inverse() * ON_3dPoint(cusp[0], cusp[1], cusp[2]);
+  const auto clickBoth = [&] {
+    QTest::mouseClick(
+        view.renderWidget(), Qt::LeftButton, {},
+        pixelOf(*view.renderer(), *view.renderWidget(), {onScan.x, onScan.y, onScan.z}));
+    settle();
+    QTest::mouseClick(volumeView.getRenderWidget(), Qt::LeftButton, {},
+                      pixelOf(*volumeView.getRenderer(), *volumeView.getRenderWidget(),
+                              cusp + (neck - cusp) * 0.4));
+    settle();
+  };
+  MeshMarkerSet& onCt = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first picks" : "after Clear points");
+    clickBoth();
+    EXPECT_EQ(matching.countMeshPicks(), 1);
+    EXPECT_EQ(matching.countVolumePicks(), 1);
+    EXPECT_EQ(view.markerCount(), 1);
+    MeshMarkerSet::Vec at;
+    ASSERT_TRUE(onCt.getMarkerPoint(0, at));
+    const auto nearest = phantom::nearestTooth({at[0], at[1], at[2]});
+    EXPECT_EQ(nearest.fdi, 41);
+    EXPECT_LT(std::abs(nearest.distance), 0.6);
+    EXPECT_GT(yellowPixelsShown(view), 10);
+    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(matching.countMeshPicks() + matching.countVolumePicks(), 0);
+    EXPECT_TRUE(pick->isChecked());
+    EXPECT_FALSE(view.isRotateMode());
+  }
   matching.setBackViews();
   settle();
 }

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "casefile/objects/poly_data.h"
 #include "views/matching/jaw_frame.h"
@@ -129,7 +131,7 @@ vtkActor* TLVTKView::addMesh(oxaPolyData* mesh) {
   return actor;
 }
 
-void TLVTKView::placeCamera(double side) {
+void TLVTKView::placeCamera(double side, double tilt) {
   if (m_actors.empty()) return;
   vtkBoundingBox box;
   for (const auto& actor : m_actors) box.AddBounds(actor->GetBounds());
@@ -142,10 +144,17 @@ void TLVTKView::placeCamera(double side) {
   // both. A scan whose shape shows no side keeps the axes of its file.
   Vec3d out(0, 0, side), up(0, side, 0);
   vtkPolyData* shown = m_mesh ? m_mesh->getMesh() : nullptr;
+  Vec3d back(0, 1, 0);
   if (const auto frame = shown ? jawFrameOf(*shown) : std::nullopt) {
     out = frame->occlusal;
+    back = frame->back;
     up = frame->back * side;
   }
+  // Turned about the axis across the arch, from its teeth's side towards its front.
+  const double turn = tilt * std::numbers::pi / 180;
+  const Vec3d occlusal = out;
+  out = occlusal * std::cos(turn) - back * std::sin(turn);
+  up = back * (side * std::cos(turn)) + occlusal * (side * std::sin(turn));
   vtkCamera* camera = m_renderer->GetActiveCamera();
   camera->SetFocalPoint(centre.data());
   camera->SetPosition((centre + out * 150).data());

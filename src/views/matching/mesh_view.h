@@ -42,8 +42,9 @@ class TLVTKView : public QFrame {
   vtkRenderer* renderer() const { return m_renderer; }
   /// Looks onto the teeth of the first mesh from 150 mm, the back of its arch up for `side` 1 (a
   /// lower jaw) and down for -1, as the 3-D view shows the CT; along the mesh's own z where its
-  /// shape shows no side.
-  void placeCamera(double side);
+  /// shape shows no side. Turned by `tilt` degrees towards the arch's front, as the 3-D view may
+  /// be where the other jaw hides the teeth.
+  void placeCamera(double side, double tilt = 0);
 
   bool isRotateMode() const { return m_rotate; }
   void setRotateMode(bool rotate);
