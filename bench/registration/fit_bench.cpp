@@ -92,6 +92,10 @@ void FitOnLargeCt(benchmark::State& state) {
   state.counters["voxels_y"] = size[1];
   state.counters["voxels_z"] = size[2];
 }
-BENCHMARK(FitOnLargeCt)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(FitOnLargeCt)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

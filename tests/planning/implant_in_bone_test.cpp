@@ -10,6 +10,7 @@
 #include "anatomy/ridge/bone_ridge.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
+#include "planning/alignment/other_jaw.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -307,5 +308,76 @@ INSTANTIATE_TEST_SUITE_P(BothCases, ImplantInBoneOnBothJaws,
                          testing::Values(ArchSlice{kUpperJaw, -11, "UpperThroughTheMandible"},
                                          ArchSlice{kLowerJaw, -11, "LowerThroughItsOwnBone"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// In a CT that holds one row of teeth no split is ever found: an upper case's arch drawn through
+// the lower crowns is named where the arch's step is approved and where the chart's implants are
+// refused; the lower case's own arch through them is not.
+class ArchInTheOtherJawWithoutASplit : public ImplantInBone {
+ protected:
+  ArchInTheOtherJawWithoutASplit() : ImplantInBone(lowerJaw(), archText(kLowerJaw), 300) {}
+
+  static vtkImageData& lowerJaw() {
+    static const ImagePointer image = test::imageOf(
+        phantom::makeVolume({.voxelSize = 0.5, .low = {-42, -42, -26}, .high = {42, 34, 20}}));
+    return *image;
+  }
+
+  // Through the lower crowns, 2.5 mm below their cusps, from 47 over 41 to 37.
+  static std::string archText(int jaw) {
+    std::ostringstream text;
+    text << (jaw == kUpperJaw ? "UpperJaw " : "LowerJaw ") << jaw;
+    for (const int fdi : {47, 41, 37}) {
+      const auto tooth = std::ranges::find(phantom::truth().teeth, fdi, &phantom::Tooth::fdi);
+      text << ' ' << tooth->cusp[0] << ' ' << tooth->cusp[1] << ' ' << tooth->cusp[2] - 2.5;
+    }
+    text << " -1";
+    return text.str();
+  }
+
+  void caseOf(int jaw) {
+    session.setCurrentJaw(jaw);
+    doc.anatomy().showJawWidgets(jaw, false);
+    doc.anatomy().applyRemoteBiteSpline(archText(jaw));
+    doc.anatomy().setArchPlaced(jaw, true);
+    ASSERT_FALSE(findCaseJawSplit(doc));
+  }
+};
+
+TEST_F(ArchInTheOtherJawWithoutASplit, IsNamedInTheArchsApprovalAndTheChartsRefusals) {
+  struct Case {
+    int jaw;
+    std::array<int, 3> teeth;
+    bool named;
+  };
+  for (const Case& c :
+       {Case{kUpperJaw, {16, 11, 24}, true}, Case{kLowerJaw, {46, 41, 34}, false}}) {
+    const bool upper = c.jaw == kUpperJaw;
+    SCOPED_TRACE(upper ? "upper case" : "lower case");
+    ASSERT_NO_FATAL_FAILURE(caseOf(c.jaw));
+    viewed.prompts.shown.clear();
+    viewed.prompts.answers.push_back(QMessageBox::No);
+    askStepApproval(doc, Occlusion, true);
+    EXPECT_EQ(count(viewed.prompts.text(),
+                    "The arch of the upper jaw runs through the crowns of the lower jaw: draw it "
+                    "through the upper teeth\\."),
+              c.named ? 1 : 0)
+        << viewed.prompts.text();
+    if (!c.named) continue;
+    for (const int fdi : c.teeth) {
+      SCOPED_TRACE(fdi);
+      viewed.prompts.shown.clear();
+      EXPECT_EQ(clickTooth(fdi), nullptr) << "the arch runs through the lower crowns";
+      EXPECT_EQ(count(viewed.prompts.text(),
+                      "Here the arch of the upper jaw lies in the lower jaw: draw it through the "
+                      "upper teeth\\."),
+                1)
+          << viewed.prompts.text();
+    }
+  }
+}
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "kernel/nurbs/facetting/arc_length.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/alignment/other_jaw.h"
+#include "planning/arch/arch_in_other_jaw.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
@@ -175,9 +176,11 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                .arg(std::lround(*search.placingLevel))
                .arg(std::lround(search.softTissue));
   }
-  // Where the arch was drawn through the opposing jaw, that is what to change.
-  if (split && std::abs(outward[2]) > 1e-9 &&
-      (point[2] - split->z) * outward[2] > kArchInTheOtherJaw)
+  // Where the arch was drawn through the opposing jaw, that is what to change; where the rows of
+  // teeth cannot be told apart, the crowns it runs through tell.
+  const bool beyondTheSplit = split && std::abs(outward[2]) > 1e-9 &&
+                              (point[2] - split->z) * outward[2] > kArchInTheOtherJaw;
+  if (beyondTheSplit || (!split && archLiesInTheOtherJaw(m_doc)))
     why += text(QT_TRANSLATE_NOOP("Message",
                                   " Here the arch of the upper jaw lies in the lower jaw: draw it "
                                   "through the upper teeth."),

@@ -1,0 +1,52 @@
+#include "anatomy/arch_jaw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "anatomy/enamel_level.h"
+
+namespace {
+
+// From a point within a crown its cap lies no farther than a crown is high.
+constexpr double kCrownHeight = 12;
+constexpr double kStep = 0.2;
+// Of the points that tell, at least so many, and the one jaw at least so many times the other.
+constexpr int kLeastTelling = 4;
+constexpr int kMajority = 3;
+
+// Whether enamel is met from `from` along `direction` before the line leaves hard tissue.
+bool enamelAhead(const NearestVoxel& ct, const Point3d& from, const Vec3d& direction,
+                 double boneLevel, double enamel) {
+  for (double along = kStep; along <= kCrownHeight; along += kStep) {
+    const auto value = ct(from + direction * along);
+    if (!value || *value < boneLevel) return false;
+    if (*value >= enamel) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<bool> archInTheOtherJaw(vtkImageData& image, std::span<const Point3d> arch,
+                                      double boneLevel, bool upperCase) {
+  const NearestVoxel ct(image);
+  const auto enamel = enamelLevelAbout(image, arch);
+  if (!enamel || *enamel <= boneLevel) return std::nullopt;
+  // From the case's crowns into its own bone.
+  const Vec3d intoTheCasesBone(0, 0, upperCase ? 1 : -1);
+  int own = 0, other = 0;
+  for (const Point3d& point : arch) {
+    const auto value = ct(point);
+    // Between the crowns, or on the enamel itself, a point tells nothing.
+    if (!value || *value < boneLevel || *value >= *enamel) continue;
+    const bool towardsItsBone = enamelAhead(ct, point, intoTheCasesBone, boneLevel, *enamel);
+    const bool awayFromIt = enamelAhead(ct, point, -intoTheCasesBone, boneLevel, *enamel);
+    if (towardsItsBone == awayFromIt) continue;
+    ++(awayFromIt ? own : other);
+  }
+  if (own + other < kLeastTelling) return std::nullopt;
+  if (other >= kMajority * std::max(own, 1)) return true;
+  if (own >= kMajority * std::max(other, 1)) return false;
+  return std::nullopt;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "kernel/base/vertex.h"
+
+class vtkImageData;
+
+/// Whether an arch drawn for one jaw runs through the other jaw's crowns, read from the CT alone,
+/// whether or not the rows of teeth can be told apart: a crown's enamel caps its biting end, so
+/// from within a crown of the lower jaw it lies above, and within one of the upper jaw below.
+/// Through the arch's points that lie in tooth, the enamel that each meets first, without leaving
+/// the tooth, tells whose crown it is. True where most of them lie in the other jaw's crowns,
+/// false where most lie in the case's, none where too few tell.
+///
+/// `boneLevel` is the CT's grey value of bone, below that of tooth.
+std::optional<bool> archInTheOtherJaw(vtkImageData& ct, std::span<const Point3d> arch,
+                                      double boneLevel, bool upperCase);
