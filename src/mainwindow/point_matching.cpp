@@ -296,10 +296,9 @@ void PointMatching::findTheOtherJaw() {
 // show most of the arch.
 void PointMatching::lookWhereTheCrownsShow() {
   const IViewedArch& arch = m_doc.sliceViews().arch();
-  vtkParametricSpline* spline = arch.occlusionSpline();
   const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
-  if (!spline || !arch.isArchPlaced() || !volume || !volume->getImageData()) return;
-  const std::vector<Point3d> points = archPoints(*spline);
+  const std::vector<Point3d> points = archPoints(arch);
+  if (points.empty() || !arch.isArchPlaced() || !volume || !volume->getImageData()) return;
   m_sight = archSight(*volume->getImageData(), points,
                       m_doc.session().options().m_nVolumeViewBoneLevel, m_sight.out[2]);
   logfile::diagnostics() << "point matching: no split; the arch shows on " << m_sight.shown

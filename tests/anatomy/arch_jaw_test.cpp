@@ -19,39 +19,42 @@ std::vector<Point3d> archThrough(const std::vector<phantom::Tooth>& teeth, bool 
   return arch;
 }
 
-const ImagePointer& biteCt() {
-  static const ImagePointer image = [] {
-    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.4);
-    options.low = {-50, -50, -34};
-    options.high = {50, 42, 38};
-    return test::imageOf(phantom::makeVolume(options));
-  }();
-  return image;
+ImagePointer biteCt(double overbite) {
+  phantom::VolumeOptions options = phantom::biteVolumeOptions(0.4);
+  options.low = {-50, -50, -34};
+  options.high = {50, 42, 38};
+  options.overbite = overbite;
+  return test::imageOf(phantom::makeVolume(options));
 }
 
-// In the CT of a patient who bites, whichever jaw is the case and whichever row the arch runs
-// through, and through the crowns or the roots: an arch in the other row is named as such.
+// In the CT of a patient who bites, with the rows raised apart or interlocking 2 and 4 mm deep,
+// whichever jaw is the case and whichever row the arch runs through, and through the crowns or
+// the roots: an arch in the other row is named as such.
 TEST(ArchInTheOtherJaw, ItIsToldFromTheCrownsEnamelWhateverTheJawsSplit) {
-  const phantom::Truth& truth = phantom::biteTruth();
-  // The bite phantom's bone, in its grey values: spongy bone lies above it.
-  const double boneLevel = phantom::kGreySlope * 200 + phantom::kGreyOffset;
-  struct Case {
-    bool upperRow;
-    double share;
-    bool upperCase;
-    bool inTheOther;
-  };
-  const Case cases[] = {
-      {false, 0.3, false, false}, {false, 0.3, true, true},   {true, 0.3, true, false},
-      {true, 0.3, false, true},   {false, 1.6, false, false}, {false, 1.6, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.upperRow ? "upper" : "lower") + " row at " +
-                 std::to_string(c.share) + (c.upperCase ? ", upper case" : ", lower case"));
-    const auto found = archInTheOtherJaw(*biteCt(), archThrough(truth.teeth, c.upperRow, c.share),
-                                         boneLevel, c.upperCase);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(*found, c.inTheOther);
+  for (const double overbite : {0.0, 2.0, 4.0}) {
+    SCOPED_TRACE("overbite " + std::to_string(overbite));
+    const ImagePointer ct = biteCt(overbite);
+    const phantom::Truth& truth = phantom::biteTruth(overbite);
+    // The bite phantom's bone, in its grey values: spongy bone lies above it.
+    const double boneLevel = phantom::kGreySlope * 200 + phantom::kGreyOffset;
+    struct Case {
+      bool upperRow;
+      double share;
+      bool upperCase;
+      bool inTheOther;
+    };
+    const Case cases[] = {
+        {false, 0.3, false, false}, {false, 0.3, true, true},   {true, 0.3, true, false},
+        {true, 0.3, false, true},   {false, 1.6, false, false}, {false, 1.6, true, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.upperRow ? "upper" : "lower") + " row at " +
+                   std::to_string(c.share) + (c.upperCase ? ", upper case" : ", lower case"));
+      const auto found = archInTheOtherJaw(*ct, archThrough(truth.teeth, c.upperRow, c.share),
+                                           boneLevel, c.upperCase);
+      ASSERT_TRUE(found);
+      EXPECT_EQ(*found, c.inTheOther);
+    }
   }
 }
 

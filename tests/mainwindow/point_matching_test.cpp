@@ -1131,3 +1131,86 @@ TEST_F(MatchingViewSides, AClickAfterClearPointsLandsOnATooth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The patient who bites, the rows interlocking with the upper incisors 2 and 4 mm over the lower
+// ones: with the arch drawn on the case's teeth, the matching shows the case's crowns, the other
+// jaw cut away where the rows part or, where they cannot be told apart, from where they show.
+class MatchingViewSidesInterlocking : public Matching, public testing::WithParamInterface<double> {
+ protected:
+  MatchingViewSidesInterlocking() : Matching(interlocking(GetParam())) {
+    scan->setPolyData(meshToPolyData(&biteMesh));
+    upperScan =
+        doc.objects().addPolyData(meshToPolyData(&upperMesh), getModelObjectName(kUpperJaw));
+    settle();
+  }
+
+  static vtkImageData* interlocking(double overbite) {
+    static std::map<double, ImagePointer> made;
+    ImagePointer& image = made[overbite];
+    if (!image) {
+      phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.5);
+      volume.low = {-45, -45, -64};
+      volume.high = {45, 35, 30};
+      volume.overbite = overbite;
+      image = test::imageOf(phantom::makeVolume(volume));
+    }
+    return image;
+  }
+
+  const phantom::ScanOptions biteOptions{.triangles = 30'000, .bite = true};
+  const CFlatMesh biteMesh = test::meshOf(phantom::makeScan(biteOptions));
+  const CFlatMesh upperMesh = test::meshOf(phantom::makeScan(
+      {.triangles = 30'000, .bite = true, .upper = true, .overbite = GetParam()}));
+  oxaPolyData* upperScan = nullptr;
+};
+
+TEST_P(MatchingViewSidesInterlocking, TheCasesCrownsShow) {
+  const double overbite = GetParam();
+  const phantom::Truth& truth = phantom::biteTruth(overbite);
+  for (const int jaw : {kLowerJaw, kUpperJaw}) {
+    const bool upper = jaw == kUpperJaw;
+    SCOPED_TRACE(upper ? "upper jaw" : "lower jaw");
+    doc.session().setCurrentJaw(jaw);
+    drawArchOnTeeth(jaw, truth.teeth);
+    // The other jaw's scan would stand in the 3-D view.
+    doc.selection().setObjectVisible(upper ? scan : upperScan, false);
+    const bool split = findCaseJawSplit(doc).has_value();
+    PointMatching& matching = startMatching();
+    ASSERT_TRUE(matching.isMatchingScan());
+    EXPECT_EQ(cutsOfTheBone(), split ? 1 : 0);
+    CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+    const QWidget& widget = *volumeView.getRenderWidget();
+    MeshMarkerSet& markers = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+    int teeth = 0, landed = 0;
+    for (const phantom::Tooth& tooth : truth.teeth) {
+      if (!tooth.present || (tooth.fdi / 10 <= 2) != upper) continue;
+      ++teeth;
+      const Point3d cusp(tooth.cusp.data()), neck(tooth.neck.data());
+      const QPoint pixel = pixelOf(*volumeView.getRenderer(), widget, cusp + (neck - cusp) * 0.3);
+      if (!widget.rect().contains(pixel) || !matching.pickInVolumeView(pixel)) continue;
+      MeshMarkerSet::Vec at;
+      if (!markers.getMarkerPoint(0, at)) continue;
+      const auto nearest = phantom::nearestTooth({at[0], at[1], at[2]}, true, 0, overbite);
+      // On that crown, or on the cut through it where it reaches past the split.
+      landed += nearest.fdi == tooth.fdi && std::abs(nearest.distance) < 1.0;
+      doc.workflow().getUndoStack().undo();
+    }
+    std::cerr << "overbite " << overbite << (upper ? ", upper" : ", lower")
+              << (split ? ", split found" : ", no split") << ": clicks land on " << landed << " of "
+              << teeth << " crowns\n";
+    EXPECT_GE(landed, split ? teeth * 3 / 4 : 4);
+    keepMatchingPicture(matching, "matching-interlocking-" + std::to_string(int(overbite)) +
+                                      (upper ? "-upper.png" : "-lower.png"));
+    matching.setBackViews();
+    settle();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Overbites, MatchingViewSidesInterlocking, testing::Values(2.0, 4.0),
+                         [](const auto& info) {
+                           return "Overbite" + std::to_string(int(info.param)) + "mm";
+                         });
+
+}  // namespace

@@ -1,7 +1,9 @@
 #include "planning/arch/arch_in_other_jaw.h"
 
 #include <vtkImageData.h>
+#include <vtkNew.h>
 #include <vtkParametricSpline.h>
+#include <vtkPoints.h>
 
 #include <QCoreApplication>
 
@@ -12,11 +14,17 @@
 #include "planning/views/view_subjects.h"
 #include "volume/volume_data.h"
 
-std::vector<Point3d> archPoints(vtkParametricSpline& spline, int count) {
+std::vector<Point3d> archPoints(const IViewedArch& arch, int count) {
   std::vector<Point3d> points;
+  const auto handles = arch.splineHandles();
+  if (!handles) return points;
+  vtkNew<vtkPoints> through;
+  for (const Point3d& handle : *handles) through->InsertNextPoint(handle.data());
+  vtkNew<vtkParametricSpline> spline;
+  spline->SetPoints(through);
   for (int i = 0; i < count; ++i) {
     double u[3] = {count > 1 ? i / (count - 1.0) : 0.5, 0, 0}, at[3], derivatives[9];
-    spline.Evaluate(u, at, derivatives);
+    spline->Evaluate(u, at, derivatives);
     points.emplace_back(at[0], at[1], at[2]);
   }
   return points;
@@ -24,9 +32,8 @@ std::vector<Point3d> archPoints(vtkParametricSpline& spline, int count) {
 
 bool archLiesInTheOtherJaw(const CTarveluneDoc& doc) {
   const oxaVolumeData* volume = getVolumeData(doc.session().model());
-  vtkParametricSpline* spline = doc.sliceViews().arch().occlusionSpline();
-  if (!volume || !volume->getImageData() || !spline) return false;
-  const std::vector<Point3d> points = archPoints(*spline);
+  const std::vector<Point3d> points = archPoints(doc.sliceViews().arch());
+  if (!volume || !volume->getImageData() || points.empty()) return false;
   return archInTheOtherJaw(*volume->getImageData(), points,
                            doc.session().options().m_nVolumeViewBoneLevel,
                            doc.session().isUpperJaw())

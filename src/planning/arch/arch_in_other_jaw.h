@@ -6,10 +6,11 @@
 #include "kernel/base/vertex.h"
 
 class CTarveluneDoc;
-class vtkParametricSpline;
+class IViewedArch;
 
-/// Points along the arch's curve, from one end to the other.
-std::vector<Point3d> archPoints(vtkParametricSpline& spline, int count = 25);
+/// Points along the current jaw's arch, from one end to the other, on a spline through its
+/// handles, as the user placed them; none before there are handles.
+std::vector<Point3d> archPoints(const IViewedArch& arch, int count = 25);
 
 /// Whether the current jaw's arch runs through the other jaw's crowns in the case's CT, whether or
 /// not the rows of teeth can be told apart there; false where the CT cannot tell.
