@@ -18,8 +18,8 @@ constexpr const char* kPointPairsText = QT_TRANSLATE_NOOP(
     "on the surface data<br />and a corresponding point on the volume data<br /><br />Both views "
     "show the jaw from the side of its teeth, the same way round: a tooth on the left of one view "
     "is on the left of the other. Where the CT shows both jaws, the other jaw is cut away where "
-    "the "
-    "two rows of teeth meet.");
+    "the two rows of teeth meet; where they cannot be told apart, both views turn towards the "
+    "front until the teeth show.");
 
 struct FixedText {
   oxaGuiCommand command;
