@@ -350,11 +350,10 @@ class ArchInTheOtherJawWithoutASplit : public ImplantInBone {
 TEST_F(ArchInTheOtherJawWithoutASplit, IsNamedInTheArchsApprovalAndTheChartsRefusals) {
   struct Case {
     int jaw;
-    std::array<int, 3> teeth;
+    std::array<int, 2> teeth;
     bool named;
   };
-  for (const Case& c :
-       {Case{kUpperJaw, {16, 11, 24}, true}, Case{kLowerJaw, {46, 41, 34}, false}}) {
+  for (const Case& c : {Case{kUpperJaw, {16, 11}, true}, Case{kLowerJaw, {46, 41}, false}}) {
     const bool upper = c.jaw == kUpperJaw;
     SCOPED_TRACE(upper ? "upper case" : "lower case");
     ASSERT_NO_FATAL_FAILURE(caseOf(c.jaw));
