@@ -348,33 +348,33 @@ class ArchInTheOtherJawWithoutASplit : public ImplantInBone {
 };
 
 TEST_F(ArchInTheOtherJawWithoutASplit, IsNamedInTheArchsApprovalAndTheChartsRefusals) {
-  struct Case {
-    int jaw;
-    std::array<int, 2> teeth;
-    bool named;
-  };
-  for (const Case& c : {Case{kUpperJaw, {16, 11}, true}, Case{kLowerJaw, {46, 41}, false}}) {
-    const bool upper = c.jaw == kUpperJaw;
+  for (const int jaw : {kUpperJaw, kLowerJaw}) {
+    const bool upper = jaw == kUpperJaw;
     SCOPED_TRACE(upper ? "upper case" : "lower case");
-    ASSERT_NO_FATAL_FAILURE(caseOf(c.jaw));
+    ASSERT_NO_FATAL_FAILURE(caseOf(jaw));
     viewed.prompts.shown.clear();
     viewed.prompts.answers.push_back(QMessageBox::No);
     askStepApproval(doc, Occlusion, true);
     EXPECT_EQ(count(viewed.prompts.text(),
                     "The arch of the upper jaw runs through the crowns of the lower jaw: draw it "
                     "through the upper teeth\\."),
-              c.named ? 1 : 0)
+              upper ? 1 : 0)
         << viewed.prompts.text();
-    if (!c.named) continue;
-    for (const int fdi : c.teeth) {
-      SCOPED_TRACE(fdi);
-      viewed.prompts.shown.clear();
-      EXPECT_EQ(clickTooth(fdi), nullptr) << "the arch runs through the lower crowns";
-      EXPECT_EQ(count(viewed.prompts.text(),
-                      "Here the arch of the upper jaw lies in the lower jaw: draw it through the "
-                      "upper teeth\\."),
-                1)
-          << viewed.prompts.text();
+    if (!upper) continue;
+    // Over the lower crowns the jaw's contrast was read against the mouth's air, and the face's
+    // soft tissue above them passed for an upper jaw's bone at 18, 24 and 26.
+    for (const int quadrant : {1, 2}) {
+      for (int position = 1; position <= 8; ++position) {
+        const int fdi = 10 * quadrant + position;
+        SCOPED_TRACE(fdi);
+        viewed.prompts.shown.clear();
+        EXPECT_EQ(clickTooth(fdi), nullptr) << "the arch runs through the lower crowns";
+        EXPECT_EQ(count(viewed.prompts.text(),
+                        "Here the arch of the upper jaw lies in the lower jaw: draw it through "
+                        "the upper teeth\\."),
+                  1)
+            << viewed.prompts.text();
+      }
     }
   }
 }

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
 constexpr double kAir = -1000;
+/// How many voxels the air's grey is read from, at most, and the share of them it is darker than.
+constexpr std::size_t kAirSamples = 250'000;
+constexpr double kAirShare = 0.01;
 
 }  // namespace
 
@@ -49,6 +54,19 @@ bool GreyValues::contains(const Point3d& point) const {
 
 double GreyValues::step() const {
   return 0.5 * std::min({m_grid.spacing[0], m_grid.spacing[1], m_grid.spacing[2]});
+}
+
+double GreyValues::airGrey() const {
+  if (m_voxels.empty()) return kAir;
+  // An odd stride, so that the samples do not line up in columns of the volume.
+  const std::size_t stride = std::max<std::size_t>(1, m_voxels.size() / kAirSamples) | 1;
+  std::vector<std::int16_t> sample;
+  sample.reserve(m_voxels.size() / stride + 1);
+  for (std::size_t index = 0; index < m_voxels.size(); index += stride)
+    sample.push_back(m_voxels[index]);
+  const auto at = sample.begin() + static_cast<std::ptrdiff_t>(kAirShare * (sample.size() - 1));
+  std::ranges::nth_element(sample, at);
+  return *at;
 }
 
 std::optional<Point3d> boneAlong(const GreyValues& grey, double level, const Point3d& from,

@@ -18,6 +18,9 @@ class GreyValues {
   bool contains(const Point3d& point) const;
   /// Small enough that a wall of cortical bone is not stepped over.
   double step() const;
+  /// The grey value of the CT's air, its darkest tissue: the darkest percent of a sample of its
+  /// voxels. Reads the voxels: not for every sample.
+  double airGrey() const;
 
  private:
   VoxelGrid m_grid;

@@ -21,6 +21,10 @@ constexpr double kDarkestShare = 0.02;
 /// bone's edge; and from how many edges at least.
 constexpr double kOutsideTheBone = 2;
 constexpr int kFewestEdges = 10;
+/// What lies outside the bone reads as air below this share of the way from the CT's air to the
+/// bone: soft tissue lies from a quarter to nearly half of the way, as the bone is
+/// a crown's enamel or a cortex.
+constexpr double kAirLike = 0.2;
 /// Beyond the CT.
 constexpr double kUnknown = -1e9;
 
@@ -50,7 +54,13 @@ std::optional<JawContrast> jawContrastBelow(const GreyValues& grey, const Point3
   const double darkest = quantile(values, kDarkestShare);
   const double halfway = (darkest + bone) / 2;
   // The soft tissue wraps the jaw: it lies just outside where the bone begins, coming in from
-  // either side of the section; air may lie farther out.
+  // either side of the section; air may lie farther out. Air beside a crown in the mouth, or
+  // beside the skin where the section holds no jaw, is no soft tissue: a level read against it
+  // would take the soft tissue for bone.
+  const double airLike = [&] {
+    const double air = grey.airGrey();
+    return air + kAirLike * (bone - air);
+  }();
   std::vector<double> soft;
   const int back = static_cast<int>(std::lround(kOutsideTheBone / kSpacing));
   for (const std::vector<double>& row : rows) {
@@ -59,7 +69,8 @@ std::optional<JawContrast> jawContrastBelow(const GreyValues& grey, const Point3
         const int column = sense > 0 ? step : columns - 1 - step;
         if (row[column] == kUnknown || row[column] < halfway) continue;
         const int outside = column - sense * back;
-        if (step >= back && row[outside] != kUnknown) soft.push_back(row[outside]);
+        if (step >= back && row[outside] != kUnknown && row[outside] > airLike)
+          soft.push_back(row[outside]);
         break;
       }
     }
