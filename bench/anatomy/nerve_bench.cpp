@@ -35,8 +35,8 @@ BENCHMARK(TrackOneCanal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 // tenth of the way in from either foramen; its bone trabecular and 15 mm of the canal without a
 // lining, through marrow as grey as its lumen. The search's work is that of the canal, not of the
 // CT's size. Target: under 5 s.
-void TrackOneCanalInAFullSizeCt(benchmark::State& state) {
-  const auto ct = test::fullSizeCtThroughGreyMarrow();
+void trackInAFullSizeCt(benchmark::State& state, double noise) {
+  const auto ct = test::fullSizeCtThroughGreyMarrow(noise);
   const oxaVolumeData& volume = *ct;
   const auto& canal = phantom::truth().leftCanal;
   const std::size_t n = canal.size();
@@ -56,7 +56,17 @@ void TrackOneCanalInAFullSizeCt(benchmark::State& state) {
   volume.getImageData()->GetDimensions(size);
   state.counters["ct_voxels_millions"] = size[0] * size[1] * size[2] / 1e6;
 }
+
+void TrackOneCanalInAFullSizeCt(benchmark::State& state) { trackInAFullSizeCt(state, 25); }
 BENCHMARK(TrackOneCanalInAFullSizeCt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same with a cone-beam CT's noise, 70, which the tracking first smooths out of the block about
+// the clicks. Target: under 5 s.
+void TrackOneCanalInANoisyFullSizeCt(benchmark::State& state) { trackInAFullSizeCt(state, 70); }
+BENCHMARK(TrackOneCanalInANoisyFullSizeCt)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // The canal's middle near a click beside it, before the search, in voxels of 0.1 and 0.075 mm,
 // the finest that scanners give: the reach of 1.5 mm then holds up to 33,000 voxels, each judged

@@ -34,7 +34,9 @@ inline const char* nameOf(CanalWall wall) {
 
 /// The bone about the canal: even spongy bone in Hounsfield units; or trabecular bone as a
 /// patient's cone-beam CT gives it, in its own grey values: air -760, soft tissue -200, the lumen
-/// 0, the trabecular bone from -220 to 840, its marrow spaces as dark as the lumen and darker.
+/// 0, the trabecular bone from -220 to 840, its marrow spaces as dark as the lumen and darker, and
+/// fatty marrow at -180 along one side of the canal; with that CT's noise, 60 in white noise and
+/// 30 in blotches about a voxel across.
 enum class CanalBone { Even, Trabecular };
 
 class MarrowCanal {
@@ -67,6 +69,7 @@ class MarrowCanal {
       m_clicks[m_clickCount] = centre(along) + off;
       m_clickAlong[m_clickCount++] = along;
     }
+    m_darkSide = 2 * std::numbers::pi * unit(random);
     makeVolume();
   }
 
@@ -221,7 +224,8 @@ class MarrowCanal {
 
   // The jaw's body as in even bone, in the grey values of a cone-beam CT.
   double trabecularGreyAt(const Point3d& p) const {
-    constexpr double kAir = -760, kSoftTissue = -200, kLumen = 0, kLining = 900, kCortex = 1300;
+    constexpr double kAir = -760, kSoftTissue = -200, kLumen = 0, kLining = 900, kCortex = 1300,
+                     kDarkMarrow = -180;
     const double edge = std::hypot(0.5, 1.4 * m_voxel) / 2;
     const auto inside = [edge](double distance) { return ramp(edge, -edge, distance); };
     const double bone = std::max(std::abs(p.y() - 1) - 6.5, std::abs(p.z() - 4) - 12);
@@ -234,6 +238,15 @@ class MarrowCanal {
       if (into >= 0) lined = false;
     }
     double value = spongy;
+    // Fatty marrow darker than the lumen runs along the canal on one side, against its wall or its
+    // lining, as wide as the canal and ragged.
+    const Vec3d toward(0, std::cos(m_darkSide + 0.4 * smoothNoise(place.along / 6, 11, 3)),
+                       std::sin(m_darkSide + 0.4 * smoothNoise(place.along / 6, 11, 3)));
+    const Point3d beside = centre(place.along) + 2 * radius() * toward;
+    const double dark = distanceBetween(p, beside) - radius() -
+                        0.3 * smoothNoise(p.x() / 1.5, p.y() / 1.5, p.z() / 1.5 + 70);
+    value = mix(value, kDarkMarrow + 40 * smoothNoise(p.x() / 2, p.y() / 2 + 90, p.z() / 2),
+                inside(dark) * inside(bone + 1.5));
     if (lined) value = mix(value, kLining, inside(place.distance - radius() - 0.45));
     value = mix(value, kLumen, inside(place.distance - radius()));
     value = mix(kCortex, value, inside(bone + 1.5));
@@ -249,6 +262,11 @@ class MarrowCanal {
     const ImagePointer image = makeImage(grid, [&](int i, int j, int k) {
       const Point3d p(low[0] + i * m_voxel, low[1] + j * m_voxel, low[2] + k * m_voxel);
       const auto key = (static_cast<std::uint64_t>(k) * grid.size[1] + j) * grid.size[0] + i;
+      // A cone-beam CT's noise is stronger, and partly in blotches about a voxel across.
+      if (m_bone == CanalBone::Trabecular) {
+        return toVoxel(std::round(greyAt(p) + 60 * whiteNoise(key) +
+                                  30 * smoothNoise(p.x() / 0.4 + 300, p.y() / 0.4, p.z() / 0.4)));
+      }
       return toVoxel(std::round(greyAt(p) + 25 * whiteNoise(key)));
     });
     m_volume = std::make_unique<oxaVolumeData>();
@@ -256,6 +274,7 @@ class MarrowCanal {
     m_volume->computeHistogram();
   }
 
+  double m_darkSide = 0;  ///< Where about the canal its dark marrow runs.
   CanalWall m_wall;
   CanalBone m_bone;
   std::uint32_t m_seed;

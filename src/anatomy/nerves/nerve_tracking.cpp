@@ -11,6 +11,7 @@
 #include <optional>
 #include <tuple>
 
+#include "anatomy/nerves/canal_block.h"
 #include "anatomy/nerves/canal_bridge.h"
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/voxel_path_map.h"
@@ -166,10 +167,28 @@ bool liesInTheLumen(vtkImageData* image, const CanalSearch& search) {
   return radius && *radius >= kLumenVoxels * voxel;
 }
 
-}  // namespace
+// The search's band about the seeds' grey is a fiftieth of the range wide on either side. Where the
+// lumen's noise is wider than that, the band holds less than four fifths of its voxels, those
+// beyond it look like its walls, and a band below the lumen's own follows the marrow darker than
+// it beside the canal. Its voxels' mean with their neighbours' takes most of the noise out; where
+// a canal spans fewer than six voxels, it would take out its thin walls too.
+constexpr double kNoisyLumen = 1.0 / 64;
+constexpr double kSmoothedVoxel = 0.4;
 
-NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
-                           const Interval& range, const NerveTrackProgress& progress) {
+bool needsSmoothing(vtkImageData* image, const Point3d& start, const Point3d& end,
+                    const Interval& range) {
+  if (!image || !range.isSet) return false;
+  const double* spacing = image->GetSpacing();
+  if (std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])}) >
+      kSmoothedVoxel + 1e-9)
+    return false;
+  const std::array<Point3d, 2> middles{darkestCoreNear(image, start, range),
+                                       darkestCoreNear(image, end, range)};
+  return lumenSpread(image, middles) > kNoisyLumen * range.length();
+}
+
+NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d& end,
+                        const Interval& range, const NerveTrackProgress& progress) {
   NerveTrack track;
   track.points = {start, end};
   vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
@@ -246,4 +265,15 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
     }
   }
   return track;
+}
+
+}  // namespace
+
+NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
+                           const Interval& range, const NerveTrackProgress& progress) {
+  if (needsSmoothing(image, start, end, range)) {
+    if (const auto block = smoothedBlockAbout(image, start, end))
+      return trackInImage(block, start, end, range, progress);
+  }
+  return trackInImage(image, start, end, range, progress);
 }

@@ -1,0 +1,157 @@
+#include "anatomy/nerves/canal_block.h"
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkMatrix3x3.h>
+#include <vtkPointData.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Index = std::array<int, 3>;
+
+const short* shortVoxels(vtkImageData* image) {
+  vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
+  if (!scalars || scalars->GetDataType() != VTK_SHORT || scalars->GetNumberOfComponents() != 1)
+    return nullptr;
+  return static_cast<const short*>(scalars->GetVoidPointer(0));
+}
+
+// The voxels, from the first of the image's extent, within `margin` of the box of two points.
+struct Block {
+  Index low{}, high{};
+  bool empty() const { return low[0] > high[0] || low[1] > high[1] || low[2] > high[2]; }
+  Index size() const { return {high[0] - low[0] + 1, high[1] - low[1] + 1, high[2] - low[2] + 1}; }
+};
+
+Block blockAbout(vtkImageData& image, const Point3d& a, const Point3d& b, double margin) {
+  int extent[6];
+  image.GetExtent(extent);
+  const double* spacing = image.GetSpacing();
+  double ends[2][3];
+  for (int end = 0; end < 2; ++end) {
+    const Point3d& point = end == 0 ? a : b;
+    double xyz[3] = {point.x(), point.y(), point.z()};
+    image.TransformPhysicalPointToContinuousIndex(xyz, ends[end]);
+  }
+  Block block;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double reach = margin / std::max(std::abs(spacing[axis]), 1e-8);
+    const double from = std::min(ends[0][axis], ends[1][axis]) - reach;
+    const double to = std::max(ends[0][axis], ends[1][axis]) + reach;
+    const int count = extent[2 * axis + 1] - extent[2 * axis];
+    block.low[axis] = static_cast<int>(
+        std::clamp(std::floor(from) - extent[2 * axis], 0.0, static_cast<double>(count) + 1));
+    block.high[axis] = static_cast<int>(
+        std::clamp(std::ceil(to) - extent[2 * axis], -1.0, static_cast<double>(count)));
+  }
+  return block;
+}
+
+}  // namespace
+
+double lumenSpread(vtkImageData* image, const std::array<Point3d, 2>& middles) {
+  const short* voxels = shortVoxels(image);
+  if (!voxels) return 0;
+  int dims[3], extent[6];
+  image->GetDimensions(dims);
+  image->GetExtent(extent);
+  const double* spacing = image->GetSpacing();
+  double least = std::numeric_limits<double>::max();
+  for (const Point3d& middle : middles) {
+    double xyz[3] = {middle.x(), middle.y(), middle.z()}, ijk[3];
+    image->TransformPhysicalPointToContinuousIndex(xyz, ijk);
+    Index centre{}, reach{};
+    for (int axis = 0; axis < 3; ++axis) {
+      centre[axis] = static_cast<int>(std::lround(ijk[axis])) - extent[2 * axis];
+      reach[axis] = std::max(1, static_cast<int>(kLumenCore / std::abs(spacing[axis])));
+    }
+    std::vector<double> values;
+    for (int k = -reach[2]; k <= reach[2]; ++k) {
+      for (int j = -reach[1]; j <= reach[1]; ++j) {
+        for (int i = -reach[0]; i <= reach[0]; ++i) {
+          const Index at{centre[0] + i, centre[1] + j, centre[2] + k};
+          if (std::hypot(i * spacing[0], j * spacing[1], k * spacing[2]) >
+              std::max(kLumenCore, std::abs(spacing[0]) * 1.01))
+            continue;
+          if (at[0] < 0 || at[1] < 0 || at[2] < 0 || at[0] >= dims[0] || at[1] >= dims[1] ||
+              at[2] >= dims[2])
+            continue;
+          values.push_back(
+              voxels[(static_cast<vtkIdType>(at[2]) * dims[1] + at[1]) * dims[0] + at[0]]);
+        }
+      }
+    }
+    if (values.size() < 2) return 0;
+    double mean = 0, squares = 0;
+    for (const double value : values) mean += value;
+    mean /= static_cast<double>(values.size());
+    for (const double value : values) squares += (value - mean) * (value - mean);
+    least = std::min(least, std::sqrt(squares / static_cast<double>(values.size() - 1)));
+  }
+  return least;
+}
+
+vtkSmartPointer<vtkImageData> smoothedBlockAbout(vtkImageData* image, const Point3d& a,
+                                                 const Point3d& b) {
+  const short* voxels = shortVoxels(image);
+  if (!voxels) return nullptr;
+  const Block block = blockAbout(*image, a, b, kCanalBlockMargin);
+  if (block.empty()) return nullptr;
+  int dims[3], extent[6];
+  image->GetDimensions(dims);
+  image->GetExtent(extent);
+  const Index size = block.size();
+  const auto count = static_cast<std::size_t>(size[0]) * size[1] * size[2];
+  std::vector<float> values(count);
+  for (int k = 0; k < size[2]; ++k) {
+    for (int j = 0; j < size[1]; ++j) {
+      const short* row =
+          voxels +
+          (static_cast<vtkIdType>(block.low[2] + k) * dims[1] + block.low[1] + j) * dims[0] +
+          block.low[0];
+      std::copy(row, row + size[0],
+                values.begin() + static_cast<std::ptrdiff_t>(
+                                     (static_cast<std::size_t>(k) * size[1] + j) * size[0]));
+    }
+  }
+  // One pass of [1 2 1] / 4 along each axis, the block's edge voxels standing in for those beyond.
+  std::vector<float> line;
+  const std::size_t strides[3] = {1, static_cast<std::size_t>(size[0]),
+                                  static_cast<std::size_t>(size[0]) * size[1]};
+  for (int axis = 0; axis < 3; ++axis) {
+    const int n = size[axis];
+    if (n < 3) continue;
+    line.resize(static_cast<std::size_t>(n));
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    for (int q = 0; q < size[v]; ++q) {
+      for (int p = 0; p < size[u]; ++p) {
+        const std::size_t first = p * strides[u] + q * strides[v], step = strides[axis];
+        for (int s = 0; s < n; ++s) line[s] = values[first + s * step];
+        for (int s = 0; s < n; ++s) {
+          const float before = line[std::max(s - 1, 0)], after = line[std::min(s + 1, n - 1)];
+          values[first + s * step] = 0.25f * (before + after) + 0.5f * line[s];
+        }
+      }
+    }
+  }
+  auto smoothed = vtkSmartPointer<vtkImageData>::New();
+  smoothed->SetDimensions(size[0], size[1], size[2]);
+  smoothed->SetSpacing(image->GetSpacing());
+  smoothed->SetDirectionMatrix(image->GetDirectionMatrix());
+  const int first[3] = {extent[0] + block.low[0], extent[2] + block.low[1],
+                        extent[4] + block.low[2]};
+  double origin[3];
+  image->TransformIndexToPhysicalPoint(first, origin);
+  smoothed->SetOrigin(origin);
+  smoothed->AllocateScalars(VTK_SHORT, 1);
+  auto* out = static_cast<short*>(smoothed->GetScalarPointer());
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = static_cast<short>(std::clamp(std::lround(values[i]), -32768L, 32767L));
+  return smoothed;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+
+#include <array>
+
+#include "kernel/base/vertex.h"
+
+class vtkImageData;
+
+/// How far about the box of a canal's two ends its search may run, in mm: a mandible's canal bows
+/// several millimetres off the line between them.
+inline constexpr double kCanalBlockMargin = 12.0;
+
+/// Over what radius about a canal's middle its lumen's grey values are gathered, in mm.
+inline constexpr double kLumenCore = 0.6;
+
+/// The spread of the grey values of a signed 16-bit image within `kLumenCore` of each of two
+/// points, or their six nearest neighbours, about their mean, the less of the two: in a canal's
+/// middle, the image's noise; at a foramen a click may lie at the edge of the soft tissue. 0 where
+/// the image has no such voxels.
+double lumenSpread(vtkImageData* image, const std::array<Point3d, 2>& middles);
+
+/// The block of a signed 16-bit image within `kCanalBlockMargin` of the box of two points, in its
+/// place, each voxel the binomial mean of those about it along each axis: white noise falls to a
+/// quarter, an edge widens by less than a voxel. None where the image has no such voxels or the
+/// box misses it.
+vtkSmartPointer<vtkImageData> smoothedBlockAbout(vtkImageData* image, const Point3d& a,
+                                                 const Point3d& b);
