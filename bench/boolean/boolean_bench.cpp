@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/combine.h"
 #include "kernel/boolean/engine/conversion.h"
@@ -20,10 +22,34 @@ void report(benchmark::State& state, const CFlatMesh& a) {
   state.counters["cores"] = parallelCores();
 }
 
+/// The CPU time of all the process's threads, system time included: a thread that waits awake for
+/// work spends it too.
+double processSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto inSeconds = [](const timeval& time) { return time.tv_sec + time.tv_usec * 1e-6; };
+  return inSeconds(usage.ru_utime) + inSeconds(usage.ru_stime);
+}
+
+/// Counts `cpuMs`, the process's CPU time an iteration, over the rounds that it is alive.
+class ProcessCpuTime {
+ public:
+  explicit ProcessCpuTime(benchmark::State& state) : m_state(state), m_start(processSeconds()) {}
+  ~ProcessCpuTime() {
+    m_state.counters["cpuMs"] =
+        benchmark::Counter(1000 * (processSeconds() - m_start), benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  benchmark::State& m_state;
+  double m_start;
+};
+
 // From the caller's meshes to the result, as the template's design asks for it.
 void sphereMinusShiftedCopy(benchmark::State& state) {
   const int bands = static_cast<int>(state.range(0));
   const CFlatMesh a = sphereOf(bands, 0), b = sphereOf(bands, 5);
+  const ProcessCpuTime cpu(state);
   for (auto _ : state) {
     if (!meshBoolean(&a, &b, kDifference)) state.SkipWithError("no result");
   }
@@ -40,6 +66,7 @@ void preparedSphereMinusShiftedCopy(benchmark::State& state) {
   // As the difference asks for it: A outside B, and B's inside turned, strays of 11 kept.
   const csg::Selection difference{{{csg::Keep::Outside}, {csg::Keep::Inside, true}}};
   const csg::Recipe recipe{true, 11, {difference}};
+  const ProcessCpuTime cpu(state);
   for (auto _ : state) {
     if (csg::combine(first, second, recipe).meshes.empty()) state.SkipWithError("no result");
   }

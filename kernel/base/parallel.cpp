@@ -1,17 +1,18 @@
 #include "kernel/base/parallel.h"
 
 #if defined(__linux__)
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -32,20 +33,29 @@ int usableCores() {
 
 // Waking a sleeping thread takes from tens of microseconds to more than a hundred on a busy or
 // virtual machine, often longer than a loop's blocks: a loop's last helpers came too late to take
-// any. Threads that are done wait this long, awake, for the next loop first, and a caller that is
-// done waits as long for its helpers to finish, before either sleeps.
+// any. So a thread that is done with a loop looks this long for the next one before it sleeps, and
+// a caller that is done with its blocks waits as long for its helpers to finish theirs.
 constexpr auto kAwake = std::chrono::microseconds(200);
 
-// Asks `done()` until it holds or the time is up. Between the questions the core goes to any other
-// thread that is ready to run: a process that shares the cores, or a helper of this loop that
-// another thread holds up, is not kept waiting by threads that have nothing to do.
+// Giving the core away returns at once where no other thread waits for it. Longer, and another one
+// did: a process that shares the cores, or a helper of a loop that the waiting one would hold up.
+// Waiting awake then takes the core from that work, and the scheduler counts the time spent
+// against the waiting thread, so that it would come late to the next loop that it is woken for.
+constexpr auto kGaveWay = std::chrono::microseconds(20);
+
+// Asks `done()` until it holds, the time is up or another thread wants the core, which gets it
+// between the questions. Whether it held.
 template <class Done>
-void awaitAwake(Done done) {
-  const auto until = std::chrono::steady_clock::now() + kAwake;
-  for (int polls = 0; !done(); ++polls) {
-    if (polls % 8 == 7 && std::chrono::steady_clock::now() > until) return;
+bool awaitAwake(Done done) {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + kAwake;
+  while (!done()) {
+    const auto asked = Clock::now();
     std::this_thread::yield();
+    const auto back = Clock::now();
+    if (back > until || back - asked > kGaveWay) return done();
   }
+  return true;
 }
 
 int threadsFor(int blocks) { return insideParallelLoop ? 1 : std::min(blocks, parallelCores()); }
@@ -88,11 +98,36 @@ struct Loop {
   }
 };
 
+// Sleeps while `word` holds `seen`; may return sooner.
+void sleepWhile(std::atomic<std::uint32_t>& word, std::uint32_t seen) {
+#if defined(__linux__)
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+          nullptr, 0);
+#else
+  word.wait(seen);
+#endif
+}
+
+// Wakes up to `count` threads that sleep on `word`.
+void wake(std::atomic<std::uint32_t>& word, int count) {
+#if defined(__linux__)
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr,
+          nullptr, 0);
+#else
+  (void)count;
+  word.notify_all();
+#endif
+}
+
 /// Threads that wait for loops, so that a loop does not pay for starting threads, which costs
 /// tens of microseconds each. One loop at a time in a pool; there are a few, since callers on
 /// other threads run loops at the same time (a boolean prepares its two operands side by side):
 /// a loop goes to the first pool that is free, and one that finds them all taken starts threads
 /// of its own.
+///
+/// A helper counts itself in `m_helping` before it takes a seat of the loop, and the caller closes
+/// the seats before it waits for `m_helping` to fall to nought: so no helper reaches a loop that
+/// its caller has left.
 class Pool {
  public:
   static constexpr int kPools = 4;
@@ -113,71 +148,63 @@ class Pool {
   /// Runs the loop on the calling thread and up to `helpers` others; false, with nothing done,
   /// while another loop has the pool.
   bool run(Loop& loop, int helpers) {
-    int asleep = 0;
-    {
-      const std::scoped_lock lock(m_mutex);
-      if (m_loop) return false;
-      while (static_cast<int>(m_threads.size()) < helpers) {
-        try {
-          m_threads.emplace_back([this](const std::stop_token& stop) { serve(stop); });
-        } catch (const std::system_error&) {
-          break;  // the threads that did start take the share of those that could not
-        }
+    if (m_taken.exchange(true, std::memory_order_acquire)) return false;
+    while (m_threads < helpers) {
+      try {
+        std::thread([this] { serve(); }).detach();
+        ++m_threads;
+      } catch (const std::system_error&) {
+        break;  // the threads that did start take the share of those that could not
       }
-      m_loop = &loop;
-      m_wanted = helpers;
-      m_loops.fetch_add(1, std::memory_order_release);
-      asleep = std::min(helpers, m_asleep);
     }
-    for (int i = 0; i < asleep; ++i) m_wake.notify_one();
+    helpers = std::min(helpers, m_threads);
+    m_loop = &loop;
+    m_seats.store(helpers);
+    m_loops.fetch_add(1);
+    if (const int asleep = static_cast<int>(m_asleep.load()); asleep > 0) {
+      wake(m_loops, std::min(helpers, asleep));
+    }
     loop.work();
-    {
-      const std::scoped_lock lock(m_mutex);
-      m_wanted = 0;
+    m_seats.store(0);
+    if (!awaitAwake([this] { return m_helping.load() == 0; })) {
+      m_callerAsleep.store(true);
+      for (std::uint32_t helping; (helping = m_helping.load()) != 0;)
+        sleepWhile(m_helping, helping);
+      m_callerAsleep.store(false);
     }
-    awaitAwake([this] { return m_helping.load(std::memory_order_acquire) == 0; });
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_helping == 0; });
     m_loop = nullptr;
+    m_taken.store(false, std::memory_order_release);
     return true;
   }
 
  private:
   Pool() = default;
 
-  void serve(const std::stop_token& stop) {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-      if (m_wanted == 0) {
-        const std::uint64_t last = m_loops.load(std::memory_order_relaxed);
-        lock.unlock();
-        awaitAwake([&] { return m_loops.load(std::memory_order_acquire) != last; });
-        lock.lock();
+  [[noreturn]] void serve() {
+    for (std::uint32_t seen = 0;;) {
+      if (!awaitAwake([&] { return m_loops.load(std::memory_order_relaxed) != seen; })) {
+        m_asleep.fetch_add(1);
+        if (m_loops.load() == seen) sleepWhile(m_loops, seen);
+        m_asleep.fetch_sub(1);
+        if (m_loops.load() == seen) continue;
       }
-      ++m_asleep;
-      const bool wanted = m_wake.wait(lock, stop, [this] { return m_wanted > 0; });
-      --m_asleep;
-      if (!wanted) return;
-      --m_wanted;
-      ++m_helping;
-      Loop& loop = *m_loop;
-      lock.unlock();
-      loop.work();
-      lock.lock();
-      if (--m_helping == 0) m_done.notify_all();
+      seen = m_loops.load();
+      m_helping.fetch_add(1);
+      int seats = m_seats.load();
+      while (seats > 0 && !m_seats.compare_exchange_weak(seats, seats - 1)) continue;
+      if (seats > 0) m_loop->work();
+      if (m_helping.fetch_sub(1) == 1 && m_callerAsleep.load()) wake(m_helping, 1);
     }
   }
 
-  std::mutex m_mutex;
-  std::condition_variable_any m_wake;
-  std::condition_variable_any m_done;
+  std::atomic<bool> m_taken = false;  ///< A caller runs a loop here.
+  int m_threads = 0;                  ///< Started; changed by the caller that has the pool.
   Loop* m_loop = nullptr;
-  int m_wanted = 0;                        ///< Threads that may still join the loop.
-  int m_asleep = 0;                        ///< Threads that wait for a loop on `m_wake`.
-  std::atomic<int> m_helping = 0;          ///< Threads inside the loop; changed under the lock.
-  std::atomic<std::uint64_t> m_loops = 0;  ///< Loops begun, for the threads awake to see.
-  // Last, so that the threads stop before what they wait on goes.
-  std::vector<std::jthread> m_threads;
+  std::atomic<int> m_seats = 0;              ///< Helpers that may still join the loop.
+  std::atomic<std::uint32_t> m_loops = 0;    ///< Loops begun, which the helpers wait on.
+  std::atomic<std::uint32_t> m_asleep = 0;   ///< Helpers that sleep on `m_loops` or go to.
+  std::atomic<std::uint32_t> m_helping = 0;  ///< Helpers inside a loop or at its seats.
+  std::atomic<bool> m_callerAsleep = false;
 };
 
 }  // namespace
@@ -185,6 +212,16 @@ class Pool {
 int parallelCores() {
   static const int cores = usableCores();
   return cores;
+}
+
+// Items that a loop visits one by one do not depend on where its blocks end. Fewer than a block
+// a core, the blocks are cut down to an even share of each core, though no finer than a part of
+// the grain, so that cheap items are not handed out one by one.
+int itemsPerBlock(int count, int grain) {
+  grain = std::max(grain, 1);
+  const int cores = parallelCores();
+  if (cores == 1 || insideParallelLoop || count <= 0) return grain;
+  return std::clamp((count - 1) / cores + 1, std::max(grain / 8, 1), grain);
 }
 
 void parallelForBlocks(int count, int grain, const std::function<void(int, int)>& body) {

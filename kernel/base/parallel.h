@@ -26,11 +26,15 @@ int parallelCores();
 void parallelForBlocksBeside(const std::function<void()>& job, int count, int grain,
                              const std::function<void(int begin, int end)>& body);
 
+/// How many items of a loop of `count` a block of `parallelFor` takes: `grain`, or fewer where the
+/// loop would otherwise leave cores idle.
+int itemsPerBlock(int count, int grain);
+
 /// Calls `body(i)` for every i in [0, count), `grain` at a time. Starting threads costs tens of
 /// microseconds: the default suits cheap bodies; pass 1 for a few heavy jobs.
 template <class Body>
 void parallelFor(int count, Body&& body, int grain = 1024) {
-  parallelForBlocks(count, grain, [&body](int begin, int end) {
+  parallelForBlocks(count, itemsPerBlock(count, grain), [&body](int begin, int end) {
     for (int i = begin; i < end; ++i) body(i);
   });
 }

@@ -271,8 +271,8 @@ TEST(TwisterNumbers, AreTheStandardEnginesNumbers) {
   }
 }
 
-// Each block sleeps, so that every thread that is free takes some.
-bool blocksAreSharedBetweenThreads() {
+// Each item sleeps, so that every thread that is free takes some.
+bool blocksAreSharedBetweenThreads(int grain = 1) {
   std::mutex mutex;
   std::set<std::thread::id> threads;
   std::vector<int> visits(32);
@@ -284,7 +284,7 @@ bool blocksAreSharedBetweenThreads() {
         ++visits[i];
         threads.insert(std::this_thread::get_id());
       },
-      1);
+      grain);
   return std::ranges::all_of(visits, [](int count) { return count == 1; }) &&
          (parallelCores() < 2 || threads.size() > 1);
 }
@@ -306,6 +306,11 @@ TEST(ParallelLoopDeathTest, ALoopStillRunsOnSeveralThreadsWhileTheProgramEnds) {
       },
       testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A grain that suits a large loop would leave the cores of a small one idle.
+TEST(ParallelLoop, ALoopOfFewerItemsThanItsGrainIsSharedBetweenThreads) {
+  EXPECT_TRUE(blocksAreSharedBetweenThreads(32));
 }
 
 TEST(ParallelLoop, LoopsFromSeveralThreadsAtOnceVisitEachIndexOnce) {
