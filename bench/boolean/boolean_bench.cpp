@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
+#include "bench/process_cpu_time.h"
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/combine.h"
 #include "kernel/boolean/engine/conversion.h"
@@ -21,29 +20,6 @@ void report(benchmark::State& state, const CFlatMesh& a) {
   state.counters["triangles"] = a.getNumberOfPolygons();
   state.counters["cores"] = parallelCores();
 }
-
-/// The CPU time of all the process's threads, system time included: a thread that waits awake for
-/// work spends it too.
-double processSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto inSeconds = [](const timeval& time) { return time.tv_sec + time.tv_usec * 1e-6; };
-  return inSeconds(usage.ru_utime) + inSeconds(usage.ru_stime);
-}
-
-/// Counts `cpuMs`, the process's CPU time an iteration, over the rounds that it is alive.
-class ProcessCpuTime {
- public:
-  explicit ProcessCpuTime(benchmark::State& state) : m_state(state), m_start(processSeconds()) {}
-  ~ProcessCpuTime() {
-    m_state.counters["cpuMs"] =
-        benchmark::Counter(1000 * (processSeconds() - m_start), benchmark::Counter::kAvgIterations);
-  }
-
- private:
-  benchmark::State& m_state;
-  double m_start;
-};
 
 // From the caller's meshes to the result, as the template's design asks for it.
 void sphereMinusShiftedCopy(benchmark::State& state) {

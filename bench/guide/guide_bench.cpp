@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include "bench/process_cpu_time.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
 #include "kernel/base/transformation.h"
@@ -21,6 +22,7 @@ double peakMegabytes() {
 std::size_t computeEachRound(benchmark::State& state, const GuideSnapshot& design) {
   GuideObserver quiet;
   std::size_t warnings = 0;
+  const ProcessCpuTime cpu(state);
   for (auto _ : state) {
     const GuideResult result = computeGuideMesh(design, quiet);
     if (!result.ok()) state.SkipWithError(result.message.toStdString().c_str());

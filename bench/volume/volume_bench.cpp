@@ -3,12 +3,11 @@
 #include <itkGDCMSeriesFileNames.h>
 #include <itkImageSeriesReader.h>
 
-#include <sys/resource.h>
-
 #include <fstream>
 #include <numbers>
 #include <random>
 
+#include "bench/process_cpu_time.h"
 #include "kernel/archive/archive_storage.h"
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
@@ -88,28 +87,6 @@ double statusKibibytes(std::string_view key) {
   while (status >> word && word != key) continue;
   return status >> word ? std::stod(word) : 0;
 }
-
-/// The CPU time of all the process's threads so far, system time included, which the readers are
-/// compared by: time on other threads is time that the user's other work does not get.
-double processSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto inSeconds = [](const timeval& time) { return time.tv_sec + time.tv_usec * 1e-6; };
-  return inSeconds(usage.ru_utime) + inSeconds(usage.ru_stime);
-}
-
-class ProcessCpuTime {
- public:
-  explicit ProcessCpuTime(benchmark::State& state) : m_state(state), m_start(processSeconds()) {}
-  ~ProcessCpuTime() {
-    m_state.counters["cpuMs"] =
-        benchmark::Counter(1000 * (processSeconds() - m_start), benchmark::Counter::kAvgIterations);
-  }
-
- private:
-  benchmark::State& m_state;
-  double m_start;
-};
 
 void readWithItk(const std::string& dicom) {
   const auto names = itk::GDCMSeriesFileNames::New();
