@@ -4,8 +4,6 @@
 #include <vtkCamera.h>
 #include <vtkImageData.h>
 #include <vtkMapper.h>
-#include <vtkPlane.h>
-#include <vtkPlaneCollection.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
@@ -18,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "anatomy/arch_sight.h"
 #include "anatomy/jaw_split.h"
@@ -26,6 +25,7 @@
 #include "casefile/objects/user_data.h"
 #include "kernel/base/log.h"
 #include "mainwindow/help/help_presenter.h"
+#include "mainwindow/other_jaw_cut.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "planning/alignment/other_jaw.h"
 #include "planning/alignment/scan_alignment.h"
@@ -261,10 +261,11 @@ void PointMatching::lookAtTheJaw() {
 }
 
 // The other jaw's teeth would stand between the view and the case's, which are picked: from above
-// the lower jaw, the upper teeth hide it. The cut lies half a millimetre beyond where the rows
-// meet, into the other jaw; a cusp of the case's jaw that reaches past it is picked on the cut.
+// the lower jaw, the upper teeth hide it. The cut lies half a millimetre beyond the layer where the
+// rows meet, into the other jaw, or where they interlock, along the surface that parts them; a
+// cusp of the case's jaw that reaches past it is picked on the cut.
 void PointMatching::findTheOtherJaw() {
-  m_otherJawCut = nullptr;
+  m_otherJawCut.reset();
   m_caseTeeth = {};
   const bool upper = m_doc.session().currentJaw() == kUpperJaw;
   const double side = upper ? -1 : 1;
@@ -275,12 +276,15 @@ void PointMatching::findTheOtherJaw() {
     return;
   }
   m_caseTeeth = upper ? split->upperTeeth : split->lowerTeeth;
-  const doFitMesh::OtherJaw other = otherJawOf(*split, upper);
-  m_otherJawCut = vtkSmartPointer<vtkPlane>::New();
-  m_otherJawCut->SetOrigin(other.origin.data());
-  // The bone view keeps what lies against the normal.
-  m_otherJawCut->SetNormal((-other.normal).data());
-  logfile::diagnostics() << "point matching: the jaws meet at z=" << split->z << '\n';
+  doFitMesh::OtherJaw other = otherJawOf(*split, upper);
+  // Where a column holds one row's crowns alone, the surface keeps just clear of them, and the
+  // bone surface shows a crown a little outside its enamel: a cut beyond the surface would leave
+  // the other row's enamel caps standing.
+  if (split->surface) other.surface = split->surface;
+  m_otherJawCut = std::make_unique<OtherJawCut>(std::move(other));
+  logfile::diagnostics() << "point matching: the jaws meet "
+                         << (split->surface ? "on a surface about z=" : "at z=") << split->z
+                         << '\n';
   if (!std::exchange(m_hookedToBone, true)) {
     // The surface is calculated after the matching began, and anew when its settings change.
     m_doc.volumeRendering().surface().onCalculated.add(
@@ -310,17 +314,11 @@ void PointMatching::cutTheOtherJaw() {
   if (!isMatchingScan() || !m_otherJawCut) return;
   vtkActor* bone = m_doc.volumeRendering().surface().getSurfaceActor();
   vtkMapper* mapper = bone ? bone->GetMapper() : nullptr;
-  if (!mapper) return;
-  if (m_cutMapper && m_cutMapper != mapper) uncutTheOtherJaw();
-  vtkPlaneCollection* planes = mapper->GetClippingPlanes();
-  if (!planes || !planes->IsItemPresent(m_otherJawCut)) mapper->AddClippingPlane(m_otherJawCut);
-  m_cutMapper = mapper;
+  // The surface is made from the CT at the view's resolution, and so is its cut.
+  vtkImageData* voxels = m_doc.volumeRendering().shownVoxels();
+  if (!mapper || !voxels) return;
+  m_otherJawCut->apply(*mapper, *voxels, m_doc.session().options().m_nVolumeViewBoneLevel);
   m_doc.ui().request(Refresh::Render3D);
-}
-
-void PointMatching::uncutTheOtherJaw() {
-  if (m_cutMapper && m_otherJawCut) m_cutMapper->RemoveClippingPlane(m_otherJawCut);
-  m_cutMapper = nullptr;
 }
 
 bool PointMatching::canHandleMeshPick() const {
@@ -407,7 +405,7 @@ bool PointMatching::pickInVolumeView(const QPoint& pixel) {
   const QWidget* widget = volumeWidget();
   const double scale = widget->devicePixelRatioF();
   const double x = pixel.x() * scale, y = (widget->height() - 1 - pixel.y()) * scale;
-  if (m_cutMapper) return pickInCutJaw(x, y);
+  if (m_otherJawCut && m_otherJawCut->isApplied()) return pickInCutJaw(x, y);
   m_volumePickTaken = false;
   m_volumeFrame.pickOnVolume(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
   return m_volumePickTaken;
@@ -439,26 +437,20 @@ bool PointMatching::pickInCutJaw(double x, double y) {
   const double length = distanceBetween(nearest, farthest);
   if (length <= 0) return false;
   const Vec3d along = (farthest - nearest) / length;
-  const Point3d origin(m_otherJawCut->GetOrigin());
-  const Vec3d kept(m_otherJawCut->GetNormal());
-  // The stretch of the line on the case's side of the cut.
-  const double side = dot(nearest - origin, kept), towards = dot(along, kept);
-  double enter = 0, leave = length;
-  if (side < 0) {
-    if (towards <= 0) return false;
-    enter = -side / towards;
-  } else if (towards < 0) {
-    leave = std::min(leave, side / -towards);
+  // The stretches of the line on the case's side of the cut, which a surface between interlocking
+  // rows may leave and enter again.
+  const double level = m_doc.session().options().m_nVolumeViewBoneLevel;
+  for (const auto& [enter, leave] : m_otherJawCut->keptStretches(nearest, along, length)) {
+    const auto hit = firstReaching(*volume->getImageData(), nearest + along * enter, along, level,
+                                   leave - enter);
+    if (!hit) continue;
+    const CPointOnMesh::Vec position{hit->point[0], hit->point[1], hit->point[2]};
+    const CPointOnMesh::Vec normal{hit->normal[0], hit->normal[1], hit->normal[2]};
+    m_volumePickTaken = false;
+    DoVolumePicked(CPointOnMesh(&position, &normal, m_volumeFrame.getVolumePointActor(), nullptr));
+    return m_volumePickTaken;
   }
-  if (enter >= leave) return false;
-  const auto hit = firstReaching(*volume->getImageData(), nearest + along * enter, along,
-                                 m_doc.session().options().m_nVolumeViewBoneLevel, leave - enter);
-  if (!hit) return false;
-  const CPointOnMesh::Vec position{hit->point[0], hit->point[1], hit->point[2]};
-  const CPointOnMesh::Vec normal{hit->normal[0], hit->normal[1], hit->normal[2]};
-  m_volumePickTaken = false;
-  DoVolumePicked(CPointOnMesh(&position, &normal, m_volumeFrame.getVolumePointActor(), nullptr));
-  return m_volumePickTaken;
+  return false;
 }
 
 bool PointMatching::eventFilter(QObject* watched, QEvent* event) {
@@ -542,8 +534,7 @@ void PointMatching::setBackViews() {
   // matching began with it; files are viewed over the step's own history, which stays.
   if (isMatchingScan()) m_doc.workflow().getUndoStack().clear();
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
-  uncutTheOtherJaw();
-  m_otherJawCut = nullptr;
+  m_otherJawCut.reset();
   m_caseTeeth = {};
   if (isMatchingScan()) m_doc.volumeRendering().setViewState(m_boneView);
   // The 3-D view is given back as the user had it.

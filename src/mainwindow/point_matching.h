@@ -1,7 +1,6 @@
 #pragma once
 
 #include <vtkSmartPointer.h>
-#include <vtkWeakPointer.h>
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +16,7 @@
 
 class CPointOnMesh;
 class MeshMarkerSet;
+class OtherJawCut;
 class CTarveluneDoc;
 class HelpPresenter;
 class oxaPolyData;
@@ -24,8 +24,6 @@ class QWidget;
 class TLVTKView;
 class vtkActor;
 class vtkCamera;
-class vtkMapper;
-class vtkPlane;
 class vtkPolyData;
 class vtkView_1;
 
@@ -97,7 +95,6 @@ class PointMatching : public QObject {
   /// Where no split is found, `m_sight` looks from where most of the arch shows.
   void lookWhereTheCrownsShow();
   void cutTheOtherJaw();
-  void uncutTheOtherJaw();
   /// At a point of the render window, in its pixels from the bottom left.
   bool pickInCutJaw(double x, double y);
   QWidget* volumeWidget() const;
@@ -122,8 +119,7 @@ class PointMatching : public QObject {
   /// The 3-D view's camera from before the matching, which looks at the jaw.
   vtkSmartPointer<vtkCamera> m_cameraBefore;
   /// Keeps the case's jaw of the bone surface, while a scan is matched in a CT of both jaws.
-  vtkSmartPointer<vtkPlane> m_otherJawCut;
-  vtkWeakPointer<vtkMapper> m_cutMapper;
+  std::unique_ptr<OtherJawCut> m_otherJawCut;
   /// The case's teeth in such a CT.
   Box3d m_caseTeeth;
   /// Whence the 3-D view and the scan's view look at the teeth.

@@ -3,8 +3,12 @@
 #include <QVTKInteractor.h>
 #include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkCellArray.h>
+#include <vtkClipPolyData.h>
+#include <vtkIdList.h>
 #include <vtkImageData.h>
 #include <vtkMapper.h>
+#include <vtkPlane.h>
 #include <vtkPlaneCollection.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
@@ -152,11 +156,31 @@ class Matching : public WindowTest {
              left + down + (left - front) * 0.1);
   }
 
-  // The planes that cut the bone surface of the matching.
+  // The cuts of the bone surface of the matching: the planes that clip it, and a cut copy of the
+  // surface in its place.
   int cutsOfTheBone() {
-    vtkActor* bone = doc.volumeRendering().surface().getSurfaceActor();
-    vtkPlaneCollection* planes = bone ? bone->GetMapper()->GetClippingPlanes() : nullptr;
-    return planes ? planes->GetNumberOfItems() : 0;
+    const BoneSurface& surface = doc.volumeRendering().surface();
+    vtkActor* bone = surface.getSurfaceActor();
+    if (!bone) return 0;
+    vtkPlaneCollection* planes = bone->GetMapper()->GetClippingPlanes();
+    return (planes ? planes->GetNumberOfItems() : 0) +
+           (bone->GetMapper()->GetInputDataObject(0, 0) != surface.getSurfacePolyData());
+  }
+
+  // The bone surface as the 3-D view shows it, cut by the planes of its mapper.
+  vtkSmartPointer<vtkPolyData> boneAsShown() {
+    vtkMapper* mapper = doc.volumeRendering().surface().getSurfaceActor()->GetMapper();
+    vtkSmartPointer<vtkPolyData> shown =
+        vtkPolyData::SafeDownCast(mapper->GetInputDataObject(0, 0));
+    vtkPlaneCollection* planes = mapper->GetClippingPlanes();
+    for (int i = 0; planes && i < planes->GetNumberOfItems(); ++i) {
+      vtkNew<vtkClipPolyData> clip;
+      clip->SetInputData(shown);
+      clip->SetClipFunction(planes->GetItem(i));
+      clip->Update();
+      shown = clip->GetOutput();
+    }
+    return shown;
   }
 
   void press(QWidget* widget, const QPoint& pixel, Qt::KeyboardModifiers held = Qt::NoModifier) {
@@ -1205,6 +1229,91 @@ TEST_P(MatchingViewSidesInterlocking, TheCasesCrownsShow) {
                                       (upper ? "-upper.png" : "-lower.png"));
     matching.setBackViews();
     settle();
+  }
+}
+
+// In each column of `grid`, the first point of `surface` that a line along z meets from above,
+// or from below; infinite where it meets none.
+std::vector<double> seenAlongZ(vtkPolyData& surface, const phantom::Truth::Parting& grid,
+                               bool fromBelow) {
+  const auto [columns, rows] = grid.size;
+  std::vector<double> seen(static_cast<std::size_t>(columns) * rows,
+                           fromBelow ? INFINITY : -INFINITY);
+  const auto span = [&](double low, double high, double from, int count) {
+    return std::pair(std::max(0, static_cast<int>(std::ceil((low - from) / grid.step))),
+                     std::min(count - 1, static_cast<int>(std::floor((high - from) / grid.step))));
+  };
+  vtkNew<vtkIdList> corners;
+  vtkCellArray* triangles = surface.GetPolys();
+  for (triangles->InitTraversal(); triangles->GetNextCell(corners);) {
+    if (corners->GetNumberOfIds() != 3) continue;
+    Point3d p[3];
+    for (int c = 0; c < 3; ++c) surface.GetPoint(corners->GetId(c), p[c].data());
+    const double area =
+        (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+    if (std::abs(area) < 1e-12) continue;
+    const auto [i0, i1] = span(std::min({p[0][0], p[1][0], p[2][0]}),
+                               std::max({p[0][0], p[1][0], p[2][0]}), grid.x, columns);
+    const auto [j0, j1] = span(std::min({p[0][1], p[1][1], p[2][1]}),
+                               std::max({p[0][1], p[1][1], p[2][1]}), grid.y, rows);
+    for (int j = j0; j <= j1; ++j) {
+      for (int i = i0; i <= i1; ++i) {
+        const double x = grid.x + i * grid.step, y = grid.y + j * grid.step;
+        const auto weight = [&](const Point3d& a, const Point3d& b) {
+          return ((b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])) / area;
+        };
+        const double w0 = weight(p[1], p[2]), w1 = weight(p[2], p[0]), w2 = weight(p[0], p[1]);
+        if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+        const double z = w0 * p[0][2] + w1 * p[1][2] + w2 * p[2][2];
+        double& first = seen[static_cast<std::size_t>(j) * columns + i];
+        first = fromBelow ? std::min(first, z) : std::max(first, z);
+      }
+    }
+  }
+  return seen;
+}
+
+// Seen straight along z from the case's side, as the matching looks where it cuts: in each column
+// of the truth, the case's row's biting surface shows, not the other row's nor a cut through the
+// case's cusps. A cut at the split's plane took the lower molars' cusps away and left the upper
+// incisors' edges standing in front of the lower crowns.
+TEST_P(MatchingViewSidesInterlocking, TheViewCutsTheOtherJawAwayWhereTheRowsPart) {
+  const double overbite = GetParam();
+  const phantom::Truth::Parting& parting = phantom::biteTruth(overbite).parting;
+  for (const int jaw : {kLowerJaw, kUpperJaw}) {
+    const bool upper = jaw == kUpperJaw;
+    SCOPED_TRACE(upper ? "upper jaw" : "lower jaw");
+    doc.session().setCurrentJaw(jaw);
+    drawArchOnTeeth(jaw, phantom::biteTruth(overbite).teeth);
+    doc.selection().setObjectVisible(upper ? scan : upperScan, false);
+    ASSERT_TRUE(findCaseJawSplit(doc));
+    PointMatching& matching = startMatching();
+    ASSERT_TRUE(matching.isMatchingScan());
+    const std::vector<double> seen = seenAlongZ(*boneAsShown(), parting, upper);
+    // The bone surface lies a little outside the enamel, at the bone's lower level.
+    constexpr double kOnCrown = 0.75;
+    int own = 0, ownShown = 0, other = 0, otherShown = 0;
+    for (std::size_t c = 0; c < seen.size(); ++c) {
+      const double ownRow = upper ? parting.upperBottom[c] : parting.lowerTop[c];
+      const double otherRow = upper ? parting.lowerTop[c] : parting.upperBottom[c];
+      if (!std::isnan(ownRow)) {
+        ++own;
+        ownShown += std::abs(seen[c] - ownRow) < kOnCrown;
+      }
+      // Where the rows touch, which one shows cannot be told.
+      if (!std::isnan(otherRow) && !(std::abs(otherRow - ownRow) < 2 * kOnCrown)) {
+        ++other;
+        otherShown += std::abs(seen[c] - otherRow) < kOnCrown;
+      }
+    }
+    std::cerr << "overbite " << overbite << (upper ? ", upper" : ", lower")
+              << ": the case's crowns show in " << ownShown << " of " << own
+              << " columns, the other row's in " << otherShown << " of " << other << '\n';
+    EXPECT_GT(ownShown, 0.75 * own);
+    EXPECT_LT(otherShown, 0.1 * other);
+    matching.setBackViews();
+    settle();
+    EXPECT_EQ(cutsOfTheBone(), 0);
   }
 }
 

@@ -172,6 +172,11 @@ int VolumeRendering::maxResolution() const {
   return volume ? volume->getViewReduction(mebibytes) : 100;
 }
 
+vtkImageData* VolumeRendering::shownVoxels() const {
+  oxaVolumeData* volume = shownVolume();
+  return volume && volume->getImageData() ? &reducedVoxels(*volume) : nullptr;
+}
+
 // The stage runs again only when the voxels or the factor have changed.
 vtkImageData& VolumeRendering::reducedVoxels(oxaVolumeData& volume) const {
   const int wanted = std::clamp(m_doc.session().options().m_nVolumeViewReduction, 5, 100);

@@ -36,6 +36,9 @@ class VolumeRendering : public QObject, public IViewedVolume {
   /// Null unless the volume is set up.
   vtkVolumeMapper* getVolumeMapper() const;
   BoneSurface& surface() const { return *m_surface; }
+  /// The voxels that the volume and the bone surface are made from, at the view's resolution; null
+  /// without a volume.
+  vtkImageData* shownVoxels() const;
   PicturePlanes& pictures() const { return *m_pictures; }
 
   BoneView getViewState() const { return m_state; }

@@ -1,0 +1,251 @@
+#include "mainwindow/other_jaw_cut.h"
+
+#include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
+#include <vtkClipPolyData.h>
+#include <vtkDoubleArray.h>
+#include <vtkMapper.h>
+#include <vtkPlane.h>
+#include <vtkPlaneCollection.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "volume/voxels.h"
+
+namespace {
+
+constexpr const char* kSideArray = "side of the other jaw";
+
+// Along a line, a surface between the jaws is looked for this finely; its crossings are then
+// found to within a thousandth of a millimetre.
+constexpr double kLineStep = 0.2;
+constexpr double kCrossingPrecision = 1e-3;
+
+// How far the surface may be moved out of what shows at the level, and how far beyond its edge.
+constexpr double kClearingReach = 1.0;
+constexpr double kClearance = 0.5;
+constexpr double kClearingStep = 0.05;
+
+// Trilinear; below every level beyond the voxels' centres.
+class Voxels {
+ public:
+  explicit Voxels(vtkImageData& ct) : m_grid(gridOf(ct)), m_voxels(voxelsOf(ct)) {}
+
+  double at(const Point3d& point) const {
+    std::array<int, 3> base{};
+    std::array<double, 3> fraction{};
+    for (int axis = 0; axis < 3; ++axis) {
+      const double at = (point[axis] - m_grid.origin[axis]) / m_grid.spacing[axis];
+      if (!(at >= 0 && at <= m_grid.size[axis] - 1)) return -1e9;
+      base[axis] = std::min(static_cast<int>(at), std::max(0, m_grid.size[axis] - 2));
+      fraction[axis] = at - base[axis];
+    }
+    double value = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+      double weight = 1;
+      std::size_t index = 0, stride = 1;
+      for (int axis = 0; axis < 3; ++axis) {
+        const int step = (corner >> axis) & 1;
+        weight *= step ? fraction[axis] : 1 - fraction[axis];
+        index +=
+            static_cast<std::size_t>(std::min(base[axis] + step, m_grid.size[axis] - 1)) * stride;
+        stride *= static_cast<std::size_t>(m_grid.size[axis]);
+      }
+      if (weight > 0) value += weight * m_voxels[index];
+    }
+    return value;
+  }
+
+ private:
+  VoxelGrid m_grid;
+  std::span<const std::int16_t> m_voxels;
+};
+
+}  // namespace
+
+HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double level) {
+  const Voxels voxels(ct);
+  HeightField cleared = surface;
+  for (int j = 0; j < surface.rows; ++j) {
+    for (int i = 0; i < surface.columns; ++i) {
+      const double x = surface.x + i * surface.step, y = surface.y + j * surface.step;
+      const auto shows = [&](double z) { return voxels.at({x, y, z}) >= level; };
+      double& height = cleared.heights[static_cast<std::size_t>(j) * surface.columns + i];
+      if (!shows(height)) continue;
+      // The nearer edge, up or down.
+      const auto edge = [&](double direction) -> std::optional<double> {
+        for (double d = kClearingStep; d <= kClearingReach; d += kClearingStep)
+          if (!shows(height + direction * d)) return d;
+        return std::nullopt;
+      };
+      const auto up = edge(1), down = edge(-1);
+      if (!up && !down) continue;
+      const double direction = up && (!down || *up < *down) ? 1 : -1;
+      const double out = height + direction * (direction > 0 ? *up : *down);
+      // Into the run without it, up to its middle.
+      double beyond = 0;
+      while (beyond < 2 * kClearance && !shows(out + direction * (beyond + kClearingStep)))
+        beyond += kClearingStep;
+      height = out + direction * std::min(kClearance, beyond / 2);
+    }
+  }
+  return cleared;
+}
+
+vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData& ct, double level) {
+  const Voxels voxels(ct);
+  vtkNew<vtkPoints> points;
+  vtkNew<vtkDoubleArray> inside;
+  inside->SetName(kSideArray);
+  for (int j = 0; j < surface.rows; ++j) {
+    for (int i = 0; i < surface.columns; ++i) {
+      const double x = surface.x + i * surface.step, y = surface.y + j * surface.step;
+      const double z = surface.heights[static_cast<std::size_t>(j) * surface.columns + i];
+      points->InsertNextPoint(x, y, z);
+      inside->InsertNextValue(voxels.at({x, y, z}) - level);
+    }
+  }
+  vtkNew<vtkCellArray> triangles;
+  const auto corner = [&](int i, int j) { return vtkIdType(j) * surface.columns + i; };
+  for (int j = 0; j + 1 < surface.rows; ++j) {
+    for (int i = 0; i + 1 < surface.columns; ++i) {
+      const vtkIdType a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1),
+                      d = corner(i, j + 1);
+      const vtkIdType first[] = {a, b, c}, second[] = {a, c, d};
+      triangles->InsertNextCell(3, first);
+      triangles->InsertNextCell(3, second);
+    }
+  }
+  vtkNew<vtkPolyData> grid;
+  grid->SetPoints(points);
+  grid->SetPolys(triangles);
+  grid->GetPointData()->SetScalars(inside);
+  vtkNew<vtkClipPolyData> clip;
+  clip->SetInputData(grid);
+  clip->SetValue(0);
+  clip->Update();
+  vtkSmartPointer<vtkPolyData> face = clip->GetOutput();
+  face->GetPointData()->RemoveArray(kSideArray);
+  return face;
+}
+
+vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::OtherJaw& other) {
+  vtkNew<vtkPolyData> marked;
+  marked->ShallowCopy(&surface);
+  vtkNew<vtkDoubleArray> side;
+  side->SetName(kSideArray);
+  side->SetNumberOfValues(marked->GetNumberOfPoints());
+  for (vtkIdType i = 0; i < marked->GetNumberOfPoints(); ++i) {
+    double p[3];
+    marked->GetPoint(i, p);
+    side->SetValue(i, -other.beyond(Point3d(p[0], p[1], p[2])));
+  }
+  marked->GetPointData()->AddArray(side);
+  marked->GetPointData()->SetActiveScalars(kSideArray);
+  // What lies above the value is kept: the case's side.
+  vtkNew<vtkClipPolyData> clip;
+  clip->SetInputData(marked);
+  clip->SetValue(0);
+  clip->Update();
+  vtkSmartPointer<vtkPolyData> kept = clip->GetOutput();
+  kept->GetPointData()->RemoveArray(kSideArray);
+  return kept;
+}
+
+OtherJawCut::OtherJawCut(doFitMesh::OtherJaw other) : m_given(std::move(other)), m_other(m_given) {
+  if (m_other.surface) return;
+  m_plane = vtkSmartPointer<vtkPlane>::New();
+  m_plane->SetOrigin(m_other.origin.data());
+  // A clipping plane keeps what lies against the other jaw's normal.
+  m_plane->SetNormal((-m_other.normal).data());
+}
+
+OtherJawCut::~OtherJawCut() { remove(); }
+
+void OtherJawCut::apply(vtkMapper& mapper, vtkImageData& ct, double level) {
+  if (m_mapper && m_mapper != &mapper) remove();
+  if (m_given.surface && m_level != level) {
+    remove();
+    m_other.surface = clearOfLevel(*m_given.surface, ct, level);
+    m_level = level;
+  }
+  if (m_plane) {
+    vtkPlaneCollection* planes = mapper.GetClippingPlanes();
+    if (!planes || !planes->IsItemPresent(m_plane)) mapper.AddClippingPlane(m_plane);
+    m_mapper = &mapper;
+    return;
+  }
+  auto* shown = vtkPolyData::SafeDownCast(mapper.GetInputDataObject(0, 0));
+  if (!shown || (m_mapper == &mapper && shown == m_cut)) return;
+  m_whole = shown;
+  // The cut is closed where it passes through what the bone surface shows: a crown cut where the
+  // rows touch shows its face, not its inside.
+  vtkNew<vtkAppendPolyData> closed;
+  closed->AddInputData(keptSideOf(*shown, m_other));
+  closed->AddInputData(cutFaceOf(*m_other.surface, ct, level));
+  closed->Update();
+  m_cut = closed->GetOutput();
+  mapper.SetInputDataObject(0, m_cut);
+  m_mapper = &mapper;
+}
+
+void OtherJawCut::remove() {
+  if (m_mapper) {
+    if (m_plane) m_mapper->RemoveClippingPlane(m_plane);
+    if (m_cut && m_mapper->GetInputDataObject(0, 0) == m_cut)
+      m_mapper->SetInputDataObject(0, m_whole);
+  }
+  m_mapper = nullptr;
+  m_whole = nullptr;
+  m_cut = nullptr;
+}
+
+std::vector<OtherJawCut::Stretch> OtherJawCut::keptStretches(const Point3d& from,
+                                                             const Vec3d& along,
+                                                             double length) const {
+  const auto kept = [&](double t) { return beyond(from + along * t) < 0; };
+  std::vector<Stretch> stretches;
+  if (!m_other.surface) {
+    // A plane is crossed once at most.
+    const double side = beyond(from), towards = dot(along, m_other.normal);
+    double enter = 0, leave = length;
+    if (side >= 0) {
+      if (towards >= 0) return {};
+      enter = side / -towards;
+    } else if (towards > 0) {
+      leave = std::min(leave, -side / towards);
+    }
+    if (enter < leave) stretches.push_back({enter, leave});
+    return stretches;
+  }
+  // Between two samples on either side, the crossing.
+  const auto crossing = [&](double low, double high) {
+    const bool atLow = kept(low);
+    while (high - low > kCrossingPrecision) {
+      const double middle = (low + high) / 2;
+      (kept(middle) == atLow ? low : high) = middle;
+    }
+    return (low + high) / 2;
+  };
+  bool inside = kept(0);
+  double enter = 0;
+  for (double t = 0; t < length;) {
+    const double next = std::min(length, t + kLineStep);
+    if (kept(next) != inside) {
+      const double at = crossing(t, next);
+      if (inside) stretches.push_back({enter, at});
+      enter = at;
+      inside = !inside;
+    }
+    t = next;
+  }
+  if (inside && enter < length) stretches.push_back({enter, length});
+  return stretches;
+}

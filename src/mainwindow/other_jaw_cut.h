@@ -1,0 +1,67 @@
+#pragma once
+
+#include <vtkSmartPointer.h>
+#include <vtkWeakPointer.h>
+
+#include <optional>
+#include <vector>
+
+#include "kernel/base/vertex.h"
+#include "registration/iso_level_fit.h"
+
+class vtkImageData;
+class vtkMapper;
+class vtkPlane;
+class vtkPolyData;
+
+/// The other jaw cut away from the bone surface of the 3-D view, a little beyond where the rows of
+/// teeth part: along the split's plane by a clipping plane of the surface's mapper, and where the
+/// rows interlock along the split's surface, by a cut copy of the surface that the mapper shows
+/// meanwhile. What the cut leaves is the case's side.
+class OtherJawCut {
+ public:
+  explicit OtherJawCut(doFitMesh::OtherJaw other);
+  ~OtherJawCut();
+  OtherJawCut(const OtherJawCut&) = delete;
+  OtherJawCut& operator=(const OtherJawCut&) = delete;
+
+  /// Cuts what `mapper` shows, the bone surface of `ct` at `level`, once: a mapper cut before is
+  /// given back whole, and a surface that the mapper was given since is cut anew. A cut along a
+  /// surface is first moved clear of what the CT shows at that level.
+  void apply(vtkMapper& mapper, vtkImageData& ct, double level);
+  /// Gives the mapper back whole.
+  void remove();
+  /// While a mapper is cut.
+  bool isApplied() const { return m_mapper; }
+
+  /// How far a point lies beyond the cut, into the other jaw; negative on the case's side.
+  double beyond(const Point3d& point) const { return m_other.beyond(point); }
+  /// The stretches of the line from `from` along the unit vector `along`, up to `length` mm, that
+  /// lie on the case's side, nearest first, as distances along it.
+  struct Stretch {
+    double enter, leave;
+  };
+  std::vector<Stretch> keptStretches(const Point3d& from, const Vec3d& along, double length) const;
+
+ private:
+  /// As given, and as cut, at `m_level`.
+  doFitMesh::OtherJaw m_given, m_other;
+  std::optional<double> m_level;
+  vtkSmartPointer<vtkPlane> m_plane;
+  vtkWeakPointer<vtkMapper> m_mapper;
+  /// Of a surface's cut: what the mapper showed, and what it shows instead.
+  vtkSmartPointer<vtkPolyData> m_whole, m_cut;
+};
+
+/// `surface` moved, column by column, out of what the CT shows at `level` where it passes through
+/// that within a millimetre of its edge: to the nearer side, and half a millimetre beyond where the
+/// run without it allows. A surface that keeps clear of the teeth as they show at a higher level
+/// would otherwise cut the caps of the crowns that the bone surface shows a little outside them.
+HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double level);
+
+/// Where `surface` passes through what the CT shows at `level`, as triangles over its columns.
+vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData& ct, double level);
+
+/// The part of `surface` on the case's side of `other`, cut through where it crosses it; its point
+/// data as they were.
+vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::OtherJaw& other);
