@@ -65,8 +65,22 @@ inline QRect buttonTextArea(const QAbstractButton& button) {
   return area.translated(button.pos());
 }
 
-/// Every pair of shown buttons of one parent whose texts stand side by side closer than a letter's
-/// width, so that the two read as one: "who: runs into whom".
+/// What a button draws of its own, its text and a radio or check button's indicator, in its
+/// parent's coordinates; empty as `buttonTextArea` is.
+inline QRect buttonDrawnArea(const QAbstractButton& button) {
+  const QRect text = buttonTextArea(button);
+  const bool radio = qobject_cast<const QRadioButton*>(&button);
+  if (text.isEmpty() || (!radio && !qobject_cast<const QCheckBox*>(&button))) return text;
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  const QRect indicator = button.style()->subElementRect(
+      radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, &button);
+  return text.united(indicator.translated(button.pos()));
+}
+
+/// Every pair of shown buttons of one parent where the text of one stands beside what the other
+/// draws, its text or its indicator, closer than a letter's width, so that the two read as one:
+/// "who: runs into whom".
 inline std::vector<std::string> crowdedButtons(QWidget& window,
                                                const std::vector<const QWidget*>& outOfUse = {}) {
   std::vector<std::string> found;
@@ -85,8 +99,9 @@ inline std::vector<std::string> crowdedButtons(QWidget& window,
       const QAbstractButton* b = buttons[j];
       if (a->parentWidget() != b->parentWidget()) continue;
       const QRect ta = buttonTextArea(*a), tb = buttonTextArea(*b);
+      const QRect da = buttonDrawnArea(*a), db = buttonDrawnArea(*b);
       if (ta.bottom() < tb.top() || tb.bottom() < ta.top()) continue;
-      const int gap = std::max(tb.left() - ta.right(), ta.left() - tb.right()) - 1;
+      const int gap = std::max(db.left() - ta.right(), da.left() - tb.right()) - 1;
       if (gap < a->fontMetrics().averageCharWidth())
         found.push_back(describeWidget(*a) + ": runs into " + describeWidget(*b));
     }

@@ -58,6 +58,8 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
 
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(4, 4, 4, 4);
+  // The frame's layout sets its parts flush, and would leave the radio buttons touching.
+  bar->setSpacing(fontMetrics().averageCharWidth());
   m_pickButton = new QRadioButton(translated("Pick point"), this);
   m_rotateButton = new QRadioButton(translated("Rotate object"), this);
   m_rotateButton->setChecked(true);
