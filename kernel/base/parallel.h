@@ -26,8 +26,9 @@ int parallelCores();
 void parallelForBlocksBeside(const std::function<void()>& job, int count, int grain,
                              const std::function<void(int begin, int end)>& body);
 
-/// How many items of a loop of `count` a block of `parallelFor` takes: `grain`, or fewer where the
-/// loop would otherwise leave cores idle.
+/// How many items of a loop of `count` a block takes: `grain`, or fewer where the loop would
+/// otherwise leave cores idle. The blocks then depend on the machine: for loops whose findings do
+/// not depend on where blocks end, such as those of `parallelFor` or of blocks joined in order.
 int itemsPerBlock(int count, int grain);
 
 /// Calls `body(i)` for every i in [0, count), `grain` at a time. Starting threads costs tens of

@@ -157,11 +157,12 @@ std::vector<Vec3f> growthSteps(const TriangleMesh& mesh) {
   // little. Turning for one face can undo another's, hence several rounds. A step changes with
   // the faces at its point alone, in their order.
   const int pointCount = static_cast<int>(steps.size());
-  std::vector<char> turnedAt(pointCount / kPointGrain + 1);
+  const int grain = itemsPerBlock(pointCount, kPointGrain);  // Any block's turn is a turn.
+  std::vector<char> turnedAt(pointCount / grain + 1);
   bool turned = true;
   for (int round = 0; turned && round < 4; ++round) {
     std::ranges::fill(turnedAt, 0);
-    parallelForBlocks(pointCount, kPointGrain, [&](int begin, int end) {
+    parallelForBlocks(pointCount, grain, [&](int begin, int end) {
       bool turnedHere = false;
       for (int point = begin; point < end; ++point) {
         Vec3f& step = steps[point];
@@ -178,7 +179,7 @@ std::vector<Vec3f> growthSteps(const TriangleMesh& mesh) {
           }
         }
       }
-      turnedAt[begin / kPointGrain] = turnedHere;
+      turnedAt[begin / grain] = turnedHere;
     });
     turned = std::ranges::any_of(turnedAt, [](char t) { return t != 0; });
   }

@@ -79,11 +79,12 @@ Scene::Scene(const Operand& a, const Operand& b, bool growB, int attempt) : m_op
 
 void Scene::placeOperand(int which, double growth, const Vec3d& shift,
                          const UnsetVector<std::uint64_t>& dice) {
-  constexpr int kGrain = 16384;
   const Operand& added = operand(which);
   const int firstPoint = m_firstPoint[which];
   const int pointCount = static_cast<int>(added.mesh.points.size());
-  std::vector<Box3d> blockBounds(pointCount / kGrain + 1);
+  // The blocks' bounds are joined whole: where they end changes nothing.
+  const int grain = itemsPerBlock(pointCount, 16384);
+  std::vector<Box3d> blockBounds(pointCount / grain + 1);
   const auto place = [&](int begin, int end) {
     auto rim = std::ranges::lower_bound(added.widening, begin, {}, &std::pair<int, Vec3f>::first);
     Box3d bounds;
@@ -102,9 +103,9 @@ void Scene::placeOperand(int which, double growth, const Vec3d& shift,
       m_places[firstPoint + point] = place;
       bounds.include(Point3d(place[0], place[1], place[2]));
     }
-    blockBounds[begin / kGrain] = bounds;
+    blockBounds[begin / grain] = bounds;
   };
-  parallelForBlocks(pointCount, kGrain, place);
+  parallelForBlocks(pointCount, grain, place);
   Box3d bounds;
   for (const Box3d& block : blockBounds) bounds.include(block);
   m_bounds[which] = bounds;
@@ -116,11 +117,11 @@ Box3f Scene::reach(int which) const {
 }
 
 std::vector<AABB_Tri> Scene::faceBoxes(int which, int near) const {
-  constexpr int kGrain = 16384;
   const Box3f bounds = reach(near);
   const int count = m_firstFace[which + 1] - m_firstFace[which];
-  std::vector<std::vector<AABB_Tri>> blocks(count / kGrain + 1);
-  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+  const int grain = itemsPerBlock(count, 16384);  // The blocks' lists are joined in order.
+  std::vector<std::vector<AABB_Tri>> blocks(count / grain + 1);
+  parallelForBlocks(count, grain, [&](int begin, int end) {
     std::vector<AABB_Tri> block;  // Moved in once: the blocks' own lists share cache lines.
     for (int index = begin; index < end; ++index) {
       AABB_Tri triangle{{}, m_firstFace[which] + index};
@@ -128,7 +129,7 @@ std::vector<AABB_Tri> Scene::faceBoxes(int which, int near) const {
       triangle.setFromTriangle(Point3f(p.data()), Point3f(q.data()), Point3f(r.data()));
       if (triangle.box.intersects(bounds)) block.push_back(triangle);
     }
-    blocks[begin / kGrain] = std::move(block);
+    blocks[begin / grain] = std::move(block);
   });
   return concatenate(blocks);
 }

@@ -181,8 +181,9 @@ void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector
     std::uint32_t low;
     Use use;
   };
-  constexpr int kGrain = 16384;
-  std::vector<std::vector<Found>> blocks(triangles.size() / kGrain + 1);
+  // The blocks' lists are joined in order: where they end changes nothing.
+  const int grain = itemsPerBlock(static_cast<int>(triangles.size()), 16384);
+  std::vector<std::vector<Found>> blocks(triangles.size() / grain + 1);
   const auto find = [&](int begin, int end) {
     std::vector<Found> block;  // Moved in once: the blocks' own lists share cache lines.
     for (int index = begin; index < end; ++index) {
@@ -192,12 +193,12 @@ void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector
         block.push_back({static_cast<std::uint32_t>(low), use});
       });
     }
-    blocks[begin / kGrain] = std::move(block);
+    blocks[begin / grain] = std::move(block);
   };
   if (beside) {
-    parallelForBlocksBeside(beside, static_cast<int>(triangles.size()), kGrain, find);
+    parallelForBlocksBeside(beside, static_cast<int>(triangles.size()), grain, find);
   } else {
-    parallelForBlocks(static_cast<int>(triangles.size()), kGrain, find);
+    parallelForBlocks(static_cast<int>(triangles.size()), grain, find);
   }
   std::size_t count = 0;
   for (const std::vector<Found>& block : blocks) count += block.size();
@@ -237,8 +238,9 @@ EdgeCensus countEdges(const TriangleMesh& mesh) {
     return std::int64_t{a} + b + c;
   };
   const EdgeTable table(mesh);
-  constexpr int kGrain = 16384;
-  std::vector<EdgeCensus> blocks(mesh.points.size() / kGrain + 1);
+  // The blocks' findings are joined in order, and where they end changes nothing.
+  const int grain = itemsPerBlock(static_cast<int>(mesh.points.size()), 16384);
+  std::vector<EdgeCensus> blocks(mesh.points.size() / grain + 1);
   const auto count = [&](int begin, int end) {
     EdgeCensus census;
     table.forEachEdgeFrom(begin, end, [&](Edge edge, std::span<const EdgeTable::Use> uses) {
@@ -253,9 +255,9 @@ EdgeCensus countEdges(const TriangleMesh& mesh) {
       if (balance < 0) std::swap(edge.first, edge.second);
       census.rim.insert(census.rim.end(), std::abs(balance), edge);
     });
-    blocks[begin / kGrain] = std::move(census);
+    blocks[begin / grain] = std::move(census);
   };
-  parallelForBlocks(static_cast<int>(mesh.points.size()), kGrain, count);
+  parallelForBlocks(static_cast<int>(mesh.points.size()), grain, count);
   EdgeCensus census;
   for (const EdgeCensus& block : blocks) {
     census.rim.insert(census.rim.end(), block.rim.begin(), block.rim.end());

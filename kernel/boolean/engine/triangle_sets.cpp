@@ -81,7 +81,8 @@ UnsetVector<int> firstTriangles(std::span<const Triangle> triangles,
       }
     }
   };
-  parallelForBlocks(static_cast<int>(triangles.size()), TriangleSets::kBlock, find);
+  const int count = static_cast<int>(triangles.size());
+  parallelForBlocks(count, itemsPerBlock(count, TriangleSets::kBlock), find);
   parallelFor(
       static_cast<int>(firstAt.size()),
       [&](int point) {
