@@ -50,8 +50,11 @@ TEST(LargeCtCanal, OneSearchFollowsTheCanalOfAFullSizeCtAndNamesTheMarrow) {
 // window. The path found runs millimetres off the canal through the marrow. Its sections near the
 // clicks gave the marrow's radius, which the rest of them shared: the whole path was trusted, 6 mm
 // off, with nothing named. Or its course was a guess over most of its length, and the pieces
-// between the guesses, as far off, were not named. The grey range is the one that the volume's
-// own histogram gives, or the one that the series' import takes.
+// between the guesses, as far off, were not named; then the whole path was named, 4-8 mm off the
+// canal from where the grey marrow begins: the search had walked the marrow beside the canal, one
+// space of the lumen's grey, past the marrow to the other click. It now follows the canal, and
+// names the way to the click near the mental foramen, 2 mm beside the canal. The grey range is the
+// one that the volume's own histogram gives, or the one that the series' import takes.
 TEST(LargeCtCanal, FromAClickAtTheMandibularForamenNoPointOffTheCanalIsUnnamed) {
   phantom::VolumeOptions options{.voxelSize = 0.2};
   phantom::throughGreyMarrow(options);
@@ -70,11 +73,12 @@ TEST(LargeCtCanal, FromAClickAtTheMandibularForamenNoPointOffTheCanalIsUnnamed) 
       const test::CanalRun run =
           test::measureRun(track, line, phantom::truth().canalRadius, clicks, 0);
       std::printf(
-          "range %.0f to %.0f, click (%.1f, %.1f, %.1f): max %.2f mm, %d of %d off the "
+          "range %.0f to %.0f, click (%.1f, %.1f, %.1f): p95 %.2f, max %.2f mm, %d of %d off the "
           "canal unnamed, %zu named\n",
-          range.start, range.end, atTheForamen.x(), atTheForamen.y(), atTheForamen.z(),
+          range.start, range.end, atTheForamen.x(), atTheForamen.y(), atTheForamen.z(), run.p95(),
           run.farthest(), run.unnamedOff, run.offCanal, track.uncertain.size());
       EXPECT_FALSE(run.silent);
+      EXPECT_LT(run.p95(), 0.3);
     }
   }
 }

@@ -41,11 +41,36 @@ LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_l
   const auto voxels = static_cast<std::size_t>(m_size[0]) * m_size[1] * m_size[2];
   m_judged.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(voxels, 1), 1)));
   if (!m_judged) throw std::bad_alloc();
+  std::array<int, 3> reach{};
+  for (int axis = 0; axis < 3; ++axis)
+    reach[axis] = static_cast<int>(kDeepCore / std::max(m_spacing[axis], 1e-8));
+  m_coarse = reach[0] < 1 || reach[1] < 1 || reach[2] < 1;
+  for (int k = -reach[2]; k <= reach[2] && !m_coarse; ++k) {
+    for (int j = -reach[1]; j <= reach[1]; ++j) {
+      for (int i = -reach[0]; i <= reach[0]; ++i) {
+        const double length = std::hypot(i * m_spacing[0], j * m_spacing[1], k * m_spacing[2]);
+        if (length > 0 && length <= kDeepCore) m_core.push_back({i, j, k});
+      }
+    }
+  }
+}
+
+bool LumenEnclosure::deepInLumen(vtkIdType voxel) {
+  if (!inLumen(voxel)) return false;
+  if (m_coarse) return true;
+  if (const std::uint8_t known = m_judged[voxel] >> 2) return known == 2;
+  const auto at = indexOf(voxel);
+  const bool deep = std::ranges::all_of(m_core, [&](const std::array<int, 3>& step) {
+    const std::array<int, 3> next{at[0] + step[0], at[1] + step[1], at[2] + step[2]};
+    return inside(next) && inLumen(idOf(next));
+  });
+  m_judged[voxel] |= static_cast<std::uint8_t>((deep ? 2 : 1) << 2);
+  return deep;
 }
 
 bool LumenEnclosure::encloses(vtkIdType voxel) {
   if (!inLumen(voxel)) return false;
-  if (const std::uint8_t known = m_judged[voxel]) return known == 2;
+  if (const std::uint8_t known = m_judged[voxel] & 3) return known == 2;
   const auto at = indexOf(voxel);
   int closed = 0, open = 0;
   for (const auto& line : kLines) {
@@ -57,7 +82,7 @@ bool LumenEnclosure::encloses(vtkIdType voxel) {
     if (closed >= kLeastClosedLines || open > std::ssize(kLines) - kLeastClosedLines) break;
   }
   const bool enclosed = closed >= kLeastClosedLines;
-  m_judged[voxel] = enclosed ? 2 : 1;
+  m_judged[voxel] |= enclosed ? 2 : 1;
   return enclosed;
 }
 

@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "kernel/base/interval.h"
 
 class vtkImageData;
+
+/// How far about a voxel its neighbours must all be of a canal's grey for it to lie deep in the
+/// canal, in mm: about half a narrow canal's radius.
+inline constexpr double kDeepCore = 0.5;
 
 /// Whether bone closes a voxel of a canal's grey in: a canal's lumen is closed on both sides along
 /// the lines across it by brighter bone within the widest canal's radius. The soft tissue out of a
@@ -28,6 +33,12 @@ class LumenEnclosure {
   bool inLumen(vtkIdType voxel) const { return m_lumen.contains(m_voxels[voxel]); }
   /// Whether the voxel is of the lumen's grey and bone closes it in along most lines through it.
   bool encloses(vtkIdType voxel);
+
+  /// Whether every voxel within `kDeepCore` of the voxel lies within the lumen's grey: in a canal,
+  /// about its middle. Marrow of the lumen's grey seldom is, its trabeculae a fraction of a
+  /// millimetre apart. Any voxel of the lumen's grey where the image's voxels are coarser than
+  /// that.
+  bool deepInLumen(vtkIdType voxel);
 
   const std::array<int, 3>& size() const { return m_size; }
   std::array<int, 3> indexOf(vtkIdType voxel) const {
@@ -55,6 +66,9 @@ class LumenEnclosure {
   struct Release {
     void operator()(std::uint8_t* bytes) const { std::free(bytes); }
   };
-  /// Of each voxel: 0 not yet judged, 1 open, 2 enclosed.
+  /// Of each voxel, in its two lowest bits: 0 not yet judged, 1 open, 2 enclosed; in the next two,
+  /// the same for whether it lies deep in the lumen.
   std::unique_ptr<std::uint8_t[], Release> m_judged;
+  std::vector<std::array<int, 3>> m_core;  ///< The steps to the voxels within `kDeepCore`.
+  bool m_coarse = false;
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ranges>
 #include <tuple>
 
 #include "anatomy/nerves/canal_block.h"
@@ -167,6 +168,50 @@ bool liesInTheLumen(vtkImageData* image, const CanalSearch& search) {
   return radius && *radius >= kLumenVoxels * voxel;
 }
 
+// How far along the canal from its first told section its direction there is taken, in mm.
+constexpr double kEndDirectionReach = 2.0;
+
+// A click beside the canal, at a foramen or off its wall, is where the path ends; the way to it
+// from the canal's end is none of the canal. Where the point lies farther from the line on which
+// the canal leaves its first or last told section than the canal's radius, the way from there to
+// it is named, unless a stretch named already reaches it. `clicks` are the points at the path's
+// front and back.
+void nameTheWaysToClicksBeside(vtkImageData* image, const std::vector<Point3d>& path,
+                               const Interval& lumen, const std::array<Point3d, 2>& clicks,
+                               std::vector<UncertainStretch>& named) {
+  const std::vector<bool> told = reliableSections(image, path, lumen);
+  const auto first = std::ranges::find(told, true);
+  if (first == told.end()) return;
+  const auto radius = canalRadius(image, path, lumen);
+  if (!radius) return;
+  const auto last = std::ranges::find(told | std::views::reverse, true);
+  const std::ptrdiff_t size = std::ssize(path);
+  for (const bool atFront : {true, false}) {
+    const std::ptrdiff_t from = atFront ? first - told.begin() : size - 1 - (last - told.rbegin());
+    const std::ptrdiff_t sense = atFront ? 1 : -1, end = atFront ? 0 : size - 1;
+    if (from == end || std::ranges::any_of(named, [&](const UncertainStretch& stretch) {
+          return stretch.from == path[end] || stretch.to == path[end];
+        }))
+      continue;
+    // The canal's line there, from the told section on into the canal.
+    std::ptrdiff_t on = from;
+    for (double along = 0; along < kEndDirectionReach && on + sense >= 0 && on + sense < size;
+         on += sense)
+      along += distanceBetween(path[on], path[on + sense]);
+    if (on == from) continue;
+    const Vec3d direction = Vec3d(path[on] - path[from]).normalized();
+    const Vec3d offset = clicks[atFront ? 0 : 1] - path[from];
+    if ((offset - dot(offset, direction) * direction).length() <= *radius) continue;
+    double length = 0;
+    for (std::ptrdiff_t i = std::min(from, end); i < std::max(from, end); ++i)
+      length += distanceBetween(path[i], path[i + 1]);
+    if (atFront)
+      named.push_back({path[end], path[from], length});
+    else
+      named.push_back({path[from], path[end], length});
+  }
+}
+
 // The search's band about the seeds' grey is a fiftieth of the range wide on either side. Where the
 // lumen's noise is wider than that, the band holds less than four fifths of its voxels, those
 // beyond it look like its walls, and a band below the lumen's own follows the marrow darker than
@@ -251,7 +296,10 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
       track.uncertain.empty() &&
       (2 * countOpenSections(image, path, best->lumen) > std::ssize(path) ||
        2 * std::ranges::count(reliableSections(image, path, best->lumen), true) < std::ssize(path));
-  if (untold || 2 * guessed > length) track.uncertain = {{path.front(), path.back(), length}};
+  if (untold || 2 * guessed > length)
+    track.uncertain = {{path.front(), path.back(), length}};
+  else
+    nameTheWaysToClicksBeside(image, path, best->lumen, {end, start}, track.uncertain);
   // The path runs from the goal back to the start. A stretch named to its end ends at the point
   // that the user set, where the path now ends.
   const Point3d head = path.front(), tail = path.back();

@@ -40,7 +40,8 @@ inline constexpr int kMaxNerveTrackSteps = 500'000;
 /// together, which `progress` counts. The path found is centred in the canal (`centreInCanal`), as
 /// the search alone keeps to the inside of its bends. Where the path's sections are open inside the
 /// canal, as where its lumen is as grey as the marrow, it takes the smooth course between the parts
-/// on either side (`smoothOverOpenStretches`), which `NerveTrack::uncertain` names. In a fine
+/// on either side (`smoothOverOpenStretches`), which `NerveTrack::uncertain` names; so it does the
+/// way from the canal to a point that lies beside it by more than its radius. In a fine
 /// image whose noise in the canal's middle at both points is wider than a sixty-fourth of `range`,
 /// all this is done in the block about them smoothed (`smoothedBlockAbout`), where the search keeps
 /// within `kCanalBlockMargin` of their box.

@@ -11,6 +11,12 @@
 
 namespace {
 
+// In trabecular bone the marrow of the lumen's grey is one space from the canal to either click,
+// its ways between the trabeculae straighter than the canal's bow: a search that walked it as
+// cheaply as the canal left the canal for it, millimetres off, and kept to it past the lumen's
+// grey marrow to the click. A step off the canal's middle costs three times its length there.
+constexpr double kShallowCost = 3;
+
 int asCost(double value) {
   // Overflow and a band without width cost as much as a wall.
   if (!(value >= 0) || value >= CMapVolumeAStar::kUnreachable) return CMapVolumeAStar::kUnreachable;
@@ -131,7 +137,9 @@ int CMapVolumeAStar::getStepCost(int from, int to) const {
 int CMapVolumeAStar::getCost(int from, int to) {
   const int step = getStepCost(from, to);
   if (from < 0 || to < 0) return kUnreachable;
-  return asCost(step + std::ceil(distance(from, to) * m_distanceFactor));
+  const double length = distance(from, to) * m_distanceFactor;
+  const bool deep = !m_enclosure || m_enclosure->deepInLumen(to);
+  return asCost(step + std::ceil(deep ? length : kShallowCost * length));
 }
 
 int CMapVolumeAStar::getHeuristic(int from, int goal) {

@@ -19,7 +19,9 @@ int collectNeighbourVoxels(vtkIdType voxel, vtkImageData* image, std::vector<vtk
 
 /// The volume as the canal search walks it. A step costs its length, and more the farther the grey
 /// values of its voxels lie outside the band of the two end voxels; leaving the band costs twice
-/// what coming back does. Voxels far outside the band are never entered.
+/// what coming back does. Voxels far outside the band are never entered. Kept to the canal's
+/// lumen (`keepToEnclosedLumen`), a step into a voxel that does not lie deep in it
+/// (`LumenEnclosure::deepInLumen`) costs three times its length.
 ///
 /// Works on the image's signed 16-bit voxels, which must outlive it. For one thread.
 class CMapVolumeAStar : public IMap {
