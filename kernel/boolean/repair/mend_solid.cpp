@@ -11,9 +11,9 @@
 
 #include "kernel/boolean/repair/close_holes.h"
 #include "kernel/boolean/repair/patch_bulk.h"
+#include "kernel/boolean/repair/surface_fill.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/triangle.h"
-#include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
 
@@ -25,6 +25,12 @@ constexpr int kRelaxSteps = 10;
 // smooths and cuts the edges in it, such as the rim of the wall that a sleeve sits in. A
 // hundredth of a millimetre is far below what a printer resolves.
 constexpr double kRelaxDrift = 0.01;
+// How far a patch closed anew may lie from the surface that it replaces, as far as a template's
+// fitting side may stand from where it is meant to, and how many vertices more than the patch had
+// polygons its filling may take to follow it. Spanned from its rim alone, a filling cuts across
+// the curve and the edges of what it replaces, by up to 0.8 mm on a template.
+constexpr double kMostOffSurface = 0.005;
+constexpr int kFillGrowth = 4;
 
 int faultCount(const Mesh::SolidFaults& faults) {
   return faults.openEdges + faults.overfullEdges + faults.misorientedEdges +
@@ -272,50 +278,6 @@ double narrowestFold(const CFlatMesh& mesh, const Mesh::SolidFaults& faults) {
   return narrowest;
 }
 
-// The patch's triangles as they lie before its vertices are drawn in, to tell how far they moved
-// off its surface.
-class PatchSurface {
- public:
-  PatchSurface(const CFlatMesh& mesh, const std::vector<int>& patch) {
-    std::vector<Box3f> boxes;
-    for (const int polygon : patch) {
-      mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-        m_triangles.push_back({Point3d(a), Point3d(b), Point3d(c)});
-        Box3f box;
-        for (const Point3f& corner : {a, b, c}) box.include(corner);
-        boxes.push_back(box);
-      });
-    }
-    m_tree.emplace(boxes);
-  }
-
-  /// Whether each of the vertices that moved lies within `drift` of the surface; one that moved
-  /// no farther does so.
-  bool holds(const CFlatMesh& mesh, const std::vector<std::pair<int, Point3f>>& was,
-             double drift) const {
-    for (const auto& [vertex, from] : was) {
-      const Point3d at(mesh.getVertex(vertex));
-      if ((at - Point3d(from)).length() <= drift) continue;
-      Box3f reach;
-      reach.include(Point3f(at));
-      reach.widen(static_cast<float>(drift));
-      bool near = false;
-      m_tree->forEachAccepted([&](const Box3f& box) { return !near && box.intersects(reach); },
-                              [&](int index) {
-                                const auto& [a, b, c] = m_triangles[index];
-                                near =
-                                    near || (at - closestOnTriangle(at, a, b, c)).length() <= drift;
-                              });
-      if (!near) return false;
-    }
-    return true;
-  }
-
- private:
-  std::vector<std::array<Point3d, 3>> m_triangles;
-  std::optional<Mesh::PolygonTree> m_tree;
-};
-
 // Parts the sheets at the pinches given, where that leaves fewer faults and no open edge, and
 // `keeps` accepts it. Whether it did.
 bool partPinches(CFlatMesh& mesh, Mesh::SolidFaults& faults, const std::vector<Point3d>& pinches,
@@ -369,7 +331,7 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     if (patch.empty() || std::ssize(patch) * 2 > mesh.getNumberOfPolygons()) break;
     const std::vector<int> inner = innerVertices(mesh, patch);
     const PatchBulk bulk(mesh, patch, inner);
-    const PatchSurface surface(mesh, patch);
+    const ReplacedSurface surface(mesh, patch);
     const double drift = std::max(kRelaxDrift, narrowestFold(mesh, faults));
     const auto was = relaxPatch(mesh, inner, kRelaxSteps);
     if (!surface.holds(mesh, was, drift)) {
@@ -392,6 +354,7 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     const std::vector<int> patch = patchAround(attempt, faults, round + 1);
     if (patch.empty() || std::ssize(patch) * 2 > attempt.getNumberOfPolygons()) break;
     const Box3f patchBox = boxOf(attempt, patch);
+    const ReplacedSurface replaced(attempt, patch);
     std::vector<int> remap;
     attempt.deletePolygons(patch, false, &remap);
     attempt.removeUnusedVertices();
@@ -399,6 +362,11 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     closeHoles(attempt, 4 * static_cast<int>(patch.size()) + 8);
     std::vector<int> filled(attempt.getNumberOfPolygons() - kept);
     std::iota(filled.begin(), filled.end(), kept);
+    followReplacedSurface(attempt, filled, replaced, 0.5 * kMostOffSurface,
+                          kFillGrowth * static_cast<int>(patch.size()));
+    // A filling that cannot follow the surface, as across an edge that runs through the fault,
+    // would change the shape there: no mend.
+    if (replaced.farthestOff(attempt, filled, 2 * kMostOffSurface) > kMostOffSurface) continue;
     Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, filled, remap);
     if (better(after) && !closingTakesBulk(mesh, attempt, patch) &&
         (!keeps || keeps(attempt, filled))) {

@@ -15,7 +15,8 @@ class CFlatMesh;
 /// polygons wider in each of `rounds` attempts. The mesh changes only when an attempt leaves a
 /// closed solid, or one with fewer faults where none does; its parts stay, for the caller to
 /// choose from. An attempt that flattens a part, thins a wall or cuts a piece away is no mend and
-/// is not kept, nor is a relax that draws the surface off where it lay, as across an edge. Returns
+/// is not kept, nor is a relax that draws the surface off where it lay, as across an edge, nor a
+/// patch closed anew that, drawn onto the surface it replaces, still lies 5 µm off it. Returns
 /// the faults of the mesh as it is then. An attempt is kept only if `keeps` accepts the mesh with
 /// the polygons that it changed; with `mended`, that receives the boxes of the patches that were
 /// kept.

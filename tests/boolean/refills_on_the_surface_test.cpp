@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kernel/boolean/repair/mend_solid.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
+#include "kernel/mesh/geometry/triangle.h"
+#include "tests/support/mesh_shapes.h"
+
+namespace {
+
+// The farthest of the points from the mesh's surface, by brute force.
+double farthestFrom(const std::vector<Point3d>& points, const CFlatMesh& surface) {
+  double farthest = 0;
+  for (const Point3d& at : points) {
+    double nearest = 1e9;
+    for (int polygon = 0; polygon < surface.getNumberOfPolygons(); ++polygon) {
+      surface.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+        const Point3d on = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
+        nearest = std::min(nearest, (at - on).length());
+      });
+    }
+    farthest = std::max(farthest, nearest);
+  }
+  return farthest;
+}
+
+// The corners, the middles of the sides and the centre of each triangle near `place`.
+std::vector<Point3d> pointsNear(const CFlatMesh& mesh, const Point3d& place) {
+  std::vector<Point3d> points;
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+      const Vec3d p{Point3d(a)}, q{Point3d(b)}, r{Point3d(c)};
+      if ((Point3d((p + q + r) / 3) - place).length() > 3) return;
+      for (const Vec3d& at : {p, q, r, (p + q) / 2, (q + r) / 2, (r + p) / 2, (p + q + r) / 3}) {
+        points.emplace_back(at);
+      }
+    });
+  }
+  return points;
+}
+
+struct Case {
+  std::string name;
+  CFlatMesh mesh;
+  Point3f fold;  ///< The vertex nearest to it is dragged along z = its height across a neighbour.
+  bool mendable;
+};
+
+// A vertex dragged across its neighbour folds the facets about it over the others; the patch
+// around is closed anew. Spanned from its rim, the filling cuts under a sphere's curve by 18 µm and
+// across a cylinder's rim, which runs through the fault, by 0.26 mm.
+TEST(RefillsOnTheSurface, APatchClosedAnewLiesOnTheSurfaceItReplacesOrIsNoMend) {
+  const std::vector<Case> cases{
+      {"a sphere", test::sphereMesh({0, 0, 0}, 5, 64), {5, 0, 0}, true},
+      {"a cylinder's rim",
+       test::revolvedMesh({{0, 0}, {5, 0}, {5, 3}, {4.6, 3}, {3, 3}, {0, 3}}, 96),
+       {5, 0, 3},
+       false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFlatMesh mesh = c.mesh;
+    mesh.mergeIdenticalVertices();
+    int vertex = 0;
+    for (int v = 0; v < mesh.getNumberOfVertices(); ++v) {
+      if ((mesh.getVertex(v) - c.fold).length() < (mesh.getVertex(vertex) - c.fold).length())
+        vertex = v;
+    }
+    mesh.buildDerivedData();
+    int neighbour = -1;
+    for (const int polygon : mesh.getVertexNeighbours(vertex)) {
+      for (const int corner : mesh.getPolygonVertices(polygon)) {
+        if (corner != vertex && std::abs(mesh.getVertex(corner)[2] - c.fold[2]) < 1e-4f)
+          neighbour = corner;
+      }
+    }
+    ASSERT_GE(neighbour, 0);
+    const Point3f across = mesh.getVertex(neighbour);
+    mesh.setVertex(vertex, across + 0.6f * (across - mesh.getVertex(vertex)));
+    ASSERT_GT(Mesh::findSolidFaults(mesh).intersectingPairs, 0);
+    const CFlatMesh folded = mesh;
+    // Only patches closed anew are let through, not vertices drawn in.
+    const int polygons = mesh.getNumberOfPolygons();
+    const Mesh::SolidFaults faults =
+        mendSolidFaults(mesh, 4, [&](const CFlatMesh& changed, std::span<const int>) {
+          return changed.getNumberOfPolygons() != polygons;
+        });
+    EXPECT_EQ(faults.isClosedSolid(), c.mendable);
+    if (faults.isClosedSolid()) {
+      EXPECT_LT(farthestFrom(pointsNear(mesh, Point3d(c.fold)), folded), 0.005);
+    } else {
+      EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
+    }
+  }
+}
+
+}  // namespace
