@@ -84,10 +84,13 @@ TEST(RefillsOnTheSurface, APatchClosedAnewLiesOnTheSurfaceItReplacesOrIsNoMend) 
     const CFlatMesh folded = mesh;
     // Only patches closed anew are let through, not vertices drawn in.
     const int polygons = mesh.getNumberOfPolygons();
-    const Mesh::SolidFaults faults =
-        mendSolidFaults(mesh, 4, [&](const CFlatMesh& changed, std::span<const int>) {
+    const Mesh::SolidFaults faults = mendSolidFaults(
+        mesh, 4,
+        [&](const CFlatMesh& changed, std::span<const int>) {
           return changed.getNumberOfPolygons() != polygons;
-        });
+        },
+        nullptr,
+        [](std::span<const Point3d> points) { return std::vector<double>(points.size(), 0.005); });
     EXPECT_EQ(faults.isClosedSolid(), c.mendable);
     if (faults.isClosedSolid()) {
       EXPECT_LT(farthestFrom(pointsNear(mesh, Point3d(c.fold)), folded), 0.005);

@@ -25,12 +25,14 @@ constexpr int kRelaxSteps = 10;
 // smooths and cuts the edges in it, such as the rim of the wall that a sleeve sits in. A
 // hundredth of a millimetre is far below what a printer resolves.
 constexpr double kRelaxDrift = 0.01;
-// How far a patch closed anew may lie from the surface that it replaces, as far as a template's
-// fitting side may stand from where it is meant to, and how many vertices more than the patch had
-// polygons its filling may take to follow it. Spanned from its rim alone, a filling cuts across
-// the curve and the edges of what it replaces, by up to 0.8 mm on a template.
-constexpr double kMostOffSurface = 0.005;
+// How far a patch closed anew is drawn onto the surface that it replaces, and how many vertices
+// more than the patch had polygons its filling may take to follow it. Spanned from its rim alone,
+// a filling cuts across the curve and the edges of what it replaces, by up to 0.8 mm on a template.
+constexpr double kFillTolerance = 0.0025;
+// How far off a filling is told apart.
+constexpr double kJudgedOff = 0.1;
 constexpr int kFillGrowth = 4;
+constexpr int kMostFillGrowth = 1024;
 
 int faultCount(const Mesh::SolidFaults& faults) {
   return faults.openEdges + faults.overfullEdges + faults.misorientedEdges +
@@ -303,7 +305,7 @@ bool partPinches(CFlatMesh& mesh, Mesh::SolidFaults& faults, const std::vector<P
 }  // namespace
 
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& keeps,
-                                  std::vector<Box3f>* mended) {
+                                  std::vector<Box3f>* mended, const FillBound& offBy) {
   mesh.mergeIdenticalVertices();
   Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
   if (faults.isClosedSolid() || faults.triangles == 0) return faults;
@@ -362,11 +364,11 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     closeHoles(attempt, 4 * static_cast<int>(patch.size()) + 8);
     std::vector<int> filled(attempt.getNumberOfPolygons() - kept);
     std::iota(filled.begin(), filled.end(), kept);
-    followReplacedSurface(attempt, filled, replaced, 0.5 * kMostOffSurface,
-                          kFillGrowth * static_cast<int>(patch.size()));
+    followReplacedSurface(attempt, filled, replaced, kFillTolerance,
+                          std::min(kMostFillGrowth, kFillGrowth * static_cast<int>(patch.size())));
     // A filling that cannot follow the surface, as across an edge that runs through the fault,
-    // would change the shape there: no mend.
-    if (replaced.farthestOff(attempt, filled, 2 * kMostOffSurface) > kMostOffSurface) continue;
+    // changes the shape there.
+    if (offBy && !replaced.bears(attempt, filled, kJudgedOff, offBy)) continue;
     Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, filled, remap);
     if (better(after) && !closingTakesBulk(mesh, attempt, patch) &&
         (!keeps || keeps(attempt, filled))) {

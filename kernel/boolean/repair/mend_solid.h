@@ -15,11 +15,15 @@ class CFlatMesh;
 /// polygons wider in each of `rounds` attempts. The mesh changes only when an attempt leaves a
 /// closed solid, or one with fewer faults where none does; its parts stay, for the caller to
 /// choose from. An attempt that flattens a part, thins a wall or cuts a piece away is no mend and
-/// is not kept, nor is a relax that draws the surface off where it lay, as across an edge, nor a
-/// patch closed anew that, drawn onto the surface it replaces, still lies 5 µm off it. Returns
+/// is not kept, nor is a relax that draws the surface off where it lay, as across an edge. A patch
+/// closed anew is drawn onto the surface that it replaces; with `offBy`, one that still lies
+/// farther from it than `offBy` gives for the points of that surface nearest to points over it is
+/// no mend either. Returns
 /// the faults of the mesh as it is then. An attempt is kept only if `keeps` accepts the mesh with
 /// the polygons that it changed; with `mended`, that receives the boxes of the patches that were
 /// kept.
 using MendCheck = std::function<bool(const CFlatMesh& mesh, std::span<const int> changed)>;
+using FillBound = std::function<std::vector<double>(std::span<const Point3d> onSurface)>;
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds = 4, const MendCheck& keeps = {},
-                                  std::vector<Box3f>* mended = nullptr);
+                                  std::vector<Box3f>* mended = nullptr,
+                                  const FillBound& offBy = {});

@@ -23,7 +23,7 @@ constexpr int kMostSamples = 16;
 // A triangle is judged to this many times the tolerance: how much farther off it lies tells
 // nothing.
 constexpr double kJudged = 4;
-constexpr double kFarthestFollowed = 1;
+constexpr double kFarthestFollowed = 0.1;
 
 template <class Visit>
 void forEachSample(const Triangle& t, Visit visit) {
@@ -117,6 +117,38 @@ double ReplacedSurface::farthestOff(const CFlatMesh& mesh, std::span<const int> 
     });
   }
   return farthest;
+}
+
+bool ReplacedSurface::bears(
+    const CFlatMesh& mesh, std::span<const int> polygons, double within,
+    const std::function<std::vector<double>(std::span<const Point3d>)>& bound) const {
+  std::vector<Point3d> nearest;
+  std::vector<double> off;
+  for (const int polygon : polygons) {
+    mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+      forEachSample({Point3d(a), Point3d(b), Point3d(c)}, [&](const Point3d& at) {
+        Point3d on = at;
+        double least = within;
+        const Box3f reach = boxAround(at, within);
+        m_tree->forEachAccepted([&](const Box3f& box) { return box.intersects(reach); },
+                                [&](int index) {
+                                  const auto& [p, q, r] = m_triangles[index];
+                                  const Point3d there = closestOnTriangle(at, p, q, r);
+                                  if ((there - at).length() < least) {
+                                    least = (there - at).length();
+                                    on = there;
+                                  }
+                                });
+        nearest.push_back(on);
+        off.push_back(least);
+      });
+    });
+  }
+  const std::vector<double> most = bound(nearest);
+  for (std::size_t k = 0; k < off.size(); ++k) {
+    if (off[k] > most[k]) return false;
+  }
+  return true;
 }
 
 bool ReplacedSurface::holds(const CFlatMesh& mesh, std::span<const std::pair<int, Point3f>> was,
@@ -369,7 +401,7 @@ void followReplacedSurface(CFlatMesh& mesh, std::vector<int>& filled,
                            const ReplacedSurface& surface, double tolerance, int budget) {
   if (std::ranges::any_of(filled, [&](int p) { return mesh.getPolygonSize(p) != 3; })) return;
   // The vertices need not move farther than the filling lies from the surface. One that lies a
-  // millimetre off, as where a patch takes in two sheets that cross, follows nothing.
+  // tenth of a millimetre off, as where a patch takes in two parts that cross, follows little.
   const double flat = surface.farthestOff(mesh, filled, kFarthestFollowed);
   if (flat <= tolerance || flat >= kFarthestFollowed) return;
   const double reach = 2 * flat + tolerance;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -32,6 +33,12 @@ class ReplacedSurface {
   /// How far the polygons lie at most from the surface, measured at points over them, or `within`
   /// where farther.
   double farthestOff(const CFlatMesh& mesh, std::span<const int> polygons, double within) const;
+
+  /// Whether the polygons lie on the surface: at points over them each within what `bound` gives
+  /// for the point of the surface nearest to it, of those it is given in one call. Farther than
+  /// `within` counts as `within`.
+  bool bears(const CFlatMesh& mesh, std::span<const int> polygons, double within,
+             const std::function<std::vector<double>(std::span<const Point3d>)>& bound) const;
 
   /// Whether each vertex that moved from where it was lies within `drift` of the surface; one that
   /// moved no farther does so.

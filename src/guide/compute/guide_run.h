@@ -159,6 +159,9 @@ class Run {
   /// Accepts a mended patch that keeps the clearance from the scan, or the given one, less the
   /// judge's 0.5 µm; elsewhere the clearance of the elements there.
   MendCheck keepsClearance(std::optional<double> clearance = std::nullopt) const;
+  /// How far a patch closed anew may lie from the surface that it replaces: on the fitting side no
+  /// farther than would change how the template seats.
+  FillBound fitsTheScan() const;
   /// The least clearance that the elements about the boxes keep.
   double leastClearanceIn(const std::vector<Box3f>& boxes) const;
   /// Whether the polygons of the part in the boxes keep that clearance.

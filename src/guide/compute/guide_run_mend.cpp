@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/clearance_cut.h"
@@ -23,6 +24,11 @@ constexpr double kDeepestFold = 0.3;
 constexpr double kBeyondFold = 0.01;
 // The clearance of a mended place is checked this far around it.
 constexpr float kAroundMended = 0.3f;
+// Where the surface that a patch closed anew replaces comes this near the scan, it is the fitting
+// side, and the filling may lie no farther from it than this: as far as the template would then
+// seat otherwise. Elsewhere it may cut the edge that runs through a crossing of two parts.
+constexpr double kNearTheFit = 2 * kScanClearance;
+constexpr double kMostOffTheFit = 0.005;
 
 // The mending stops once a part has grown beyond this many times its size and this many polygons:
 // by then each round takes seconds and seldom mends more than it folds.
@@ -59,6 +65,18 @@ MendCheck Run::keepsClearance(std::optional<double> clearance) const {
       }
     }
     return facetsNearerThan(patch, *m_snapshot.scan, least - kMendSlack, kRimZone).empty();
+  };
+}
+
+FillBound Run::fitsTheScan() const {
+  return [this](std::span<const Point3d> onSurface) {
+    CFlatMesh points;
+    for (const Point3d& at : onSurface) points.addVertex(Point3f(at));
+    std::vector<double> bounds = vertexDistances(points, *m_snapshot.scan, kNearTheFit);
+    for (double& bound : bounds) {
+      bound = bound < kNearTheFit ? kMostOffTheFit : std::numeric_limits<double>::infinity();
+    }
+    return bounds;
   };
 }
 
@@ -125,7 +143,8 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
                                   std::vector<Box3f>& uncheckedPlaces, bool onePart) {
   std::vector<Box3f> mended;
   const auto mend = [&](bool checked) {
-    return mendSolidFaults(*part, kMendRings, checked ? keepsClearance() : MendCheck(), &mended);
+    return mendSolidFaults(*part, kMendRings, checked ? keepsClearance() : MendCheck(), &mended,
+                           fitsTheScan());
   };
   const int start = part->getNumberOfPolygons();
   MendedPart best{std::make_unique<CFlatMesh>(*part), faults, faultsLeft(*part, faults, onePart),
@@ -176,12 +195,13 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
 // A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
 // there it is cut back, and what that cut leaves is mended again.
 void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
-  Mesh::SolidFaults faults = mendSolidFaults(*part, kMendRings, keepsClearance());
+  Mesh::SolidFaults faults =
+      mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan());
   // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
   const auto dropLoose = [&] {
     if (faults.parts < 2 || !onePart) return;
     keepJoinedPart(part);
-    faults = mendSolidFaults(*part, kMendRings, keepsClearance());
+    faults = mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan());
   };
   dropLoose();
   std::vector<Box3f> uncheckedPlaces;
