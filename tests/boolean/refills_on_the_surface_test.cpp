@@ -46,56 +46,70 @@ std::vector<Point3d> pointsNear(const CFlatMesh& mesh, const Point3d& place) {
 struct Case {
   std::string name;
   CFlatMesh mesh;
-  Point3f fold;  ///< The vertex nearest to it is dragged along z = its height across a neighbour.
-  bool mendable;
+  Point3f fold;   ///< The vertex nearest to it is dragged along z = its height across a neighbour.
+  bool mendable;  ///< Whether a filling within 5 µm of the surface mends it.
 };
 
 // A vertex dragged across its neighbour folds the facets about it over the others; the patch
 // around is closed anew. Spanned from its rim, the filling cuts under a sphere's curve by 18 µm and
-// across a cylinder's rim, which runs through the fault, by 0.26 mm.
-TEST(RefillsOnTheSurface, APatchClosedAnewLiesOnTheSurfaceItReplacesOrIsNoMend) {
+// across a cylinder's rim, which runs through the fault, by 0.23 mm. Held to 5 µm, it is kept where
+// it follows the surface, and where it cannot, it is no mend or is kept and told of.
+TEST(RefillsOnTheSurface, APatchClosedAnewLiesOnTheSurfaceItReplacesOrIsToldOf) {
   const std::vector<Case> cases{
       {"a sphere", test::sphereMesh({0, 0, 0}, 5, 64), {5, 0, 0}, true},
       {"a cylinder's rim",
        test::revolvedMesh({{0, 0}, {5, 0}, {5, 3}, {4.6, 3}, {3, 3}, {0, 3}}, 96),
        {5, 0, 3},
        false}};
+  const FillBound fiveMicrometres = [](std::span<const Point3d> points) {
+    return std::vector<double>(points.size(), 0.005);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CFlatMesh mesh = c.mesh;
-    mesh.mergeIdenticalVertices();
+    CFlatMesh folded = c.mesh;
+    folded.mergeIdenticalVertices();
     int vertex = 0;
-    for (int v = 0; v < mesh.getNumberOfVertices(); ++v) {
-      if ((mesh.getVertex(v) - c.fold).length() < (mesh.getVertex(vertex) - c.fold).length())
+    for (int v = 0; v < folded.getNumberOfVertices(); ++v) {
+      if ((folded.getVertex(v) - c.fold).length() < (folded.getVertex(vertex) - c.fold).length())
         vertex = v;
     }
-    mesh.buildDerivedData();
+    folded.buildDerivedData();
     int neighbour = -1;
-    for (const int polygon : mesh.getVertexNeighbours(vertex)) {
-      for (const int corner : mesh.getPolygonVertices(polygon)) {
-        if (corner != vertex && std::abs(mesh.getVertex(corner)[2] - c.fold[2]) < 1e-4f)
+    for (const int polygon : folded.getVertexNeighbours(vertex)) {
+      for (const int corner : folded.getPolygonVertices(polygon)) {
+        if (corner != vertex && std::abs(folded.getVertex(corner)[2] - c.fold[2]) < 1e-4f)
           neighbour = corner;
       }
     }
     ASSERT_GE(neighbour, 0);
-    const Point3f across = mesh.getVertex(neighbour);
-    mesh.setVertex(vertex, across + 0.6f * (across - mesh.getVertex(vertex)));
-    ASSERT_GT(Mesh::findSolidFaults(mesh).intersectingPairs, 0);
-    const CFlatMesh folded = mesh;
+    const Point3f across = folded.getVertex(neighbour);
+    folded.setVertex(vertex, across + 0.6f * (across - folded.getVertex(vertex)));
+    ASSERT_GT(Mesh::findSolidFaults(folded).intersectingPairs, 0);
     // Only patches closed anew are let through, not vertices drawn in.
-    const int polygons = mesh.getNumberOfPolygons();
-    const Mesh::SolidFaults faults = mendSolidFaults(
-        mesh, 4,
-        [&](const CFlatMesh& changed, std::span<const int>) {
-          return changed.getNumberOfPolygons() != polygons;
-        },
-        nullptr,
-        [](std::span<const Point3d> points) { return std::vector<double>(points.size(), 0.005); });
-    EXPECT_EQ(faults.isClosedSolid(), c.mendable);
-    if (faults.isClosedSolid()) {
-      EXPECT_LT(farthestFrom(pointsNear(mesh, Point3d(c.fold)), folded), 0.005);
-    } else {
-      EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
+    const int polygons = folded.getNumberOfPolygons();
+    const MendCheck closedAnew = [&](const CFlatMesh& changed, std::span<const int>) {
+      return changed.getNumberOfPolygons() != polygons;
+    };
+    for (const bool told : {false, true}) {
+      SCOPED_TRACE(told ? "told of" : "no mend");
+      CFlatMesh mesh = folded;
+      std::vector<FillOff> off;
+      const Mesh::SolidFaults faults =
+          mendSolidFaults(mesh, 4, closedAnew, nullptr, fiveMicrometres, told ? &off : nullptr);
+      EXPECT_EQ(faults.isClosedSolid(), told || c.mendable);
+      if (told) {
+        EXPECT_EQ(off.empty(), c.mendable);
+      }
+      if (!faults.isClosedSolid()) {
+        EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
+      } else if (c.mendable) {
+        EXPECT_LT(farthestFrom(pointsNear(mesh, Point3d(c.fold)), folded), 0.005);
+      } else {
+        for (const FillOff& fill : off) {
+          EXPECT_LT((fill.at - Point3d(c.fold)).length(), 1.5);
+          EXPECT_GT(fill.off, 0.005);
+        }
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -130,6 +131,29 @@ TEST(TemplateOnCasts, TheSameDesignGivesTheSameTemplateWhereverTheCastIsMoved) {
                   0.002 * atTheOrigin.getNumberOfPolygons());
       EXPECT_LT(fittingSideApart(*templates[k], atTheOrigin, *cast), 0.005);
       EXPECT_LT(fittingSideApart(atTheOrigin, *templates[k], *cast), 0.005);
+    }
+  }
+}
+
+// Mending the template closes patches anew about its faults. Where one runs through an edge of the
+// fitting side, as where the oral wire of design 19 meets it on the lower cast, no filling follows
+// the surface it replaces there: spanned from its rim, it stood 41 µm off with no word. A template
+// whose mended patches keep to the surface, as design 2's, is told of nothing.
+TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsNamed) {
+  const auto& cast = lowerCast();
+  const test::trial::ArchModel arch = test::trial::fitArch(*cast);
+  for (const auto& [seed, told] : {std::pair{19u, true}, std::pair{2u, false}}) {
+    SCOPED_TRACE(seed);
+    GuideObserver quiet;
+    const GuideResult result = computeGuideMesh(test::trial::seededDesign(cast, arch, seed), quiet);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    const auto off = std::ranges::find_if(result.warnings, [](const QString& warning) {
+      return warning.contains("where it should fit the model scan", Qt::CaseInsensitive);
+    });
+    ASSERT_EQ(off != result.warnings.end(), told);
+    if (told) {
+      EXPECT_THAT(off->toStdString(), testing::HasSubstr("off at the oral wire"));
+      EXPECT_THAT(off->toStdString(), testing::EndsWith("not of the design."));
     }
   }
 }

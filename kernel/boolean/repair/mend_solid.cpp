@@ -305,7 +305,8 @@ bool partPinches(CFlatMesh& mesh, Mesh::SolidFaults& faults, const std::vector<P
 }  // namespace
 
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& keeps,
-                                  std::vector<Box3f>* mended, const FillBound& offBy) {
+                                  std::vector<Box3f>* mended, const FillBound& offBy,
+                                  std::vector<FillOff>* offFills) {
   mesh.mergeIdenticalVertices();
   Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
   if (faults.isClosedSolid() || faults.triangles == 0) return faults;
@@ -368,11 +369,14 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
                           std::min(kMostFillGrowth, kFillGrowth * static_cast<int>(patch.size())));
     // A filling that cannot follow the surface, as across an edge that runs through the fault,
     // changes the shape there.
-    if (offBy && !replaced.bears(attempt, filled, kJudgedOff, offBy)) continue;
+    const auto beyond =
+        offBy ? replaced.farthestBeyond(attempt, filled, kJudgedOff, offBy) : std::nullopt;
+    if (beyond && !offFills) continue;
     Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, filled, remap);
     if (better(after) && !closingTakesBulk(mesh, attempt, patch) &&
         (!keeps || keeps(attempt, filled))) {
       if (mended) mended->push_back(patchBox);
+      if (beyond) offFills->push_back({beyond->first, beyond->second});
       mesh = std::move(attempt);
       faults = std::move(after);
       changes = true;

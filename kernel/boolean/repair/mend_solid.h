@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/base/box.h"
+#include "kernel/base/vertex.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 
 class CFlatMesh;
@@ -18,12 +19,18 @@ class CFlatMesh;
 /// is not kept, nor is a relax that draws the surface off where it lay, as across an edge. A patch
 /// closed anew is drawn onto the surface that it replaces; with `offBy`, one that still lies
 /// farther from it than `offBy` gives for the points of that surface nearest to points over it is
-/// no mend either. Returns
+/// no mend either, unless `offFills` is given: that receives where such a one was kept. Returns
 /// the faults of the mesh as it is then. An attempt is kept only if `keeps` accepts the mesh with
 /// the polygons that it changed; with `mended`, that receives the boxes of the patches that were
 /// kept.
 using MendCheck = std::function<bool(const CFlatMesh& mesh, std::span<const int> changed)>;
 using FillBound = std::function<std::vector<double>(std::span<const Point3d> onSurface)>;
+/// The point of the replaced surface where a filling lies farthest beyond its bound, and how far
+/// it lies from the surface there.
+struct FillOff {
+  Point3d at;
+  double off = 0;
+};
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds = 4, const MendCheck& keeps = {},
-                                  std::vector<Box3f>* mended = nullptr,
-                                  const FillBound& offBy = {});
+                                  std::vector<Box3f>* mended = nullptr, const FillBound& offBy = {},
+                                  std::vector<FillOff>* offFills = nullptr);

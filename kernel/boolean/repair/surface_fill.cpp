@@ -119,7 +119,7 @@ double ReplacedSurface::farthestOff(const CFlatMesh& mesh, std::span<const int> 
   return farthest;
 }
 
-bool ReplacedSurface::bears(
+std::optional<std::pair<Point3d, double>> ReplacedSurface::farthestBeyond(
     const CFlatMesh& mesh, std::span<const int> polygons, double within,
     const std::function<std::vector<double>(std::span<const Point3d>)>& bound) const {
   std::vector<Point3d> nearest;
@@ -145,10 +145,12 @@ bool ReplacedSurface::bears(
     });
   }
   const std::vector<double> most = bound(nearest);
+  std::optional<std::pair<Point3d, double>> farthest;
   for (std::size_t k = 0; k < off.size(); ++k) {
-    if (off[k] > most[k]) return false;
+    if (off[k] > most[k] && (!farthest || off[k] > farthest->second))
+      farthest.emplace(nearest[k], off[k]);
   }
-  return true;
+  return farthest;
 }
 
 bool ReplacedSurface::holds(const CFlatMesh& mesh, std::span<const std::pair<int, Point3f>> was,

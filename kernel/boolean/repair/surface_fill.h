@@ -34,11 +34,13 @@ class ReplacedSurface {
   /// where farther.
   double farthestOff(const CFlatMesh& mesh, std::span<const int> polygons, double within) const;
 
-  /// Whether the polygons lie on the surface: at points over them each within what `bound` gives
-  /// for the point of the surface nearest to it, of those it is given in one call. Farther than
+  /// Where the polygons lie off the surface farther than `bound` allows, by the points over them,
+  /// each within what `bound` gives for the point of the surface nearest to it, of those it is
+  /// given in one call: the one of those where they lie farthest, and how far. Farther than
   /// `within` counts as `within`.
-  bool bears(const CFlatMesh& mesh, std::span<const int> polygons, double within,
-             const std::function<std::vector<double>(std::span<const Point3d>)>& bound) const;
+  std::optional<std::pair<Point3d, double>> farthestBeyond(
+      const CFlatMesh& mesh, std::span<const int> polygons, double within,
+      const std::function<std::vector<double>(std::span<const Point3d>)>& bound) const;
 
   /// Whether each vertex that moved from where it was lies within `drift` of the surface; one that
   /// moved no farther does so.

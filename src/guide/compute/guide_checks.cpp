@@ -253,6 +253,25 @@ QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
       .arg(what, listed(names, places.size()));
 }
 
+void warnWhereFillsStandOff(const std::vector<FillOff>& fills, const CFlatMesh& scan,
+                            const PlaceNaming& naming, const QString& what,
+                            std::vector<QString>& warnings) {
+  if (fills.empty()) return;
+  const auto places = gather(fills, [](const FillOff* fill) { return -fill->off; });
+  std::vector<QString> names;
+  for (std::size_t k = 0; k < places.size() && k < kNamedPlaces; ++k) {
+    names.push_back(placeName(places[k]->at, scan, naming));
+  }
+  // The mending tells apart how far a filling lies off up to a tenth of a millimetre.
+  const double off = places.front()->off;
+  const QString most = off < 0.0995 ? tr("up to %1 mm").arg(off, 0, 'f', 3) : tr("0.1 mm or more");
+  warnings.push_back(
+      tr("Where it should fit the model scan, %1 may stand %2 off %3: faults of its surface there "
+         "were closed anew and could not be kept to the surface they replaced, so that it may "
+         "seat looser or tighter there. This is a fault of the program, not of the design.")
+          .arg(what, most, listed(names, places.size())));
+}
+
 // Where two teeth stand nearer than twice the clearance, the template keeps its clearance from
 // both by staying out of the slit between them. That is right, but it is not what the design shows.
 void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,

@@ -14,6 +14,7 @@
 #include "guide/compute/guide_snapshot.h"
 #include "guide/compute/scan_preparation.h"
 #include "kernel/base/box.h"
+#include "kernel/boolean/repair/mend_solid.h"
 
 class CFlatMesh;
 namespace Mesh {
@@ -92,6 +93,11 @@ void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
 /// without such facets.
 QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
                           const PlaceNaming& naming, const QString& what);
+/// Warns of the places where patches that the mending closed anew on the fitting side of `what`
+/// lie off the surface that they replaced, farthest first: there it may seat looser or tighter.
+void warnWhereFillsStandOff(const std::vector<FillOff>& fills, const CFlatMesh& scan,
+                            const PlaceNaming& naming, const QString& what,
+                            std::vector<QString>& warnings);
 /// Warns when the part is not closed, with the length of its open edges.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings);
 /// A sleeve support as it went into the template: its implant, by its place in the design, the

@@ -185,6 +185,8 @@ class Run {
   std::vector<QString> m_warnings;
   std::vector<ScanGap> m_gaps;
   std::vector<ScanSlit> m_slits;
+  /// Where the mending closed patches of the fitting side anew off the surface they replaced.
+  std::vector<FillOff> m_fillsOff;
   /// Where the scan's loose fragments lie, which the template was not cut from.
   std::vector<Box3f> m_ignored;
   /// Where the sleeve supports lie that the model scan does not trim.

@@ -144,7 +144,7 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
   std::vector<Box3f> mended;
   const auto mend = [&](bool checked) {
     return mendSolidFaults(*part, kMendRings, checked ? keepsClearance() : MendCheck(), &mended,
-                           fitsTheScan());
+                           fitsTheScan(), &m_fillsOff);
   };
   const int start = part->getNumberOfPolygons();
   MendedPart best{std::make_unique<CFlatMesh>(*part), faults, faultsLeft(*part, faults, onePart),
@@ -195,13 +195,15 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
 // A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
 // there it is cut back, and what that cut leaves is mended again.
 void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
+  m_fillsOff.clear();
   Mesh::SolidFaults faults =
-      mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan());
+      mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan(), &m_fillsOff);
   // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
   const auto dropLoose = [&] {
     if (faults.parts < 2 || !onePart) return;
     keepJoinedPart(part);
-    faults = mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan());
+    faults =
+        mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan(), &m_fillsOff);
   };
   dropLoose();
   std::vector<Box3f> uncheckedPlaces;
@@ -213,7 +215,11 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
             "nearer to the model scan than its clearance. %2")
              .arg(what, programFaultAdvice()));
   }
-  if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) return;
+  if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) {
+    warnWhereFillsStandOff(m_fillsOff, *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}, what,
+                           m_warnings);
+    return;
+  }
   // The refusal tells of the part of the fewest faults.
   if (best.left < faultsLeft(*part, faults, onePart)) {
     part = std::move(best.part);
