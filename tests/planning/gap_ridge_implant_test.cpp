@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "anatomy/ridge/bone_ridge.h"
+#include "planning/alignment/other_jaw.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/implants/implant_bone.h"
 #include "planning/objects/remote_xform.h"
@@ -26,9 +27,10 @@ using testing::HasSubstr;
 constexpr double kCrestHeight = -10.5;
 
 /// Where the phantom's bone lies about a body: the share of its surface and axis, down to its apex,
-/// that lies more than `margin` mm inside the jaw's bone (as if there were no sockets).
+/// that lies more than `margin` mm inside the jaw's bone (as if there were no sockets); of the
+/// patient who bites with `bite`.
 double shareInBone(const Point3d& shoulder, const Vec3d& outward, double length, double radius,
-                   double margin = 0) {
+                   double margin = 0, bool bite = false) {
   const Vec3d axis = outward.normalized();
   const Vec3d side = std::abs(axis[0]) < 0.9 ? Vec3d(1, 0, 0) : Vec3d(0, 1, 0);
   const Vec3d u = cross(axis, side).normalized();
@@ -40,7 +42,7 @@ double shareInBone(const Point3d& shoulder, const Vec3d& outward, double length,
       const double r = step == 12 ? 0 : radius;
       const Point3d p = shoulder - depth * axis + r * (std::cos(turn) * u + std::sin(turn) * v);
       ++all;
-      in += phantom::distanceToBone({p[0], p[1], p[2]}) < -margin;
+      in += phantom::distanceToBone({p[0], p[1], p[2]}, bite) < -margin;
     }
   }
   return static_cast<double>(in) / all;
@@ -56,17 +58,19 @@ struct Info : IHelpPresenter {
 /// lays, at the bone level a new case gets.
 class GapRidgeImplant : public test::ImplantInBone {
  protected:
-  GapRidgeImplant() : ImplantInBone(test::cbctJawCt(), test::archOverTheTeeth(), 0) {
+  /// Without an arch, the case keeps the one it is given: in the middle axial slice.
+  explicit GapRidgeImplant(const std::string& arch = test::archOverTheTeeth())
+      : ImplantInBone(test::cbctJawCt(), arch, 0), ownArch(arch.empty()) {
     defaultLevel = static_cast<int>(getVolumeData(session.model())->getUpperQuantile());
     session.options().m_nVolumeViewBoneLevel = defaultLevel;
   }
 
   /// As a click on the tooth's button in the chart inserts it, the arch drawn in the axial slice
-  /// through the cusps, where a user draws it.
+  /// through the cusps, where a user draws it, or the case's own.
   oxaImplant* clickTooth(int fdi) {
     auto point = doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10);
     if (!point) return nullptr;
-    (*point)[2] = 0;
+    if (!ownArch) (*point)[2] = 0;
     doc.anatomy().insertImplantAtTooth({fdi / 10, fdi % 10}, *point);
     return doc.implants().findImplantByPosition(fdi / 10, fdi % 10);
   }
@@ -94,16 +98,24 @@ class GapRidgeImplant : public test::ImplantInBone {
     return {out.x, out.y, out.z};
   }
 
+  /// Every tooth position at three levels, its table kept as `kept`.
+  void expectEveryPositionPlacedOrRefusedForItsTrueReason(const char* kept);
+
   int defaultLevel = 0;
+  bool ownArch;
 };
 
 /// What stands under a position's point of the arch, by the phantom's truth, at the crests'
-/// height: a gap where every tooth lies 2 mm or more from it, a tooth where the point lies in one.
-enum class Under { Gap, Tooth, Either };
+/// height: a gap where every tooth lies 2 mm or more from it over the ridge, a tooth where the
+/// point lies in one; or the point lies beside the jaw.
+enum class Under { Gap, Tooth, Either, Beside };
 
 Under underPoint(const Point3d& point) {
   const phantom::NearestTooth near = phantom::nearestTooth({point[0], point[1], -9});
-  return near.distance >= 2 ? Under::Gap : near.distance < 0.5 ? Under::Tooth : Under::Either;
+  if (near.distance < 0.5) return Under::Tooth;
+  if (phantom::distanceToBone({point[0], point[1], kCrestHeight - 1.5}) > -0.5)
+    return Under::Beside;
+  return near.distance >= 2 ? Under::Gap : Under::Either;
 }
 
 /// What the chart's implant did at a tooth position: placed, or the first sentence of the refusal.
@@ -144,7 +156,7 @@ TEST_F(GapRidgeImplant, TheChartsImplantStandsInTheRidgeOfEachGapAtTheDefaultLev
 // soft tissue. Where a gap lies under the arch's point, the implant stands in its ridge at each;
 // where a tooth stands, it is refused because of the tooth (or its root), never for want of bone
 // nor for a body outside the bone; every refusal names the tool that moves an implant by hand.
-TEST_F(GapRidgeImplant, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+void GapRidgeImplant::expectEveryPositionPlacedOrRefusedForItsTrueReason(const char* kept) {
   useArticle("5.0", "13.0", "SMP-ST-50-130");
   std::ostringstream table;
   for (const int level : {defaultLevel, 500, -100}) {
@@ -152,17 +164,23 @@ TEST_F(GapRidgeImplant, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLev
     table << "level " << level << '\n';
     for (const int fdi : {47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37}) {
       SCOPED_TRACE(testing::Message() << "level " << level << ", tooth " << fdi);
-      const Under under = underPoint(*doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10));
+      const auto point = doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10);
+      ASSERT_TRUE(point);
+      const Under under = underPoint(*point);
       viewed.prompts.shown.clear();
       const oxaImplant* implant = clickTooth(fdi);
       const std::string said = viewed.prompts.text();
       table << "  " << fdi
-            << (under == Under::Gap     ? " (gap)"
-                : under == Under::Tooth ? " (tooth)"
-                                        : " (edge)")
+            << (under == Under::Gap      ? " (gap)"
+                : under == Under::Tooth  ? " (tooth)"
+                : under == Under::Beside ? " (beside the jaw)"
+                                         : " (edge)")
             << ": " << outcome(implant, said) << '\n';
+      // An arch through the jaw's marrow is refused as such: its points are not where a user
+      // would have the teeth.
+      const bool withinTheJaw = said.find("the arch runs within the jaw") != std::string::npos;
       if (under == Under::Gap) {
-        EXPECT_NE(implant, nullptr) << said;
+        EXPECT_TRUE(implant || (ownArch && withinTheJaw)) << said;
       } else if (under == Under::Tooth) {
         EXPECT_EQ(implant, nullptr) << "in the tooth";
       }
@@ -173,15 +191,172 @@ TEST_F(GapRidgeImplant, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLev
       }
       EXPECT_THAT(said, testing::Not(HasSubstr("No bone was found")));
       EXPECT_THAT(said, HasSubstr("\"Modify implants\""));
-      if (under != Under::Gap) {
+      if (under == Under::Tooth || under == Under::Either) {
         EXPECT_THAT(said, testing::AnyOf(HasSubstr("runs through a tooth's crown"),
-                                         HasSubstr("root of a tooth")));
+                                         HasSubstr("root of a tooth"),
+                                         ownArch ? HasSubstr("the arch runs within the jaw")
+                                                 : HasSubstr("runs through a tooth's crown")));
       }
     }
   }
   std::cout << table.str();
   if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
-    std::ofstream(std::string(keep) + "/GapRidgeImplant-positions.txt") << table.str();
+    std::ofstream(std::string(keep) + "/" + kept) << table.str();
+}
+
+TEST_F(GapRidgeImplant, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+  expectEveryPositionPlacedOrRefusedForItsTrueReason("GapRidgeImplant-positions.txt");
+}
+
+/// The same CT with the arch a new case gets, in the middle axial slice, 20 mm below the cusps,
+/// within the jaw's marrow at the gaps.
+class GapRidgeImplantOnTheCasesOwnArch : public GapRidgeImplant {
+ protected:
+  GapRidgeImplantOnTheCasesOwnArch() : GapRidgeImplant("") {}
+};
+
+// Below the gaps the arch's point lay in the faint ridge's marrow, darker than any level that
+// leaves out the soft tissue: the bone found below it went on up past the point, and each gap was
+// refused as "runs through a tooth's crown". The arch runs within the jaw, and the refusal says so.
+TEST_F(GapRidgeImplantOnTheCasesOwnArch,
+       EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+  for (const int fdi : {46, 35, 36}) {
+    ASSERT_EQ(underPoint(*doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10)), Under::Gap)
+        << fdi;
+  }
+  expectEveryPositionPlacedOrRefusedForItsTrueReason("GapRidgeImplant-positions-own-arch.txt");
+}
+
+/// The patient who bites, both jaws, as an uncalibrated cone-beam CT shows them, at the level a
+/// new case gets; each jaw's arch laid through its own crowns, 1 mm inside their cusps.
+class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
+ protected:
+  GapRidgeImplantOnBothJaws()
+      : ImplantInBone(test::cbctBiteCtAboutTheArch(), archOf(kLowerJaw), 0) {
+    defaultLevel = static_cast<int>(getVolumeData(session.model())->getUpperQuantile());
+  }
+
+  /// The axial slice a user draws the jaw's arch in: 1 mm inside its crowns from their cusps.
+  static double archHeight(int jaw) {
+    const bool upper = jaw == kUpperJaw;
+    double height = 0;
+    int teeth = 0;
+    for (const phantom::Tooth& tooth : phantom::biteTruth().teeth) {
+      if (!tooth.present || (tooth.fdi / 10 <= 2) != upper) continue;
+      height += tooth.cusp[2], ++teeth;
+    }
+    return height / teeth + (upper ? 1 : -1);
+  }
+
+  static std::string archOf(int jaw) {
+    const phantom::Truth& truth = phantom::biteTruth();
+    const bool upper = jaw == kUpperJaw;
+    const auto cusp = [&](int fdi) {
+      return Point3d(std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi)->cusp.data());
+    };
+    const int left = upper ? 27 : 37, right = upper ? 17 : 47;
+    const auto beyond = [&](int last) { return cusp(last) + (cusp(last) - cusp(last - 1)); };
+    const double height = archHeight(jaw);
+    const Point3d front = (cusp(upper ? 11 : 41) + cusp(upper ? 21 : 31)) / 2;
+    std::ostringstream text;
+    text << (upper ? "UpperJaw " : "LowerJaw ") << jaw;
+    for (const Point3d& handle : {beyond(left), front, beyond(right)})
+      text << ' ' << handle[0] << ' ' << handle[1] << ' ' << height;
+    text << " -1";
+    return text.str();
+  }
+
+  void caseOf(int jaw) {
+    session.setCurrentJaw(jaw);
+    doc.anatomy().showJawWidgets(jaw, false);
+    doc.anatomy().applyRemoteBiteSpline(archOf(jaw));
+    doc.anatomy().setArchPlaced(jaw, true);
+  }
+
+  int defaultLevel = 0;
+};
+
+// Every tooth position of both jaws at three levels: the default one, 500 and one just above the
+// soft tissue. Over a gap the implant stands in the ridge, its body in the bone and clear of the
+// roots beside it; where a tooth stands it is refused for the tooth or its root; no refusal says
+// that there is no bone, and none of the jaw's implants stands in the other jaw.
+TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+  chosen.diameter = "4.0";
+  std::ostringstream table;
+  const phantom::Truth& truth = phantom::biteTruth();
+  for (const int jaw : {kLowerJaw, kUpperJaw}) {
+    const bool upper = jaw == kUpperJaw;
+    ASSERT_NO_FATAL_FAILURE(caseOf(jaw));
+    const auto split = findCaseJawSplit(doc);
+    for (const int level : {defaultLevel, 500, -100}) {
+      session.options().m_nVolumeViewBoneLevel = level;
+      table << (upper ? "upper" : "lower") << " jaw, level " << level << '\n';
+      for (const int quadrant : upper ? std::array{1, 2} : std::array{4, 3}) {
+        for (int position = 1; position <= 7; ++position) {
+          const int fdi = 10 * quadrant + position;
+          SCOPED_TRACE(testing::Message() << "level " << level << ", tooth " << fdi);
+          auto point = doc.implants().getToothPointOnSpline(quadrant, position);
+          ASSERT_TRUE(point);
+          (*point)[2] = archHeight(jaw);
+          // What stands there: in the crowns the arch runs through, and 1.5 mm out of the jaw from
+          // its crest.
+          const auto crest = std::ranges::find(truth.crests, fdi, &phantom::Crest::fdi);
+          const double gums = crest->point[2] + (upper ? -1.5 : 1.5);
+          const double near = std::min(
+              phantom::nearestTooth({(*point)[0], (*point)[1], gums}, true).distance,
+              phantom::nearestTooth({(*point)[0], (*point)[1], (*point)[2]}, true).distance);
+          const bool present = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi)->present;
+          const bool gap = !present && near >= 2, tooth = present && near < 0.5;
+          viewed.prompts.shown.clear();
+          doc.anatomy().insertImplantAtTooth({quadrant, position}, *point);
+          const oxaImplant* implant = doc.implants().findImplantByPosition(quadrant, position);
+          const std::string said = viewed.prompts.text();
+          table << "  " << fdi
+                << (gap     ? " (gap)"
+                    : tooth ? " (tooth)"
+                            : " (edge)")
+                << ": " << outcome(implant, said) << '\n';
+          if (gap) {
+            EXPECT_NE(implant, nullptr) << said;
+          } else if (tooth) {
+            EXPECT_EQ(implant, nullptr) << "in the tooth";
+          }
+          if (implant) {
+            const Point3d shoulder = shoulderOf(*implant);
+            const ON_3dVector out = implant->getPlacement() * ON_3dVector(0, 0, 1);
+            EXPECT_NEAR(shoulder[2], crest->point[2], 1.5) << shoulder;
+            EXPECT_EQ(out.z > 0, !upper) << "turned into the other jaw";
+            const phantom::NearestTooth beside =
+                test::nearestToothToBody(shoulder, {out.x, out.y, out.z}, implant->getLength(),
+                                         implant->getDiameter() / 2, fdi, true);
+            EXPECT_GE(beside.distance, kRootClearance - 0.25) << "to " << beside.fdi;
+            EXPECT_GT(shareInBone(shoulder, {out.x, out.y, out.z}, implant->getLength(),
+                                  implant->getDiameter() / 2, 0, true),
+                      0.95);
+            ASSERT_TRUE(doc.implants().deleteImplantAtPosition(quadrant, position));
+            continue;
+          }
+          EXPECT_THAT(said, testing::Not(HasSubstr("No bone was found")));
+          EXPECT_THAT(said, HasSubstr("\"Modify implants\""));
+          // Where the split found passes on the case's side of the arch, the case's crown there
+          // is taken for the other jaw's. Upper teeth are still refused, at a few of them for
+          // another reason: the level leaves the crown's neck out.
+          const bool splitAcross =
+              split &&
+              ((*point)[2] - split->heightAt((*point)[0], (*point)[1])) * (upper ? -1 : 1) > 0;
+          if (!gap && !upper) {
+            EXPECT_THAT(said, testing::AnyOf(HasSubstr("runs through a tooth's crown"),
+                                             HasSubstr("root of a tooth"),
+                                             splitAcross ? HasSubstr("where the rows of teeth meet")
+                                                         : HasSubstr("root of a tooth")));
+          }
+        }
+      }
+    }
+  }
+  std::cout << table.str();
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
+    std::ofstream(std::string(keep) + "/GapRidgeImplant-both-jaws.txt") << table.str();
 }
 
 /// The same case with an implant at 46 standing on its ridge's crest as the phantom has it.

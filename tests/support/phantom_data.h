@@ -46,6 +46,21 @@ inline vtkImageData& biteCtAboutTheArch() {
   return *bite;
 }
 
+/// The patient who bites as an uncalibrated cone-beam CT shows it: grey values scaled and offset
+/// away from HU, the lower gaps' ridges fainter than the jaw beside them, in the field of
+/// `biteCtAboutTheArch`; made once.
+inline vtkImageData& cbctBiteCtAboutTheArch() {
+  static const ImagePointer bite = [] {
+    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
+    options.low = {-50, -45, options.low[2]};
+    options.high = {50, 40, options.high[2]};
+    options.uncalibrated = true;
+    options.faintGapRidges = true;
+    return imageOf(phantom::makeVolume(options));
+  }();
+  return *bite;
+}
+
 /// The phantom's own lower jaw as an uncalibrated cone-beam CT shows it, its gaps' ridges fainter
 /// than the jaw beside them, in voxels of 0.5 mm; made once.
 inline vtkImageData& cbctJawCt() {

@@ -103,17 +103,27 @@ std::vector<Point3d> placesBelow(const GreyValues& grey, double level, const Poi
 
 /// A place within the jaw goes up to where the jaw's bone ends; one on the jaw stays. None where
 /// the bone goes on up to the point's height: there the point lies in a tooth, or in bone that
-/// reaches up to the other jaw's.
-std::optional<Point3d> raisedToTop(const GreyValues& grey, const RidgeQuery& query, Point3d place) {
+/// reaches up to the other jaw's; or, where the point is darker than the bone level but its
+/// section lies in bone, in the jaw's marrow or a pulp: then `insideBy` tells how far above the
+/// point, within `kAbove`, that bone ends.
+std::optional<Point3d> raisedToTop(const GreyValues& grey, const RidgeQuery& query, Point3d place,
+                                   std::optional<double>& insideBy) {
   const Vec3d across = acrossFor(query, query.outward);
+  const bool inMarrow = grey.at(query.point) < query.boneLevel &&
+                        sectionInBone(grey, query.boneLevel, query.point, across, query.radius);
   // Fine enough not to step over the gap between two crowns that meet.
   const double step = grey.step();
   while (sectionInBone(grey, query.boneLevel, place + kClearAbove * query.outward, across,
                        query.radius)) {
     place += step * query.outward;
-    if (dot(place - query.point, query.outward) + kClearAbove >= 0) return std::nullopt;
+    const double above = dot(place - query.point, query.outward) + kClearAbove;
+    if (above >= (inMarrow ? kAbove : 0)) return std::nullopt;
   }
-  return place;
+  const double beyond = dot(place - query.point, query.outward);
+  if (beyond + kClearAbove < 0) return place;
+  // Where the bone ends at the point's own height, the point lies at a crown's or a ridge's top.
+  if (beyond >= kSamePlace) insideBy = beyond;
+  return std::nullopt;
 }
 
 /// The middle between the ridge's outer walls at each depth below `top`, as (depth, offset
@@ -423,16 +433,24 @@ bool inTheOtherJaw(const RidgeQuery& query, const Point3d& crest) {
 RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMove) {
   RidgeSearch search;
   bool sawBone = false, sawTooth = false, sawBeyond = false, sawUnseenWalls = false;
-  bool sawOtherJaw = false;
+  bool sawOtherJaw = false, sawInside = false;
   std::vector<Point3d> tried;
   const auto places = placesBelow(grey, query.boneLevel, query.point, query.outward);
   for (const Point3d& place : places) {
     // The surface above a point within the bone is where the search began.
     const bool above = dot(place - query.point, query.outward) > 0;
-    const auto raised = above ? std::optional(place) : raisedToTop(grey, query, place);
-    // Bone that reaches up to the arch, which runs through the crowns, is a tooth's.
+    std::optional<double> insideBy;
+    const auto raised = above ? std::optional(place) : raisedToTop(grey, query, place, insideBy);
+    // Bone that reaches up to the arch, which runs through the crowns, is a tooth's; bone that
+    // goes on over an arch through dark marrow is the jaw's, unless a crown tops it.
     if (!raised) {
-      sawTooth = true;
+      const bool inJaw =
+          insideBy &&
+          isTooth(grey, query, {query.point + *insideBy * query.outward, query.outward}) !=
+              ToothJudgement::Yes;
+      if (inJaw) search.insideBy = std::max(search.insideBy, *insideBy);
+      sawInside = sawInside || inJaw;
+      sawTooth = sawTooth || !inJaw;
       continue;
     }
     const Point3d top = *raised;
@@ -442,9 +460,13 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
     if (std::ranges::any_of(tried, same)) continue;
     tried.push_back(top);
     const RidgeSite site = centred(grey, query, top);
-    // The opposing jaw's ridge would take the implant, turned as this jaw's, into its bone.
+    // The opposing jaw's ridge would take the implant, turned as this jaw's, into its bone. Such a
+    // place is reached from a point on the case's side only up through what holds the point: the
+    // case's crown, meeting the other row.
     if (inTheOtherJaw(query, site.crest) || inTheOtherJaw(query, top)) {
-      sawOtherJaw = true;
+      const bool ownCrown = !inTheOtherJaw(query, query.point);
+      sawTooth = sawTooth || ownCrown;
+      sawOtherJaw = sawOtherJaw || !ownCrown;
       continue;
     }
     // A tooth standing below the arch's point is judged there too, not only where the ridge's
@@ -471,9 +493,11 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
       sawBone = true;
     }
   }
-  // A ridge that the CT alone stands against comes first: no tooth stands on it.
+  // A ridge that the CT alone stands against comes first: no tooth stands on it. Then an arch
+  // through the jaw's marrow, which is what to change: the places below it are no crest.
   search.miss = sawBeyond        ? RidgeMiss::BeyondCt
                 : sawUnseenWalls ? RidgeMiss::WallsBeyondCt
+                : sawInside      ? RidgeMiss::InsideTheJaw
                 : sawTooth       ? RidgeMiss::Tooth
                 : sawBone        ? RidgeMiss::BodyOutside
                 : sawOtherJaw    ? RidgeMiss::OtherJaw
@@ -525,9 +549,10 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
   const bool caseTrusted = query.boneLevel >= trusted;
   if (atCase.site && caseTrusted && onTheJaw(atCase)) return atCase;
   // Only these can come of a level that does not suit the jaw; a root too near, the CT's end or
-  // the other jaw do not go away at another level.
+  // the other jaw do not go away at another level. A level that takes the gums for bone tells
+  // nothing of a root.
   if (!atCase.site && atCase.miss != RidgeMiss::NoBone && atCase.miss != RidgeMiss::BodyOutside &&
-      atCase.miss != RidgeMiss::Tooth)
+      atCase.miss != RidgeMiss::Tooth && (caseTrusted || atCase.miss != RidgeMiss::NearRoot))
     return atCase;
   const double step = kLevelStep * (jaw->bone - jaw->softTissue);
   std::vector<double> levels;
@@ -539,10 +564,11 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
       levels.push_back(level);
   }
   bool sawTooth = false;
-  std::optional<RidgeSearch> refusal;
+  std::optional<RidgeSearch> refusal, inside;
   const auto note = [&](const RidgeSearch& search) {
     sawTooth = sawTooth || (!search.site && search.miss == RidgeMiss::Tooth);
     if (!search.site && !refusal) refusal = search;
+    if (!search.site && search.miss == RidgeMiss::InsideTheJaw && !inside) inside = search;
   };
   if (caseTrusted) note(atCase);
   for (const double level : levels) {
@@ -550,7 +576,9 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
     if (search.site && onTheJaw(search)) return search;
     note(search);
   }
-  RidgeSearch refused = refusal.value_or(atCase);
+  // Where at some level the arch's point lies within the jaw, the arch is what to change: what the
+  // other levels found below it stands on no crest.
+  RidgeSearch refused = inside.value_or(refusal.value_or(atCase));
   refused.site.reset();
   refused.softTissue = jaw->softTissue;
   preferTooth(refused, sawTooth);

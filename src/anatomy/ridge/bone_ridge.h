@@ -44,6 +44,9 @@ enum class RidgeMiss {
   NearRoot,
   /// The only bone found for a body lies beyond where the jaws part, in the opposing jaw.
   OtherJaw,
+  /// The point lies within the jaw, in marrow darker than the bone level, the jaw's bone going on
+  /// beyond it towards the opposing jaw: the arch runs through the jaw, not over it.
+  InsideTheJaw,
 };
 
 /// What an implant's body keeps from the root of a neighbouring tooth, in mm: the usual clinical
@@ -61,6 +64,8 @@ struct RidgeSearch {
   /// For `NearRoot`: how near the body would come to the root, in mm; 0 or less where it would
   /// reach into it.
   double toRoot = 0;
+  /// For `InsideTheJaw`: how far beyond the point, towards the opposing jaw, the jaw's bone ends.
+  double insideBy = 0;
   /// How far along the arch the site was moved from below the point to keep its clearance to a
   /// root, in mm; 0 where it stands below the point.
   double moved = 0;
@@ -81,17 +86,17 @@ struct RidgeSearch {
 ///
 /// The crest is not merely where the bone level is first reached below the point, within 30 mm
 /// (or above it, within 15 mm, when the point lies in bone): each place where the level is reached
-/// is tried from the top, and one within the jaw is followed up to where the jaw's bone ends. A
-/// place is taken where an implant's body standing there, `depth` long, lies in the bone
-/// (`measureBodyInBone`) and where it is no tooth's: a top brighter by far than the jaw's walls
-/// below the body (beside it, where none lie below), nor joined to such a crown, or up to the
-/// point by what is as bright as those walls, in the section across the arch through the crest,
-/// wherever the arch runs through the tooth: in its crown, at the gums or through its roots; judged
-/// both at the middle of the ridge and below the point, where the tooth stands. The
-/// way there may pass round a pulp or down a root, within a standing tooth's reach across the arch
-/// and half the body's radius along it, and across no more than a millimetre of softer tissue, as
-/// about a root.
-/// Where those walls lie beyond the CT, no place is taken on trust.
+/// is tried from the top, and one within the jaw is followed up to where the jaw's bone ends; where
+/// that lies beyond a point in marrow darker than the level, the arch runs within the jaw and no
+/// site is taken (`InsideTheJaw`). A place is taken where an implant's body standing there, `depth`
+/// long, lies in the bone (`measureBodyInBone`) and where it is no tooth's: a top brighter by far
+/// than the jaw's walls below the body (beside it, where none lie below), nor joined to such a
+/// crown, or up to the point by what is as bright as those walls, in the section across the arch
+/// through the crest, wherever the arch runs through the tooth: in its crown, at the gums or
+/// through its roots; judged both at the middle of the ridge and below the point, where the tooth
+/// stands. The way there may pass round a pulp or down a root, within a standing tooth's reach
+/// across the arch and half the body's radius along it, and across no more than a millimetre of
+/// softer tissue, as about a root. Where those walls lie beyond the CT, no place is taken on trust.
 ///
 /// The body keeps `kRootClearance` from the roots of the teeth beside it along the arch: a root is
 /// what is brighter than halfway from the ridge's marrow to its walls, with a tooth standing over
@@ -101,7 +106,8 @@ struct RidgeSearch {
 /// no site is taken.
 ///
 /// Where the query knows where the jaws part, a crest beyond it is the opposing jaw's and is
-/// passed over.
+/// passed over; reached from a point on the case's side, it tells of the case's crown meeting the
+/// other row, a tooth.
 ///
 /// The query's bone level is one for the whole CT; the jaw's own contrast (`jawContrastBelow`)
 /// judges it here. A level that lies less than `kTrustedShare` of the way from the jaw's soft

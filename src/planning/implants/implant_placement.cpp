@@ -157,6 +157,17 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                       .arg(tooth, width, kept);
       break;
     }
+    case RidgeMiss::InsideTheJaw:
+      why = text(QT_TRANSLATE_NOOP("Message",
+                                   "At tooth %1 the arch runs within the jaw: its bone goes on "
+                                   "%2 mm below the arch. Draw the arch through the crowns, in "
+                                   "the axial slice of their cusps."),
+                 QT_TRANSLATE_NOOP("Message",
+                                   "At tooth %1 the arch runs within the jaw: its bone goes on "
+                                   "%2 mm above the arch. Draw the arch through the crowns, in "
+                                   "the axial slice of their cusps."))
+                .arg(tooth, QString::number(search.insideBy, 'f', 1));
+      break;
     case RidgeMiss::OtherJaw:
       why = text(QT_TRANSLATE_NOOP("Message",
                                    "At tooth %1 the only bone found for the implant is the lower "
