@@ -1,23 +1,42 @@
 #include <gtest/gtest.h>
 #include <vtkImageData.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <random>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <vector>
 
 #include "anatomy/nerves/canal_block.h"
+#include "anatomy/nerves/nerve_tracking.h"
+#include "tests/support/marrow_canal.h"
 #include "volume/voxels.h"
 
 namespace {
 
+// Noise of deviation 1 that each voxel has of its own, whichever thread fills it.
+double gaussianAt(int i, int j, int k) {
+  std::uint64_t x = (static_cast<std::uint64_t>(k) * 4099 + j) * 4099 + i;
+  const auto next = [&x] {
+    x += 0x9e3779b97f4a7c15;
+    std::uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) / 9007199254740992.0;
+  };
+  const double u = std::max(next(), 1e-300), v = next();
+  return std::sqrt(-2 * std::log(u)) * std::cos(2 * std::numbers::pi * v);
+}
+
 // A grey ramp along x, with white noise of deviation 60 on top where `noisy`, in 0.3 mm voxels of
 // an image whose extent does not begin at 0.
 ImagePointer rampImage(bool noisy) {
-  std::mt19937 random(7);
-  std::normal_distribution<double> noise(0, 60);
-  ImagePointer image =
-      makeImage({{90, 70, 60}, {0.3, 0.3, 0.3}, {-10, 4, -20}}, [&](int i, int, int) {
-        return static_cast<std::int16_t>(std::lround(10 * i + (noisy ? noise(random) : 0)));
-      });
+  ImagePointer image = makeImage({{90, 70, 60}, {0.3, 0.3, 0.3}, {-10, 4, -20}}, [&](int i, int j,
+                                                                                     int k) {
+    return static_cast<std::int16_t>(std::lround(10 * i + (noisy ? 60 * gaussianAt(i, j, k) : 0)));
+  });
   int extent[6];
   image->GetExtent(extent);
   image->SetExtent(extent[0] + 5, extent[1] + 5, extent[2] - 3, extent[3] - 3, extent[4] + 2,
@@ -67,3 +86,54 @@ TEST(CanalBlock, TheSmoothedBlockStandsInPlaceAndHoldsLessNoise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A canal in noisy bone that bows `sag` mm down between two clicks at its ends, in 0.3 mm voxels:
+// lumen 0, radius 1.2 mm, a lining of 900 about it, bone of 450 with noise of deviation 60.
+struct BowedCanal {
+  std::vector<Point3d> line;
+  std::array<Point3d, 2> clicks;
+  ImagePointer image;
+
+  explicit BowedCanal(double sag) {
+    const auto centre = [sag](double x) {
+      return Point3d(x, 0, -sag * std::sin(std::numbers::pi * (x - 2) / 36));
+    };
+    for (double x = 2; x <= 38.001; x += 0.1) line.push_back(centre(x));
+    clicks = {centre(4), centre(36)};
+    const double voxel = 0.3;
+    const Point3d low(-2, -8, -sag - 8);
+    const int size[3] = {static_cast<int>(44 / voxel), static_cast<int>(16 / voxel),
+                         static_cast<int>((sag + 14) / voxel)};
+    image =
+        makeImage({{size[0], size[1], size[2]}, {voxel, voxel, voxel}, {low.x(), low.y(), low.z()}},
+                  [&](int i, int j, int k) {
+                    const Point3d p(low.x() + i * voxel, low.y() + j * voxel, low.z() + k * voxel);
+                    const Point3d near = centre(p.x());
+                    const double off = std::abs(p.z() - near.z()) > 4 || std::abs(p.y()) > 4
+                                           ? 4
+                                           : test::distanceToPolyline(p, line);
+                    const double grey = off < 1.2 ? 0 : off < 1.65 ? 900 : 450;
+                    return static_cast<std::int16_t>(std::lround(grey + 60 * gaussianAt(i, j, k)));
+                  });
+  }
+};
+
+}  // namespace
+
+// The block about the clicks' box is too small for a canal that bows farther out of it than the
+// block's margin: its path must still follow the canal, or say where it cannot.
+TEST(CanalBlock, ACanalBowedOutOfTheClicksBoxIsFollowedWhole) {
+  for (const double sag : {6.0, 20.0}) {
+    const BowedCanal canal(sag);
+    const NerveTrack track =
+        trackNerveCanal(canal.image, canal.clicks[0], canal.clicks[1], Interval(-760, 1300));
+    const test::CanalRun run = test::measureRun(track, canal.line, 1.2, canal.clicks, 0);
+    std::printf("bowed %.0f mm: %zu points, p95 %.2f, max %.2f mm, %zu named\n", sag,
+                track.points.size(), run.p95(), run.farthest(), track.uncertain.size());
+    EXPECT_GT(track.voxelCount, 100) << sag;
+    EXPECT_FALSE(run.silent) << sag;
+    EXPECT_LT(run.p95(), 0.5) << sag;
+  }
+}

@@ -53,7 +53,54 @@ Block blockAbout(vtkImageData& image, const Point3d& a, const Point3d& b, double
   return block;
 }
 
+// The block's first and last voxel along each axis, in indices from the first of the image's
+// extent.
+Block placeOf(vtkImageData& image, vtkImageData& block) {
+  int extent[6], dims[3];
+  image.GetExtent(extent);
+  block.GetDimensions(dims);
+  double first[3], ijk[3];
+  block.GetOrigin(first);
+  image.TransformPhysicalPointToContinuousIndex(first, ijk);
+  Block place;
+  for (int axis = 0; axis < 3; ++axis) {
+    place.low[axis] = static_cast<int>(std::lround(ijk[axis])) - extent[2 * axis];
+    place.high[axis] = place.low[axis] + dims[axis] - 1;
+  }
+  return place;
+}
+
 }  // namespace
+
+bool reachesACutFace(vtkImageData& image, vtkImageData& block, const std::vector<Point3d>& path) {
+  int extent[6];
+  image.GetExtent(extent);
+  const Block place = placeOf(image, block);
+  constexpr double kNear = 1.5;
+  for (const Point3d& point : path) {
+    double xyz[3] = {point.x(), point.y(), point.z()}, ijk[3];
+    image.TransformPhysicalPointToContinuousIndex(xyz, ijk);
+    for (int axis = 0; axis < 3; ++axis) {
+      const double at = ijk[axis] - extent[2 * axis];
+      const int last = extent[2 * axis + 1] - extent[2 * axis];
+      if ((place.low[axis] > 0 && at < place.low[axis] + kNear) ||
+          (place.high[axis] < last && at > place.high[axis] - kNear))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool holdsTheWholeImage(vtkImageData& image, vtkImageData& block) {
+  int extent[6];
+  image.GetExtent(extent);
+  const Block place = placeOf(image, block);
+  for (int axis = 0; axis < 3; ++axis) {
+    if (place.low[axis] > 0 || place.high[axis] < extent[2 * axis + 1] - extent[2 * axis])
+      return false;
+  }
+  return true;
+}
 
 double lumenSpread(vtkImageData* image, const std::array<Point3d, 2>& middles) {
   const short* voxels = shortVoxels(image);
@@ -98,10 +145,10 @@ double lumenSpread(vtkImageData* image, const std::array<Point3d, 2>& middles) {
 }
 
 vtkSmartPointer<vtkImageData> smoothedBlockAbout(vtkImageData* image, const Point3d& a,
-                                                 const Point3d& b) {
+                                                 const Point3d& b, double margin) {
   const short* voxels = shortVoxels(image);
   if (!voxels) return nullptr;
-  const Block block = blockAbout(*image, a, b, kCanalBlockMargin);
+  const Block block = blockAbout(*image, a, b, margin);
   if (block.empty()) return nullptr;
   int dims[3], extent[6];
   image->GetDimensions(dims);

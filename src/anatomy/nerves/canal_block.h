@@ -3,6 +3,7 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <vector>
 
 #include "kernel/base/vertex.h"
 
@@ -21,9 +22,18 @@ inline constexpr double kLumenCore = 0.6;
 /// the image has no such voxels.
 double lumenSpread(vtkImageData* image, const std::array<Point3d, 2>& middles);
 
-/// The block of a signed 16-bit image within `kCanalBlockMargin` of the box of two points, in its
-/// place, each voxel the binomial mean of those about it along each axis: white noise falls to a
-/// quarter, an edge widens by less than a voxel. None where the image has no such voxels or the
-/// box misses it.
+/// The block of a signed 16-bit image within `margin` mm of the box of two points, in its place,
+/// each voxel the binomial mean of those about it along each axis: white noise falls to a quarter,
+/// an edge widens by less than a voxel. None where the image has no such voxels or the box misses
+/// it.
 vtkSmartPointer<vtkImageData> smoothedBlockAbout(vtkImageData* image, const Point3d& a,
-                                                 const Point3d& b);
+                                                 const Point3d& b,
+                                                 double margin = kCanalBlockMargin);
+
+/// Whether a point of `path` lies within a voxel and a half of a face where `block`, cut from
+/// `image`, ends short of the image: a canal that bows farther out of its ends' box than the
+/// block's margin is cut off there, and a path beside that face may run where the canal could not.
+bool reachesACutFace(vtkImageData& image, vtkImageData& block, const std::vector<Point3d>& path);
+
+/// Whether `block` holds every voxel of `image`.
+bool holdsTheWholeImage(vtkImageData& image, vtkImageData& block);

@@ -232,8 +232,10 @@ bool needsSmoothing(vtkImageData* image, const Point3d& start, const Point3d& en
   return lumenSpread(image, middles) > kNoisyLumen * range.length();
 }
 
+// `steps` counts the steps of every search for the two points, of which there are at most
+// `kMaxNerveTrackSteps`.
 NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d& end,
-                        const Interval& range, const NerveTrackProgress& progress) {
+                        const Interval& range, const NerveTrackProgress& progress, int& steps) {
   NerveTrack track;
   track.points = {start, end};
   vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
@@ -248,7 +250,6 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   const vtkIdType endId = image->FindPoint(endPoint);
   if (startId < 0 || endId < 0) return track;
 
-  int steps = 0;
   const auto* grey = static_cast<const short*>(scalars->GetVoidPointer(0));
   const std::array<double, 2> middles{static_cast<double>(grey[startId]),
                                       static_cast<double>(grey[endId])};
@@ -317,11 +318,26 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
 
 }  // namespace
 
+// How many times wider than `kCanalBlockMargin` the block is made at most where its canal is cut
+// off by its faces; beyond, the image is searched as it is.
+constexpr double kWidestBlock = 2;
+
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress) {
+  int steps = 0;
   if (needsSmoothing(image, start, end, range)) {
-    if (const auto block = smoothedBlockAbout(image, start, end))
-      return trackInImage(block, start, end, range, progress);
+    for (double margin = kCanalBlockMargin; margin <= kWidestBlock * kCanalBlockMargin;
+         margin *= 2) {
+      const auto block = smoothedBlockAbout(image, start, end, margin);
+      if (!block) break;
+      NerveTrack track = trackInImage(block, start, end, range, progress, steps);
+      // A canal that leaves the block is searched for in a wider one, and then in the image.
+      if (track.cancelled || steps > kMaxNerveTrackSteps || holdsTheWholeImage(*image, *block) ||
+          (track.voxelCount >= 2 && !reachesACutFace(*image, *block, track.points)))
+        return track;
+      logfile::diagnostics() << "canal search: the path meets the face of the block " << margin
+                             << " mm about the points\n";
+    }
   }
-  return trackInImage(image, start, end, range, progress);
+  return trackInImage(image, start, end, range, progress, steps);
 }

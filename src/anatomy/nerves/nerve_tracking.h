@@ -44,6 +44,7 @@ inline constexpr int kMaxNerveTrackSteps = 500'000;
 /// way from the canal to a point that lies beside it by more than its radius. In a fine
 /// image whose noise in the canal's middle at both points is wider than a sixty-fourth of `range`,
 /// all this is done in the block about them smoothed (`smoothedBlockAbout`), where the search keeps
-/// within `kCanalBlockMargin` of their box.
+/// within `kCanalBlockMargin` of their box; where no path is found there, or the path meets a face
+/// of the block, in a block of twice that margin, and then in the image as it is.
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress = {});
