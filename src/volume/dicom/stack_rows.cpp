@@ -204,7 +204,11 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256d alongRow(double c, double ste
 }
 
 /// `betweenSlicesFrom` four points at a time; a group with a point on the slices' outer pixels is
-/// taken point by point. Returns the point that it reached.
+/// taken point by point. Returns the point that it reached. With `keepsRow`, the row keeps its
+/// row coordinate (its step's is zero, as along the rows of a stack tipped about them): the points'
+/// rows, the weights between them and the checks along the columns are reckoned once, their
+/// values being those of every point.
+template <bool keepsRow>
 WIDE_VECTORS int betweenSlicesWide(const StackPixels& stack, int below, double t, std::int16_t* to,
                                    int n, int end, const std::array<double, 3>& c,
                                    const std::array<double, 3>& step) {
@@ -215,7 +219,8 @@ WIDE_VECTORS int betweenSlicesWide(const StackPixels& stack, int below, double t
   const __m256d weight = _mm256_set1_pd(t);
   for (; n + 4 <= end; n += 4) {
     const __m256d points = pointsFrom(n);
-    const __m256d u = alongRow(c[0], step[0], points), v = alongRow(c[1], step[1], points);
+    const __m256d u = alongRow(c[0], step[0], points);
+    const __m256d v = keepsRow ? _mm256_set1_pd(c[1]) : alongRow(c[1], step[1], points);
     const WidePlaces a =
         placesOn(_mm256_sub_pd(u, _mm256_set1_pd(lowerU)), _mm256_sub_pd(v, _mm256_set1_pd(lowerV)),
                  stack.columns, stack.rows);
@@ -451,11 +456,25 @@ double StackPixels::at(const std::array<double, 3>& c) const {
 void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::int16_t* to,
                             int from, int end, const std::array<double, 3>& c,
                             const std::array<double, 3>& step, [[maybe_unused]] bool wide) {
-  int n = from;
+  // Only the points about the two slices are sampled: those beyond both are air, as their
+  // samples would be. A row of a tipped stack mostly lies about both slices or beyond them.
+  Reach reach{{-1, -1}, {double(stack.columns), double(stack.rows)}, 1};
+  for (int a = 0; a < 2; ++a) {
+    const auto [least, most] = std::minmax(stack.offsets[below][a], stack.offsets[below + 1][a]);
+    reach.low[a] += least, reach.high[a] += most;
+  }
+  const std::array<double, 3> alongRow{c[0], c[1], 0.5};
+  const auto [first, last] = pointsAboutStack(reach, alongRow, {step[0], step[1], 0}, from, end);
+  std::fill(to + from, to + first, kAirGrey);
+  std::fill(to + last, to + end, kAirGrey);
+  int n = first;
 #if defined(__x86_64__)
-  if (wide && hasWideVectors()) n = betweenSlicesWide(stack, below, t, to, n, end, c, step);
+  if (wide && hasWideVectors()) {
+    n = step[1] == 0 ? betweenSlicesWide<true>(stack, below, t, to, n, last, c, step)
+                     : betweenSlicesWide<false>(stack, below, t, to, n, last, c, step);
+  }
 #endif
-  betweenSlicesFrom(stack, below, t, to, n, end, c, step);
+  betweenSlicesFrom(stack, below, t, to, n, last, c, step);
 }
 
 void sampleRowAcrossSlices(const StackPixels& stack, std::int16_t* to, int from, int end,
