@@ -1,5 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "volume/dicom/dicom_file.h"
 
 /// Throws DicomError unless the file holds all of its frames, in a pixel format that can be read.
@@ -12,6 +17,20 @@ std::optional<QString> pixelDataMismatch(const DicomFile& file);
 
 /// The grey value of air, which fills a volume where no slice holds a value.
 constexpr std::int16_t kAirGrey = -1023;
+
+/// Air at `count` voxels, sixteen at a time: a third of a turned series' grid may be air, which a
+/// store for each voxel would take longer to write than the samples.
+inline void fillAir(std::int16_t* to, std::ptrdiff_t count) {
+  static constexpr std::array<std::int16_t, 16> kSixteen = [] {
+    std::array<std::int16_t, 16> air{};
+    air.fill(kAirGrey);
+    return air;
+  }();
+  std::ptrdiff_t n = 0;
+  for (; n + 16 <= count; n += 16) std::memcpy(to + n, kSixteen.data(), sizeof kSixteen);
+  for (; n + 4 <= count; n += 4) std::memcpy(to + n, kSixteen.data(), 4 * sizeof(std::int16_t));
+  for (; n < count; ++n) to[n] = kAirGrey;
+}
 
 /// The rescale of a frame's stored values to grey values, as its header states it: nothing for
 /// what the header leaves out.

@@ -18,15 +18,6 @@
 
 // The rows of a grid that lie in one slice, sampled in integers.
 
-/// Air at `count` voxels, four at a time: a third of a turned series' grid may be air, which a
-/// store for each voxel would take longer to write than the samples.
-inline void fillAir(std::int16_t* to, std::ptrdiff_t count) {
-  static constexpr std::array<std::int16_t, 4> kFour{kAirGrey, kAirGrey, kAirGrey, kAirGrey};
-  std::ptrdiff_t n = 0;
-  for (; n + 4 <= count; n += 4) std::memcpy(to + n, kFour.data(), sizeof kFour);
-  for (; n < count; ++n) to[n] = kAirGrey;
-}
-
 #if defined(__x86_64__)
 #define WIDE_VECTORS __attribute__((target("avx2")))
 

@@ -465,8 +465,8 @@ void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::
   }
   const std::array<double, 3> alongRow{c[0], c[1], 0.5};
   const auto [first, last] = pointsAboutStack(reach, alongRow, {step[0], step[1], 0}, from, end);
-  std::fill(to + from, to + first, kAirGrey);
-  std::fill(to + last, to + end, kAirGrey);
+  fillAir(to + from, first - from);
+  fillAir(to + last, end - last);
   int n = first;
 #if defined(__x86_64__)
   if (wide && hasWideVectors()) {
@@ -481,8 +481,8 @@ void sampleRowAcrossSlices(const StackPixels& stack, std::int16_t* to, int from,
                            const std::array<double, 3>& c, const std::array<double, 3>& step,
                            [[maybe_unused]] bool wide) {
   const auto [first, last] = pointsAboutStack(reachOf(stack), c, step, from, end);
-  std::fill(to + from, to + first, kAirGrey);
-  std::fill(to + last, to + end, kAirGrey);
+  fillAir(to + from, first - from);
+  fillAir(to + last, end - last);
   int n = first;
 #if defined(__x86_64__)
   if (wide && hasWideVectors()) n = acrossSlicesWide(stack, to, n, last, c, step);
@@ -510,7 +510,7 @@ void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& c
   for (int k = from[2]; k < end[2]; ++k) {
     for (int j = from[1]; j < end[1]; ++j) {
       std::int16_t* row = grid.voxels + j * strides[1] + k * strides[2];
-      std::fill(row + from[0], row + end[0], kAirGrey);
+      fillAir(row + from[0], end[0] - from[0]);
     }
   }
   const Reach reach = reachOf(stack);
