@@ -338,40 +338,11 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   CTarveluneView& axial = *doc().sliceViews().getAxialView();
   const nlohmann::json& arch = truth.json["arch"];
   dragArchOntoTeeth(*axialSpline, axial, truth);
-  // While the arch is edited, the tooth rings stand frozen along it where the program takes each
-  // tooth to be. The ends go farther out along the arch until the rings of the teeth on either
-  // side of a gap sit on those teeth, as a user lines them up by eye.
   const PhantomArch phantomArch{arch};
   oxaDentalNotationWidget* rings = doc().anatomy().getDentalNotationWidget();
   ASSERT_TRUE(rings);
-  const auto ringOf = [&](int fdi) {
-    for (int button = 0; button < rings->buttonCount(); ++button) {
-      if (rings->toothOf(button).number() == fdi) return rings->centreOf(button);
-    }
-    throw std::runtime_error("no ring for " + std::to_string(fdi));
-  };
-  const auto ringsShortOf = [&](std::initializer_list<int> teeth) {
-    double sum = 0;
-    for (const int fdi : teeth) {
-      sum +=
-          std::abs(phantomArch.along(truth.neck(fdi))) - std::abs(phantomArch.along(ringOf(fdi)));
-    }
-    return sum / static_cast<double>(teeth.size());
-  };
-  for (int round = 0; round < 4; ++round) {
-    for (const int handle : {0, 2}) {
-      const Point3d from = axialSpline->handle(handle);
-      const bool left = phantomArch.along(from) > 0;
-      // A ring moves by about three quarters of what its end moves.
-      const double moveOut =
-          ringsShortOf(left ? std::initializer_list{34, 37} : std::initializer_list{44, 47}) / 0.75;
-      const double along = phantomArch.along(from);
-      Point3d to = phantomArch.at(along + (left ? moveOut : -moveOut));
-      to[2] = from[2];
-      drag(axial, from, to);
-    }
-  }
-  EXPECT_LT(std::abs(ringsShortOf({34, 37, 44, 47})), 0.5) << "mm along the arch";
+  EXPECT_LT(std::abs(lineUpArchEnds(*axialSpline, axial, *rings, truth)), 0.5)
+      << "mm along the arch";
   picture("arch-placed");
   std::vector<Point3d> spline;
   {
@@ -726,22 +697,7 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   // Nearer, so that the points of the wire lie farther apart on the screen than a point's grip
   // reaches.
   zoom(volumeView, 6);
-  // Where the cheek's side of the scan is at a tooth or in the gap: from outside the arch inward,
-  // at the first height below the cusps where the phantom's scan is met.
-  const auto onCheekSide = [&](int fdi) {
-    const double along = phantomArch.along(truth.neck(fdi));
-    const Vec3d distal = phantomArch.at(along + 1) - phantomArch.at(along - 1);
-    Vec3d outward = Vec3d(-distal[1], distal[0], 0).normalized();
-    if (dot(outward, flat(phantomArch.at(along)) - Point3d()) < 0) outward = -outward;
-    for (double z = -3.5; z > -10; z -= 0.5) {
-      for (double out = 8; out > -2; out -= 0.05) {
-        Point3d p = flat(phantomArch.at(along)) + out * outward;
-        p[2] = z;
-        if (phantom::distanceToScanSurface({p[0], p[1], p[2]}) < 0) return p;
-      }
-    }
-    throw std::runtime_error("no scan beside " + std::to_string(fdi));
-  };
+  const auto onCheekSide = [&](int fdi) { return besideTooth(truth, fdi); };
   click(entry(StentBuccalWire));
   for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34}) clickAt(volumeView, onCheekSide(fdi));
   EXPECT_EQ(doc().templateWorkflow().getStent()->getCurrentPoints().size(), 8u);

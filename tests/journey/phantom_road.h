@@ -19,6 +19,7 @@
 
 #include "kernel/archive/xform.h"
 #include "kernel/base/vertex.h"
+#include "tools/phantom/phantom.h"
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "widgets/arch/dental_notation_widget.h"
@@ -203,6 +204,61 @@ inline void dragArchOntoTeeth(oxaSplineWidgetOcclusion& spline, CTarveluneView& 
     to[2] = from[2];
     drag(axial, from, to);
   }
+}
+
+/// While the arch is edited, the tooth rings stand frozen along it where the program takes each
+/// tooth to be. The ends go farther out along the arch until the rings of the teeth on either
+/// side of a gap sit on those teeth, as a user lines them up by eye. Returns by how much the rings
+/// of 34, 37, 44 and 47 still stand short of their teeth, in millimetres along the arch.
+inline double lineUpArchEnds(oxaSplineWidgetOcclusion& spline, CTarveluneView& axial,
+                             const oxaDentalNotationWidget& rings, const PhantomTruth& truth) {
+  const PhantomArch arch{truth.json["arch"]};
+  const auto ringOf = [&](int fdi) {
+    for (int button = 0; button < rings.buttonCount(); ++button) {
+      if (rings.toothOf(button).number() == fdi) return rings.centreOf(button);
+    }
+    throw std::runtime_error("no ring for " + std::to_string(fdi));
+  };
+  const auto ringsShortOf = [&](std::initializer_list<int> teeth) {
+    double sum = 0;
+    for (const int fdi : teeth)
+      sum += std::abs(arch.along(truth.neck(fdi))) - std::abs(arch.along(ringOf(fdi)));
+    return sum / static_cast<double>(teeth.size());
+  };
+  for (int round = 0; round < 4; ++round) {
+    for (const int handle : {0, 2}) {
+      const Point3d from = spline.handle(handle);
+      const bool left = arch.along(from) > 0;
+      // A ring moves by about three quarters of what its end moves.
+      const double moveOut =
+          ringsShortOf(left ? std::initializer_list{34, 37} : std::initializer_list{44, 47}) / 0.75;
+      const double along = arch.along(from);
+      Point3d to = arch.at(along + (left ? moveOut : -moveOut));
+      to[2] = from[2];
+      drag(axial, from, to);
+    }
+  }
+  return ringsShortOf({34, 37, 44, 47});
+}
+
+/// Where the phantom's scan is on the cheek's side (`side` 1) or the tongue's (-1) of the tooth or
+/// in its gap: from beside the arch towards it, at the first height below the cusps where the
+/// scan is met.
+inline Point3d besideTooth(const PhantomTruth& truth, int fdi, int side = 1) {
+  const PhantomArch arch{truth.json["arch"]};
+  const double along = arch.along(truth.neck(fdi));
+  const Vec3d distal = arch.at(along + 1) - arch.at(along - 1);
+  Vec3d outward = Vec3d(-distal[1], distal[0], 0).normalized();
+  if (dot(outward, flat(arch.at(along)) - Point3d()) < 0) outward = -outward;
+  outward = outward * static_cast<double>(side);
+  for (double z = -3.5; z > -10; z -= 0.5) {
+    for (double out = 8; out > -2; out -= 0.05) {
+      Point3d p = flat(arch.at(along)) + out * outward;
+      p[2] = z;
+      if (phantom::distanceToScanSurface({p[0], p[1], p[2]}) < 0) return p;
+    }
+  }
+  throw std::runtime_error("no scan beside " + std::to_string(fdi));
 }
 
 /// Clicks the rings of these teeth in the tooth chart along the arch.

@@ -46,6 +46,16 @@ Point3d cameraPosition(vtkRenderer* renderer) {
 
 double distance2(const Point3d& a, const Point3d& b) { return dot(a - b, a - b); }
 
+// The arch at work takes a click where it passes through or close behind what else the click
+// meets, such as the wire or support it ends on. Seen through the jaw or past an element well in
+// front of it, the arch is out of sight, and the click is meant for what is seen there.
+bool hiddenBehind(const DesignHit& onArch, const std::optional<DesignHit>& seen, const Point3d& eye,
+                  double tubeRadius) {
+  if (!seen) return false;
+  const double reach = 2 * std::max(tubeRadius, 0.0);
+  return std::sqrt(distance2(seen->point, eye)) + reach < std::sqrt(distance2(onArch.point, eye));
+}
+
 bool insideRenderer(vtkRenderer* renderer, int x, int y) {
   if (!renderer || !renderer->GetRenderWindow()) return false;
   const int* window = renderer->GetRenderWindow()->GetSize();
@@ -170,7 +180,8 @@ bool StentDisplay::picked(double x, double y) {
   const StentElement* current = stent->getCurrentElement();
   if (!holding && kind == Bridge && current) {
     if (const oxaVolumePolyData* object = findElementByType(current->type)) {
-      if (const auto hit = pickElement(*object, ix, iy)) {
+      const auto hit = pickElement(*object, ix, iy);
+      if (hit && !hiddenBehind(*hit, best, eye, stent->getTubeRadius())) {
         best = hit;
         onCurrentArch = true;
       }

@@ -1,0 +1,313 @@
+// What the template's calculation tells a new user of the demo's case: the phantom's CT, its scan
+// matched by four cusps and the implants at 35, 36 and 46, each design drawn in the 3-D view as a
+// user draws it. Every answer names what to change, or the template holds all that was drawn. The
+// pictures are left in build/template-advice-<test>.
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
+#include <algorithm>
+#include <iostream>
+#include <tuple>
+
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
+
+#include "casefile/document/reduction_guides.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
+#include "controls/tool_button.h"
+#include "guide/stent.h"
+#include "implants/implant.h"
+#include "implants/sleeve_sizes.h"
+#include "mainwindow/steps/submenu_entries.h"
+#include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_session.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
+#include "planning/stent/template_workflow.h"
+#include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "tests/journey/phantom_road.h"
+#include "tests/journey/phantom_window.h"
+#include "tests/journey/window_driver.h"
+#include "tools/phantom/phantom.h"
+#include "views/matching/mesh_view.h"
+#include "views/view.h"
+#include "widgets/arch/dental_notation_widget.h"
+#include "widgets/arch/occlusion_spline_widget.h"
+
+namespace {
+
+using namespace journey;
+using enum oxaGuiCommand;
+
+class TemplateAdvice : public PhantomWindow {
+ protected:
+  TemplateAdvice() : PhantomWindow(folderOfThisTest()) {}
+
+  static std::string folderOfThisTest() {
+    return std::string("template-advice-") +
+           testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  void SetUp() override {
+    PhantomWindow::SetUp();
+    // The menu with the reduction surface's entry.
+    setAccountSetting({"menuOptions"}, "8");
+    phantom::writeStl(phantom::makeScan(kScan), output / "phantom/scan.stl");
+    phantom::writeTruth(kScan.scanToVolume, output / "phantom/truth.json");
+    truth = PhantomTruth::read(output / "phantom/truth.json");
+  }
+
+  /// As the demo's: in a frame of its own, to be matched to the CT.
+  inline static const phantom::ScanOptions kScan{.triangles = 60'000};
+
+  /// The road to the template's step: the case saved, the arch lined up with the teeth, the scan
+  /// imported, the implants at 35, 36 and 46 and every step before approved.
+  void planTheDemo() {
+    expectTheSeries();
+    startNewCase();
+    saveNewCase();
+    click(named("Occlusion"));
+    oxaSplineWidgetOcclusion* spline = doc().anatomy().getAxialOcclusionSplineWidget();
+    ASSERT_TRUE(spline);
+    CTarveluneView& axial = *doc().sliceViews().getAxialView();
+    dragArchOntoTeeth(*spline, axial, truth);
+    oxaDentalNotationWidget* rings = doc().anatomy().getDentalNotationWidget();
+    ASSERT_TRUE(rings);
+    lineUpArchEnds(*spline, axial, *rings, truth);
+    const auto archApproved = dialogs.expectMessage("arch", "'Occlusion' approved?", "Yes");
+    click(named("Occlusion"));
+    ASSERT_TRUE(waitUntil([&] { return *archApproved; }));
+    click(named("step model (common)"));
+    ASSERT_TRUE(importScan("scan.stl"));
+    registerTheScan();
+    if (HasFatalFailure()) return;
+    for (const char* step : {"Model", "Digital Waxup", "Right Nerve", "Left Nerve", "Nerve"})
+      dialogs.expectMessage(step, QString("'%1' approved?").arg(step), "Yes");
+    click(named("Implants"));
+    ASSERT_TRUE(markImplantTeeth({35, 36, 46}));
+    ASSERT_TRUE(insertImplantsOnMarkedTeeth(3));
+    const auto implantsApproved = dialogs.expectMessage("implants", "'Implants' approved?", "Yes");
+    click(named("Stent"));
+    ASSERT_TRUE(waitUntil([&] { return *implantsApproved; }));
+    for (QComboBox* box : window().findChildren<QComboBox*>()) {
+      if (box->isVisible() && box->findText("Front") >= 0) directions = box;
+    }
+    ASSERT_TRUE(directions);
+    lookFrom("Front");
+    // Nearer, so that the points lie farther apart on the screen than a point's grip reaches.
+    zoom(view(), 6);
+    picture("template-step");
+  }
+
+  CTarveluneView& view() { return *doc().sliceViews().getVolumeView(); }
+
+  /// Placed on the CT by four cusps picked from the left of the screen to its right on the scan
+  /// and on the CT, then fitted finely.
+  void registerTheScan() {
+    TLVTKView* scanView = startMatching();
+    ASSERT_TRUE(scanView);
+    const Pose volumeToScan = Pose::fromJson(truth.json["scanToVolume"]).inverse();
+    const auto fromTheLeft = [](vtkRenderer& renderer, QWidget& widget, std::vector<Point3d> at) {
+      std::ranges::sort(at, {},
+                        [&](const Point3d& p) { return onScreen(renderer, widget, p).x(); });
+      return at;
+    };
+    std::vector<Point3d> onScan, onCt;
+    for (const int fdi : {47, 44, 32, 37}) {
+      onScan.push_back(volumeToScan.apply(truth.cusp(fdi)));
+      onCt.push_back(truth.cusp(fdi));
+    }
+    for (const Point3d& p : fromTheLeft(*scanView->renderer(), *scanView->renderWidget(), onScan))
+      clickAt(*scanView->renderer(), *scanView->renderWidget(), p);
+    ASSERT_TRUE(awaitBoneSurface());
+    for (const Point3d& p : fromTheLeft(*view().getRenderer(), *view().getRenderWidget(), onCt))
+      clickAt(view(), p);
+    ASSERT_TRUE(matchAndAcceptTheFit(*scanView));
+  }
+
+  /// Chooses the side in the list of directions, by the keys, as a user turns the view.
+  void lookFrom(const QString& side) {
+    directions->setFocus();
+    const int to = directions->findText(side);
+    ASSERT_GE(to, 0);
+    // Choosing the one shown turns the view as well.
+    if (directions->currentIndex() == to)
+      QTest::keyClick(directions, to == 0 ? Qt::Key_Down : Qt::Key_Up);
+    while (directions->currentIndex() != to)
+      QTest::keyClick(directions, directions->currentIndex() < to ? Qt::Key_Down : Qt::Key_Up);
+    settle();
+  }
+
+  const oxaImplant& implantAt(int fdi) {
+    for (const oxaImplant* implant : doc().implants().getImplants()) {
+      if (implant->getFdiNumber() == fdi) return *implant;
+    }
+    throw std::runtime_error("no implant at " + std::to_string(fdi));
+  }
+
+  /// The middle of the implant's sleeve, which its support surrounds.
+  Point3d sleeveMiddle(int fdi) {
+    const oxaImplant& implant = implantAt(fdi);
+    const ON_Xform pose = getObjectUserDataXform(&implant.mesh);
+    const SleeveSizes sleeve = implant.getSleeveSizes();
+    return point(pose * ON_3dPoint(0, 0, sleeve.distance + sleeve.length / 2));
+  }
+
+  /// A wire through the clicks beside these teeth, with its entry on and off again.
+  void drawWire(oxaGuiCommand kind, std::initializer_list<int> teeth) {
+    click(entry(kind));
+    for (const int fdi : teeth) clickAt(view(), besideTooth(truth, fdi));
+    EXPECT_EQ(stent().getCurrentPoints().size(), teeth.size());
+    click(entry(kind));
+  }
+
+  oxaStent& stent() { return *doc().templateWorkflow().getStent(); }
+
+  /// Calculate, and what the window answers with: the text of its message, closed once read.
+  QString calculate() {
+    auto said = std::make_shared<QString>();
+    const auto answered = dialogs.expect(
+        "template-computation",
+        [](QWidget& dialog) {
+          auto* box = qobject_cast<QMessageBox*>(&dialog);
+          return box && box->windowTitle() == "Template Computation";
+        },
+        [this, said](QWidget& dialog) {
+          auto& box = static_cast<QMessageBox&>(dialog);
+          *said = box.text();
+          std::cerr << "template computation: " << said->toStdString() << "\n";
+          picture("template-answer");
+          // The box over the window, as the user reads it.
+          QGuiApplication::primaryScreen()->grabWindow(0).save(
+              qPath(output / "steps") + QString("/%1-the-answer-on-the-screen.png").arg(pictures));
+          click(*box.buttons().front());
+        });
+    // A refusal opens the design's step again, which takes a reduction surface anew.
+    if (stent().getReductionSurface()) {
+      dialogs.expectMessage("split-told-again", "compute a split template", "OK");
+      dialogs.expectMessage("holder-again", "provisional holder", "No");
+    }
+    click(entry(StentFinish));
+    EXPECT_TRUE(waitUntil([&] { return !doc().templateWorkflow().isComputing() && *answered; }))
+        << "the calculation gave no answer";
+    picture("template-calculated");
+    return *said;
+  }
+
+  /// The menu's entry, its values taken as offered but the offsets that prolong it along the arch,
+  /// when given, and its split confirmed without the provisional holder. True once the surface is
+  /// in the case and in the design.
+  bool insertReductionSurface(const QString& offsets = {}) {
+    for (const char* question : {"elevation", "extension", "tangental"}) {
+      dialogs.expect(
+          question,
+          [question](QWidget& dialog) {
+            const auto* text = dialog.findChild<QPlainTextEdit*>();
+            return dialog.objectName() == "DlgGetString" && text &&
+                   text->toPlainText().contains(question);
+          },
+          [question, offsets](QWidget& dialog) {
+            if (QString(question) == "tangental" && !offsets.isEmpty())
+              dialog.findChild<QLineEdit*>()->setText(offsets);
+            static_cast<QDialog&>(dialog).accept();
+          });
+    }
+    const auto told = dialogs.expectMessage("split-told", "compute a split template", "OK");
+    dialogs.expectMessage("holder", "provisional holder", "No");
+    QAction* insert = menuEntry("&STG", "&insert reduction surface");
+    if (!insert) return false;
+    insert->trigger();
+    settle();
+    return *told && stent().getReductionSurface();
+  }
+
+  PhantomTruth truth;
+  QComboBox* directions = nullptr;
+};
+
+// A buccal wire along the front teeth, from premolar to premolar, and an arch from each of its
+// ends to the sleeve support beyond: seen from the right to that of 46, behind 45, and seen from
+// the left to that of 35. The second arch's clicks used to go into the first arch, out of sight
+// behind the jaw, which then crossed itself, and the template was refused for it.
+TEST_F(TemplateAdvice, AnArchFromEachEndOfTheFrontWireHoldsTheSupportBeyond) {
+  const HangReporter hang(280s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  drawWire(StentBuccalWire, {44, 43, 42, 41, 31, 32, 33, 34});
+  click(entry(StentArcs));
+  for (const auto& [side, support, wireEnd] : {std::tuple{"Right", 46, 44}, {"Left", 35, 34}}) {
+    lookFrom(side);
+    clickAt(view(), sleeveMiddle(support));
+    clickAt(view(), besideTooth(truth, wireEnd));
+    ASSERT_EQ(stent().getCurrentPoints().size(), 2u) << "the arch to " << support;
+    // It begins on the support, which it then follows.
+    EXPECT_EQ(stent().getCurrentPoints().front().object, implantAt(support).ModelObjectId());
+    picture(QString("arch-to-%1").arg(support));
+  }
+  click(entry(StentArcs));
+  EXPECT_EQ(stent().countElementsOfType(Bridge), 2);
+  const QString said = calculate();
+  EXPECT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
+  for (const char* fault : {"could not", "left out", "not joined"})
+    EXPECT_FALSE(said.contains(fault)) << said.toStdString();
+}
+
+// The journey's design, with the reduction surface inserted by its menu entry while the design's
+// step is open. The calculation used to leave the template whole without a word, as the design
+// took a reduction surface only when its step opened.
+TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
+  const HangReporter hang(280s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  click(entry(StentBuccalWire));
+  for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34}) clickAt(view(), besideTooth(truth, fdi));
+  lookFrom("Left");
+  zoom(view(), 2);
+  for (const int fdi : {35, 36, 37}) clickAt(view(), besideTooth(truth, fdi));
+  lookFrom("Right");
+  for (const int fdi : {45, 46, 47}) clickAt(view(), besideTooth(truth, fdi));
+  EXPECT_EQ(stent().getCurrentPoints().size(), 14u);
+  click(entry(StentBuccalWire));
+  lookFrom("Left");
+  click(entry(StentArcs));
+  clickAt(view(), sleeveMiddle(35));
+  clickAt(view(), sleeveMiddle(36));
+  EXPECT_EQ(stent().getCurrentPoints().size(), 2u);
+  click(entry(StentArcs));
+  // Inserted at the values it offers, the design takes the surface at once and says so. The
+  // calculation then refuses the split and says what to change.
+  ASSERT_TRUE(insertReductionSurface());
+  picture("reduction-surface");
+  const QString refused = calculate();
+  EXPECT_THAT(refused.toStdString(),
+              testing::HasSubstr("The template could not be split: The reduction surface does not "
+                                 "cut the template into two closed parts. The reduction surface "
+                                 "ends within the template and leaves it uncut at the buccal "
+                                 "wire"));
+  EXPECT_THAT(refused.toStdString(), testing::HasSubstr("prolongs it further along the arch"));
+  // Done as it says, prolonged further each time it is refused, the template comes in two parts
+  // once the surface reaches beyond the wire's ends. (A larger extension does not do here: at
+  // 16 mm the surface still ends within the template, and from 20 mm none can be built.)
+  QString said = refused;
+  for (const char* offsets : {"10 0 15 20", "15 0 20 20", "20 0 25 20"}) {
+    ASSERT_TRUE(insertReductionSurface(offsets));
+    said = calculate();
+    if (!said.contains("could not")) break;
+    EXPECT_THAT(said.toStdString(), testing::HasSubstr("prolongs it further along the arch"));
+  }
+  EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr)
+      << said.toStdString();
+  EXPECT_FALSE(said.contains("could not")) << said.toStdString();
+}
+
+}  // namespace
