@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
@@ -269,8 +270,14 @@ TEST_F(TemplateWindow, TheReductionSurfaceLiesAtTheAskedElevationOverTheImplants
 
   auto offered = std::make_shared<QStringList>();
   answerInTurn({"1500", "", ""}, offered);
+  // Inserted while the design's step is open, the design takes it at once and says that its
+  // template will be split, where the next calculation used to leave it whole without a word.
+  EXPECT_EQ(stent().getReductionSurface(), nullptr);
+  prompts.answers = {QMessageBox::No};  // no provisional holder
   ASSERT_TRUE(doc.templateWorkflow().insertReductionSurface()) << prompts.text();
   EXPECT_EQ(*offered, (QStringList{"1000", "12000", "3 3 5 20"}));
+  EXPECT_NE(stent().getReductionSurface(), nullptr);
+  EXPECT_NE(prompts.text().find("compute a split template"), std::string::npos) << prompts.text();
   EXPECT_EQ(session.model().findObjectByUuid(earlierId), nullptr) << "the earlier one goes";
   const oxaPolyData* surface = session.findObjectByName("red.surf-1.5");
   ASSERT_NE(surface, nullptr);

@@ -6,6 +6,7 @@
 #include "casefile/texts/user_strings.h"
 #include "dialogs/input_dialogs.h"
 #include "guide/split/reduction_surface.h"
+#include "guide/stent.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
@@ -16,6 +17,7 @@
 #include "planning/objects/case_objects.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
 
 namespace {
@@ -120,5 +122,11 @@ bool TemplateWorkflow::insertReductionSurface() {
     if (model.findObjectByName(kReductionPrefix) == earlier) break;
   }
   const QString name = kReductionPrefix + QString::number(elevation / 1000.0, 'g', 6);
-  return m_doc.objects().insertSurfaceObject(surface.get(), name) != nullptr;
+  if (!m_doc.objects().insertSurfaceObject(surface.get(), name)) return false;
+  // The design takes its reduction surface when its step opens: one inserted while the step is
+  // open is taken at once, or the next calculation would leave the template whole without a word.
+  oxaStent* stent = getStent();
+  if (stent && m_doc.workflow().getCurrentGuiCommand() == oxaGuiCommand::StentDesign)
+    stent->applyReductionSurface(false);
+  return true;
 }
