@@ -11,6 +11,7 @@
 #include "tests/guide/phantom_design.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vtk_verdict.h"
 
@@ -153,6 +154,39 @@ TEST(GuideParts, AWireThatJoinsNothingIsNamedAsLeftOut) {
   EXPECT_THAT(result.warnings,
               testing::ElementsAre(QString("The oral wire is not joined to the template and was "
                                            "left out.")));
+  EXPECT_EQ(judgeWithVtk(*result.templateMesh).parts, 1);
+}
+
+// An oral wire whose last point is picked on the cheek's side of 45 runs through the tooth, and
+// the scan cuts its end off: the warning names the wire's end and what to change, where it was
+// one of many loose parts.
+TEST(TemplateAdvice, AWireEndThatTheScanCutsOffIsNamedWithWhatToChange) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideSnapshot design = phantomDesign(scan, {.clamp = false, .arch = false});
+  std::erase_if(design.elements, [](const auto& e) { return e.kind == BuccalWire; });
+  // From 44 to 37 on the tongue's side, then on 45's cheek side.
+  GuideElementSnapshot& oral = design.elements.front();
+  oral.points.erase(oral.points.begin(), oral.points.begin() + 3);
+  std::ranges::reverse(oral.points);
+  addPick(*scan, oral, alongOf(45), 1, -3.5);
+  GuideObserver observer;
+  const GuideResult result = computeGuideMesh(design, observer);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  const auto end = std::ranges::find_if(
+      result.warnings, [](const QString& warning) { return warning.startsWith("The end of"); });
+  ASSERT_NE(end, result.warnings.end()) << testing::PrintToString(result.warnings);
+  EXPECT_THAT(end->toStdString(),
+              testing::MatchesRegex("The end of the oral wire, [0-9.]+ mm below the tips of the "
+                                    "teeth, is cut off from the template where the wire runs "
+                                    "through the model scan, and was left out \\([0-9.]+ mm³\\): "
+                                    "move the wire's last points .*"));
+  // What else went loose are the cut's slivers.
+  for (const QString& warning : result.warnings) {
+    if (warning.contains("loose part")) {
+      EXPECT_THAT(warning.toStdString(), testing::HasSubstr("of 0.0"));
+    }
+  }
   EXPECT_EQ(judgeWithVtk(*result.templateMesh).parts, 1);
 }
 

@@ -409,6 +409,36 @@ double areaOnSurface(const CFlatMesh& part, const CFlatMesh& solid) {
   return area;
 }
 
+// A piece of a wire's end that the scan cut off lies about the end's picked point and has the
+// scan at its clearance: the wire runs through a tooth or the gum before it ends, most often to a
+// last point picked on the other side of the teeth. Empty for any other part.
+QString cutOffWireEnd(const CFlatMesh& part, double volume, const CFlatMesh& scan,
+                      const PlaceNaming& naming) {
+  // Smaller ones are slivers of the cut, told of together with the other loose parts.
+  constexpr double kLeastEnd = 1.0;
+  // How far a wire's solid reaches from its picked point: foot, tube and a margin.
+  constexpr float kEndReach = 6;
+  if (volume < kLeastEnd) return {};
+  Box3f around = part.getBoundingBox();
+  around.widen(kEndReach);
+  for (const GuidePiece& piece : naming.pieces) {
+    const auto end = std::ranges::find_if(
+        piece.ends, [&](const Point3d& at) { return around.contains(Point3f(at)); });
+    if (end == piece.ends.end()) continue;
+    const double reach = piece.clearance + 0.05;
+    const std::vector<double> distances = vertexDistances(part, scan, reach);
+    if (std::ranges::none_of(distances, [&](double d) { return d < reach; })) continue;
+    return tr("The end of %1, %2 mm below the tips of the teeth, is cut off from the template "
+              "where the wire runs through the model scan, and was left out (%3 mm³): move the "
+              "wire's last points so that the wire keeps to one side of the teeth and clear of "
+              "the scan between them.")
+        .arg(piece.name)
+        .arg(depthBelowTips(*end, scan, naming.up), 0, 'f', 1)
+        .arg(volume, 0, 'f', 1);
+  }
+  return {};
+}
+
 // Parts joined through shared sides: a piece that touches the template at a vertex only is loose
 // in print, and the vertex where it touched would pinch the surface.
 std::vector<std::unique_ptr<CFlatMesh>> partsOf(const CFlatMesh& mesh) {
@@ -482,19 +512,20 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
       around.widen(0.5f);
       if (held.isEmpty() && around.contains(own.min) && around.contains(own.max) &&
           volume > 0.25 * piece.volume) {
-        held = piece.name;
+        held =
+            tr("%1 is not joined to the template and was left out.").arg(capitalised(piece.name));
       }
     }
-    if (held.isEmpty()) {
-      ++loose;
-      looseVolume += volume;
-      if (volume >= largestLoose) {
-        largestLoose = volume;
-        largestAt = Point3d(own.centre());
-      }
-    } else {
-      held[0] = held[0].toUpper();
-      warnings.push_back(tr("%1 is not joined to the template and was left out.").arg(held));
+    if (held.isEmpty()) held = cutOffWireEnd(**part, volume, scan, naming);
+    if (!held.isEmpty()) {
+      warnings.push_back(held);
+      continue;
+    }
+    ++loose;
+    looseVolume += volume;
+    if (volume >= largestLoose) {
+      largestLoose = volume;
+      largestAt = Point3d(own.centre());
     }
   }
   // How much and where tells the user whether a sliver went or something that should hold.

@@ -28,6 +28,8 @@ struct GuidePiece {
   QString name;
   /// What it keeps from the scan: a mucosal plate keeps less than the rest.
   double clearance = kScanClearance;
+  /// A wire's first and last picked points, where a piece cut off from it is its end.
+  std::vector<Point3d> ends = {};
 };
 
 /// How the user is told of the support of the implant at the tooth (FDI number).

@@ -54,6 +54,7 @@ PlaceNaming namingInTheCase(const std::shared_ptr<const PlaceNaming>& inFrame,
   for (GuidePiece& piece : naming.pieces) {
     piece.box.min += by;
     piece.box.max += by;
+    for (Point3d& end : piece.ends) end += Vec3d(back.translation);
   }
   return naming;
 }

@@ -154,6 +154,8 @@ void Run::addWires(const GuideElementSnapshot* lingual, const GuideElementSnapsh
     if (auto mesh = buildElement(*wire)) {
       m_bodies.insert(m_bodies.begin(), {std::move(mesh), elementName(*wire)});
       remember(m_bodies.front());
+      if (!wire->points.empty())
+        m_pieces.back().ends = {wire->points.front().position, wire->points.back().position};
     }
     stopTest();
   }
