@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 #include <vtkImageData.h>
 
+#include <map>
 #include <random>
 
+#include "anatomy/jaw_split.h"
 #include "registration/iso_level_fit.h"
 #include "registration/line_probe.h"
 #include "tests/support/fit_trials.h"
@@ -94,6 +96,67 @@ void FitOnLargeCt(benchmark::State& state) {
 }
 BENCHMARK(FitOnLargeCt)
     ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The same CT with the rows interlocking, the upper incisors 2 or 4 mm over the lower ones (the
+// argument; 0: the rows raised to touch at one molar), and what the window does before its fine
+// fit: the split looked for about an arch drawn on the lower teeth (0), then the fit from 8 mm
+// and 15 degrees told where it parts the jaws (1). Target: both within 10 s.
+const ImagePointer& largeBiteCt(double overbite) {
+  static std::map<double, ImagePointer> made;
+  auto& one = made[overbite];
+  if (!one) {
+    phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.2);
+    volume.low = {-60, -60, -54};
+    volume.high = {59.85, 59.85, 35.85};
+    volume.overbite = overbite;
+    one = test::imageOf(phantom::makeVolume(volume));
+  }
+  return one;
+}
+
+// As the window reads it from the arch's handles on 47, 41 and 37: across 10 mm beyond them, a
+// crown and a root up and down.
+Box3d splitRegionAbout(double overbite) {
+  Box3d handles;
+  for (const phantom::Tooth& tooth : phantom::biteTruth(overbite).teeth) {
+    if (tooth.fdi == 47 || tooth.fdi == 41 || tooth.fdi == 37)
+      handles.include(Point3d(tooth.cusp.data()));
+  }
+  const double middle = (handles.min[2] + handles.max[2]) / 2;
+  handles.widen(10);
+  return {Point3d(handles.min[0], handles.min[1], middle - 25),
+          Point3d(handles.max[0], handles.max[1], middle + 25)};
+}
+
+void SplitAndFitOnLargeBiteCt(benchmark::State& state) {
+  const double overbite = static_cast<double>(state.range(0));
+  vtkImageData& image = *largeBiteCt(overbite);
+  const Box3d region = splitRegionAbout(overbite);
+  const phantom::ScanOptions options{.triangles = 100'000, .bite = true, .overbite = overbite};
+  const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
+  const ON_Xform truth = test::xformOf(options.scanToVolume);
+  std::mt19937 random(3);
+  const ON_Xform start = test::startOff(scan, truth, 8, 15, random);
+  const GreyValueField field(image);
+  for (auto _ : state) {
+    const auto split = findJawSplit(image, region);
+    state.counters["split"] = split ? (split->surface ? 2 : 1) : 0;
+    if (state.range(1) == 0 || !split) continue;
+    doFitMesh::Task task{.placement = start, .searchLevel = true};
+    task.otherJaw.emplace();
+    task.otherJaw->origin = {0, 0, split->z + 0.5};
+    task.otherJaw->normal = {0, 0, 1};
+    if (split->surface) task.otherJaw->surface = split->surface->raised(0.5);
+    const auto fit = doFitMesh::fitting(scan, field, task);
+    state.counters["fit_ok"] = fit.fitOK;
+    state.counters["far_point_mm"] = test::farPointMiss(scan, fit.placement, truth);
+  }
+}
+BENCHMARK(SplitAndFitOnLargeBiteCt)
+    ->ArgsProduct({{0, 2, 4}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
