@@ -90,7 +90,25 @@ struct Placed {
   Dentition lowerOnly, both;
 };
 
-Placed makePlaced(double overbite) {
+/// Each lower crown's top set `curve` times as far above or below the row's mean as it stands.
+void scaleLowerCurve(std::vector<CrownMesh>& meshes, double curve) {
+  std::vector<double> tops(meshes.size(), -kFar);
+  double mean = 0;
+  int lower = 0;
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    if (isUpper(meshes[i].fdi)) continue;
+    for (const Vec3& p : meshes[i].points) tops[i] = std::max(tops[i], p.z());
+    mean += tops[i];
+    ++lower;
+  }
+  mean /= lower;
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    if (isUpper(meshes[i].fdi)) continue;
+    for (Vec3& p : meshes[i].points) p.z() += (curve - 1) * (tops[i] - mean);
+  }
+}
+
+Placed makePlaced(const Bite& bite) {
   Placed placed;
   const CrownPlacement& placement = crownPlacement();
   std::vector<CrownMesh> meshes = realCrowns();
@@ -98,10 +116,11 @@ Placed makePlaced(double overbite) {
     const Vec3 raise(0, isUpper(mesh.fdi) ? kUpperRaise : 0, 0);
     for (Vec3& point : mesh.points) point = placement.apply(point + raise);
   }
-  if (overbite > 0) {
-    const std::vector<Vec3> moves = seatUpperCrowns(meshes, overbite);
+  if (bite.overbite > 0) {
+    if (bite.curve != 1) scaleLowerCurve(meshes, bite.curve);
+    const std::vector<CrownMove> moves = seatUpperCrowns(meshes, bite.overbite);
     for (std::size_t i = 0; i < meshes.size(); ++i) {
-      for (Vec3& point : meshes[i].points) point += moves[i];
+      for (Vec3& point : meshes[i].points) point = moves[i].apply(point);
     }
   }
   placed.crowns.resize(meshes.size());
@@ -136,12 +155,12 @@ Placed makePlaced(double overbite) {
 }
 
 /// Made once for each bite asked for.
-const Placed& placed(double overbite) {
+const Placed& placed(const Bite& bite) {
   static std::mutex mutex;
-  static std::map<double, std::unique_ptr<const Placed>> made;
+  static std::map<Bite, std::unique_ptr<const Placed>> made;
   const std::scoped_lock lock(mutex);
-  auto& one = made[overbite];
-  if (!one) one = std::make_unique<const Placed>(makePlaced(overbite));
+  auto& one = made[bite];
+  if (!one) one = std::make_unique<const Placed>(makePlaced(bite));
   return *one;
 }
 
@@ -239,25 +258,25 @@ const CrownPlacement& crownPlacement() {
   return placement;
 }
 
-const std::vector<std::unique_ptr<CrownTooth>>& placedCrowns(double overbite) {
-  return placed(overbite).crowns;
+const std::vector<std::unique_ptr<CrownTooth>>& placedCrowns(const Bite& bite) {
+  return placed(bite).crowns;
 }
 
-const std::vector<CrownMesh>& placedCrownMeshes(double overbite) { return placed(overbite).meshes; }
+const std::vector<CrownMesh>& placedCrownMeshes(const Bite& bite) { return placed(bite).meshes; }
 
-const CrownTooth& placedCrown(int fdi, double overbite) {
-  for (const auto& crown : placedCrowns(overbite)) {
+const CrownTooth& placedCrown(int fdi, const Bite& bite) {
+  for (const auto& crown : placedCrowns(bite)) {
     if (crown->fdi() == fdi) return *crown;
   }
   throw std::out_of_range("no crown " + std::to_string(fdi));
 }
 
-const Dentition& biteDentition(bool withUpper, double overbite) {
-  return withUpper ? placed(overbite).both : placed(overbite).lowerOnly;
+const Dentition& biteDentition(bool withUpper, const Bite& bite) {
+  return withUpper ? placed(bite).both : placed(bite).lowerOnly;
 }
 
-double metalStreaks(const Vec3& point, double overbite) {
-  const Tooth tooth = placedCrown(kMetalCrown, overbite).landmarks();
+double metalStreaks(const Vec3& point, const Bite& bite) {
+  const Tooth tooth = placedCrown(kMetalCrown, bite).landmarks();
   const Vec2 centre(tooth.neck[0], tooth.neck[1]);
   const double low = tooth.cusp[2], high = tooth.neck[2];
   const double inSlices = ramp(low - 1.5, low, point.z()) * ramp(high + 1.5, high, point.z());

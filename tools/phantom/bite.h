@@ -55,21 +55,20 @@ struct CrownPlacement {
 };
 const CrownPlacement& crownPlacement();
 
-/// The real crowns placed, from 17 to 11, 21 to 27, 31 to 37 and 41 to 47, in the bite that
-/// `overbite` names (`VolumeOptions::overbite`).
-const std::vector<std::unique_ptr<CrownTooth>>& placedCrowns(double overbite = 0);
-const CrownTooth& placedCrown(int fdi, double overbite = 0);
+/// The real crowns placed, from 17 to 11, 21 to 27, 31 to 37 and 41 to 47, in the bite given.
+const std::vector<std::unique_ptr<CrownTooth>>& placedCrowns(const Bite& bite = {});
+const CrownTooth& placedCrown(int fdi, const Bite& bite = {});
 /// Their surfaces, in the same order.
-const std::vector<CrownMesh>& placedCrownMeshes(double overbite = 0);
+const std::vector<CrownMesh>& placedCrownMeshes(const Bite& bite = {});
 
 /// The lower crowns in the places where the phantom has teeth; `withUpper` adds the maxilla and
 /// its teeth.
-const Dentition& biteDentition(bool withUpper, double overbite = 0);
+const Dentition& biteDentition(bool withUpper, const Bite& bite = {});
 
 /// The crown of metal, and the streaks it casts across the slices that cut it, in Hounsfield
 /// units.
 constexpr int kMetalCrown = 26;
-double metalStreaks(const Vec3& point, double overbite = 0);
+double metalStreaks(const Vec3& point, const Bite& bite = {});
 
 /// Signed distance to the plastic chin rest under the chin.
 double chinRestDistance(const Vec3& point);

@@ -30,20 +30,20 @@ class TissuePainter {
                                : nullptr),
         m_stretches(options.canalStretches),
         m_bite(options.bite),
-        m_overbite(options.overbite),
+        m_rows(options.rows()),
         m_trabecular(options.trabecular),
         m_uncalibrated(options.uncalibrated),
         m_faintGapRidges(options.faintGapRidges) {}
 
   const Dentition& dentition() const {
-    return m_bite ? biteDentition(true, m_overbite) : ownDentition();
+    return m_bite ? biteDentition(true, m_rows) : ownDentition();
   }
 
   double greyValue(const JawColumn& column, const Vec3& p) const {
     const double value = tissueValue(column, p);
     if (m_uncalibrated) return kCbctSlope * value + kCbctOffset;
     if (!m_bite) return value;
-    return kGreySlope * (value + metalStreaks(p, m_overbite)) + kGreyOffset;
+    return kGreySlope * (value + metalStreaks(p, m_rows)) + kGreyOffset;
   }
 
  private:
@@ -103,7 +103,7 @@ class TissuePainter {
 
   double tooth(const JawSample& jaw, const Vec3& p) const {
     if (m_bite && jaw.nearestTooth->fdi() == kMetalCrown) {
-      const double metal = placedCrown(kMetalCrown, m_overbite).crownDistance(p);
+      const double metal = placedCrown(kMetalCrown, m_rows).crownDistance(p);
       if (metal < m_edge) return mix(kDentine, kMetal, inside(metal));
     }
     const double enamel = jaw.nearestTooth->enamelThickness(p);
@@ -117,7 +117,7 @@ class TissuePainter {
   double (*m_body)(double x, double y, double z);
   std::vector<CanalStretch> m_stretches;
   bool m_bite;
-  double m_overbite;
+  Bite m_rows;
   bool m_trabecular;
   bool m_uncalibrated;
   bool m_faintGapRidges;

@@ -1,6 +1,9 @@
 #include "tools/phantom/interlocking.h"
 
+#include <Eigen/Geometry>
+#include <deque>
 #include <limits>
+#include <numbers>
 
 #include "tools/phantom/arch.h"
 
@@ -94,19 +97,92 @@ Contact moveUntilTouching(const Body& crown, const Vec3& from, const Vec3& direc
   return {clear, false};
 }
 
+const Body* antagonistOf(const Body& incisor, const std::vector<Standing>& lower) {
+  const int opposite = incisor.mesh->fdi + (incisor.mesh->fdi / 10 == 1 ? 30 : 10);
+  for (const Standing& other : lower) {
+    if (other.body->mesh->fdi == opposite) return other.body;
+  }
+  return nullptr;
+}
+
+/// How far the edge of `incisor`, moved by `shift`, stands in front of the lip side of the lower
+/// incisor `antagonist` at the edge's height, along the arch's outward direction at the edge.
+double overjetOf(const Body& incisor, const Vec3& shift, const Body& antagonist) {
+  Vec3 edge = incisor.mesh->points.front();
+  for (const Vec3& p : incisor.mesh->points) {
+    if (p.z() < edge.z()) edge = p;
+  }
+  edge += shift;
+  const Vec3 outward = archFrame(toArch(edge.x(), edge.y()).along).outward;
+  double labial = -kFar;
+  for (const Vec3& p : antagonist.mesh->points) {
+    if (std::abs(p.z() - edge.z()) < 0.5) labial = std::max(labial, p.dot(outward));
+  }
+  return edge.dot(outward) - labial;
+}
+
 /// At the height that gives the overbite below the lower incisors' edges, moved from in front of
-/// them back until it touches.
+/// them back until it touches them or stands `kOverjet` in front of its antagonist, whichever
+/// comes first: where the incisors are thin at the edge, they stand clear of each other.
+constexpr double kOverjet = 2.5;
+constexpr double kMostOverjet = 3;
+
 Vec3 overLowerIncisors(const Body& incisor, const Vec3& from, const std::vector<Standing>& lower,
                        double overbite) {
   double edges = -kFar;
   for (const Standing& other : lower) {
     if (isIncisor(other.body->mesh->fdi)) edges = std::max(edges, other.body->high.z());
   }
+  const Body* antagonist = antagonistOf(incisor, lower);
   const Vec3 middle = (incisor.low + incisor.high) / 2;
   const Vec3 outward = archFrame(toArch(middle.x(), middle.y()).along).outward;
   constexpr double kFromAhead = 6;
   const Vec3 ahead = from + kFromAhead * outward + Vec3(0, 0, edges - overbite - incisor.low.z());
-  return moveUntilTouching(incisor, ahead, -outward, 2 * kFromAhead, lower).shift;
+  double reach = 2 * kFromAhead;
+  if (antagonist) {
+    // The overjet shrinks as fast as the incisor moves back, but for the arch's turn between
+    // its middle and its edge.
+    const double before = overjetOf(incisor, ahead, *antagonist);
+    const double after = overjetOf(incisor, ahead - outward, *antagonist);
+    if (before - after > 0.5) reach = std::min(reach, (before - kOverjet) / (before - after));
+  }
+  return moveUntilTouching(incisor, ahead, -outward, reach, lower).shift;
+}
+
+/// An incisor over the lower ones as above, tipped back about its edge where it would stand too
+/// far in front; the tipped crowns' bodies are kept in `tipped`.
+std::pair<CrownMove, const Body*> seatIncisor(const Body& incisor, const Vec3& from,
+                                              const std::vector<Standing>& lower, double overbite,
+                                              std::deque<CrownMesh>& meshes,
+                                              std::deque<Body>& tipped) {
+  Vec3 edge = incisor.mesh->points.front();
+  for (const Vec3& p : incisor.mesh->points) {
+    if (p.z() < edge.z()) edge = p;
+  }
+  const Vec3 middle = (incisor.low + incisor.high) / 2;
+  const Vec3 distal = archFrame(toArch(middle.x(), middle.y()).along).distal;
+  // The central ones: a lateral one may meet the lower canine first, and tipping would not help.
+  const Body* antagonist = incisor.mesh->fdi % 10 == 1 ? antagonistOf(incisor, lower) : nullptr;
+  constexpr double kTipStep = 2, kMostTip = 20;
+  CrownMove move{.pivot = edge, .shift = overLowerIncisors(incisor, from, lower, overbite)};
+  const Body* body = &incisor;
+  for (double tip = kTipStep; antagonist && tip <= kMostTip; tip += kTipStep) {
+    if (overjetOf(*body, move.shift, *antagonist) <= kMostOverjet) break;
+    // Its neck towards the lip, so that its edge comes back towards the tongue: the axis is the
+    // arch's direction on the patient's left, and its opposite on the right.
+    const double sign = incisor.mesh->fdi / 10 == 2 ? 1 : -1;
+    CrownMove turned{
+        .turn = Eigen::AngleAxisd(sign * tip * std::numbers::pi / 180, distal).toRotationMatrix(),
+        .pivot = edge};
+    CrownMesh mesh = *incisor.mesh;
+    for (Vec3& p : mesh.points) p = turned.apply(p);
+    meshes.push_back(std::move(mesh));
+    tipped.push_back(bodyOf(meshes.back()));
+    body = &tipped.back();
+    turned.shift = overLowerIncisors(*body, from, lower, overbite);
+    move = turned;
+  }
+  return {move, body};
 }
 
 /// Let down from `from`, and from high enough over it to start clear, until it touches.
@@ -118,14 +194,16 @@ Vec3 letDown(const Body& crown, const Vec3& from, const std::vector<Standing>& l
 
 }  // namespace
 
-std::vector<Vec3> seatUpperCrowns(const std::vector<CrownMesh>& crowns, double overbite) {
+std::vector<CrownMove> seatUpperCrowns(const std::vector<CrownMesh>& crowns, double overbite) {
   std::vector<Body> bodies(crowns.size(), bodyOf(crowns.front()));
   forEachIndex(static_cast<int>(crowns.size()), [&](int i) { bodies[i] = bodyOf(crowns[i]); });
   std::vector<Standing> lower;
   for (const Body& body : bodies) {
     if (!isUpper(body.mesh->fdi)) lower.push_back({&body, Vec3::Zero()});
   }
-  std::vector<Vec3> moves(crowns.size(), Vec3::Zero());
+  std::vector<CrownMove> moves(crowns.size());
+  std::deque<CrownMesh> tippedMeshes;
+  std::deque<Body> tipped;
   // From the midline back, each set down beside the crowns in front of it: where it would reach
   // into one of them, it is set down again a little farther from the midline.
   std::vector<Standing> own;
@@ -135,13 +213,18 @@ std::vector<Vec3> seatUpperCrowns(const std::vector<CrownMesh>& crowns, double o
                                             [](const Body& b) { return b.mesh->fdi; });
       const Vec3 middle = (body.low + body.high) / 2;
       const Vec3 distal = archFrame(toArch(middle.x(), middle.y()).along).distal;
-      Vec3 move = Vec3::Zero();
+      CrownMove move;
+      const Body* standing = &body;
       for (double along = 0; along <= kMostAlong; along += kAlong) {
-        move = isIncisor(body.mesh->fdi) ? overLowerIncisors(body, along * distal, lower, overbite)
-                                         : letDown(body, along * distal, lower);
-        if (clearance({{&body, move}}, own) >= 0) break;
+        if (isIncisor(body.mesh->fdi)) {
+          std::tie(move, standing) =
+              seatIncisor(body, along * distal, lower, overbite, tippedMeshes, tipped);
+        } else {
+          move = {.shift = letDown(body, along * distal, lower)};
+        }
+        if (clearance({{standing, move.shift}}, own) >= 0) break;
       }
-      own.push_back({&body, move});
+      own.push_back({standing, move.shift});
       moves[body.mesh - crowns.data()] = move;
     }
   }

@@ -206,16 +206,16 @@ double JawColumn::canalDistance(double z) const {
   return distance;
 }
 
-double distanceToScanSurface(const Point& point, bool bite) {
-  return sampleJaw(toVec(point), bite ? biteDentition(false) : ownDentition()).scanSurface();
+double distanceToScanSurface(const Point& point, bool bite, const Bite& rows) {
+  return sampleJaw(toVec(point), bite ? biteDentition(false, rows) : ownDentition()).scanSurface();
 }
 
-double distanceToBone(const Point& point, bool bite, double overbite) {
-  return sampleJaw(toVec(point), bite ? biteDentition(true, overbite) : ownDentition()).bone;
+double distanceToBone(const Point& point, bool bite, const Bite& rows) {
+  return sampleJaw(toVec(point), bite ? biteDentition(true, rows) : ownDentition()).bone;
 }
 
-NearestTooth nearestTooth(const Point& point, bool bite, int except, double overbite) {
-  const Dentition& dentition = bite ? biteDentition(true, overbite) : ownDentition();
+NearestTooth nearestTooth(const Point& point, bool bite, int except, const Bite& rows) {
+  const Dentition& dentition = bite ? biteDentition(true, rows) : ownDentition();
   std::vector<const ToothBody*> teeth = dentition.lower;
   if (dentition.upper)
     teeth.insert(teeth.end(), dentition.upper->teeth().begin(), dentition.upper->teeth().end());

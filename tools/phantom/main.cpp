@@ -28,6 +28,9 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
                   among the lower ones until it touches them, the upper incisors MM over the
                   lower ones and in front of them (0, the rows raised until they touch at the
                   left second molars)
+  --curve SHARE   with --overbite, each lower crown's top stands SHARE as far above or below
+                  the row's mean as the crowns give it (1): flatter, the rows meet nearer one
+                  height
   --grey-marrow   trabecular bone, and 15 mm of each canal without a lining through marrow as
                   grey as its lumen
   --cast KIND     writes only FOLDER/cast.stl: a plaster cast's scan in its scanner's frame, of
@@ -89,6 +92,9 @@ Request parse(std::span<char*> arguments) {
     } else if (name == "--overbite") {
       read(request.volume.overbite, 0.0, 6.0);
       request.scan.overbite = request.volume.overbite;
+    } else if (name == "--curve") {
+      read(request.volume.curve, 0.0, 1.5);
+      request.scan.curve = request.volume.curve;
     } else if (name == "--grey-marrow") {
       request.greyMarrow = true;
     } else if (name == "--cbct") {
@@ -108,6 +114,8 @@ Request parse(std::span<char*> arguments) {
     throw std::invalid_argument("--upper needs --bite");
   if (request.volume.overbite > 0 && !request.volume.bite)
     throw std::invalid_argument("--overbite needs --bite");
+  if (request.volume.curve != 1 && request.volume.overbite == 0)
+    throw std::invalid_argument("--curve needs --overbite");
   if (request.volume.uncalibrated && request.volume.bite)
     throw std::invalid_argument("--cbct and --bite are two patients");
   // A patient's own CT keeps what the command line asked of it.
@@ -116,6 +124,7 @@ Request parse(std::span<char*> arguments) {
     options.brick = request.volume.brick;
     options.pyramid = request.volume.pyramid;
     options.overbite = request.volume.overbite;
+    options.curve = request.volume.curve;
     return options;
   };
   if (request.volume.uncalibrated)
@@ -144,7 +153,7 @@ int main(int argc, char** argv) {
     phantom::writeStl(phantom::makeScan(request.scan), request.folder / "scan.stl");
     phantom::writeTruth(request.scan.scanToVolume, request.folder / "truth.json",
                         request.scan.brick, request.volume.bite, request.volume.canalStretches,
-                        request.volume.overbite);
+                        request.volume.rows());
     return 0;
   } catch (const std::invalid_argument& error) {
     std::cerr << "phantom: " << error.what() << '\n' << kUsage;

@@ -79,6 +79,15 @@ struct Crest {
   Point point;
 };
 
+/// How the rows of the patient who bites meet (`VolumeOptions::overbite`, `VolumeOptions::curve`).
+struct Bite {
+  double overbite = 0;
+  double curve = 1;
+  // Most bites are told apart by their overbite alone.
+  Bite(double overbite = 0, double curve = 1) : overbite(overbite), curve(curve) {}
+  auto operator<=>(const Bite&) const = default;
+};
+
 struct Truth {
   /// Through the crowns in the plane z = 0, from the right ramus to the left one.
   std::vector<Point> arch;
@@ -112,15 +121,15 @@ struct Truth {
 };
 
 const Truth& truth();
-/// Of the patient who bites, in the bite that `overbite` names (`VolumeOptions::overbite`).
-const Truth& biteTruth(double overbite = 0);
+/// Of the patient who bites, in the bite given.
+const Truth& biteTruth(const Bite& bite = {});
 
 /// Signed distances, negative inside. The zero level is exact; the value is an estimate that is
 /// good within about a millimetre of it.
-double distanceToScanSurface(const Point& point, bool bite = false);
-double distanceToBone(const Point& point, bool bite = false, double overbite = 0);
+double distanceToScanSurface(const Point& point, bool bite = false, const Bite& rows = {});
+double distanceToBone(const Point& point, bool bite = false, const Bite& rows = {});
 /// To the scanned surface of the upper jaw of the patient who bites.
-double distanceToUpperScanSurface(const Point& point, double overbite = 0);
+double distanceToUpperScanSurface(const Point& point, const Bite& rows = {});
 
 /// The standing tooth nearest to a point, crown and roots, other than the tooth `except` (an FDI
 /// number), with the signed distance to it; of the patient who bites, of both jaws.
@@ -129,7 +138,7 @@ struct NearestTooth {
   double distance = 0;
 };
 NearestTooth nearestTooth(const Point& point, bool bite = false, int except = 0,
-                          double overbite = 0);
+                          const Bite& rows = {});
 
 /// A stretch of both nerve canals, in mm along them from the mandibular foramen, where the bone
 /// about the lumen has no lining; with `darkLumen` the lumen there is as grey as the marrow, so
@@ -171,6 +180,12 @@ struct VolumeOptions {
   /// touches them, the upper incisors this many millimetres over the lower ones and in front of
   /// them.
   double overbite = 0;
+  /// With an overbite, how much of the lower row's own curve is kept: each lower crown's top
+  /// stands this share as far above or below the row's mean as the crowns' files set it, where the
+  /// second molars stand 2.2 to 2.6 mm over the first ones. Flatter, the rows meet nearer one
+  /// height, and a horizontal layer between them holds less tooth.
+  double curve = 1;
+  Bite rows() const { return {overbite, curve}; }
   /// Grey values scaled as an uncalibrated cone-beam CT gives them (`kCbctSlope`, `kCbctOffset`).
   bool uncalibrated = false;
   /// The ridges of the gaps less dense than the rest of the jaw, as a healed socket's bone is.
@@ -223,8 +238,10 @@ struct ScanOptions {
   /// The upper jaw of the patient who bites instead: its crowns and the gums about them, without
   /// the palate's vault; it has no holes, islands or brick.
   bool upper = false;
-  /// The bite, as `VolumeOptions::overbite`; it moves only the upper crowns.
+  /// The bite, as `VolumeOptions::overbite` and `VolumeOptions::curve`.
   double overbite = 0;
+  double curve = 1;
+  Bite rows() const { return {overbite, curve}; }
 };
 
 /// Welded, with the triangles facing outward. Without holes and islands it is one manifold piece
@@ -242,6 +259,6 @@ void writeStl(const Scan& scan, const std::filesystem::path& file);
 /// pose, as a 4 x 4 matrix by rows; with `brick`, the brick's placement too.
 void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick = false,
                 bool bite = false, const std::vector<CanalStretch>& stretches = {},
-                double overbite = 0);
+                const Bite& rows = {});
 
 }  // namespace phantom

@@ -137,8 +137,8 @@ vtkSmartPointer<vtkImageData> sampleUpperDepth(double cell, const UpperJaw& jaw)
   return image;
 }
 
-Surface upperSurface(double cell, double overbite) {
-  const UpperJaw& jaw = *biteDentition(true, overbite).upper;
+Surface upperSurface(double cell, const Bite& bite) {
+  const UpperJaw& jaw = *biteDentition(true, bite).upper;
   Surface surface = largestContourPiece(
       *sampleUpperDepth(cell, jaw), [&jaw](const Vec3& p) { return upperCoverage(jaw, p); }, cell);
   const SurfaceDistance distance = [&jaw](const Vec3& p) { return upperSurfaceDistance(jaw, p); };
@@ -151,8 +151,8 @@ Surface upperSurface(double cell, double overbite) {
 Scan makeScan(const ScanOptions& options) {
   const double cell = std::sqrt(kTrianglesPerUnitCell / std::max(options.triangles, 1000));
   if (options.upper)
-    return toScan(upperSurface(cell, options.overbite), options.scanToVolume.inverse());
-  const Dentition& dentition = options.bite ? biteDentition(false) : ownDentition();
+    return toScan(upperSurface(cell, options.rows()), options.scanToVolume.inverse());
+  const Dentition& dentition = options.bite ? biteDentition(false, options.rows()) : ownDentition();
   Surface surface = contour(cell, dentition);
   const SurfaceDistance distance = [&dentition](const Vec3& p) {
     return sampleJaw(p, dentition).scanSurface();
@@ -165,8 +165,8 @@ Scan makeScan(const ScanOptions& options) {
   return scan;
 }
 
-double distanceToUpperScanSurface(const Point& point, double overbite) {
-  return upperSurfaceDistance(*biteDentition(true, overbite).upper, toVec(point));
+double distanceToUpperScanSurface(const Point& point, const Bite& rows) {
+  return upperSurfaceDistance(*biteDentition(true, rows).upper, toVec(point));
 }
 
 void writeStl(const Scan& scan, const std::filesystem::path& file) {

@@ -64,13 +64,13 @@ Truth makeTruth(const Dentition& dentition = ownDentition()) {
   return result;
 }
 
-Truth makeBiteTruth(double overbite) {
-  const Dentition& both = biteDentition(true, overbite);
+Truth makeBiteTruth(const Bite& bite) {
+  const Dentition& both = biteDentition(true, bite);
   Truth result = makeTruth(both);
   result.occlusionLow = kFar;
   result.occlusionHigh = -kFar;
   for (Tooth& tooth : result.teeth) {
-    if (tooth.present) tooth = placedCrown(tooth.fdi, overbite).landmarks();
+    if (tooth.present) tooth = placedCrown(tooth.fdi, bite).landmarks();
     result.occlusionHigh = std::max(result.occlusionHigh, tooth.cusp[2]);
   }
   for (const ToothBody* tooth : both.upper->teeth()) {
@@ -94,7 +94,7 @@ Truth makeBiteTruth(double overbite) {
   }
   result.metalCrown = kMetalCrown;
   std::vector<const CrownMesh*> standing;
-  for (const CrownMesh& mesh : placedCrownMeshes(overbite)) {
+  for (const CrownMesh& mesh : placedCrownMeshes(bite)) {
     if (mesh.fdi / 10 <= 2 || !isMissing(ToothShape(mesh.fdi))) standing.push_back(&mesh);
   }
   constexpr double kPartingStep = 0.5;
@@ -146,18 +146,18 @@ const Truth& truth() {
   return instance;
 }
 
-const Truth& biteTruth(double overbite) {
+const Truth& biteTruth(const Bite& bite) {
   static std::mutex mutex;
-  static std::map<double, std::unique_ptr<const Truth>> made;
+  static std::map<Bite, std::unique_ptr<const Truth>> made;
   const std::scoped_lock lock(mutex);
-  auto& one = made[overbite];
-  if (!one) one = std::make_unique<const Truth>(makeBiteTruth(overbite));
+  auto& one = made[bite];
+  if (!one) one = std::make_unique<const Truth>(makeBiteTruth(bite));
   return *one;
 }
 
 void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, bool brick, bool bite,
-                const std::vector<CanalStretch>& stretches, double overbite) {
-  const Truth& facts = bite ? biteTruth(overbite) : truth();
+                const std::vector<CanalStretch>& stretches, const Bite& rows) {
+  const Truth& facts = bite ? biteTruth(rows) : truth();
   nlohmann::ordered_json json;
   for (int row = 0; row < 3; ++row) {
     const Point& r = scanToVolume.rotation[row];
@@ -188,7 +188,8 @@ void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, boo
     json["chinRest"] = {{"top", facts.chinRestTop}, {"chinBottom", facts.chinBottom}};
     json["metalCrown"] = facts.metalCrown;
     json["greyValues"] = {{"slope", kGreySlope}, {"offset", kGreyOffset}};
-    json["overbite"] = overbite;
+    json["overbite"] = rows.overbite;
+    json["curve"] = rows.curve;
     const Truth::Parting& parting = facts.parting;
     json["parting"] = {{"x", parting.x},
                        {"y", parting.y},
