@@ -152,9 +152,10 @@ class LevelFit {
   // The middle of the enamel's edge, from the grey values on either side of the steepest step of
   // long lines across the surface: their lines still cross the teeth where a start lies far off,
   // and the middle of an edge is where the surface lies whatever the CT's blur.
-  /// Of the edges whose bright side lies above `above`.
+  /// Of the edges whose bright side lies above `above` and whose middle lies no higher than
+  /// `highest`.
   std::optional<double> searchEdgeLevel(const std::vector<CPointNormal>& surface, double reach,
-                                        double above = -1e300);
+                                        double above = -1e300, double highest = 1e300);
 
   // The middle of an edge is where a surface lies in a CT whose blur is the same on both sides of
   // it. Where the voxels are coarser across the slices than within them, or teeth are narrower

@@ -79,7 +79,7 @@ std::optional<double> LevelFit::searchBodyLevel(const std::vector<CPointNormal>&
 // long lines across the surface: their lines still cross the teeth where a start lies far off,
 // and the middle of an edge is where the surface lies whatever the CT's blur.
 std::optional<double> LevelFit::searchEdgeLevel(const std::vector<CPointNormal>& surface,
-                                                double reach, double above) {
+                                                double reach, double above, double highest) {
   constexpr double kSide = 1.5;
   CLineProbe probe = probeOfReach(reach);
   std::vector<std::pair<double, double>> spans;
@@ -87,7 +87,8 @@ std::optional<double> LevelFit::searchEdgeLevel(const std::vector<CPointNormal>&
     const Ray ray = inVolume(surface[i], m_placement);
     // Where the CT ends close to the teeth, the part of a line inside it.
     if (!probe.sample(ray.origin, ray.direction, true)) continue;
-    if (const auto sides = probe.stepSides(kSide); sides && sides->second > above)
+    if (const auto sides = probe.stepSides(kSide);
+        sides && sides->second > above && (sides->first + sides->second) / 2 <= highest)
       spans.push_back(*sides);
   }
   // Bone's edges are lower than the enamel's.

@@ -30,7 +30,9 @@ Failure LevelFit::capture(const std::vector<CPointNormal>& surface) {
     m_reach = reach;
     // A blurred field is sampled as finely as its blur needs.
     m_step = sigma / 4;
-    m_level = searchEdgeLevel(surface, reach, brighter).value_or(level);
+    // Blur lowers the enamel's edges: one whose middle lies above the level of the CT itself is a
+    // crown of metal's, about which the teeth would not be seen.
+    m_level = searchEdgeLevel(surface, reach, brighter, level).value_or(level);
     const Failure failure = converge(&LevelFit::approach, kCoarseThreshold);
     m_field = &m_volume;
     m_reach = m_fineReach;

@@ -11,6 +11,8 @@ namespace {
 struct Bite {
   double overbite;
   bool upper;
+  double curve = 1;
+  phantom::Bite rows() const { return {overbite, curve}; }
 };
 
 // The scan of one jaw of a patient whose rows interlock along the whole arch, in a CT of both:
@@ -19,9 +21,9 @@ struct Bite {
 class InterlockingFitCapture : public testing::TestWithParam<Bite> {
  protected:
   static const test::BiteFitCase& bite(const Bite& which) {
-    static std::map<std::pair<double, bool>, test::BiteFitCase> made;
-    const std::pair key(which.overbite, which.upper);
-    if (!made.contains(key)) made.emplace(key, test::biteFitCase(which.upper, which.overbite));
+    static std::map<std::pair<phantom::Bite, bool>, test::BiteFitCase> made;
+    const std::pair key(which.rows(), which.upper);
+    if (!made.contains(key)) made.emplace(key, test::biteFitCase(which.upper, which.rows()));
     return made.at(key);
   }
 
@@ -44,13 +46,14 @@ class InterlockingFitCapture : public testing::TestWithParam<Bite> {
                                      .islands = 3,
                                      .bite = true,
                                      .upper = GetParam().upper,
-                                     .overbite = GetParam().overbite};
+                                     .overbite = GetParam().overbite,
+                                     .curve = GetParam().curve};
   const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
   const ON_Xform truth = test::xformOf(options.scanToVolume);
 };
 
-// The lower scan comes home from 95 % of the starts; the upper one, which lacks the palate's vault,
-// from 45 of 48 (the other three fail honestly: they come to rest off the level).
+// Either scan comes home from 95 % of the starts; the upper one's crown of metal, blurred, must not
+// take the place of its enamel.
 TEST_P(InterlockingFitCapture, ComesHomeFromEightMillimetresAndFifteenDegrees) {
   int home = 0;
   for (const unsigned seed : {1u, 2u}) {
@@ -58,7 +61,7 @@ TEST_P(InterlockingFitCapture, ComesHomeFromEightMillimetresAndFifteenDegrees) {
     home += eight.succeeded;
     expectAllHonest(eight);
   }
-  EXPECT_GE(home, GetParam().upper ? 45 : 46) << "of 48";
+  EXPECT_GE(home, 46) << "of 48";
 }
 
 TEST_P(InterlockingFitCapture, EveryStartWithinFourMillimetresAndSixDegreesComesHome) {
@@ -67,24 +70,29 @@ TEST_P(InterlockingFitCapture, EveryStartWithinFourMillimetresAndSixDegreesComes
   expectAllHonest(near);
 }
 
-// The figures for the record, not a check: from 2 to 10 mm, how many of 24 seeded starts come
-// home and how far their far points miss at worst.
+// The figures for the record, not a check: from 2 to 10 mm, and from 8 mm on a second seed, how
+// many of 24 seeded starts come home and how far their far points miss at worst.
 TEST_P(InterlockingFitCapture, DISABLED_CaptureTable) {
-  for (const double distance : {2.0, 4.0, 6.0, 8.0, 10.0}) {
-    const test::FitTrials table = trials(distance, 1);
-    std::cerr << "overbite " << GetParam().overbite << (GetParam().upper ? " upper" : " lower")
-              << ' ' << distance << " mm: " << table.succeeded << "/24, false "
-              << table.falseSuccesses << ", moved failures " << table.movedFailures
-              << ", worst far point " << table.worstFarPoint << " mm\n";
+  for (const auto& [distance, seed] :
+       {std::pair(2.0, 1u), std::pair(4.0, 1u), std::pair(6.0, 1u), std::pair(8.0, 1u),
+        std::pair(8.0, 2u), std::pair(10.0, 1u)}) {
+    const test::FitTrials table = trials(distance, seed);
+    std::cerr << "overbite " << GetParam().overbite << " curve " << GetParam().curve
+              << (GetParam().upper ? " upper" : " lower") << ' ' << distance << " mm, seed " << seed
+              << ": " << table.succeeded << "/24, false " << table.falseSuccesses
+              << ", moved failures " << table.movedFailures << ", worst far point "
+              << table.worstFarPoint << " mm\n";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(, InterlockingFitCapture,
                          testing::Values(Bite{2, false}, Bite{4, false}, Bite{2, true},
-                                         Bite{4, true}),
+                                         Bite{4, true}, Bite{2, false, 0.5}, Bite{4, false, 0.5},
+                                         Bite{2, true, 0.5}, Bite{4, true, 0.5}),
                          [](const auto& info) {
                            return std::string(info.param.upper ? "upper" : "lower") + "Overbite" +
-                                  std::to_string(static_cast<int>(info.param.overbite));
+                                  std::to_string(static_cast<int>(info.param.overbite)) +
+                                  (info.param.curve < 1 ? "HalfCurve" : "");
                          });
 
 }  // namespace
