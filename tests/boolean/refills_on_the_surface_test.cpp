@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "kernel/boolean/repair/mend_solid.h"
+#include "kernel/boolean/repair/surface_fill.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/geometry/triangle.h"
@@ -112,6 +114,33 @@ TEST(RefillsOnTheSurface, APatchClosedAnewLiesOnTheSurfaceItReplacesOrIsToldOf) 
       }
     }
   }
+}
+
+// Where the template fits the scan, the bound holds where the replaced surface lies near the scan,
+// and it is asked at the surface's point nearest to each point of the filling, however far: a tent
+// 0.3 mm over a flat patch 75 µm above a scan is told of as a tenth of a millimetre off or more,
+// not by its foot, the part of it that stands nearer.
+TEST(RefillsOnTheSurface, AFillingFarOffIsJudgedByTheSurfaceBelowIt) {
+  CFlatMesh mesh;
+  for (const Point3f& at : {Point3f{0, 0, 0}, Point3f{2, 0, 0}, Point3f{2, 2, 0}, Point3f{0, 2, 0},
+                            Point3f{1, 1, 0.3f}}) {
+    mesh.addVertex(at);
+  }
+  const std::vector<int> flat{mesh.addPolygon({0, 1, 2}), mesh.addPolygon({0, 2, 3})};
+  const std::vector<int> tent{mesh.addPolygon({0, 1, 4}), mesh.addPolygon({1, 2, 4}),
+                              mesh.addPolygon({2, 3, 4}), mesh.addPolygon({3, 0, 4})};
+  const ReplacedSurface surface(mesh, flat);
+  const FillBound nearTheScan = [](std::span<const Point3d> points) {
+    std::vector<double> bounds;
+    for (const Point3d& at : points) {
+      bounds.push_back(at[2] + 0.075 < 0.15 ? 0.005 : std::numeric_limits<double>::infinity());
+    }
+    return bounds;
+  };
+  const auto beyond = surface.farthestBeyond(mesh, tent, 0.1, nearTheScan);
+  ASSERT_TRUE(beyond);
+  EXPECT_DOUBLE_EQ(beyond->second, 0.1);
+  EXPECT_NEAR(beyond->first[2], 0, 1e-6);
 }
 
 }  // namespace

@@ -127,20 +127,27 @@ std::optional<std::pair<Point3d, double>> ReplacedSurface::farthestBeyond(
   for (const int polygon : polygons) {
     mesh.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
       forEachSample({Point3d(a), Point3d(b), Point3d(c)}, [&](const Point3d& at) {
-        Point3d on = at;
-        double least = within;
-        const Box3f reach = boxAround(at, within);
-        m_tree->forEachAccepted([&](const Box3f& box) { return box.intersects(reach); },
-                                [&](int index) {
-                                  const auto& [p, q, r] = m_triangles[index];
-                                  const Point3d there = closestOnTriangle(at, p, q, r);
-                                  if ((there - at).length() < least) {
-                                    least = (there - at).length();
-                                    on = there;
-                                  }
-                                });
-        nearest.push_back(on);
-        off.push_back(least);
+        // The bound is the surface's where it lies below the point, however far off the point
+        // stands: a filling that stands far off the fitting side stands far off the scan too.
+        std::optional<Point3d> on;
+        double least = std::numeric_limits<double>::infinity();
+        double reach = within;
+        for (int widened = 0; widened < 12 && !m_triangles.empty(); ++widened) {
+          const Box3f box = boxAround(at, reach);
+          m_tree->forEachAccepted([&](const Box3f& node) { return node.intersects(box); },
+                                  [&](int index) {
+                                    const auto& [p, q, r] = m_triangles[index];
+                                    const Point3d there = closestOnTriangle(at, p, q, r);
+                                    if ((there - at).length() < least) {
+                                      least = (there - at).length();
+                                      on = there;
+                                    }
+                                  });
+          if (on && least <= reach) break;
+          reach = on ? least : 4 * reach;
+        }
+        nearest.push_back(on.value_or(at));
+        off.push_back(std::min(within, least));
       });
     });
   }
