@@ -79,7 +79,6 @@ void RefreshQueue::request(Refreshes parts) {
   if (parts.testFlag(Refresh::ClearMiddleToolbars))
     m_pending.setFlag(Refresh::MiddleToolbars, false);
   m_pending |= parts;
-  if (parts.testFlag(Refresh::Render3D)) ++m_render3DRequests;
   scheduleRenders();
   if (m_pending & ~kRenders) postOnce(this, m_turnPosted, [this] { flushBeforeRenders(); });
 }

@@ -104,9 +104,6 @@ class RefreshQueue : public QObject {
   /// The 3-D view shows a draft, which is drawn in full once the input pauses.
   bool showsDraft() const { return m_draftShown; }
   qint64 now() const { return m_clock->now(); }
-  /// How many requests so far asked for the 3-D view's render: one that came since a moment tells
-  /// that the view's picture may have changed since.
-  quint64 render3DRequests() const { return m_render3DRequests; }
 
   /// The turn of the wheel under way moves through something that the user follows, as the slices
   /// of a view: it is drawn at a drag's pace rather than held until it pauses, all but the renders
@@ -186,7 +183,6 @@ class RefreshQueue : public QObject {
   void judgePause();
 
   Refreshes m_pending;
-  quint64 m_render3DRequests = 0;
   bool m_turnPosted = false;
   bool m_wakePosted = false;
   bool m_pauseJudgePosted = false;
