@@ -87,10 +87,18 @@ class TissuePainter {
     return m_faintGapRidges ? faintOverAGap(column, p, value) : value;
   }
 
-  /// A gap's ridge, down to the jaw's base, has less contrast to the soft tissue.
+  /// A gap's ridge, down to the lower jaw's base or up into the maxilla, has less contrast to the
+  /// soft tissue. The upper jaw over a lower gap, and the lower one under an upper gap, keep
+  /// theirs.
   static double faintOverAGap(const JawColumn& column, const Vec3& p, double value) {
-    const double share =
-        column.gapShare() * ramp(-kFaintRidgeDepth - kFaintRidgeFade, -kFaintRidgeDepth, p.z());
+    const double belowTheBite = ramp(2, 0, p.z());
+    double share = column.gapShare() * belowTheBite *
+                   ramp(-kFaintRidgeDepth - kFaintRidgeFade, -kFaintRidgeDepth, p.z());
+    if (const UpperColumn* upper = column.upper()) {
+      const double top = upper->crest() + kFaintUpperRidge;
+      share = std::max(
+          share, upper->gapShare() * (1 - belowTheBite) * ramp(top + kFaintRidgeFade, top, p.z()));
+    }
     return kSoftTissue + (value - kSoftTissue) * mix(1, kFaintRidgeContrast, share);
   }
 

@@ -46,6 +46,8 @@ class JawColumn {
   const ArchPlace& place() const { return m_place; }
   /// 1 over a gap, where the teeth are missing and the ridge has shrunk; 0 where teeth stand.
   double gapShare() const { return m_gap; }
+  /// The upper jaw along the same line, where there is one.
+  const UpperColumn* upper() const { return m_upper ? &*m_upper : nullptr; }
   JawSample sample(double z) const;
   double canalDistance(double z) const;
   /// The same, with how far along the nearest canal, from the mandibular foramen, the point lies.

@@ -31,6 +31,7 @@ Writes a synthetic lower jaw: FOLDER/dicom, FOLDER/scan.stl and FOLDER/truth.jso
   --curve SHARE   with --overbite, each lower crown's top stands SHARE as far above or below
                   the row's mean as the crowns give it (1): flatter, the rows meet nearer one
                   height
+  --upper-gap     with --bite, the upper 14 and 15 are missing, their ridge healed and lower
   --grey-marrow   trabecular bone, and 15 mm of each canal without a lining through marrow as
                   grey as its lumen
   --cast KIND     writes only FOLDER/cast.stl: a plaster cast's scan in its scanner's frame, of
@@ -95,6 +96,8 @@ Request parse(std::span<char*> arguments) {
     } else if (name == "--curve") {
       read(request.volume.curve, 0.0, 1.5);
       request.scan.curve = request.volume.curve;
+    } else if (name == "--upper-gap") {
+      request.volume.upperGap = request.scan.upperGap = true;
     } else if (name == "--grey-marrow") {
       request.greyMarrow = true;
     } else if (name == "--cbct") {
@@ -114,6 +117,8 @@ Request parse(std::span<char*> arguments) {
     throw std::invalid_argument("--upper needs --bite");
   if (request.volume.overbite > 0 && !request.volume.bite)
     throw std::invalid_argument("--overbite needs --bite");
+  if (request.volume.upperGap && !request.volume.bite)
+    throw std::invalid_argument("--upper-gap needs --bite");
   if (request.volume.curve != 1 && request.volume.overbite == 0)
     throw std::invalid_argument("--curve needs --overbite");
   if (request.volume.uncalibrated && request.volume.bite)
@@ -125,6 +130,7 @@ Request parse(std::span<char*> arguments) {
     options.pyramid = request.volume.pyramid;
     options.overbite = request.volume.overbite;
     options.curve = request.volume.curve;
+    options.upperGap = request.volume.upperGap;
     return options;
   };
   if (request.volume.uncalibrated)

@@ -41,10 +41,12 @@ constexpr double kCbctSlope = 0.54;
 constexpr double kCbctOffset = -220;
 /// With faint gap ridges, the bone of a gap's ridge stands this share of its contrast to the soft
 /// tissue above the soft tissue, down to `kFaintRidgeDepth` below the cusps' plane; below it, in
-/// the jaw's base, it has the full contrast again within `kFaintRidgeFade`.
+/// the jaw's base, it has the full contrast again within `kFaintRidgeFade`. The upper gap's ridge
+/// is as faint up to `kFaintUpperRidge` above its crest.
 constexpr double kFaintRidgeContrast = 0.72;
 constexpr double kFaintRidgeDepth = 18;
 constexpr double kFaintRidgeFade = 4;
+constexpr double kFaintUpperRidge = 8;
 
 /// A rigid motion: a rotation, then a translation.
 struct Pose {
@@ -79,14 +81,21 @@ struct Crest {
   Point point;
 };
 
-/// How the rows of the patient who bites meet (`VolumeOptions::overbite`, `VolumeOptions::curve`).
+/// How the rows of the patient who bites meet (`VolumeOptions::overbite`, `VolumeOptions::curve`),
+/// and whether the upper row has its gap (`VolumeOptions::upperGap`).
 struct Bite {
   double overbite = 0;
   double curve = 1;
+  bool upperGap = false;
   // Most bites are told apart by their overbite alone.
-  Bite(double overbite = 0, double curve = 1) : overbite(overbite), curve(curve) {}
+  Bite(double overbite = 0, double curve = 1, bool upperGap = false)
+      : overbite(overbite), curve(curve), upperGap(upperGap) {}
   auto operator<=>(const Bite&) const = default;
 };
+
+/// With `Bite::upperGap`, these upper teeth are missing, their sockets healed to a ridge lower
+/// than the jaw beside it.
+constexpr int kUpperGap[] = {14, 15};
 
 struct Truth {
   /// Through the crowns in the plane z = 0, from the right ramus to the left one.
@@ -185,7 +194,10 @@ struct VolumeOptions {
   /// second molars stand 2.2 to 2.6 mm over the first ones. Flatter, the rows meet nearer one
   /// height, and a horizontal layer between them holds less tooth.
   double curve = 1;
-  Bite rows() const { return {overbite, curve}; }
+  /// With `bite`, the upper row without 14 and 15 (`kUpperGap`), a gap over the lower 44 and 45;
+  /// with `faintGapRidges` its ridge is faint too.
+  bool upperGap = false;
+  Bite rows() const { return {overbite, curve, upperGap}; }
   /// Grey values scaled as an uncalibrated cone-beam CT gives them (`kCbctSlope`, `kCbctOffset`).
   bool uncalibrated = false;
   /// The ridges of the gaps less dense than the rest of the jaw, as a healed socket's bone is.
@@ -241,7 +253,8 @@ struct ScanOptions {
   /// The bite, as `VolumeOptions::overbite` and `VolumeOptions::curve`.
   double overbite = 0;
   double curve = 1;
-  Bite rows() const { return {overbite, curve}; }
+  bool upperGap = false;  ///< As `VolumeOptions::upperGap`.
+  Bite rows() const { return {overbite, curve, upperGap}; }
 };
 
 /// Welded, with the triangles facing outward. Without holes and islands it is one manifold piece

@@ -73,9 +73,11 @@ Truth makeBiteTruth(const Bite& bite) {
     if (tooth.present) tooth = placedCrown(tooth.fdi, bite).landmarks();
     result.occlusionHigh = std::max(result.occlusionHigh, tooth.cusp[2]);
   }
-  for (const ToothBody* tooth : both.upper->teeth()) {
+  for (const ToothBody* tooth : both.upper->archTeeth()) {
     result.teeth.push_back(tooth->landmarks());
-    result.occlusionLow = std::min(result.occlusionLow, result.teeth.back().cusp[2]);
+    result.teeth.back().present = !both.upper->isMissing(tooth->fdi());
+    if (result.teeth.back().present)
+      result.occlusionLow = std::min(result.occlusionLow, result.teeth.back().cusp[2]);
   }
   for (const Tooth& tooth : result.teeth) {
     const bool upper = tooth.fdi / 10 <= 2;
@@ -95,7 +97,9 @@ Truth makeBiteTruth(const Bite& bite) {
   result.metalCrown = kMetalCrown;
   std::vector<const CrownMesh*> standing;
   for (const CrownMesh& mesh : placedCrownMeshes(bite)) {
-    if (mesh.fdi / 10 <= 2 || !isMissing(ToothShape(mesh.fdi))) standing.push_back(&mesh);
+    const bool upper = mesh.fdi / 10 <= 2;
+    if (upper ? !both.upper->isMissing(mesh.fdi) : !isMissing(ToothShape(mesh.fdi)))
+      standing.push_back(&mesh);
   }
   constexpr double kPartingStep = 0.5;
   result.parting = partingOf(standing, kPartingStep);
@@ -190,6 +194,7 @@ void writeTruth(const Pose& scanToVolume, const std::filesystem::path& file, boo
     json["greyValues"] = {{"slope", kGreySlope}, {"offset", kGreyOffset}};
     json["overbite"] = rows.overbite;
     json["curve"] = rows.curve;
+    json["upperGap"] = rows.upperGap;
     const Truth::Parting& parting = facts.parting;
     json["parting"] = {{"x", parting.x},
                        {"y", parting.y},

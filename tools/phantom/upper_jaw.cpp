@@ -7,12 +7,22 @@ namespace {
 constexpr double kTuberosity = 9;
 constexpr double kAboveNeck = 1.5;  ///< Of the crest.
 constexpr double kGumThickness = 1.5;
+/// Over a gap the ridge has shrunk: its crest this much higher, into the maxilla, and its rod this
+/// much thinner.
+constexpr double kResorbedHeight = 1.2;
+constexpr double kResorbedWidth = 0.3;
+/// From each end of a gap, along the arch, the ridge shrinks over this length.
+constexpr double kGapEdge = 4;
 
 }  // namespace
 
-UpperJaw::UpperJaw(std::vector<const ToothBody*> teeth) : m_teeth(std::move(teeth)) {
+UpperJaw::UpperJaw(std::vector<const ToothBody*> teeth, std::span<const int> missing)
+    : m_archTeeth(std::move(teeth)) {
+  for (const ToothBody* tooth : m_archTeeth) {
+    if (std::ranges::find(missing, tooth->fdi()) == missing.end()) m_teeth.push_back(tooth);
+  }
   std::vector<Vec3> necks;
-  for (const ToothBody* tooth : m_teeth) {
+  for (const ToothBody* tooth : m_archTeeth) {
     const Vec3 neck = toVec(tooth->landmarks().neck);
     necks.emplace_back(neck.x(), neck.y(), neck.z() + kAboveNeck);
   }
@@ -33,6 +43,25 @@ UpperJaw::UpperJaw(std::vector<const ToothBody*> teeth) : m_teeth(std::move(teet
                                         (m_arch[i].x() - m_arch[i - 1].x());
     }
   }
+  for (const ToothBody* tooth : m_archTeeth) {
+    if (!isMissing(tooth->fdi())) continue;
+    const Point neck = tooth->landmarks().neck;
+    const double along = place(neck[0], neck[1]).along;
+    const std::array<double, 2> stood{along - tooth->width() / 2, along + tooth->width() / 2};
+    m_gap = m_gap ? std::array{std::min((*m_gap)[0], stood[0]), std::max((*m_gap)[1], stood[1])}
+                  : stood;
+  }
+}
+
+bool UpperJaw::isMissing(int fdi) const {
+  return std::ranges::none_of(m_teeth,
+                              [fdi](const ToothBody* tooth) { return tooth->fdi() == fdi; });
+}
+
+double UpperJaw::gapShare(double along) const {
+  if (!m_gap) return 0;
+  const auto [from, to] = *m_gap;
+  return ramp(from, from + kGapEdge, along) * ramp(to, to - kGapEdge, along);
 }
 
 UpperPlace UpperJaw::place(double x, double y) const {
@@ -56,6 +85,8 @@ UpperPlace UpperJaw::place(double x, double y) const {
     return (p - m_arch[end].head<2>()).dot((m_arch[end] - m_arch[before]).head<2>().normalized());
   };
   result.beyond = std::max(past(0, 1), past(m_arch.size() - 1, m_arch.size() - 2));
+  result.gap = gapShare(result.along);
+  result.crest += kResorbedHeight * result.gap;
   return result;
 }
 
@@ -71,8 +102,9 @@ Vec3 UpperJaw::distal(double along) const {
 
 double UpperJaw::bodyDistance(const UpperPlace& place, double z) const {
   const double crest = place.crest;
-  const double ridge =
-      taperedRod(Vec2(place.outward, z), Vec2(0.3, crest + 4), Vec2(-2.5, crest + 15), 4.2, 7);
+  const double thinner = kResorbedWidth * place.gap;
+  const double ridge = taperedRod(Vec2(place.outward, z), Vec2(0.3, crest + 4 - thinner),
+                                  Vec2(-2.5, crest + 15), 4.2 - thinner, 7);
   // The palate vaults up from the ridge towards the midline.
   const double vault = crest + 10 + 4 * ramp(-4, -16, place.outward);
   const double palate = smoothMax(std::abs(z - vault) - 1.4, place.outward + 3, 2);

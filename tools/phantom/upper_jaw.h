@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <optional>
+#include <span>
+
 #include "tools/phantom/teeth.h"
 
 // The upper jaw of a patient who bites: the alveolar ridge and palate that hold the upper teeth.
@@ -11,14 +15,20 @@ struct UpperPlace {
   double outward = 0;  ///< Positive towards lip and cheek.
   double beyond = 0;   ///< How far past the arch's ends, else 0 or less.
   double crest = 0;    ///< Height of the bone's crest there.
+  double gap = 0;      ///< 1 over a gap, where teeth are missing; 0 where teeth stand.
 };
 
 class UpperJaw {
  public:
-  /// `teeth` from 17 to 27, each with its neck in its landmarks.
-  explicit UpperJaw(std::vector<const ToothBody*> teeth);
+  /// `teeth` from 17 to 27, each with its neck in its landmarks: the arch runs through them all.
+  /// Those named in `missing` (FDI numbers) do not stand; their sockets have healed to a ridge.
+  explicit UpperJaw(std::vector<const ToothBody*> teeth, std::span<const int> missing = {});
 
+  /// The standing teeth.
   const std::vector<const ToothBody*>& teeth() const { return m_teeth; }
+  /// Every tooth the arch runs through, the missing ones too, from 17 to 27.
+  const std::vector<const ToothBody*>& archTeeth() const { return m_archTeeth; }
+  bool isMissing(int fdi) const;
   UpperPlace place(double x, double y) const;
   /// The arch's distal direction at `along`, in the plane.
   Vec3 distal(double along) const;
@@ -26,7 +36,11 @@ class UpperJaw {
   double bodyDistance(const UpperPlace& place, double z) const;
 
  private:
-  std::vector<const ToothBody*> m_teeth;
+  double gapShare(double along) const;
+
+  std::vector<const ToothBody*> m_archTeeth, m_teeth;
+  /// Where the missing teeth stood along the arch; empty where none is missing.
+  std::optional<std::array<double, 2>> m_gap;
   std::vector<Vec3> m_arch;  ///< Points, with the crest's height as z.
   std::vector<double> m_lengths;
   double m_middle = 0;  ///< The arc length at the midline.
@@ -43,6 +57,9 @@ class UpperColumn {
     const ToothBody* nearestTooth;
   };
   Sample sample(double z) const;
+  /// As `UpperPlace::gap` and `UpperPlace::crest` here.
+  double gapShare() const { return m_place.gap; }
+  double crest() const { return m_place.crest; }
 
  private:
   const UpperJaw& m_jaw;
