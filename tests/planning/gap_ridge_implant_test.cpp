@@ -28,9 +28,9 @@ constexpr double kCrestHeight = -10.5;
 
 /// Where the phantom's bone lies about a body: the share of its surface and axis, down to its apex,
 /// that lies more than `margin` mm inside the jaw's bone (as if there were no sockets); of the
-/// patient who bites with `bite`.
+/// patient who bites with `bite`, in `rows`.
 double shareInBone(const Point3d& shoulder, const Vec3d& outward, double length, double radius,
-                   double margin = 0, bool bite = false) {
+                   double margin = 0, bool bite = false, const phantom::Bite& rows = {}) {
   const Vec3d axis = outward.normalized();
   const Vec3d side = std::abs(axis[0]) < 0.9 ? Vec3d(1, 0, 0) : Vec3d(0, 1, 0);
   const Vec3d u = cross(axis, side).normalized();
@@ -42,7 +42,7 @@ double shareInBone(const Point3d& shoulder, const Vec3d& outward, double length,
       const double r = step == 12 ? 0 : radius;
       const Point3d p = shoulder - depth * axis + r * (std::cos(turn) * u + std::sin(turn) * v);
       ++all;
-      in += phantom::distanceToBone({p[0], p[1], p[2]}, bite) < -margin;
+      in += phantom::distanceToBone({p[0], p[1], p[2]}, bite, rows) < -margin;
     }
   }
   return static_cast<double>(in) / all;
@@ -227,8 +227,9 @@ TEST_F(GapRidgeImplantOnTheCasesOwnArch,
   expectEveryPositionPlacedOrRefusedForItsTrueReason("GapRidgeImplant-positions-own-arch.txt");
 }
 
-/// The patient who bites, both jaws, as an uncalibrated cone-beam CT shows them, at the level a
-/// new case gets; each jaw's arch laid through its own crowns, 1 mm inside their cusps.
+/// The patient who bites, both jaws, each with a gap, as an uncalibrated cone-beam CT shows them,
+/// at the level a new case gets; each jaw's arch laid through its own crowns, 1 mm inside their
+/// cusps.
 class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
  protected:
   GapRidgeImplantOnBothJaws()
@@ -241,35 +242,73 @@ class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
     const bool upper = jaw == kUpperJaw;
     double height = 0;
     int teeth = 0;
-    for (const phantom::Tooth& tooth : phantom::biteTruth().teeth) {
+    for (const phantom::Tooth& tooth : truth().teeth) {
       if (!tooth.present || (tooth.fdi / 10 <= 2) != upper) continue;
       height += tooth.cusp[2], ++teeth;
     }
     return height / teeth + (upper ? 1 : -1);
   }
 
-  static std::string archOf(int jaw) {
-    const phantom::Truth& truth = phantom::biteTruth();
+  static const phantom::Truth& truth() { return phantom::biteTruth(rows()); }
+  static phantom::Bite rows() { return test::cbctBiteOptions().rows(); }
+
+  /// Its ends a tooth beyond the second molars and `wider` farther out, its middle between the
+  /// central incisors, through the middles of the crowns (an upper molar's lowest cusp is its
+  /// palatal one), at `archHeight`.
+  static std::string archOf(int jaw, double tension = -1, double wider = 0) {
+    const phantom::Truth& truth = GapRidgeImplantOnBothJaws::truth();
     const bool upper = jaw == kUpperJaw;
-    const auto cusp = [&](int fdi) {
-      return Point3d(std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi)->cusp.data());
+    const auto middle = [&](int fdi) {
+      return Point3d(std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi)->neck.data());
     };
-    const int left = upper ? 27 : 37, right = upper ? 17 : 47;
-    const auto beyond = [&](int last) { return cusp(last) + (cusp(last) - cusp(last - 1)); };
+    const auto beyond = [&](int last) {
+      const Point3d end = middle(last) + (middle(last) - middle(last - 1));
+      return end + Vec3d(end[0] > 0 ? wider : -wider, 0, 0);
+    };
     const double height = archHeight(jaw);
-    const Point3d front = (cusp(upper ? 11 : 41) + cusp(upper ? 21 : 31)) / 2;
+    const Point3d front = (middle(upper ? 11 : 41) + middle(upper ? 21 : 31)) / 2;
     std::ostringstream text;
     text << (upper ? "UpperJaw " : "LowerJaw ") << jaw;
-    for (const Point3d& handle : {beyond(left), front, beyond(right)})
+    for (const Point3d& handle : {beyond(upper ? 27 : 37), front, beyond(upper ? 17 : 47)})
       text << ' ' << handle[0] << ' ' << handle[1] << ' ' << height;
-    text << " -1";
+    text << ' ' << tension;
     return text.str();
   }
 
+  /// How far the chart's positions lie from the middles of the jaw's standing crowns, on average,
+  /// across the plane.
+  double chartOffFromTheCrowns(int jaw) const {
+    double sum = 0;
+    int teeth = 0;
+    for (const phantom::Tooth& tooth : truth().teeth) {
+      if (!tooth.present || (tooth.fdi / 10 <= 2) != (jaw == kUpperJaw)) continue;
+      const auto point = doc.implants().getToothPointOnSpline(tooth.fdi / 10, tooth.fdi % 10);
+      if (!point) return 1e9;
+      sum += std::hypot((*point)[0] - tooth.neck[0], (*point)[1] - tooth.neck[1]);
+      ++teeth;
+    }
+    return sum / teeth;
+  }
+
+  /// The jaw's arch laid as a user lays it over the crowns: its ends moved out and its tension
+  /// changed until the chart's positions lie nearest the crowns.
   void caseOf(int jaw) {
     session.setCurrentJaw(jaw);
     doc.anatomy().showJawWidgets(jaw, false);
-    doc.anatomy().applyRemoteBiteSpline(archOf(jaw));
+    std::string best;
+    double nearest = 1e9;
+    for (double tension = -1; tension <= 1; tension += 0.25) {
+      for (double wider = 0; wider <= 6; wider += 1) {
+        const std::string arch = archOf(jaw, tension, wider);
+        ASSERT_TRUE(doc.anatomy().applyRemoteBiteSpline(arch));
+        if (const double off = chartOffFromTheCrowns(jaw); off < nearest) {
+          nearest = off;
+          best = arch;
+        }
+      }
+    }
+    std::cout << best << ": " << nearest << " mm off\n";
+    ASSERT_TRUE(doc.anatomy().applyRemoteBiteSpline(best));
     doc.anatomy().setArchPlaced(jaw, true);
   }
 
@@ -277,13 +316,14 @@ class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
 };
 
 // Every tooth position of both jaws at three levels: the default one, 500 and one just above the
-// soft tissue. Over a gap the implant stands in the ridge, its body in the bone and clear of the
-// roots beside it; where a tooth stands it is refused for the tooth or its root; no refusal says
-// that there is no bone, and none of the jaw's implants stands in the other jaw.
+// soft tissue. Where a tooth is missing the implant stands in the gap's ridge, its body in the
+// bone and clear of the roots beside it; where a tooth stands it is refused for the tooth or its
+// root; no refusal says that there is no bone, and none of the jaw's implants stands in the other
+// jaw.
 TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
   chosen.diameter = "4.0";
   std::ostringstream table;
-  const phantom::Truth& truth = phantom::biteTruth();
+  const phantom::Truth& truth = GapRidgeImplantOnBothJaws::truth();
   for (const int jaw : {kLowerJaw, kUpperJaw}) {
     const bool upper = jaw == kUpperJaw;
     ASSERT_NO_FATAL_FAILURE(caseOf(jaw));
@@ -303,10 +343,11 @@ TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReason
           const auto crest = std::ranges::find(truth.crests, fdi, &phantom::Crest::fdi);
           const double gums = crest->point[2] + (upper ? -1.5 : 1.5);
           const double near = std::min(
-              phantom::nearestTooth({(*point)[0], (*point)[1], gums}, true).distance,
-              phantom::nearestTooth({(*point)[0], (*point)[1], (*point)[2]}, true).distance);
+              phantom::nearestTooth({(*point)[0], (*point)[1], gums}, true, 0, rows()).distance,
+              phantom::nearestTooth({(*point)[0], (*point)[1], (*point)[2]}, true, 0, rows())
+                  .distance);
           const bool present = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi)->present;
-          const bool gap = !present && near >= 2, tooth = present && near < 0.5;
+          const bool gap = !present, tooth = present && near < 0.5;
           viewed.prompts.shown.clear();
           doc.anatomy().insertImplantAtTooth({quadrant, position}, *point);
           const oxaImplant* implant = doc.implants().findImplantByPosition(quadrant, position);
@@ -328,10 +369,10 @@ TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReason
             EXPECT_EQ(out.z > 0, !upper) << "turned into the other jaw";
             const phantom::NearestTooth beside =
                 test::nearestToothToBody(shoulder, {out.x, out.y, out.z}, implant->getLength(),
-                                         implant->getDiameter() / 2, fdi, true);
+                                         implant->getDiameter() / 2, fdi, true, rows());
             EXPECT_GE(beside.distance, kRootClearance - 0.25) << "to " << beside.fdi;
             EXPECT_GT(shareInBone(shoulder, {out.x, out.y, out.z}, implant->getLength(),
-                                  implant->getDiameter() / 2, 0, true),
+                                  implant->getDiameter() / 2, 0, true, rows()),
                       0.95);
             ASSERT_TRUE(doc.implants().deleteImplantAtPosition(quadrant, position));
             continue;

@@ -60,9 +60,10 @@ inline vtkImageData& ownJawCtWithAToothIn46() {
 }
 
 /// The standing tooth nearest to the surface of an implant's body, other than the tooth `fdi`,
-/// by the phantom's own teeth (of the patient who bites with `bite`).
+/// by the phantom's own teeth (of the patient who bites with `bite`, in `rows`).
 inline phantom::NearestTooth nearestToothToBody(const Point3d& shoulder, const Vec3d& outward,
-                                                double length, double radius, int fdi, bool bite) {
+                                                double length, double radius, int fdi, bool bite,
+                                                const phantom::Bite& rows = {}) {
   const Vec3d axis = outward.normalized();
   const Vec3d side = std::abs(axis[0]) < 0.9 ? Vec3d(1, 0, 0) : Vec3d(0, 1, 0);
   const Vec3d u = cross(axis, side).normalized();
@@ -75,7 +76,8 @@ inline phantom::NearestTooth nearestToothToBody(const Point3d& shoulder, const V
         const double turn = step * std::numbers::pi / 36;
         const Point3d p =
             shoulder - depth * axis + share * radius * (std::cos(turn) * u + std::sin(turn) * v);
-        const phantom::NearestTooth tooth = phantom::nearestTooth({p[0], p[1], p[2]}, bite, fdi);
+        const phantom::NearestTooth tooth =
+            phantom::nearestTooth({p[0], p[1], p[2]}, bite, fdi, rows);
         // Inside the tooth, it is as deep in it as the body's surface would be.
         const double distance =
             tooth.distance < 0 ? tooth.distance - (1 - share) * radius : tooth.distance;

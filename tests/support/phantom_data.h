@@ -47,17 +47,21 @@ inline vtkImageData& biteCtAboutTheArch() {
 }
 
 /// The patient who bites as an uncalibrated cone-beam CT shows it: grey values scaled and offset
-/// away from HU, the lower gaps' ridges fainter than the jaw beside them, in the field of
-/// `biteCtAboutTheArch`; made once.
+/// away from HU, a gap in the upper row too, and the gaps' ridges of both jaws fainter than the
+/// jaw beside them, in the field of `biteCtAboutTheArch`.
+inline phantom::VolumeOptions cbctBiteOptions() {
+  phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
+  options.low = {-50, -45, options.low[2]};
+  options.high = {50, 40, options.high[2]};
+  options.uncalibrated = true;
+  options.faintGapRidges = true;
+  options.upperGap = true;
+  return options;
+}
+
+/// The CT of `cbctBiteOptions`; made once.
 inline vtkImageData& cbctBiteCtAboutTheArch() {
-  static const ImagePointer bite = [] {
-    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
-    options.low = {-50, -45, options.low[2]};
-    options.high = {50, 40, options.high[2]};
-    options.uncalibrated = true;
-    options.faintGapRidges = true;
-    return imageOf(phantom::makeVolume(options));
-  }();
+  static const ImagePointer bite = imageOf(phantom::makeVolume(cbctBiteOptions()));
   return *bite;
 }
 

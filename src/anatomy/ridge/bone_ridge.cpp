@@ -20,14 +20,17 @@ constexpr double kAbove = 15;      ///< How far up from a point within the bone 
 constexpr double kWallReach = 10;  ///< From the middle of the ridge to where walls are sought.
 constexpr double kFirstDepth = 2;  ///< The round top of a ridge says little of its course.
 constexpr int kFewestWalls = 4;
+/// How far the middle between the walls may lie from the course above it and still be the ridge's.
+constexpr double kBend = 0.4;
 constexpr double kSteepestTilt = 25;
 /// How far the middle of the ridge's top may lie from the crest first found, along the axis: more
 /// would be another surface.
 constexpr double kCentringShift = 3;
 /// How far across from below the arch's point the middle of the ridge may lie: the arch runs over
-/// its tooth's ridge. Farther, the walls followed are those of another part of the jaw, or of a
-/// standing tooth's socket and the bone beside it.
-constexpr double kLargestShiftAcross = 3;
+/// its tooth's ridge, or inside it over an upper gap, where the arch's three handles cannot follow
+/// a wide row. Farther, the walls followed are those of another part of the jaw, or of a standing
+/// tooth's socket and the bone beside it.
+constexpr double kLargestShiftAcross = 4;
 /// Above a crest, the jaw's bone has ended: looked for this far above it.
 constexpr double kClearAbove = 1.5;
 /// Two places nearer than this along the line are one.
@@ -126,6 +129,44 @@ std::optional<Point3d> raisedToTop(const GreyValues& grey, const RidgeQuery& que
   return std::nullopt;
 }
 
+/// Across the arch, how far the crest may lie from the top first found below the point: about half
+/// a ridge's width. Where the bone's surface rises from that top by more than `kOnAFlank` towards
+/// the opposing jaw, the top lies on the ridge's flank: the arch runs beside the ridge's crest, as
+/// it may over an upper premolar's gap, the arch of three handles keeping inside the row there.
+constexpr double kCrestReach = 5;
+constexpr double kOnAFlank = 1;
+/// Up the flank, the surface is sought from this far above the last point of it found, one step
+/// across: steeper than that, the surface is a wall, not the ridge's.
+constexpr double kClimb = 3;
+/// A dip of the surface no deeper than this, in noise, does not end the climb.
+constexpr double kDip = 0.5;
+
+/// The top moved across the arch up the bone's surface, towards the opposing jaw, to the highest of
+/// it: the ridge's crest, where the top lies on its flank; the top itself where the surface rises
+/// less than `kOnAFlank` either way.
+Point3d climbedToCrest(const GreyValues& grey, const RidgeQuery& query, const Point3d& top) {
+  const Vec3d across = acrossFor(query, query.outward);
+  if (across.length() == 0) return top;
+  const double step = grey.step();
+  Point3d crest = top;
+  double risen = kOnAFlank;
+  for (const double sense : {-1.0, 1.0}) {
+    Point3d here = top, highest = top;
+    for (double travelled = step; travelled <= kCrestReach; travelled += step) {
+      const Point3d from = here + sense * step * across + kClimb * query.outward;
+      const auto surface = boneAlong(grey, query.boneLevel, from, -query.outward, 2 * kClimb);
+      if (!surface || dot(*surface - highest, query.outward) < -kDip) break;
+      here = *surface;
+      if (dot(here - highest, query.outward) > 0) highest = here;
+    }
+    if (const double rise = dot(highest - top, query.outward); rise > risen) {
+      risen = rise;
+      crest = highest;
+    }
+  }
+  return crest;
+}
+
 /// The middle between the ridge's outer walls at each depth below `top`, as (depth, offset
 /// across); only depths where both walls were found within reach.
 std::vector<std::array<double, 2>> ridgeMiddles(const GreyValues& grey, const RidgeQuery& query,
@@ -159,6 +200,22 @@ std::array<double, 2> fitLine(const std::vector<std::array<double, 2>>& points) 
   return {(so - slope * sd) / n, slope};
 }
 
+/// The ridge's course, from the top down, as offset across = a + slope * depth: the middles are
+/// taken while each lies within `kBend` of the line through those above it. Where an upper ridge
+/// runs into the palate, or a lower one into the jaw's base, the walls part and the middle between
+/// them bends away from the ridge's own course.
+std::array<double, 2> ridgeCourse(const std::vector<std::array<double, 2>>& middles) {
+  std::vector<std::array<double, 2>> taken(middles.begin(), middles.begin() + kFewestWalls);
+  std::array<double, 2> line = fitLine(taken);
+  for (std::size_t i = kFewestWalls; i < middles.size(); ++i) {
+    const auto [depth, offset] = middles[i];
+    if (std::abs(line[0] + line[1] * depth - offset) > kBend) break;
+    taken.push_back(middles[i]);
+    line = fitLine(taken);
+  }
+  return line;
+}
+
 /// The crest moved to the middle of the ridge's top and tilted along its course.
 RidgeSite centred(const GreyValues& grey, const RidgeQuery& query, const Point3d& crest) {
   RidgeSite site{crest, query.outward};
@@ -168,7 +225,7 @@ RidgeSite centred(const GreyValues& grey, const RidgeQuery& query, const Point3d
     if (across.length() == 0) break;
     const auto middles = ridgeMiddles(grey, query, site.crest, site.axis, across);
     if (std::ssize(middles) < kFewestWalls) break;
-    const auto [offset, slope] = fitLine(middles);
+    const auto [offset, slope] = ridgeCourse(middles);
     const Vec3d axis = (site.axis - slope * across).normalized();
     if (std::acos(std::min(1.0, dot(axis, query.outward))) > kSteepestTilt * std::numbers::pi / 180)
       break;
@@ -453,7 +510,7 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
       sawTooth = sawTooth || !inJaw;
       continue;
     }
-    const Point3d top = *raised;
+    const Point3d top = climbedToCrest(grey, query, *raised);
     const auto same = [&](const Point3d& other) {
       return std::abs(dot(other - top, query.outward)) < kSamePlace;
     };

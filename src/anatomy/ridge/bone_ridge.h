@@ -80,9 +80,12 @@ struct RidgeSearch {
 
 /// The crest of the ridge below the point, moved to the middle of the ridge and tilted, across the
 /// arch only, to the ridge's own course; only the crest, without a tilt, where the ridge's walls
-/// cannot be followed deep enough, would tilt it beyond 25 degrees or would move it more than 3 mm
-/// across the arch from below the point. Walls of bone are sought
-/// from outside inward, so a soft inside does not count as a wall.
+/// cannot be followed deep enough, would tilt it beyond 25 degrees or would move it more than 4 mm
+/// across the arch from below the point. Walls of bone are sought from outside inward, so a soft
+/// inside does not count as a wall; the course is that of the ridge's top, above where its walls
+/// part into the palate or the jaw's base. Where the point lies over the ridge's flank, the bone's
+/// surface rising from below it towards the opposing jaw, the crest is where it rises no more,
+/// within 5 mm across.
 ///
 /// The crest is not merely where the bone level is first reached below the point, within 30 mm
 /// (or above it, within 15 mm, when the point lies in bone): each place where the level is reached
