@@ -102,9 +102,9 @@ void fillGaps(HeightField& field) {
   }
 }
 
-// The band's tooth, peeled by `peel` voxels so that where two crowns touch they part, each voxel
-// given to the row from which it is reached first through tooth: the lower row from the band's
-// lowest layer, the upper one from its highest.
+// The band's tooth, each voxel given to a row: the lower row's from the band's lowest layer, the
+// upper one's from its highest. Peeled by `peel` voxels first, so that where two crowns touch they
+// part, and then grown back into the thin edges that the peel took, as the incisors' are.
 enum class Row : std::uint8_t { None, Lower, Upper };
 
 std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int peel) {
@@ -115,15 +115,16 @@ std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int peel) {
   };
   constexpr std::array<std::array<int, 3>, 6> kSteps{
       {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
-  std::vector<bool> tooth(static_cast<std::size_t>(nx) * ny * nz);
+  std::vector<bool> whole(static_cast<std::size_t>(nx) * ny * nz);
   for (int k = 0; k < nz; ++k) {
     for (int j = 0; j < ny; ++j) {
       const std::int16_t* row =
           &box.voxels[(band.from + k) * box.grid.sliceVoxels() +
                       std::size_t(box.y.from + j) * box.grid.size[0] + box.x.from];
-      for (int i = 0; i < nx; ++i) tooth[at(i, j, k)] = row[i] >= box.tooth;
+      for (int i = 0; i < nx; ++i) whole[at(i, j, k)] = row[i] >= box.tooth;
     }
   }
+  std::vector<bool> tooth = whole;
   for (int round = 0; round < peel; ++round) {
     std::vector<bool> peeled = tooth;
     for (int k = 0; k < nz; ++k) {
@@ -154,16 +155,34 @@ std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int peel) {
       }
     }
   }
-  for (std::size_t next = 0; next < front.size(); ++next) {
-    const auto [i, j, k] = front[next];
-    for (const auto& [di, dj, dk] : kSteps) {
-      const int a = i + di, b = j + dj, c = k + dk;
-      if (a < 0 || b < 0 || c < 0 || a >= nx || b >= ny || c >= nz) continue;
-      if (rows[at(a, b, c)] != Row::None || !tooth[at(a, b, c)]) continue;
-      rows[at(a, b, c)] = rows[at(i, j, k)];
-      front.push_back({a, b, c});
+  // A row's crowns grow from its roots toward the other row: the lower row's flood never goes
+  // down, nor the upper row's up. Where crowns touch broadly, as the upper incisors do the lower
+  // ones over and in front of them, the other row's flood crosses the contact but cannot run on
+  // from there to the edges that hang beyond it.
+  const auto flood = [&](const std::vector<bool>& within) {
+    for (std::size_t next = 0; next < front.size(); ++next) {
+      const auto [i, j, k] = front[next];
+      const int back = rows[at(i, j, k)] == Row::Lower ? -1 : 1;
+      for (const auto& [di, dj, dk] : kSteps) {
+        if (dk == back) continue;
+        const int a = i + di, b = j + dj, c = k + dk;
+        if (a < 0 || b < 0 || c < 0 || a >= nx || b >= ny || c >= nz) continue;
+        if (rows[at(a, b, c)] != Row::None || !within[at(a, b, c)]) continue;
+        rows[at(a, b, c)] = rows[at(i, j, k)];
+        front.push_back({a, b, c});
+      }
+    }
+  };
+  flood(tooth);
+  // What the peel took grows back from the rows' labelled voxels, each row in its own direction.
+  front.clear();
+  for (int k = 0; k < nz; ++k) {
+    for (int j = 0; j < ny; ++j) {
+      for (int i = 0; i < nx; ++i)
+        if (rows[at(i, j, k)] != Row::None) front.push_back({i, j, k});
     }
   }
+  flood(whole);
   return rows;
 }
 
@@ -203,8 +222,8 @@ int keepClear(const RowsBox& box, const IndexRange& band, const std::vector<bool
     double lowerTop = -1e9, upperBottom = 1e9;
     for (int k = 0; k <= band.to - band.from; ++k) {
       const Row row = owner[k * columns + column];
-      if (row == Row::Lower) lowerTop = k + peel;
-      if (row == Row::Upper) upperBottom = std::min<double>(upperBottom, k - peel);
+      if (row == Row::Lower) lowerTop = k;
+      if (row == Row::Upper) upperBottom = std::min<double>(upperBottom, k);
     }
     double& height = field.heights[column];
     if (!between[column]) {

@@ -43,60 +43,98 @@ Box3d regionAbout(const phantom::Bite& bite, bool upper, double above) {
 struct Parted {
   double share = 0;
   double worst = 0;
+  int where = 0;              ///< The tooth whose crown stands nearest the worst miss.
+  std::map<int, int> missed;  ///< Of each tooth, the columns missed.
 };
+
+// The tooth whose crown's top stands nearest a column.
+int nearestTooth(const phantom::Bite& bite, double x, double y) {
+  int fdi = 0;
+  double nearest = 1e300;
+  for (const phantom::Tooth& tooth : phantom::biteTruth(bite).teeth) {
+    const double distance = std::hypot(tooth.cusp[0] - x, tooth.cusp[1] - y);
+    if (tooth.present && distance < nearest) {
+      nearest = distance;
+      fdi = tooth.fdi;
+    }
+  }
+  return fdi;
+}
 
 Parted partedAgainstTruth(const JawSplit& split, const phantom::Bite& bite, double slack) {
   const phantom::Truth::Parting& truth = phantom::biteTruth(bite).parting;
   int columns = 0, parted = 0;
-  double worst = 0;
+  Parted result;
   for (int j = 0; j < truth.size[1]; ++j) {
     for (int i = 0; i < truth.size[0]; ++i) {
       const std::size_t at = static_cast<std::size_t>(j) * truth.size[0] + i;
       const double lower = truth.lowerTop[at], upper = truth.upperBottom[at];
       if (std::isnan(lower) && std::isnan(upper)) continue;
-      const double height = split.heightAt(truth.x + i * truth.step, truth.y + j * truth.step);
+      const double x = truth.x + i * truth.step, y = truth.y + j * truth.step;
+      const double height = split.heightAt(x, y);
       double miss = 0;
       if (!std::isnan(lower)) miss = std::max(miss, lower - height);
       if (!std::isnan(upper)) miss = std::max(miss, height - upper);
       ++columns;
       parted += miss <= slack;
-      worst = std::max(worst, miss);
+      if (miss > slack) ++result.missed[nearestTooth(bite, x, y)];
+      if (miss > result.worst) {
+        result.worst = miss;
+        result.where = nearestTooth(bite, x, y);
+      }
     }
   }
-  return {static_cast<double>(parted) / columns, worst};
+  result.share = static_cast<double>(parted) / columns;
+  return result;
 }
 
-class InterlockingSplit : public testing::TestWithParam<phantom::Bite> {};
+// A bite, whether an uncalibrated cone-beam CT of 0.5 mm voxels shows it, and the share of the
+// crowns' columns that the split must part at least: the cone-beam CT's dentine is darker than
+// its enamel's level for tooth, and its crowns stand apart from their roots.
+struct Case {
+  phantom::Bite bite;
+  bool cbct = false;
+  double parts = 0.98;
+};
+
+class InterlockingSplit : public testing::TestWithParam<Case> {};
 
 // Where the rows interlock so that no flat layer parts them, the split winds between them, found
 // about an arch drawn on either row at any height from 8 mm below its teeth to 12 mm above.
 TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
-  const phantom::Bite& bite = GetParam();
+  const auto& [bite, cbct, parts] = GetParam();
+  vtkImageData& ct = cbct ? test::cbctBiteCtAboutTheArch() : biteCt(bite);
   for (const bool upper : {false, true}) {
     for (const double above : {-8.0, 0.0, 12.0}) {
       SCOPED_TRACE(testing::Message() << (upper ? "upper" : "lower") << " arch " << above);
-      const auto split = findJawSplit(biteCt(bite), regionAbout(bite, upper, above));
+      const auto split = findJawSplit(ct, regionAbout(bite, upper, above));
       ASSERT_TRUE(split);
       const Parted parted = partedAgainstTruth(*split, bite, 0.5);
-      std::cerr << "overbite " << bite.overbite << " curve " << bite.curve
-                << (upper ? " upper" : " lower") << " arch " << above << ": "
+      std::cerr << (cbct ? "cone-beam, " : "") << "overbite " << bite.overbite << " curve "
+                << bite.curve << (upper ? " upper" : " lower") << " arch " << above << ": "
                 << (split->surface ? "surface" : "plane") << " about z=" << split->z << ", parts "
                 << parted.share << " of the crowns' columns, worst miss " << parted.worst
-                << " mm\n";
+                << " mm at " << parted.where << "; missed:";
+      for (const auto& [fdi, count] : parted.missed) std::cerr << ' ' << fdi << 'x' << count;
+      std::cerr << '\n';
       EXPECT_TRUE(split->surface) << "no flat layer parts these rows";
-      EXPECT_GT(parted.share, 0.95);
+      EXPECT_GT(parted.share, parts);
     }
   }
 }
 
-// Raised to touch at one molar, interlocking with the crowns' own curve, and with half of it.
+// Raised to touch at one molar, interlocking with the crowns' own curve, and with half of it; and
+// the first as a cone-beam CT shows it.
 INSTANTIATE_TEST_SUITE_P(, InterlockingSplit,
-                         testing::Values(phantom::Bite(0), phantom::Bite(2), phantom::Bite(4),
-                                         phantom::Bite(2, 0.5), phantom::Bite(4, 0.5)),
+                         testing::Values(Case{phantom::Bite(0)}, Case{phantom::Bite(2)},
+                                         Case{phantom::Bite(4)}, Case{phantom::Bite(2, 0.5)},
+                                         Case{phantom::Bite(4, 0.5)},
+                                         Case{phantom::Bite(0), true, 0.94}),
                          [](const auto& info) {
-                           return "overbite" +
-                                  std::to_string(static_cast<int>(info.param.overbite)) +
-                                  (info.param.curve < 1 ? "HalfCurve" : "");
+                           const phantom::Bite& bite = info.param.bite;
+                           return std::string(info.param.cbct ? "coneBeam" : "") + "overbite" +
+                                  std::to_string(static_cast<int>(bite.overbite)) +
+                                  (bite.curve < 1 ? "HalfCurve" : "");
                          });
 
 }  // namespace
