@@ -17,6 +17,11 @@ constexpr double kEnamelEdge = 0.8;
 constexpr double kPeel = 0.4;
 /// How far from the teeth the surface keeps where a run without tooth allows.
 constexpr double kFromTeeth = 0.6;
+/// How far beyond a crown's ends its root is looked for; in how many columns at least each end
+/// shows; and by how much of the way up to tooth the root's side is the brighter.
+constexpr double kRootBeyond = 1;
+constexpr int kRootColumns = 5;
+constexpr double kRootContrast = 0.25;
 /// Of the columns that hold tooth, how many show the rows apart at least.
 constexpr double kPartingShare = 0.1;
 
@@ -174,6 +179,54 @@ std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int peel) {
     }
   };
   flood(tooth);
+  // A crown whose dentine and root are too dim to count as tooth, as a cone-beam CT may show them,
+  // stands apart from its row, touching the other one at most. It sits on its root: of what lies
+  // beyond its ends, the side that is brighter by far. Where neither is, it is left to no row.
+  const int beyond = voxelsIn(kRootBeyond, box.grid.spacing[2]);
+  const auto value = [&](int i, int j, int k) {
+    return box.voxels[(band.from + k) * box.grid.sliceVoxels() +
+                      std::size_t(box.y.from + j) * box.grid.size[0] + box.x.from + i];
+  };
+  std::vector<bool> seen(tooth.size());
+  for (std::size_t start = 0; start < tooth.size(); ++start) {
+    if (!tooth[start] || rows[start] != Row::None || seen[start]) continue;
+    std::vector<std::array<int, 3>> crown{{static_cast<int>(start % nx),
+                                           static_cast<int>(start / nx % ny),
+                                           static_cast<int>(start / (std::size_t(nx) * ny))}};
+    seen[start] = true;
+    std::array<double, 2> sum{};
+    std::array<int, 2> count{};
+    for (std::size_t next = 0; next < crown.size(); ++next) {
+      const auto [i, j, k] = crown[next];
+      // Past the crown's end in this column, beyond the shell that the peel took.
+      for (const int side : {0, 1}) {
+        const int step = side == 0 ? -1 : 1;
+        if (k + step >= 0 && k + step < nz && tooth[at(i, j, k + step)]) continue;
+        int c = k;
+        while (c + step >= 0 && c + step < nz && whole[at(i, j, c + step)]) c += step;
+        c += step * beyond;
+        if (c < 0 || c >= nz || whole[at(i, j, c)]) continue;
+        sum[side] += value(i, j, c);
+        ++count[side];
+      }
+      for (const auto& [di, dj, dk] : kSteps) {
+        const int a = i + di, b = j + dj, c = k + dk;
+        if (a < 0 || b < 0 || c < 0 || a >= nx || b >= ny || c >= nz) continue;
+        const std::size_t there = at(a, b, c);
+        if (!tooth[there] || rows[there] != Row::None || seen[there]) continue;
+        seen[there] = true;
+        crown.push_back({a, b, c});
+      }
+    }
+    if (std::min(count[0], count[1]) < kRootColumns) continue;
+    const double below = sum[0] / count[0], above = sum[1] / count[1];
+    const double contrast = kRootContrast * (box.tooth - std::min(below, above));
+    const Row row = below - above > contrast   ? Row::Lower
+                    : above - below > contrast ? Row::Upper
+                                               : Row::None;
+    if (row == Row::None) continue;
+    for (const auto& [i, j, k] : crown) rows[at(i, j, k)] = row;
+  }
   // What the peel took grows back from the rows' labelled voxels, each row in its own direction.
   front.clear();
   for (int k = 0; k < nz; ++k) {
@@ -230,7 +283,9 @@ int keepClear(const RowsBox& box, const IndexRange& band, const std::vector<bool
       if (upperBottom >= 1e9) height = std::max(height, lowerTop + margin);
       if (lowerTop <= -1e9) height = std::min(height, upperBottom - margin);
     }
-    cut += height > upperBottom || height < lowerTop;
+    // Where the rows' tooth meets in the column with no clear voxel between, the surface cuts it
+    // wherever it passes: crowns merged into one another are no rows apart.
+    cut += height > upperBottom - 1 || height < lowerTop + 1;
     height = box.grid.origin[2] + (band.from + height) * box.grid.spacing[2];
   }
   return cut;
