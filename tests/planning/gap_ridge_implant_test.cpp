@@ -327,7 +327,6 @@ TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReason
   for (const int jaw : {kLowerJaw, kUpperJaw}) {
     const bool upper = jaw == kUpperJaw;
     ASSERT_NO_FATAL_FAILURE(caseOf(jaw));
-    const auto split = findCaseJawSplit(doc);
     for (const int level : {defaultLevel, 500, -100}) {
       session.options().m_nVolumeViewBoneLevel = level;
       table << (upper ? "upper" : "lower") << " jaw, level " << level << '\n';
@@ -379,17 +378,11 @@ TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReason
           }
           EXPECT_THAT(said, testing::Not(HasSubstr("No bone was found")));
           EXPECT_THAT(said, HasSubstr("\"Modify implants\""));
-          // Where the split found passes on the case's side of the arch, the case's crown there
-          // is taken for the other jaw's. Upper teeth are still refused, at a few of them for
-          // another reason: the level leaves the crown's neck out.
-          const bool splitAcross =
-              split &&
-              ((*point)[2] - split->heightAt((*point)[0], (*point)[1])) * (upper ? -1 : 1) > 0;
-          if (!gap && !upper) {
+          // Both jaws' crowns are told from the other row's where the rows interlock: a tooth
+          // standing there is what refuses it, never the other jaw.
+          if (!gap) {
             EXPECT_THAT(said, testing::AnyOf(HasSubstr("runs through a tooth's crown"),
-                                             HasSubstr("root of a tooth"),
-                                             splitAcross ? HasSubstr("where the rows of teeth meet")
-                                                         : HasSubstr("root of a tooth")));
+                                             HasSubstr("root of a tooth")));
           }
         }
       }

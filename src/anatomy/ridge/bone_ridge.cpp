@@ -35,6 +35,9 @@ constexpr double kLargestShiftAcross = 4;
 constexpr double kClearAbove = 1.5;
 /// Two places nearer than this along the line are one.
 constexpr double kSamePlace = 1;
+/// An arch drawn through the crowns among the other row's cusps may pass this far beyond the
+/// surface where the rows part, which keeps to the crowns' tops between them.
+constexpr double kArchAmongTheCusps = 2;
 /// A crown's top is the brightest of a jaw. Below the body the jaw's walls are bone: a top brighter
 /// than they are by this share of their contrast to the soft tissue outside is a tooth.
 constexpr double kToothContrast = 1.3;
@@ -481,10 +484,10 @@ RidgeSearch keptFromRoots(const GreyValues& grey, const RidgeQuery& query, const
   return again;
 }
 
-/// Whether the crest lies beyond where the jaws part, in the opposing jaw.
-bool inTheOtherJaw(const RidgeQuery& query, const Point3d& crest) {
+/// Whether a point lies beyond where the jaws part by more than `by`, in the opposing jaw.
+bool inTheOtherJaw(const RidgeQuery& query, const Point3d& point, double by = 0) {
   if (!query.jawsPart || std::abs(query.outward[2]) < 1e-9) return false;
-  return (crest[2] - query.jawsPart->at(crest[0], crest[1])) * query.outward[2] > 0;
+  return (point[2] - query.jawsPart->at(point[0], point[1])) * query.outward[2] > by;
 }
 
 RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMove) {
@@ -521,7 +524,7 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
     // place is reached from a point on the case's side only up through what holds the point: the
     // case's crown, meeting the other row.
     if (inTheOtherJaw(query, site.crest) || inTheOtherJaw(query, top)) {
-      const bool ownCrown = !inTheOtherJaw(query, query.point);
+      const bool ownCrown = !inTheOtherJaw(query, query.point, kArchAmongTheCusps);
       sawTooth = sawTooth || ownCrown;
       sawOtherJaw = sawOtherJaw || !ownCrown;
       continue;

@@ -189,8 +189,9 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
   }
   // Where the arch was drawn through the opposing jaw, that is what to change; where the rows of
   // teeth cannot be told apart, the crowns it runs through tell.
-  const bool beyondTheSplit = split && std::abs(outward[2]) > 1e-9 &&
-                              (point[2] - split->z) * outward[2] > kArchInTheOtherJaw;
+  const bool beyondTheSplit =
+      split && std::abs(outward[2]) > 1e-9 &&
+      (point[2] - split->heightAt(point[0], point[1])) * outward[2] > kArchInTheOtherJaw;
   if (beyondTheSplit || (!split && archLiesInTheOtherJaw(m_doc)))
     why += text(QT_TRANSLATE_NOOP("Message",
                                   " Here the arch of the upper jaw lies in the lower jaw: draw it "
