@@ -16,12 +16,12 @@ constexpr double kEnamelEdge = 0.8;
 /// Peeled by this much, crowns that touch part.
 constexpr double kPeel = 0.4;
 /// How far from the teeth the surface keeps where a run without tooth allows.
-constexpr double kFromTeeth = 0.6;
+constexpr double kFromTeeth = 1.0;
 /// How far beyond a crown's ends its root is looked for; in how many columns at least each end
 /// shows; and by how much of the way up to tooth the root's side is the brighter.
 constexpr double kRootBeyond = 1;
 constexpr int kRootColumns = 5;
-constexpr double kRootContrast = 0.25;
+constexpr double kRootContrast = 0.15;
 /// Of the columns that hold tooth, how many show the rows apart at least.
 constexpr double kPartingShare = 0.1;
 
