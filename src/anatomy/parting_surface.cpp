@@ -15,6 +15,13 @@ constexpr double kBand = 7;
 constexpr double kEnamelEdge = 0.8;
 /// Peeled by this much, crowns that touch part.
 constexpr double kPeel = 0.4;
+/// Where two crowns' enamel caps touch, one over the other, the contact is a seam darker than
+/// enamel by at least this share of the way down to tooth, no thicker than this, between caps of
+/// enamel at least so thick, with tooth going on this far past it on both sides.
+constexpr double kSeamDepth = 0.25;
+constexpr double kSeam = 0.6;
+constexpr double kSeamCap = 0.6;
+constexpr double kBeyondSeam = 2;
 /// How far from the teeth the surface keeps where a run without tooth allows.
 constexpr double kFromTeeth = 1.0;
 /// How far beyond a crown's ends its root is looked for; in how many columns at least each end
@@ -34,12 +41,25 @@ struct Run {
   int from = 0, to = 0;
 };
 
+// Lengths along z, in voxels: how near enamel bounds a run between two rows, and how a seam
+// between two caps shows.
+struct Reach {
+  explicit Reach(const VoxelGrid& grid)
+      : edge(voxelsIn(kEnamelEdge, grid.spacing[2])),
+        seam(voxelsIn(kSeam, grid.spacing[2])),
+        cap(voxelsIn(kSeamCap, grid.spacing[2])),
+        beyond(voxelsIn(kBeyondSeam, grid.spacing[2])) {}
+  int edge, seam, cap, beyond;
+};
+
 class Column {
  public:
-  Column(const RowsBox& box, int i, int j, const IndexRange& band) {
+  Column(const RowsBox& box, int i, int j, const IndexRange& band)
+      : m_seamDark(box.enamel - kSeamDepth * (box.enamel - box.tooth)) {
     for (int k = band.from; k <= band.to; ++k) {
       const std::int16_t value =
           box.voxels[k * box.grid.sliceVoxels() + std::size_t(j) * box.grid.size[0] + i];
+      m_value.push_back(value);
       m_tooth.push_back(value >= box.tooth);
       m_enamel.push_back(value >= box.enamel);
     }
@@ -47,8 +67,36 @@ class Column {
 
   bool holdsTooth() const { return std::ranges::count(m_tooth, true) > 0; }
 
-  // The run without tooth that both rows' biting surfaces bound, if the column shows one.
-  std::optional<Run> between(int edge) const {
+  // Where two crowns' enamel caps touch in the column, one over the other: a short run of layers
+  // clearly darker than enamel, between two stretches of enamel, with tooth going on past them.
+  // One crown's enamel is a cap over its dentine, and where a column leaves it near the crown's
+  // side, no tooth lies past it; a thin edge's dentine is longer than a seam.
+  std::vector<Run> seams(const Reach& reach) const {
+    std::vector<Run> found;
+    const int count = static_cast<int>(m_enamel.size());
+    for (int k = 0; k < count;) {
+      if (m_enamel[k]) {
+        ++k;
+        continue;
+      }
+      Run run{k, k};
+      while (k < count && !m_enamel[k]) ++k;
+      run.to = k - 1;
+      if (run.to - run.from >= reach.seam) continue;
+      if (!enamelAll(run.from - reach.cap, run.from - 1) ||
+          !enamelAll(run.to + 1, run.to + reach.cap))
+        continue;
+      if (!toothAll(run.from - reach.beyond, run.to + reach.beyond)) continue;
+      if (*std::min_element(m_value.begin() + run.from, m_value.begin() + run.to + 1) > m_seamDark)
+        continue;
+      found.push_back(run);
+    }
+    return found;
+  }
+
+  // The run without tooth that both rows' biting surfaces bound, if the column shows one; else a
+  // seam where their caps touch, if it shows just one.
+  std::optional<Run> between(const Reach& reach) const {
     const int count = static_cast<int>(m_tooth.size());
     for (int k = 0; k < count;) {
       if (m_tooth[k]) {
@@ -58,20 +106,34 @@ class Column {
       Run run{k, k};
       while (k < count && !m_tooth[k]) ++k;
       run.to = k - 1;
-      if (run.from > 0 && run.to < count - 1 && enamelWithin(run.from - edge, run.from - 1) &&
-          enamelWithin(run.to + 1, run.to + edge))
+      if (run.from > 0 && run.to < count - 1 && enamelWithin(run.from - reach.edge, run.from - 1) &&
+          enamelWithin(run.to + 1, run.to + reach.edge))
         return run;
     }
+    const std::vector<Run> touching = seams(reach);
+    if (touching.size() == 1) return touching.front();
     return std::nullopt;
   }
 
  private:
+  bool toothAll(int low, int high) const {
+    if (low < 0 || high >= static_cast<int>(m_tooth.size())) return false;
+    return std::all_of(m_tooth.begin() + low, m_tooth.begin() + high + 1, std::identity{});
+  }
+
+  bool enamelAll(int low, int high) const {
+    if (low < 0 || high >= static_cast<int>(m_enamel.size())) return false;
+    return std::all_of(m_enamel.begin() + low, m_enamel.begin() + high + 1, std::identity{});
+  }
+
   bool enamelWithin(int low, int high) const {
     for (int k = std::max(0, low); k <= std::min(static_cast<int>(m_enamel.size()) - 1, high); ++k)
       if (m_enamel[k]) return true;
     return false;
   }
 
+  double m_seamDark;
+  std::vector<std::int16_t> m_value;
   std::vector<bool> m_tooth, m_enamel;
 };
 
@@ -107,6 +169,25 @@ void fillGaps(HeightField& field) {
   }
 }
 
+// The band's tooth, `whole` in its layers, without the seams where two crowns' caps touch: no row
+// reaches the other's crown through them.
+std::vector<bool> apartAtSeams(const RowsBox& box, const IndexRange& band,
+                               const std::vector<bool>& whole) {
+  const int nx = box.x.to - box.x.from + 1, ny = box.y.to - box.y.from + 1;
+  std::vector<bool> apart = whole;
+  const Reach reach(box.grid);
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      const Column column(box, box.x.from + i, box.y.from + j, band);
+      for (const Run& run : column.seams(reach)) {
+        for (int k = run.from; k <= run.to; ++k)
+          apart[(static_cast<std::size_t>(k) * ny + j) * nx + i] = false;
+      }
+    }
+  }
+  return apart;
+}
+
 // The band's tooth, each voxel given to a row: the lower row's from the band's lowest layer, the
 // upper one's from its highest. Peeled by `peel` voxels first, so that where two crowns touch they
 // part, and then grown back into the thin edges that the peel took, as the incisors' are.
@@ -129,7 +210,8 @@ std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int peel) {
       for (int i = 0; i < nx; ++i) whole[at(i, j, k)] = row[i] >= box.tooth;
     }
   }
-  std::vector<bool> tooth = whole;
+  const std::vector<bool> apart = apartAtSeams(box, band, whole);
+  std::vector<bool> tooth = apart;
   for (int round = 0; round < peel; ++round) {
     std::vector<bool> peeled = tooth;
     for (int k = 0; k < nz; ++k) {
@@ -235,7 +317,7 @@ std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int peel) {
         if (rows[at(i, j, k)] != Row::None) front.push_back({i, j, k});
     }
   }
-  flood(whole);
+  flood(apart);
   return rows;
 }
 
@@ -246,14 +328,15 @@ struct Shown {
   int toothy = 0, between = 0;
 };
 
-Shown betweenRows(const RowsBox& box, const IndexRange& band, int edge, HeightField& field) {
+Shown betweenRows(const RowsBox& box, const IndexRange& band, HeightField& field) {
+  const Reach reach(box.grid);
   Shown shown;
   for (int j = 0; j < field.rows; ++j) {
     for (int i = 0; i < field.columns; ++i) {
       const Column column(box, box.x.from + i, box.y.from + j, band);
       if (!column.holdsTooth()) continue;
       ++shown.toothy;
-      const auto run = column.between(edge);
+      const auto run = column.between(reach);
       if (!run) continue;
       field.heights[static_cast<std::size_t>(j) * field.columns + i] = (run->from + run->to) / 2.0;
       ++shown.between;
@@ -308,7 +391,7 @@ std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinn
   field.heights.assign(static_cast<std::size_t>(field.columns) * field.rows, std::nan(""));
   // Only where both rows' biting surfaces show, one over the other, are there two rows; there the
   // surface passes between them, and elsewhere it follows them.
-  const Shown shown = betweenRows(box, band, voxelsIn(kEnamelEdge, grid.spacing[2]), field);
+  const Shown shown = betweenRows(box, band, field);
   if (shown.toothy == 0 || shown.between < kPartingShare * shown.toothy) return std::nullopt;
   std::vector<bool> between(field.heights.size());
   for (std::size_t i = 0; i < between.size(); ++i) between[i] = !std::isnan(field.heights[i]);

@@ -31,9 +31,10 @@ struct Layer {
 };
 
 /// Column by column within 7 mm of `thinnest`: where both rows' biting surfaces show, one over
-/// the other, the middle of the run without tooth between them; elsewhere as in the columns about
-/// it, but clear of the teeth where a column holds one row's alone (which row, the crown they
-/// belong to tells, peeled so that crowns that touch part). None where too few columns show both
+/// the other, the middle of the run without tooth between them, or where their caps touch, the
+/// seam between them; elsewhere as in the columns about it, but clear of the teeth where a column
+/// holds one row's alone (which row, the crown they belong to tells, parted from the other row's
+/// at such seams and peeled so that crowns that touch part). None where too few columns show both
 /// rows, or where the surface cuts more than `mostShare` of the thinner row's tooth.
 std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinnest,
                                           double mostShare);

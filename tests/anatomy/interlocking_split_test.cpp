@@ -8,12 +8,12 @@
 
 namespace {
 
-// The CT of a patient who bites, 0.4 mm voxels, in the bite given; made once for each.
-vtkImageData& biteCt(const phantom::Bite& bite) {
-  static std::map<phantom::Bite, ImagePointer> made;
-  auto& one = made[bite];
+// The CT of a patient who bites, in the bite and voxels given; made once for each.
+vtkImageData& biteCt(const phantom::Bite& bite, double voxel) {
+  static std::map<std::pair<phantom::Bite, double>, ImagePointer> made;
+  auto& one = made[{bite, voxel}];
   if (!one) {
-    phantom::VolumeOptions options = phantom::biteVolumeOptions(0.4);
+    phantom::VolumeOptions options = phantom::biteVolumeOptions(voxel);
     options.low = {-45, -45, -34};
     options.high = {45, 35, 38};
     options.overbite = bite.overbite;
@@ -88,13 +88,15 @@ Parted partedAgainstTruth(const JawSplit& split, const phantom::Bite& bite, doub
   return result;
 }
 
-// A bite, whether an uncalibrated cone-beam CT of 0.5 mm voxels shows it, and the share of the
-// crowns' columns that the split must part at least: the cone-beam CT's dentine is darker than
-// its enamel's level for tooth, and its crowns stand apart from their roots.
+// A bite, whether an uncalibrated cone-beam CT of 0.5 mm voxels shows it, the share of the
+// crowns' columns that the split must part at least, and the CT's voxels: the cone-beam CT's
+// dentine is darker than its enamel's level for tooth, and its crowns stand apart from their
+// roots; in voxels of 0.5 mm the molars' caps run into one another over most of where they touch.
 struct Case {
   phantom::Bite bite;
   bool cbct = false;
   double parts = 0.98;
+  double voxel = 0.4;
 };
 
 class InterlockingSplit : public testing::TestWithParam<Case> {};
@@ -102,8 +104,8 @@ class InterlockingSplit : public testing::TestWithParam<Case> {};
 // Where the rows interlock so that no flat layer parts them, the split winds between them, found
 // about an arch drawn on either row at any height from 8 mm below its teeth to 12 mm above.
 TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
-  const auto& [bite, cbct, parts] = GetParam();
-  vtkImageData& ct = cbct ? test::cbctBiteCtAboutTheArch() : biteCt(bite);
+  const auto& [bite, cbct, parts, voxel] = GetParam();
+  vtkImageData& ct = cbct ? test::cbctBiteCtAboutTheArch() : biteCt(bite, voxel);
   for (const bool upper : {false, true}) {
     for (const double above : {-8.0, 0.0, 12.0}) {
       SCOPED_TRACE(testing::Message() << (upper ? "upper" : "lower") << " arch " << above);
@@ -123,18 +125,21 @@ TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
   }
 }
 
-// Raised to touch at one molar, interlocking with the crowns' own curve, and with half of it; and
-// the first as a cone-beam CT shows it.
+// Raised to touch at one molar, interlocking with the crowns' own curve, and with half of it, and
+// in coarser voxels; and the first as a cone-beam CT shows it, with its gap in the upper row.
 INSTANTIATE_TEST_SUITE_P(, InterlockingSplit,
                          testing::Values(Case{phantom::Bite(0)}, Case{phantom::Bite(2)},
                                          Case{phantom::Bite(4)}, Case{phantom::Bite(2, 0.5)},
                                          Case{phantom::Bite(4, 0.5)},
-                                         Case{phantom::Bite(0), true, 0.94}),
+                                         Case{phantom::Bite(2), false, 0.96, 0.5},
+                                         Case{phantom::Bite(4), false, 0.96, 0.5},
+                                         Case{phantom::Bite(0, 1, true), true, 0.94}),
                          [](const auto& info) {
                            const phantom::Bite& bite = info.param.bite;
                            return std::string(info.param.cbct ? "coneBeam" : "") + "overbite" +
                                   std::to_string(static_cast<int>(bite.overbite)) +
-                                  (bite.curve < 1 ? "HalfCurve" : "");
+                                  (bite.curve < 1 ? "HalfCurve" : "") +
+                                  (info.param.voxel > 0.4 ? "Coarse" : "");
                          });
 
 }  // namespace
