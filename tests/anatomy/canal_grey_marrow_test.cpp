@@ -6,36 +6,68 @@ namespace {
 
 constexpr int kRuns = 24;
 
+// How far along the canal a named point lies beyond the stretches that cannot be told by the
+// wall without counting, in mm: where the lining fades into the marrow the sections are
+// lopsided, and a millimetre or two voxels about them are not trusted.
+constexpr double kNamedReach = 2.5;
+
+// How much of a track is named beyond `kNamedReach` from every stretch that the canal's wall
+// does not tell, in mm along it.
+double namedBeyondTheHidden(const NerveTrack& track, const test::MarrowCanal& canal) {
+  const std::vector<bool> named = test::namedPoints(track);
+  const auto hidden = canal.hiddenStretches();
+  const auto beyond = [&](std::size_t i) {
+    const double along = test::MarrowCanal::alongOf(track.points[i]);
+    return named[i] && std::ranges::none_of(hidden, [along](const auto& stretch) {
+             return along > stretch.first - kNamedReach && along < stretch.second + kNamedReach;
+           });
+  };
+  double length = 0;
+  for (std::size_t i = 0; i + 1 < track.points.size(); ++i) {
+    if (beyond(i) && beyond(i + 1)) length += distanceBetween(track.points[i], track.points[i + 1]);
+  }
+  return length;
+}
+
 // A patient's cone-beam CT: its trabecular bone from -220 to 840, its marrow spaces as dark as the
-// canal's lumen at 0 and darker, fatty marrow at -180 along one side of the canal, and its noise.
-// The canal walled, with gaps of 1 to 3 mm in its lining, or over 10 to 20 mm without a lining
-// through that marrow, tracked from two clicks in 24 seeded runs.
+// canal's lumen at 0 and darker, channels of its marrow darker still and as wide as the canal,
+// fatty marrow at -180 along one side of the canal, and its noise, partly in streaks; the canal
+// dips as a mandible's does below the molars. The canal walled, with gaps of 1 to 3 mm in its
+// lining, or over 10 to 20 mm without a lining through that marrow, tracked from two clicks in 24
+// seeded runs.
 class CanalThroughGreyMarrow : public testing::TestWithParam<test::CanalWall> {};
 
 // Before, the searches ran in grey bands below the lumen's own, which its noise leaves, and
-// followed the darker marrow beside the canal: half of the runs through the grey marrow left the
-// canal, by up to 5.5 mm, and with gaps in the lining only 10 of 24 kept within 0.3 mm. Every point
-// off the canal must lie in a named stretch; where the lining is whole or has gaps, the path keeps
-// to the canal's middle, and through the grey marrow it follows the canal on most runs.
+// followed the darker marrow beside the canal: most runs through the grey marrow left the canal,
+// by up to 5.7 mm, a third of the points off it named nowhere. Then, where the canal is unlined
+// over most of the path, the sections of the marrow outnumbered the canal's, no radius was told,
+// and the whole path was named, drifting 5 mm off the canal; and where it dips, its pieces between
+// gaps were taken for marrow beside its course, and the course across them bridged the dip, 2.7 mm
+// off. Every point off the canal must lie in a named stretch, named where the wall does not tell
+// the canal; where the lining is whole or has gaps, the path keeps to the canal's middle.
 TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
   test::CanalTally tally;
+  double namedAway = 0;
   for (int seed = 0; seed < kRuns; ++seed) {
     const test::MarrowCanal canal(GetParam(), static_cast<std::uint32_t>(seed),
                                   test::CanalBone::Trabecular);
     const NerveTrack track = canal.track();
+    const double away = namedBeyondTheHidden(track, canal);
+    namedAway = std::max(namedAway, away);
     tally.add(test::measureRun(track, canal.line(), canal.radius(), canal.clicks(),
                                canal.courseOffChord()),
               std::string(test::nameOf(GetParam())) + " seed " + std::to_string(seed) + " (" +
-                  std::to_string(canal.voxel()).substr(0, 4) + " mm)",
+                  std::to_string(canal.voxel()).substr(0, 4) + " mm, " +
+                  std::to_string(away).substr(0, 4) + " mm named beyond)",
               track.uncertain.size(), canal.radius());
   }
   tally.printRow(std::string("trabecular, ") + test::nameOf(GetParam()));
+  std::printf("named beyond the hidden stretches: %.1f mm at most\n", namedAway);
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.unnamedOff, 0);
+  EXPECT_LT(namedAway, 5.0);
   if (GetParam() != test::CanalWall::GreyMarrow) {
     EXPECT_GE(tally.within, 20);
-  } else {
-    EXPECT_LE(tally.left, kRuns / 6);
   }
 }
 

@@ -34,9 +34,10 @@ inline const char* nameOf(CanalWall wall) {
 
 /// The bone about the canal: even spongy bone in Hounsfield units; or trabecular bone as a
 /// patient's cone-beam CT gives it, in its own grey values: air -760, soft tissue -200, the lumen
-/// 0, the trabecular bone from -220 to 840, its marrow spaces as dark as the lumen and darker, and
-/// fatty marrow at -180 along one side of the canal; with that CT's noise, 60 in white noise and
-/// 30 in blotches about a voxel across.
+/// 0, the trabecular bone from -220 to 840, its marrow spaces as dark as the lumen and darker,
+/// channels of it darker still and as wide as the canal, and fatty marrow at -180 along one side of
+/// the canal; with that CT's noise, 60 in white noise and 30 in blotches about a voxel across. The
+/// canal dips there as a mandible's does below the molars.
 enum class CanalBone { Even, Trabecular };
 
 class MarrowCanal {
@@ -61,6 +62,7 @@ class MarrowCanal {
       const double length = 10 + 10 * unit(random);
       m_stretches = {{20 - length / 2 + jitter(4), length, 0}};
     }
+    if (bone == CanalBone::Trabecular) drawBend();
     for (int i = 0; i <= 10 * kLength; ++i) m_line.push_back(centre(i / 10.0));
     // A click lies on the dark spot of a slice, near either end, up to a voxel or two off the
     // middle.
@@ -70,6 +72,7 @@ class MarrowCanal {
       m_clickAlong[m_clickCount++] = along;
     }
     m_darkSide = 2 * std::numbers::pi * unit(random);
+    if (bone == CanalBone::Trabecular) drawChannels();
     makeVolume();
   }
 
@@ -104,14 +107,82 @@ class MarrowCanal {
                            m_volume->getSignificantRange());
   }
 
-  /// The centre line at `along` mm: a gentle bow down and to the cheek's side.
-  static Point3d centre(double along) {
+  /// The centre line at `along` mm: a gentle bow down and to the cheek's side; in trabecular bone
+  /// with a dip as a mandible's canal takes below the molars, 2 to 3.5 mm deep and 10 to 15 mm
+  /// long at half its depth, somewhere about the canal's middle, turned a little to one side.
+  Point3d centre(double along) const {
     const double t = along / kLength;
-    return {along, 2.5 * std::sin(std::numbers::pi * t), -1.5 + 3 * t * t};
+    const double dip = m_bend.depth * std::exp(-std::pow((along - m_bend.at) / m_bend.width, 2));
+    return {along, 2.5 * std::sin(std::numbers::pi * t) + dip * std::sin(m_bend.turn),
+            -1.5 + 3 * t * t - dip * std::cos(m_bend.turn)};
   }
   static double alongOf(const Point3d& point) { return std::clamp(point.x(), 0.0, kLength); }
 
  private:
+  struct Bend {
+    double at = 0, width = 1, depth = 0, turn = 0;
+  };
+
+  void drawBend() {
+    std::mt19937 random(m_seed * 104729u + 7u);
+    std::uniform_real_distribution<double> unit(0, 1);
+    m_bend = {20 + 6 * (unit(random) - 0.5), 6 + 3 * unit(random), 2 + 1.5 * unit(random),
+              0.8 * (unit(random) - 0.5)};
+  }
+
+  // A channel of the marrow darker than the canal's lumen and as wide: a vessel's way through the
+  // trabecular bone, without a wall of its own.
+  struct Channel {
+    Point3d origin;
+    Vec3d direction, across[2];
+    double length = 0, radius = 0, wiggle = 0, phase = 0;
+
+    Point3d middle(double s) const {
+      return origin + s * direction +
+             wiggle * (std::sin(s / 3 + phase) * across[0] + std::cos(s / 4 + phase) * across[1]);
+    }
+    // Near enough for a channel that bends gently: across it from its middle at the point's place
+    // along it, and from its ends beyond them.
+    double distance(const Point3d& p) const {
+      const double along = dot(p - origin, direction);
+      const Vec3d off = p - middle(std::clamp(along, 0.0, length));
+      if (along < 0 || along > length) return off.length();
+      return (off - dot(off, direction) * direction).length();
+    }
+  };
+
+  // Dark channels of the marrow as wide as the canal, 10 to 20 mm long, their middles 2 to 5 mm
+  // from the canal's: half of them within 30 degrees of its course, the others any way. Some
+  // cross it or touch it; the canal and its lining lie over them, as a canal painted into a
+  // patient's CT does.
+  void drawChannels() {
+    std::mt19937 random(m_seed * 7919u + 13u);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 8; ++i) {
+      const double along = 4 + 32 * unit(random);
+      const Vec3d axis = Vec3d(centre(along + 0.5) - centre(along - 0.5)).normalized();
+      const Vec3d u = orthogonalVector(axis).normalized(), v = cross(axis, u);
+      const double turn = 2 * std::numbers::pi * unit(random);
+      const Vec3d out = std::cos(turn) * u + std::sin(turn) * v;
+      const double tilt =
+          (i % 2 == 0 ? 30 * unit(random) : 30 + 60 * unit(random)) * std::numbers::pi / 180;
+      const double spin = 2 * std::numbers::pi * unit(random);
+      Channel channel;
+      channel.direction =
+          (std::cos(tilt) * axis + std::sin(tilt) * (std::cos(spin) * u + std::sin(spin) * v))
+              .normalized();
+      channel.across[0] = orthogonalVector(channel.direction).normalized();
+      channel.across[1] = cross(channel.direction, channel.across[0]);
+      channel.length = 10 + 10 * unit(random);
+      channel.origin =
+          centre(along) + (2 + 3 * unit(random)) * out - channel.length / 2 * channel.direction;
+      channel.radius = radius() * (0.8 + 0.3 * unit(random));
+      channel.wiggle = 0.3 + 0.5 * unit(random);
+      channel.phase = 2 * std::numbers::pi * unit(random);
+      m_channels.push_back(channel);
+    }
+  }
+
   struct Stretch {
     double from = 0;
     double length = 0;
@@ -247,6 +318,11 @@ class MarrowCanal {
                         0.3 * smoothNoise(p.x() / 1.5, p.y() / 1.5, p.z() / 1.5 + 70);
     value = mix(value, kDarkMarrow + 40 * smoothNoise(p.x() / 2, p.y() / 2 + 90, p.z() / 2),
                 inside(dark) * inside(bone + 1.5));
+    for (const Channel& channel : m_channels) {
+      value =
+          mix(value, kLumen - 120 + 40 * smoothNoise(p.x() / 1.5 + 20, p.y() / 1.5, p.z() / 1.5),
+              inside(channel.distance(p) - channel.radius) * inside(bone + 1.5));
+    }
     if (lined) value = mix(value, kLining, inside(place.distance - radius() - 0.45));
     value = mix(value, kLumen, inside(place.distance - radius()));
     value = mix(kCortex, value, inside(bone + 1.5));
@@ -275,6 +351,8 @@ class MarrowCanal {
   }
 
   double m_darkSide = 0;  ///< Where about the canal its dark marrow runs.
+  std::vector<Channel> m_channels;
+  Bend m_bend;
   CanalWall m_wall;
   CanalBone m_bone;
   std::uint32_t m_seed;
@@ -351,7 +429,7 @@ struct CanalTally {
   int silent = 0;
   int strayed = 0;  ///< Runs farther from the clicks' line than the canal by over 2 mm.
   int left = 0;     ///< Runs with a point off the canal.
-  int leftFar = 0;  ///< Runs with a point more than 2 mm off the canal's middle.
+  int leftFar = 0;  ///< Runs with a point more than 2 mm beyond the canal's wall.
   int offCanal = 0, unnamedOff = 0;
 
   /// Counts a run in, and says how it went.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <span>
 
@@ -80,7 +81,7 @@ double medianOf(std::vector<double> values) {
 // its trabeculae close wider than the canal's walls do, each unlike the next.
 std::optional<double> radiusOfCanal(const std::vector<Point3d>& path,
                                     const std::vector<std::optional<double>>& radii) {
-  std::vector<double> nearEnds, known;
+  std::vector<double> nearStart, nearEnd, known;
   double along = 0;
   std::vector<double> fromStart(path.size(), 0);
   for (std::size_t i = 1; i < path.size(); ++i)
@@ -88,14 +89,26 @@ std::optional<double> radiusOfCanal(const std::vector<Point3d>& path,
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (!radii[i]) continue;
     known.push_back(*radii[i]);
-    if (fromStart[i] < kEndReach || along - fromStart[i] < kEndReach) nearEnds.push_back(*radii[i]);
+    if (fromStart[i] < kEndReach)
+      nearStart.push_back(*radii[i]);
+    else if (along - fromStart[i] < kEndReach)
+      nearEnd.push_back(*radii[i]);
   }
   if (known.empty()) return std::nullopt;
   const double most = medianOf(known);
+  std::vector<double> nearEnds = nearStart;
+  nearEnds.insert(nearEnds.end(), nearEnd.begin(), nearEnd.end());
   if (std::ssize(nearEnds) < kLeastNearEnds) return most;
   const double ends = medianOf(nearEnds);
   if (std::abs(most - ends) <= kRadiusTolerance * ends) return most;
-  // The sections near the ends may be the marrow's too, as where a click lies at a foramen.
+  // Where the canal runs through marrow as grey as its lumen over more than half of the path, most
+  // sections are the marrow's; the walls near both clicks, set in the canal, still agree on its
+  // radius. Where they do not, the sections near an end may be the marrow's too, as where a click
+  // lies at a foramen.
+  if (std::ssize(nearStart) >= kLeastNearEnds && std::ssize(nearEnd) >= kLeastNearEnds) {
+    const double first = medianOf(nearStart), last = medianOf(nearEnd);
+    if (std::abs(first - last) <= kRadiusTolerance * std::min(first, last) / 2) return ends;
+  }
   return std::nullopt;
 }
 
@@ -123,10 +136,41 @@ std::vector<std::pair<std::size_t, std::size_t>> closedRuns(const std::vector<bo
   return runs;
 }
 
+double angleBetween(const Vec3d& a, const Vec3d& b) {
+  const double lengths = a.length() * b.length();
+  return lengths > 0 ? std::acos(std::clamp(dot(a, b) / lengths, -1.0, 1.0)) : std::numbers::pi;
+}
+
+// How far the way across a stretch from `from` to `to`, which go on in those directions, jogs
+// aside: the line between them turns from both directions by as much as they turn from each other
+// where it bends as the canal does, and by more where it steps aside, as it must to reach a piece
+// that lies beside the canal's line.
+double jogAcross(const Point3d& from, const Vec3d& leaving, const Point3d& to,
+                 const Vec3d& arriving) {
+  const Vec3d chord = to - from;
+  return angleBetween(leaving, chord) + angleBetween(chord, arriving) -
+         angleBetween(leaving, arriving);
+}
+
+// How far a canal's way across a gap of its wall may jog aside, or turn, in radians: a bend of the
+// canal turns its course gently, and the directions at a gap's sides are steady to a few degrees.
+constexpr double kLeastJog = 15 * std::numbers::pi / 180;
+constexpr double kLeastTurn = 45 * std::numbers::pi / 180;
+
+// Whether the part of a path that ends at `from` goes on smoothly across the stretch that walls do
+// not close into the part that begins at `to`.
+bool joinsSmoothly(const std::vector<Point3d>& path, std::size_t from, std::size_t to) {
+  const Vec3d leaving = directionAt(path, from, 1), arriving = -directionAt(path, to, -1);
+  return jogAcross(path[from], leaving, path[to], arriving) <= kLeastJog &&
+         angleBetween(leaving, arriving) <= kLeastTurn;
+}
+
 // A canal runs smoothly: a piece that walls close between two stretches that they do not, lying
 // off the smooth course that joins the parts beyond both, is no canal but marrow that looks like
 // one, such as a space between the trabeculae as grey as the lumen. The courses across the two
-// stretches would bend to it, millimetres off the canal, and nothing on them would be named.
+// stretches would bend to it, millimetres off the canal, and nothing on them would be named. Where
+// the canal bends, its own pieces between gaps lie off that course too; they go on from the parts
+// beyond both gaps as the canal does, with neither a step aside nor a sharp turn across either.
 void distrustPiecesOffTheCourse(const std::vector<Point3d>& path, std::vector<bool>& kept,
                                 double tolerance, double step) {
   for (bool changed = true; changed;) {
@@ -134,6 +178,8 @@ void distrustPiecesOffTheCourse(const std::vector<Point3d>& path, std::vector<bo
     const auto runs = closedRuns(kept);
     for (std::size_t r = 1; r + 1 < runs.size() && !changed; ++r) {
       const std::size_t from = runs[r - 1].second, to = runs[r + 1].first;
+      if (joinsSmoothly(path, from, runs[r].first) && joinsSmoothly(path, runs[r].second, to))
+        continue;
       const auto course = smoothCourse(path[from], directionAt(path, from, 1), path[to],
                                        -directionAt(path, to, -1), step);
       for (std::size_t i = runs[r].first; i <= runs[r].second && !changed; ++i) {

@@ -17,8 +17,10 @@ struct UncertainStretch {
 };
 
 /// The radius of the canal that a path inside it follows, as its walls give it, in mm: the one
-/// that most of its sections give. None where walls close no section, or where the sections near
-/// the path's ends, which the user set in the canal, give another.
+/// that most of its sections give. Where the sections near the path's ends, which the user set in
+/// the canal, give another, the one that they give where those near each end agree, as where the
+/// canal runs through marrow of its grey over most of the path; otherwise none, as none where
+/// walls close no section.
 std::optional<double> canalRadius(vtkImageData* image, const std::vector<Point3d>& path,
                                   const Interval& lumen);
 

@@ -287,8 +287,9 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   track.uncertain = smoothOverOpenStretches(image, path, best->lumen);
   // A path that walls close at fewer than half of its points is no canal that was followed, nor
   // one whose course can be told at fewer than half of them, nor one whose course is a guess over
-  // half of its length: through marrow as grey as the lumen the pieces between the guesses may lie
-  // millimetres off the canal, closed by its trabeculae.
+  // half of its length in more than one stretch: through marrow as grey as the lumen the pieces
+  // between the guesses may lie millimetres off the canal, closed by its trabeculae. One guess
+  // between the told parts at the two clicks is named alone.
   double length = 0;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) length += distanceBetween(path[i], path[i + 1]);
   double guessed = 0;
@@ -297,7 +298,7 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
       track.uncertain.empty() &&
       (2 * countOpenSections(image, path, best->lumen) > std::ssize(path) ||
        2 * std::ranges::count(reliableSections(image, path, best->lumen), true) < std::ssize(path));
-  if (untold || 2 * guessed > length)
+  if (untold || (2 * guessed > length && track.uncertain.size() > 1))
     track.uncertain = {{path.front(), path.back(), length}};
   else
     nameTheWaysToClicksBeside(image, path, best->lumen, {end, start}, track.uncertain);
