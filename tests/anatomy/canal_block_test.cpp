@@ -79,8 +79,8 @@ TEST(CanalBlock, TheSmoothedBlockStandsInPlaceAndHoldsLessNoise) {
   }
   EXPECT_LT(std::sqrt(squares / count), 0.3 * 60);
   const Point3d middles[] = {a, b};
-  EXPECT_NEAR(lumenSpread(noisy, {middles[0], middles[1]}), 60, 15);
-  EXPECT_LT(lumenSpread(ramp, {middles[0], middles[1]}), 15);
+  EXPECT_NEAR(lumenNoise(noisy, {middles[0], middles[1]}), 60, 6);
+  EXPECT_LT(lumenNoise(ramp, {middles[0], middles[1]}), 10);
   // A box beside the image has no block.
   EXPECT_FALSE(smoothedBlockAbout(ramp, Point3d(100, 10, -14), Point3d(110, 12, -12)));
 }
@@ -137,3 +137,35 @@ TEST(CanalBlock, ACanalBowedOutOfTheClicksBoxIsFollowedWhole) {
     EXPECT_LT(run.p95(), 0.5) << sag;
   }
 }
+
+namespace {
+
+// The noise of a patient's cone-beam CT in the canal of 24 seeded runs, against grey ranges
+// that many times as wide as its white noise of 60: smoothed wherever the range is 56 times as
+// wide or less, and nowhere where it is 80 times or more. Before, the spread of the few voxels
+// within 0.6 mm of the two middles, the less of the two, took in the wall's edge or a blotch of
+// the noise by turns: at 56, 3 of 24 runs were not smoothed; at 96, 4 were.
+TEST(CanalBlock, TheSmoothingIsDecidedAlikeWhereverTheClicksLie) {
+  constexpr double kNoise = 60;
+  struct Row {
+    double ratio;
+    int smoothed;
+  };
+  const Row rows[] = {{48, 24}, {56, 24}, {80, 0}, {96, 0}};
+  int counts[std::size(rows)] = {};
+  for (std::uint32_t seed = 0; seed < 24; ++seed) {
+    const test::MarrowCanal canal(test::CanalWall::Walled, seed, test::CanalBone::Trabecular);
+    const Interval range = canal.volume().getSignificantRange();
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+      counts[row] += tracksInASmoothedBlock(canal.volume().getImageData(), canal.clicks()[0],
+                                            canal.clicks()[1],
+                                            {range.start, range.start + rows[row].ratio * kNoise});
+    }
+  }
+  for (std::size_t row = 0; row < std::size(rows); ++row) {
+    std::printf("range %g times the noise: %d of 24 smoothed\n", rows[row].ratio, counts[row]);
+    EXPECT_EQ(counts[row], rows[row].smoothed) << "at " << rows[row].ratio;
+  }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -102,46 +103,91 @@ bool holdsTheWholeImage(vtkImageData& image, vtkImageData& block) {
   return true;
 }
 
-double lumenSpread(vtkImageData* image, const std::array<Point3d, 2>& middles) {
+double lumenNoise(vtkImageData* image, const std::array<Point3d, 2>& middles) {
   const short* voxels = shortVoxels(image);
   if (!voxels) return 0;
   int dims[3], extent[6];
   image->GetDimensions(dims);
   image->GetExtent(extent);
   const double* spacing = image->GetSpacing();
-  double least = std::numeric_limits<double>::max();
+  const auto at = [&](const Index& index) {
+    return static_cast<double>(
+        voxels[(static_cast<vtkIdType>(index[2]) * dims[1] + index[1]) * dims[0] + index[0]]);
+  };
+  const auto inImage = [&dims](const Index& index) {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (index[axis] < 1 || index[axis] >= dims[axis] - 1) return false;
+    }
+    return true;
+  };
+  // The mean of a voxel's 27, whose noise is a fifth of the voxel's own.
+  const auto meanAbout = [&](const Index& index) {
+    double sum = 0;
+    for (int k = -1; k <= 1; ++k)
+      for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) sum += at({index[0] + i, index[1] + j, index[2] + k});
+    return sum / 27;
+  };
+  std::vector<Index> centres;
   for (const Point3d& middle : middles) {
     double xyz[3] = {middle.x(), middle.y(), middle.z()}, ijk[3];
     image->TransformPhysicalPointToContinuousIndex(xyz, ijk);
-    Index centre{}, reach{};
-    for (int axis = 0; axis < 3; ++axis) {
+    Index centre{};
+    for (int axis = 0; axis < 3; ++axis)
       centre[axis] = static_cast<int>(std::lround(ijk[axis])) - extent[2 * axis];
-      reach[axis] = std::max(1, static_cast<int>(kLumenCore / std::abs(spacing[axis])));
-    }
-    std::vector<double> values;
-    for (int k = -reach[2]; k <= reach[2]; ++k) {
-      for (int j = -reach[1]; j <= reach[1]; ++j) {
-        for (int i = -reach[0]; i <= reach[0]; ++i) {
-          const Index at{centre[0] + i, centre[1] + j, centre[2] + k};
-          if (std::hypot(i * spacing[0], j * spacing[1], k * spacing[2]) >
-              std::max(kLumenCore, std::abs(spacing[0]) * 1.01))
-            continue;
-          if (at[0] < 0 || at[1] < 0 || at[2] < 0 || at[0] >= dims[0] || at[1] >= dims[1] ||
-              at[2] >= dims[2])
-            continue;
-          values.push_back(
-              voxels[(static_cast<vtkIdType>(at[2]) * dims[1] + at[1]) * dims[0] + at[0]]);
+    if (inImage(centre)) centres.push_back(centre);
+  }
+  // The differences between neighbours within `reach` of a middle whose means lie within
+  // `tolerance` of the middle's; the deviation of the noise from the median of their sizes, which
+  // is 0.6745 of the deviation of a difference of two voxels where the noise is normal, and then
+  // from those of them that it does not set apart.
+  const auto noiseWithin = [&](double reach, double tolerance) {
+    std::vector<double> differences;
+    for (const Index& centre : centres) {
+      const double lumen = meanAbout(centre);
+      const auto ofTheLumen = [&](const Index& index) {
+        return inImage(index) && std::abs(meanAbout(index) - lumen) <= tolerance;
+      };
+      Index steps{};
+      for (int axis = 0; axis < 3; ++axis)
+        steps[axis] = std::max(1, static_cast<int>(reach / std::abs(spacing[axis])));
+      for (int k = -steps[2]; k <= steps[2]; ++k) {
+        for (int j = -steps[1]; j <= steps[1]; ++j) {
+          for (int i = -steps[0]; i <= steps[0]; ++i) {
+            if (std::hypot(i * spacing[0], j * spacing[1], k * spacing[2]) >
+                std::max(reach, std::abs(spacing[0]) * 1.01))
+              continue;
+            const Index from{centre[0] + i, centre[1] + j, centre[2] + k};
+            if (!ofTheLumen(from)) continue;
+            for (int axis = 0; axis < 3; ++axis) {
+              Index to = from;
+              ++to[axis];
+              if (ofTheLumen(to)) differences.push_back(std::abs(at(to) - at(from)));
+            }
+          }
         }
       }
     }
-    if (values.size() < 2) return 0;
-    double mean = 0, squares = 0;
-    for (const double value : values) mean += value;
-    mean /= static_cast<double>(values.size());
-    for (const double value : values) squares += (value - mean) * (value - mean);
-    least = std::min(least, std::sqrt(squares / static_cast<double>(values.size() - 1)));
-  }
-  return least;
+    if (differences.size() < 4) return 0.0;
+    const auto middle = differences.begin() + static_cast<std::ptrdiff_t>(differences.size() / 2);
+    std::ranges::nth_element(differences, middle);
+    const double median = *middle / 0.6745 / std::numbers::sqrt2;
+    // The mean square of those within three and a half deviations is steadier than the median.
+    double squares = 0;
+    int count = 0;
+    for (const double difference : differences) {
+      if (difference > 3.5 * std::numbers::sqrt2 * median) continue;
+      squares += difference * difference, ++count;
+    }
+    return count > 0 ? std::sqrt(squares / count / 2) : median;
+  };
+  // First in the core about the middles, which lies in the lumen; then over the lumen's stretch
+  // about them, where a mean that strays from the middle's by more than the noise is the wall's or
+  // a trabecula's. Edges and trabeculae that pass give a few large differences, which the median
+  // passes over.
+  double noise = noiseWithin(kLumenCore, std::numeric_limits<double>::max());
+  for (int round = 0; round < 2 && noise > 0; ++round) noise = noiseWithin(kLumenReach, noise);
+  return noise;
 }
 
 vtkSmartPointer<vtkImageData> smoothedBlockAbout(vtkImageData* image, const Point3d& a,

@@ -13,14 +13,18 @@ class vtkImageData;
 /// several millimetres off the line between them.
 inline constexpr double kCanalBlockMargin = 12.0;
 
-/// Over what radius about a canal's middle its lumen's grey values are gathered, in mm.
+/// Over what radius about a canal's middle its lumen's grey values are first gathered, in mm; and
+/// then over what radius, along the canal and into the marrow of its grey beyond.
 inline constexpr double kLumenCore = 0.6;
+inline constexpr double kLumenReach = 1.5;
 
-/// The spread of the grey values of a signed 16-bit image within `kLumenCore` of each of two
-/// points, or their six nearest neighbours, about their mean, the less of the two: in a canal's
-/// middle, the image's noise; at a foramen a click may lie at the edge of the soft tissue. 0 where
-/// the image has no such voxels.
-double lumenSpread(vtkImageData* image, const std::array<Point3d, 2>& middles);
+/// The deviation of the noise of a signed 16-bit image in the lumen of a canal about its middles,
+/// from the differences between neighbouring voxels: within `kLumenCore` of either, and then within
+/// `kLumenReach` of either where their mean with their neighbours lies within that noise of the
+/// middle's. Some hundreds of differences, and the median of their sizes, which edges and
+/// trabeculae hardly move: the same noise gives about the same answer wherever the clicks lie.
+/// 0 where the image has no such voxels.
+double lumenNoise(vtkImageData* image, const std::array<Point3d, 2>& middles);
 
 /// The block of a signed 16-bit image within `margin` mm of the box of two points, in its place,
 /// each voxel the binomial mean of those about it along each axis: white noise falls to a quarter,

@@ -229,7 +229,7 @@ bool needsSmoothing(vtkImageData* image, const Point3d& start, const Point3d& en
     return false;
   const std::array<Point3d, 2> middles{darkestCoreNear(image, start, range),
                                        darkestCoreNear(image, end, range)};
-  return lumenSpread(image, middles) > kNoisyLumen * range.length();
+  return lumenNoise(image, middles) > kNoisyLumen * range.length();
 }
 
 // `steps` counts the steps of every search for the two points, of which there are at most
@@ -322,6 +322,11 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
 // How many times wider than `kCanalBlockMargin` the block is made at most where its canal is cut
 // off by its faces; beyond, the image is searched as it is.
 constexpr double kWidestBlock = 2;
+
+bool tracksInASmoothedBlock(vtkImageData* image, const Point3d& start, const Point3d& end,
+                            const Interval& range) {
+  return needsSmoothing(image, start, end, range);
+}
 
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress) {

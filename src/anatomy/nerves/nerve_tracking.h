@@ -42,9 +42,16 @@ inline constexpr int kMaxNerveTrackSteps = 500'000;
 /// canal, as where its lumen is as grey as the marrow, it takes the smooth course between the parts
 /// on either side (`smoothOverOpenStretches`), which `NerveTrack::uncertain` names; so it does the
 /// way from the canal to a point that lies beside it by more than its radius. In a fine
-/// image whose noise in the canal's middle at both points is wider than a sixty-fourth of `range`,
-/// all this is done in the block about them smoothed (`smoothedBlockAbout`), where the search keeps
+/// image whose noise in the canal's lumen about the points is wider than a sixty-fourth of `range`
+/// (`tracksInASmoothedBlock`), all this is done in the block about them smoothed
+/// (`smoothedBlockAbout`), where the search keeps
 /// within `kCanalBlockMargin` of their box; where no path is found there, or the path meets a face
 /// of the block, in a block of twice that margin, and then in the image as it is.
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress = {});
+
+/// Whether `trackNerveCanal` tracks the canal between the two points in the smoothed block about
+/// them: where the voxels are 0.4 mm or finer and the noise of the lumen about the canal's middles
+/// near them (`lumenNoise`) passes a sixty-fourth of `range`.
+bool tracksInASmoothedBlock(vtkImageData* image, const Point3d& start, const Point3d& end,
+                            const Interval& range);
