@@ -1,5 +1,5 @@
 // Every entry of the menu bar answers a new user on a planned case: a case of the phantom's CT with
-// its scan imported and locked and two implants placed, as the road leaves it before the
+// its scan imported, matched and locked and two implants placed, as the road leaves it before the
 // template; and once more at the road's end, with the template calculated and exported and the
 // plan printed. An entry answers when a dialog, a message or a list comes up, or when the window
 // shows something else than before: a view drawn anew, an object gone or shown, a plan handed to
@@ -21,7 +21,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -47,6 +49,7 @@
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
 #include "tools/phantom/phantom.h"
+#include "views/matching/mesh_view.h"
 #include "views/view.h"
 
 namespace {
@@ -69,7 +72,8 @@ class MenuAnswers : public PhantomWindow {
     phantom::writeTruth(kScan.scanToVolume, output / "phantom/truth.json");
   }
 
-  /// Where the CT has it, so that the template's wires are laid by the phantom's own places.
+  /// Its file where the CT has it, so that the picks of the matching are the phantom's own
+  /// places on both; the import still sets it in the middle of the CT, as it does any scan.
   inline static const phantom::ScanOptions kScan{.triangles = 60'000, .scanToVolume = {}};
 
   /// As a click on the scan from the cheek at the tooth gives it in the 3-D view: where a ray from
@@ -104,8 +108,8 @@ class MenuAnswers : public PhantomWindow {
     click(named("Occlusion"));
     oxaSplineWidgetOcclusion* spline = doc().anatomy().getAxialOcclusionSplineWidget();
     ASSERT_TRUE(spline);
-    dragArchOntoTeeth(*spline, *doc().sliceViews().getAxialView(),
-                      PhantomTruth::read(output / "phantom/truth.json"));
+    const PhantomTruth truth = PhantomTruth::read(output / "phantom/truth.json");
+    dragArchOntoTeeth(*spline, *doc().sliceViews().getAxialView(), truth);
     const auto archApproved = dialogs.expectMessage("arch", "'Occlusion' approved?", "Yes");
     click(named("Occlusion"));
     ASSERT_TRUE(waitUntil([&] { return *archApproved; }));
@@ -118,6 +122,7 @@ class MenuAnswers : public PhantomWindow {
         });
     click(entry(PRCommonImport));
     ASSERT_TRUE(waitUntil([&] { return *scanChosen && doc().objects().getModel(); }));
+    ASSERT_NO_FATAL_FAILURE(matchTheScan(truth));
     // Each step on the way to the implants asks whether it is done.
     for (const char* step : {"Model", "Digital Waxup", "Right Nerve", "Left Nerve", "Nerve"})
       dialogs.expectMessage(step, QString("'%1' approved?").arg(step), "Yes");
@@ -131,6 +136,35 @@ class MenuAnswers : public PhantomWindow {
     ASSERT_TRUE(waitUntil([&] { return *implantsApproved; }));
     settle();
     dialogs.takeUnexpected();
+  }
+
+  /// As a user matches the scan before planning on it: four cusps picked on it and the same on
+  /// the CT, then the fine fit accepted. It must end on the phantom's crowns.
+  void matchTheScan(const PhantomTruth& truth) {
+    const auto farthestOff = [&] {
+      const ON_Xform placed = getObjectUserDataXform(doc().objects().getModel());
+      Vec3d farthest(0, 0, 0);
+      for (const auto& tooth : truth.json["teeth"]) {
+        if (!tooth["present"].get<bool>()) continue;
+        const Point3d cusp = point(tooth["cusp"]);
+        if ((point(placed * on(cusp)) - cusp).length() > farthest.length())
+          farthest = point(placed * on(cusp)) - cusp;
+      }
+      return farthest;
+    };
+    const Vec3d imported = farthestOff();
+    std::cerr << "imported: " << imported.length() << " mm off at the farthest cusp ("
+              << imported[0] << ", " << imported[1] << ", " << imported[2] << ")\n";
+    TLVTKView* scanView = startMatching();
+    ASSERT_TRUE(scanView);
+    const std::array pairs{47, 44, 32, 37};
+    for (const int fdi : pairs)
+      clickAt(*scanView->renderer(), *scanView->renderWidget(), truth.cusp(fdi));
+    ASSERT_TRUE(awaitBoneSurface());
+    for (const int fdi : pairs) clickAt(*doc().sliceViews().getVolumeView(), truth.cusp(fdi));
+    ASSERT_TRUE(scanView->matchButton()->isEnabled());
+    ASSERT_TRUE(matchAndAcceptTheFit(*scanView));
+    EXPECT_LT(farthestOff().length(), 0.3) << "mm between the matched scan and the phantom's";
   }
 
   /// On to the road's end: the template calculated from the sleeve supports that come by
