@@ -35,6 +35,8 @@
 #include "casefile/objects/user_data.h"
 #include "controls/tool_button.h"
 #include "guide/design/design_picking.h"
+#include "guide/design/design_points.h"
+#include "implants/implant.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/search/forward_hit.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -51,6 +53,8 @@
 #include "tools/phantom/phantom.h"
 #include "views/matching/mesh_view.h"
 #include "views/view.h"
+#include "widgets/guide/stent_display.h"
+#include "widgets/guide/volume_poly_data.h"
 
 namespace {
 
@@ -76,26 +80,57 @@ class MenuAnswers : public PhantomWindow {
   /// places on both; the import still sets it in the middle of the CT, as it does any scan.
   inline static const phantom::ScanOptions kScan{.triangles = 60'000, .scanToVolume = {}};
 
-  /// As a click on the scan from the cheek at the tooth gives it in the 3-D view: where a ray from
-  /// beside the arch, below the cusps, first meets the scan.
+  /// As a click from the cheek at the tooth or its gap gives it in the 3-D view while a wire is
+  /// laid: where a ray from beside the arch, below the cusps, first meets the scan or the sleeve
+  /// support of an implant in the gap, which the wire then passes through. Over a gap without an
+  /// implant the ray would pass over the gum to the teeth across the mouth: nothing is clicked.
   PickOutcome pickOnCheekSide(const CFlatMesh& scan, const PhantomTruth& truth, int fdi) {
+    const oxaImplant* implant = nullptr;
+    for (const oxaImplant* candidate : doc().implants().getImplants()) {
+      if (candidate->getFdiNumber() == fdi) implant = candidate;
+    }
+    constexpr double kHeight = -3.5;
     const PhantomArch arch{truth.json["arch"]};
-    const double along = arch.along(truth.neck(fdi));
+    Point3d aim = flat(arch.at(arch.along(truth.neck(fdi))));
+    if (implant) {
+      const ON_Xform pose = implant->getPlacement();
+      const ON_3dPoint top = pose * ON_3dPoint(0, 0, 0);
+      const ON_3dVector axis = pose * ON_3dVector(0, 0, 1);
+      const double along = (kHeight - top.z) / axis.z;
+      aim = Point3d(top.x + along * axis.x, top.y + along * axis.y, 0);
+    } else if (!truth.tooth(fdi)["present"].get<bool>()) {
+      return PickOutcome::Nothing;
+    }
+    const double along = arch.along(aim);
     const Vec3d distal = arch.at(along + 1) - arch.at(along - 1);
     Vec3d outward = Vec3d(-distal[1], distal[0], 0).normalized();
     if (dot(outward, flat(arch.at(along)) - Point3d()) < 0) outward = -outward;
-    Point3d start = flat(arch.at(along)) + 14.0 * outward;
-    start[2] = -3.5;
-    const auto hit =
-        findNearestForwardHit(scan, Point3f(float(start[0]), float(start[1]), float(start[2])),
-                              Vec3f(float(-outward[0]), float(-outward[1]), float(-outward[2])));
-    if (!hit) return PickOutcome::Nothing;
-    return doc().templateWorkflow().picked(Point3d((*hit)[0], (*hit)[1], (*hit)[2]), outward,
-                                           false);
+    Point3d start = aim + 14.0 * outward;
+    start[2] = kHeight;
+    const Point3f from{float(start[0]), float(start[1]), float(start[2])};
+    const Vec3f towards{float(-outward[0]), float(-outward[1]), float(-outward[2])};
+    const auto onScan = findNearestForwardHit(scan, from, towards);
+    std::optional<Point3f> onSupport;
+    if (implant) {
+      const oxaVolumePolyData* support = doc().templateWorkflow().display().findElementByType(
+          QString("SleeveSupport-%1").arg(fdi));
+      const auto mesh = support && support->polyData() ? polyDataToFlatMesh(support->polyData())
+                                                       : std::unique_ptr<CFlatMesh>();
+      if (mesh) onSupport = findNearestForwardHit(*mesh, from, towards);
+    }
+    const auto nearer = [&](const std::optional<Point3f>& a, const std::optional<Point3f>& b) {
+      return a && (!b || (Point3d(*a) - start).length() < (Point3d(*b) - start).length());
+    };
+    if (nearer(onSupport, onScan)) {
+      return doc().templateWorkflow().placePick(
+          makeDesignPoint(implant, Point3d(*onSupport), outward), false);
+    }
+    if (!onScan) return PickOutcome::Nothing;
+    return doc().templateWorkflow().picked(Point3d(*onScan), outward, false);
   }
 
-  /// The road up to the template: the case saved, the arch's step done, the scan imported and its
-  /// step approved, two implants placed and their step approved.
+  /// The road up to the template: the case saved, the arch's step done, the scan imported, matched
+  /// and its step approved, two implants placed and their step approved.
   void planTheCase() {
     expectTheSeries();
     startNewCase();
@@ -171,7 +206,7 @@ class MenuAnswers : public PhantomWindow {
   /// themselves, the surgical plan printed and the template exported as a printable mesh.
   void finishTheCase() {
     // A wire along the cheek's side from molar to molar, through its entry as a user lays it,
-    // holds both sleeve supports.
+    // holds both sleeve supports: it passes through them in the gaps.
     const oxaPolyData* model = doc().objects().getModel();
     ASSERT_TRUE(model && model->getMesh());
     const std::unique_ptr<CFlatMesh> scan =
@@ -179,7 +214,7 @@ class MenuAnswers : public PhantomWindow {
     ASSERT_TRUE(scan);
     const PhantomTruth truth = PhantomTruth::read(output / "phantom/truth.json");
     click(entry(StentBuccalWire));
-    for (const int fdi : {47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37})
+    for (const int fdi : {47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 36, 37})
       EXPECT_EQ(pickOnCheekSide(*scan, truth, fdi), PickOutcome::Added) << fdi;
     click(entry(StentBuccalWire));
     const auto calculated = expectTemplateCalculated();
