@@ -36,6 +36,7 @@
 #include "controls/tool_button.h"
 #include "guide/design/design_picking.h"
 #include "guide/design/design_points.h"
+#include "guide/stent.h"
 #include "implants/implant.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/search/forward_hit.h"
@@ -130,8 +131,8 @@ class MenuAnswers : public PhantomWindow {
   }
 
   /// The road up to the template: the case saved, the arch's step done, the scan imported, matched
-  /// and its step approved, two implants placed and their step approved.
-  void planTheCase() {
+  /// unless told not to, and its step approved, two implants placed and their step approved.
+  void planTheCase(bool matchScan = true) {
     expectTheSeries();
     startNewCase();
     // The viewer of printed plans is another program: it only takes note of them here.
@@ -157,7 +158,9 @@ class MenuAnswers : public PhantomWindow {
         });
     click(entry(PRCommonImport));
     ASSERT_TRUE(waitUntil([&] { return *scanChosen && doc().objects().getModel(); }));
-    ASSERT_NO_FATAL_FAILURE(matchTheScan(truth));
+    if (matchScan) {
+      ASSERT_NO_FATAL_FAILURE(matchTheScan(truth));
+    }
     // Each step on the way to the implants asks whether it is done.
     for (const char* step : {"Model", "Digital Waxup", "Right Nerve", "Left Nerve", "Nerve"})
       dialogs.expectMessage(step, QString("'%1' approved?").arg(step), "Yes");
@@ -429,6 +432,68 @@ TEST_F(MenuAnswersAtTheEnd, EveryEntryAnswersOnACaseWithItsTemplateAndPlan) {
   std::vector<std::string> quiet;
   walkTheMenus("finished", quiet);
   EXPECT_THAT(quiet, testing::IsEmpty()) << "these entries gave no visible answer";
+}
+
+// A scan imported and never matched lies where its import put it, here 17 mm off the jaw. Its
+// step's approval says so, and a template is calculated and exported on it, and the plan printed,
+// only when the user says so to a question that names it.
+class UnmatchedScan : public MenuAnswers {
+ protected:
+  UnmatchedScan() : MenuAnswers("unmatched-scan") {}
+
+  /// Whether a box that the road met held both texts.
+  bool met(const QString& first, const QString& second) const {
+    return std::ranges::any_of(dialogs.log(), [&](const QString& text) {
+      return text.contains(first) && text.contains(second);
+    });
+  }
+};
+
+TEST_F(UnmatchedScan, ItsTemplateAndPlanAreMadeOnlyWhenTheUserSaysSo) {
+  const HangReporter hang(280s);
+  constexpr auto kNamed = "The model scan was never matched to the CT";
+  planTheCase(false);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(met("'Model' approved?", kNamed));
+
+  const oxaPolyData* model = doc().objects().getModel();
+  const auto scan = polyDataToFlatMesh(model->getMesh(), getObjectUserDataXform(model));
+  ASSERT_TRUE(scan);
+  const PhantomTruth truth = PhantomTruth::read(output / "phantom/truth.json");
+  click(entry(StentBuccalWire));
+  for (const int fdi : {47, 46, 45, 44, 43, 42, 41, 31, 32, 33, 34, 36, 37})
+    pickOnCheekSide(*scan, truth, fdi);
+  click(entry(StentBuccalWire));
+  ASSERT_FALSE(doc().templateWorkflow().getStent()->elements().empty());
+
+  const auto declined = dialogs.expectMessage("calculate-declined",
+                                              "Calculate the template on it all the same?", "No");
+  click(entry(StentFinish));
+  ASSERT_TRUE(waitUntil([&] { return *declined; }));
+  settle();
+  EXPECT_FALSE(doc().templateWorkflow().isComputing());
+  EXPECT_TRUE(met("Calculate the template on it all the same?", kNamed));
+  EXPECT_FALSE(doc().objects().getStentSurface());
+
+  // Said so, it is calculated: the template is the scan's, off the jaw as the scan is, and its
+  // export names the scan again.
+  dialogs.expectMessage("calculate-anyway", "Calculate the template on it all the same?", "Yes");
+  const auto calculated = dialogs.expectMessage("calculated", "The template", "OK");
+  click(entry(StentFinish));
+  ASSERT_TRUE(waitUntil([&] { return !doc().templateWorkflow().isComputing() && *calculated; }));
+  ASSERT_TRUE(doc().objects().getStentSurface());
+  const auto declinedExport = dialogs.expectMessage("export-declined", kNamed, "No");
+  click(named("Export"));
+  click(entry(ExportStent));
+  ASSERT_TRUE(waitUntil([&] { return *declinedExport; }));
+  EXPECT_TRUE(met("Export the template anyway?", kNamed));
+
+  const auto declinedPlan = dialogs.expectMessage("plan-declined", kNamed, "No");
+  click(entry(ExportSurgicalPlan));
+  ASSERT_TRUE(waitUntil([&] { return *declinedPlan; }));
+  settle();
+  EXPECT_TRUE(reports.empty()) << "a plan was printed unasked";
+  dialogs.takeUnexpected();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
 #include "planning/stent/template_workflow.h"
+#include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/implant_step.h"
@@ -356,6 +357,57 @@ TEST_F(ScanFit, AnImportedModelFacesTheOtherJawAndAWaxupOfTheSameScanLiesOnIt) {
   doc.executeCommand(PRCommonImport, 2);
   EXPECT_FALSE(doc.objects().getModel());
   EXPECT_TRUE(doc.templateWorkflow().getStent()->getModelId().isNil());
+}
+
+// The import places a scan by its cusps in the middle of the CT, which matches it to nothing:
+// the steps of both scans and the plan say so, and the step is not taken for approved unasked,
+// until the scan is placed otherwise. A scan that came without that word, as in a case saved
+// before, is taken as placed by the user.
+TEST_F(ScanFit, AScanWhereItsImportPutItIsNamedUntilItIsPlacedOtherwise) {
+  test::ScratchFolder folder;
+  phantom::writeStl(phantom::makeScan({.triangles = 5000}), folder / "scan.stl");
+  const QString file = QString::fromStdString((folder / "scan.stl").string());
+  const auto warningsOf = [&](oxaGuiCommand step) {
+    QStringList warnings;
+    doc.workflow().rulesOf(step).warnings(warnings);
+    return warnings.join('\n').toStdString();
+  };
+  prompts.files.push_back({file});
+  doc.executeCommand(PRCommonImport, 2);
+  oxaPolyData* model = doc.objects().getModel();
+  ASSERT_TRUE(model);
+  EXPECT_THAT(warningsOf(PRCommon), HasSubstr("The model scan was never matched to the CT"));
+  prompts.answers.push_back(QMessageBox::No);
+  EXPECT_FALSE(confirmUnapprovedSteps(doc, ExportSurgicalPlan));
+  EXPECT_THAT(prompts.text(), HasSubstr("The model scan was never matched to the CT"));
+  prompts.shown.clear();
+  prompts.answers.push_back(QMessageBox::No);
+  EXPECT_FALSE(askStepApproval(doc, PRCommon, false, true));
+  EXPECT_THAT(prompts.text(), HasSubstr("never matched"));
+  // A wax-up of the same scan lies on the model, and is as far off.
+  prompts.files.push_back({file});
+  doc.executeCommand(PRWaxupImport, 2);
+  ASSERT_TRUE(doc.objects().getWaxup());
+  EXPECT_THAT(warningsOf(PRWaxup), HasSubstr("The wax-up scan was never matched to the CT"));
+
+  const ON_Xform imported = getObjectUserDataXform(model);
+  doc.objects().setObjectTransform(model, ON_Xform::Translation({0, 0.5, 0}) * imported,
+                                   ViewType::Unassigned, true);
+  EXPECT_EQ(warningsOf(PRCommon), "");
+  prompts.shown.clear();
+  EXPECT_TRUE(askStepApproval(doc, PRCommon, false, true));
+  prompts.answers.push_back(QMessageBox::No);
+  confirmUnapprovedSteps(doc, ExportSurgicalPlan);
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("never matched")));
+  // Put back where the import put it, as an undo of the matching does.
+  doc.objects().setObjectTransform(model, imported, ViewType::Unassigned, true);
+  EXPECT_THAT(warningsOf(PRCommon), HasSubstr("never matched"));
+
+  prompts.answers.push_back(QMessageBox::Yes);
+  doc.executeCommand(PRCommonImport, 2);
+  ASSERT_FALSE(doc.objects().getModel());
+  addScan(roughPose());
+  EXPECT_EQ(warningsOf(PRCommon), "");
 }
 
 TEST_F(ScanFit, TheTemplateScanIsImportedOnceAndDeletedOnRequest) {

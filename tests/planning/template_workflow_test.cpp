@@ -35,6 +35,7 @@
 #include "kernel/mesh/search/forward_hit.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/brick_insertion.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -43,6 +44,7 @@
 #include "planning/display/display_state.h"
 #include "planning/export/exports.h"
 #include "planning/objects/case_objects.h"
+#include "planning/objects/import_placement.h"
 #include "planning/objects/model_exchange.h"
 #include "planning/refresh_queue.h"
 #include "planning/storage/case_storage.h"
@@ -793,6 +795,54 @@ TEST_F(TemplateStep, TheFirstClosedTemplateIsSavedAndALaterOneLeavesTheCaseModif
   EXPECT_TRUE(session.isVersionLocked());
   EXPECT_EQ(attributeText(model.getVersionLayer(0), "iStentExportCount"), "2");
   EXPECT_TRUE(session.isModified()) << "a later template is not saved on its own";
+}
+
+// A template on a model scan that lies where its import put it fits no jaw: it is calculated and
+// exported only when the user says so, also in the case read back. Once the scan is matched, the
+// template made before is named as made on a scan since moved.
+TEST_F(TemplateStep, OnAScanNeverMatchedTheTemplateIsMadeOnlyWhenTheUserSaysSo) {
+  test::ScratchFolder folder;
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({18, 2, -12}));
+  createCaseWithScan(folder, [&] {
+    session.model().addObject(implant);
+    rememberImportPlacement(*doc.objects().getModel());
+  });
+  designWires({47, 46, 45, 44, 43, 42, 32, 33, 34});
+  prompts.answers.push_back(QMessageBox::No);
+  doc.runGuiCommand(StentFinish);
+  EXPECT_FALSE(workflow().isComputing());
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The model scan was never matched to the CT"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("Calculate the template on it all the same?"));
+  prompts.answers.push_back(QMessageBox::Yes);
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+
+  const auto exportTo = [&](const char* name) {
+    const QString path = QString::fromStdString(folder / name);
+    prompts.shown.clear();
+    prompts.files = {{path}};
+    prompts.answers.push_back(QMessageBox::No);
+    doc.runGuiCommand(ExportStent, kCommandOn);
+    return QFileInfo::exists(path);
+  };
+  EXPECT_FALSE(exportTo("unmatched.stl"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The model scan was never matched to the CT"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("Export the template anyway?"));
+  {
+    CTarveluneDoc reopened(prompts);
+    ASSERT_TRUE(reopened.storage().openCase(session.getFilePath())) << prompts.text();
+    EXPECT_EQ(reopened.alignment().unmatchedModelTexts().size(), 1);
+  }
+
+  oxaPolyData* model = doc.objects().getModel();
+  doc.objects().setObjectTransform(
+      model, ON_Xform::Translation({0.3, 0, 0}) * getObjectUserDataXform(model),
+      ViewType::Unassigned, true);
+  EXPECT_FALSE(exportTo("matched.stl"));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("The model scan was moved or replaced."));
+  EXPECT_THAT(prompts.text(), testing::Not(testing::HasSubstr("never matched")));
 }
 
 // A computed template belongs to the planning it was computed from. Changed after, in an unlocked

@@ -27,6 +27,7 @@
 #include "planning/display/display_state.h"
 #include "planning/import/importers.h"
 #include "planning/objects/case_objects.h"
+#include "planning/objects/import_placement.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
@@ -72,6 +73,7 @@ ScanAlignment::ScanAlignment(CTarveluneDoc& doc) : m_doc(doc) {
   addCommands();
   addFitWarnings(PRCommon, &CaseObjects::getModel);
   addFitWarnings(PRWaxup, &CaseObjects::getWaxup);
+  addMatchWarnings();
 }
 
 QString ScanAlignment::lastFitFailure(const ON_UUID& object) const {
@@ -100,6 +102,41 @@ void ScanAlignment::addFitWarnings(oxaGuiCommand step, oxaPolyData* (CaseObjects
                    "the fit began.")
                     .arg(reason);
   });
+}
+
+namespace {
+
+constexpr const char* kModelUnmatched = QT_TRANSLATE_NOOP(
+    "Message",
+    "The model scan was never matched to the CT: it lies where its import put it, so a template "
+    "built on it does not fit the jaw. Match it by point pairs and the fine fit in the Model step "
+    "first.");
+constexpr const char* kWaxupUnmatched = QT_TRANSLATE_NOOP(
+    "Message",
+    "The wax-up scan was never matched to the CT: it lies where its import put it, so implants "
+    "planned by its teeth are planned by teeth that are not there. Match it by point pairs and the "
+    "fine fit in the Wax up step first.");
+
+}  // namespace
+
+QStringList ScanAlignment::unmatchedModelTexts() const {
+  if (!isPlacedByImportOnly(m_doc.objects().getModel())) return {};
+  return {tr("Message", kModelUnmatched)};
+}
+
+// The steps of the scans say it, and a plan, whose template and pictures stand on the model scan.
+void ScanAlignment::addMatchWarnings() {
+  Workflow& workflow = m_doc.workflow();
+  workflow.rulesOf(PRCommon).warnings.add(
+      [this](QStringList& warnings) { warnings << unmatchedModelTexts(); });
+  workflow.rulesOf(PRWaxup).warnings.add([this](QStringList& warnings) {
+    if (isPlacedByImportOnly(m_doc.objects().getWaxup()))
+      warnings << tr("Message", kWaxupUnmatched);
+  });
+  for (const auto plan : {ExportSurgicalPlan, ExportX1, ExportX2}) {
+    workflow.rulesOf(plan).warnings.add(
+        [this](QStringList& warnings) { warnings << unmatchedModelTexts(); });
+  }
 }
 
 ScanAlignment::~ScanAlignment() { delete m_fit.data(); }
@@ -188,6 +225,11 @@ namespace {
 const ScanAlignment::ScanKind& modelKind();
 const ScanAlignment::ScanKind& waxupKind();
 
+// A scan placed by the other scan of its jaw is as far matched as that one.
+void placedLike(oxaPolyData& scan, const oxaPolyData* partner) {
+  if (isPlacedByImportOnly(partner)) rememberImportPlacement(scan);
+}
+
 }  // namespace
 
 void ScanAlignment::runModelStep() { runScanStep(modelKind()); }
@@ -232,6 +274,7 @@ void ScanAlignment::runScanStep(const ScanKind& kind) {
                                             tr("Message", kind.samePlacementTitle));
     if (answer == QMessageBox::Yes) {
       objects.setObjectTransform(scan, getObjectUserDataXform(partner), ViewType::Unassigned, true);
+      placedLike(*scan, partner);
       return;
     }
   }
@@ -257,7 +300,9 @@ Point3d placementTarget(CTarveluneDoc& doc) {
 // A scan from the same scanner coordinates as the jaw's other scan takes its placement, and one
 // that lies on the other as placed needs none. Any other is turned so that its cusps face the
 // opposite jaw, in the middle of the CT; where that finds no cusps, it overlaps the other scan as
-// far as it can, or else stays where the import put it.
+// far as it can, or else stays where the import put it. None of these matches it to the CT: the
+// placement is kept as the import's, and one taken from the other scan is the import's where that
+// one's was.
 void ScanAlignment::placeAutomatically(oxaPolyData& scan, oxaPolyData* partner) {
   CaseObjects& objects = m_doc.objects();
   const CWaitCursor wait;
@@ -267,6 +312,7 @@ void ScanAlignment::placeAutomatically(oxaPolyData& scan, oxaPolyData* partner) 
       objects.setObjectTransform(&scan,
                                  onPlaced ? ON_Xform::Identity() : getObjectUserDataXform(partner),
                                  ViewType::Unassigned, true);
+      placedLike(scan, partner);
       return;
     }
   }
@@ -277,8 +323,12 @@ void ScanAlignment::placeAutomatically(oxaPolyData& scan, oxaPolyData* partner) 
   if (placement) {
     objects.setObjectTransform(&scan, ON_Xform(placement->getMatrix4x4().data()),
                                ViewType::Unassigned, true);
+    rememberImportPlacement(scan);
   } else if (partner) {
     objects.placeLikeReference(partner, &scan);
+    placedLike(scan, partner);
+  } else {
+    rememberImportPlacement(scan);
   }
 }
 

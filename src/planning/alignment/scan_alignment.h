@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <span>
@@ -52,6 +53,9 @@ class ScanAlignment {
   Hooks<const ON_UUID&> onModelScanChanged;
   /// Why the last fine fit of the object did not count; empty where it counted or none ran.
   QString lastFitFailure(const ON_UUID& object) const;
+  /// A sentence while the jaw's model scan lies where its import placed it, never matched to the
+  /// CT (`isPlacedByImportOnly`); none otherwise.
+  QStringList unmatchedModelTexts() const;
 
  private:
   void addCommands();
@@ -64,6 +68,7 @@ class ScanAlignment {
                    std::optional<int> level);
   /// The approval of a scan's step names a fit of the scan that did not count.
   void addFitWarnings(oxaGuiCommand step, oxaPolyData* (CaseObjects::*scan)() const);
+  void addMatchWarnings();
 
   CTarveluneDoc& m_doc;
   QPointer<CBestFitThread> m_fit;

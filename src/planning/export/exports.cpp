@@ -24,6 +24,7 @@
 #include "implants/kits/required_sleeves.h"
 #include "implants/shared_teeth.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
@@ -294,7 +295,8 @@ QString Exports::jawOfProposedFile() const {
 bool Exports::confirmTemplateFitsPlanning() {
   const QStringList changes = templateDesign().changesSinceComputation();
   const QStringList leftOut = sleevesLeftOutTexts();
-  if (changes.isEmpty() && leftOut.isEmpty()) return true;
+  const QStringList unmatched = m_doc.alignment().unmatchedModelTexts();
+  if (changes.isEmpty() && leftOut.isEmpty() && unmatched.isEmpty()) return true;
   QString text;
   if (!changes.isEmpty()) {
     text = exportText(
@@ -302,12 +304,18 @@ bool Exports::confirmTemplateFitsPlanning() {
                "show them:") +
            "\n- " + changes.join("\n- ") + "\n\n";
   }
-  if (!leftOut.isEmpty()) text += leftOut.join('\n') + "\n\n";
-  text += changes.isEmpty()
-              ? exportText("Export the template without these sleeves anyway?")
-              : exportText(
-                    "Calculate the template again in the Template step before it is made. Export "
-                    "the earlier template anyway?");
+  for (const QStringList* texts : {&leftOut, &unmatched}) {
+    if (!texts->isEmpty()) text += texts->join('\n') + "\n\n";
+  }
+  if (!changes.isEmpty()) {
+    text += exportText(
+        "Calculate the template again in the Template step before it is made. Export the earlier "
+        "template anyway?");
+  } else if (unmatched.isEmpty()) {
+    text += exportText("Export the template without these sleeves anyway?");
+  } else {
+    text += exportText("Export the template anyway?");
+  }
   const PromptAnswer answer = m_doc.prompts().show({.text = text,
                                                     .title = exportText("Template Export"),
                                                     .icon = QMessageBox::Warning,

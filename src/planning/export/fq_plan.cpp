@@ -18,6 +18,7 @@
 #include "implants/implant_lookups.h"
 #include "kernel/base/vector.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/export/exported_template.h"
@@ -144,7 +145,7 @@ bool Exports::exportFqPlan(bool surgical) {
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
   const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
-  plan.warnings = staleTemplateTexts();
+  plan.warnings = staleTemplateTexts() + m_doc.alignment().unmatchedModelTexts();
   for (const oxaImplant* implant : implants) {
     // The nest holds this jaw's brick: an implant of the other jaw has no coordinates on it.
     if (!jawHasImplants || (!surgical && inUpperJaw(*implant) != upperJaw)) continue;

@@ -27,6 +27,7 @@
 #include "implants/implant_lookups.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
@@ -273,7 +274,7 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   const CWaitCursor busy;
   const PrintedSideLetters letters(doc);
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
-  plan.frame.warnings = doc.exports().staleTemplateTexts();
+  plan.frame.warnings = doc.exports().staleTemplateTexts() + doc.alignment().unmatchedModelTexts();
   plan.frame.warnings << NerveCanals::contactTexts(contacts);
   plan.frame.warnings << doc.nerves().uncertainCanalTexts();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);

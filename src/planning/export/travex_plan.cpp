@@ -15,6 +15,7 @@
 #include "implants/implant_environment.h"
 #include "implants/implant_lookups.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
@@ -118,8 +119,8 @@ bool Exports::exportTravexSurgicalPlan() {
   bool picturesWritten = true;
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
-  plan.frame.warnings =
-      staleTemplateTexts() + NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
+  plan.frame.warnings = staleTemplateTexts() + m_doc.alignment().unmatchedModelTexts() +
+                        NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
   const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
   keepingViews(m_doc, [&] {
     showSlicesAlongImplants();

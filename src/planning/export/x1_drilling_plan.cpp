@@ -18,6 +18,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -106,8 +107,8 @@ X1PlanCase gatherX1PlanCase(CTarveluneDoc& doc) {
   }
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);
-  plan.warnings = doc.exports().staleTemplateTexts() + NerveCanals::contactTexts(contacts) +
-                  outsideBoneTexts(outsideBone);
+  plan.warnings = doc.exports().staleTemplateTexts() + doc.alignment().unmatchedModelTexts() +
+                  NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
   const std::vector<int> leftOut = doc.exports().templateDesign().sleevesLeftOut();
   for (oxaImplant* implant : doc.objects().getImplantList()) {
     const bool upper = implant->quadrant == 1 || implant->quadrant == 2;

@@ -13,6 +13,7 @@
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
 #include "planning/objects/case_objects.h"
+#include "planning/objects/import_placement.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/volume_view/bone_surface.h"
@@ -37,6 +38,7 @@ bool replaceModelMesh(CTarveluneDoc& doc, vtkPolyData* mesh, bool keepOld) {
       objects.setObjectTransform(kept, placement, ViewType::Unassigned, true);
   }
   model->setPolyData(mesh, {});
+  forgetImportPlacement(*model);
   buildPipeline(*model);
   objects.setObjectTransform(model, ON_Xform::Identity(), ViewType::Unassigned, true);
   doc.session().SetModifiedFlag(true);

@@ -343,7 +343,7 @@ void TemplateWorkflow::addFinishCommand() {
                     return Ending::Finish;
                   }
                   if (!designStepAvailable()) return Ending::Stop;
-                  if (!confirmPrinter(*stent)) return Ending::Finish;
+                  if (!confirmPrinter(*stent) || !confirmScanMatched()) return Ending::Finish;
                   m_doc.application().autosaveTimerAction();
                   m_doc.stepBar().setSubmenuButtonState(StentFinish, true, false);
                   endElement(*stent);

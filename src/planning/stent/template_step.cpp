@@ -21,6 +21,7 @@
 #include "implants/implant.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
@@ -160,6 +161,19 @@ bool TemplateWorkflow::confirmPrinter(oxaStent& stent) {
   }
   stent.setPrinterRepository(printers->printerRepository);
   return printers->confirmApply->apply(stent);
+}
+
+bool TemplateWorkflow::confirmScanMatched() {
+  const QStringList unmatched = m_doc.alignment().unmatchedModelTexts();
+  if (unmatched.isEmpty()) return true;
+  return m_doc.prompts()
+             .show({.text = unmatched.join('\n') +
+                            tr("Message", "\n\nCalculate the template on it all the same?"),
+                    .title = tr("Message", "Template Computation"),
+                    .icon = QMessageBox::Warning,
+                    .buttons = QMessageBox::Yes | QMessageBox::No,
+                    .defaultButton = QMessageBox::No})
+             .button == QMessageBox::Yes;
 }
 
 void TemplateWorkflow::startComputation() {

@@ -124,6 +124,8 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
   /// Where the account asks for it, the user confirms the printer that the template is made for.
   /// False when they declined.
   bool confirmPrinter(oxaStent& stent);
+  /// A model scan that was never matched to the CT is calculated on only when the user says so.
+  bool confirmScanMatched();
   void computationFinished();
   /// What the computation reads of the design and the case now.
   GuideSnapshot computationSnapshot(oxaStent& stent);
