@@ -1,12 +1,14 @@
 // Computes seeded template designs on a scan given on the command line and counts how many came out
 // as one closed solid, judged with exact predicates (open edges, parts by shared edges, pinched
 // vertices, crossing facets), and how many kept their clearance to the scan, judged by VTK; writes
-// the templates and a picture of one to look at. Exits with 1 when a written template fails, also
-// where it keeps a side under 1 µm or a corner under 0.1°.
+// the templates and, with `--show`, a picture of one to look at. Exits with 1 when a written
+// template fails, also where it keeps a side under 1 µm or a corner under 0.1°.
 //
-//   guide_trial SCAN.stl [--designs 50] [--out FOLDER] [--show SEED] [--turn N] [--cut MM]
-//               [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]
+//   guide_trial SCAN.stl [--designs 50] [--seed SEED] [--out FOLDER] [--show SEED] [--turn N]
+//               [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]
 //
+// `--seed` computes that design alone. The picture needs an X display (`xvfb-run` gives one);
+// without one it is left out and said so.
 // `--turn` turns N patches of facets on the crowns to face into the jaw, as scanners leave them;
 // `--cut` takes away the scan beyond MM from one end of the arch, so that its open rim runs
 // across a tooth. `--move` and `--rotate` carry each design, seeded on the scan as given, with its
@@ -158,18 +160,20 @@ int main(int argc, char** argv) {
   const bool help = argc == 2 && std::string(argv[1]) == "--help";
   if (argc < 2 || help) {
     (help ? std::cout : std::cerr)
-        << "usage: guide_trial SCAN.stl [--designs N] [--out FOLDER] [--show SEED] "
+        << "usage: guide_trial SCAN.stl [--designs N] [--seed SEED] [--out FOLDER] [--show SEED] "
            "[--turn N] [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]\n";
     return help ? 0 : 2;
   }
   int designs = 50;
-  int shown = 1;
+  int only = 0;
+  int shown = 0;
   int turn = 0;
   double cut = 0;
   C3DTransformation motion;
   std::filesystem::path out = std::filesystem::temp_directory_path() / "guide_trial";
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--designs") designs = std::stoi(argv[i + 1]);
+    if (std::string(argv[i]) == "--seed") only = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--out") out = argv[i + 1];
     if (std::string(argv[i]) == "--show") shown = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--turn") turn = std::stoi(argv[i + 1]);
@@ -204,9 +208,17 @@ int main(int argc, char** argv) {
   scanAlone.scan = scan;
   const std::shared_ptr<const CFlatMesh> placed = movedDesign(scanAlone, motion).scan;
   test::ClearanceJudge judge(*placed, kScanClearance);
+  // VTK's render window ends the process where it finds no X server.
+  const char* display = std::getenv("DISPLAY");
+  if (shown > 0 && (!display || !*display)) {
+    std::cerr << "no picture of design " << shown << ": no X display (run under xvfb-run)\n";
+    shown = 0;
+  }
+  if (only > 0) designs = 1;
   int closed = 0, built = 0, whole = 0, kept = 0, solid = 0, fine = 0;
   GuideObserver quiet;
-  for (int seed = 1; seed <= designs; ++seed) {
+  for (int k = 1; k <= designs; ++k) {
+    const int seed = only > 0 ? only : k;
     const auto start = std::chrono::steady_clock::now();
     const GuideResult result =
         computeGuideMesh(movedDesign(seededDesign(scan, arch, seed), motion), quiet);
