@@ -530,6 +530,53 @@ bool movesNoCornerFar(std::span<const std::array<Point3f, 3>> was,
   });
 }
 
+// A piece of a template along its buccal wire, as the computation left it: a cap 0.53 mm long,
+// its tip 0.43 µm off its long side, and across that side a sliver whose far corner, 1.2 µm from
+// the tip, is joined to it, so that the two fold onto each other. The side cannot flip, nor the
+// tip snap onto it: both would give the tip a second side to that corner. Left so, the template
+// was refused as the program's fault.
+CFlatMesh foldOfTwoSlivers() {
+  static constexpr float kCorners[][3] = {
+      {0.232014f, -20.7578678f, 7.10279512f},    {0.312969685f, -20.2787361f, 7.30476379f},
+      {0.311583996f, -20.2895031f, 7.30034113f}, {0.313521862f, -20.3020763f, 7.29751158f},
+      {0.312580496f, -20.2895031f, 7.3010478f},  {0.30985418f, -20.307703f, 7.29302931f},
+      {0.313122243f, -20.2815342f, 7.30375195f}, {0.313326389f, -20.2805214f, 7.3041873f},
+      {0.314716995f, -20.280901f, 7.30506706f}};
+  static constexpr int kTriangles[][3] = {{0, 1, 2}, {3, 2, 4}, {0, 2, 5}, {2, 1, 6},
+                                          {1, 7, 6}, {5, 2, 3}, {6, 4, 2}, {1, 0, 4},
+                                          {4, 0, 3}, {7, 1, 8}, {8, 4, 6}, {8, 1, 4}};
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
+  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
+  return mesh;
+}
+
+// The tip moves off the side, square to the cap, by about a micrometre, and stays clear of the
+// sliver: written 200 mm away, where floats are 15 nm apart, nothing is fine and nothing crosses.
+TEST(TemplateAnywhere, ACapFoldedOntoASliverJoinedToItsTipGoes) {
+  CFlatMesh mesh = foldOfTwoSlivers();
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 1);
+  const CFlatMesh given(mesh);
+  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
+  EXPECT_EQ(done.left, 0);
+  // Each corner lies where one of the piece's lay, but the tip.
+  double farthest = 0;
+  for (const Point3f& corner : mesh.vertices()) {
+    double nearest = 1e9;
+    for (const Point3f& was : given.vertices()) {
+      nearest = std::min(nearest, (Point3d(corner) - Point3d(was)).length());
+    }
+    farthest = std::max(farthest, nearest);
+  }
+  EXPECT_GT(farthest, 0);
+  EXPECT_LT(farthest, 0.002);
+  C3DTransformation away;
+  away.translation = Vec3d(200, 0, 0);
+  transformMesh(mesh, away);
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+  EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+}
+
 // Where no change that folds nothing takes a fine facet out, a change that folds the sheets as
 // they fold beside it does, and the solid written 200 mm away, where floats are 15 nm apart, stays
 // clean: the sheets lie 131 nm apart at the blade's root.

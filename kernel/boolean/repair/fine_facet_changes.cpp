@@ -104,6 +104,8 @@ FineFacets FineFacetRemoval::run() {
         ++done.collapsed;
       } else if (stretchShortest(t, shape, true)) {
         ++done.stretched;
+      } else if (liftOffLongest(t, shape)) {
+        ++done.stretched;
       }
     }
     if (changes() == before) break;

@@ -1,6 +1,7 @@
 #include "kernel/boolean/repair/fine_facet_removal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <tuple>
@@ -11,6 +12,10 @@ namespace {
 
 // How far, in shortest allowed sides, the end of a short side that cannot collapse moves away.
 constexpr std::array kStretches{2.0, 4.0};
+// A corner lifted off a cap's long side stands so high that its least corner is this many times
+// the least allowed, or twice that: rounding far from the origin moves a corner of a sliver by a
+// share of that.
+constexpr std::array kLifts{1.5, 3.0};
 
 }  // namespace
 
@@ -202,6 +207,50 @@ bool FineFacetRemoval::snapOntoLongest(int t, const Shape& shape) {
   if (worstAngle(change) <= 0 || !isSound(change) || !accepted(change)) return false;
   apply(change);
   return true;
+}
+
+// Where the corner v of the cap (a, b, v) can neither flip nor snap onto the long side, as where
+// the corner beyond that side is joined to v, a fold of two slivers that share the long side, v
+// moves off the side square to the cap, until the cap's corners at a and b are no longer fine:
+// on a sliver the surface moves by about a micrometre.
+bool FineFacetRemoval::liftOffLongest(int t, const Shape& shape) {
+  if (shape.shortestSide() < m_shortest) return false;
+  const int k = static_cast<int>(std::ranges::max_element(shape.sides) - shape.sides.begin());
+  const Triangle c = m_triangles[t];
+  const int v = c[(k + 2) % 3];
+  if (!hasClosedFan(v) || shape.normal.length() <= 0) return false;
+  const Point3d a(m_points[c[k]]), b(m_points[c[(k + 1) % 3]]), at(m_points[v]);
+  const Vec3d side = b - a;
+  const double along = std::clamp(dot(at - a, side) / dot(side, side), 0.0, 1.0);
+  const double height = (at - (a + along * side)).length();
+  const double farther = std::max(along, 1 - along) * side.length();
+  const Vec3d normal = shape.normal.normalized();
+  const std::vector<int> fan = star(v);
+  for (const double lift : kLifts) {
+    const double high = std::tan(lift * m_leastAngle) * farther;
+    if (high <= height) continue;
+    const double by = std::sqrt(high * high - height * height);
+    for (const double way : {1.0, -1.0}) {
+      Change change;
+      change.moved = v;
+      change.to = Point3f(at + way * by * normal);
+      for (const int s : fan) {
+        change.gone.push_back(s);
+        change.added.push_back(m_triangles[s]);
+        change.replaces.push_back(s);
+      }
+      const bool fine = std::ranges::any_of(change.added, [&](const Triangle& added) {
+        const auto p = cornersOf(added, change);
+        return isFineTriangle(Point3f(p[0]), Point3f(p[1]), Point3f(p[2]), m_shortest,
+                              m_sineOfLeast);
+      });
+      if (!fine && isSound(change) && accepted(change)) {
+        apply(change);
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // Where no side collapses and the surface stays manifold, as where the short side crosses a slit

@@ -93,6 +93,7 @@ class FineFacetRemoval {
   std::optional<Cap> capOf(int t, const Shape& shape) const;
   bool flipLongest(int t, const Shape& shape);
   bool snapOntoLongest(int t, const Shape& shape);
+  bool liftOffLongest(int t, const Shape& shape);
   bool stretchShortest(int t, const Shape& shape, bool sideways = false);
 
   CFlatMesh& m_mesh;
