@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
+#include "guide/compute/template_file.h"
 #include "kernel/base/transformation.h"
+#include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "tests/guide/trial_designs.h"
@@ -23,14 +26,16 @@
 
 namespace {
 
+std::shared_ptr<const CFlatMesh> castOf(phantom::CastKind kind) {
+  auto scan = std::make_shared<CFlatMesh>(
+      test::meshOf(phantom::makeCast({.kind = kind, .triangles = 100'000})));
+  scan->buildDerivedData();
+  return scan;
+}
+
 /// The phantom's lower cast as its scanner leaves it, as the phantom writes it.
 const std::shared_ptr<const CFlatMesh>& lowerCast() {
-  static const auto cast = [] {
-    auto scan = std::make_shared<CFlatMesh>(
-        test::meshOf(phantom::makeCast({.kind = phantom::CastKind::lower, .triangles = 100'000})));
-    scan->buildDerivedData();
-    return std::shared_ptr<const CFlatMesh>(std::move(scan));
-  }();
+  static const auto cast = castOf(phantom::CastKind::lower);
   return cast;
 }
 
@@ -46,6 +51,13 @@ std::vector<Placement> placements(const CFlatMesh& cast) {
   toTheOrigin.translation = -0.5 * (Vec3d(Point3d(box.min)) + Vec3d(Point3d(box.max)));
   far.translation = Vec3d(500, -300, -400);
   return {{"as given", {}}, {"at the origin", toTheOrigin}, {"far", far}};
+}
+
+/// Turned about an axis through the origin, as the trial turns it.
+Placement turned() {
+  C3DTransformation turn;
+  turn.setAxisAngleRotation(Vec3d(1, 2, 3), 37 * std::numbers::pi / 180);
+  return {"turned", turn};
 }
 
 /// How far the template's fitting side, its vertices within 0.2 mm of the scan, lies at most
@@ -132,6 +144,30 @@ TEST(TemplateOnCasts, TheSameDesignGivesTheSameTemplateWhereverTheCastIsMoved) {
       EXPECT_LT(fittingSideApart(*templates[k], atTheOrigin, *cast), 0.005);
       EXPECT_LT(fittingSideApart(atTheOrigin, *templates[k], *cast), 0.005);
     }
+  }
+}
+
+// Designs on the joined crowns that were refused as the program's fault in one placement and
+// written in the others. At the origin (design 20) and turned (1 and 19) a cap at the buccal wire
+// lay folded onto a sliver joined to its tip, and no change took it out; far away (design 10),
+// where floats lie 61 nm apart, facets of a few micrometres that the frame near the origin kept
+// were folded into crossings by the rounding into the case.
+TEST(TemplateOnCasts, NoDesignOnTheJoinedCrownsIsRefusedAsTheProgramsFault) {
+  const auto cast = castOf(phantom::CastKind::crowns);
+  const test::trial::ArchModel arch = test::trial::fitArch(*cast);
+  const std::vector<Placement> given = placements(*cast);
+  const std::pair<unsigned, Placement> refused[] = {
+      {20u, given[1]}, {1u, turned()}, {19u, turned()}, {10u, given[2]}};
+  for (const auto& [seed, placement] : refused) {
+    SCOPED_TRACE(std::to_string(seed) + " " + placement.name);
+    GuideObserver quiet;
+    const GuideResult result = computeGuideMesh(
+        movedDesign(test::trial::seededDesign(cast, arch, seed), placement.motion), quiet);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(countFineFacets(*result.templateMesh, kFinestSide, kLeastCorner), 0);
+    const test::CgalVerdict cgal = test::judgeWithCgal(*result.templateMesh);
+    EXPECT_TRUE(cgal.closed);
+    EXPECT_EQ(cgal.crossingPairs, 0u);
   }
 }
 

@@ -59,12 +59,13 @@ PlaceNaming namingInTheCase(const std::shared_ptr<const PlaceNaming>& inFrame,
   return naming;
 }
 
-// Fine facets go where the floats are fine, by sound changes of a part that was judged; what
-// rounding into the case still makes fine or folds is mended there, and judged. Empty, or why the
-// part is no sound solid in the case's coordinates or keeps fine facets there.
-QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
-                 const CFlatMesh& scan, bool onePart, const QString& what,
-                 const PlaceNaming& naming) {
+// Fine facets go where the floats are fine, by sound changes of a part that was judged, those
+// finer than `coarser` times the usual measure; what rounding into the case still makes fine or
+// folds is mended there, and judged. Empty, or why the part is no sound solid in the case's
+// coordinates or keeps fine facets there.
+QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
+                        const C3DTransformation& back, const CFlatMesh& scan, bool onePart,
+                        const QString& what, const PlaceNaming& naming, double coarser) {
   if (isIdentity(back)) {
     // The computation judged the part as it is: with no vertex to weld and no fine facet to take
     // out, judging it again would tell the same.
@@ -76,7 +77,8 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
     }
   } else {
     // The computation took out what it could while it checked the part.
-    if (countFineFacets(part, kFinestSide, kLeastCorner) > 0) takeOutFineFacets(part, scanInFrame);
+    if (countFineFacets(part, coarser * kFinestSide, coarser * kLeastCorner) > 0)
+      takeOutFineFacets(part, scanInFrame, coarser);
     transformMeshKeepingVerticesApart(part, back);
   }
   // At the origin no pair of the part's facets crosses: the computation judged it a solid.
@@ -90,6 +92,34 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
   return tr("The template could not be built: in the coordinates of the model scan %1 is no sound "
             "solid: %2. This is a fault of the program, not of the design.")
       .arg(what, faults);
+}
+
+// Where the case's floats are coarser than at 200 mm, as far from the origin, so are the facets
+// that rounding into them folds into crossings. Those go before the move only where the part
+// could not be settled without: taking them out everywhere moves the surface by micrometres and
+// the template would differ from the same design's nearer the origin.
+QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
+                 const CFlatMesh& scan, bool onePart, const QString& what,
+                 const PlaceNaming& naming) {
+  double coarser = 1;
+  if (!isIdentity(back)) {
+    Box3f there = part.getBoundingBox();
+    there.min += Vec3f(back.translation);
+    there.max += Vec3f(back.translation);
+    coarser = gridCoarseness(there);
+  }
+  if (coarser <= 1) {
+    return settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1);
+  }
+  const CFlatMesh inFrame(part);
+  const QString failure = settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1);
+  if (failure.isEmpty()) return failure;
+  CFlatMesh again(inFrame);
+  if (settleInTheCase(again, scanInFrame, back, scan, onePart, what, naming, coarser).isEmpty()) {
+    part = std::move(again);
+    return {};
+  }
+  return failure;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -195,8 +196,20 @@ std::future<CFlatMesh> FineFacetsBeside::takeOut(std::shared_ptr<const CFlatMesh
                     });
 }
 
-int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan) {
-  return removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(scan)).left;
+int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan, double coarser) {
+  return removeFineFacets(guide, coarser * kFinestSide, coarser * kLeastCorner,
+                          keepsTheClearance(scan))
+      .left;
+}
+
+double gridCoarseness(const Box3f& box) {
+  float farthest = 0;
+  for (const Point3f& corner : {box.min, box.max}) {
+    for (int k = 0; k < 3; ++k) farthest = std::max(farthest, std::abs(corner[k]));
+  }
+  constexpr float kAt200 = 200;
+  const float spacing = std::nextafter(farthest, 2 * farthest + 1) - farthest;
+  return std::max(1.0, double(spacing) / double(std::nextafter(kAt200, 1000.f) - kAt200));
 }
 
 void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart) {

@@ -29,7 +29,12 @@ struct TemplateFacets {
 
 /// Takes the fine facets out of the template where the facets in their place keep the clearance
 /// from `scan` less 0.5 µm, or else no less than those before kept. Returns how many are left.
-int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan);
+/// With `coarser`, the facets finer than that many times `kFinestSide` or `kLeastCorner` go: those
+/// that rounding to a grid so much coarser than the floats' at 200 mm folds.
+int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan, double coarser = 1);
+
+/// How many times coarser than the floats' spacing at 200 mm it is where the box lies, at least 1.
+double gridCoarseness(const Box3f& box);
 
 /// Takes the fine facets out of the template as `takeOutFineFacets` does, where it is a sound solid
 /// (one with `onePart`) that no pair of facets crosses and the local changes leave it one, judged
