@@ -94,6 +94,7 @@ oxaStent& oxaStent::operator=(const oxaStent& source) {
   m_printerRepository = source.m_printerRepository;
   m_objectId = source.m_objectId;
   provisionalHolder = source.provisionalHolder;
+  m_holderAsked = source.m_holderAsked;
   currentKind = source.currentKind;
   reductionOffset = source.reductionOffset;
   m_computeState.store(source.m_computeState.load());

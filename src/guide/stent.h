@@ -99,8 +99,9 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   const CFlatMesh* getReductionSurface() const { return m_reductionSurface.get(); }
   void setReductionSurface(std::unique_ptr<CFlatMesh> surface);
   /// Takes over the case's reduction surface, refined for cutting, and the offset in its name;
-  /// unless `quiet`, says that the template will be split and asks about the provisional holder.
-  /// Without exactly one such surface the guide has none.
+  /// unless `quiet`, says that the template will be split and asks about the provisional holder,
+  /// the first time only: the step opens again after each refusal. Without exactly one such
+  /// surface the guide has none.
   void applyReductionSurface(bool quiet);
 
   // --- The label ---
@@ -318,5 +319,7 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   std::unique_ptr<CFlatMesh> m_resultMesh;
   std::unique_ptr<CFlatMesh> m_reductionGuideMesh;
   std::unique_ptr<CFlatMesh> m_reductionSurface;
+  /// Whether the user was asked about the provisional holder.
+  bool m_holderAsked = false;
   ON_UUID m_objectId;
 };

@@ -36,10 +36,11 @@ void oxaStent::applyReductionSurface(bool quiet) {
     m_reductionSurface.reset();
     return;
   }
-  if (prompts) {
+  if (prompts && !m_holderAsked) {
     prompts->infoSlot("System will compute a split template", QString(), true);
     provisionalHolder = prompts->ask("compute the provisional holder ?", "stg option",
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    m_holderAsked = true;
   }
   // The offset in millimetres follows the prefix; a name without one keeps the offset.
   static const QRegularExpression offset(R"(^red\.surf-([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?))");

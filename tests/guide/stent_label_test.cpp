@@ -53,6 +53,29 @@ TEST(StentReductionSurface, TakesTheOffsetFromTheNameAndAsksAboutTheHolder) {
   }
 }
 
+// The step opens again after each refusal, and takes the surface again: the question is the
+// design's, asked once, and its answer stays.
+TEST(StentReductionSurface, AsksAboutTheHolderOncePerDesign) {
+  ReductionHost host;
+  host.surfaces = {surfaceNamed("red.surf-1")};
+  host.scripted.answers = {QMessageBox::No};
+  oxaStent stent;
+  stent.setHost(&host);
+  stent.applyReductionSurface(false);
+  EXPECT_FALSE(stent.provisionalHolder);
+  ASSERT_EQ(host.scripted.shown.size(), 2u);
+  host.scripted.shown.clear();
+  host.scripted.answers = {QMessageBox::Yes};
+  stent.applyReductionSurface(false);
+  EXPECT_TRUE(host.scripted.shown.empty());
+  EXPECT_FALSE(stent.provisionalHolder);
+  EXPECT_TRUE(stent.getReductionSurface());
+  // A copy of the design, as the undo keeps one, was asked too.
+  oxaStent copy(stent);
+  copy.applyReductionSurface(false);
+  EXPECT_TRUE(host.scripted.shown.empty());
+}
+
 TEST(StentReductionSurface, TwoSurfacesOrNoneLeaveTheGuideWithout) {
   ReductionHost host;
   host.surfaces = {surfaceNamed("red.surf-1"), surfaceNamed("red.surf-2")};
