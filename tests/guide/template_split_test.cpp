@@ -70,10 +70,18 @@ TEST(SplitTemplate, ASurfaceThatMissesTheTemplateGivesNoSplit) {
   EXPECT_FALSE(split.reductionGuide);
 }
 
-// A surface that ends halfway along the template cuts nothing apart: the refusal says where the
-// template is left uncut, by its element, and what to change.
+// A surface that ends within the template cuts nothing apart: the refusal says where the template
+// is left uncut, by its element, and what to change. Where the surface ends along the arch, only
+// a longer list of offsets reaches further, and a larger extension only where it ends beside it:
+// the journey's design, told both, was not split by the first.
 TEST(TemplateAdvice, ASurfaceThatEndsWithinTheTemplateSaysWhereAndWhatToChange) {
   const CFlatMesh whole = boxMesh({-20, -3, 0}, {20, 3, 4}, true);
+  const CFlatMesh scan = boxMesh({-20, -3, -6}, {20, 3, -1});
+  const PlaceNaming naming{{{Box3f(Point3f(-20, -3, 0), Point3f(20, 3, 4)), 1, "the oral wire"},
+                            {Box3f(Point3f(4, -3, 0), Point3f(20, 3, 4)), 1, "the buccal wire"}},
+                           {0, 0, 1}};
+  // The surface ends at x = 5, across the template; the implant's buccal side tells whether the
+  // arch runs along the template, and the uncut place lies beyond the implant along it, or across.
   CFlatMesh surface = gridMesh(30);
   for (int vertex = 0; vertex < surface.getNumberOfVertices(); ++vertex) {
     surface.setVertex(vertex, surface.getVertex(vertex) - Point3f(25, 15, -2));
@@ -83,14 +91,29 @@ TEST(TemplateAdvice, ASurfaceThatEndsWithinTheTemplateSaysWhereAndWhatToChange) 
   ASSERT_TRUE(split.beyondEdge) << split.failure;
   EXPECT_GT(split.beyondEdge->x(), 5);
   EXPECT_LE(split.beyondEdge->x(), 20);
-
-  const CFlatMesh scan = boxMesh({-20, -3, -6}, {20, 3, -1});
-  const PlaceNaming naming{{{Box3f(Point3f(-20, -3, 0), Point3f(20, 3, 4)), 1, "the oral wire"},
-                            {Box3f(Point3f(4, -3, 0), Point3f(20, 3, 4)), 1, "the buccal wire"}},
-                           {0, 0, 1}};
-  const QString advice = reductionSurfaceShortAdvice(*split.beyondEdge, scan, naming);
-  EXPECT_TRUE(advice.contains("at the buccal wire")) << advice.toStdString();
+  struct Case {
+    const char* name;
+    Vec3d buccal;
+    const char* told;
+    const char* notTold;
+  };
+  for (const Case& c :
+       {Case{"ends along the arch",
+             {0, 1, 0},
+             "prolongs it further along the arch",
+             "larger extension"},
+        Case{"ends beside the arch", {1, 0, 0}, "larger extension", "list of offsets"}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ConnectorImplant> implants{{{0, 0, -5}, {0, 0, 1}, c.buccal}};
+    const QString advice = reductionSurfaceShortAdvice(*split.beyondEdge, implants, scan, naming);
+    EXPECT_TRUE(advice.contains("at the buccal wire")) << advice.toStdString();
+    EXPECT_TRUE(advice.contains(c.told)) << advice.toStdString();
+    EXPECT_FALSE(advice.contains(c.notTold)) << advice.toStdString();
+  }
+  const QString advice = reductionSurfaceShortAdvice(*split.beyondEdge, {}, scan, naming);
+  // Without the implants either may help.
   EXPECT_TRUE(advice.contains("larger extension")) << advice.toStdString();
+  EXPECT_TRUE(advice.contains("list of offsets")) << advice.toStdString();
 
   // A surface across the whole template names no such place.
   const TemplateSplit across = splitTemplate(sphereMesh({0, 0, 2}, 8, 32), wavySheet(30));

@@ -192,11 +192,6 @@ class TemplateAdvice : public PhantomWindow {
               qPath(output / "steps") + QString("/%1-the-answer-on-the-screen.png").arg(pictures));
           click(*box.buttons().front());
         });
-    // A refusal opens the design's step again, which takes a reduction surface anew.
-    if (stent().getReductionSurface()) {
-      dialogs.expectMessage("split-told-again", "compute a split template", "OK");
-      dialogs.expectMessage("holder-again", "provisional holder", "No");
-    }
     click(entry(StentFinish));
     EXPECT_TRUE(waitUntil([&] { return !doc().templateWorkflow().isComputing() && *answered; }))
         << "the calculation gave no answer";
@@ -205,8 +200,8 @@ class TemplateAdvice : public PhantomWindow {
   }
 
   /// The menu's entry, its values taken as offered but the offsets that prolong it along the arch,
-  /// when given, and its split confirmed without the provisional holder. True once the surface is
-  /// in the case and in the design.
+  /// when given, and its split confirmed without the provisional holder the first time, as the
+  /// design asks once. True once the surface is in the case and in the design.
   bool insertReductionSurface(const QString& offsets = {}) {
     for (const char* question : {"elevation", "extension", "tangental"}) {
       dialogs.expect(
@@ -222,14 +217,26 @@ class TemplateAdvice : public PhantomWindow {
             static_cast<QDialog&>(dialog).accept();
           });
     }
-    const auto told = dialogs.expectMessage("split-told", "compute a split template", "OK");
-    dialogs.expectMessage("holder", "provisional holder", "No");
+    std::shared_ptr<bool> told;
+    if (!holderAsked) {
+      told = dialogs.expectMessage("split-told", "compute a split template", "OK");
+      dialogs.expectMessage("holder", "provisional holder", "No");
+    }
     QAction* insert = menuEntry("&STG", "&insert reduction surface");
     if (!insert) return false;
     insert->trigger();
     settle();
-    return *told && stent().getReductionSurface();
+    holderAsked = holderAsked || *told;
+    return holderAsked && stent().getReductionSurface();
   }
+
+  /// How often the window asked about the provisional holder.
+  long holderQuestions() const {
+    return std::ranges::count_if(
+        dialogs.log(), [](const QString& text) { return text.contains("provisional holder"); });
+  }
+
+  bool holderAsked = false;
 
   PhantomTruth truth;
   QComboBox* directions = nullptr;
@@ -294,10 +301,14 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
                                  "cut the template into two closed parts. The reduction surface "
                                  "ends within the template and leaves it uncut at the buccal "
                                  "wire"));
+  // It ends along the arch, beyond the implants: a larger extension does not do here (at 16 mm
+  // the surface still ends within the template, and from 20 mm none can be built), and the
+  // advice, which once offered it first, no longer does.
+  EXPECT_THAT(refused.toStdString(), testing::HasSubstr("beyond its end along the arch"));
   EXPECT_THAT(refused.toStdString(), testing::HasSubstr("prolongs it further along the arch"));
+  EXPECT_THAT(refused.toStdString(), testing::Not(testing::HasSubstr("larger extension")));
   // Done as it says, prolonged further each time it is refused, the template comes in two parts
-  // once the surface reaches beyond the wire's ends. (A larger extension does not do here: at
-  // 16 mm the surface still ends within the template, and from 20 mm none can be built.)
+  // once the surface reaches beyond the wire's ends.
   QString said = refused;
   for (const char* offsets : {"10 0 15 20", "15 0 20 20", "20 0 25 20"}) {
     ASSERT_TRUE(insertReductionSurface(offsets));
@@ -308,6 +319,8 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
   EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr)
       << said.toStdString();
   EXPECT_FALSE(said.contains("could not")) << said.toStdString();
+  // Each refusal opened the design's step again: the holder was asked about once.
+  EXPECT_EQ(holderQuestions(), 1);
 }
 
 }  // namespace

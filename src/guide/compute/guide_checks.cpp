@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <optional>
 
 #include "guide/compute/clearance.h"
 #include "kernel/boolean/mesh_measures.h"
@@ -108,8 +110,59 @@ QString placeName(const Point3d& at, const CFlatMesh& scan, const PlaceNaming& n
 
 }  // namespace
 
-QString reductionSurfaceShortAdvice(const Point3d& at, const CFlatMesh& scan,
-                                    const PlaceNaming& naming) {
+namespace {
+
+// Whether the place that the reduction surface leaves uncut lies beyond its end along the arch:
+// beyond the implants that it passes over, whose segments it is skinned through, 1 mm mesially
+// and distally of each axis, along the line from the one to the other farthest apart, or along
+// the arch at the implant where it passes over one. Within that stretch it lies beside the
+// surface. Empty where that cannot be told.
+std::optional<bool> liesBeyondAnEnd(const Point3d& at,
+                                    const std::vector<ConnectorImplant>& implants) {
+  constexpr double kSegmentOffset = 1.0;
+  if (implants.empty()) return std::nullopt;
+  Point3d from = implants.front().origin, to = from;
+  double widest = 0;
+  for (const ConnectorImplant& one : implants) {
+    for (const ConnectorImplant& other : implants) {
+      if ((other.origin - one.origin).length() > widest) {
+        widest = (other.origin - one.origin).length();
+        from = one.origin;
+        to = other.origin;
+      }
+    }
+  }
+  if (widest <= 2 * kSegmentOffset) {
+    const ConnectorImplant& implant = implants.front();
+    const Vec3d mesial = cross(implant.axis, implant.buccal);
+    if (mesial.length() <= 0) return std::nullopt;
+    return std::abs(dot(at - implant.origin, mesial.normalized())) > kSegmentOffset;
+  }
+  const Vec3d along = (to - from).normalized();
+  const double t = dot(at - from, along);
+  return t < -kSegmentOffset || t > widest + kSegmentOffset;
+}
+
+}  // namespace
+
+QString reductionSurfaceShortAdvice(const Point3d& at,
+                                    const std::vector<ConnectorImplant>& implants,
+                                    const CFlatMesh& scan, const PlaceNaming& naming) {
+  const std::optional<bool> end = liesBeyondAnEnd(at, implants);
+  if (end && *end) {
+    return tr("The reduction surface ends within the template and leaves it uncut %1, beyond its "
+              "end along the arch: insert the reduction surface anew with a list of offsets that "
+              "prolongs it further along the arch, so that it reaches across the whole template, "
+              "or delete it to compute the template without a reduction guide.")
+        .arg(placeName(at, scan, naming));
+  }
+  if (end) {
+    return tr("The reduction surface ends within the template and leaves it uncut %1, beside the "
+              "arch: insert the reduction surface anew with a larger extension, so that it "
+              "reaches across the whole template, or delete it to compute the template without "
+              "a reduction guide.")
+        .arg(placeName(at, scan, naming));
+  }
   return tr("The reduction surface ends within the template and leaves it uncut %1: insert the "
             "reduction surface anew with a larger extension, or with a list of offsets that "
             "prolongs it further along the arch, so that it reaches across the whole template, "

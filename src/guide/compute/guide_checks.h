@@ -13,6 +13,7 @@
 
 #include "guide/compute/guide_snapshot.h"
 #include "guide/compute/scan_preparation.h"
+#include "guide/split/connector_cones.h"
 #include "kernel/base/box.h"
 #include "kernel/boolean/repair/mend_solid.h"
 
@@ -49,9 +50,13 @@ struct PlaceNaming {
   Vec3d up;  ///< Towards the tips of the teeth.
 };
 
-/// The advice for a reduction surface that ends within the template and leaves it uncut `at`.
-QString reductionSurfaceShortAdvice(const Point3d& at, const CFlatMesh& scan,
-                                    const PlaceNaming& naming);
+/// The advice for a reduction surface that ends within the template and leaves it uncut `at`: a
+/// list of offsets that prolongs it where `at` lies beyond its end along the arch, a larger
+/// extension where it lies beside it, judged by the implants that it passes over (`implants`);
+/// either without them.
+QString reductionSurfaceShortAdvice(const Point3d& at,
+                                    const std::vector<ConnectorImplant>& implants,
+                                    const CFlatMesh& scan, const PlaceNaming& naming);
 
 /// Warns of the places where `guide`, named `what`, comes nearer to the scan than its clearance
 /// less 2 µm, judged at its vertices and at points over its facets, each by its element, its depth
