@@ -16,6 +16,7 @@
 #include "guide/compute/guide_run.h"
 #include "guide/compute/moved_design.h"
 #include "guide/compute/template_file.h"
+#include "guide/compute/template_parts.h"
 #include "kernel/base/transformation.h"
 #include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/boolean/unite_meshes.h"

@@ -1,0 +1,191 @@
+#include "guide/compute/scan_checks.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+#include "guide/compute/clearance.h"
+#include "kernel/mesh/flat_mesh.h"
+
+namespace {
+
+QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
+  return QCoreApplication::translate("StentConstruction", text, disambiguation, n);
+}
+
+constexpr double kRimZone = 0.5;
+// What the exact judge of facet against facet allows below the clearance.
+constexpr double kExactSlack = 0.0005;
+// The facets of the template are looked at between their corners too; the offset that they were
+// cut from has had its own facets checked already.
+constexpr double kSpacing = 0.25;
+
+// The slit whose wall is nearest to the point, within `reach`.
+const ScanSlit* slitNear(const Point3d& at, const std::vector<ScanSlit>& slits, double reach) {
+  const ScanSlit* best = nullptr;
+  double least = reach;
+  for (const ScanSlit& slit : slits) {
+    const double distance = (slit.at - at).length();
+    if (distance < least) {
+      least = distance;
+      best = &slit;
+    }
+  }
+  return best;
+}
+
+// Whether the place of the scan lies on one of the loose fragments that were left out of the cut.
+bool onIgnoredFragment(const ScanApproach& place, const std::vector<Box3f>& ignored) {
+  return std::ranges::any_of(ignored, [&](Box3f box) {
+    box.widen(0.01f);
+    return box.contains(Point3f(place.onScan));
+  });
+}
+
+// The nearest places, each by its distance, its element, its depth and why it came so near.
+QString describedPlaces(const std::vector<ScanApproach>& near, const CFlatMesh& scan,
+                        const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                        const std::vector<Box3f>& ignored = {}) {
+  const auto places = gatherPlaces(near, &ScanApproach::distance);
+  std::vector<QString> names;
+  for (const ScanApproach* place : places) {
+    if (names.size() == kNamedPlaces) break;
+    const ScanSlit* slit = slitNear(place->onScan, slits, 2 * kScanClearance);
+    const QString why = onIgnoredFragment(*place, ignored)
+                            ? tr("at a loose fragment of the model scan, which it was not cut from")
+                        : slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
+                               : tr("where the scan folds or has a sharp edge");
+    names.push_back(tr("%1 mm %2, %3")
+                        .arg(place->distance, 0, 'f', 3)
+                        .arg(placeName(place->at, scan, naming), why));
+  }
+  return listedPlaces(names, places.size());
+}
+
+}  // namespace
+
+// Where the scan folds or has edges sharper than its offset can follow, the template may come
+// too near it; the user is told where, how near, and why. The mucosal plates keep a clearance of
+// their own, which their computation checks, and are held to that.
+void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
+                      const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                      const QString& what, std::vector<QString>& warnings) {
+  std::vector<ScanApproach> near =
+      placesNearerThan(guide, scan, kScanClearance - 0.002, kSpacing, kRimZone);
+  std::erase_if(near, [&](const ScanApproach& place) {
+    return place.distance >= clearanceAt(place.at, naming) - 0.002;
+  });
+  if (near.empty()) return;
+  warnings.push_back(tr("%1 comes nearer to the model scan than its clearance of %2 mm: %3. Check "
+                        "that it seats there.")
+                         .arg(what)
+                         .arg(kScanClearance)
+                         .arg(describedPlaces(near, scan, slits, naming)));
+}
+
+TooNear placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
+                      const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                      const std::vector<Box3f>& untrimmed, const std::vector<Box3f>& ignored) {
+  std::vector<ScanApproach> near;
+  for (const FacetApproach& facet :
+       facetsNearerThan(guide, scan, kScanClearance - kExactSlack, kRimZone)) {
+    const Point3f at(facet.place.at);
+    const bool ownChoice = std::ranges::any_of(untrimmed, [&](Box3f box) {
+      box.widen(0.5f);
+      return box.contains(at);
+    });
+    if (!ownChoice && facet.place.distance < clearanceAt(facet.place.at, naming) - kExactSlack) {
+      near.push_back(facet.place);
+    }
+  }
+  TooNear tooNear;
+  if (near.empty()) return tooNear;
+  tooNear.places = describedPlaces(near, scan, slits, naming, ignored);
+  for (const ScanApproach& place : near) {
+    (onIgnoredFragment(place, ignored) ? tooNear.atIgnoredFragments : tooNear.elsewhere) = true;
+  }
+  return tooNear;
+}
+
+void warnWhereFillsStandOff(const std::vector<FillOff>& fills, const CFlatMesh& scan,
+                            const PlaceNaming& naming, const QString& what,
+                            std::vector<QString>& warnings) {
+  if (fills.empty()) return;
+  const auto places = gatherPlaces(fills, [](const FillOff* fill) { return -fill->off; });
+  std::vector<QString> names;
+  for (std::size_t k = 0; k < places.size() && k < kNamedPlaces; ++k) {
+    names.push_back(placeName(places[k]->at, scan, naming));
+  }
+  // The mending tells apart how far a filling lies off up to a tenth of a millimetre.
+  const double off = places.front()->off;
+  const QString most = off < 0.0995 ? tr("up to %1 mm").arg(off, 0, 'f', 3) : tr("0.1 mm or more");
+  warnings.push_back(
+      tr("Where it should fit the model scan, %1 may stand %2 off %3: faults of its surface there "
+         "were closed anew and could not be kept to the surface they replaced, so that it may "
+         "seat looser or tighter there. This is a fault of the program, not of the design.")
+          .arg(what, most, listedPlaces(names, places.size())));
+}
+
+// Where two teeth stand nearer than twice the clearance, the template keeps its clearance from
+// both by staying out of the slit between them. That is right, but it is not what the design shows.
+void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
+                              const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
+                              std::vector<QString>& warnings) {
+  if (slits.empty()) return;
+  CFlatMesh walls;
+  for (const ScanSlit& slit : slits) walls.addVertex(Point3f(slit.at));
+  const double reach = 4 * kScanClearance;
+  const std::vector<double> toGuide = vertexDistances(walls, guide, reach);
+  std::vector<ScanSlit> under;
+  for (std::size_t k = 0; k < slits.size(); ++k) {
+    if (toGuide[k] < kScanClearance + slits[k].width + 0.05) under.push_back(slits[k]);
+  }
+  if (under.empty()) return;
+  const auto places = gatherPlaces(under, &ScanSlit::width);
+  std::vector<QString> names;
+  for (const ScanSlit* slit : places) {
+    if (names.size() == kNamedPlaces) break;
+    names.push_back(
+        tr("%1 mm wide %2").arg(slit->width, 0, 'f', 2).arg(placeName(slit->at, scan, naming)));
+  }
+  warnings.push_back(tr("The template bridges %n slit(s) of the model scan narrower than twice its "
+                        "clearance of %1 mm, where it cannot follow the teeth: %2.",
+                        nullptr, static_cast<int>(places.size()))
+                         .arg(kScanClearance)
+                         .arg(listedPlaces(names, places.size())));
+}
+
+// Over a hole of the scan the template rests on the hole's flat closing, which may lie inside the
+// tooth or gum that the scan missed. A facet that rests there and not on the scan tells it: the
+// closing's facets span the hole, and so do the template's facets on them.
+void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
+                       const std::vector<ScanGap>& gaps, const QString& what,
+                       std::vector<QString>& warnings) {
+  if (gaps.empty()) return;
+  const double reach = 2 * kScanClearance;
+  CFlatMesh centres;
+  for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
+    centres.addVertex(guide.getPolygonCentroid(polygon));
+  }
+  const std::vector<double> toScan = vertexDistances(centres, scan, reach);
+  Box3f around = guide.getBoundingBox();
+  around.widen(float(reach));
+  double widest = 0;
+  for (const ScanGap& gap : gaps) {
+    if (gap.width <= widest || !around.intersects(gap.patch->getBoundingBox())) continue;
+    const std::vector<double> toGap = vertexDistances(centres, *gap.patch, reach);
+    for (std::size_t k = 0; k < toGap.size(); ++k) {
+      if (toGap[k] < reach && toScan[k] >= reach) {
+        widest = gap.width;
+        break;
+      }
+    }
+  }
+  if (widest > 0) {
+    warnings.push_back(tr("%1 rests on a hole of %2 mm in the model scan, where the scan has no "
+                          "surface: there it may reach into the tooth or the gum. Check that it "
+                          "seats there.")
+                           .arg(what)
+                           .arg(widest, 0, 'f', 1));
+  }
+}

@@ -1,0 +1,218 @@
+#include "guide/compute/template_parts.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "guide/compute/clearance.h"
+#include "kernel/boolean/mesh_measures.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
+
+namespace {
+
+QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
+  return QCoreApplication::translate("StentConstruction", text, disambiguation, n);
+}
+
+QString capitalised(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
+
+}  // namespace
+
+QString sleeveSupportName(int tooth) { return tr("the sleeve support of tooth %1").arg(tooth); }
+
+QString supportWithinScanWarning(int tooth) {
+  return tr("%1 lies within the model scan and was taken away with it: check that the sleeve sits "
+            "on the model scan.")
+      .arg(capitalised(sleeveSupportName(tooth)));
+}
+
+QString sleeveInScanWarning(int tooth, double depth) {
+  return tr("The sleeve of tooth %1 reaches %2 mm into the model scan, so the template cannot be "
+            "seated with it: raise the sleeve, or check the implant's height and that the scan "
+            "lies on the CT.")
+      .arg(tooth)
+      .arg(depth, 0, 'f', 1);
+}
+
+QString supportOnASliverWarning(int tooth, double seat) {
+  return tr("%1 lies for the most part within the model scan: the template keeps %2 % of the wall "
+            "that its sleeve sits in, too little to hold the sleeve, which is left out: check "
+            "that the sleeve sits on the model scan.")
+      .arg(capitalised(sleeveSupportName(tooth)))
+      .arg(std::floor(100 * seat));
+}
+
+namespace {
+
+// The polygons of `mesh` as a mesh of their own, with the vertices that they use.
+std::unique_ptr<CFlatMesh> meshOf(const CFlatMesh& mesh, const std::vector<int>& polygons) {
+  auto part = std::make_unique<CFlatMesh>();
+  std::vector<int> index(mesh.getNumberOfVertices(), -1);
+  std::vector<int> corners;
+  for (const int polygon : polygons) {
+    corners.clear();
+    for (const int vertex : mesh.getPolygonVertices(polygon)) {
+      if (index[vertex] < 0) index[vertex] = part->addVertex(mesh.getVertex(vertex));
+      corners.push_back(index[vertex]);
+    }
+    part->addPolygon(corners);
+  }
+  return part;
+}
+
+// A facet of the template that lies on a support's surface is part of the support's: the union
+// keeps those facets where they were, split along where the other solids cross them.
+constexpr double kOnSupport = 0.01;
+
+// The area of the part's facets whose middles lie on the surface of `solid`.
+double areaOnSurface(const CFlatMesh& part, const CFlatMesh& solid) {
+  if (!part.getBoundingBox().intersects(solid.getBoundingBox())) return 0;
+  CFlatMesh centres;
+  for (int polygon = 0; polygon < part.getNumberOfPolygons(); ++polygon) {
+    centres.addVertex(part.getPolygonCentroid(polygon));
+  }
+  const std::vector<double> distances = vertexDistances(centres, solid, kOnSupport);
+  double area = 0;
+  for (int polygon = 0; polygon < part.getNumberOfPolygons(); ++polygon) {
+    if (distances[polygon] < kOnSupport) area += part.getPolygonArea(polygon);
+  }
+  return area;
+}
+
+// A piece of a wire's end that the scan cut off lies about the end's picked point and has the
+// scan at its clearance: the wire runs through a tooth or the gum before it ends, most often to a
+// last point picked on the other side of the teeth. Empty for any other part.
+QString cutOffWireEnd(const CFlatMesh& part, double volume, const CFlatMesh& scan,
+                      const PlaceNaming& naming) {
+  // Smaller ones are slivers of the cut, told of together with the other loose parts.
+  constexpr double kLeastEnd = 1.0;
+  // How far a wire's solid reaches from its picked point: foot, tube and a margin.
+  constexpr float kEndReach = 6;
+  if (volume < kLeastEnd) return {};
+  Box3f around = part.getBoundingBox();
+  around.widen(kEndReach);
+  for (const GuidePiece& piece : naming.pieces) {
+    const auto end = std::ranges::find_if(
+        piece.ends, [&](const Point3d& at) { return around.contains(Point3f(at)); });
+    if (end == piece.ends.end()) continue;
+    const double reach = piece.clearance + 0.05;
+    const std::vector<double> distances = vertexDistances(part, scan, reach);
+    if (std::ranges::none_of(distances, [&](double d) { return d < reach; })) continue;
+    return tr("The end of %1, %2 mm below the tips of the teeth, is cut off from the template "
+              "where the wire runs through the model scan, and was left out (%3 mm³): move the "
+              "wire's last points so that the wire keeps to one side of the teeth and clear of "
+              "the scan between them.")
+        .arg(piece.name)
+        .arg(depthBelowTips(*end, scan, naming.up), 0, 'f', 1)
+        .arg(volume, 0, 'f', 1);
+  }
+  return {};
+}
+
+// Parts joined through shared sides: a piece that touches the template at a vertex only is loose
+// in print, and the vertex where it touched would pinch the surface.
+std::vector<std::unique_ptr<CFlatMesh>> partsOf(const CFlatMesh& mesh) {
+  std::vector<std::unique_ptr<CFlatMesh>> parts;
+  const auto polygonsOfParts = Mesh::partsBySharedSides(mesh);
+  if (polygonsOfParts.size() < 2) return parts;
+  for (const auto& polygons : polygonsOfParts) parts.push_back(meshOf(mesh, polygons));
+  return parts;
+}
+
+}  // namespace
+
+// A part that does not hang together with the template would fall off when it is printed. The
+// template is the part of the most volume: a loose plate may have more polygons than all of it.
+std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
+                              const std::vector<SupportSolid>& supports, const CFlatMesh& scan,
+                              const PlaceNaming& naming, std::vector<QString>& warnings,
+                              const std::function<bool(int implant)>& isReached) {
+  std::set<int> sleevesLeftOut;
+  auto parts = partsOf(*guide);
+  if (parts.size() < 2) return sleevesLeftOut;
+  std::vector<double> volumes;
+  for (const auto& part : parts) volumes.push_back(std::abs(meshVolume(*part)));
+  const auto largest = parts.begin() + (std::ranges::max_element(volumes) - volumes.begin());
+  // A support goes with the part kept unless those left out carry more of its surface together;
+  // then it is told of with the loose part that carries the most of it, each support that a part
+  // holds. Where the parts carry less than half of it, the scan took the rest away.
+  std::vector<QStringList> holds(parts.size());
+  const std::size_t kept = largest - parts.begin();
+  for (const SupportSolid& support : supports) {
+    if (!support.solid || support.solid->getNumberOfPolygons() == 0) continue;
+    std::vector<double> carried;
+    for (const auto& part : parts) carried.push_back(areaOnSurface(*part, *support.solid));
+    const double all = std::accumulate(carried.begin(), carried.end(), 0.0);
+    if (all - carried[kept] <= carried[kept]) continue;
+    std::size_t holder = kept == 0 ? 1 : 0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      if (k != kept && carried[k] > carried[holder]) holder = k;
+    }
+    // A support that the scan took for the most part is told of as within it; of one that the
+    // scan left, nothing reaching it is what to change.
+    const QString name = sleeveSupportName(support.toothNumber);
+    if (2 * all < support.solid->getTotalArea()) {
+      holds[holder].push_back(supportWithinScanWarning(support.toothNumber));
+    } else if (isReached && !isReached(support.implant)) {
+      holds[holder].push_back(tr("Nothing of the design reaches %1, which was left out: join it to "
+                                 "the wires with an arch or a clamp, or take a wire to it.")
+                                  .arg(name));
+    } else {
+      holds[holder].push_back(
+          tr("%1 is not joined to the template and was left out.").arg(capitalised(name)));
+    }
+    sleevesLeftOut.insert(support.implant);
+  }
+  int loose = 0;
+  double looseVolume = 0;
+  double largestLoose = 0;
+  Point3d largestAt;
+  for (auto part = parts.begin(); part != parts.end(); ++part) {
+    if (part == largest) continue;
+    if (const QStringList& held = holds[part - parts.begin()]; !held.isEmpty()) {
+      warnings.insert(warnings.end(), held.begin(), held.end());
+      continue;
+    }
+    const Box3f own = (*part)->getBoundingBox();
+    QString held;
+    // An element that joins nothing is left whole, or for the most part, by the scan and bores.
+    const double volume = volumes[part - parts.begin()];
+    for (const GuidePiece& piece : naming.pieces) {
+      Box3f around = piece.box;
+      around.widen(0.5f);
+      if (held.isEmpty() && around.contains(own.min) && around.contains(own.max) &&
+          volume > 0.25 * piece.volume) {
+        held =
+            tr("%1 is not joined to the template and was left out.").arg(capitalised(piece.name));
+      }
+    }
+    if (held.isEmpty()) held = cutOffWireEnd(**part, volume, scan, naming);
+    if (!held.isEmpty()) {
+      warnings.push_back(held);
+      continue;
+    }
+    ++loose;
+    looseVolume += volume;
+    if (volume >= largestLoose) {
+      largestLoose = volume;
+      largestAt = Point3d(own.centre());
+    }
+  }
+  // How much and where tells the user whether a sliver went or something that should hold.
+  if (loose > 0) {
+    warnings.push_back(tr("%n loose part(s) of %1 mm³ in all are not joined to the template and "
+                          "were left out, the largest %2.",
+                          nullptr, loose)
+                           .arg(looseVolume, 0, 'f', looseVolume < 1 ? 3 : 1)
+                           .arg(placeName(largestAt, scan, naming)));
+  }
+  guide = std::move(*largest);
+  return sleevesLeftOut;
+}

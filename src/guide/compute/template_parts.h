@@ -1,0 +1,43 @@
+#pragma once
+
+// The parts of a template: which one is kept, and how the user is told of its sleeve supports and
+// of what was left out.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "guide/compute/place_naming.h"
+
+class CFlatMesh;
+
+/// How the user is told of the support of the implant at the tooth (FDI number).
+QString sleeveSupportName(int tooth);
+/// The warning for a support that the scan took away from the template, whole or for the most part.
+QString supportWithinScanWarning(int tooth);
+/// The warning for a support of which the template keeps only a sliver: `seat` is the share of
+/// the wall that its sleeve sits in.
+QString supportOnASliverWarning(int tooth, double seat);
+/// The warning for a sleeve that reaches `depth` millimetres into the model scan.
+QString sleeveInScanWarning(int tooth, double depth);
+
+/// A sleeve support as it went into the template: its implant, by its place in the design, the
+/// implant's tooth and the support's solid.
+struct SupportSolid {
+  int implant = 0;
+  int toothNumber = 0;
+  const CFlatMesh* solid = nullptr;
+};
+/// Keeps the template's part of the most volume and warns of each other part left out, named by
+/// the implant's support or the element that it holds; the rest, loose bits, by their volume and
+/// the place of the largest. A support goes with the parts that carry its surface: it is left out
+/// when the parts left out carry more of it than the part kept. `isReached`, where given, tells
+/// whether an element of the design reaches the support of an implant: one left out that nothing
+/// reaches is told so. Returns the implants of the supports left out.
+std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
+                              const std::vector<SupportSolid>& supports, const CFlatMesh& scan,
+                              const PlaceNaming& naming, std::vector<QString>& warnings,
+                              const std::function<bool(int implant)>& isReached = {});
