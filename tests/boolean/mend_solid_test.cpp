@@ -6,8 +6,8 @@
 
 #include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "kernel/mesh/geometry/triangle.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/surface_distance.h"
 
 namespace {
 
@@ -227,23 +227,6 @@ CFlatMesh washerWithAFlatFacetAtTheRim() {
   return {};
 }
 
-// The farthest of the mesh's vertices from the surface of the other.
-double farthestOff(const CFlatMesh& mesh, const CFlatMesh& surface) {
-  double farthest = 0;
-  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
-    const Point3d at(mesh.getVertex(vertex));
-    double nearest = 1e9;
-    for (int polygon = 0; polygon < surface.getNumberOfPolygons(); ++polygon) {
-      surface.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-        const Point3d on = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
-        nearest = std::min(nearest, (at - on).length());
-      });
-    }
-    farthest = std::max(farthest, nearest);
-  }
-  return farthest;
-}
-
 // Drawing the vertices about the flat facet in would round the rim off, its vertices drawn towards
 // the middle of the wall and the face: the mending keeps to the surface, whatever it does there.
 TEST(TemplateSolid, DrawingVerticesInRoundsNoEdgeOff) {
@@ -256,5 +239,5 @@ TEST(TemplateSolid, DrawingVerticesInRoundsNoEdgeOff) {
   mendSolidFaults(washer, 4, [&](const CFlatMesh& mesh, std::span<const int>) {
     return keepsPolygons(mesh, polygons);
   });
-  EXPECT_LT(farthestOff(washer, original), 0.01);
+  EXPECT_LT(test::farthestVertexFrom(washer, original), 0.01);
 }

@@ -9,26 +9,10 @@
 #include "kernel/boolean/repair/surface_fill.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
-#include "kernel/mesh/geometry/triangle.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/surface_distance.h"
 
 namespace {
-
-// The farthest of the points from the mesh's surface, by brute force.
-double farthestFrom(const std::vector<Point3d>& points, const CFlatMesh& surface) {
-  double farthest = 0;
-  for (const Point3d& at : points) {
-    double nearest = 1e9;
-    for (int polygon = 0; polygon < surface.getNumberOfPolygons(); ++polygon) {
-      surface.forEachTriangle(polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-        const Point3d on = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
-        nearest = std::min(nearest, (at - on).length());
-      });
-    }
-    farthest = std::max(farthest, nearest);
-  }
-  return farthest;
-}
 
 // The corners, the middles of the sides and the centre of each triangle near `place`.
 std::vector<Point3d> pointsNear(const CFlatMesh& mesh, const Point3d& place) {
@@ -105,7 +89,7 @@ TEST(RefillsOnTheSurface, APatchClosedAnewLiesOnTheSurfaceItReplacesOrIsToldOf) 
       if (!faults.isClosedSolid()) {
         EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
       } else if (c.mendable) {
-        EXPECT_LT(farthestFrom(pointsNear(mesh, Point3d(c.fold)), folded), 0.005);
+        EXPECT_LT(test::farthestFromSurface(pointsNear(mesh, Point3d(c.fold)), folded), 0.005);
       } else {
         for (const FillOff& fill : off) {
           EXPECT_LT((fill.at - Point3d(c.fold)).length(), 1.5);
