@@ -100,6 +100,58 @@ TEST(RefillsOnTheSurface, APatchClosedAnewLiesOnTheSurfaceItReplacesOrIsToldOf) 
   }
 }
 
+// Relaxing a fold draws its vertices to the middle of their neighbours, as far off the surface as
+// the fold is wide: on a sphere of 5 mm whose sides are 0.5 mm, a vertex dragged across its
+// neighbour is drawn back under the curve. Held to 5 µm, the relax is no mend, or is kept and told
+// of, as a filling is.
+TEST(RefillsOnTheSurface, ARelaxThatDrawsTheSurfaceOffIsHeldAsAFillingIs) {
+  CFlatMesh folded = test::sphereMesh({0, 0, 0}, 5, 64);
+  folded.mergeIdenticalVertices();
+  folded.buildDerivedData();
+  int vertex = 0;
+  for (int v = 0; v < folded.getNumberOfVertices(); ++v) {
+    if ((folded.getVertex(v) - Point3f(5, 0, 0)).length() <
+        (folded.getVertex(vertex) - Point3f(5, 0, 0)).length())
+      vertex = v;
+  }
+  const auto corners = folded.getPolygonVertices(folded.getVertexNeighbours(vertex)[0]);
+  const int neighbour = corners[0] == vertex ? corners[1] : corners[0];
+  const Point3f across = folded.getVertex(neighbour);
+  folded.setVertex(vertex, across + 0.6f * (across - folded.getVertex(vertex)));
+  ASSERT_GT(Mesh::findSolidFaults(folded).intersectingPairs, 0);
+  // Only vertices drawn in are let through, not patches closed anew.
+  const int polygons = folded.getNumberOfPolygons();
+  const MendCheck drawnIn = [&](const CFlatMesh& changed, std::span<const int>) {
+    return changed.getNumberOfPolygons() == polygons;
+  };
+  struct Held {
+    double bound;
+    bool told;
+    bool mended;
+  };
+  for (const Held& c : {Held{0.005, false, false}, Held{0.005, true, true}, Held{1, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.bound << (c.told ? " told of" : ""));
+    const FillBound within = [&c](std::span<const Point3d> points) {
+      return std::vector<double>(points.size(), c.bound);
+    };
+    CFlatMesh mesh = folded;
+    std::vector<FillOff> off;
+    const Mesh::SolidFaults faults =
+        mendSolidFaults(mesh, 4, drawnIn, nullptr, within, c.told ? &off : nullptr);
+    EXPECT_EQ(faults.isClosedSolid(), c.mended);
+    const double drawn = test::farthestFromSurface(pointsNear(mesh, Point3d(5, 0, 0)), folded);
+    if (!c.mended) {
+      EXPECT_LT(drawn, 1e-9);
+    }
+    if (c.told) {
+      ASSERT_EQ(off.size(), 1u);
+      EXPECT_LT((off[0].at - Point3d(5, 0, 0)).length(), 1.5);
+      EXPECT_GT(off[0].off, 0.005);
+      EXPECT_GT(drawn, 0.005);
+    }
+  }
+}
+
 // Where the template fits the scan, the bound holds where the replaced surface lies near the scan,
 // and it is asked at the surface's point nearest to each point of the filling, however far: a tent
 // 0.3 mm over a flat patch 75 µm above a scan is told of as a tenth of a millimetre off or more,

@@ -341,9 +341,15 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
       for (const auto& [vertex, at] : was) mesh.setVertex(vertex, at);
       continue;
     }
+    // A relax may draw the surface as far off as its narrowest fold is wide: it is held to the
+    // bound that a filling keeps, and told of as one is.
+    const auto beyond =
+        offBy ? surface.farthestBeyond(mesh, patch, kJudgedOff, offBy) : std::nullopt;
     Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(mesh, faults, patch);
-    if (better(after) && bulk.keptIn(mesh) && (!keeps || keeps(mesh, patch))) {
+    if ((!beyond || offFills) && better(after) && bulk.keptIn(mesh) &&
+        (!keeps || keeps(mesh, patch))) {
       if (mended) mended->push_back(boxOf(mesh, patch));
+      if (beyond) offFills->push_back({beyond->first, beyond->second});
       mesh.buildDerivedData();
       faults = std::move(after);
       changes = true;

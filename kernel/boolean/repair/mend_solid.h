@@ -19,7 +19,8 @@ class CFlatMesh;
 /// is not kept, nor is a relax that draws the surface off where it lay, as across an edge. A patch
 /// closed anew is drawn onto the surface that it replaces; with `offBy`, one that still lies
 /// farther from it than `offBy` gives for the points of that surface nearest to points over it is
-/// no mend either, unless `offFills` is given: that receives where such a one was kept. Returns
+/// no mend either, nor is a relax that draws it that far, unless `offFills` is given: that receives
+/// where such a one was kept. Returns
 /// the faults of the mesh as it is then. An attempt is kept only if `keeps` accepts the mesh with
 /// the polygons that it changed; with `mended`, that receives the boxes of the patches that were
 /// kept.
