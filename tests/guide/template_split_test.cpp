@@ -80,8 +80,8 @@ TEST(TemplateAdvice, ASurfaceThatEndsWithinTheTemplateSaysWhereAndWhatToChange) 
   const PlaceNaming naming{{{Box3f(Point3f(-20, -3, 0), Point3f(20, 3, 4)), 1, "the oral wire"},
                             {Box3f(Point3f(4, -3, 0), Point3f(20, 3, 4)), 1, "the buccal wire"}},
                            {0, 0, 1}};
-  // The surface ends at x = 5, across the template; the implant's buccal side tells whether the
-  // arch runs along the template, and the uncut place lies beyond the implant along it, or across.
+  // The surface ends at x = 5, across the template; the implant's buccal side tells whether that
+  // border is an end, across the arch, or a side along it.
   CFlatMesh surface = gridMesh(30);
   for (int vertex = 0; vertex < surface.getNumberOfVertices(); ++vertex) {
     surface.setVertex(vertex, surface.getVertex(vertex) - Point3f(25, 15, -2));
@@ -105,12 +105,14 @@ TEST(TemplateAdvice, ASurfaceThatEndsWithinTheTemplateSaysWhereAndWhatToChange) 
         Case{"ends beside the arch", {1, 0, 0}, "larger extension", "list of offsets"}}) {
     SCOPED_TRACE(c.name);
     const std::vector<ConnectorImplant> implants{{{0, 0, -5}, {0, 0, 1}, c.buccal}};
-    const QString advice = reductionSurfaceShortAdvice(*split.beyondEdge, implants, scan, naming);
+    const QString advice = reductionSurfaceShortAdvice(*split.beyondEdge, split.uncut, surface,
+                                                       implants, scan, naming);
     EXPECT_TRUE(advice.contains("at the buccal wire")) << advice.toStdString();
     EXPECT_TRUE(advice.contains(c.told)) << advice.toStdString();
     EXPECT_FALSE(advice.contains(c.notTold)) << advice.toStdString();
   }
-  const QString advice = reductionSurfaceShortAdvice(*split.beyondEdge, {}, scan, naming);
+  const QString advice =
+      reductionSurfaceShortAdvice(*split.beyondEdge, split.uncut, surface, {}, scan, naming);
   // Without the implants either may help.
   EXPECT_TRUE(advice.contains("larger extension")) << advice.toStdString();
   EXPECT_TRUE(advice.contains("list of offsets")) << advice.toStdString();

@@ -8,8 +8,10 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
 
 #include "guide/compute/clearance.h"
+#include "kernel/base/log.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
@@ -28,51 +30,75 @@ QString programFaultAdvice() {
 
 namespace {
 
-// Whether the place that the reduction surface leaves uncut lies beyond its end along the arch:
-// beyond the implants that it passes over, whose segments it is skinned through, 1 mm mesially
-// and distally of each axis, along the line from the one to the other farthest apart, or along
-// the arch at the implant where it passes over one. Within that stretch it lies beside the
-// surface. Empty where that cannot be told.
-std::optional<bool> liesBeyondAnEnd(const Point3d& at,
-                                    const std::vector<ConnectorImplant>& implants) {
-  constexpr double kSegmentOffset = 1.0;
-  if (implants.empty()) return std::nullopt;
-  Point3d from = implants.front().origin, to = from;
-  double widest = 0;
-  for (const ConnectorImplant& one : implants) {
-    for (const ConnectorImplant& other : implants) {
-      if ((other.origin - one.origin).length() > widest) {
-        widest = (other.origin - one.origin).length();
-        from = one.origin;
-        to = other.origin;
-      }
+// Where a surface that ends within the template leaves it uncut, the uncut corners nearest to its
+// border lie beside the border that ends there: an end, a copy of the bucco-lingual segments that
+// the surface is skinned through, runs across the arch at the implant nearest to it; a buccal or
+// lingual border runs along it. Of those corners, how many lie by an end and how many by a side:
+// about a corner of the surface both are near. Empty where that cannot be told.
+struct BordersReached {
+  int end = 0;
+  int side = 0;
+};
+
+std::optional<BordersReached> bordersAt(std::span<const Point3d> uncut, const CFlatMesh& surface,
+                                        const std::vector<ConnectorImplant>& implants) {
+  // The uncut corners within this much of the nearest of them to the border stand for it.
+  constexpr double kAtTheBorder = 2.0;
+  if (implants.empty() || uncut.empty() || surface.boundaryEdges().empty()) return std::nullopt;
+  struct Near {
+    double distance;
+    Vec3d along;
+    const ConnectorImplant* implant;
+  };
+  std::vector<Near> near;
+  for (const Point3d& at : uncut) {
+    Near best{std::numeric_limits<double>::infinity(), {}, nullptr};
+    for (const int side : surface.boundaryEdges()) {
+      const Mesh::CPolygonEdge& edge = surface.polygonEdges()[side];
+      const Point3d from(surface.getVertex(edge.from)), to(surface.getVertex(edge.to));
+      const Vec3d run = to - from;
+      const double length2 = dot(run, run);
+      const double t = length2 > 0 ? std::clamp(dot(at - from, run) / length2, 0.0, 1.0) : 0;
+      const double distance = (at - (from + t * run)).length();
+      if (distance < best.distance) best = {distance, run, nullptr};
     }
+    best.implant = &*std::ranges::min_element(
+        implants, {}, [&](const ConnectorImplant& each) { return (each.origin - at).length(); });
+    near.push_back(best);
   }
-  if (widest <= 2 * kSegmentOffset) {
-    const ConnectorImplant& implant = implants.front();
-    const Vec3d mesial = cross(implant.axis, implant.buccal);
-    if (mesial.length() <= 0) return std::nullopt;
-    return std::abs(dot(at - implant.origin, mesial.normalized())) > kSegmentOffset;
+  const double nearest = std::ranges::min(near, {}, &Near::distance).distance;
+  BordersReached reached;
+  for (const Near& each : near) {
+    if (each.distance > nearest + kAtTheBorder) continue;
+    const Vec3d& axis = each.implant->axis;
+    const auto across = [&](const Vec3d& v) { return v - dot(v, axis) * axis; };
+    const Vec3d border = across(each.along), buccal = across(each.implant->buccal);
+    if (border.length() <= 0 || buccal.length() <= 0) continue;
+    ++(std::abs(dot(border.normalized(), buccal.normalized())) > std::sqrt(0.5) ? reached.end
+                                                                                : reached.side);
   }
-  const Vec3d along = (to - from).normalized();
-  const double t = dot(at - from, along);
-  return t < -kSegmentOffset || t > widest + kSegmentOffset;
+  if (reached.end + reached.side == 0) return std::nullopt;
+  logfile::diagnostics() << "left uncut by the reduction surface's ends " << reached.end
+                         << ", by its sides " << reached.side << '\n';
+  return reached;
 }
 
 }  // namespace
 
-QString reductionSurfaceShortAdvice(const Point3d& at,
+QString reductionSurfaceShortAdvice(const Point3d& at, std::span<const Point3d> uncut,
+                                    const CFlatMesh& surface,
                                     const std::vector<ConnectorImplant>& implants,
                                     const CFlatMesh& scan, const PlaceNaming& naming) {
-  const std::optional<bool> end = liesBeyondAnEnd(at, implants);
-  if (end && *end) {
+  const std::optional<BordersReached> border = bordersAt(uncut, surface, implants);
+  // Most of the template that it leaves uncut tells which border to move.
+  if (border && border->end > border->side) {
     return tr("The reduction surface ends within the template and leaves it uncut %1, beyond its "
               "end along the arch: insert the reduction surface anew with a list of offsets that "
               "prolongs it further along the arch, so that it reaches across the whole template, "
               "or delete it to compute the template without a reduction guide.")
         .arg(placeName(at, scan, naming));
   }
-  if (end) {
+  if (border && border->side > border->end) {
     return tr("The reduction surface ends within the template and leaves it uncut %1, beside the "
               "arch: insert the reduction surface anew with a larger extension, so that it "
               "reaches across the whole template, or delete it to compute the template without "

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <span>
 #include <vector>
 
 #include "guide/compute/place_naming.h"
@@ -39,10 +40,12 @@ QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
 /// Warns when the part is not closed, with the length of its open edges.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings);
 
-/// The advice for a reduction surface that ends within the template and leaves it uncut `at`: a
-/// list of offsets that prolongs it where `at` lies beyond its end along the arch, a larger
-/// extension where it lies beside it, judged by the implants that it passes over (`implants`);
-/// either without them.
-QString reductionSurfaceShortAdvice(const Point3d& at,
+/// The advice for a reduction surface that ends within the template and leaves it uncut about
+/// `at`, the middle of the corners `uncut`: a list of offsets that prolongs it where those nearest
+/// to its border lie beyond an end along the arch, a larger extension where they lie beside its
+/// buccal or lingual border, judged by the implants that it passes over (`implants`); both where
+/// either may help or that cannot be told.
+QString reductionSurfaceShortAdvice(const Point3d& at, std::span<const Point3d> uncut,
+                                    const CFlatMesh& surface,
                                     const std::vector<ConnectorImplant>& implants,
                                     const CFlatMesh& scan, const PlaceNaming& naming);

@@ -175,8 +175,9 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   if (!parts.ok()) {
     QString why = QString::fromStdString(parts.failure);
     if (parts.beyondEdge) {
-      why += ' ' + reductionSurfaceShortAdvice(*parts.beyondEdge, m_snapshot.connectorImplants,
-                                               *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()});
+      why += ' ' + reductionSurfaceShortAdvice(*parts.beyondEdge, parts.uncut, surface,
+                                               m_snapshot.connectorImplants, *m_snapshot.scan,
+                                               PlaceNaming{m_pieces, labelUp()});
     }
     fail(tr("The template could not be split: %1").arg(why));
   }

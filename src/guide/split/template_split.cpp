@@ -29,24 +29,30 @@ Vec3f meanNormal(const CFlatMesh& surface) {
 
 // The middle of the template's corners that lie neither above nor below the surface; nothing
 // where every corner does. Some thousand corners are enough to say where.
-std::optional<Point3d> uncutPlace(const CFlatMesh& templateMesh, const CFlatMesh& surface) {
+std::vector<Point3d> uncutCorners(const CFlatMesh& templateMesh, const CFlatMesh& surface) {
   constexpr int kSamples = 4000;
   constexpr double kRadius = 1.5;  // in cells of the facet hash
   const Vec3f normal = meanNormal(surface);
-  if (!(normal.length() > 0)) return std::nullopt;
+  if (!(normal.length() > 0)) return {};
   surface.buildSpatialHash(350, -1);
   const int vertices = templateMesh.getNumberOfVertices();
   const int stride = std::max(1, vertices / kSamples);
-  Vec3d sum;
-  int uncut = 0;
+  std::vector<Point3d> uncut;
   for (int vertex = 0; vertex < vertices; vertex += stride) {
     const Point3f at = templateMesh.getVertex(vertex);
-    if (!surface.lineHitsFromFacetHash(at, normal, kRadius).empty()) continue;
-    sum += Vec3d(at[0], at[1], at[2]);
-    ++uncut;
+    if (surface.lineHitsFromFacetHash(at, normal, kRadius).empty()) uncut.emplace_back(at);
   }
-  if (uncut == 0) return std::nullopt;
-  return Point3d(sum[0] / uncut, sum[1] / uncut, sum[2] / uncut);
+  return uncut;
+}
+
+// Where the split leaves the template uncut: the corners and their middle.
+void noteUncut(TemplateSplit& split, const CFlatMesh& templateMesh, const CFlatMesh& surface) {
+  split.uncut = uncutCorners(templateMesh, surface);
+  if (split.uncut.empty()) return;
+  Vec3d sum;
+  for (const Point3d& at : split.uncut) sum += Vec3d(at);
+  const double count = static_cast<double>(split.uncut.size());
+  split.beyondEdge = Point3d(sum[0] / count, sum[1] / count, sum[2] / count);
 }
 
 }  // namespace
@@ -74,7 +80,7 @@ TemplateSplit splitTemplate(const CFlatMesh& templateMesh, const CFlatMesh& redu
     split.failure = reason.empty()
                         ? "The reduction surface does not cut the template into two closed parts."
                         : "The template cannot be split along the reduction surface: " + reason;
-    split.beyondEdge = uncutPlace(templateMesh, reductionSurface);
+    noteUncut(split, templateMesh, reductionSurface);
     return split;
   }
   // A surface that passes the template by leaves it whole on one side.
@@ -91,7 +97,7 @@ TemplateSplit splitTemplate(const CFlatMesh& templateMesh, const CFlatMesh& redu
         "the whole: " +
         std::to_string(int(std::lround(100 * (1 - (frontVolume + backVolume) / whole)))) +
         " % of it would be lost.";
-    split.beyondEdge = uncutPlace(templateMesh, reductionSurface);
+    noteUncut(split, templateMesh, reductionSurface);
     return split;
   }
   split.templatePart = std::move(front);

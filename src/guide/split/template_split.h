@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kernel/base/vertex.h"
 
@@ -21,6 +22,8 @@ struct TemplateSplit {
   /// Where a surface that ends within the template leaves it uncut: the middle of the template's
   /// corners that no line along the surface's normal brings onto it.
   std::optional<Point3d> beyondEdge;
+  /// Those corners, of a sample of the template's.
+  std::vector<Point3d> uncut;
   bool ok() const { return failure.empty(); }
 };
 
