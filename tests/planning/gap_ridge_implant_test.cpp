@@ -191,11 +191,23 @@ void GapRidgeImplant::expectEveryPositionPlacedOrRefusedForItsTrueReason(const c
       }
       EXPECT_THAT(said, testing::Not(HasSubstr("No bone was found")));
       EXPECT_THAT(said, HasSubstr("\"Modify implants\""));
+      // Beside the jaw, below its crest and outside its bone, the site is the jaw's flank
+      // beside a root: the arch is what to change.
+      if (under == Under::Beside &&
+          phantom::distanceToBone({(*point)[0], (*point)[1], (*point)[2]}) > 0.5) {
+        EXPECT_THAT(said, HasSubstr("the arch runs beside the jaw"));
+      }
       if (under == Under::Tooth || under == Under::Either) {
-        EXPECT_THAT(said, testing::AnyOf(HasSubstr("runs through a tooth's crown"),
-                                         HasSubstr("root of a tooth"),
-                                         ownArch ? HasSubstr("the arch runs within the jaw")
-                                                 : HasSubstr("runs through a tooth's crown")));
+        // An arch below the crowns runs within the jaw or beside it, which is what to change.
+        const auto belowTheCrowns = testing::AnyOf(HasSubstr("the arch runs within the jaw"),
+                                                   HasSubstr("the arch runs beside the jaw"));
+        if (ownArch) {
+          EXPECT_THAT(said, testing::AnyOf(HasSubstr("runs through a tooth's crown"),
+                                           HasSubstr("root of a tooth"), belowTheCrowns));
+        } else {
+          EXPECT_THAT(said, testing::AnyOf(HasSubstr("runs through a tooth's crown"),
+                                           HasSubstr("root of a tooth")));
+        }
       }
     }
   }
@@ -218,6 +230,8 @@ class GapRidgeImplantOnTheCasesOwnArch : public GapRidgeImplant {
 // Below the gaps the arch's point lay in the faint ridge's marrow, darker than any level that
 // leaves out the soft tissue: the bone found below it went on up past the point, and each gap was
 // refused as "runs through a tooth's crown". The arch runs within the jaw, and the refusal says so.
+// Before the front teeth the arch's points lie beside the jaw, at the height of the roots, and were
+// refused for a crown too: the arch runs beside the jaw.
 TEST_F(GapRidgeImplantOnTheCasesOwnArch,
        EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
   for (const int fdi : {46, 35, 36}) {

@@ -589,10 +589,73 @@ void preferTooth(RidgeSearch& refused, bool sawTooth) {
     refused.miss = RidgeMiss::Tooth;
 }
 
+/// Across the arch from a point beside the jaw, how far its wall may lie; and how far above the
+/// point the jaw's bone is looked for there.
+constexpr double kBesideReach = 6;
+constexpr double kBoneAbove = 15;
+/// Of the contrast from the soft tissue to the jaw's walls below, what a wall beside the point
+/// reaches: it is the jaw's cortex, not the gums.
+constexpr double kCortexShare = 0.75;
+
+/// Where the point lies in soft tissue beside the jaw: how far beyond it, towards the opposing
+/// jaw, the bone of the jaw's wall across the arch ends. None where the point lies in bone, where
+/// no wall lies within reach at its height, where the wall or what tops it is a tooth's (a crown
+/// beside an arch through the cusps' slice), where walls lie on both sides (a pulp, or marrow),
+/// or where the bone ends less than `kInsideTheJaw` beyond the point.
+std::optional<double> besideTheJaw(const GreyValues& grey, const RidgeQuery& query, double level) {
+  const Vec3d across = acrossFor(query, query.outward);
+  if (across.length() == 0) return std::nullopt;
+  // A point in bone may lie in a root, or in the jaw: the arch runs through a tooth or within it.
+  if (grey.at(query.point) >= level) return std::nullopt;
+  const auto reading = boneBrightness(grey, query, query.point, query.outward);
+  if (!reading.bone) return std::nullopt;
+  const BoneBrightness& bone = *reading.bone;
+  // The walls as bright as the jaw's cortex below, either side: no gums, nor a crown's enamel.
+  std::array<std::optional<Point3d>, 2> walls;
+  for (const int side : {0, 1}) {
+    const Vec3d toWall = side ? across : -across;
+    const auto wall = boneAlong(grey, level, query.point, toWall, kBesideReach);
+    if (!wall) continue;
+    const double peak = peakAlong(grey, *wall, toWall);
+    if (peak >= bone.outside + kCortexShare * (bone.walls - bone.outside) && !bone.isTooth(peak))
+      walls[side] = wall;
+  }
+  // Between two walls lies a pulp, or marrow: the point is enclosed, not beside the jaw.
+  if (walls[0].has_value() == walls[1].has_value()) return std::nullopt;
+  const int side = walls[1] ? 1 : 0;
+  // Down to the bone from above, within the wall: the first bright thing met is its top.
+  const Point3d within = *walls[side] + kJoined * (side ? across : -across);
+  const auto top =
+      boneAlong(grey, level, within + kBoneAbove * query.outward, -query.outward, kBoneAbove);
+  if (!top || inTheOtherJaw(query, *top) || bone.isTooth(peakAlong(grey, *top, -query.outward)))
+    return std::nullopt;
+  const double by = dot(*top - query.point, query.outward);
+  return by >= kInsideTheJaw ? std::optional(by) : std::nullopt;
+}
+
+RidgeSearch searchAtLevels(const GreyValues& grey, const RidgeQuery& query);
+
 }  // namespace
 
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
   const GreyValues grey(ct);
+  RidgeSearch search = searchAtLevels(grey, query);
+  if (search.site || (search.miss != RidgeMiss::Tooth && search.miss != RidgeMiss::NoBone &&
+                      search.miss != RidgeMiss::BodyOutside))
+    return search;
+  const auto jaw = jawContrastBelow(grey, query.point, query.outward, query.across);
+  const double level = jaw ? jaw->at(kTrustedShare) : query.boneLevel;
+  if (const auto by = besideTheJaw(grey, query, level)) {
+    search.miss = RidgeMiss::BesideTheJaw;
+    search.insideBy = *by;
+    search.placingLevel.reset();
+  }
+  return search;
+}
+
+namespace {
+
+RidgeSearch searchAtLevels(const GreyValues& grey, const RidgeQuery& query) {
   RidgeSearch atCase = searchAtLevel(grey, query, query.boneLevel);
   const auto jaw = jawContrastBelow(grey, query.point, query.outward, query.across);
   if (!jaw) return atCase;
@@ -653,6 +716,8 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
   }
   return refused;
 }
+
+}  // namespace
 
 double trustedBoneLevel(vtkImageData& ct, const Point3d& point, const Vec3d& outward,
                         const Vec3d& across, double caseLevel) {

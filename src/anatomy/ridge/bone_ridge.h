@@ -47,6 +47,10 @@ enum class RidgeMiss {
   /// The point lies within the jaw, in marrow darker than the bone level, the jaw's bone going on
   /// beyond it towards the opposing jaw: the arch runs through the jaw, not over it.
   InsideTheJaw,
+  /// The point lies beside the jaw, in soft tissue: across the arch, at the point's height, lies
+  /// the jaw's bone, no tooth's, and it goes on beyond the point towards the opposing jaw. The
+  /// arch runs beside the jaw, below its crest, not over it.
+  BesideTheJaw,
 };
 
 /// What an implant's body keeps from the root of a neighbouring tooth, in mm: the usual clinical
@@ -64,7 +68,8 @@ struct RidgeSearch {
   /// For `NearRoot`: how near the body would come to the root, in mm; 0 or less where it would
   /// reach into it.
   double toRoot = 0;
-  /// For `InsideTheJaw`: how far beyond the point, towards the opposing jaw, the jaw's bone ends.
+  /// For `InsideTheJaw` and `BesideTheJaw`: how far beyond the point, towards the opposing jaw,
+  /// the jaw's bone ends.
   double insideBy = 0;
   /// How far along the arch the site was moved from below the point to keep its clearance to a
   /// root, in mm; 0 where it stands below the point.
@@ -120,7 +125,11 @@ struct RidgeSearch {
 /// jaw, where its base is brighter than a faint ridge), a ridge fainter than the rest of the CT is
 /// sought at lower levels down to that share; below it, a site found only tells `placingLevel`.
 /// A tooth found at any of those levels is the reason where the query's level found no bone, or
-/// only bone that a body would leave.
+/// only bone that a body would leave. Where the point lies beside the jaw (`BesideTheJaw`), within
+/// 6 mm of its wall at the point's height and 3 mm or more below where its bone ends there, that
+/// is the reason for a tooth, no bone or a body outside it: the site below such a point is the
+/// jaw's flank, and a tooth found there is the root beside it, not a crown that the arch runs
+/// through.
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query);
 
 /// Of the jaw's contrast from its soft tissue to its bone, the least share at which a bone level

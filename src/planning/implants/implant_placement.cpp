@@ -168,6 +168,17 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                                    "the axial slice of their cusps."))
                 .arg(tooth, QString::number(search.insideBy, 'f', 1));
       break;
+    case RidgeMiss::BesideTheJaw:
+      why = text(QT_TRANSLATE_NOOP("Message",
+                                   "At tooth %1 the arch runs beside the jaw, above its crest: "
+                                   "the bone beside it goes on %2 mm below the arch. Draw the "
+                                   "arch through the crowns, in the axial slice of their cusps."),
+                 QT_TRANSLATE_NOOP("Message",
+                                   "At tooth %1 the arch runs beside the jaw, below its crest: "
+                                   "the bone beside it goes on %2 mm above the arch. Draw the "
+                                   "arch through the crowns, in the axial slice of their cusps."))
+                .arg(tooth, QString::number(search.insideBy, 'f', 1));
+      break;
     case RidgeMiss::OtherJaw:
       why = text(QT_TRANSLATE_NOOP("Message",
                                    "At tooth %1 the only bone found for the implant is the lower "
