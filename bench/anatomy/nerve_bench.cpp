@@ -1,5 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <map>
+#include <memory>
+
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_tracking.h"
@@ -31,16 +35,31 @@ void TrackOneCanal(benchmark::State& state) {
 }
 BENCHMARK(TrackOneCanal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The left canal's clicks a tenth of the way in from either foramen, each moved `beside` mm across
+// the canal towards the tongue, into the bone of the jaw's body.
+std::array<Point3d, 2> clicksBeside(double beside) {
+  const std::vector<Point3d> line = test::leftCanalLine();
+  const std::size_t n = line.size();
+  std::array<Point3d, 2> clicks;
+  for (int end = 0; end < 2; ++end) {
+    const std::size_t at = end == 0 ? n / 10 : n - 1 - n / 10;
+    const Vec3d along = Vec3d(line[at + 1] - line[at - 1]).normalized();
+    const Vec3d lingual(-1, 0, 0);
+    clicks[end] = line[at] + beside * (lingual - dot(lingual, along) * along).normalized();
+  }
+  return clicks;
+}
+
 // One canal of the phantom in a CT of full size, 600 x 600 x 450 voxels of 0.2 mm, clicked a
 // tenth of the way in from either foramen; its bone trabecular and 15 mm of the canal without a
 // lining, through marrow as grey as its lumen. The search's work is that of the canal, not of the
 // CT's size. Target: under 5 s.
-void trackInAFullSizeCt(benchmark::State& state, double noise) {
-  const auto ct = test::fullSizeCtThroughGreyMarrow(noise);
+void trackInAFullSizeCt(benchmark::State& state, double noise, double beside = 0) {
+  static std::map<double, std::unique_ptr<oxaVolumeData>> cts;
+  auto& ct = cts[noise];
+  if (!ct) ct = test::fullSizeCtThroughGreyMarrow(noise);
   const oxaVolumeData& volume = *ct;
-  const auto& canal = phantom::truth().leftCanal;
-  const std::size_t n = canal.size();
-  const Point3d start(canal[n / 10].data()), end(canal[n - 1 - n / 10].data());
+  const auto [start, end] = clicksBeside(beside);
   int steps = 0;
   for (auto _ : state) {
     const NerveTrack track = trackNerveCanal(volume.getImageData(), start, end,
@@ -64,6 +83,17 @@ BENCHMARK(TrackOneCanalInAFullSizeCt)->Unit(benchmark::kMillisecond)->UseRealTim
 // the clicks. Target: under 5 s.
 void TrackOneCanalInANoisyFullSizeCt(benchmark::State& state) { trackInAFullSizeCt(state, 70); }
 BENCHMARK(TrackOneCanalInANoisyFullSizeCt)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The same noisy CT clicked 6 mm beside the canal, in the bone on the tongue's side of it, where no
+// canal lies within the reach of a click: the search wanders the marrow. Target: under 5 s,
+// tracked or refused.
+void ClickBesideTheCanalInANoisyFullSizeCt(benchmark::State& state) {
+  trackInAFullSizeCt(state, 70, 6);
+}
+BENCHMARK(ClickBesideTheCanalInANoisyFullSizeCt)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
