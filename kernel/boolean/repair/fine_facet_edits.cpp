@@ -209,6 +209,26 @@ bool FineFacetRemoval::snapOntoLongest(int t, const Shape& shape) {
   return true;
 }
 
+// The corner v, whose triangles are `fan`, moved to `to`, where that leaves none of them fine and
+// the surface sound: false, and nothing changed, otherwise.
+bool FineFacetRemoval::moveLeavingNoFine(int v, const std::vector<int>& fan, const Point3f& to) {
+  Change change;
+  change.moved = v;
+  change.to = to;
+  for (const int s : fan) {
+    change.gone.push_back(s);
+    change.added.push_back(m_triangles[s]);
+    change.replaces.push_back(s);
+  }
+  const bool fine = std::ranges::any_of(change.added, [&](const Triangle& added) {
+    const auto p = cornersOf(added, change);
+    return isFineTriangle(Point3f(p[0]), Point3f(p[1]), Point3f(p[2]), m_shortest, m_sineOfLeast);
+  });
+  if (fine || !isSound(change) || !accepted(change)) return false;
+  apply(change);
+  return true;
+}
+
 // Where the corner v of the cap (a, b, v) can neither flip nor snap onto the long side, as where
 // the corner beyond that side is joined to v, a fold of two slivers that share the long side, v
 // moves off the side square to the cap, until the cap's corners at a and b are no longer fine:
@@ -231,23 +251,7 @@ bool FineFacetRemoval::liftOffLongest(int t, const Shape& shape) {
     if (high <= height) continue;
     const double by = std::sqrt(high * high - height * height);
     for (const double way : {1.0, -1.0}) {
-      Change change;
-      change.moved = v;
-      change.to = Point3f(at + way * by * normal);
-      for (const int s : fan) {
-        change.gone.push_back(s);
-        change.added.push_back(m_triangles[s]);
-        change.replaces.push_back(s);
-      }
-      const bool fine = std::ranges::any_of(change.added, [&](const Triangle& added) {
-        const auto p = cornersOf(added, change);
-        return isFineTriangle(Point3f(p[0]), Point3f(p[1]), Point3f(p[2]), m_shortest,
-                              m_sineOfLeast);
-      });
-      if (!fine && isSound(change) && accepted(change)) {
-        apply(change);
-        return true;
-      }
+      if (moveLeavingNoFine(v, fan, Point3f(at + way * by * normal))) return true;
     }
   }
   return false;
@@ -285,23 +289,9 @@ bool FineFacetRemoval::stretchShortest(int t, const Shape& shape, bool sideways)
     }
     for (const double reach : kStretches) {
       for (const Vec3d& way : ways) {
-        Change change;
-        change.moved = end;
-        change.to = Point3f(Point3d(m_points[from]) + reach * m_shortest * way);
-        for (const int s : fan) {
-          change.gone.push_back(s);
-          change.added.push_back(m_triangles[s]);
-          change.replaces.push_back(s);
-        }
-        const bool fine = std::ranges::any_of(change.added, [&](const Triangle& added) {
-          const auto p = cornersOf(added, change);
-          return isFineTriangle(Point3f(p[0]), Point3f(p[1]), Point3f(p[2]), m_shortest,
-                                m_sineOfLeast);
-        });
-        if (!fine && isSound(change) && accepted(change)) {
-          apply(change);
+        if (moveLeavingNoFine(end, fan,
+                              Point3f(Point3d(m_points[from]) + reach * m_shortest * way)))
           return true;
-        }
       }
     }
   }

@@ -93,6 +93,7 @@ class FineFacetRemoval {
   std::optional<Cap> capOf(int t, const Shape& shape) const;
   bool flipLongest(int t, const Shape& shape);
   bool snapOntoLongest(int t, const Shape& shape);
+  bool moveLeavingNoFine(int v, const std::vector<int>& fan, const Point3f& to);
   bool liftOffLongest(int t, const Shape& shape);
   bool stretchShortest(int t, const Shape& shape, bool sideways = false);
 
