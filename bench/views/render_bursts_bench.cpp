@@ -5,7 +5,11 @@
 
 #include <benchmark/benchmark.h>
 #include <vtkCallbackCommand.h>
+#include <vtkCamera.h>
 #include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkVolume.h>
+#include <vtkVolumeCollection.h>
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -36,6 +40,7 @@
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
+#include "volume/cast_volume_mapper.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 #include "widgets/viewport.h"
 
@@ -569,6 +574,46 @@ void RenderMaximised(benchmark::State& state) {
   breakdown.report(state, "castWait", "cast");
 }
 BENCHMARK(RenderMaximised)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The 3-D view zoomed by `zoom` into the CT, in a window of 1920 x 1080 whose 3-D view has its
+// place in the grid, turned a little with no input and drawn by the queue until it rests, timed
+// until then. `longestCast` is how long one render held the window at the most, `casts` how many
+// renders it took, `width` and `height` are the view's in pixels.
+void CastZoomedIn(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.window.resize(1920, 1080);
+  planning.settle();
+  CTarveluneView& volume = planning.volume();
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  camera.Zoom(double(state.range(0)));
+  vtkRenderWindow& window = *volume.getRenderWindow();
+  CastCounter casts(window);
+  // A cast before, which tells the queue what one costs.
+  planning.doc.ui().request(Refresh::Render3D);
+  planning.settle();
+  double longest = 0;
+  int count = 0;
+  for (auto _ : state) {
+    casts.restart();
+    camera.Azimuth(2);
+    planning.doc.ui().request(Refresh::Render3D);
+    planning.settle();
+    longest = std::max(longest, casts.longest);
+    count += casts.full + casts.drafts;
+  }
+  state.counters["longestCast"] = longest;
+  state.counters["casts"] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
+  state.counters["width"] = window.GetSize()[0];
+  state.counters["height"] = window.GetSize()[1];
+}
+BENCHMARK(CastZoomedIn)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // Random use of the maximised 3-D view: 200 events that reached the window while a render held it
 // up, all waiting at once, and the time until the window is at rest again with its last picture on

@@ -79,8 +79,14 @@ void RefreshQueue::request(Refreshes parts) {
   if (parts.testFlag(Refresh::ClearMiddleToolbars))
     m_pending.setFlag(Refresh::MiddleToolbars, false);
   m_pending |= parts;
+  if (parts.testFlag(Refresh::Render3D)) m_continue3DAsked = false;
   scheduleRenders();
   if (m_pending & ~kRenders) postOnce(this, m_turnPosted, [this] { flushBeforeRenders(); });
+}
+
+void RefreshQueue::continue3D() {
+  request(Refresh::Render3D);
+  m_continue3DAsked = true;
 }
 
 void RefreshQueue::flush() {
@@ -108,9 +114,10 @@ void RefreshQueue::deliver(Refreshes parts) {
       if (threeD) {
         m_drafting = m_draftShown = m_fullCastMs > kSlowCastMs && inputGoesOn();
         m_inputWaited = false;
+        m_continues3D = std::exchange(m_continue3DAsked, false);
       }
       emit due(stale);
-      m_drafting = false;
+      m_drafting = m_continues3D = false;
     }
   }
   // A listener that turned the event loop may have used up the posted delivery or the frame.

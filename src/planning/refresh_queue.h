@@ -104,6 +104,11 @@ class RefreshQueue : public QObject {
   /// The 3-D view shows a draft, which is drawn in full once the input pauses.
   bool showsDraft() const { return m_draftShown; }
   qint64 now() const { return m_clock->now(); }
+  /// Asks for a render of the 3-D view that goes on with the cast under way, as its next piece.
+  void continue3D();
+  /// The 3-D render being delivered goes on with a cast under way: no other request for the 3-D
+  /// view came since `continue3D` asked for it, and the view's picture is of the same state.
+  bool continues3D() const { return m_continues3D; }
 
   /// The turn of the wheel under way moves through something that the user follows, as the slices
   /// of a view: it is drawn at a drag's pace rather than held until it pauses, all but the renders
@@ -183,6 +188,9 @@ class RefreshQueue : public QObject {
   void judgePause();
 
   Refreshes m_pending;
+  /// The 3-D render pending was asked for by `continue3D` alone; and the one delivered.
+  bool m_continue3DAsked = false;
+  bool m_continues3D = false;
   bool m_turnPosted = false;
   bool m_wakePosted = false;
   bool m_pauseJudgePosted = false;

@@ -4,8 +4,9 @@
 
 /// The CT's mapper in the 3-D view, which casts it in full or in draft. Left to itself, the mapper
 /// chooses a draft's sampling from the time that the renders before it took, which came to about a
-/// quarter of a cast in full; here a draft casts a fixed share of a full cast's rays, whatever the
-/// zoom, each ray sampled as in full. Any other render samples as the mapper does by itself.
+/// quarter of a cast in full; here a draft casts at most a fixed share of a full cast's rays,
+/// whatever the zoom, each ray sampled as in full. Any other render samples as the mapper does by
+/// itself.
 class CastVolumeMapper : public vtkSmartVolumeMapper {
  public:
   static CastVolumeMapper* New();
@@ -15,8 +16,9 @@ class CastVolumeMapper : public vtkSmartVolumeMapper {
   /// the rays in full, each sampled as in full.
   static constexpr float kDraftImageSampleDistance = 3.2f;
 
-  /// The casts from now on are drafts, or in full.
-  void setDraft(bool draft);
+  /// The casts from now on are drafts, or in full. A draft casts a ray for each square of
+  /// `imageSampleDistance` pixels a side, at least `kDraftImageSampleDistance`.
+  void setDraft(bool draft, float imageSampleDistance = kDraftImageSampleDistance);
   bool isDraft() const { return m_draft; }
 
   /// What the mappers that cast are asked for: the distance between rays in pixels on the graphics

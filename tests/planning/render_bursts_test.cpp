@@ -92,7 +92,7 @@ TEST_F(RenderBursts, ATurnOfTheWheelIsDrawnAtItsFirstStepAndOnceAfterItPauses) {
     const double scale = camera.GetParallelScale();
     clock.play(inputs);
     ASSERT_NE(camera.GetParallelScale(), scale);
-    EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
     EXPECT_EQ(slow.starts, turn.renders);
     EXPECT_EQ(slow.scales.back(), camera.GetParallelScale()) << "the last picture is up to date";
     EXPECT_FALSE(doc.ui().isPending());
@@ -290,7 +290,7 @@ TEST_F(RenderBursts, ATurnThatOutrunsASlowRenderIsDrawnAsTheRendersEndAndOnceInF
       {1410, [&](ulong) { mouse(volume, QEvent::MouseButtonRelease, from + QPoint(80, 40)); }});
   clock.play(inputs);
   ASSERT_GT((Vec3d(camera.GetViewUp()) - up).length(), 1e-3) << "the view turned";
-  EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
+  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
   // At the first move, then as each render ends, for the moves that came while it lasted; the
   // release comes at the end of the fourth.
   EXPECT_THAT(slow.starts, testing::ElementsAre(1010, 1110, 1210, 1310, 1410));
@@ -664,7 +664,7 @@ TEST_F(WheelStepAtOnce, AStepThatReachesAWindowAtRestIsDrawnAtOnce) {
     }
     clock.play(inputs);
     EXPECT_EQ(slow.starts, turn.renders);
-    EXPECT_EQ(renders, int(requests.threeD)) << "3-D renders past the queue";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "3-D renders past the queue";
     EXPECT_FALSE(doc.ui().isPending());
     forward = !forward;
   }

@@ -2,6 +2,12 @@
 #include "tests/planning/render_bursts.h"
 #include "volume/cast_volume_mapper.h"
 
+#include <vtkRect.h>
+
+#include <cmath>
+
+#include "planning/views/volume_casts.h"
+
 namespace test {
 namespace {
 
@@ -18,18 +24,37 @@ class InteractiveVolume : public RenderBursts {
     return shown ? vtkSmartVolumeMapper::SafeDownCast(shown->GetMapper()) : nullptr;
   }
 
-  /// Each cast of the 3-D view, in full or in draft as the volume's mapper sees the window's
+  /// What a render of the 3-D view costs on the hand clock.
+  struct Cost {
+    /// A cast in full.
+    qint64 fullMs = kFullMs;
+    /// A draft, or, where negative, its share of a cast in full's rays.
+    qint64 draftMs = kDraftMs;
+    /// The part of every render that its rays leave, as a scene's meshes: a piece or a draft
+    /// costs it beside its share of the rest.
+    qint64 fixedMs = 0;
+    /// A band of the view is cast alone; as where the view peels translucent meshes in layers,
+    /// each over the whole view, it may cost as much as the whole.
+    bool bandsCut = true;
+    /// The first band of one row takes this much longer, as a loaded machine held it up.
+    qint64 heldUpMs = 0;
+  };
+
+  /// Each render of the 3-D view, in full or in draft as the volume's mapper sees the window's
   /// rate, takes its time on the hand clock, inside the view's render as a machine's would.
   struct Casts {
-    Casts(HandClock& clock, CTarveluneView& view, qint64 fullMs = kFullMs)
-        : clock(clock), window(*view.getRenderWindow()), mapper(mapperOf(view)), fullMs(fullMs) {
+    Casts(HandClock& clock, CTarveluneView& view, qint64 fullMs = kFullMs,
+          qint64 draftMs = kDraftMs)
+        : Casts(clock, view, Cost{.fullMs = fullMs, .draftMs = draftMs}) {}
+    Casts(HandClock& clock, CTarveluneView& view, const Cost& cost)
+        : clock(clock),
+          window(*view.getRenderWindow()),
+          camera(*view.getRenderer()->GetActiveCamera()),
+          mapper(mapperOf(view)),
+          cost(cost) {
       observer->SetClientData(this);
       observer->SetCallback([](vtkObject*, unsigned long, void* data, void*) {
-        auto& casts = *static_cast<Casts*>(data);
-        const bool draft =
-            casts.window.GetDesiredUpdateRate() >= casts.mapper->GetInteractiveUpdateRate();
-        casts.drawn.push_back({casts.clock.now(), draft});
-        casts.clock.pass(draft ? kDraftMs : casts.fullMs);
+        static_cast<Casts*>(data)->render();
       });
       tag = window.AddObserver(vtkCommand::StartEvent, observer);
     }
@@ -38,17 +63,64 @@ class InteractiveVolume : public RenderBursts {
     struct Cast {
       qint64 at;
       bool draft;
+      /// The rows that it cast, counted from the bottom, and its rays.
+      int bottom, rows;
+      double rays;
+      qint64 took;
+      /// The machine held it up for `Cost::heldUpMs`.
+      bool heldUp = false;
     };
+    /// The casts as the user sees them: the pieces of one cast in full are one.
+    std::vector<Cast> casts() const {
+      std::vector<Cast> merged;
+      int rowsLeft = 0;
+      for (const Cast& cast : drawn) {
+        if (!cast.draft && rowsLeft > 0) {
+          rowsLeft -= cast.rows;
+          merged.back().took += cast.took;
+          continue;
+        }
+        merged.push_back(cast);
+        if (!cast.draft) rowsLeft = height() - cast.rows;
+      }
+      return merged;
+    }
     std::vector<bool> drafts() const {
       std::vector<bool> kinds;
-      for (const Cast& cast : drawn) kinds.push_back(cast.draft);
+      for (const Cast& cast : casts()) kinds.push_back(cast.draft);
       return kinds;
+    }
+    int width() const { return window.GetSize()[0]; }
+    int height() const { return window.GetSize()[1]; }
+
+    void render() {
+      const bool draft = window.GetDesiredUpdateRate() >= mapper->GetInteractiveUpdateRate();
+      vtkRecti band(0, 0, width(), height());
+      if (camera.GetUseScissor()) camera.GetScissorRect(band);
+      const auto* cast = CastVolumeMapper::SafeDownCast(mapper);
+      const double distance = cast ? cast->sampling().imageSampleDistance : 1.0;
+      const double rays =
+          std::ceil(band.GetWidth() / distance) * std::ceil(band.GetHeight() / distance);
+      const double inFull = double(width()) * height();
+      const double share =
+          cost.bandsCut ? rays / inFull
+                        : std::ceil(width() / distance) * std::ceil(height() / distance) / inFull;
+      const qint64 took =
+          draft && cost.draftMs >= 0
+              ? cost.draftMs
+              : cost.fixedMs + qint64(std::ceil(double(cost.fullMs - cost.fixedMs) * share));
+      const bool heldUp =
+          cost.heldUpMs > 0 && band.GetHeight() == 1 && std::ranges::none_of(drawn, &Cast::heldUp);
+      drawn.push_back({clock.now(), draft, band.GetBottom(), band.GetHeight(), rays,
+                       took + (heldUp ? cost.heldUpMs : 0), heldUp});
+      clock.pass(drawn.back().took);
     }
 
     HandClock& clock;
     vtkRenderWindow& window;
+    vtkCamera& camera;
     vtkSmartVolumeMapper* mapper = nullptr;
-    qint64 fullMs;
+    Cost cost;
     vtkNew<vtkCallbackCommand> observer;
     unsigned long tag = 0;
     std::vector<Cast> drawn;
@@ -123,15 +195,17 @@ TEST_F(InteractiveVolume, InputThatGoesOnIsDrawnInDraftAndOnceInFullWhenItPauses
       };
     }
     clock.play(inputs);
-    ASSERT_GE(casts.drawn.size(), 3u);
-    EXPECT_FALSE(casts.drawn.front().draft) << "while no input went on";
+    const std::vector<Casts::Cast> seen = casts.casts();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_FALSE(seen.front().draft) << "while no input went on";
     EXPECT_EQ(std::ranges::count(casts.drafts(), false), 2) << "at the first cast and the last";
-    EXPECT_FALSE(casts.drawn.back().draft);
-    EXPECT_GE(casts.drawn.back().at, use.fullFrom);
+    EXPECT_FALSE(seen.back().draft);
+    EXPECT_GE(seen.back().at, use.fullFrom);
     // Later by the draft that the last input waited for at the most.
-    EXPECT_LE(casts.drawn.back().at, use.fullFrom + kDraftMs);
-    EXPECT_LE(longestWait, kDraftMs) << "the input waited for a draft at the most";
-    EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
+    EXPECT_LE(seen.back().at, use.fullFrom + kDraftMs);
+    EXPECT_LE(longestWait, std::max(kDraftMs, VolumeCasts::kPieceMs) * 11 / 10)
+        << "the input waited for a draft or a piece of a cast in full at the most";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
   }
 }
 
@@ -203,14 +277,14 @@ TEST_F(ReleaseCastsInFull, AfterAShortQuickDrag) {
     ASSERT_GT(releaseTaken, releasedAt) << "the release waited for a draft";
     std::vector<bool> afterRelease;
     qint64 fullAt = -1;
-    for (const Casts::Cast& cast : casts.drawn) {
+    for (const Casts::Cast& cast : casts.casts()) {
       if (cast.at < releaseTaken) continue;
       afterRelease.push_back(cast.draft);
       if (!cast.draft && fullAt < 0) fullAt = cast.at;
     }
     EXPECT_THAT(afterRelease, testing::ElementsAre(false)) << "one cast, in full";
     EXPECT_LE(fullAt, releaseTaken + RefreshQueue::kFrameMs) << "straight after the release";
-    EXPECT_EQ(renders, int(requests.threeD)) << "renders past the queue";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
   }
 }
 
@@ -288,6 +362,138 @@ TEST_F(BoundedCasts, ADraftCastsATenthOfTheRaysHoweverFarTheViewIsZoomed) {
   }
   // A picture taken of the view after the drafts is in full.
   EXPECT_FALSE(CastVolumeMapper::SafeDownCast(mapperOf(volume))->isDraft());
+}
+
+// Zoomed into a large CT, a cast in full took 29 to 88 s under a software renderer, and its draft
+// a quarter of that, with no input taken meanwhile. Each render now costs its share of the rays in
+// full on the hand clock: none may hold the loop for a second, the drafts cast a tenth of the rays
+// at the most, and the pieces of a cast in full cover the view once, between which a step of the
+// wheel is taken as soon as the piece under way ends.
+TEST_F(BoundedCasts, NoCastHoldsTheWindowForASecond) {
+  ASSERT_NE(CastVolumeMapper::SafeDownCast(mapperOf(volume)), nullptr);
+  for (const qint64 fullMs : {2'000, 29'000, 88'000}) {
+    SCOPED_TRACE(fullMs);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume, fullMs, /*draftMs=*/-1);
+    // The first cast, whose time tells what a cast costs; a change with no input after it, which
+    // is cast in full; a step of the wheel during its pieces.
+    const qint64 changedAt = 2000 + fullMs, steppedAt = changedAt + 600;
+    qint64 stepTaken = -1;
+    clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+                {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }},
+                {steppedAt, [&](ulong stamp) {
+                   stepTaken = clock.now();
+                   wheelStep(volume, stamp, true);
+                 }}});
+    ASSERT_GE(casts.drawn.size(), 4u);
+    const double inFull = double(casts.width()) * casts.height();
+    EXPECT_EQ(casts.drawn.front().took, fullMs) << "the first, in full at once";
+    for (std::size_t each = 1; each < casts.drawn.size(); ++each) {
+      SCOPED_TRACE(each);
+      const Casts::Cast& cast = casts.drawn[each];
+      EXPECT_LT(cast.took, 1000) << "held the window";
+      if (cast.draft) {
+        EXPECT_LE(cast.rays, 0.1 * inFull) << "a draft's rays";
+      }
+    }
+    // The change is drawn coarse, then in pieces over it; the step ends them for a draft.
+    EXPECT_TRUE(casts.drawn[1].draft);
+    // Taken as the piece under way when it came ended: no render began while it waited.
+    ASSERT_GE(stepTaken, steppedAt);
+    for (const Casts::Cast& cast : casts.drawn) {
+      EXPECT_FALSE(cast.at > steppedAt && cast.at < stepTaken) << "began at " << cast.at;
+    }
+    // After the step's pause, pieces over its draft, from the top down, each row once.
+    const std::vector<Casts::Cast> seen = casts.casts();
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_THAT(casts.drafts(), testing::ElementsAre(false, true, false, true, false));
+    std::vector<Casts::Cast> pieces;
+    for (auto cast = casts.drawn.rbegin(); cast != casts.drawn.rend() && !cast->draft; ++cast)
+      pieces.push_back(*cast);
+    std::ranges::reverse(pieces);
+    int top = casts.height();
+    for (const Casts::Cast& piece : pieces) {
+      EXPECT_EQ(piece.bottom + piece.rows, top) << "the band below the last";
+      top = piece.bottom;
+    }
+    EXPECT_EQ(top, 0) << "down to the bottom row";
+    EXPECT_LE(pieces.size(), std::size_t(fullMs / VolumeCasts::kPieceMs + 3));
+    EXPECT_FALSE(CastVolumeMapper::SafeDownCast(mapperOf(volume))->isDraft());
+    EXPECT_FALSE(volume.getRenderer()->GetActiveCamera()->GetUseScissor());
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  }
+}
+
+// A render costs more than its rays: the scene's meshes, and where the view peels translucent
+// meshes in layers, a cast of the whole view at every layer, whatever band the camera asks for.
+// Sized by their rays alone, the pieces shrank to a row each that cost as much as a cast in full,
+// one after the other for minutes. Two changes with no input, the second after the first's cast
+// has rested: no piece holds the window for a second where a piece can stay under one, the pieces
+// of a cast cost at most twice the cast in full, and where bands cut nothing the view is cast
+// whole once it knows. A row held up once by a loaded machine does not make the pieces give up.
+TEST_F(BoundedCasts, PiecesPayForWhatEveryRenderRepeats) {
+  struct Case {
+    const char* name;
+    Cost cost;
+    /// A piece can stay under a second.
+    bool bounded;
+    /// The most that the pieces of the first change may cost, in casts in full.
+    int piecesInFull;
+  };
+  for (const Case& use : {Case{"rays alone", {.fullMs = 29'000, .draftMs = -1}, true, 2},
+                          Case{"a part that every render repeats",
+                               {.fullMs = 8'000, .draftMs = -1, .fixedMs = 300},
+                               true,
+                               2},
+                          Case{"a row held up by the machine",
+                               {.fullMs = 8'000, .draftMs = -1, .heldUpMs = 1'500},
+                               true,
+                               2},
+                          Case{"bands that cut nothing",
+                               {.fullMs = 2'000, .draftMs = -1, .bandsCut = false},
+                               false,
+                               3}}) {
+    SCOPED_TRACE(use.name);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume, use.cost);
+    const qint64 full = use.cost.fullMs;
+    const qint64 changes[] = {2000 + full, 5000 + 4 * full};
+    clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+                {changes[0], [&](ulong) { doc.ui().request(Refresh::Render3D); }},
+                {changes[1], [&](ulong) { doc.ui().request(Refresh::Render3D); }}});
+    for (std::size_t change = 0; change < 2; ++change) {
+      SCOPED_TRACE(change);
+      std::vector<Casts::Cast> renders;
+      for (const Casts::Cast& cast : casts.drawn) {
+        if (cast.at >= changes[change] && (change == 1 || cast.at < changes[1]))
+          renders.push_back(cast);
+      }
+      ASSERT_FALSE(renders.empty());
+      if (change == 0) {
+        ASSERT_LE(renders.back().at + renders.back().took, changes[1]) << "rested before the next";
+      }
+      qint64 piecesMs = 0;
+      int top = casts.height();
+      for (const Casts::Cast& cast : renders) {
+        if (use.bounded && !cast.heldUp) {
+          EXPECT_LT(cast.took, 1000) << "held the window";
+        }
+        if (cast.draft) continue;
+        piecesMs += cast.took - (cast.heldUp ? use.cost.heldUpMs : 0);
+        EXPECT_EQ(cast.bottom + cast.rows, top) << "the band below the last";
+        top = cast.bottom;
+      }
+      EXPECT_EQ(top, 0) << "down to the bottom row";
+      EXPECT_LE(piecesMs, (change == 0 ? use.piecesInFull : 2) * full) << "the pieces' time";
+      if (!use.cost.bandsCut) {
+        EXPECT_LE(renders.size(), change == 0 ? 4u : 1u) << "renders of the change";
+      }
+    }
+    EXPECT_FALSE(volume.getRenderer()->GetActiveCamera()->GetUseScissor());
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  }
 }
 
 }  // namespace

@@ -29,13 +29,16 @@ inline void turnWithoutWaiting() { QCoreApplication::sendPostedEvents(); }
 
 /// The renders that the program asks of its refresh queue, counted as the queue delivers them.
 /// Paints that the window system asks for, which a loaded machine adds at any time, are not
-/// among them.
+/// among them, nor the later pieces of a cast of the 3-D view in pieces, which a loaded machine
+/// may cast so.
 class RenderRequests {
  public:
   explicit RenderRequests(RefreshQueue& queue)
       : m_queue(queue),
         m_connection(QObject::connect(&queue, &RefreshQueue::due, [this](Refreshes parts) {
-          threeD += parts.testFlag(Refresh::Render3D);
+          const bool threeDParts = parts.testFlag(Refresh::Render3D);
+          threeD += threeDParts && !m_queue.continues3D();
+          threeDPieces += threeDParts && m_queue.continues3D();
           slices += bool(parts & Refresh::RenderSlices);
           axial += parts.testFlag(Refresh::RenderAxial);
           coronal += parts.testFlag(Refresh::RenderCoronal);
@@ -46,9 +49,11 @@ class RenderRequests {
   RenderRequests& operator=(const RenderRequests&) = delete;
 
   void deliver() const { awaitDelivery(m_queue); }
-  void reset() { threeD = slices = axial = coronal = sagittal = 0; }
+  void reset() { threeD = threeDPieces = slices = axial = coronal = sagittal = 0; }
 
   int threeD = 0;
+  /// The deliveries that went on with a cast of the 3-D view under way.
+  int threeDPieces = 0;
   /// Deliveries that rendered one slice view or more; and those of each view.
   int slices = 0;
   int axial = 0, coronal = 0, sagittal = 0;

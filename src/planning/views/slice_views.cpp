@@ -33,13 +33,13 @@
 #include "planning/views/slice_line_drag.h"
 #include "planning/views/view_commands.h"
 #include "planning/views/view_host.h"
+#include "planning/views/volume_casts.h"
 #include "planning/views/window_level.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "slicing/vtk_bounds.h"
 #include "support/prompts/user_prompts.h"
 #include "views/view.h"
-#include "volume/cast_volume_mapper.h"
 #include "volume/volume_data.h"
 #include "widgets/image/image_viewer.h"
 #include "widgets/objects/mesh_display.h"
@@ -59,16 +59,6 @@ struct SliceViewTools {
 namespace {
 
 using O = CaseOptions;
-
-/// The CT's casts in `view` from now on are drafts, or in full.
-void castInDraft(CTarveluneView& view, bool draft) {
-  vtkVolumeCollection& volumes = *view.getRenderer()->GetVolumes();
-  vtkCollectionSimpleIterator at;
-  volumes.InitTraversal(at);
-  while (vtkVolume* volume = volumes.GetNextVolume(at)) {
-    if (auto* mapper = CastVolumeMapper::SafeDownCast(volume->GetMapper())) mapper->setDraft(draft);
-  }
-}
 
 struct SliceTraits {
   ViewType type;
@@ -108,7 +98,8 @@ SliceViews::SliceViews(CTarveluneDoc& doc)
     : m_doc(doc),
       m_host(std::make_unique<ViewHost>(doc)),
       m_group(std::make_unique<ViewGroup>(*m_host, doc, doc.prompts())),
-      m_windowLevel(std::make_unique<WindowLevel>(doc)) {
+      m_windowLevel(std::make_unique<WindowLevel>(doc)),
+      m_casts(std::make_unique<VolumeCasts>(doc.ui())) {
   connectViews();
   addSwitchEffects();
   addLoadStages();
@@ -145,26 +136,8 @@ void SliceViews::connectViews() {
       if (CTarveluneView* view = getViewByType(type)) view->renderView(true);
     });
   }
-  ui.subscribe(Refresh::Render3D, group, [this, &ui] {
-    CTarveluneView* view = getVolumeView();
-    if (!view) return;
-    // A draft casts a share of the rays and is drawn at the interactor's rate; the rate that the
-    // camera's style keeps comes back after it.
-    vtkRenderWindow& window = *view->getRenderWindow();
-    vtkRenderWindowInteractor* interactor = window.GetInteractor();
-    const double rate = window.GetDesiredUpdateRate();
-    const bool draft = ui.drafting3D() && interactor;
-    if (draft) window.SetDesiredUpdateRate(interactor->GetDesiredUpdateRate());
-    castInDraft(*view, draft);
-    const qint64 began = ui.now();
-    view->renderView(true);
-    if (draft) {
-      // Any other render, as a picture taken of the view, is in full.
-      castInDraft(*view, false);
-      window.SetDesiredUpdateRate(rate);
-    } else {
-      ui.fullCastTook(ui.now() - began);
-    }
+  ui.subscribe(Refresh::Render3D, group, [this] {
+    if (CTarveluneView* view = getVolumeView()) m_casts->deliver(*view);
   });
 
   QObject::connect(group, &ViewGroup::renderRequested,

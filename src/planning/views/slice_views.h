@@ -16,6 +16,7 @@ class CTarveluneView;
 class oxaGetObject;
 class ViewGroup;
 class ViewHost;
+class VolumeCasts;
 class WindowLevel;
 struct SliceViewTools;
 
@@ -188,6 +189,7 @@ class SliceViews {
   std::unique_ptr<ViewHost> m_host;
   std::unique_ptr<ViewGroup> m_group;
   std::unique_ptr<WindowLevel> m_windowLevel;
+  std::unique_ptr<VolumeCasts> m_casts;
   std::unique_ptr<SliceViewTools> m_tools;
   std::vector<std::function<std::unique_ptr<SliceTool>(CTarveluneView&)>> m_toolFactories;
   oxaGetObject* m_activePointSelection = nullptr;

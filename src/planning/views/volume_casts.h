@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QtGlobal>
+
+class CTarveluneView;
+class RefreshQueue;
+
+/// Draws the 3-D view for the refresh queue so that no cast holds the window for long. While input
+/// goes on it casts a draft, coarse enough to take about `kPieceMs` whatever the zoom. A cast in
+/// full that would take longer than `kLongestSingleCastMs` is cast in pieces, bands of the view
+/// from the top down, one per delivery of the queue, so that the event loop takes input between
+/// them; where the view shows a finished picture of other state, a coarse draft of the whole comes
+/// first. A request for the 3-D view that comes meanwhile begins the pieces again from the top, and
+/// a draft for input ends them.
+///
+/// A render costs a part that no band cuts (the scene's meshes, the view's buffers) beside its
+/// rays. The first piece, one row, measures that part (a second row where the first said that
+/// pieces would not pay), and the pieces after it are sized by the rest of their times, so that
+/// the part which every piece repeats adds at most as much again to the cast in full; where it is
+/// too large for a piece to stay under `kLongestPieceMs` the rest is cast in one. While the view
+/// peels translucent meshes and the volume in layers, no band cuts a cast at all: the view is then
+/// cast whole.
+class VolumeCasts {
+ public:
+  /// How long a piece, or a draft, is meant to take where the part of a render that no band cuts
+  /// is small.
+  static constexpr qint64 kPieceMs = 250;
+  /// Longer casts in full are cast in pieces: at half the longest hold that is allowed, so that
+  /// a cast that takes twice as long as its estimate still holds the window for less.
+  static constexpr qint64 kLongestSingleCastMs = 500;
+  /// No piece is sized to hold the window for longer: a fifth less than the longest hold that is
+  /// allowed, a second, for a piece that takes longer than its rows' share.
+  static constexpr qint64 kLongestPieceMs = 800;
+  /// The most pieces of one cast in full, whatever their times say.
+  static constexpr int kMostPieces = 256;
+  /// The most pieces of one row that measure what a band does not cut, each where the one before
+  /// said that pieces do not pay.
+  static constexpr int kMeasuredRows = 2;
+
+  explicit VolumeCasts(RefreshQueue& queue) : m_queue(queue) {}
+
+  /// Draws what the queue delivers now: a draft, a cast in full, or its next piece.
+  void deliver(CTarveluneView& view);
+  /// A cast in full is under way in pieces.
+  bool castingInPieces() const { return m_nextRow >= 0; }
+
+ private:
+  /// What a render of the view costs: `fixedMs` whatever it casts, and a share of `raysMs`, the
+  /// rays of a cast in full, for the share of them that it casts.
+  struct Cost {
+    double fixedMs = 0;
+    double raysMs = 0;
+    double fullMs() const { return fixedMs + raysMs; }
+  };
+
+  void draft(CTarveluneView& view, bool forInput);
+  void full(CTarveluneView& view);
+  void piece(CTarveluneView& view);
+  /// Begins a cast in full in pieces, or returns false where pieces would not bound it.
+  bool beginPieces(CTarveluneView& view);
+  /// How long the rays of a piece may take, by the part of a render that no band cuts; 0 where
+  /// pieces do not pay.
+  double raysPerPieceMs() const;
+  /// Asks the queue for the next piece.
+  void continuePieces();
+
+  RefreshQueue& m_queue;
+  Cost m_cost;
+  /// The view peeled its translucent meshes at its last render seen: what a band does not cut
+  /// changes with it.
+  bool m_peeled = false;
+  /// The view's picture is a draft, or pieces over one: the pieces refine it.
+  bool m_showsDraft = false;
+  /// The top row of the next piece, counted from the bottom as the window's are; negative while
+  /// no pieces are under way.
+  int m_nextRow = -1;
+  int m_rowsPerPiece = 0;
+  /// The next piece is a row that measures what a band does not cut; the pieces of the cast under
+  /// way that did.
+  bool m_measuring = false;
+  int m_rowsMeasured = 0;
+  /// The time of the pieces' rays so far, for a cast in full.
+  double m_piecesRaysMs = 0;
+};
