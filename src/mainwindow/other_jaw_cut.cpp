@@ -1,9 +1,12 @@
 #include "mainwindow/other_jaw_cut.h"
 
 #include <vtkAppendPolyData.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCellArray.h>
 #include <vtkClipPolyData.h>
+#include <vtkCommand.h>
 #include <vtkDoubleArray.h>
+#include <vtkImageData.h>
 #include <vtkMapper.h>
 #include <vtkPlane.h>
 #include <vtkPlaneCollection.h>
@@ -11,6 +14,8 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
+#include <QObject>
+#include <QPointer>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -136,7 +141,8 @@ vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData&
   return face;
 }
 
-vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::OtherJaw& other) {
+vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::OtherJaw& other,
+                                        const std::atomic<bool>* stop) {
   vtkNew<vtkPolyData> marked;
   marked->ShallowCopy(&surface);
   vtkNew<vtkDoubleArray> side;
@@ -153,13 +159,25 @@ vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::O
   vtkNew<vtkClipPolyData> clip;
   clip->SetInputData(marked);
   clip->SetValue(0);
+  vtkNew<vtkCallbackCommand> abort;
+  abort->SetClientData(const_cast<std::atomic<bool>*>(stop));
+  abort->SetCallback([](vtkObject* caller, unsigned long, void* flag, void*) {
+    if (flag && *static_cast<std::atomic<bool>*>(flag))
+      static_cast<vtkAlgorithm*>(caller)->AbortExecuteOn();
+  });
+  clip->AddObserver(vtkCommand::ProgressEvent, abort);
   clip->Update();
+  if (stop && *stop) return nullptr;
   vtkSmartPointer<vtkPolyData> kept = clip->GetOutput();
   kept->GetPointData()->RemoveArray(kSideArray);
   return kept;
 }
 
-OtherJawCut::OtherJawCut(doFitMesh::OtherJaw other) : m_given(std::move(other)), m_other(m_given) {
+OtherJawCut::OtherJawCut(doFitMesh::OtherJaw other, std::function<void()> cut)
+    : m_given(std::move(other)),
+      m_other(m_given),
+      m_onCut(std::move(cut)),
+      m_receiver(std::make_unique<QObject>()) {
   if (m_other.surface) return;
   m_plane = vtkSmartPointer<vtkPlane>::New();
   m_plane->SetOrigin(m_other.origin.data());
@@ -167,15 +185,13 @@ OtherJawCut::OtherJawCut(doFitMesh::OtherJaw other) : m_given(std::move(other)),
   m_plane->SetNormal((-m_other.normal).data());
 }
 
-OtherJawCut::~OtherJawCut() { remove(); }
+OtherJawCut::~OtherJawCut() {
+  stopWorker();
+  remove();
+}
 
 void OtherJawCut::apply(vtkMapper& mapper, vtkImageData& ct, double level) {
   if (m_mapper && m_mapper != &mapper) remove();
-  if (m_given.surface && m_level != level) {
-    remove();
-    m_other.surface = clearOfLevel(*m_given.surface, ct, level);
-    m_level = level;
-  }
   if (m_plane) {
     vtkPlaneCollection* planes = mapper.GetClippingPlanes();
     if (!planes || !planes->IsItemPresent(m_plane)) mapper.AddClippingPlane(m_plane);
@@ -183,20 +199,69 @@ void OtherJawCut::apply(vtkMapper& mapper, vtkImageData& ct, double level) {
     return;
   }
   auto* shown = vtkPolyData::SafeDownCast(mapper.GetInputDataObject(0, 0));
-  if (!shown || (m_mapper == &mapper && shown == m_cut)) return;
-  m_whole = shown;
-  // The cut is closed where it passes through what the bone surface shows: a crown cut where the
-  // rows touch shows its face, not its inside.
-  vtkNew<vtkAppendPolyData> closed;
-  closed->AddInputData(keptSideOf(*shown, m_other));
-  closed->AddInputData(cutFaceOf(*m_other.surface, ct, level));
-  closed->Update();
-  m_cut = closed->GetOutput();
-  mapper.SetInputDataObject(0, m_cut);
+  if (!shown) return;
+  if (m_mapper == &mapper &&
+      ((shown == m_cut && m_level == level) || (shown == m_pending && m_pendingLevel == level)))
+    return;
+  if (shown == m_cut) shown = m_whole;
+  startCut(mapper, shown, &ct, level);
+}
+
+void OtherJawCut::startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown,
+                           vtkSmartPointer<vtkImageData> ct, double level) {
+  stopWorker();
+  if (m_cut && mapper.GetInputDataObject(0, 0) == m_cut) mapper.SetInputDataObject(0, m_whole);
+  m_cut = nullptr;
+  m_whole = nullptr;
   m_mapper = &mapper;
+  m_pending = shown;
+  m_pendingLevel = level;
+  m_stop = std::make_shared<std::atomic<bool>>(false);
+  m_worker = std::thread([stop = m_stop, shown, ct, level, given = m_given,
+                          receiver = QPointer<QObject>(m_receiver.get()), this] {
+    Made made{clearOfLevel(*given.surface, *ct, level), nullptr};
+    doFitMesh::OtherJaw other = given;
+    other.surface = made.surface;
+    // The cut is closed where it passes through what the bone surface shows: a crown cut where
+    // the rows touch shows its face, not its inside.
+    const vtkSmartPointer<vtkPolyData> kept = keptSideOf(*shown, other, stop.get());
+    if (!kept) return;
+    vtkNew<vtkAppendPolyData> closed;
+    closed->AddInputData(kept);
+    closed->AddInputData(cutFaceOf(made.surface, *ct, level));
+    closed->Update();
+    made.cut = closed->GetOutput();
+    if (*stop) return;
+    // The receiver lives as long as this object, which waits for the worker before it goes.
+    QMetaObject::invokeMethod(
+        receiver.data(),
+        [this, stop, shown, level, made = std::move(made)]() mutable {
+          if (!*stop) finishCut(shown, level, std::move(made));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void OtherJawCut::finishCut(vtkPolyData* shown, double level, Made made) {
+  if (!m_mapper || shown != m_pending || m_mapper->GetInputDataObject(0, 0) != shown) return;
+  if (m_worker.joinable()) m_worker.join();
+  m_pending = nullptr;
+  m_other.surface = std::move(made.surface);
+  m_level = level;
+  m_whole = shown;
+  m_cut = made.cut;
+  m_mapper->SetInputDataObject(0, m_cut);
+  if (m_onCut) m_onCut();
+}
+
+void OtherJawCut::stopWorker() {
+  if (m_stop) *m_stop = true;
+  if (m_worker.joinable()) m_worker.join();
+  m_pending = nullptr;
 }
 
 void OtherJawCut::remove() {
+  stopWorker();
   if (m_mapper) {
     if (m_plane) m_mapper->RemoveClippingPlane(m_plane);
     if (m_cut && m_mapper->GetInputDataObject(0, 0) == m_cut)
@@ -205,6 +270,8 @@ void OtherJawCut::remove() {
   m_mapper = nullptr;
   m_whole = nullptr;
   m_cut = nullptr;
+  m_other = m_given;
+  m_level.reset();
 }
 
 std::vector<OtherJawCut::Stretch> OtherJawCut::keptStretches(const Point3d& from,

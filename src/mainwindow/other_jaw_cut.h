@@ -3,12 +3,17 @@
 #include <vtkSmartPointer.h>
 #include <vtkWeakPointer.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "kernel/base/vertex.h"
 #include "registration/iso_level_fit.h"
 
+class QObject;
 class vtkImageData;
 class vtkMapper;
 class vtkPlane;
@@ -18,21 +23,30 @@ class vtkPolyData;
 /// teeth part: along the split's plane by a clipping plane of the surface's mapper, and where the
 /// rows interlock along the split's surface, by a cut copy of the surface that the mapper shows
 /// meanwhile. What the cut leaves is the case's side.
+///
+/// A cut along a surface is made on a worker thread: a bone surface of two million triangles takes
+/// a second or more. Until it is done the mapper shows the surface whole, and nothing counts as
+/// cut.
 class OtherJawCut {
  public:
-  explicit OtherJawCut(doFitMesh::OtherJaw other);
+  /// `cut` is called on the GUI thread whenever a cut made on the worker has reached the mapper.
+  explicit OtherJawCut(doFitMesh::OtherJaw other, std::function<void()> cut = {});
+  /// Stops a cut that is being made and waits for it.
   ~OtherJawCut();
   OtherJawCut(const OtherJawCut&) = delete;
   OtherJawCut& operator=(const OtherJawCut&) = delete;
 
   /// Cuts what `mapper` shows, the bone surface of `ct` at `level`, once: a mapper cut before is
   /// given back whole, and a surface that the mapper was given since is cut anew. A cut along a
-  /// surface is first moved clear of what the CT shows at that level.
+  /// surface is first moved clear of what the CT shows at that level. The surface and the CT are
+  /// kept alive, and must stay unchanged, while the worker reads them.
   void apply(vtkMapper& mapper, vtkImageData& ct, double level);
-  /// Gives the mapper back whole.
+  /// Gives the mapper back whole, and drops a cut that is being made.
   void remove();
   /// While a mapper is cut.
-  bool isApplied() const { return m_mapper; }
+  bool isApplied() const { return m_mapper && !m_pending; }
+  /// While a cut is being made for the mapper.
+  bool isCutting() const { return m_pending; }
 
   /// How far a point lies beyond the cut, into the other jaw; negative on the case's side.
   double beyond(const Point3d& point) const { return m_other.beyond(point); }
@@ -44,6 +58,17 @@ class OtherJawCut {
   std::vector<Stretch> keptStretches(const Point3d& from, const Vec3d& along, double length) const;
 
  private:
+  /// What the worker makes: the cut surface as it was moved clear of the level, and the cut copy
+  /// of the shown surface, closed where the cut passes through it.
+  struct Made {
+    HeightField surface;
+    vtkSmartPointer<vtkPolyData> cut;
+  };
+  void startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown,
+                vtkSmartPointer<vtkImageData> ct, double level);
+  void finishCut(vtkPolyData* shown, double level, Made made);
+  void stopWorker();
+
   /// As given, and as cut, at `m_level`.
   doFitMesh::OtherJaw m_given, m_other;
   std::optional<double> m_level;
@@ -51,6 +76,14 @@ class OtherJawCut {
   vtkWeakPointer<vtkMapper> m_mapper;
   /// Of a surface's cut: what the mapper showed, and what it shows instead.
   vtkSmartPointer<vtkPolyData> m_whole, m_cut;
+  std::function<void()> m_onCut;
+  /// The worker's result comes back through this, on the GUI thread.
+  std::unique_ptr<QObject> m_receiver;
+  std::thread m_worker;
+  std::shared_ptr<std::atomic<bool>> m_stop;
+  /// The surface for which a cut is being made, and at which level.
+  vtkSmartPointer<vtkPolyData> m_pending;
+  double m_pendingLevel = 0;
 };
 
 /// `surface` moved, column by column, out of what the CT shows at `level` where it passes through
@@ -63,5 +96,6 @@ HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double le
 vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData& ct, double level);
 
 /// The part of `surface` on the case's side of `other`, cut through where it crosses it; its point
-/// data as they were.
-vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::OtherJaw& other);
+/// data as they were. Null once `stop` is set.
+vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::OtherJaw& other,
+                                        const std::atomic<bool>* stop = nullptr);

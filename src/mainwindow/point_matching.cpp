@@ -281,7 +281,8 @@ void PointMatching::findTheOtherJaw() {
   // bone surface shows a crown a little outside its enamel: a cut beyond the surface would leave
   // the other row's enamel caps standing.
   if (split->surface) other.surface = split->surface;
-  m_otherJawCut = std::make_unique<OtherJawCut>(std::move(other));
+  m_otherJawCut = std::make_unique<OtherJawCut>(std::move(other),
+                                                [this] { m_doc.ui().request(Refresh::Render3D); });
   logfile::diagnostics() << "point matching: the jaws meet "
                          << (split->surface ? "on a surface about z=" : "at z=") << split->z
                          << '\n';
@@ -308,6 +309,10 @@ void PointMatching::lookWhereTheCrownsShow() {
   logfile::diagnostics() << "point matching: no split; the arch shows on " << m_sight.shown
                          << " of " << points.size() << " points turned " << m_sight.tilt
                          << " degrees to the front\n";
+}
+
+bool PointMatching::isCuttingTheOtherJaw() const {
+  return m_otherJawCut && m_otherJawCut->isCutting();
 }
 
 void PointMatching::cutTheOtherJaw() {

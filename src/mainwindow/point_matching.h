@@ -50,6 +50,9 @@ class PointMatching : public QObject {
   bool isActive() const;
   /// While a scan of the case is being matched.
   bool isMatchingScan() const;
+  /// While the other jaw of a CT of both is being cut away from the bone surface, on a worker;
+  /// meanwhile the 3-D view shows the surface whole.
+  bool isCuttingTheOtherJaw() const;
   TLVTKView* meshView() const;
 
   int countMeshPicks() const { return static_cast<int>(m_meshPoints.size()); }

@@ -26,6 +26,7 @@
 #include "controls/help_window.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
+#include "mainwindow/point_matching.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/submenu_entries.h"
 #include "mainwindow/view_grid.h"
@@ -154,9 +155,11 @@ TLVTKView* PhantomWindow::startMatching() {
 
 bool PhantomWindow::awaitBoneSurface() {
   const BoneSurface& bone = doc().volumeRendering().surface();
+  // In a CT of both jaws the other jaw is cut away from it after.
   return waitUntil([&] {
     return !bone.isCalculating() && bone.getSurfaceActor() &&
-           bone.getSurfaceActor()->GetVisibility();
+           bone.getSurfaceActor()->GetVisibility() &&
+           !window().pointMatching().isCuttingTheOtherJaw();
   });
 }
 

@@ -18,6 +18,7 @@
 #include <vtkUnsignedCharArray.h>
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -107,14 +108,21 @@ class Matching : public WindowTest {
 
   // The matching shows the CT as its bone surface, on which the CT's picks land. That surface is
   // calculated on a thread of its own once the matching has begun, and until it is there the 3-D
-  // view shows nothing to click on.
+  // view shows nothing to click on; in a CT of both jaws the other jaw is then cut away from it on
+  // a thread too.
   PointMatching& startMatching() {
     doc.executeCommand(PRCommonAlign, 2);
+    return matchingWhenShown();
+  }
+
+  PointMatching& matchingWhenShown() {
     const BoneSurface& bone = doc.volumeRendering().surface();
     EXPECT_TRUE(test::waitUntil([&] { return !bone.isCalculating(); }));
     EXPECT_TRUE(bone.getSurfaceActor());
+    PointMatching& matching = window->pointMatching();
+    EXPECT_TRUE(test::waitUntil([&] { return !matching.isCuttingTheOtherJaw(); }));
     settle();
-    return window->pointMatching();
+    return matching;
   }
 
   // The arch as a user draws it in an axial slice through the jaw's crowns: its ends beyond the
@@ -961,6 +969,29 @@ TEST_F(BiteJawSplit, WithTheArchNeverDrawnTheFitPartsTheJawsAboutTheRoughlyPlace
   }
 }
 
+// Once no surface is shown, as after a level at which none was found, the one stored beside the
+// case is shown again in place of one calculated anew: the matching cuts it as it cuts one that it
+// waited for.
+TEST_F(BiteJawSplit, TheStoredBoneSurfaceIsCutAsACalculatedOneIs) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  doc.session().setFilePath(folder.filePath("case.tvl"));
+  doc.session().setCurrentJaw(kLowerJaw);
+  drawArchOnTeeth(kLowerJaw, phantom::biteTruth().teeth);
+  startMatching();
+  ASSERT_TRUE(QFileInfo::exists(folder.filePath("isoSurface.bvtkPolyData")));
+  EXPECT_EQ(cutsOfTheBone(), 1);
+  BoneSurface& bone = doc.volumeRendering().surface();
+  bone.clear();
+  doc.volumeRendering().reExecutePipeline();
+  EXPECT_FALSE(bone.isCalculating()) << "not read from the store";
+  PointMatching& matching = matchingWhenShown();
+  ASSERT_TRUE(matching.isMatchingScan());
+  EXPECT_EQ(cutsOfTheBone(), 1);
+  matching.setBackViews();
+  settle();
+}
+
 TEST_F(BiteJawSplit, TheMatchingViewShowsTheLowerCrownsAndClicksLandOnThem) {
   doc.session().setCurrentJaw(kLowerJaw);
   drawArchOnTeeth(kLowerJaw, phantom::biteTruth().teeth);
@@ -1158,10 +1189,17 @@ TEST_F(MatchingViewSides, AClickAfterClearPointsLandsOnATooth) {
 
 namespace {
 
+std::string biteName(const phantom::Bite& bite) {
+  return "Overbite" + std::to_string(static_cast<int>(bite.overbite)) + "mm" +
+         (bite.curve < 1 ? "HalfCurve" : "");
+}
+
 // The patient who bites, the rows interlocking with the upper incisors 2 and 4 mm over the lower
-// ones: with the arch drawn on the case's teeth, the matching shows the case's crowns, the other
-// jaw cut away where the rows part or, where they cannot be told apart, from where they show.
-class MatchingViewSidesInterlocking : public Matching, public testing::WithParamInterface<double> {
+// ones, the lower row with its crowns' curve and with half of it: with the arch drawn on the case's
+// teeth, the matching shows the case's crowns, the other jaw cut away where the rows part or,
+// where they cannot be told apart, from where they show.
+class MatchingViewSidesInterlocking : public Matching,
+                                      public testing::WithParamInterface<phantom::Bite> {
  protected:
   MatchingViewSidesInterlocking() : Matching(interlocking(GetParam())) {
     scan->setPolyData(meshToPolyData(&biteMesh));
@@ -1170,29 +1208,36 @@ class MatchingViewSidesInterlocking : public Matching, public testing::WithParam
     settle();
   }
 
-  static vtkImageData* interlocking(double overbite) {
-    static std::map<double, ImagePointer> made;
-    ImagePointer& image = made[overbite];
+  static vtkImageData* interlocking(const phantom::Bite& bite) {
+    static std::map<phantom::Bite, ImagePointer> made;
+    ImagePointer& image = made[bite];
     if (!image) {
       phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.5);
       volume.low = {-45, -45, -64};
       volume.high = {45, 35, 30};
-      volume.overbite = overbite;
+      volume.overbite = bite.overbite;
+      volume.curve = bite.curve;
       image = test::imageOf(phantom::makeVolume(volume));
     }
     return image;
   }
 
-  const phantom::ScanOptions biteOptions{.triangles = 30'000, .bite = true};
+  const phantom::ScanOptions biteOptions{.triangles = 30'000,
+                                         .bite = true,
+                                         .overbite = GetParam().overbite,
+                                         .curve = GetParam().curve};
   const CFlatMesh biteMesh = test::meshOf(phantom::makeScan(biteOptions));
-  const CFlatMesh upperMesh = test::meshOf(phantom::makeScan(
-      {.triangles = 30'000, .bite = true, .upper = true, .overbite = GetParam()}));
+  const CFlatMesh upperMesh = test::meshOf(phantom::makeScan({.triangles = 30'000,
+                                                              .bite = true,
+                                                              .upper = true,
+                                                              .overbite = GetParam().overbite,
+                                                              .curve = GetParam().curve}));
   oxaPolyData* upperScan = nullptr;
 };
 
 TEST_P(MatchingViewSidesInterlocking, TheCasesCrownsShow) {
-  const double overbite = GetParam();
-  const phantom::Truth& truth = phantom::biteTruth(overbite);
+  const phantom::Bite& bite = GetParam();
+  const phantom::Truth& truth = phantom::biteTruth(bite);
   for (const int jaw : {kLowerJaw, kUpperJaw}) {
     const bool upper = jaw == kUpperJaw;
     SCOPED_TRACE(upper ? "upper jaw" : "lower jaw");
@@ -1216,16 +1261,16 @@ TEST_P(MatchingViewSidesInterlocking, TheCasesCrownsShow) {
       if (!widget.rect().contains(pixel) || !matching.pickInVolumeView(pixel)) continue;
       MeshMarkerSet::Vec at;
       if (!markers.getMarkerPoint(0, at)) continue;
-      const auto nearest = phantom::nearestTooth({at[0], at[1], at[2]}, true, 0, overbite);
+      const auto nearest = phantom::nearestTooth({at[0], at[1], at[2]}, true, 0, bite);
       // On that crown, or on the cut through it where it reaches past the split.
       landed += nearest.fdi == tooth.fdi && std::abs(nearest.distance) < 1.0;
       doc.workflow().getUndoStack().undo();
     }
-    std::cerr << "overbite " << overbite << (upper ? ", upper" : ", lower")
-              << (split ? ", split found" : ", no split") << ": clicks land on " << landed << " of "
-              << teeth << " crowns\n";
+    std::cerr << "overbite " << bite.overbite << " curve " << bite.curve
+              << (upper ? ", upper" : ", lower") << (split ? ", split found" : ", no split")
+              << ": clicks land on " << landed << " of " << teeth << " crowns\n";
     EXPECT_GE(landed, split ? teeth * 3 / 4 : 4);
-    keepMatchingPicture(matching, "matching-interlocking-" + std::to_string(int(overbite)) +
+    keepMatchingPicture(matching, "matching-interlocking-" + biteName(bite) +
                                       (upper ? "-upper.png" : "-lower.png"));
     matching.setBackViews();
     settle();
@@ -1278,13 +1323,13 @@ std::vector<double> seenAlongZ(vtkPolyData& surface, const phantom::Truth::Parti
 // case's cusps. A cut at the split's plane took the lower molars' cusps away and left the upper
 // incisors' edges standing in front of the lower crowns.
 TEST_P(MatchingViewSidesInterlocking, TheViewCutsTheOtherJawAwayWhereTheRowsPart) {
-  const double overbite = GetParam();
-  const phantom::Truth::Parting& parting = phantom::biteTruth(overbite).parting;
+  const phantom::Bite& bite = GetParam();
+  const phantom::Truth::Parting& parting = phantom::biteTruth(bite).parting;
   for (const int jaw : {kLowerJaw, kUpperJaw}) {
     const bool upper = jaw == kUpperJaw;
     SCOPED_TRACE(upper ? "upper jaw" : "lower jaw");
     doc.session().setCurrentJaw(jaw);
-    drawArchOnTeeth(jaw, phantom::biteTruth(overbite).teeth);
+    drawArchOnTeeth(jaw, phantom::biteTruth(bite).teeth);
     doc.selection().setObjectVisible(upper ? scan : upperScan, false);
     ASSERT_TRUE(findCaseJawSplit(doc));
     PointMatching& matching = startMatching();
@@ -1306,9 +1351,10 @@ TEST_P(MatchingViewSidesInterlocking, TheViewCutsTheOtherJawAwayWhereTheRowsPart
         otherShown += std::abs(seen[c] - otherRow) < kOnCrown;
       }
     }
-    std::cerr << "overbite " << overbite << (upper ? ", upper" : ", lower")
-              << ": the case's crowns show in " << ownShown << " of " << own
-              << " columns, the other row's in " << otherShown << " of " << other << '\n';
+    std::cerr << "overbite " << bite.overbite << " curve " << bite.curve
+              << (upper ? ", upper" : ", lower") << ": the case's crowns show in " << ownShown
+              << " of " << own << " columns, the other row's in " << otherShown << " of " << other
+              << '\n';
     EXPECT_GT(ownShown, 0.75 * own);
     EXPECT_LT(otherShown, 0.1 * other);
     matching.setBackViews();
@@ -1317,9 +1363,62 @@ TEST_P(MatchingViewSidesInterlocking, TheViewCutsTheOtherJawAwayWhereTheRowsPart
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Overbites, MatchingViewSidesInterlocking, testing::Values(2.0, 4.0),
-                         [](const auto& info) {
-                           return "Overbite" + std::to_string(int(info.param)) + "mm";
-                         });
+// "Clear points" leaves the pick mode as it shows, where the other jaw is cut away as where it is
+// not: the next clicks on the last lower molar land on it, on the scan and on the CT.
+TEST_P(MatchingViewSidesInterlocking, AClickAfterClearPointsLandsOnATooth) {
+  const phantom::Bite& bite = GetParam();
+  doc.session().setCurrentJaw(kLowerJaw);
+  drawArchOnTeeth(kLowerJaw, phantom::biteTruth(bite).teeth);
+  doc.selection().setObjectVisible(upperScan, false);
+  PointMatching& matching = startMatching();
+  TLVTKView& view = *matching.meshView();
+  ASSERT_TRUE(test::waitExposed(&view));
+  QAbstractButton* pick = nullptr;
+  for (auto* button : view.findChildren<QAbstractButton*>())
+    if (button->text() == "Pick point") pick = button;
+  ASSERT_TRUE(pick);
+  QTest::mouseClick(pick, Qt::LeftButton);
+  settle();
+  view.render();
+  settle();
+  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+  const auto& teeth = phantom::biteTruth(bite).teeth;
+  const auto tooth = std::ranges::find(teeth, 47, &phantom::Tooth::fdi);
+  const Point3d cusp(tooth->cusp.data()), neck(tooth->neck.data());
+  const ON_3dPoint onScan =
+      test::xformOf(biteOptions.scanToVolume).Inverse() * ON_3dPoint(cusp[0], cusp[1], cusp[2]);
+  MeshMarkerSet& onCt = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first picks" : "after Clear points");
+    QTest::mouseClick(
+        view.renderWidget(), Qt::LeftButton, {},
+        pixelOf(*view.renderer(), *view.renderWidget(), {onScan.x, onScan.y, onScan.z}));
+    settle();
+    QTest::mouseClick(volumeView.getRenderWidget(), Qt::LeftButton, {},
+                      pixelOf(*volumeView.getRenderer(), *volumeView.getRenderWidget(),
+                              cusp + (neck - cusp) * 0.3));
+    settle();
+    EXPECT_EQ(matching.countMeshPicks(), 1);
+    EXPECT_EQ(matching.countVolumePicks(), 1);
+    EXPECT_EQ(view.markerCount(), 1);
+    MeshMarkerSet::Vec at;
+    ASSERT_TRUE(onCt.getMarkerPoint(0, at));
+    const auto nearest = phantom::nearestTooth({at[0], at[1], at[2]}, true, 0, bite);
+    EXPECT_EQ(nearest.fdi, 47);
+    EXPECT_LT(std::abs(nearest.distance), 1.0);
+    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(matching.countMeshPicks() + matching.countVolumePicks(), 0);
+    EXPECT_TRUE(pick->isChecked());
+    EXPECT_FALSE(view.isRotateMode());
+  }
+  matching.setBackViews();
+  settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Overbites, MatchingViewSidesInterlocking,
+                         testing::Values(phantom::Bite(2), phantom::Bite(4), phantom::Bite(2, 0.5),
+                                         phantom::Bite(4, 0.5)),
+                         [](const auto& info) { return biteName(info.param); });
 
 }  // namespace

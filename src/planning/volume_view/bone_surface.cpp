@@ -100,7 +100,10 @@ void BoneSurface::calculateSurface(vtkImageData& voxels, int boneLevel, const Bo
 
   if (key == m_key) return setSurfacePolyData(m_surface, key);
   if (const auto stored = cachePath().isEmpty() ? nullptr : readSurface(cachePath(), key)) {
-    return setSurfacePolyData(stored, key);
+    setSurfacePolyData(stored, key);
+    // Shown in place of a calculated one, it is what those who wait for one are given.
+    onCalculated(true);
+    return;
   }
   m_extraction.wait();
   m_pendingKey = key;

@@ -25,7 +25,8 @@ class BoneSurface : public QObject {
   bool isCalculating() const { return !m_pendingKey.empty(); }
   /// The calculation then ends without a result.
   void stopCalculation();
-  /// With whether the calculation gave a surface. If not, there is none.
+  /// With whether the calculation gave a surface, or true where the stored one is shown in its
+  /// place. If not, there is none.
   Hooks<bool> onCalculated;
 
   /// Also abandons a calculation.
