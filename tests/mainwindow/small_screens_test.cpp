@@ -30,6 +30,7 @@
 #include "planning/case/object_kinds.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
+#include "planning/views/slice_views.h"
 #include "tests/casefile/samples.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/mainwindow/window_fixture.h"
@@ -40,6 +41,8 @@
 #include "views/frames/view_frame.h"
 #include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
+#include "views/render_widget.h"
+#include "views/view.h"
 
 namespace {
 
@@ -310,8 +313,8 @@ TEST_P(SmallScreens, AHelpDraggedToACornerStaysInsideASmallerWindow) {
   EXPECT_EQ(note.pos(), target);
 }
 
-// The matching's scan view stands over the coronal view and gives up its right end to the help:
-// its buttons stay whole and apart.
+// The matching's scan view stands over the coronal view, within it, and gives up its right end to
+// the help: its buttons stay whole and apart, and it hangs over no other view.
 TEST_P(SmallScreens, TheScanViewOfTheMatchingShowsItsButtonsApart) {
   oxaPolyData* scan =
       doc.objects().addPolyData(test::tetrahedron(20), getModelObjectName(kLowerJaw), Qt::gray);
@@ -322,6 +325,12 @@ TEST_P(SmallScreens, TheScanViewOfTheMatchingShowsItsButtonsApart) {
   TLVTKView* view = window->pointMatching().meshView();
   ASSERT_TRUE(view && view->isVisible());
   EXPECT_THAT(test::coveredOrCutControls(*view), testing::IsEmpty());
+  const QWidget& coronal = *doc.sliceViews().getCoronalView()->getRenderWidget();
+  const QRect place(coronal.mapToGlobal(QPoint(0, 0)), coronal.size());
+  EXPECT_LE(view->frameGeometry().bottom(), place.bottom())
+      << "the scan view hangs " << view->frameGeometry().bottom() - place.bottom()
+      << " px below the coronal view";
+  EXPECT_LE(view->frameGeometry().right(), place.right());
   window->pointMatching().setBackViews();
 }
 

@@ -43,7 +43,8 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   layout->setSpacing(0);
   m_widget = new CTLQVTKWidget(this);
   m_widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
-  m_widget->setMinimumSize(360, 360);
+  // On a small screen the view takes no more than the coronal view's place, over which it stands.
+  m_widget->setMinimumSize(360, 160);
   // A turn of a scan of a million triangles draws the moves that a render kept waiting as one.
   m_widget->renderRequested = [this] { m_widget->renderSoon(); };
   layout->addWidget(m_widget);
