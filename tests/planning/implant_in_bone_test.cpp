@@ -380,3 +380,90 @@ TEST_F(ArchInTheOtherJawWithoutASplit, IsNamedInTheArchsApprovalAndTheChartsRefu
 }
 
 }  // namespace
+
+namespace {
+
+// The patient whose rows interlock, the upper incisors 4 mm over the lower ones, as the lower case:
+// the program parts the rows by a surface that winds among the cusps, which near the last molars
+// stands 3-4 mm above the flat layer where the rows meet.
+class ArchOnAnInterlockingBite : public ImplantInBone {
+ protected:
+  ArchOnAnInterlockingBite() : ImplantInBone(interlocking(), archText(), 800) {
+    doc.anatomy().setArchPlaced(kLowerJaw, true);
+  }
+
+  static vtkImageData& interlocking() {
+    static const ImagePointer image = [] {
+      phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
+      options.low = {-50, -45, options.low[2]};
+      options.high = {50, 40, options.high[2]};
+      options.overbite = 4;
+      return test::imageOf(phantom::makeVolume(options));
+    }();
+    return *image;
+  }
+
+  static const phantom::Truth& truth() { return phantom::biteTruth(phantom::Bite(4)); }
+
+  // Over the lower row: from 47 over the middle of 41 and 31 to 37.
+  static std::string archText() {
+    const auto cusp = [](int fdi) {
+      return Point3d(std::ranges::find(truth().teeth, fdi, &phantom::Tooth::fdi)->cusp.data());
+    };
+    std::ostringstream text;
+    text << "LowerJaw " << kLowerJaw;
+    for (const Point3d& handle : {cusp(47), (cusp(41) + cusp(31)) / 2, cusp(37)})
+      text << ' ' << handle[0] << ' ' << handle[1] << ' ' << handle[2];
+    text << " -1";
+    return text.str();
+  }
+
+  // The axial slice through a row's crowns `into` mm beyond the mean height of its cusps.
+  static double sliceThrough(bool upper, double into) {
+    double height = 0;
+    int count = 0;
+    for (const phantom::Tooth& tooth : truth().teeth) {
+      if (!tooth.present || (tooth.fdi / 10 <= 2) != upper) continue;
+      height += tooth.cusp[2], ++count;
+    }
+    return height / count + into;
+  }
+};
+
+// The arch drawn in an axial slice through the upper crowns, 6 mm above their cusps, is named as
+// lying in the other jaw at every position of the lower row that the chart refuses: judged by the
+// surface that parts the rows, which at the incisors and the last molars stands 1-4 mm above the
+// flat layer where they meet.
+TEST_F(ArchOnAnInterlockingBite, ThroughTheUpperCrownsItIsNamedAtEveryRefusal) {
+  const auto split = findCaseJawSplit(doc);
+  ASSERT_TRUE(split && split->surface) << "the rows interlock";
+  const double height = sliceThrough(true, 6);
+  int named = 0, refused = 0;
+  for (const int quadrant : {3, 4}) {
+    for (int position = 1; position <= 7; ++position) {
+      const int fdi = 10 * quadrant + position;
+      auto point = doc.implants().getToothPointOnSpline(quadrant, position);
+      ASSERT_TRUE(point);
+      (*point)[2] = height;
+      viewed.prompts.shown.clear();
+      doc.anatomy().insertImplantAtTooth({quadrant, position}, *point);
+      if (const oxaImplant* implant = doc.implants().findImplantByPosition(quadrant, position)) {
+        // Over a gap, in the lower jaw's ridge.
+        const Point3d shoulder = shoulderOf(*implant);
+        EXPECT_LT(shoulder[2], split->heightAt(shoulder[0], shoulder[1])) << fdi;
+        ASSERT_TRUE(doc.implants().deleteImplantAtPosition(quadrant, position));
+        continue;
+      }
+      ++refused;
+      const int here = count(viewed.prompts.text(),
+                             "Here the arch of the lower jaw lies in the upper jaw: draw it "
+                             "through the lower teeth\\.");
+      EXPECT_EQ(here, 1) << fdi << ": " << viewed.prompts.text();
+      named += here;
+    }
+  }
+  EXPECT_GE(refused, 11) << "where the lower teeth stand";
+  EXPECT_EQ(named, refused);
+}
+
+}  // namespace
