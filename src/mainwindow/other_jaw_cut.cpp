@@ -21,6 +21,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "volume/voxels.h"
 
@@ -73,6 +74,42 @@ class Voxels {
   std::span<const std::int16_t> m_voxels;
 };
 
+// A face is drawn where the cut passes through what the bone surface shows; that surface, made
+// from the voxels smoothed, has no grains of a voxel or two. Islands of the face smaller than this
+// are taken away and holes as small are closed, by the sign of the grid's values.
+constexpr double kSpeckle = 1.0;
+
+void withoutSpeckles(std::vector<double>& values, const HeightField& grid) {
+  const int columns = grid.columns, rows = grid.rows;
+  const std::size_t most = static_cast<std::size_t>(std::ceil(kSpeckle / (grid.step * grid.step)));
+  std::vector<bool> seen(values.size());
+  std::vector<std::size_t> region;
+  for (std::size_t start = 0; start < values.size(); ++start) {
+    if (seen[start]) continue;
+    const bool in = values[start] >= 0;
+    region.assign(1, start);
+    seen[start] = true;
+    bool border = false;
+    for (std::size_t next = 0; next < region.size(); ++next) {
+      const int i = static_cast<int>(region[next] % columns),
+                j = static_cast<int>(region[next] / columns);
+      border = border || i == 0 || j == 0 || i == columns - 1 || j == rows - 1;
+      for (const auto& [di, dj] :
+           {std::pair(1, 0), std::pair(-1, 0), std::pair(0, 1), std::pair(0, -1)}) {
+        const int a = i + di, b = j + dj;
+        if (a < 0 || b < 0 || a >= columns || b >= rows) continue;
+        const std::size_t there = static_cast<std::size_t>(b) * columns + a;
+        if (seen[there] || (values[there] >= 0) != in) continue;
+        seen[there] = true;
+        region.push_back(there);
+      }
+    }
+    // What reaches the grid's border may go on beyond it.
+    if (region.size() > most || (border && !in)) continue;
+    for (const std::size_t at : region) values[at] = in ? -1 : 1;
+  }
+}
+
 }  // namespace
 
 HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double level) {
@@ -106,15 +143,25 @@ HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double le
 
 vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData& ct, double level) {
   const Voxels voxels(ct);
+  std::vector<double> values(surface.heights.size());
+  for (int j = 0; j < surface.rows; ++j) {
+    for (int i = 0; i < surface.columns; ++i) {
+      const std::size_t at = static_cast<std::size_t>(j) * surface.columns + i;
+      values[at] = voxels.at({surface.x + i * surface.step, surface.y + j * surface.step,
+                              surface.heights[at]}) -
+                   level;
+    }
+  }
+  withoutSpeckles(values, surface);
   vtkNew<vtkPoints> points;
   vtkNew<vtkDoubleArray> inside;
   inside->SetName(kSideArray);
   for (int j = 0; j < surface.rows; ++j) {
     for (int i = 0; i < surface.columns; ++i) {
-      const double x = surface.x + i * surface.step, y = surface.y + j * surface.step;
-      const double z = surface.heights[static_cast<std::size_t>(j) * surface.columns + i];
-      points->InsertNextPoint(x, y, z);
-      inside->InsertNextValue(voxels.at({x, y, z}) - level);
+      const std::size_t at = static_cast<std::size_t>(j) * surface.columns + i;
+      points->InsertNextPoint(surface.x + i * surface.step, surface.y + j * surface.step,
+                              surface.heights[at]);
+      inside->InsertNextValue(values[at]);
     }
   }
   vtkNew<vtkCellArray> triangles;

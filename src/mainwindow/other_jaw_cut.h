@@ -92,7 +92,9 @@ class OtherJawCut {
 /// would otherwise cut the caps of the crowns that the bone surface shows a little outside them.
 HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double level);
 
-/// Where `surface` passes through what the CT shows at `level`, as triangles over its columns.
+/// Where `surface` passes through what the CT shows at `level`, as triangles over its columns,
+/// without the islands and holes of less than a square millimetre that the CT's noise and a metal
+/// crown's streaks leave and the bone surface does not show.
 vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData& ct, double level);
 
 /// The part of `surface` on the case's side of `other`, cut through where it crosses it; its point
