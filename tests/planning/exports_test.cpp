@@ -44,6 +44,8 @@
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/export/planning_batch.h"
+#include "planning/objects/case_objects.h"
+#include "planning/objects/import_placement.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
@@ -716,6 +718,27 @@ TEST_F(PlanningExport, WithBothJawsScansEveryFileLiesInTheCurrentJawsScansFrame)
 
 /// The lower jaw's planning in a case whose other jaw has its own reduction guide, or whose scan is
 /// the other jaw's alone.
+// Without templates of its own the account's planning carries the model scan to the lab, which
+// builds the template on it: a scan never matched to the CT is exported only when the user says so.
+TEST_F(PlanningExport, AScanNeverMatchedIsExportedOnlyWhenTheUserSaysSo) {
+  doc.account().settings.cf602Flag = false;
+  ASSERT_TRUE(doc.objects().getModel());
+  rememberImportPlacement(*doc.objects().getModel());
+  const QString chosen = qPath(folder.path());
+  prompts.files = {{chosen}};
+  prompts.answers.push_back(QMessageBox::No);
+  EXPECT_FALSE(doc.exports().exportStentStl(false));
+  EXPECT_THAT(prompts.text(), HasSubstr("The model scan was never matched to the CT"));
+  EXPECT_THAT(prompts.text(), HasSubstr("Export the planning anyway?"));
+  EXPECT_TRUE(QDir(chosen).entryList({"Export-4711-*"}, QDir::Dirs).isEmpty());
+
+  prompts.shown.clear();
+  prompts.files = {{chosen}};
+  prompts.answers.push_back(QMessageBox::Yes);
+  EXPECT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+  exported(chosen);
+}
+
 class PlanningOfOneJaw : public PlanningExport {
  protected:
   /// Two balls through each other: no solid in any coordinates.

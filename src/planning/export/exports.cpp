@@ -324,6 +324,18 @@ bool Exports::confirmTemplateFitsPlanning() {
   return answer.button == QMessageBox::Yes;
 }
 
+bool Exports::confirmModelMatched() {
+  const QStringList unmatched = m_doc.alignment().unmatchedModelTexts();
+  if (unmatched.isEmpty()) return true;
+  const PromptAnswer answer = m_doc.prompts().show(
+      {.text = unmatched.join('\n') + "\n\n" + exportText("Export the planning anyway?"),
+       .title = exportText("Planning Export"),
+       .icon = QMessageBox::Warning,
+       .buttons = QMessageBox::Yes | QMessageBox::No,
+       .defaultButton = QMessageBox::No});
+  return answer.button == QMessageBox::Yes;
+}
+
 // The STL, the CAD data, the template's sleeves and every printed plan carry one sleeve length,
 // and the version is locked and saved with it.
 void Exports::settleKitSleeveLengths() {
@@ -360,7 +372,9 @@ bool Exports::exportPlanning() {
   // The planning's files hold the template too, beside the implants as they are now: the kits'
   // lengths come first, so that a template computed with another length is found out.
   settleKitSleeveLengths();
-  if (m_doc.account().templateExportEnabled() && !confirmTemplateFitsPlanning()) {
+  // Without the template, the lab builds one on the scan as the planning places it.
+  if (m_doc.account().templateExportEnabled() ? !confirmTemplateFitsPlanning()
+                                              : !confirmModelMatched()) {
     m_exportAttempted = 0;
     return false;
   }

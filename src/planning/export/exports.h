@@ -198,6 +198,8 @@ class Exports {
   /// for an implant, the user is told and asked whether to export the template all the same. True
   /// to go on.
   bool confirmTemplateFitsPlanning();
+  /// A model scan never matched to the CT is exported in the planning only when the user says so.
+  bool confirmModelMatched();
   /// "-LJ" or "-UJ", the current jaw's, for the template file's proposed name where the case
   /// holds a template on each jaw; else empty.
   QString jawOfProposedFile() const;
