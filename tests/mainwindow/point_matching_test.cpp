@@ -205,6 +205,41 @@ class Matching : public WindowTest {
     return QPointF(at.x() / scale, widget.height() - 1 - at.y() / scale).toPoint();
   }
 
+  // Chooses "Pick point" in the scan's view and draws it: the button, to see it stays chosen.
+  QAbstractButton* pressPickPoint(TLVTKView& view) {
+    QAbstractButton* pick = nullptr;
+    for (auto* button : view.findChildren<QAbstractButton*>())
+      if (button->text() == "Pick point") pick = button;
+    if (!pick) return nullptr;
+    QTest::mouseClick(pick, Qt::LeftButton);
+    settle();
+    view.render();
+    settle();
+    return pick;
+  }
+
+  // One click on the scan at `onScan`, then one on the CT's 3-D view at `onCt`.
+  void clickScanAndCt(TLVTKView& view, CTarveluneView& volumeView, const ON_3dPoint& onScan,
+                      const Point3d& onCt) {
+    QTest::mouseClick(
+        view.renderWidget(), Qt::LeftButton, {},
+        pixelOf(*view.renderer(), *view.renderWidget(), {onScan.x, onScan.y, onScan.z}));
+    settle();
+    QTest::mouseClick(volumeView.getRenderWidget(), Qt::LeftButton, {},
+                      pixelOf(*volumeView.getRenderer(), *volumeView.getRenderWidget(), onCt));
+    settle();
+  }
+
+  // "Clear points" takes every pick and leaves the pick mode chosen, as its button shows.
+  void clearPointsKeepsPicking(PointMatching& matching, TLVTKView& view,
+                               const QAbstractButton& pick) {
+    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(matching.countMeshPicks() + matching.countVolumePicks(), 0);
+    EXPECT_TRUE(pick.isChecked());
+    EXPECT_FALSE(view.isRotateMode());
+  }
+
   // Three cusps, each clicked on the scan and, a millimetre off, on the CT.
   void clickPairs(PointMatching& matching, const ON_Xform& truth) {
     TLVTKView& view = *matching.meshView();
@@ -1139,33 +1174,17 @@ TEST_F(MatchingViewSides, AClickAfterClearPointsLandsOnATooth) {
   PointMatching& matching = startMatching();
   TLVTKView& view = *matching.meshView();
   ASSERT_TRUE(test::waitExposed(&view));
-  QAbstractButton* pick = nullptr;
-  for (auto* button : view.findChildren<QAbstractButton*>())
-    if (button->text() == "Pick point") pick = button;
+  QAbstractButton* pick = pressPickPoint(view);
   ASSERT_TRUE(pick);
-  QTest::mouseClick(pick, Qt::LeftButton);
-  settle();
-  view.render();
-  settle();
   CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
   const auto tooth = std::ranges::find(phantom::truth().teeth, 41, &phantom::Tooth::fdi);
   const Point3d cusp(tooth->cusp.data()), neck(tooth->neck.data());
   const ON_3dPoint onScan =
       test::xformOf(options.scanToVolume).Inverse() * ON_3dPoint(cusp[0], cusp[1], cusp[2]);
-  const auto clickBoth = [&] {
-    QTest::mouseClick(
-        view.renderWidget(), Qt::LeftButton, {},
-        pixelOf(*view.renderer(), *view.renderWidget(), {onScan.x, onScan.y, onScan.z}));
-    settle();
-    QTest::mouseClick(volumeView.getRenderWidget(), Qt::LeftButton, {},
-                      pixelOf(*volumeView.getRenderer(), *volumeView.getRenderWidget(),
-                              cusp + (neck - cusp) * 0.4));
-    settle();
-  };
   MeshMarkerSet& onCt = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first picks" : "after Clear points");
-    clickBoth();
+    clickScanAndCt(view, volumeView, onScan, cusp + (neck - cusp) * 0.4);
     EXPECT_EQ(matching.countMeshPicks(), 1);
     EXPECT_EQ(matching.countVolumePicks(), 1);
     EXPECT_EQ(view.markerCount(), 1);
@@ -1175,11 +1194,7 @@ TEST_F(MatchingViewSides, AClickAfterClearPointsLandsOnATooth) {
     EXPECT_EQ(nearest.fdi, 41);
     EXPECT_LT(std::abs(nearest.distance), 0.6);
     EXPECT_GT(yellowPixelsShown(view), 10);
-    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(matching.countMeshPicks() + matching.countVolumePicks(), 0);
-    EXPECT_TRUE(pick->isChecked());
-    EXPECT_FALSE(view.isRotateMode());
+    clearPointsKeepsPicking(matching, view, *pick);
   }
   matching.setBackViews();
   settle();
@@ -1373,14 +1388,8 @@ TEST_P(MatchingViewSidesInterlocking, AClickAfterClearPointsLandsOnATooth) {
   PointMatching& matching = startMatching();
   TLVTKView& view = *matching.meshView();
   ASSERT_TRUE(test::waitExposed(&view));
-  QAbstractButton* pick = nullptr;
-  for (auto* button : view.findChildren<QAbstractButton*>())
-    if (button->text() == "Pick point") pick = button;
+  QAbstractButton* pick = pressPickPoint(view);
   ASSERT_TRUE(pick);
-  QTest::mouseClick(pick, Qt::LeftButton);
-  settle();
-  view.render();
-  settle();
   CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
   const auto& teeth = phantom::biteTruth(bite).teeth;
   const auto tooth = std::ranges::find(teeth, 47, &phantom::Tooth::fdi);
@@ -1390,14 +1399,7 @@ TEST_P(MatchingViewSidesInterlocking, AClickAfterClearPointsLandsOnATooth) {
   MeshMarkerSet& onCt = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first picks" : "after Clear points");
-    QTest::mouseClick(
-        view.renderWidget(), Qt::LeftButton, {},
-        pixelOf(*view.renderer(), *view.renderWidget(), {onScan.x, onScan.y, onScan.z}));
-    settle();
-    QTest::mouseClick(volumeView.getRenderWidget(), Qt::LeftButton, {},
-                      pixelOf(*volumeView.getRenderer(), *volumeView.getRenderWidget(),
-                              cusp + (neck - cusp) * 0.3));
-    settle();
+    clickScanAndCt(view, volumeView, onScan, cusp + (neck - cusp) * 0.3);
     EXPECT_EQ(matching.countMeshPicks(), 1);
     EXPECT_EQ(matching.countVolumePicks(), 1);
     EXPECT_EQ(view.markerCount(), 1);
@@ -1406,11 +1408,7 @@ TEST_P(MatchingViewSidesInterlocking, AClickAfterClearPointsLandsOnATooth) {
     const auto nearest = phantom::nearestTooth({at[0], at[1], at[2]}, true, 0, bite);
     EXPECT_EQ(nearest.fdi, 47);
     EXPECT_LT(std::abs(nearest.distance), 1.0);
-    QTest::mouseClick(view.clearButton(), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(matching.countMeshPicks() + matching.countVolumePicks(), 0);
-    EXPECT_TRUE(pick->isChecked());
-    EXPECT_FALSE(view.isRotateMode());
+    clearPointsKeepsPicking(matching, view, *pick);
   }
   matching.setBackViews();
   settle();
