@@ -175,10 +175,14 @@ bool askStepApproval(CTarveluneDoc& doc, oxaGuiCommand step, bool ask, bool assu
   return approved;
 }
 
+namespace {
+
 QStringList planWarnings(CTarveluneDoc& doc, oxaGuiCommand exportCommand) {
   if (!isAmong(exportCommand, {ExportSurgicalPlan, ExportX1, ExportX2})) return {};
   return warningsOf(doc, exportCommand);
 }
+
+}  // namespace
 
 bool confirmUnapprovedSteps(CTarveluneDoc& doc, oxaGuiCommand exportCommand) {
   const QString steps = listUnapprovedSteps(doc);
