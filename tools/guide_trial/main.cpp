@@ -5,7 +5,7 @@
 // template fails, also where it keeps a side under 1 µm or a corner under 0.1°.
 //
 //   guide_trial SCAN.stl [--designs 50] [--seed SEED] [--out FOLDER] [--show SEED] [--turn N]
-//               [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]
+//               [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES] [--against FOLDER]
 //
 // `--seed` computes that design alone. The picture needs an X display (`xvfb-run` gives one);
 // without one it is left out and said so.
@@ -13,12 +13,17 @@
 // `--cut` takes away the scan beyond MM from one end of the arch, so that its open rim runs
 // across a tooth. `--move` and `--rotate` carry each design, seeded on the scan as given, with its
 // scan by the turn about the axis through the origin and then the move, so that the same designs
-// can be computed wherever the scan lies.
+// can be computed wherever the scan lies. Each template is also written carried back onto the scan
+// as given ("given-design-N.stl"); `--against` measures by VTK how far its fitting side, its
+// vertices within 0.2 mm of the scan, lies from that of the same design in another trial's folder,
+// both ways, and how many facets the two have.
 
 #include <QCoreApplication>
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkCellLocator.h>
+#include <vtkGenericCell.h>
 #include <vtkNew.h>
 #include <vtkPNGWriter.h>
 #include <vtkPolyData.h>
@@ -52,6 +57,7 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/search/forward_hit.h"
+#include "kernel/mesh/tools/transform_mesh.h"
 #include "tests/guide/trial_designs.h"
 #include "tests/support/vtk_clearance.h"
 
@@ -120,6 +126,26 @@ std::pair<double, double> finestFacets(const CFlatMesh& guide) {
   return {edge, angle * 180 / std::numbers::pi};
 }
 
+/// How far the template's vertices within 0.2 mm of the scan lie at most from the other template.
+double fittingSideApart(const CFlatMesh& guide, vtkCellLocator& scanCells, const CFlatMesh& other) {
+  vtkNew<vtkCellLocator> otherCells;
+  const auto otherData = test::toVtkTriangles(other);
+  otherCells->SetDataSet(otherData);
+  otherCells->BuildLocator();
+  vtkNew<vtkGenericCell> cell;
+  double farthest = 0;
+  for (const Point3f& vertex : guide.vertices()) {
+    double at[3] = {vertex[0], vertex[1], vertex[2]}, closest[3], squared = 0;
+    vtkIdType id = 0;
+    int sub = 0;
+    scanCells.FindClosestPoint(at, closest, cell, id, sub, squared);
+    if (squared > 0.04) continue;
+    otherCells->FindClosestPoint(at, closest, cell, id, sub, squared);
+    farthest = std::max(farthest, std::sqrt(squared));
+  }
+  return farthest;
+}
+
 void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
             const std::filesystem::path& file) {
   vtkNew<vtkRenderer> renderer;
@@ -171,10 +197,12 @@ int main(int argc, char** argv) {
   double cut = 0;
   C3DTransformation motion;
   std::filesystem::path out = std::filesystem::temp_directory_path() / "guide_trial";
+  std::filesystem::path against;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--designs") designs = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--seed") only = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--out") out = argv[i + 1];
+    if (std::string(argv[i]) == "--against") against = argv[i + 1];
     if (std::string(argv[i]) == "--show") shown = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--turn") turn = std::stoi(argv[i + 1]);
     if (std::string(argv[i]) == "--cut") cut = std::stod(argv[i + 1]);
@@ -215,6 +243,12 @@ int main(int argc, char** argv) {
     shown = 0;
   }
   if (only > 0) designs = 1;
+  vtkNew<vtkCellLocator> scanCells;
+  const auto scanData = test::toVtkTriangles(*scan);
+  scanCells->SetDataSet(scanData);
+  scanCells->BuildLocator();
+  int compared = 0, apart = 0;
+  double farthestApart = 0;
   int closed = 0, built = 0, whole = 0, kept = 0, solid = 0, fine = 0;
   GuideObserver quiet;
   for (int k = 1; k <= designs; ++k) {
@@ -256,6 +290,22 @@ int main(int argc, char** argv) {
     }
     std::cout << '\n';
     guide.writeBinaryStl(out / ("design-" + std::to_string(seed) + ".stl"));
+    CFlatMesh given(guide);
+    transformMesh(given, motion.inverse());
+    const std::string givenName = "given-design-" + std::to_string(seed) + ".stl";
+    given.writeBinaryStl(out / givenName);
+    CFlatMesh other;
+    if (!against.empty() && std::filesystem::exists(against / givenName) &&
+        other.readStl(against / givenName, true, &reason)) {
+      const double distance = std::max(fittingSideApart(given, *scanCells, other),
+                                       fittingSideApart(other, *scanCells, given));
+      ++compared;
+      apart += distance > 0.005;
+      farthestApart = std::max(farthestApart, distance);
+      std::cout << "  against " << against.string() << ": fitting sides " << distance * 1000
+                << " µm apart, " << given.getNumberOfPolygons() << " against "
+                << other.getNumberOfPolygons() << " facets\n";
+    }
     if (seed == shown)
       render(*placed, guide, fitArch(*placed), out / ("design-" + std::to_string(seed) + ".png"));
   }
@@ -264,6 +314,10 @@ int main(int argc, char** argv) {
             << " kept their clearance away from the scan's rim, " << solid
             << " of them one closed solid without pinched vertices, degenerate or crossing facets, "
             << fine << " with a side under 1 µm or a corner under 0.1°\n";
+  if (compared > 0) {
+    std::cout << compared << " compared: " << apart
+              << " with fitting sides over 5 µm apart, at most " << farthestApart * 1000 << " µm\n";
+  }
   // A template that was written and is no sound solid, too near the scan or with facets that fold
   // when rounded far from the origin, is a failure.
   return solid == built && kept == built && fine == 0 ? 0 : 1;
