@@ -59,18 +59,31 @@ GuideSnapshot wiresAndImplants(std::shared_ptr<CFlatMesh> scan, std::initializer
 }
 
 // The supports sit on the gum, and the wires end a tooth short of them: the refusal names them
-// and says what to do, not to check where they sit.
+// and says what to do, not to check where they sit. Two implants at one tooth are told apart.
 TEST(TemplateRefusals, SleevesThatNothingReachesAreNamed) {
   const auto scan = test::phantomScan();
-  const GuideSnapshot design = wiresAndImplants(scan, {44, 43, 42, 41, 31, 32, 33}, {35, 46});
-  GuideObserver quiet;
-  const GuideResult result = computeGuideMesh(design, quiet);
-  EXPECT_EQ(result.status, GuideStatus::failed);
-  EXPECT_EQ(result.message.toStdString(),
-            "The template could not be built: no sleeve support is joined to it, and without a "
-            "sleeve it guides no drill; nothing of the design reaches the sleeve support of tooth "
-            "35 and the sleeve support of tooth 46: join them to the wires with arches or clamps, "
-            "or take a wire to them.");
+  const struct {
+    int secondTooth;
+    const char* named;
+  } cases[] = {
+      {46, "the sleeve support of tooth 35 and the sleeve support of tooth 46"},
+      {35,
+       "the sleeve support of implant 1 of 2 at tooth 35 and the sleeve support of implant 2 "
+       "of 2 at tooth 35"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.secondTooth);
+    GuideSnapshot design = wiresAndImplants(scan, {44, 43, 42, 41, 31, 32, 33}, {35, 46});
+    design.implants[1].toothNumber = c.secondTooth;
+    GuideObserver quiet;
+    const GuideResult result = computeGuideMesh(design, quiet);
+    EXPECT_EQ(result.status, GuideStatus::failed);
+    EXPECT_EQ(
+        result.message.toStdString(),
+        std::string("The template could not be built: no sleeve support is joined to it, "
+                    "and without a sleeve it guides no drill; nothing of the design reaches ") +
+            c.named + ": join them to the wires with arches or clamps, or take a wire to them.");
+  }
 }
 
 // The wires reach the support at 46 and end a tooth short of those at 35 and 36, which stand

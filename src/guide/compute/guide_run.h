@@ -71,6 +71,9 @@ class Run {
 
  private:
   const GuideElementSnapshot* findWire(int kind) const;
+  /// Where the implant, by its place in the snapshot, stands for the user: its tooth, or which of
+  /// those at its tooth it is.
+  QString implantAt(int implant) const;
   void step() { m_observer.setProgressValue(++m_progress); }
   void stopTest() const {
     if (m_observer.isCancelled()) {

@@ -17,6 +17,11 @@ std::string numbered(const char* stem, int number) {
   return stem + std::to_string(number) + ".pol";
 }
 
+QString capitalisedName(QString name) {
+  if (!name.isEmpty()) name[0] = name[0].toUpper();
+  return name;
+}
+
 }  // namespace
 
 void Run::buildAllElements(const GuideElementSnapshot* lingual,
@@ -82,20 +87,37 @@ void Run::addElements(int kind) {
   }
 }
 
+QString Run::implantAt(int implant) const {
+  const int tooth = m_snapshot.implants[implant].toothNumber;
+  int order = 0, count = 0;
+  for (int k = 0; k < static_cast<int>(m_snapshot.implants.size()); ++k) {
+    if (m_snapshot.implants[k].toothNumber != tooth) continue;
+    ++count;
+    if (k <= implant) ++order;
+  }
+  return implantAtTooth(tooth, order, count);
+}
+
 void Run::addImplants() {
   print(" *** starting Implant-Operations *** \n");
   for (const GuideImplantSnapshot& implant : m_snapshot.implants) {
-    SleeveBuild& sleeve = m_sleeves[&implant - m_snapshot.implants.data()];
+    const int index = static_cast<int>(&implant - m_snapshot.implants.data());
+    const QString at = implantAt(index);
+    const bool alone = at == implantAtTooth(implant.toothNumber);
+    SleeveBuild& sleeve = m_sleeves[index];
     auto support = std::move(sleeve.support);
     auto bore = std::move(sleeve.bore);
     const SleeveBodyResult built = sleeve.result;
     if (!built.ok()) {
       fail(tr("The template could not be built: %1 could not be made: %2")
-               .arg(sleeveSupportName(implant.toothNumber), QString::fromStdString(built.failure)));
+               .arg(sleeveSupportName(at), QString::fromStdString(built.failure)));
     }
     if (built.status == SleeveBodyStatus::noGuideSleeve) {
-      m_warnings.push_back(tr("The implant at tooth %1 has no guide sleeve and gets no support.")
-                               .arg(implant.toothNumber));
+      m_warnings.push_back(
+          alone ? tr("The implant at tooth %1 has no guide sleeve and gets no "
+                     "support.")
+                      .arg(implant.toothNumber)
+                : tr("%1 has no guide sleeve and gets no support.").arg(capitalisedName(at)));
       step();
       stopTest();
       continue;
@@ -113,9 +135,9 @@ void Run::addImplants() {
           cut ? meshBoolean(bore.get(), cut.get(), kUnion, nullptr, 1.75, kKeepStrays, &failure)
               : nullptr;
       if (!united) {
-        fail(tr("The template could not be built: the insertion opening of the sleeve at tooth "
-                "%1 could not be made: %2")
-                 .arg(implant.toothNumber)
+        fail(tr("The template could not be built: the insertion opening of the sleeve at %1 "
+                "could not be made: %2")
+                 .arg(alone ? implantAtTooth(implant.toothNumber) : at)
                  .arg(QString::fromStdString(cut ? failure : "no cut body")));
       }
       bore = std::move(united);
@@ -126,18 +148,18 @@ void Run::addImplants() {
     preview(support.get());
     if (!hasPolygons(support.get()) || !hasPolygons(bore.get())) {
       fail(tr("The template could not be built: %1 or its bore is empty.")
-               .arg(sleeveSupportName(implant.toothNumber)));
+               .arg(sleeveSupportName(at)));
     }
-    const int index = static_cast<int>(&implant - m_snapshot.implants.data());
     dump(support.get(),
          numbered(implant.trimWithModel ? "supportmesh-" : "supportmesh-addAfter-", index));
     static std::atomic<int> boreCount = 0;
     dump(bore.get(), numbered("boremesh-", ++boreCount));
     if (!implant.trimWithModel) m_untrimmed.push_back(support->getBoundingBox());
     (implant.trimWithModel ? m_bodies : m_after)
-        .push_back({std::move(support), sleeveSupportName(implant.toothNumber), index});
+        .push_back({std::move(support), sleeveSupportName(at), index});
     m_supported.push_back(index);
-    m_bores.push_back({std::move(bore), tr("the bore at tooth %1").arg(implant.toothNumber)});
+    m_bores.push_back({std::move(bore), alone ? tr("the bore at tooth %1").arg(implant.toothNumber)
+                                              : tr("the bore of %1").arg(at)});
     step();
     stopTest();
   }

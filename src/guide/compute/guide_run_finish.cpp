@@ -211,8 +211,8 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
   for (const std::vector<Body>* list : {&m_bodies, &m_after}) {
     for (const Body& body : *list) {
       if (body.implant < 0) continue;
-      supports.push_back(
-          {body.implant, m_snapshot.implants[body.implant].toothNumber, body.mesh.get()});
+      supports.push_back({body.implant, m_snapshot.implants[body.implant].toothNumber,
+                          body.mesh.get(), implantAt(body.implant)});
     }
   }
   // Which supports the elements reach is asked only of those left out, once.
@@ -231,9 +231,8 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
     const SupportHold hold = holdsSupport(*guide, index);
     if (hold.touched && hold.seat >= kLeastSeat) continue;
     m_leftOut.insert(index);
-    const int tooth = m_snapshot.implants[index].toothNumber;
-    m_warnings.push_back(hold.touched ? supportOnASliverWarning(tooth, hold.seat)
-                                      : supportWithinScanWarning(tooth));
+    m_warnings.push_back(hold.touched ? supportOnASliverWarning(implantAt(index), hold.seat)
+                                      : supportWithinScanWarning(implantAt(index)));
   }
   // A sleeve that the template holds but that reaches into the gum or a tooth keeps the template
   // from seating: it is told with how far, as the template looks whole.
@@ -242,7 +241,7 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
     if (m_leftOut.contains(index) || !m_snapshot.scan) continue;
     const GuideImplantSnapshot& implant = m_snapshot.implants[index];
     if (const double depth = sleeveDepthInScan(*m_snapshot.scan, implant); depth > kSleeveInScan)
-      m_warnings.push_back(sleeveInScanWarning(implant.toothNumber, depth));
+      m_warnings.push_back(sleeveInScanWarning(implantAt(index), depth));
   }
   if (m_supported.empty() ||
       !std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
@@ -251,7 +250,7 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
   if (!unreached) unreached = unreachedSupports();
   QStringList alone, cutOff;
   for (const int index : m_supported) {
-    const QString name = sleeveSupportName(m_snapshot.implants[index].toothNumber);
+    const QString name = sleeveSupportName(implantAt(index));
     (unreached->contains(index) ? alone : cutOff).push_back(name);
   }
   QStringList reasons;

@@ -25,27 +25,34 @@ QString capitalised(QString text) {
 
 }  // namespace
 
-QString sleeveSupportName(int tooth) { return tr("the sleeve support of tooth %1").arg(tooth); }
-
-QString supportWithinScanWarning(int tooth) {
-  return tr("%1 lies within the model scan and was taken away with it: check that the sleeve sits "
-            "on the model scan.")
-      .arg(capitalised(sleeveSupportName(tooth)));
+QString implantAtTooth(int tooth, int order, int count) {
+  if (count < 2) return tr("tooth %1").arg(tooth);
+  return tr("implant %1 of %2 at tooth %3").arg(order).arg(count).arg(tooth);
 }
 
-QString sleeveInScanWarning(int tooth, double depth) {
-  return tr("The sleeve of tooth %1 reaches %2 mm into the model scan, so the template cannot be "
+QString sleeveSupportName(const QString& implant) {
+  return tr("the sleeve support of %1").arg(implant);
+}
+
+QString supportWithinScanWarning(const QString& implant) {
+  return tr("%1 lies within the model scan and was taken away with it: check that the sleeve sits "
+            "on the model scan.")
+      .arg(capitalised(sleeveSupportName(implant)));
+}
+
+QString sleeveInScanWarning(const QString& implant, double depth) {
+  return tr("The sleeve of %1 reaches %2 mm into the model scan, so the template cannot be "
             "seated with it: raise the sleeve, or check the implant's height and that the scan "
             "lies on the CT.")
-      .arg(tooth)
+      .arg(implant)
       .arg(depth, 0, 'f', 1);
 }
 
-QString supportOnASliverWarning(int tooth, double seat) {
+QString supportOnASliverWarning(const QString& implant, double seat) {
   return tr("%1 lies for the most part within the model scan: the template keeps %2 % of the wall "
             "that its sleeve sits in, too little to hold the sleeve, which is left out: check "
             "that the sleeve sits on the model scan.")
-      .arg(capitalised(sleeveSupportName(tooth)))
+      .arg(capitalised(sleeveSupportName(implant)))
       .arg(std::floor(100 * seat));
 }
 
@@ -157,9 +164,10 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
     }
     // A support that the scan took for the most part is told of as within it; of one that the
     // scan left, nothing reaching it is what to change.
-    const QString name = sleeveSupportName(support.toothNumber);
+    const QString at = support.at.isEmpty() ? implantAtTooth(support.toothNumber) : support.at;
+    const QString name = sleeveSupportName(at);
     if (2 * all < support.solid->getTotalArea()) {
-      holds[holder].push_back(supportWithinScanWarning(support.toothNumber));
+      holds[holder].push_back(supportWithinScanWarning(at));
     } else if (isReached && !isReached(support.implant)) {
       holds[holder].push_back(tr("Nothing of the design reaches %1, which was left out: join it to "
                                  "the wires with an arch or a clamp, or take a wire to it.")

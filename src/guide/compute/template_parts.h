@@ -14,22 +14,27 @@
 
 class CFlatMesh;
 
-/// How the user is told of the support of the implant at the tooth (FDI number).
-QString sleeveSupportName(int tooth);
+/// How the user is told where an implant stands: "tooth 12" (FDI number), or where `count`
+/// implants of the design stand at that tooth, the `order`th of them: "implant 2 of 2 at tooth 12".
+QString implantAtTooth(int tooth, int order = 1, int count = 1);
+/// How the user is told of the support of the implant there, as `implantAtTooth` names it.
+QString sleeveSupportName(const QString& implant);
 /// The warning for a support that the scan took away from the template, whole or for the most part.
-QString supportWithinScanWarning(int tooth);
+QString supportWithinScanWarning(const QString& implant);
 /// The warning for a support of which the template keeps only a sliver: `seat` is the share of
 /// the wall that its sleeve sits in.
-QString supportOnASliverWarning(int tooth, double seat);
+QString supportOnASliverWarning(const QString& implant, double seat);
 /// The warning for a sleeve that reaches `depth` millimetres into the model scan.
-QString sleeveInScanWarning(int tooth, double depth);
+QString sleeveInScanWarning(const QString& implant, double depth);
 
 /// A sleeve support as it went into the template: its implant, by its place in the design, the
-/// implant's tooth and the support's solid.
+/// implant's tooth and the support's solid; where other implants stand at that tooth, where this
+/// one stands as `implantAtTooth` names it.
 struct SupportSolid {
   int implant = 0;
   int toothNumber = 0;
   const CFlatMesh* solid = nullptr;
+  QString at = {};
 };
 /// Keeps the template's part of the most volume and warns of each other part left out, named by
 /// the implant's support or the element that it holds; the rest, loose bits, by their volume and
