@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <map>
 #include <random>
 
 #include <vtkPolyData.h>
@@ -24,48 +25,60 @@
 
 namespace {
 
+struct WindowBite {
+  double curve;
+  /// Of the seeded starts 8 mm and 15 degrees off, as the fit's own capture trials draw them,
+  /// three from which the fit comes home only when it is told where the rows part.
+  std::array<int, 3> farTrials;
+};
+
 // The window's own fit, as the model step starts it, on the scan of the lower jaw of a patient
-// whose rows interlock along the whole arch: the program finds the split between the rows itself
-// and hands it to the fit, without which the upper crowns among the scan's pull it onto
-// themselves from afar.
-class InterlockingFitCapture : public PlanningTest {
+// whose rows interlock along the whole arch, the lower row with its crowns' curve or half of it:
+// the program finds the split between the rows itself and hands it to the fit, without which the
+// upper crowns among the scan's pull it onto themselves from afar.
+class InterlockingFitCapture : public PlanningTest, public testing::WithParamInterface<WindowBite> {
  protected:
   InterlockingFitCapture() {
     session.setCurrentJaw(kLowerJaw);
     const auto ct = std::make_shared<oxaVolumeData>();
-    ct->setImage(bite());
+    ct->setImage(bite(GetParam().curve));
     ct->computeHistogram();
     session.model().addObject(ct);
   }
 
-  static ImagePointer bite() {
-    static const ImagePointer image = [] {
+  static ImagePointer bite(double curve) {
+    static std::map<double, ImagePointer> made;
+    ImagePointer& image = made[curve];
+    if (!image) {
       phantom::VolumeOptions options = phantom::biteVolumeOptions(0.4);
       options.low = {-50, -50, -34};
       options.high = {50, 42, 24};
       options.overbite = 2;
-      return test::imageOf(phantom::makeVolume(options));
-    }();
+      options.curve = curve;
+      image = test::imageOf(phantom::makeVolume(options));
+    }
     return image;
   }
 
-  const phantom::ScanOptions options{
-      .triangles = 30'000, .holes = 3, .islands = 3, .bite = true, .overbite = 2};
+  const phantom::ScanOptions options{.triangles = 30'000,
+                                     .holes = 3,
+                                     .islands = 3,
+                                     .bite = true,
+                                     .overbite = 2,
+                                     .curve = GetParam().curve};
   const CFlatMesh mesh = test::meshOf(phantom::makeScan(options));
   const ON_Xform truth = test::xformOf(options.scanToVolume);
 };
 
-// Of the seeded starts 8 mm and 15 degrees off, as the fit's own capture trials draw them, three
-// from which the fit comes home only when it is told where the rows part.
-TEST_F(InterlockingFitCapture, TheWindowsFitFindsTheSplitAndComesHomeFromFarStarts) {
-  constexpr std::array kFarTrials{1, 5, 9};
+TEST_P(InterlockingFitCapture, TheWindowsFitFindsTheSplitAndComesHomeFromFarStarts) {
+  const std::array<int, 3>& farTrials = GetParam().farTrials;
   std::mt19937 random(1);
   std::vector<ON_Xform> starts;
-  for (int trial = 0; trial <= kFarTrials.back(); ++trial)
+  for (int trial = 0; trial <= farTrials.back(); ++trial)
     starts.push_back(test::startOff(mesh, truth, 8, 15, random));
   oxaPolyData* scan =
       doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(session.currentJaw()));
-  for (const int trial : kFarTrials) {
+  for (const int trial : farTrials) {
     SCOPED_TRACE(trial);
     doc.objects().setObjectTransform(scan, starts[trial], ViewType::Unassigned, false);
     ASSERT_TRUE(doc.alignment().createFitJob(scan));
@@ -77,5 +90,11 @@ TEST_F(InterlockingFitCapture, TheWindowsFitFindsTheSplitAndComesHomeFromFarStar
     ASSERT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, InterlockingFitCapture,
+                         testing::Values(WindowBite{1, {1, 5, 7}}, WindowBite{0.5, {1, 5, 7}}),
+                         [](const auto& info) {
+                           return info.param.curve < 1 ? "HalfCurve" : "FullCurve";
+                         });
 
 }  // namespace
