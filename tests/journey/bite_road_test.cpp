@@ -22,6 +22,7 @@
 #include "planning/alignment/other_jaw.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
+#include "planning/compare/point_picking.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
 #include "planning/tarvelune_doc.h"
@@ -35,6 +36,7 @@
 #include "views/matching/mesh_view.h"
 #include "views/view.h"
 #include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/markers/mesh_marker_set.h"
 
 namespace {
 
@@ -44,22 +46,29 @@ using enum oxaGuiCommand;
 
 class BiteRoad : public PhantomWindow {
  protected:
-  BiteRoad() : PhantomWindow(folderOfThisTest(), false, {}, true) {}
+  explicit BiteRoad(const phantom::Bite& rows = {})
+      : PhantomWindow(folderOfThisTest(), false, {}, true, rows) {}
 
   static std::string folderOfThisTest() {
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    return name.find("Upper") == std::string::npos ? "bite-road" : "bite-road-upper";
+    const auto& test = *testing::UnitTest::GetInstance()->current_test_info();
+    if (test.value_param()) {
+      std::string name = test.name();
+      return "interlocking-road-" + name.substr(name.find('/') + 1);
+    }
+    return std::string(test.name()).find("Upper") == std::string::npos ? "bite-road"
+                                                                       : "bite-road-upper";
   }
 
   void SetUp() override {
     PhantomWindow::SetUp();
-    const phantom::ScanOptions scan{.triangles = 100'000, .bite = true};
+    const phantom::ScanOptions scan{
+        .triangles = 100'000, .bite = true, .overbite = rows.overbite, .curve = rows.curve};
     phantom::writeStl(phantom::makeScan(scan), output / "phantom/scan.stl");
     phantom::ScanOptions upperScan = scan;
     upperScan.upper = true;
     phantom::writeStl(phantom::makeScan(upperScan), output / "phantom/upper-scan.stl");
     phantom::writeTruth(scan.scanToVolume, output / "phantom/truth.json", false, true,
-                        phantom::biteVolumeOptions().canalStretches);
+                        phantom::biteVolumeOptions().canalStretches, rows);
     truth = PhantomTruth::read(output / "phantom/truth.json");
   }
 
@@ -100,20 +109,30 @@ class BiteRoad : public PhantomWindow {
   // The jaw's scan imported, matched by four cusps on it and then the same on the CT, which the
   // matching shows cut where the rows meet so that the case's crowns are in sight, and fitted.
   // Returns how far the fitted scan lies from the phantom's at the farthest cusp of its jaw.
-  std::optional<double> matchTheScan(const std::string& file, const std::array<int, 4>& pairs) {
+  // With `clearFirst`, the pairs are picked, cleared with "Clear points" and picked again.
+  std::optional<double> matchTheScan(const std::string& file, const std::array<int, 4>& pairs,
+                                     bool clearFirst = false) {
     oxaPolyData* scan = importScan(file);
     TLVTKView* scanView = scan ? startMatching() : nullptr;
     if (!scanView) return std::nullopt;
     const Pose volumeToScan = Pose::fromJson(truth.json["scanToVolume"]).inverse();
-    for (const int fdi : pairs)
-      clickAt(*scanView->renderer(), *scanView->renderWidget(),
-              volumeToScan.apply(truth.cusp(fdi)));
-    if (!awaitBoneSurface()) return std::nullopt;
-    CTarveluneView& volumeView = *doc().sliceViews().getVolumeView();
-    for (const int fdi : pairs) clickAt(volumeView, truth.cusp(fdi));
     PointMatching& matching = window().pointMatching();
-    EXPECT_EQ(matching.countMeshPicks(), 4);
-    EXPECT_EQ(matching.countVolumePicks(), 4);
+    CTarveluneView& volumeView = *doc().sliceViews().getVolumeView();
+    for (int round = clearFirst ? 0 : 1; round < 2; ++round) {
+      if (round == 1 && clearFirst) {
+        picture("point-pairs-before-clearing");
+        click(*scanView->clearButton());
+        EXPECT_EQ(matching.countMeshPicks() + matching.countVolumePicks(), 0);
+      }
+      for (const int fdi : pairs)
+        clickAt(*scanView->renderer(), *scanView->renderWidget(),
+                volumeToScan.apply(truth.cusp(fdi)));
+      if (!awaitBoneSurface()) return std::nullopt;
+      for (const int fdi : pairs) clickAt(volumeView, truth.cusp(fdi));
+      EXPECT_EQ(matching.countMeshPicks(), 4);
+      EXPECT_EQ(matching.countVolumePicks(), 4);
+    }
+    expectPicksOn(pairs);
     picture("point-pairs");
     if (!scanView->matchButton()->isEnabled() || !matchAndAcceptTheFit(*scanView, true))
       return std::nullopt;
@@ -127,6 +146,27 @@ class BiteRoad : public PhantomWindow {
     }
     std::cerr << "registration: " << farthest << " mm off at the farthest cusp of the jaw\n";
     return farthest;
+  }
+
+  // The picks on the CT each lie on the crown clicked: where it touches another, the other may be
+  // the nearer.
+  void expectPicksOn(const std::array<int, 4>& pairs) {
+    MeshMarkerSet& onCt = *doc().pointPicking().getMeshMarkerSet(ViewType::Volume);
+    for (int pick = 0; pick < 4; ++pick) {
+      MeshMarkerSet::Vec at;
+      ASSERT_TRUE(onCt.getMarkerPoint(pick, at));
+      const phantom::Point onCtPoint{at[0], at[1], at[2]};
+      auto nearest = phantom::nearestTooth(onCtPoint, true, 0, rows);
+      std::cerr << "pick on " << pairs[pick] << " landed " << nearest.distance << " mm from "
+                << nearest.fdi;
+      if (nearest.fdi != pairs[pick]) {
+        nearest = phantom::nearestTooth(onCtPoint, true, nearest.fdi, rows);
+        std::cerr << ", " << nearest.distance << " mm from " << nearest.fdi;
+      }
+      std::cerr << '\n';
+      EXPECT_EQ(nearest.fdi, pairs[pick]);
+      EXPECT_LT(std::abs(nearest.distance), 1.0);
+    }
   }
 
   PhantomTruth truth;
@@ -168,5 +208,36 @@ TEST_F(BiteRoad, ANewcomerMatchesTheUpperScanWithTheMaxillaAsTheCase) {
   EXPECT_TRUE(waitUntil([&] { return *toldOf16 && *toldOf15; }));
   picture("implants-refused");
 }
+
+struct RoadBite {
+  double overbite;
+  bool upper;
+};
+
+// The CT of a patient whose rows interlock along the whole arch, the upper incisors 2 or 4 mm over
+// the lower ones: the matching shows the case's crowns with the other jaw cut away where the rows
+// part, a pick after "Clear points" lands, and the case's scan is matched and fitted.
+class InterlockingBiteRoad : public BiteRoad, public testing::WithParamInterface<RoadBite> {
+ protected:
+  InterlockingBiteRoad() : BiteRoad(phantom::Bite(GetParam().overbite)) {}
+};
+
+TEST_P(InterlockingBiteRoad, ANewcomerMatchesTheCasesScan) {
+  const HangReporter hang(300s);
+  const bool upper = GetParam().upper;
+  ASSERT_NO_FATAL_FAILURE(drawTheArch(upper));
+  const auto farthest = upper ? matchTheScan("upper-scan.stl", {17, 14, 22, 27}, true)
+                              : matchTheScan("scan.stl", {47, 44, 32, 37}, true);
+  ASSERT_TRUE(farthest);
+  EXPECT_LT(*farthest, 0.3) << "mm between the registered scan and the phantom's";
+}
+
+INSTANTIATE_TEST_SUITE_P(, InterlockingBiteRoad,
+                         testing::Values(RoadBite{2, false}, RoadBite{4, false}, RoadBite{2, true},
+                                         RoadBite{4, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.upper ? "upper" : "lower") + "Overbite" +
+                                  std::to_string(static_cast<int>(info.param.overbite));
+                         });
 
 }  // namespace

@@ -53,17 +53,31 @@ namespace journey {
 namespace fs = std::filesystem;
 
 PhantomWindow::PhantomWindow(const std::string& folder, bool brick,
-                             std::vector<phantom::CanalStretch> canalStretches, bool bite)
+                             std::vector<phantom::CanalStretch> canalStretches, bool bite,
+                             const phantom::Bite& rows)
     : output(test::buildPath(folder)),
       withBrick(brick),
       canalStretches(std::move(canalStretches)),
-      ofABite(bite) {}
+      ofABite(bite),
+      rows(rows) {}
+
+namespace {
+
+phantom::VolumeOptions biteOptions(double voxelSize, const phantom::Bite& rows) {
+  phantom::VolumeOptions options = phantom::biteVolumeOptions(voxelSize);
+  options.overbite = rows.overbite;
+  options.curve = rows.curve;
+  options.upperGap = rows.upperGap;
+  return options;
+}
+
+}  // namespace
 
 void PhantomWindow::SetUp() {
   fs::remove_all(output);
   fs::create_directories(output / "steps");
   phantom::writeDicomSeries(
-      phantom::makeVolume(ofABite ? phantom::biteVolumeOptions(kVoxel)
+      phantom::makeVolume(ofABite ? biteOptions(kVoxel, rows)
                                   : phantom::VolumeOptions{.voxelSize = kVoxel,
                                                            .brick = withBrick,
                                                            .canalStretches = canalStretches}),

@@ -36,9 +36,10 @@ class PhantomWindow : public testing::Test {
  protected:
   /// With `brick`, the phantom's CT holds the sample reference brick at its recorded place; along
   /// `canalStretches` its canals have no lining; with `bite`, it is the CT of the patient who
-  /// bites, with its own stretches.
+  /// bites, with its own stretches, its rows meeting as `rows` says.
   explicit PhantomWindow(const std::string& folder, bool brick = false,
-                         std::vector<phantom::CanalStretch> canalStretches = {}, bool bite = false);
+                         std::vector<phantom::CanalStretch> canalStretches = {}, bool bite = false,
+                         const phantom::Bite& rows = {});
 
   static constexpr double kVoxel = 0.5;  ///< Of the phantom's CT, in millimetres.
 
@@ -109,6 +110,7 @@ class PhantomWindow : public testing::Test {
   const bool withBrick;
   const std::vector<phantom::CanalStretch> canalStretches;
   const bool ofABite;
+  const phantom::Bite rows;
   int pictures = 0;
   LocalAccount account;
   ShellServer server{account};
