@@ -6,6 +6,7 @@
 #include <vtkClipPolyData.h>
 #include <vtkCommand.h>
 #include <vtkDoubleArray.h>
+#include <vtkIdTypeArray.h>
 #include <vtkImageData.h>
 #include <vtkMapper.h>
 #include <vtkPlane.h>
@@ -13,6 +14,7 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataConnectivityFilter.h>
 
 #include <QObject>
 #include <QPointer>
@@ -38,6 +40,12 @@ constexpr double kCrossingPrecision = 1e-3;
 constexpr double kClearingReach = 1.0;
 constexpr double kClearance = 0.5;
 constexpr double kClearingStep = 0.05;
+
+// A piece that the cut leaves on the case's side within this of it is the other row's: the other
+// row's crowns reach past the split by an overbite at most, and the case's reach on into its jaw.
+constexpr double kHanging = 8;
+// The points that the cut makes lie on it, within its interpolation.
+constexpr double kOnTheCut = 0.05;
 
 // Trilinear; below every level beyond the voxels' centres.
 class Voxels {
@@ -188,6 +196,61 @@ vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData&
   return face;
 }
 
+bool pastFloatingPieces(HeightField& surface, vtkPolyData& kept, const doFitMesh::OtherJaw& other) {
+  vtkNew<vtkPolyDataConnectivityFilter> pieces;
+  pieces->SetInputData(&kept);
+  pieces->SetExtractionModeToAllRegions();
+  pieces->ColorRegionsOn();
+  pieces->Update();
+  vtkPolyData& labelled = *pieces->GetOutput();
+  vtkDataArray* region = labelled.GetPointData()->GetArray("RegionId");
+  const int count = pieces->GetNumberOfExtractedRegions();
+  if (!region || count < 2) return false;
+  vtkIdTypeArray* sizes = pieces->GetRegionSizes();
+  int largest = 0;
+  for (int piece = 1; piece < count; ++piece)
+    if (sizes->GetValue(piece) > sizes->GetValue(largest)) largest = piece;
+  // How far each piece reaches into the case's side, and whether it reaches the cut.
+  std::vector<double> depth(count, 0), nearest(count, INFINITY);
+  const auto pointOf = [&](vtkIdType id) {
+    double p[3];
+    labelled.GetPoint(id, p);
+    return Point3d(p[0], p[1], p[2]);
+  };
+  for (vtkIdType id = 0; id < labelled.GetNumberOfPoints(); ++id) {
+    const auto piece = static_cast<int>(region->GetTuple1(id));
+    if (piece < 0 || piece >= count) continue;
+    const double into = -other.beyond(pointOf(id));
+    depth[piece] = std::max(depth[piece], into);
+    nearest[piece] = std::min(nearest[piece], into);
+  }
+  const auto floating = [&](int piece) {
+    return piece != largest && nearest[piece] < kOnTheCut && depth[piece] < kHanging;
+  };
+  // Every column about a floating piece's point goes past it: the surface between columns is read
+  // from the four about a point.
+  const double side = other.normal[2] > 0 ? 1 : -1;
+  bool moved = false;
+  for (vtkIdType id = 0; id < labelled.GetNumberOfPoints(); ++id) {
+    const auto piece = static_cast<int>(region->GetTuple1(id));
+    if (piece < 0 || piece >= count || !floating(piece)) continue;
+    const Point3d p = pointOf(id);
+    const int i = static_cast<int>(std::lround((p[0] - surface.x) / surface.step)),
+              j = static_cast<int>(std::lround((p[1] - surface.y) / surface.step));
+    for (int b = std::max(0, j - 1); b <= std::min(surface.rows - 1, j + 1); ++b) {
+      for (int a = std::max(0, i - 1); a <= std::min(surface.columns - 1, i + 1); ++a) {
+        double& height = surface.heights[static_cast<std::size_t>(b) * surface.columns + a];
+        const double past = p[2] - side * kClearance;
+        if (side * (past - height) < 0) {
+          height = past;
+          moved = true;
+        }
+      }
+    }
+  }
+  return moved;
+}
+
 vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::OtherJaw& other,
                                         const std::atomic<bool>* stop) {
   vtkNew<vtkPolyData> marked;
@@ -271,8 +334,13 @@ void OtherJawCut::startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown
     other.surface = made.surface;
     // The cut is closed where it passes through what the bone surface shows: a crown cut where
     // the rows touch shows its face, not its inside.
-    const vtkSmartPointer<vtkPolyData> kept = keptSideOf(*shown, other, stop.get());
+    vtkSmartPointer<vtkPolyData> kept = keptSideOf(*shown, other, stop.get());
     if (!kept) return;
+    if (pastFloatingPieces(made.surface, *kept, other)) {
+      other.surface = made.surface;
+      kept = keptSideOf(*shown, other, stop.get());
+      if (!kept) return;
+    }
     vtkNew<vtkAppendPolyData> closed;
     closed->AddInputData(kept);
     closed->AddInputData(cutFaceOf(made.surface, *ct, level));

@@ -38,7 +38,8 @@ class OtherJawCut {
 
   /// Cuts what `mapper` shows, the bone surface of `ct` at `level`, once: a mapper cut before is
   /// given back whole, and a surface that the mapper was given since is cut anew. A cut along a
-  /// surface is first moved clear of what the CT shows at that level. The surface and the CT are
+  /// surface is first moved clear of what the CT shows at that level, and past what it would leave
+  /// floating of the other row (`pastFloatingPieces`). The surface and the CT are
   /// kept alive, and must stay unchanged, while the worker reads them.
   void apply(vtkMapper& mapper, vtkImageData& ct, double level);
   /// Gives the mapper back whole, and drops a cut that is being made.
@@ -96,6 +97,14 @@ HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double le
 /// without the islands and holes of less than a square millimetre that the CT's noise and a metal
 /// crown's streaks leave and the bone surface does not show.
 vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData& ct, double level);
+
+/// `surface`, by which `kept` was cut from a bone surface (`other` with that surface), moved past
+/// what the cut left floating on the case's side: pieces of `kept` that reach the cut and lie
+/// wholly within a few millimetres of it, other than its largest. Such a piece is a crown of the
+/// other row that reaches past the split, cut from its row, and would stand before the case's
+/// teeth; the case's own crowns run on into their jaw. Moved past it by the clearance, the cut
+/// takes it away with its row, and a pick passes where it stood. Returns whether it moved.
+bool pastFloatingPieces(HeightField& surface, vtkPolyData& kept, const doFitMesh::OtherJaw& other);
 
 /// The part of `surface` on the case's side of `other`, cut through where it crosses it; its point
 /// data as they were. Null once `stop` is set.

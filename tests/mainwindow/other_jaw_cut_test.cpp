@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <vtkMapper.h>
+#include <vtkMarchingCubes.h>
 #include <vtkMassProperties.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
@@ -38,6 +39,56 @@ TEST(OtherJawCut, TheCutFaceShowsNoGrainsOfAVoxel) {
   area->Update();
   // The crown's 10 x 10 mm section, its edge half a voxel beyond its voxels' centres.
   EXPECT_NEAR(area->GetSurfaceArea(), 100, 10);
+}
+
+// A jaw with a crown that reaches 1.5 mm past a flat cut, and facing it the other jaw, whose
+// incisor hangs 1.5 mm past the cut beside that crown, clear of the jaw below: the cut leaves the
+// incisor's tip floating, and is moved past it there, not at the crown.
+TEST(OtherJawCut, APieceOfTheOtherRowLeftFloatingIsCutAwayWithItsRow) {
+  constexpr double kStep = 0.5, kLevel = 500, kCut = 6, kTop = 14.5;
+  for (const bool upperCase : {false, true}) {
+    SCOPED_TRACE(upperCase ? "upper case" : "lower case");
+    // Heights as seen from the case's jaw, which lies below them.
+    const auto height = [&](double z) { return upperCase ? kTop - z : z; };
+    const VoxelGrid grid{{40, 30, 30}, {kStep, kStep, kStep}, {0, 0, 0}};
+    const ImagePointer ct = makeImage(grid, [&](int i, int j, int k) -> std::int16_t {
+      const double x = i * kStep, y = j * kStep, z = height(k * kStep);
+      if (x < 1 || x > 18.5 || y < 1 || y > 13.5) return 0;
+      const bool jaw = z >= 1 && z <= 4, otherJaw = z >= 10 && z <= 13;
+      const bool column = y >= 4 && y <= 10;
+      const bool crown = column && x >= 3 && x <= 8 && z <= 7.5;
+      const bool incisor = column && x >= 11 && x <= 15 && z >= 5 && z <= 10;
+      return jaw || otherJaw || crown || incisor ? 1000 : 0;
+    });
+    vtkNew<vtkMarchingCubes> bone;
+    bone->SetInputData(ct);
+    bone->SetValue(0, kLevel);
+    bone->Update();
+    HeightField surface{0, 0, kStep, 40, 30, std::vector<double>(40 * 30, height(kCut))};
+    const doFitMesh::OtherJaw other{{0, 0, height(kCut)}, {0, 0, upperCase ? -1.0 : 1.0}, surface};
+    // What is kept at the incisor's place, above the jaw, and at the crown's, past the jaw.
+    const auto keptAt = [&](vtkPolyData& kept, double fromX, double toX) {
+      int count = 0;
+      for (vtkIdType id = 0; id < kept.GetNumberOfPoints(); ++id) {
+        double p[3];
+        kept.GetPoint(id, p);
+        count += p[0] > fromX && p[0] < toX && height(p[2]) > 4.5;
+      }
+      return count;
+    };
+    const vtkSmartPointer<vtkPolyData> before = keptSideOf(*bone->GetOutput(), other);
+    ASSERT_GT(keptAt(*before, 10, 16), 0) << "the incisor's tip floats";
+    const int crownBefore = keptAt(*before, 2, 9);
+    HeightField moved = surface;
+    EXPECT_TRUE(pastFloatingPieces(moved, *before, other));
+    doFitMesh::OtherJaw movedOther = other;
+    movedOther.surface = moved;
+    const vtkSmartPointer<vtkPolyData> after = keptSideOf(*bone->GetOutput(), movedOther);
+    EXPECT_EQ(keptAt(*after, 10, 16), 0);
+    EXPECT_EQ(keptAt(*after, 2, 9), crownBefore);
+    EXPECT_EQ(moved.at(5.5, 7), height(kCut)) << "over the crown";
+    EXPECT_FALSE(pastFloatingPieces(moved, *after, movedOther)) << "once is enough";
+  }
 }
 
 }  // namespace

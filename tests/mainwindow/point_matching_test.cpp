@@ -1336,7 +1336,8 @@ std::vector<double> seenAlongZ(vtkPolyData& surface, const phantom::Truth::Parti
 // Seen straight along z from the case's side, as the matching looks where it cuts: in each column
 // of the truth, the case's row's biting surface shows, not the other row's nor a cut through the
 // case's cusps. A cut at the split's plane took the lower molars' cusps away and left the upper
-// incisors' edges standing in front of the lower crowns.
+// incisors' edges standing in front of the lower crowns; a cut along the surface left slivers of
+// them there, cut from their row.
 TEST_P(MatchingViewSidesInterlocking, TheViewCutsTheOtherJawAwayWhereTheRowsPart) {
   const phantom::Bite& bite = GetParam();
   const phantom::Truth::Parting& parting = phantom::biteTruth(bite).parting;
@@ -1371,7 +1372,7 @@ TEST_P(MatchingViewSidesInterlocking, TheViewCutsTheOtherJawAwayWhereTheRowsPart
               << " of " << own << " columns, the other row's in " << otherShown << " of " << other
               << '\n';
     EXPECT_GT(ownShown, 0.75 * own);
-    EXPECT_LT(otherShown, 0.1 * other);
+    EXPECT_LT(otherShown, 0.04 * other);
     matching.setBackViews();
     settle();
     EXPECT_EQ(cutsOfTheBone(), 0);
