@@ -191,10 +191,9 @@ void GapRidgeImplant::expectEveryPositionPlacedOrRefusedForItsTrueReason(const c
       }
       EXPECT_THAT(said, testing::Not(HasSubstr("No bone was found")));
       EXPECT_THAT(said, HasSubstr("\"Modify implants\""));
-      // Beside the jaw, below its crest and outside its bone, the site is the jaw's flank
-      // beside a root: the arch is what to change.
-      if (under == Under::Beside &&
-          phantom::distanceToBone({(*point)[0], (*point)[1], (*point)[2]}) > 0.5) {
+      // Beside the jaw, below its crest, in the soft tissue or in the jaw's cortex, the site is
+      // the jaw's flank beside a root: the arch is what to change.
+      if (under == Under::Beside) {
         EXPECT_THAT(said, HasSubstr("the arch runs beside the jaw"));
       }
       if (under == Under::Tooth || under == Under::Either) {
@@ -231,7 +230,8 @@ class GapRidgeImplantOnTheCasesOwnArch : public GapRidgeImplant {
 // leaves out the soft tissue: the bone found below it went on up past the point, and each gap was
 // refused as "runs through a tooth's crown". The arch runs within the jaw, and the refusal says so.
 // Before the front teeth the arch's points lie beside the jaw, at the height of the roots, and were
-// refused for a crown too: the arch runs beside the jaw.
+// refused for a crown too: the arch runs beside the jaw. At 43, 42, 32 and 33 they lie in the jaw's
+// lingual or labial cortex, as bright as a root, and still were: there too it runs beside the jaw.
 TEST_F(GapRidgeImplantOnTheCasesOwnArch,
        EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
   for (const int fdi : {46, 35, 36}) {

@@ -162,24 +162,21 @@ constexpr double kBoneAbove = 15;
 /// reaches: it is the jaw's cortex, not the gums.
 constexpr double kCortexShare = 0.75;
 
-/// Where the point lies in soft tissue beside the jaw: how far beyond it, towards the opposing
-/// jaw, the bone of the jaw's wall across the arch ends. None where the point lies in bone, where
-/// no wall lies within reach at its height, where the wall or what tops it is a tooth's (a crown
-/// beside an arch through the cusps' slice), where walls lie on both sides (a pulp, or marrow),
-/// or where the bone ends less than `kInsideTheJaw` beyond the point.
-std::optional<double> besideTheJaw(const GreyValues& grey, const RidgeQuery& query, double level) {
-  const Vec3d across = acrossFor(query, query.outward);
-  if (across.length() == 0) return std::nullopt;
-  // A point in bone may lie in a root, or in the jaw: the arch runs through a tooth or within it.
-  if (grey.at(query.point) >= level) return std::nullopt;
-  const auto reading = boneBrightness(grey, query, query.point, query.outward);
-  if (!reading.bone) return std::nullopt;
-  const BoneBrightness& bone = *reading.bone;
+/// How deep in the jaw's shell, from the soft tissue beside it, a point lies in its cortex; and
+/// how far beyond the shell the soft tissue goes on without bone.
+constexpr double kCortexDepth = 2;
+constexpr double kOpenReach = 3;
+
+/// A point within the wall of bone across the arch from a point in soft tissue beside the jaw.
+/// None where no wall lies within reach at its height, where the wall is a tooth's (a crown beside
+/// an arch through the cusps' slice), or where walls lie on both sides (a pulp, or marrow).
+std::optional<Point3d> wallBeside(const GreyValues& grey, const Point3d& point, const Vec3d& across,
+                                  double level, const BoneBrightness& bone) {
   // The walls as bright as the jaw's cortex below, either side: no gums, nor a crown's enamel.
   std::array<std::optional<Point3d>, 2> walls;
   for (const int side : {0, 1}) {
     const Vec3d toWall = side ? across : -across;
-    const auto wall = boneAlong(grey, level, query.point, toWall, kBesideReach);
+    const auto wall = boneAlong(grey, level, point, toWall, kBesideReach);
     if (!wall) continue;
     const double peak = peakAlong(grey, *wall, toWall);
     if (peak >= bone.outside + kCortexShare * (bone.walls - bone.outside) && !bone.isTooth(peak))
@@ -188,10 +185,56 @@ std::optional<double> besideTheJaw(const GreyValues& grey, const RidgeQuery& que
   // Between two walls lies a pulp, or marrow: the point is enclosed, not beside the jaw.
   if (walls[0].has_value() == walls[1].has_value()) return std::nullopt;
   const int side = walls[1] ? 1 : 0;
+  return *walls[side] + kJoined * (side ? across : -across);
+}
+
+/// Whether the shell of bone holding a point opens, within `kCortexDepth` along the direction,
+/// to soft tissue that goes on `kOpenReach` without bone; a run of marrow leads to bone again.
+bool opensToSoftTissue(const GreyValues& grey, const Point3d& point, const Vec3d& direction,
+                       double level) {
+  const double step = grey.step();
+  for (double travelled = step; travelled <= kCortexDepth; travelled += step) {
+    const Point3d here = point + travelled * direction;
+    if (!grey.contains(here)) return false;
+    if (grey.at(here) < level) return !boneAlong(grey, level, here, direction, kOpenReach);
+  }
+  return false;
+}
+
+/// Whether a point in bone lies in the jaw's cortex: its shell opens to the soft tissue on one
+/// side across the arch, within a cortex's depth, and on the other holds on or leads through
+/// marrow to bone again. A root's middle lies deeper in what is as bright, a root at the jaw's
+/// floor of marrow is bone on both sides, and a crown's enamel is far brighter than the walls.
+bool inTheCortex(const GreyValues& grey, const Point3d& point, const Vec3d& across, double level,
+                 const BoneBrightness& bone) {
+  if (bone.isTooth(grey.at(point))) return false;
+  return opensToSoftTissue(grey, point, across, level) !=
+         opensToSoftTissue(grey, point, -across, level);
+}
+
+/// Where the point lies beside the jaw, in soft tissue or in the cortex of its flank: how far
+/// beyond it, towards the opposing jaw, the bone of the jaw's wall across the arch ends. None
+/// where the point lies within the jaw's bone or a tooth, where no wall lies within reach at its
+/// height, where the wall or what tops it is a tooth's, or where the bone ends less than
+/// `kInsideTheJaw` beyond the point.
+std::optional<double> besideTheJaw(const GreyValues& grey, const RidgeQuery& query, double level) {
+  const Vec3d across = acrossFor(query, query.outward);
+  if (across.length() == 0) return std::nullopt;
+  const auto reading = boneBrightness(grey, query, query.point, query.outward);
+  if (!reading.bone) return std::nullopt;
+  const BoneBrightness& bone = *reading.bone;
+  // A point in bone may lie in a root, or within the jaw: the arch runs through a tooth or within
+  // it. In the shell that is open to the soft tissue, it runs along the jaw's flank.
+  std::optional<Point3d> within;
+  if (grey.at(query.point) < level) {
+    within = wallBeside(grey, query.point, across, level, bone);
+  } else if (inTheCortex(grey, query.point, across, level, bone)) {
+    within = query.point;
+  }
+  if (!within) return std::nullopt;
   // Down to the bone from above, within the wall: the first bright thing met is its top.
-  const Point3d within = *walls[side] + kJoined * (side ? across : -across);
   const auto top =
-      boneAlong(grey, level, within + kBoneAbove * query.outward, -query.outward, kBoneAbove);
+      boneAlong(grey, level, *within + kBoneAbove * query.outward, -query.outward, kBoneAbove);
   if (!top || inTheOtherJaw(query, *top) || bone.isTooth(peakAlong(grey, *top, -query.outward)))
     return std::nullopt;
   const double by = dot(*top - query.point, query.outward);

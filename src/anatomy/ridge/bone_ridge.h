@@ -47,9 +47,10 @@ enum class RidgeMiss {
   /// The point lies within the jaw, in marrow darker than the bone level, the jaw's bone going on
   /// beyond it towards the opposing jaw: the arch runs through the jaw, not over it.
   InsideTheJaw,
-  /// The point lies beside the jaw, in soft tissue: across the arch, at the point's height, lies
-  /// the jaw's bone, no tooth's, and it goes on beyond the point towards the opposing jaw. The
-  /// arch runs beside the jaw, below its crest, not over it.
+  /// The point lies beside the jaw, in soft tissue or in the cortex of its flank: across the
+  /// arch, at the point's height, lies the jaw's bone, no tooth's, open to the soft tissue, and it
+  /// goes on beyond the point towards the opposing jaw. The arch runs beside the jaw, below its
+  /// crest, not over it.
   BesideTheJaw,
 };
 
@@ -126,10 +127,10 @@ struct RidgeSearch {
 /// sought at lower levels down to that share; below it, a site found only tells `placingLevel`.
 /// A tooth found at any of those levels is the reason where the query's level found no bone, or
 /// only bone that a body would leave. Where the point lies beside the jaw (`BesideTheJaw`), within
-/// 6 mm of its wall at the point's height and 3 mm or more below where its bone ends there, that
-/// is the reason for a tooth, no bone or a body outside it: the site below such a point is the
-/// jaw's flank, and a tooth found there is the root beside it, not a crown that the arch runs
-/// through.
+/// 6 mm of its wall at the point's height, or in its cortex within 2 mm of the soft tissue on one
+/// side only, and 3 mm or more below where its bone ends there, that is the reason for a tooth, no
+/// bone or a body outside it: the site below such a point is the jaw's flank, and a tooth found
+/// there is the root beside it, not a crown that the arch runs through.
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query);
 
 /// Of the jaw's contrast from its soft tissue to its bone, the least share at which a bone level
