@@ -52,15 +52,6 @@ namespace journey {
 
 namespace fs = std::filesystem;
 
-PhantomWindow::PhantomWindow(const std::string& folder, bool brick,
-                             std::vector<phantom::CanalStretch> canalStretches, bool bite,
-                             const phantom::Bite& rows)
-    : output(test::buildPath(folder)),
-      withBrick(brick),
-      canalStretches(std::move(canalStretches)),
-      ofABite(bite),
-      rows(rows) {}
-
 namespace {
 
 phantom::VolumeOptions biteOptions(double voxelSize, const phantom::Bite& rows) {
@@ -73,15 +64,31 @@ phantom::VolumeOptions biteOptions(double voxelSize, const phantom::Bite& rows) 
 
 }  // namespace
 
+PhantomWindow::PhantomWindow(const std::string& folder, bool brick,
+                             std::vector<phantom::CanalStretch> canalStretches, bool bite,
+                             const phantom::Bite& rows)
+    : output(test::buildPath(folder)),
+      withBrick(brick),
+      canalStretches(std::move(canalStretches)),
+      ofABite(bite),
+      rows(rows),
+      volumeOptions(bite ? biteOptions(kVoxel, rows)
+                         : phantom::VolumeOptions{.voxelSize = kVoxel,
+                                                  .brick = brick,
+                                                  .canalStretches = this->canalStretches}) {}
+
+PhantomWindow::PhantomWindow(const std::string& folder, const phantom::VolumeOptions& volume)
+    : output(test::buildPath(folder)),
+      withBrick(volume.brick),
+      canalStretches(volume.canalStretches),
+      ofABite(volume.bite),
+      rows(volume.rows()),
+      volumeOptions(volume) {}
+
 void PhantomWindow::SetUp() {
   fs::remove_all(output);
   fs::create_directories(output / "steps");
-  phantom::writeDicomSeries(
-      phantom::makeVolume(ofABite ? biteOptions(kVoxel, rows)
-                                  : phantom::VolumeOptions{.voxelSize = kVoxel,
-                                                           .brick = withBrick,
-                                                           .canalStretches = canalStretches}),
-      output / "phantom/dicom");
+  phantom::writeDicomSeries(phantom::makeVolume(volumeOptions), output / "phantom/dicom");
   // A new account, as in a process of its own: a road that changed its settings, such as the
   // menus it offers, would otherwise lay out the window of the next one differently.
   QDir(getDataRoot()).removeRecursively();

@@ -40,6 +40,8 @@ class PhantomWindow : public testing::Test {
   explicit PhantomWindow(const std::string& folder, bool brick = false,
                          std::vector<phantom::CanalStretch> canalStretches = {}, bool bite = false,
                          const phantom::Bite& rows = {});
+  /// On the CT that these options make.
+  PhantomWindow(const std::string& folder, const phantom::VolumeOptions& volume);
 
   static constexpr double kVoxel = 0.5;  ///< Of the phantom's CT, in millimetres.
 
@@ -111,6 +113,8 @@ class PhantomWindow : public testing::Test {
   const std::vector<phantom::CanalStretch> canalStretches;
   const bool ofABite;
   const phantom::Bite rows;
+  /// Of the phantom's CT.
+  const phantom::VolumeOptions volumeOptions;
   int pictures = 0;
   LocalAccount account;
   ShellServer server{account};

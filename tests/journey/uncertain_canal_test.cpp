@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <QMessageBox>
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <iostream>
 
 #include "anatomy/nerves/nerve.h"
 #include "controls/tool_button.h"
@@ -13,6 +16,7 @@
 #include "planning/views/slice_views.h"
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
+#include "tests/support/polyline_distance.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "views/view.h"
@@ -23,12 +27,6 @@ namespace {
 using namespace journey;
 using namespace std::chrono_literals;
 using enum oxaGuiCommand;
-
-// Where the lumen is as grey as the marrow over 5 mm, half way along the canal.
-class UncertainCanal : public PhantomWindow {
- protected:
-  UncertainCanal() : PhantomWindow("uncertain-canal", false, {{48, 5, true}}) {}
-};
 
 // Where the canal passes a height, from its start.
 std::vector<Point3d> crossingsAtHeight(const std::vector<phantom::Point>& line, double z) {
@@ -41,45 +39,121 @@ std::vector<Point3d> crossingsAtHeight(const std::vector<phantom::Point>& line, 
   return found;
 }
 
+class CanalRoad : public PhantomWindow {
+ protected:
+  using PhantomWindow::PhantomWindow;
+
+  /// Where the user clicks the canal: in the axial slice at the height, at its crossing of that
+  /// slice, counted from the mandibular foramen.
+  struct Click {
+    double height;
+    int crossing;
+  };
+
+  void moveAxialSliceTo(double height) {
+    CTarveluneView& section = *doc().sliceViews().getSagittalView();
+    const auto crossing = section.getSliceCrossing();
+    ASSERT_TRUE(crossing);
+    drag(section, crossing->point + Vec3d(0, 30, 0),
+         crossing->point + Vec3d(0, 30, 0) + Vec3d(0, 0, height - crossing->point[2]),
+         Qt::ControlModifier);
+  }
+
+  // From a new case to the left canal tracked from two clicks in the axial slice, on either side
+  // of the stretch that its wall does not tell: the user is told of that stretch, finds it marked
+  // in every view, and no part of the canal drawn lies off the true one unnamed.
+  void trackTheLeftCanal(const std::vector<phantom::Point>& line,
+                         const std::array<Click, 2>& clicks) {
+    const auto series = expectTheSeries();
+    startNewCase();
+    saveNewCase();
+    click(named("nerve"));
+    settle();
+    dialogs.takeUnexpected();
+    click(entry(NerveLeftDetection));
+    settle();
+    CTarveluneView& axial = *doc().sliceViews().getAxialView();
+    const auto told = dialogs.expectMessage("uncertain-stretch", "could not be told", "OK");
+    for (const Click& click : clicks) {
+      ASSERT_NO_FATAL_FAILURE(moveAxialSliceTo(click.height));
+      const auto markers = crossingsAtHeight(line, click.height);
+      ASSERT_GT(markers.size(), static_cast<std::size_t>(click.crossing));
+      clickAt(axial, markers[click.crossing]);
+    }
+    oxaNerve* nerve = doc().nerves().findNerve(0);
+    ASSERT_TRUE(nerve);
+    // Tracked or not, the search ends, and then the user has either the canal or the reason why
+    // not.
+    ASSERT_TRUE(
+        waitUntil([&] { return nerve->markerCount() >= 2 && !doc().nerves().trackingProgress(); }));
+    settle();
+    ASSERT_TRUE(nerve->getCurve());
+    EXPECT_TRUE(*told);
+    // Where the canal drawn leaves the true one, the user was told so.
+    std::vector<Point3d> centre;
+    for (const phantom::Point& point : line) centre.emplace_back(point.data());
+    const auto alongOf = [](const Point3d& p) {
+      return phantom::alongCanal(true, {p[0], p[1], p[2]});
+    };
+    for (const Point3d& marker : nerve->markerPositions()) {
+      const double along = alongOf(marker);
+      const bool named =
+          std::ranges::any_of(nerve->uncertainStretches(), [&](const UncertainStretch& stretch) {
+            const auto [low, high] = std::minmax(alongOf(stretch.from), alongOf(stretch.to));
+            return along > low - kVoxel && along < high + kVoxel;
+          });
+      EXPECT_TRUE(named || test::distanceToPolyline(marker, centre) < 2 * kVoxel)
+          << "unnamed " << test::distanceToPolyline(marker, centre) << " mm off the canal, "
+          << along << " mm along it";
+    }
+    ASSERT_FALSE(nerve->uncertainStretches().empty());
+    // The slices through the middle of the first stretch, which the views then show cut across.
+    const UncertainStretch& stretch = nerve->uncertainStretches().front();
+    doc().sliceViews().moveSlicesThroughPoint(stretch.from + (stretch.to - stretch.from) * 0.5,
+                                              ViewType::Axial, false);
+    picture("uncertain-stretch");
+    EXPECT_TRUE(doc().nerves().nerveWidget(ViewType::Volume, 0)->showsUncertainTube());
+    for (const ViewType view : {ViewType::Axial, ViewType::Coronal, ViewType::Sagittal}) {
+      EXPECT_NE(doc().nerves().nerveWidget(view, 0)->uncertainContour(), nullptr)
+          << static_cast<int>(view);
+    }
+  }
+};
+
+// Where the lumen is as grey as the marrow over 5 mm, half way along the canal.
+class UncertainCanal : public CanalRoad {
+ protected:
+  UncertainCanal() : CanalRoad("uncertain-canal", false, {{48, 5, true}}) {}
+};
+
+// The axial slice through both crossings of the canal with the height -26: the way down from the
+// mandibular foramen and the way up to the mental one.
+constexpr double kHeight = -26;
+
 TEST_F(UncertainCanal, TheStretchWhoseCourseIsAGuessShowsInTheViews) {
   const HangReporter hang(240s);
-  const auto series = expectTheSeries();
-  startNewCase();
-  saveNewCase();
-  click(named("nerve"));
-  settle();
-  dialogs.takeUnexpected();
-  click(entry(NerveLeftDetection));
-  settle();
-  // The axial slice through both crossings of the canal with the height -26: the way down from
-  // the mandibular foramen and the way up to the mental one.
-  constexpr double kHeight = -26;
-  CTarveluneView& axial = *doc().sliceViews().getAxialView();
-  CTarveluneView& section = *doc().sliceViews().getSagittalView();
-  const auto crossing = section.getSliceCrossing();
-  ASSERT_TRUE(crossing);
-  drag(section, crossing->point + Vec3d(0, 30, 0),
-       crossing->point + Vec3d(0, 30, 0) + Vec3d(0, 0, kHeight - crossing->point[2]),
-       Qt::ControlModifier);
-  const auto told = dialogs.expectMessage("uncertain-stretch", "could not be told", "OK");
-  for (const Point3d& marker : crossingsAtHeight(phantom::truth().leftCanal, kHeight))
-    clickAt(axial, marker);
-  oxaNerve* nerve = doc().nerves().findNerve(0);
-  ASSERT_TRUE(nerve);
-  ASSERT_TRUE(waitUntil([&] { return nerve->getCurve() && !doc().nerves().trackingProgress(); }));
-  EXPECT_TRUE(waitUntil([&] { return *told; }));
-  ASSERT_FALSE(nerve->uncertainStretches().empty());
-  // The slices through the middle of the first stretch, which the views then show cut across.
-  const UncertainStretch& stretch = nerve->uncertainStretches().front();
-  doc().sliceViews().moveSlicesThroughPoint(stretch.from + (stretch.to - stretch.from) * 0.5,
-                                            ViewType::Axial, false);
-  picture("uncertain-stretch");
-  EXPECT_TRUE(doc().nerves().nerveWidget(ViewType::Volume, 0)->showsUncertainTube());
-  for (const ViewType view : {ViewType::Axial, ViewType::Coronal, ViewType::Sagittal}) {
-    EXPECT_NE(doc().nerves().nerveWidget(view, 0)->uncertainContour(), nullptr)
-        << static_cast<int>(view);
-  }
+  trackTheLeftCanal(phantom::truth().leftCanal, {{{kHeight, 0}, {kHeight, 1}}});
   test::keepOutput(output / "steps", "uncertain-canal-steps");
+}
+
+// A cone-beam CT: grey values that are not HU, trabecular bone, and 15 mm of the canal from 22 mm
+// along it without a lining, through marrow as grey as its lumen.
+class CanalInAConeBeamCt : public CanalRoad {
+ protected:
+  CanalInAConeBeamCt() : CanalRoad("cone-beam-canal", options()) {}
+
+  static phantom::VolumeOptions options() {
+    phantom::VolumeOptions volume = phantom::cbctVolumeOptions(kVoxel);
+    phantom::throughGreyMarrow(volume);
+    return volume;
+  }
+};
+
+TEST_F(CanalInAConeBeamCt, TheCanalThroughGreyMarrowIsShownWithItsGuessedStretch) {
+  const HangReporter hang(240s);
+  // The first click 18 mm along the canal on its way down, the second at 45 mm.
+  trackTheLeftCanal(phantom::truth().leftCanal, {{{-10, 0}, {kHeight, 0}}});
+  test::keepOutput(output / "steps", "cone-beam-canal-steps");
 }
 
 }  // namespace
