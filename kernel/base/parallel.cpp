@@ -37,6 +37,12 @@ int usableCores() {
 // a caller that is done with its blocks waits as long for its helpers to finish theirs.
 constexpr auto kAwake = std::chrono::microseconds(200);
 
+// Only the first helper back from a loop looks that long; the others look this long. Most gaps
+// between loops are shorter, and the longer ones, where every helper that looks waits in vain,
+// then cost one helper's wait instead of all of theirs. The loop after a long gap starts at once
+// on its caller and the helper still awake while the others are woken.
+constexpr auto kAwakeBeside = std::chrono::microseconds(50);
+
 // Giving the core away returns at once where no other thread waits for it. Longer, and another one
 // did: a process that shares the cores, or a helper of a loop that the waiting one would hold up.
 // Waiting awake then takes the core from that work, and the scheduler counts the time spent
@@ -46,9 +52,9 @@ constexpr auto kGaveWay = std::chrono::microseconds(20);
 // Asks `done()` until it holds, the time is up or another thread wants the core, which gets it
 // between the questions. Whether it held.
 template <class Done>
-bool awaitAwake(Done done) {
+bool awaitAwake(Done done, std::chrono::microseconds awake = kAwake) {
   using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + kAwake;
+  const auto until = Clock::now() + awake;
   while (!done()) {
     const auto asked = Clock::now();
     std::this_thread::yield();
@@ -182,7 +188,11 @@ class Pool {
 
   [[noreturn]] void serve() {
     for (std::uint32_t seen = 0;;) {
-      if (!awaitAwake([&] { return m_loops.load(std::memory_order_relaxed) != seen; })) {
+      const bool first = m_looking.fetch_add(1) == 0;
+      const bool came = awaitAwake([&] { return m_loops.load(std::memory_order_relaxed) != seen; },
+                                   first ? kAwake : kAwakeBeside);
+      m_looking.fetch_sub(1);
+      if (!came) {
         m_asleep.fetch_add(1);
         if (m_loops.load() == seen) sleepWhile(m_loops, seen);
         m_asleep.fetch_sub(1);
@@ -205,6 +215,7 @@ class Pool {
   std::atomic<std::uint32_t> m_asleep = 0;   ///< Helpers that sleep on `m_loops` or go to.
   std::atomic<std::uint32_t> m_helping = 0;  ///< Helpers inside a loop or at its seats.
   std::atomic<bool> m_callerAsleep = false;
+  std::atomic<int> m_looking = 0;  ///< Helpers waiting awake for the next loop.
 };
 
 }  // namespace
