@@ -69,6 +69,7 @@ void trackInAFullSizeCt(benchmark::State& state, double noise, double beside = 0
                                              });
     state.counters["voxels"] = track.voxelCount;
     state.counters["uncertain_stretches"] = static_cast<double>(track.uncertain.size());
+    state.counters["refused_in_marrow"] = track.inTheMarrow ? 1 : 0;
   }
   state.counters["search_steps"] = steps;
   int size[3];
@@ -88,8 +89,8 @@ BENCHMARK(TrackOneCanalInANoisyFullSizeCt)
     ->Iterations(1);
 
 // The same noisy CT clicked 6 mm beside the canal, in the bone on the tongue's side of it, where no
-// canal lies within the reach of a click: the search wanders the marrow. Target: under 5 s,
-// tracked or refused.
+// canal lies within the reach of a click: a search from there wanders the marrow. Target: under
+// 5 s, tracked or refused.
 void ClickBesideTheCanalInANoisyFullSizeCt(benchmark::State& state) {
   trackInAFullSizeCt(state, 70, 6);
 }

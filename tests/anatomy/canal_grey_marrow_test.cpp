@@ -65,6 +65,8 @@ TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
   std::printf("named beyond the hidden stretches: %.1f mm at most\n", namedAway);
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.unnamedOff, 0);
+  // The clicks lie in the canal: none is taken for one in the marrow beside it.
+  EXPECT_EQ(tally.refused, 0);
   EXPECT_LT(namedAway, 5.0);
   if (GetParam() != test::CanalWall::GreyMarrow) {
     EXPECT_GE(tally.within, 20);

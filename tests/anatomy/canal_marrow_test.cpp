@@ -34,6 +34,7 @@ TEST_P(CanalThroughMarrow, NoRunLeavesTheCanalUnnamed) {
   const test::CanalTally tally = runAll(GetParam());
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.strayed, 0);
+  EXPECT_EQ(tally.refused, 0);
   if (GetParam() != test::CanalWall::Marrow) {
     EXPECT_EQ(tally.within, kRuns);
   }
@@ -97,6 +98,7 @@ TEST_P(CanalThroughMarrow, TheBitePhantomsCanalsAreFollowedOrNamed) {
   tally.printRow(std::string("bite phantom, ") + test::nameOf(GetParam()));
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.strayed, 0);
+  EXPECT_EQ(tally.refused, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(, CanalThroughMarrow,

@@ -83,4 +83,68 @@ TEST(LargeCtCanal, FromAClickAtTheMandibularForamenNoPointOffTheCanalIsUnnamed) 
   }
 }
 
+// The left canal's clicks a tenth of the way in from either foramen, both moved `off` mm across
+// the canal towards `side`.
+std::array<Point3d, 2> clicksAcross(const std::vector<Point3d>& line, const Vec3d& side,
+                                    double off) {
+  const std::size_t n = line.size();
+  std::array<Point3d, 2> clicks;
+  for (int end = 0; end < 2; ++end) {
+    const std::size_t at = end == 0 ? n / 10 : n - 1 - n / 10;
+    const Vec3d along = Vec3d(line[at + 1] - line[at - 1]).normalized();
+    clicks[end] = line[at] + off * (side - dot(side, along) * along).normalized();
+  }
+  return clicks;
+}
+
+// The full-size CT with a cone-beam scanner's noise, clicked on the left canal and 2 to 4 mm
+// beside it, to the cheek's and the tongue's side, above and below it. From a click beside the
+// canal the middle found near it lay in the marrow, and the search from there found its way
+// through the marrow, 2.5-16 mm off the canal and closed by its trabeculae as the canal is: in
+// three of these runs 3 to 10 points off the canal lay in no named stretch, shown as the canal
+// where it is not, and others took up to 450,000 steps. A click whose middle lies in the marrow,
+// in no canal's lumen, is now refused before any search; one whose middle lies in the soft tissue
+// out of a foramen or beside the jaw is tracked, and the way to it named.
+TEST(LargeCtCanal, AClickInTheMarrowBesideTheCanalIsRefusedOrEveryPointOffItNamed) {
+  const auto ct = test::fullSizeCtThroughGreyMarrow(70);
+  const oxaVolumeData& volume = *ct;
+  std::vector<Point3d> line;
+  for (const auto& point : phantom::truth().leftCanal) line.emplace_back(point.data());
+  struct Placement {
+    Vec3d side;
+    double off;
+  };
+  std::vector<Placement> placements{{{1, 0, 0}, 0}};
+  for (const double off : {2.0, 3.0, 4.0}) {
+    for (const Vec3d& side : {Vec3d(1, 0, 0), Vec3d(-1, 0, 0), Vec3d(0, 0, 1), Vec3d(0, 0, -1)})
+      placements.push_back({side, off});
+  }
+  for (const auto& [side, off] : placements) {
+    SCOPED_TRACE(testing::Message() << off << " mm towards " << side);
+    const std::array<Point3d, 2> clicks = clicksAcross(line, side, off);
+    int steps = 0;
+    const NerveTrack track = trackNerveCanal(volume.getImageData(), clicks[0], clicks[1],
+                                             volume.getSignificantRange(), [&steps](int done) {
+                                               steps = done;
+                                               return true;
+                                             });
+    const test::CanalRun run =
+        test::measureRun(track, line, phantom::truth().canalRadius, clicks, 0);
+    std::printf(
+        "%.0f mm towards (%.0f, %.0f, %.0f): %s, %d steps, p95 %.2f, %d of %d off unnamed\n", off,
+        side.x(), side.y(), side.z(), run.refused ? "refused" : "tracked", steps, run.p95(),
+        run.unnamedOff, run.offCanal);
+    EXPECT_EQ(run.unnamedOff, 0);
+    if (off == 0) {
+      EXPECT_FALSE(run.refused);
+      EXPECT_LT(run.p95(), 0.3);
+    }
+    if (run.refused) {
+      EXPECT_EQ(steps, 0);
+      EXPECT_EQ(track.voxelCount, 0);
+      EXPECT_TRUE(*track.inTheMarrow == clicks[0] || *track.inTheMarrow == clicks[1]);
+    }
+  }
+}
+
 }  // namespace

@@ -406,6 +406,39 @@ TEST_F(NerveWidgetTest, FailedTrackingKeepsBothMarkers) {
   EXPECT_EQ(prompts.shown.back().text, "Tracking nerve failed!");
 }
 
+// A cone-beam CT of full size in 0.2 mm voxels with its noise, the bone trabecular, and a click 2
+// mm beside the left canal, in the marrow: the search from there found a way through the marrow
+// millimetres off the canal and showed part of it as the canal. It is refused at once, with the
+// point and where to click instead, and both clicks stay.
+TEST_F(NerveWidgetTest, AClickInTheMarrowBesideTheCanalIsRefusedWithWhereToClick) {
+  const auto noisy = test::fullSizeCtThroughGreyMarrow(70);
+  oxaVolumeData& ct = *getVolumeData(session.model());
+  ct.setImage(noisy->getImageData());
+  ct.computeHistogram();
+  const std::vector<Point3d> canal = leftCanal();
+  const std::size_t n = canal.size();
+  const Point3d beside = canal[n / 10] + Vec3d(2, 0, 0);
+  const NerveTrack track = doc.nerves().trackNerve(beside, canal[n - 1 - n / 10]);
+  EXPECT_EQ(track.voxelCount, 0);
+  ASSERT_TRUE(track.inTheMarrow);
+  EXPECT_EQ(*track.inTheMarrow, beside);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  const QString text = prompts.shown.back().text;
+  EXPECT_TRUE(text.startsWith(QString("The point (%1, %2, %3) lies in the marrow beside the canal")
+                                  .arg(beside.x(), 0, 'f', 1)
+                                  .arg(beside.y(), 0, 'f', 1)
+                                  .arg(beside.z(), 0, 'f', 1)))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("Click the dark middle of the canal")) << text.toStdString();
+  EXPECT_EQ(doc.nerves().trackingResult(), "Tracking nerve failed!");
+
+  // From the widget, both clicks stay where the user set them.
+  for (const Point3d& click : {beside, canal[n - 1 - n / 10]})
+    nerve().addMarkerPoint(click, true, true);
+  axialWidget().startTracking();
+  expectPositions(nerve(), {beside, canal[n - 1 - n / 10]});
+}
+
 TEST_F(NerveWidgetTest, ACancelledTrackingKeepsBothClicksAndLeavesNoHalfCanal) {
   RecordingPartner partner;
   doc.surroundings().remoteMirror = &partner;

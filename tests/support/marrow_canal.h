@@ -370,6 +370,8 @@ struct CanalRun {
   std::vector<double> distances;  ///< Of the path's points between the clicks.
   /// A point farther than the canal's radius from its middle that no named stretch takes in.
   bool silent = false;
+  /// No search made: a click was taken to lie in the marrow beside the canal.
+  bool refused = false;
   int offCanal = 0;    ///< Points farther than the canal's radius from its middle.
   int unnamedOff = 0;  ///< Of those, the ones that no named stretch takes in.
   /// How far the path strays from the straight line between the clicks, and the canal itself.
@@ -406,6 +408,7 @@ inline CanalRun measureRun(const NerveTrack& track, const std::vector<Point3d>& 
                            const std::array<Point3d, 2>& clicks, double courseOffChord) {
   CanalRun run;
   run.courseOffChord = courseOffChord;
+  run.refused = track.inTheMarrow.has_value();
   const std::vector<bool> named = namedPoints(track);
   for (std::size_t i = 1; i + 1 < track.points.size(); ++i) {
     const double distance = distanceToPolyline(track.points[i], line);
@@ -431,6 +434,7 @@ struct CanalTally {
   int left = 0;     ///< Runs with a point off the canal.
   int leftFar = 0;  ///< Runs with a point more than 2 mm beyond the canal's wall.
   int offCanal = 0, unnamedOff = 0;
+  int refused = 0;  ///< Runs with a click taken to lie in the marrow beside the canal.
 
   /// Counts a run in, and says how it went.
   void add(const CanalRun& run, const std::string& name, std::size_t named, double radius) {
@@ -444,23 +448,29 @@ struct CanalTally {
     leftFar += run.farthest() > radius + 2;
     offCanal += run.offCanal;
     unnamedOff += run.unnamedOff;
-    std::printf("%s: p95 %.2f, max %5.2f, off the chord %5.2f (canal %.2f), %zu named%s\n",
+    refused += run.refused;
+    std::printf("%s: p95 %.2f, max %5.2f, off the chord %5.2f (canal %.2f), %zu named%s%s\n",
                 name.c_str(), run.p95(), run.farthest(), run.offChord, run.courseOffChord, named,
-                run.silent ? ", silent" : "");
+                run.silent ? ", silent" : "", run.refused ? ", refused" : "");
   }
 
   /// The row of the table: mean, 95th percentile and farthest distance from the canal's middle
   /// over all runs, the runs within 0.3 mm at the 95th percentile, the silent runs and those that
   /// strayed; then the runs that left the canal, by more than 2 mm, and the share of the points
-  /// off it that no named stretch takes in.
+  /// off it that no named stretch takes in; and the runs refused.
   void printRow(const std::string& name) {
+    if (distances.empty()) {
+      std::printf("| %s | no path in %d runs, %d refused |\n", name.c_str(), runs, refused);
+      return;
+    }
     std::ranges::sort(distances);
     const double mean = std::accumulate(distances.begin(), distances.end(), 0.0) /
                         static_cast<double>(distances.size());
-    std::printf("| %s | %.2f | %.2f | %.2f | %d/%d | %d | %d | %d | %d | %.0f %% |\n", name.c_str(),
-                mean, distances[static_cast<std::size_t>(0.95 * (distances.size() - 1))], farthest,
+    std::printf("| %s | %.2f | %.2f | %.2f | %d/%d | %d | %d | %d | %d | %.0f %% | %d |\n",
+                name.c_str(), mean,
+                distances[static_cast<std::size_t>(0.95 * (distances.size() - 1))], farthest,
                 within, runs, silent, strayed, left, leftFar,
-                offCanal ? 100.0 * unnamedOff / offCanal : 0.0);
+                offCanal ? 100.0 * unnamedOff / offCanal : 0.0, refused);
   }
 };
 

@@ -15,6 +15,8 @@
 #include "anatomy/nerves/canal_block.h"
 #include "anatomy/nerves/canal_bridge.h"
 #include "anatomy/nerves/canal_centring.h"
+#include "anatomy/nerves/canal_click.h"
+#include "anatomy/nerves/jaw_shell.h"
 #include "anatomy/nerves/voxel_path_map.h"
 #include "kernel/base/log.h"
 
@@ -33,6 +35,9 @@ struct Seeds {
 // search then runs, several millimetres off the canal.
 constexpr double kSeedShares[] = {0.25, 0.1, 0.0};
 constexpr double kLumenVoxels = 5;
+// The coarsest voxels, in mm, in which a canal spans enough of them for the noise of its lumen to
+// be smoothed out and for its shape to be told.
+constexpr double kSmoothedVoxel = 0.4;
 
 // The pair of voxels around the two points that lies nearest to the grey value `share` of the way
 // from the darkest to the brightest voxel around both.
@@ -97,6 +102,11 @@ class NerveTrackCallback : public AStarListener {
   std::vector<int> m_path;
 };
 
+// The canal is what the search may walk through without cost, and as much again beside it.
+Interval lumenAbout(const Interval& band) {
+  return {band.start - band.length(), band.end + band.length()};
+}
+
 // One search between two seeds, its path centred in the canal of the grey values it followed.
 struct CanalSearch {
   std::vector<Point3d> centred;
@@ -122,9 +132,7 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
   CMapVolumeAStar map(image, scale, seeds.start, seeds.goal, range);
   result.holdsMiddles =
       map.pixelRange().contains(middles[0]) && map.pixelRange().contains(middles[1]);
-  // The canal is what the search may walk through without cost, and as much again beside it.
-  const Interval& band = map.pixelRange();
-  const Interval lumen(band.start - band.length(), band.end + band.length());
+  const Interval lumen = lumenAbout(map.pixelRange());
   map.keepToEnclosedLumen(lumen, kMaxCanalRadius);
   NerveTrackCallback found;
   AStarPathfinder search(&found);
@@ -166,6 +174,44 @@ bool liesInTheLumen(vtkImageData* image, const CanalSearch& search) {
   const double voxel = std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])});
   const auto radius = canalRadius(image, search.centred, search.lumen);
   return radius && *radius >= kLumenVoxels * voxel;
+}
+
+// Of the two canal's middles found near the clicks, the first that lies in the marrow: inside the
+// jaw's cortex (`liesInsideTheJawsShell`), and in no canal's lumen (`liesInALumen`) of any grey
+// that a search would follow, nor of its own. A search from there finds a way through the marrow,
+// millimetres off the canal and closed by its trabeculae as a canal's lumen is, or wanders it to
+// its step limit. A middle out of a foramen or beside the jaw lies in soft tissue, which the cortex
+// does not close in: the way from the canal to it is named. In coarser voxels than `kSmoothedVoxel`
+// a canal is too few voxels across for its shape to be told; none is judged there.
+std::optional<int> middleInTheMarrow(vtkImageData* image, const std::array<vtkIdType, 2>& middles,
+                                     const Interval& range) {
+  const double* spacing = image->GetSpacing();
+  if (std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])}) >
+      kSmoothedVoxel + 1e-9)
+    return std::nullopt;
+  const auto* grey =
+      static_cast<const short*>(image->GetPointData()->GetScalars()->GetVoidPointer(0));
+  // The bands of the searches, each widened to hold the middle's own grey, which they may leave
+  // out at one end; and the band about that grey alone, as wide as a search's about its seeds.
+  std::vector<Interval> bands;
+  for (const double share : kSeedShares) {
+    const Seeds seeds = chooseSeeds(image, middles[0], middles[1], share);
+    if (seeds.start >= 0 && seeds.goal >= 0)
+      bands.push_back(CMapVolumeAStar(image, 1, seeds.start, seeds.goal, range).pixelRange());
+  }
+  const double widening = range.length() / 50;
+  for (int end = 0; end < 2; ++end) {
+    const double own = grey[middles[end]];
+    const auto holdsALumen = [&](const Interval& band) {
+      const Interval held(std::min(band.start, own - widening), std::max(band.end, own + widening));
+      return liesInALumen(lumenShapeAt(*image, middles[end], lumenAbout(held)));
+    };
+    if (holdsALumen({own, own}) || std::ranges::any_of(bands, holdsALumen)) continue;
+    double at[3];
+    image->GetPoint(middles[end], at);
+    if (liesInsideTheJawsShell(*image, Point3d(at))) return end;
+  }
+  return std::nullopt;
 }
 
 // How far along the canal from its first told section its direction there is taken, in mm.
@@ -218,7 +264,6 @@ void nameTheWaysToClicksBeside(vtkImageData* image, const std::vector<Point3d>& 
 // it beside the canal. Its voxels' mean with their neighbours' takes most of the noise out; where
 // a canal spans fewer than six voxels, it would take out its thin walls too.
 constexpr double kNoisyLumen = 1.0 / 64;
-constexpr double kSmoothedVoxel = 0.4;
 
 bool needsSmoothing(vtkImageData* image, const Point3d& start, const Point3d& end,
                     const Interval& range) {
@@ -249,6 +294,10 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   const vtkIdType startId = image->FindPoint(startPoint);
   const vtkIdType endId = image->FindPoint(endPoint);
   if (startId < 0 || endId < 0) return track;
+  if (const auto inMarrow = middleInTheMarrow(image, {startId, endId}, range)) {
+    track.inTheMarrow = *inMarrow == 0 ? start : end;
+    return track;
+  }
 
   const auto* grey = static_cast<const short*>(scalars->GetVoidPointer(0));
   const std::array<double, 2> middles{static_cast<double>(grey[startId]),
@@ -338,7 +387,8 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
       if (!block) break;
       NerveTrack track = trackInImage(block, start, end, range, progress, steps);
       // A canal that leaves the block is searched for in a wider one, and then in the image.
-      if (track.cancelled || steps > kMaxNerveTrackSteps || holdsTheWholeImage(*image, *block) ||
+      if (track.cancelled || track.inTheMarrow || steps > kMaxNerveTrackSteps ||
+          holdsTheWholeImage(*image, *block) ||
           (track.voxelCount >= 2 && !reachesACutFace(*image, *block, track.points)))
         return track;
       logfile::diagnostics() << "canal search: the path meets the face of the block " << margin

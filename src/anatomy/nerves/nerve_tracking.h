@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "anatomy/nerves/canal_bridge.h"
@@ -17,6 +18,9 @@ struct NerveTrack {
   int voxelCount = 0;  ///< Of the path found; 0 when there is none.
   bool cancelled = false;
   std::vector<UncertainStretch> uncertain;
+  /// The point whose canal's middle lies in the marrow beside the canal, in no lumen, where no
+  /// search was made.
+  std::optional<Point3d> inTheMarrow;
 };
 
 /// Told of the search's progress after each step of it, with the number of steps so far. False

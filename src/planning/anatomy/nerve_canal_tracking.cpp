@@ -2,6 +2,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -78,6 +79,19 @@ void tellTrackingResult(CTarveluneDoc& doc, const NerveTrack& track, const QStri
   if (track.cancelled) {
     // The partner stops its tracking too.
     doc.executeCommand(NerveCancelTracking, kCommandToggle, {}, NoGuiCommand, true, {});
+  } else if (track.inTheMarrow) {
+    const Point3d& click = *track.inTheMarrow;
+    doc.prompts().show(
+        {.text = tr("VTK-NerveWidget",
+                    "The point (%1, %2, %3) lies in the marrow beside the canal, not in it: no "
+                    "canal's lumen was found within %4 mm of it. Click the dark middle of the "
+                    "canal in a slice across it, where its wall shows.")
+                     .arg(click.x(), 0, 'f', 1)
+                     .arg(click.y(), 0, 'f', 1)
+                     .arg(click.z(), 0, 'f', 1)
+                     .arg(kCanalReach, 0, 'f', 1),
+         .title = tr("VTK-NerveWidget", "Tracking nerve"),
+         .icon = QMessageBox::Warning});
   } else if (track.voxelCount == 0) {
     doc.prompts().show({.text = result,
                         .title = tr("VTK-NerveWidget", "Tracking nerve"),
