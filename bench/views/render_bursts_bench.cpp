@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -95,11 +96,21 @@ struct PlanningWindow {
   /// system's time stamp where one is given.
   void wheel(bool forward, ulong stamp = 0, CTarveluneView* view = nullptr) {
     QWidget& over = view ? *view->getRenderWidget() : widget();
+    std::unique_ptr<QWheelEvent> event = wheelEvent(over, forward, stamp);
+    QCoreApplication::sendEvent(&over, event.get());
+  }
+  /// The same step left for the event loop to take, as the window system's queue holds it.
+  void postWheel(bool forward, CTarveluneView* view = nullptr) {
+    QWidget& over = view ? *view->getRenderWidget() : widget();
+    QCoreApplication::postEvent(&over, wheelEvent(over, forward, 0).release());
+  }
+  static std::unique_ptr<QWheelEvent> wheelEvent(QWidget& over, bool forward, ulong stamp) {
     const QPoint at(over.width() / 2, over.height() / 2);
-    QWheelEvent event(at, over.mapToGlobal(at), {}, {0, forward ? 120 : -120}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    event.setTimestamp(stamp);
-    QCoreApplication::sendEvent(&over, &event);
+    auto event = std::make_unique<QWheelEvent>(at, over.mapToGlobal(at), QPoint(),
+                                               QPoint(0, forward ? 120 : -120), Qt::NoButton,
+                                               Qt::NoModifier, Qt::NoScrollPhase, false);
+    event->setTimestamp(stamp);
+    return event;
   }
   QMouseEvent* mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     return new QMouseEvent(type, at, type == QEvent::MouseMove ? Qt::NoButton : button,
@@ -152,6 +163,25 @@ void timeWheelBursts(benchmark::State& state, PlanningWindow& planning, OnScreen
       step(forward);
       test::turnWithoutWaiting();
     }
+    if (!settleOnScreen(state, planning, screen, breakdown)) break;
+  }
+}
+
+/// Times bursts of `steps` wheel steps that all wait in the event loop's queue when it next turns,
+/// as a quick turn of the wheel leaves them behind a render, from when the loop takes them until
+/// all is drawn and on the screen. Each burst begins after the wheel has rested, or it would go on
+/// the one before, and turns the other way.
+void timeQueuedBursts(benchmark::State& state, PlanningWindow& planning, OnScreen& screen,
+                      OnScreen::Breakdown& breakdown, int steps,
+                      const std::function<void(bool forward)>& post) {
+  bool forward = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
+    forward = !forward;
+    for (int each = 0; each < steps; ++each) post(forward);
+    state.ResumeTiming();
+    screen.mark();
     if (!settleOnScreen(state, planning, screen, breakdown)) break;
   }
 }
@@ -678,6 +708,7 @@ struct SliceScrolling {
   }
 
   void step(bool forward, ulong stamp = 0) { planning.wheel(forward, stamp, &axial); }
+  void post(bool forward) { planning.postWheel(forward, &axial); }
 
   void report(benchmark::State& state) const {
     reportRenders(state, planning);
@@ -691,17 +722,17 @@ struct SliceScrolling {
   OnScreen::Breakdown breakdown;
 };
 
-// Wheel steps through the axial slices until all is drawn and on the screen: one step, and ten
-// each on its own turn of the loop, all reaching the window at once. Each burst begins after the
-// wheel has rested. The counters break the last step's time down: the frame for which a turn's
-// first render waits for the turn's other steps (`frameWait`), the renders, and the window's
-// putting them together.
+// Wheel steps through the axial slices, from when the loop takes them until all is drawn and on
+// the screen: one step, and ten that wait for the loop together, as a quick turn of the wheel
+// leaves them. Each burst begins after the wheel has rested. The counters break the time down:
+// the wait for the first render (`frameWait`), the renders, and the window's putting them
+// together; `slice renders` counts the renders of the three slice views.
 void ScrollStepByWheel(benchmark::State& state, int steps) {
   test::startQt();
   PlanningWindow planning;
   SliceScrolling scrolling(planning);
-  timeWheelBursts(state, planning, scrolling.screen, scrolling.breakdown, steps,
-                  [&](bool forward) { scrolling.step(forward); });
+  timeQueuedBursts(state, planning, scrolling.screen, scrolling.breakdown, steps,
+                   [&](bool forward) { scrolling.post(forward); });
   scrolling.report(state);
   scrolling.breakdown.report(state, "frameWait", "axialRender");
 }
