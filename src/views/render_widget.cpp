@@ -5,11 +5,16 @@
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkInteractorStyleTrackballCamera.h>
 #include <vtkObjectFactory.h>
+#include <vtkOpenGLFramebufferObject.h>
 #include <vtkOpenGLState.h>
+#include <vtkRenderer.h>
+#include <vtkRendererCollection.h>
 #include <vtkSmartPointer.h>
 #include <vtkUnsignedCharArray.h>
 
 #include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <algorithm>
@@ -65,8 +70,9 @@ CTLQVTKWidget::CTLQVTKWidget(QWidget* parent, Qt::WindowFlags flags)
   setAttribute(Qt::WA_Hover);
   m_interactor->owner = this;
   renderWindow()->SetMultiSamples(0);
-  m_renderObserver =
-      renderWindow()->AddObserver(vtkCommand::EndEvent, this, &CTLQVTKWidget::notePicture);
+  m_renderObservers = {
+      renderWindow()->AddObserver(vtkCommand::StartEvent, this, &CTLQVTKWidget::makeOpaque),
+      renderWindow()->AddObserver(vtkCommand::EndEvent, this, &CTLQVTKWidget::notePicture)};
   connect(this, &QOpenGLWidget::resized, this, [this] {
     if (renderRequested && m_pictured) renderRequested();
   });
@@ -78,12 +84,30 @@ CTLQVTKWidget::~CTLQVTKWidget() {
   // While a grab holds, the interactor tells only the grabber that it is being deleted, and every
   // other widget would keep a pointer to it.
   m_interactor->ReleaseFocus();
-  renderWindow()->RemoveObserver(m_renderObserver);
+  for (const unsigned long tag : m_renderObservers) renderWindow()->RemoveObserver(tag);
 }
 
 void CTLQVTKWidget::initializeGL() {
   m_pictured = false;
   QVTKOpenGLNativeWidget::initializeGL();
+}
+
+void CTLQVTKWidget::makeOpaque() {
+  // A picture with clear pixels would let what lies behind the window show through them where the
+  // window system blends windows. A renderer that covers the window with an opaque background
+  // keeps every pixel opaque, as blending over an opaque pixel gives one.
+  m_opaque = false;
+  vtkRendererCollection& renderers = *renderWindow()->GetRenderers();
+  vtkCollectionSimpleIterator at;
+  renderers.InitTraversal(at);
+  while (vtkRenderer* renderer = renderers.GetNextRenderer(at)) {
+    const double* viewport = renderer->GetViewport();
+    const bool covers =
+        viewport[0] <= 0 && viewport[1] <= 0 && viewport[2] >= 1 && viewport[3] >= 1;
+    if (renderer->GetLayer() != 0 || !renderer->GetErase() || !covers) continue;
+    renderer->SetBackgroundAlpha(1.0);
+    m_opaque = true;
+  }
 }
 
 // VTK's widget renders in a paint that follows a change of size, and the paint comes at once
@@ -97,8 +121,23 @@ void CTLQVTKWidget::paintGL() {
   state->Reset();
   state->Push();
   state->vtkglDepthFunc(GL_LEQUAL);
-  RenderWindowAdapter->blit(defaultFramebufferObject(), GL_COLOR_ATTACHMENT0,
-                            QRect(QPoint(0, 0), size() * devicePixelRatioF()));
+  const QRect target(QPoint(0, 0), size() * devicePixelRatioF());
+  const int* picture = RenderWindow->GetRenderFramebuffer()->GetLastSize();
+  if (m_opaque && picture[0] == target.width() && picture[1] == target.height()) {
+    // The picture as it is, pixel for pixel: under a software renderer the adapter's filtered copy
+    // and its clearing of the alpha after it cost two passes over the view at every paint.
+    QOpenGLExtraFunctions& gl = *context()->extraFunctions();
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+    const GLenum colour = GL_COLOR_ATTACHMENT0;
+    gl.glDrawBuffers(1, &colour);
+    // The scissor cuts a copy; Qt may have left it on behind the state that VTK keeps.
+    state->vtkglDisable(GL_SCISSOR_TEST);
+    gl.glDisable(GL_SCISSOR_TEST);
+    RenderWindow->BlitDisplayFramebuffer(0, 0, 0, picture[0], picture[1], 0, 0, picture[0],
+                                         picture[1], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  } else {
+    RenderWindowAdapter->blit(defaultFramebufferObject(), GL_COLOR_ATTACHMENT0, target);
+  }
   state->Pop();
 }
 

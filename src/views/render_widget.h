@@ -52,8 +52,11 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
   /// The render window holds a picture of this context that a paint can show.
   bool m_pictured = false;
   bool m_renderPosted = false;
+  /// Every pixel of the picture that the render window holds is opaque.
+  bool m_opaque = false;
   Interactor* m_interactor;
-  unsigned long m_renderObserver = 0;
+  std::array<unsigned long, 2> m_renderObservers{};
+  void makeOpaque();
   void notePicture() { m_pictured = true; }
   struct HitCandidate {
     ObjectAttachment* widget;

@@ -1,6 +1,9 @@
+#include <vtkActor.h>
 #include <vtkActor2DCollection.h>
 #include <vtkCylinderSource.h>
 #include <vtkPointData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
 #include <vtkScalarBarActor.h>
 #include <vtkScalarsToColors.h>
 
@@ -200,6 +203,39 @@ TEST_F(Frames, AHiddenViewIsSavedAsItIsNow) {
   EXPECT_FALSE(volume.saveImage(path("view.bmp")));
   EXPECT_FALSE(volume.saveImage(path("missing/view.png")));
   EXPECT_EQ(QSettings().value(kCaptureMark).toString(), "1");
+}
+
+// Where the window system blends windows, a clear pixel in a view lets the desktop show through
+// it: the 3-D view with a translucent mesh over a cut-away one, peeled in layers, and the slice
+// views with their overlays, as they are painted on the screen.
+TEST_F(Frames, EveryPixelThatAViewShowsIsOpaque) {
+  loadBead({0, 0, 0});
+  vtkNew<vtkCylinderSource> cylinder;
+  cylinder->SetRadius(20);
+  cylinder->SetHeight(30);
+  for (const double opacity : {1.0, 0.4}) {
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputConnection(cylinder->GetOutputPort());
+    vtkNew<vtkActor> actor;
+    actor->SetMapper(mapper);
+    actor->GetProperty()->SetOpacity(opacity);
+    actor->SetScale(opacity);
+    volume.getRenderer()->AddActor(actor);
+  }
+  volume.resetCamera(false);
+  for (CTarveluneView* view :
+       std::initializer_list<CTarveluneView*>{&volume, &axial, &coronal, &sagittal}) {
+    SCOPED_TRACE(view->getRenderWindow()->GetSize()[0]);
+    view->renderView(true);
+    const QImage shown = view->getRenderWidget()->grabFramebuffer();
+    ASSERT_FALSE(shown.isNull());
+    int clear = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) clear += qAlpha(shown.pixel(x, y)) != 255;
+    }
+    EXPECT_EQ(clear, 0) << "pixels of " << shown.width() << " x " << shown.height();
+  }
+  EXPECT_TRUE(volume.getRenderer()->GetLastRenderingUsedDepthPeeling());
 }
 
 TEST(ImplantPicture, HasItsSizeAndColourOnAndOffTheScreen) {
