@@ -501,7 +501,8 @@ class CastCounter {
 // a thread at its time so that the moves that come during a cast wait for it, then the release,
 // timed until the loop has taken the release. The counters give the casts during the turn in full
 // (`fullCasts`) and in draft (`draftCasts`), the longest of them, which is how long the window held
-// the input at the most (`longestCast`), and the casts after the release.
+// the input at the most (`longestCast`), and the casts after the release, of them the drafts: the
+// release ends the input, so one cast in full and no draft is the aim.
 void TurnWhileCasting(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
@@ -509,7 +510,7 @@ void TurnWhileCasting(benchmark::State& state) {
   CastCounter casts(*planning.volume().getRenderWindow());
   constexpr int kMoves = 60, kApartMs = 33;
   const QPoint from = planning.middle();
-  int direction = 1, full = 0, drafts = 0, afterRelease = 0;
+  int direction = 1, full = 0, drafts = 0, afterRelease = 0, draftsAfterRelease = 0;
   double longest = 0;
   for (auto _ : state) {
     direction = -direction;
@@ -536,6 +537,7 @@ void TurnWhileCasting(benchmark::State& state) {
     }
     planning.settle();
     afterRelease += casts.full + casts.drafts;
+    draftsAfterRelease += casts.drafts;
     state.ResumeTiming();
   }
   using benchmark::Counter;
@@ -543,6 +545,7 @@ void TurnWhileCasting(benchmark::State& state) {
   state.counters["draftCasts"] = Counter(drafts, Counter::kAvgIterations);
   state.counters["longestCast"] = longest;
   state.counters["castsAfterRelease"] = Counter(afterRelease, Counter::kAvgIterations);
+  state.counters["draftsAfterRelease"] = Counter(draftsAfterRelease, Counter::kAvgIterations);
 }
 BENCHMARK(TurnWhileCasting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
