@@ -26,6 +26,7 @@
 #include <QTest>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string_view>
 
 #include "casefile/document/document.h"
@@ -238,6 +239,42 @@ class Matching : public WindowTest {
     EXPECT_EQ(matching.countMeshPicks() + matching.countVolumePicks(), 0);
     EXPECT_TRUE(pick.isChecked());
     EXPECT_FALSE(view.isRotateMode());
+  }
+
+  // Twice, with "Clear points" between: a click on the scan at the tooth's cusp and one on the
+  // CT `depth` of the way from its cusp to its neck each leave one pick with its marker, the CT's
+  // within `within` of that tooth's surface (of the rows of `bite`, where the patient bites).
+  void picksLandOnTheToothAroundClearPoints(PointMatching& matching, const phantom::Tooth& tooth,
+                                            const phantom::Pose& scanToVolume, double depth,
+                                            double within,
+                                            const std::optional<phantom::Bite>& bite = {}) {
+    TLVTKView& view = *matching.meshView();
+    ASSERT_TRUE(test::waitExposed(&view));
+    QAbstractButton* pick = pressPickPoint(view);
+    ASSERT_TRUE(pick);
+    CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+    const Point3d cusp(tooth.cusp.data()), neck(tooth.neck.data());
+    const ON_3dPoint onScan =
+        test::xformOf(scanToVolume).Inverse() * ON_3dPoint(cusp[0], cusp[1], cusp[2]);
+    MeshMarkerSet& onCt = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "first picks" : "after Clear points");
+      clickScanAndCt(view, volumeView, onScan, cusp + (neck - cusp) * depth);
+      EXPECT_EQ(matching.countMeshPicks(), 1);
+      EXPECT_EQ(matching.countVolumePicks(), 1);
+      EXPECT_EQ(view.markerCount(), 1);
+      EXPECT_GT(yellowPixelsShown(view), 10);
+      MeshMarkerSet::Vec at;
+      ASSERT_TRUE(onCt.getMarkerPoint(0, at));
+      const phantom::Point landed{at[0], at[1], at[2]};
+      const auto nearest =
+          bite ? phantom::nearestTooth(landed, true, 0, *bite) : phantom::nearestTooth(landed);
+      EXPECT_EQ(nearest.fdi, tooth.fdi);
+      EXPECT_LT(std::abs(nearest.distance), within);
+      clearPointsKeepsPicking(matching, view, *pick);
+    }
+    matching.setBackViews();
+    settle();
   }
 
   // Three cusps, each clicked on the scan and, a millimetre off, on the CT.
@@ -1172,32 +1209,8 @@ TEST_F(MatchingViewSides, WhereNoSplitIsFoundTheViewTurnsToWhereTheCasesCrownsSh
 TEST_F(MatchingViewSides, AClickAfterClearPointsLandsOnATooth) {
   startOnJaw(kLowerJaw);
   PointMatching& matching = startMatching();
-  TLVTKView& view = *matching.meshView();
-  ASSERT_TRUE(test::waitExposed(&view));
-  QAbstractButton* pick = pressPickPoint(view);
-  ASSERT_TRUE(pick);
-  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
   const auto tooth = std::ranges::find(phantom::truth().teeth, 41, &phantom::Tooth::fdi);
-  const Point3d cusp(tooth->cusp.data()), neck(tooth->neck.data());
-  const ON_3dPoint onScan =
-      test::xformOf(options.scanToVolume).Inverse() * ON_3dPoint(cusp[0], cusp[1], cusp[2]);
-  MeshMarkerSet& onCt = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "first picks" : "after Clear points");
-    clickScanAndCt(view, volumeView, onScan, cusp + (neck - cusp) * 0.4);
-    EXPECT_EQ(matching.countMeshPicks(), 1);
-    EXPECT_EQ(matching.countVolumePicks(), 1);
-    EXPECT_EQ(view.markerCount(), 1);
-    MeshMarkerSet::Vec at;
-    ASSERT_TRUE(onCt.getMarkerPoint(0, at));
-    const auto nearest = phantom::nearestTooth({at[0], at[1], at[2]});
-    EXPECT_EQ(nearest.fdi, 41);
-    EXPECT_LT(std::abs(nearest.distance), 0.6);
-    EXPECT_GT(yellowPixelsShown(view), 10);
-    clearPointsKeepsPicking(matching, view, *pick);
-  }
-  matching.setBackViews();
-  settle();
+  picksLandOnTheToothAroundClearPoints(matching, *tooth, options.scanToVolume, 0.4, 0.6);
 }
 
 }  // namespace
@@ -1387,32 +1400,9 @@ TEST_P(MatchingViewSidesInterlocking, AClickAfterClearPointsLandsOnATooth) {
   drawArchOnTeeth(kLowerJaw, phantom::biteTruth(bite).teeth);
   doc.selection().setObjectVisible(upperScan, false);
   PointMatching& matching = startMatching();
-  TLVTKView& view = *matching.meshView();
-  ASSERT_TRUE(test::waitExposed(&view));
-  QAbstractButton* pick = pressPickPoint(view);
-  ASSERT_TRUE(pick);
-  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
   const auto& teeth = phantom::biteTruth(bite).teeth;
   const auto tooth = std::ranges::find(teeth, 47, &phantom::Tooth::fdi);
-  const Point3d cusp(tooth->cusp.data()), neck(tooth->neck.data());
-  const ON_3dPoint onScan =
-      test::xformOf(biteOptions.scanToVolume).Inverse() * ON_3dPoint(cusp[0], cusp[1], cusp[2]);
-  MeshMarkerSet& onCt = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "first picks" : "after Clear points");
-    clickScanAndCt(view, volumeView, onScan, cusp + (neck - cusp) * 0.3);
-    EXPECT_EQ(matching.countMeshPicks(), 1);
-    EXPECT_EQ(matching.countVolumePicks(), 1);
-    EXPECT_EQ(view.markerCount(), 1);
-    MeshMarkerSet::Vec at;
-    ASSERT_TRUE(onCt.getMarkerPoint(0, at));
-    const auto nearest = phantom::nearestTooth({at[0], at[1], at[2]}, true, 0, bite);
-    EXPECT_EQ(nearest.fdi, 47);
-    EXPECT_LT(std::abs(nearest.distance), 1.0);
-    clearPointsKeepsPicking(matching, view, *pick);
-  }
-  matching.setBackViews();
-  settle();
+  picksLandOnTheToothAroundClearPoints(matching, *tooth, biteOptions.scanToVolume, 0.3, 1.0, bite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Overbites, MatchingViewSidesInterlocking,
