@@ -716,8 +716,6 @@ TEST_F(PlanningExport, WithBothJawsScansEveryFileLiesInTheCurrentJawsScansFrame)
   expectLineBetween(lines[0], toScan * ON_3dPoint(0, 0, -10), toScan * ON_3dPoint(0, 0, 14));
 }
 
-/// The lower jaw's planning in a case whose other jaw has its own reduction guide, or whose scan is
-/// the other jaw's alone.
 // Without templates of its own the account's planning carries the model scan to the lab, which
 // builds the template on it: a scan never matched to the CT is exported only when the user says so.
 TEST_F(PlanningExport, AScanNeverMatchedIsExportedOnlyWhenTheUserSaysSo) {
@@ -739,6 +737,8 @@ TEST_F(PlanningExport, AScanNeverMatchedIsExportedOnlyWhenTheUserSaysSo) {
   exported(chosen);
 }
 
+/// The lower jaw's planning in a case whose other jaw has its own reduction guide, or whose scan is
+/// the other jaw's alone.
 class PlanningOfOneJaw : public PlanningExport {
  protected:
   /// Two balls through each other: no solid in any coordinates.
