@@ -98,6 +98,8 @@ TEST(TemplateOnAnyCores, OneCoreGivesTheSameFacetsAsAll) {
   if (parallelCores() < 2) GTEST_SKIP() << "one core only: nothing to compare with";
   const test::ScratchFolder folder;
   const std::string onAll = phantomTemplate();
+  // Two refusals alike say nothing of the facets.
+  ASSERT_NE(onAll.rfind("refused", 0), 0u) << onAll;
   EXPECT_EQ(phantomTemplateOnOneCore(folder / "one-core.txt"), onAll);
 }
 
