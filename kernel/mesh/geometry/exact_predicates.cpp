@@ -1,7 +1,9 @@
 #include "kernel/mesh/geometry/exact_predicates.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -10,8 +12,39 @@ namespace {
 
 // Expansion arithmetic: a value is kept as the exact sum of doubles that do not overlap, in order
 // of growing magnitude, so that its sign is the sign of the last one. Only the cases that the
-// filters in doubles leave open come here.
-using Expansion = std::vector<double>;
+// filters in doubles leave open come here: facets in one plane, tens of thousands of them in the
+// check of a template, so the components are kept in place rather than on the heap.
+class Expansion {
+ public:
+  // The triple product of differences, the longest that the predicates build, has at most 334.
+  static constexpr int kCapacity = 336;
+
+  Expansion() = default;
+  Expansion(std::initializer_list<double> values) {
+    for (const double value : values) push_back(value);
+  }
+  Expansion(const Expansion& other) : m_size(other.m_size) {
+    std::copy(other.begin(), other.end(), m_values.begin());
+  }
+  Expansion& operator=(const Expansion& other) {
+    m_size = other.m_size;
+    std::copy(other.begin(), other.end(), m_values.begin());
+    return *this;
+  }
+
+  void push_back(double value) { m_values[m_size++] = value; }
+  bool empty() const { return m_size == 0; }
+  int size() const { return m_size; }
+  double back() const { return m_values[m_size - 1]; }
+  const double* begin() const { return m_values.data(); }
+  const double* end() const { return m_values.data() + m_size; }
+  double* begin() { return m_values.data(); }
+  double* end() { return m_values.data() + m_size; }
+
+ private:
+  int m_size = 0;
+  std::array<double, kCapacity> m_values;
+};
 
 void twoSum(double a, double b, double& sum, double& error) {
   sum = a + b;
@@ -22,7 +55,6 @@ void twoSum(double a, double b, double& sum, double& error) {
 
 Expansion grow(const Expansion& e, double b) {
   Expansion h;
-  h.reserve(e.size() + 1);
   double q = b;
   for (const double component : e) {
     double sum, error;
