@@ -716,25 +716,34 @@ TEST_F(PlanningExport, WithBothJawsScansEveryFileLiesInTheCurrentJawsScansFrame)
   expectLineBetween(lines[0], toScan * ON_3dPoint(0, 0, -10), toScan * ON_3dPoint(0, 0, 14));
 }
 
-// Without templates of its own the account's planning carries the model scan to the lab, which
-// builds the template on it: a scan never matched to the CT is exported only when the user says so.
+// The planning carries the model scan to the lab, which builds the template on it where the
+// account makes none: a scan never matched to the CT is exported only when the user says so, and
+// the question is the planning's, with or without templates of the account's own.
 TEST_F(PlanningExport, AScanNeverMatchedIsExportedOnlyWhenTheUserSaysSo) {
-  doc.account().settings.cf602Flag = false;
   ASSERT_TRUE(doc.objects().getModel());
   rememberImportPlacement(*doc.objects().getModel());
-  const QString chosen = qPath(folder.path());
-  prompts.files = {{chosen}};
-  prompts.answers.push_back(QMessageBox::No);
-  EXPECT_FALSE(doc.exports().exportStentStl(false));
-  EXPECT_THAT(prompts.text(), HasSubstr("The model scan was never matched to the CT"));
-  EXPECT_THAT(prompts.text(), HasSubstr("Export the planning anyway?"));
-  EXPECT_TRUE(QDir(chosen).entryList({"Export-4711-*"}, QDir::Dirs).isEmpty());
+  for (const bool templates : {false, true}) {
+    SCOPED_TRACE(templates ? "with templates" : "without templates");
+    doc.account().settings.cf602Flag = templates;
+    const ScratchFolder into;
+    const QString chosen = qPath(into.path());
+    prompts.shown.clear();
+    prompts.files = {{chosen}};
+    prompts.answers.push_back(QMessageBox::No);
+    EXPECT_FALSE(doc.exports().exportStentStl(false));
+    EXPECT_THAT(prompts.text(), HasSubstr("The model scan was never matched to the CT"));
+    EXPECT_THAT(prompts.text(), HasSubstr("Export the planning anyway?"));
+    EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("template anyway")));
+    ASSERT_FALSE(prompts.shown.empty());
+    EXPECT_EQ(prompts.shown.back().title, "Planning Export");
+    EXPECT_TRUE(QDir(chosen).entryList({"Export-4711-*"}, QDir::Dirs).isEmpty());
 
-  prompts.shown.clear();
-  prompts.files = {{chosen}};
-  prompts.answers.push_back(QMessageBox::Yes);
-  EXPECT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
-  exported(chosen);
+    prompts.shown.clear();
+    prompts.files = {{chosen}};
+    prompts.answers.push_back(QMessageBox::Yes);
+    EXPECT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+    exported(chosen);
+  }
 }
 
 /// The lower jaw's planning in a case whose other jaw has its own reduction guide, or whose scan is

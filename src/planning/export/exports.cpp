@@ -292,10 +292,10 @@ QString Exports::jawOfProposedFile() const {
   return m_doc.session().currentJaw() == kLowerJaw ? QStringLiteral("-LJ") : QStringLiteral("-UJ");
 }
 
-bool Exports::confirmTemplateFitsPlanning() {
+bool Exports::confirmTemplateFitsPlanning(bool withScan) {
   const QStringList changes = templateDesign().changesSinceComputation();
   const QStringList leftOut = sleevesLeftOutTexts();
-  const QStringList unmatched = m_doc.alignment().unmatchedModelTexts();
+  const QStringList unmatched = withScan ? m_doc.alignment().unmatchedModelTexts() : QStringList();
   if (changes.isEmpty() && leftOut.isEmpty() && unmatched.isEmpty()) return true;
   QString text;
   if (!changes.isEmpty()) {
@@ -372,9 +372,10 @@ bool Exports::exportPlanning() {
   // The planning's files hold the template too, beside the implants as they are now: the kits'
   // lengths come first, so that a template computed with another length is found out.
   settleKitSleeveLengths();
-  // Without the template, the lab builds one on the scan as the planning places it.
-  if (m_doc.account().templateExportEnabled() ? !confirmTemplateFitsPlanning()
-                                              : !confirmModelMatched()) {
+  // The planning's scan is asked about as the planning's: without the template, the lab builds one
+  // on the scan as the planning places it.
+  if ((m_doc.account().templateExportEnabled() && !confirmTemplateFitsPlanning(false)) ||
+      !confirmModelMatched()) {
     m_exportAttempted = 0;
     return false;
   }

@@ -195,9 +195,9 @@ class Exports {
   bool exportTemplate();
   bool exportPlanning();
   /// Where the planning changed after the template was computed, or the template holds no sleeve
-  /// for an implant, the user is told and asked whether to export the template all the same. True
-  /// to go on.
-  bool confirmTemplateFitsPlanning();
+  /// for an implant, or, with `withScan`, the model scan was never matched to the CT, the user is
+  /// told and asked whether to export the template all the same. True to go on.
+  bool confirmTemplateFitsPlanning(bool withScan = true);
   /// A model scan never matched to the CT is exported in the planning only when the user says so.
   bool confirmModelMatched();
   /// "-LJ" or "-UJ", the current jaw's, for the template file's proposed name where the case
