@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -52,6 +53,9 @@ struct Reach {
   int edge, seam, cap, beyond;
 };
 
+// Whose tooth a voxel is.
+enum class Row : std::uint8_t { None, Lower, Upper };
+
 class Column {
  public:
   Column(const RowsBox& box, int i, int j, const IndexRange& band)
@@ -95,8 +99,14 @@ class Column {
   }
 
   // The run without tooth that both rows' biting surfaces bound, if the column shows one; else a
-  // seam where their caps touch, if it shows just one.
-  std::optional<Run> between(const Reach& reach) const {
+  // seam where their caps touch, if it shows just one. Not where the tooth on both sides is one
+  // row's, of the layers' `rows`, as about a crown's fissure or under the bulge of its side.
+  std::optional<Run> between(const Reach& reach, const std::vector<Row>& rows) const {
+    const auto parts = [&](const Run& run) {
+      const Row below = rows[run.from - 1], above = rows[run.to + 1];
+      return below == Row::None || above == Row::None ||
+             (below == Row::Lower && above == Row::Upper);
+    };
     const int count = static_cast<int>(m_tooth.size());
     for (int k = 0; k < count;) {
       if (m_tooth[k]) {
@@ -107,10 +117,11 @@ class Column {
       while (k < count && !m_tooth[k]) ++k;
       run.to = k - 1;
       if (run.from > 0 && run.to < count - 1 && enamelWithin(run.from - reach.edge, run.from - 1) &&
-          enamelWithin(run.to + 1, run.to + reach.edge))
+          enamelWithin(run.to + 1, run.to + reach.edge) && parts(run))
         return run;
     }
-    const std::vector<Run> touching = seams(reach);
+    std::vector<Run> touching = seams(reach);
+    std::erase_if(touching, [&](const Run& run) { return !parts(run); });
     if (touching.size() == 1) return touching.front();
     return std::nullopt;
   }
@@ -189,11 +200,10 @@ std::vector<bool> apartAtSeams(const RowsBox& box, const IndexRange& band,
 }
 
 // The band's tooth, each voxel given to a row: the lower row's from the band's lowest layer, the
-// upper one's from its highest. Peeled by `peel` voxels first, so that where two crowns touch they
-// part, and then grown back into the thin edges that the peel took, as the incisors' are.
-enum class Row : std::uint8_t { None, Lower, Upper };
-
-std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int peel) {
+// upper one's from its highest, neither past the `middle` layer. Peeled by `peel` voxels first, so
+// that where two crowns touch they part, and then grown back into the thin edges that the peel
+// took, as the incisors' are.
+std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int middle, int peel) {
   const int nx = box.x.to - box.x.from + 1, ny = box.y.to - box.y.from + 1;
   const int nz = band.to - band.from + 1;
   const auto at = [&](int i, int j, int k) {
@@ -233,12 +243,21 @@ std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int peel) {
   }
   std::vector<Row> rows(tooth.size(), Row::None);
   std::vector<std::array<int, 3>> front;
+  // Each row's seeds: where a column's tooth runs on unbroken from the band's end, the first of it
+  // that the peel left, on the row's own side of the middle. A root too thin for the peel so seeds
+  // its crown.
   for (int j = 0; j < ny; ++j) {
     for (int i = 0; i < nx; ++i) {
-      for (const auto& [k, row] : {std::pair(0, Row::Lower), std::pair(nz - 1, Row::Upper)}) {
-        if (!tooth[at(i, j, k)] || rows[at(i, j, k)] != Row::None) continue;
-        rows[at(i, j, k)] = row;
-        front.push_back({i, j, k});
+      for (const auto& [from, step, row] :
+           {std::tuple(0, 1, Row::Lower), std::tuple(nz - 1, -1, Row::Upper)}) {
+        for (int k = from; step * (middle - k) > 0 && apart[at(i, j, k)]; k += step) {
+          if (!tooth[at(i, j, k)]) continue;
+          if (rows[at(i, j, k)] == Row::None) {
+            rows[at(i, j, k)] = row;
+            front.push_back({i, j, k});
+          }
+          break;
+        }
       }
     }
   }
@@ -328,15 +347,20 @@ struct Shown {
   int toothy = 0, between = 0;
 };
 
-Shown betweenRows(const RowsBox& box, const IndexRange& band, HeightField& field) {
+Shown betweenRows(const RowsBox& box, const IndexRange& band, const std::vector<Row>& owner,
+                  HeightField& field) {
   const Reach reach(box.grid);
+  const std::size_t columns = field.heights.size();
+  std::vector<Row> rows(band.to - band.from + 1);
   Shown shown;
   for (int j = 0; j < field.rows; ++j) {
     for (int i = 0; i < field.columns; ++i) {
       const Column column(box, box.x.from + i, box.y.from + j, band);
       if (!column.holdsTooth()) continue;
       ++shown.toothy;
-      const auto run = column.between(reach);
+      const std::size_t at = static_cast<std::size_t>(j) * field.columns + i;
+      for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = owner[k * columns + at];
+      const auto run = column.between(reach, rows);
       if (!run) continue;
       field.heights[static_cast<std::size_t>(j) * field.columns + i] = (run->from + run->to) / 2.0;
       ++shown.between;
@@ -348,10 +372,8 @@ Shown betweenRows(const RowsBox& box, const IndexRange& band, HeightField& field
 // In a column that shows one row's teeth alone, the surface keeps `margin` clear of them; of which
 // row they are, the crowns they belong to tell. Turns the heights from the band's layers into the
 // CT's z, and gives how many columns the surface cuts tooth in.
-int keepClear(const RowsBox& box, const IndexRange& band, const std::vector<bool>& between,
-              double margin, HeightField& field) {
-  const int peel = voxelsIn(kPeel, box.grid.spacing[0]);
-  const std::vector<Row> owner = rowsOf(box, band, peel);
+int keepClear(const RowsBox& box, const IndexRange& band, const std::vector<Row>& owner,
+              const std::vector<bool>& between, double margin, HeightField& field) {
   const std::size_t columns = field.heights.size();
   int cut = 0;
   for (std::size_t column = 0; column < columns; ++column) {
@@ -391,7 +413,9 @@ std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinn
   field.heights.assign(static_cast<std::size_t>(field.columns) * field.rows, std::nan(""));
   // Only where both rows' biting surfaces show, one over the other, are there two rows; there the
   // surface passes between them, and elsewhere it follows them.
-  const Shown shown = betweenRows(box, band, field);
+  const std::vector<Row> owner =
+      rowsOf(box, band, thinnest.k - band.from, voxelsIn(kPeel, grid.spacing[0]));
+  const Shown shown = betweenRows(box, band, owner, field);
   if (shown.toothy == 0 || shown.between < kPartingShare * shown.toothy) return std::nullopt;
   std::vector<bool> between(field.heights.size());
   for (std::size_t i = 0; i < between.size(); ++i) between[i] = !std::isnan(field.heights[i]);
@@ -399,7 +423,8 @@ std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinn
   for (double& height : field.heights) {
     if (std::isnan(height)) height = thinnest.k - band.from;
   }
-  const int cut = keepClear(box, band, between, voxelsIn(kFromTeeth, grid.spacing[2]), field);
+  const int cut =
+      keepClear(box, band, owner, between, voxelsIn(kFromTeeth, grid.spacing[2]), field);
   // As a flat split may, the surface cuts less than so much of the thinner row's tooth.
   if (cut > mostShare * thinnest.rows) return std::nullopt;
   return field;

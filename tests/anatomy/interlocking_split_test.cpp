@@ -89,13 +89,15 @@ Parted partedAgainstTruth(const JawSplit& split, const phantom::Bite& bite, doub
 }
 
 // A bite, whether an uncalibrated cone-beam CT of 0.5 mm voxels shows it, the share of the
-// crowns' columns that the split must part at least, and the CT's voxels: the cone-beam CT's
-// dentine is darker than its enamel's level for tooth, and its crowns stand apart from their
-// roots; in voxels of 0.5 mm the molars' caps run into one another over most of where they touch.
+// crowns' columns that the split must part at least, the farthest it may miss any, and the CT's
+// voxels: the cone-beam CT's dentine is darker than its enamel's level for tooth, and its crowns
+// stand apart from their roots; in voxels of 0.5 mm the molars' caps run into one another over
+// most of where they touch, and their roots are too thin to outlast the peel that parts them.
 struct Case {
   phantom::Bite bite;
   bool cbct = false;
-  double parts = 0.98;
+  double parts = 0.995;
+  double worst = 1;
   double voxel = 0.4;
 };
 
@@ -104,7 +106,7 @@ class InterlockingSplit : public testing::TestWithParam<Case> {};
 // Where the rows interlock so that no flat layer parts them, the split winds between them, found
 // about an arch drawn on either row at any height from 8 mm below its teeth to 12 mm above.
 TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
-  const auto& [bite, cbct, parts, voxel] = GetParam();
+  const auto& [bite, cbct, parts, worst, voxel] = GetParam();
   vtkImageData& ct = cbct ? test::cbctBiteCtAboutTheArch() : biteCt(bite, voxel);
   for (const bool upper : {false, true}) {
     for (const double above : {-8.0, 0.0, 12.0}) {
@@ -121,6 +123,7 @@ TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
       std::cerr << '\n';
       EXPECT_TRUE(split->surface) << "no flat layer parts these rows";
       EXPECT_GT(parted.share, parts);
+      EXPECT_LT(parted.worst, worst);
     }
   }
 }
@@ -131,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(, InterlockingSplit,
                          testing::Values(Case{phantom::Bite(0)}, Case{phantom::Bite(2)},
                                          Case{phantom::Bite(4)}, Case{phantom::Bite(2, 0.5)},
                                          Case{phantom::Bite(4, 0.5)},
-                                         Case{phantom::Bite(2), false, 0.96, 0.5},
-                                         Case{phantom::Bite(4), false, 0.96, 0.5},
-                                         Case{phantom::Bite(0, 1, true), true, 0.94}),
+                                         Case{phantom::Bite(2), false, 0.99, 3, 0.5},
+                                         Case{phantom::Bite(4), false, 0.99, 3, 0.5},
+                                         Case{phantom::Bite(0, 1, true), true, 0.99, 4}),
                          [](const auto& info) {
                            const phantom::Bite& bite = info.param.bite;
                            return std::string(info.param.cbct ? "coneBeam" : "") + "overbite" +
