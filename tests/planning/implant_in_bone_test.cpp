@@ -36,6 +36,7 @@ namespace {
 using enum oxaGuiCommand;
 using test::ImplantInBone;
 using testing::HasSubstr;
+using testing::Not;
 
 // At 46 the crest is too faint for the bone level and the level is first reached inside the
 // mandible's lower border; at 36 the arch runs inside a crown. 46 stands on its ridge with its
@@ -418,6 +419,18 @@ class ArchOnAnInterlockingBite : public ImplantInBone {
     return text.str();
   }
 
+  // What the chart says when it inserts an implant at a tooth from a point of the arch; empty
+  // where it inserts one, which it takes out again.
+  std::string refusalAt(int quadrant, int position, const Point3d& point) {
+    viewed.prompts.shown.clear();
+    doc.anatomy().insertImplantAtTooth({quadrant, position}, point);
+    if (doc.implants().findImplantByPosition(quadrant, position)) {
+      EXPECT_TRUE(doc.implants().deleteImplantAtPosition(quadrant, position));
+      return {};
+    }
+    return viewed.prompts.text();
+  }
+
   // The axial slice through a row's crowns `into` mm beyond the mean height of its cusps.
   static double sliceThrough(bool upper, double into) {
     double height = 0;
@@ -464,6 +477,32 @@ TEST_F(ArchOnAnInterlockingBite, ThroughTheUpperCrownsItIsNamedAtEveryRefusal) {
   }
   EXPECT_GE(refused, 11) << "where the lower teeth stand";
   EXPECT_EQ(named, refused);
+}
+
+// Drawn through the lower crowns 1 mm below their cusps, the arch lies in its own jaw: a refusal
+// names the lower tooth, not the upper jaw's bone, and nothing says that the arch lies in the
+// other jaw. So in the axial slice 1 mm below their mean height, where the upper canine's and
+// incisors' edges reach past the lower ones, and through each crown 1 mm below its own cusp,
+// which at the last molars lies 3 mm above the flat layer where the rows meet but below the
+// surface that parts them.
+TEST_F(ArchOnAnInterlockingBite, JustBelowTheLowerCuspsNoRefusalNamesTheOtherJaw) {
+  const double slice = sliceThrough(false, -1);
+  for (const int quadrant : {3, 4}) {
+    for (int position = 1; position <= 7; ++position) {
+      const int fdi = 10 * quadrant + position;
+      SCOPED_TRACE(testing::Message() << "in the slice at " << fdi);
+      auto point = doc.implants().getToothPointOnSpline(quadrant, position);
+      ASSERT_TRUE(point);
+      (*point)[2] = slice;
+      EXPECT_THAT(refusalAt(quadrant, position, *point), Not(HasSubstr("upper jaw")));
+    }
+  }
+  for (const phantom::Tooth& tooth : truth().teeth) {
+    if (!tooth.present || tooth.fdi / 10 <= 2) continue;
+    SCOPED_TRACE(testing::Message() << "below the cusp of " << tooth.fdi);
+    const Point3d point(tooth.cusp[0], tooth.cusp[1], tooth.cusp[2] - 1);
+    EXPECT_THAT(refusalAt(tooth.fdi / 10, tooth.fdi % 10, point), Not(HasSubstr("upper jaw")));
+  }
 }
 
 }  // namespace
