@@ -389,6 +389,10 @@ void OtherJawCut::remove() {
   m_level.reset();
 }
 
+bool OtherJawCut::isApplied() const { return m_mapper && !m_pending; }
+
+bool OtherJawCut::isCutting() const { return m_pending != nullptr; }
+
 std::vector<OtherJawCut::Stretch> OtherJawCut::keptStretches(const Point3d& from,
                                                              const Vec3d& along,
                                                              double length) const {

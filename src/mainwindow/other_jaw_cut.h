@@ -45,9 +45,9 @@ class OtherJawCut {
   /// Gives the mapper back whole, and drops a cut that is being made.
   void remove();
   /// While a mapper is cut.
-  bool isApplied() const { return m_mapper && !m_pending; }
+  bool isApplied() const;
   /// While a cut is being made for the mapper.
-  bool isCutting() const { return m_pending; }
+  bool isCutting() const;
 
   /// How far a point lies beyond the cut, into the other jaw; negative on the case's side.
   double beyond(const Point3d& point) const { return m_other.beyond(point); }

@@ -93,6 +93,10 @@ bool CSkinTopology::CHalfEdge::partnerStartPoint(Vector& point) const {
 
 CSkinTopology::CSkinTopology(CProgress* progress) : m_pProgress(progress) { openLog(); }
 
+void CSkinTopology::setGlobal(std::unique_ptr<CParametricGeometry> surface) {
+  m_pGlobalSurface = std::move(surface);
+}
+
 void CSkinTopology::openLog() {
   if (m_log.is_open()) m_log.close();
   if (logfile::openDebugStream(m_log, "SkinTopology.log")) m_log << std::setprecision(12);

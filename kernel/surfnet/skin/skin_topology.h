@@ -170,9 +170,7 @@ class CSkinTopology {
   void openLog();
 
   /// The surface that the skin as a whole lies on, which it keeps; null for none, as it starts.
-  void setGlobal(std::unique_ptr<CParametricGeometry> surface) {
-    m_pGlobalSurface = std::move(surface);
-  }
+  void setGlobal(std::unique_ptr<CParametricGeometry> surface);
   const CParametricGeometry* globalSurface() const { return m_pGlobalSurface.get(); }
 
   /// The connection tolerance of the last `connectEdges`.

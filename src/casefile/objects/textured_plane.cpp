@@ -48,6 +48,8 @@ void oxaTexturedPlane::setScale(double scale) {
   m_scale = scale > 0.01 ? std::min(scale, 100.0) : 0.01;
 }
 
+vtkImageData* oxaTexturedPlane::getImage() const { return m_image; }
+
 ON_BoundingBox pictureRectangle(vtkImageData& image, double scale) {
   const double y = image.GetDimensions()[0] * image.GetSpacing()[0] * scale / 2;
   const double z = image.GetDimensions()[1] * image.GetSpacing()[1] * scale / 2;

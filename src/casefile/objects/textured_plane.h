@@ -24,7 +24,7 @@ class oxaTexturedPlane : public ON_Geometry, public CaseObject {
   bool setImage(const oxaDataLib& library, const oxaReference& reference);
   const oxaReference& getReference() const { return m_reference; }
   /// The grey values; null while the library has not given them.
-  vtkImageData* getImage() const { return m_image; }
+  vtkImageData* getImage() const;
 
   /// A DICOM image knows its size; that of a photograph is the user's to say.
   bool isScalable() const { return m_scalable; }

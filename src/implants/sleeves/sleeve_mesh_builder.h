@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-class CFlatMesh;
+#include "kernel/mesh/flat_mesh.h"
 
 /// What a sleeve body is turned from: the numbers of a sleeve definition's "Sleeve" object, see
 /// `CSleeveDefinition`. Lengths in millimetres, z along the sleeve's axis.
