@@ -12,14 +12,19 @@
 
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
+#include "guide/compute/scan_preparation.h"
 #include "guide/compute/template_file.h"
 #include "kernel/base/transformation.h"
 #include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
+#include "kernel/mesh/tools/box_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "tests/guide/trial_designs.h"
 #include "tests/support/cgal_crossings.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/surface_distance.h"
 #include "tests/support/test_files.h"
 #include "tests/support/vtk_clearance.h"
 #include "tools/phantom/cast.h"
@@ -191,6 +196,60 @@ TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsNamed) {
       EXPECT_THAT(off->toStdString(), testing::HasSubstr("off at the oral wire"));
       EXPECT_THAT(off->toStdString(), testing::EndsWith("not of the design."));
     }
+  }
+}
+
+// Rounded into the case's coordinates far from the origin, a template folds where its facets are
+// finest, and the mending that settles it there closes patches anew. A fold at the rim of a
+// template's fitting side, a drum's top 75 µm under a flat scan, has no patch that keeps to the
+// rim: closed anyway, the patch cut across the rim with no word, and the lower cast's design 1
+// moved 500 mm stood 165 µm from the origin's. The template is left unsettled instead, which
+// refuses it; a fold at the rim of its bottom, 3 mm from the scan, is settled as before.
+TEST(RefillsOnTheSurface, SettlingATemplateInTheFilesCoordinatesKeepsToTheFittingSide) {
+  const CFlatMesh drum = test::revolvedMesh({{0, 0},
+                                             {4, 0},
+                                             {5, 0},
+                                             {5, 0.5},
+                                             {5, 1},
+                                             {5, 1.5},
+                                             {5, 2},
+                                             {5, 2.5},
+                                             {5, 3},
+                                             {4, 3},
+                                             {0, 3}},
+                                            96);
+  const auto scan = makeBoxMeshFromBounds(-8, 8, -8, 8, 3 + kScanClearance, 4);
+  scan->buildDerivedData();
+  const struct {
+    const char* name;
+    Point3f fold;  ///< The vertex nearest to it is dragged across a neighbour at its height.
+    bool settled;
+  } cases[] = {{"at the fitting side's rim", {5, 0, 3}, false},
+               {"at the bottom's rim", {5, 0, 0}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFlatMesh folded = drum;
+    folded.mergeIdenticalVertices();
+    folded.buildDerivedData();
+    int vertex = 0;
+    for (int v = 0; v < folded.getNumberOfVertices(); ++v) {
+      if ((folded.getVertex(v) - c.fold).length() < (folded.getVertex(vertex) - c.fold).length())
+        vertex = v;
+    }
+    int neighbour = -1;
+    for (const int polygon : folded.getVertexNeighbours(vertex)) {
+      for (const int corner : folded.getPolygonVertices(polygon)) {
+        if (corner != vertex && std::abs(folded.getVertex(corner)[2] - c.fold[2]) < 1e-4f &&
+            (folded.getVertex(corner) - c.fold).length() > 0.1f)
+          neighbour = corner;
+      }
+    }
+    ASSERT_GE(neighbour, 0);
+    const Point3f across = folded.getVertex(neighbour);
+    folded.setVertex(vertex, across + 0.6f * (across - folded.getVertex(vertex)));
+    ASSERT_GT(Mesh::findSolidFaults(folded).intersectingPairs, 0);
+    CFlatMesh guide = folded;
+    EXPECT_EQ(settleTemplateFacets(guide, scan.get()).isSound(true), c.settled);
   }
 }
 

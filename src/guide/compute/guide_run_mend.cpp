@@ -7,6 +7,7 @@
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/clearance_cut.h"
+#include "guide/compute/template_file.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 
 namespace guide_run {
@@ -24,12 +25,6 @@ constexpr double kDeepestFold = 0.3;
 constexpr double kBeyondFold = 0.01;
 // The clearance of a mended place is checked this far around it.
 constexpr float kAroundMended = 0.3f;
-// Where the surface that a patch closed anew replaces comes this near the scan, it is the fitting
-// side, and the filling may lie no farther from it than this: as far as the template would then
-// seat otherwise. Elsewhere it may cut the edge that runs through a crossing of two parts.
-constexpr double kNearTheFit = 2 * kScanClearance;
-constexpr double kMostOffTheFit = 0.005;
-
 // The mending stops once a part has grown beyond this many times its size and this many polygons:
 // by then each round takes seconds and seldom mends more than it folds.
 constexpr int kMostGrowth = 3;
@@ -68,17 +63,7 @@ MendCheck Run::keepsClearance(std::optional<double> clearance) const {
   };
 }
 
-FillBound Run::fitsTheScan() const {
-  return [this](std::span<const Point3d> onSurface) {
-    CFlatMesh points;
-    for (const Point3d& at : onSurface) points.addVertex(Point3f(at));
-    std::vector<double> bounds = vertexDistances(points, *m_snapshot.scan, kNearTheFit);
-    for (double& bound : bounds) {
-      bound = bound < kNearTheFit ? kMostOffTheFit : std::numeric_limits<double>::infinity();
-    }
-    return bounds;
-  };
-}
+FillBound Run::fitsTheScan() const { return fillsOnTheFit(*m_snapshot.scan); }
 
 double Run::leastClearanceIn(const std::vector<Box3f>& boxes) const {
   double least = kScanClearance;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "guide/compute/clearance.h"
@@ -227,6 +228,21 @@ void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool oneP
   if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) guide = std::move(changed);
 }
 
+FillBound fillsOnTheFit(const CFlatMesh& scan) {
+  // As far as the template would seat otherwise: well below what it keeps from the scan.
+  constexpr double kNearTheFit = 2 * kScanClearance;
+  constexpr double kMostOffTheFit = 0.005;
+  return [&scan](std::span<const Point3d> onSurface) {
+    CFlatMesh points;
+    for (const Point3d& at : onSurface) points.addVertex(Point3f(at));
+    std::vector<double> bounds = vertexDistances(points, scan, kNearTheFit);
+    for (double& bound : bounds) {
+      bound = bound < kNearTheFit ? kMostOffTheFit : std::numeric_limits<double>::infinity();
+    }
+    return bounds;
+  };
+}
+
 TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
                                     const Mesh::SolidFaults* judged) {
   TemplateFacets result;
@@ -252,7 +268,8 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
                                        after ? &*after : nullptr);
     if (!result.faults.isClosedSolids()) {
       const CFlatMesh before(guide);
-      result.faults = mendSolidFaults(guide, 4, keepsWhatTheTemplateKept(before, *scan));
+      result.faults = mendSolidFaults(guide, 4, keepsWhatTheTemplateKept(before, *scan), nullptr,
+                                      fillsOnTheFit(*scan));
     }
     noteFineFacets(guide, result);
     // Mending what folds may leave fine facets, which the next round takes out.

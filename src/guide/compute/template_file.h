@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 
@@ -13,6 +14,12 @@
 /// floats lie 15 nm apart at 200 mm: no template keeps a side under 1 µm or a corner under 0.1°.
 inline constexpr double kFinestSide = 0.001;
 inline constexpr double kLeastCorner = 0.1 * 3.14159265358979323846 / 180;
+
+/// How far a patch closed anew may lie from the surface of the template that it replaces: where
+/// that surface comes within twice the clearance of `scan`, it is the fitting side, and the patch
+/// lies no farther from it than would change how the template seats; elsewhere it may cut the edge
+/// that runs through a crossing of two parts. `scan` must outlive the bound.
+FillBound fillsOnTheFit(const CFlatMesh& scan);
 
 /// What keeps a template from being written as it is, its faults as a solid, and the facets finer
 /// than `kFinestSide` or `kLeastCorner` that are left in it: no change that keeps the surface
@@ -68,7 +75,8 @@ class FineFacetsBeside {
 /// Takes the fine facets out of the template in the coordinates that it has, and mends where
 /// rounding to them made it fold; `scan` is in the same coordinates. A fine facet goes only where
 /// the facets in its place keep the clearance less 0.5 µm, or else no less than those before kept;
-/// a mended patch, where it keeps what the template kept there less 0.5 µm. Without a scan nothing
+/// a mended patch, where it keeps what the template kept there less 0.5 µm and, on the fitting
+/// side, to the surface it replaces as `fillsOnTheFit` bounds it. Without a scan nothing
 /// changes. Judged as a file of these coordinates holds it; where the template is then no closed
 /// solid and was one as it was given, it stays as it was.
 /// `judged`, where given, holds the crossings of the facets of `guide` as it is given, welded:
