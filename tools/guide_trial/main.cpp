@@ -126,14 +126,16 @@ std::pair<double, double> finestFacets(const CFlatMesh& guide) {
   return {edge, angle * 180 / std::numbers::pi};
 }
 
-/// How far the template's vertices within 0.2 mm of the scan lie at most from the other template.
-double fittingSideApart(const CFlatMesh& guide, vtkCellLocator& scanCells, const CFlatMesh& other) {
+/// How far the template's vertices within 0.2 mm of the scan lie at most from the other template,
+/// and the vertex that lies so far.
+std::pair<double, Point3f> fittingSideApart(const CFlatMesh& guide, vtkCellLocator& scanCells,
+                                            const CFlatMesh& other) {
   vtkNew<vtkCellLocator> otherCells;
   const auto otherData = test::toVtkTriangles(other);
   otherCells->SetDataSet(otherData);
   otherCells->BuildLocator();
   vtkNew<vtkGenericCell> cell;
-  double farthest = 0;
+  std::pair<double, Point3f> farthest{0, {}};
   for (const Point3f& vertex : guide.vertices()) {
     double at[3] = {vertex[0], vertex[1], vertex[2]}, closest[3], squared = 0;
     vtkIdType id = 0;
@@ -141,7 +143,7 @@ double fittingSideApart(const CFlatMesh& guide, vtkCellLocator& scanCells, const
     scanCells.FindClosestPoint(at, closest, cell, id, sub, squared);
     if (squared > 0.04) continue;
     otherCells->FindClosestPoint(at, closest, cell, id, sub, squared);
-    farthest = std::max(farthest, std::sqrt(squared));
+    if (std::sqrt(squared) > farthest.first) farthest = {std::sqrt(squared), vertex};
   }
   return farthest;
 }
@@ -297,14 +299,16 @@ int main(int argc, char** argv) {
     CFlatMesh other;
     if (!against.empty() && std::filesystem::exists(against / givenName) &&
         other.readStl(against / givenName, true, &reason)) {
-      const double distance = std::max(fittingSideApart(given, *scanCells, other),
-                                       fittingSideApart(other, *scanCells, given));
+      const auto there = fittingSideApart(given, *scanCells, other);
+      const auto back = fittingSideApart(other, *scanCells, given);
+      const auto& [distance, at] = there.first >= back.first ? there : back;
       ++compared;
       apart += distance > 0.005;
       farthestApart = std::max(farthestApart, distance);
       std::cout << "  against " << against.string() << ": fitting sides " << distance * 1000
-                << " µm apart, " << given.getNumberOfPolygons() << " against "
-                << other.getNumberOfPolygons() << " facets\n";
+                << " µm apart at (" << at[0] << ", " << at[1] << ", " << at[2] << "), "
+                << given.getNumberOfPolygons() << " against " << other.getNumberOfPolygons()
+                << " facets\n";
     }
     if (seed == shown)
       render(*placed, guide, fitArch(*placed), out / ("design-" + std::to_string(seed) + ".png"));
