@@ -1,4 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <vtkImageData.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "anatomy/nerves/nerve_tracking.h"
 #include "tests/support/canal_trials.h"
@@ -145,6 +150,66 @@ TEST(LargeCtCanal, AClickInTheMarrowBesideTheCanalIsRefusedOrEveryPointOffItName
       EXPECT_TRUE(*track.inTheMarrow == clicks[0] || *track.inTheMarrow == clicks[1]);
     }
   }
+}
+
+// The voxels of an image whose centres lie in a box, in their place: a CT's field of view cropped
+// about the jaw.
+ImagePointer croppedTo(vtkImageData& image, const Point3d& low, const Point3d& high) {
+  int dims[3];
+  image.GetDimensions(dims);
+  const double* origin = image.GetOrigin();
+  const double* spacing = image.GetSpacing();
+  std::array<int, 3> first{}, last{};
+  for (int axis = 0; axis < 3; ++axis) {
+    first[axis] =
+        std::max(0, static_cast<int>(std::ceil((low[axis] - origin[axis]) / spacing[axis])));
+    last[axis] = std::min(
+        dims[axis] - 1, static_cast<int>(std::floor((high[axis] - origin[axis]) / spacing[axis])));
+  }
+  auto cropped = ImagePointer::New();
+  cropped->SetDimensions(last[0] - first[0] + 1, last[1] - first[1] + 1, last[2] - first[2] + 1);
+  cropped->SetSpacing(spacing[0], spacing[1], spacing[2]);
+  cropped->SetOrigin(origin[0] + first[0] * spacing[0], origin[1] + first[1] * spacing[1],
+                     origin[2] + first[2] * spacing[2]);
+  cropped->AllocateScalars(VTK_SHORT, 1);
+  auto* to = static_cast<short*>(cropped->GetScalarPointer());
+  const auto* from = static_cast<const short*>(image.GetScalarPointer());
+  for (int k = first[2]; k <= last[2]; ++k) {
+    for (int j = first[1]; j <= last[1]; ++j) {
+      const short* row = from + (static_cast<vtkIdType>(k) * dims[1] + j) * dims[0];
+      to = std::copy(row + first[0], row + last[0] + 1, to);
+    }
+  }
+  return cropped;
+}
+
+// A CT is often cropped tight about the jaw. Clicked 2 mm above the left canal, in the marrow, the
+// noisy full-size CT was tracked through the marrow, 7-14 mm off the canal and named whole, where
+// one cropped to 55 x 80 x 55 mm about that side of the jaw refused the click, and another as
+// large and 5 mm aside tracked it: the grey bands in which the click's middle was judged were a
+// share of the volume's grey range, whose top moved with what the field of view held, from 2219
+// to 2607. The judgement is now the same however the field of view is cropped about the jaw.
+TEST(LargeCtCanal, AClickBesideTheCanalIsJudgedAlikeHoweverTightlyTheCtIsCropped) {
+  const auto ct = test::fullSizeCtThroughGreyMarrow(70);
+  const std::array<Point3d, 2> clicks = clicksAcross(test::leftCanalLine(), {0, 0, 1}, 2);
+  std::vector<bool> refused;
+  for (const auto& [low, high] : {std::pair<Point3d, Point3d>{{-100, -100, -100}, {100, 100, 100}},
+                                  {{5, -30, -45}, {60, 50, 10}},
+                                  {{0, -35, -50}, {55, 45, 5}}}) {
+    oxaVolumeData volume;
+    volume.setImage(croppedTo(*ct->getImageData(), low, high));
+    volume.computeHistogram();
+    const NerveTrack track =
+        trackNerveCanal(volume.getImageData(), clicks[0], clicks[1], volume.getSignificantRange());
+    const test::CanalRun run =
+        test::measureRun(track, test::leftCanalLine(), phantom::truth().canalRadius, clicks, 0);
+    std::printf("cropped to (%.0f, %.0f, %.0f) - (%.0f, %.0f, %.0f): %s, %d of %d off unnamed\n",
+                low.x(), low.y(), low.z(), high.x(), high.y(), high.z(),
+                run.refused ? "refused" : "tracked", run.unnamedOff, run.offCanal);
+    EXPECT_EQ(run.unnamedOff, 0);
+    refused.push_back(run.refused);
+  }
+  EXPECT_THAT(refused, testing::Each(refused.front()));
 }
 
 }  // namespace

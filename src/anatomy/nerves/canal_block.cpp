@@ -12,6 +12,8 @@
 #include <numbers>
 #include <vector>
 
+#include "volume/histogram.h"
+
 namespace {
 
 using Index = std::array<int, 3>;
@@ -190,18 +192,15 @@ double lumenNoise(vtkImageData* image, const std::array<Point3d, 2>& middles) {
   return noise;
 }
 
-vtkSmartPointer<vtkImageData> smoothedBlockAbout(vtkImageData* image, const Point3d& a,
-                                                 const Point3d& b, double margin) {
-  const short* voxels = shortVoxels(image);
-  if (!voxels) return nullptr;
-  const Block block = blockAbout(*image, a, b, margin);
-  if (block.empty()) return nullptr;
-  int dims[3], extent[6];
-  image->GetDimensions(dims);
-  image->GetExtent(extent);
+namespace {
+
+// The voxels of `block`, x running fastest.
+template <typename Value>
+std::vector<Value> copyOf(vtkImageData& image, const short* voxels, const Block& block) {
+  int dims[3];
+  image.GetDimensions(dims);
   const Index size = block.size();
-  const auto count = static_cast<std::size_t>(size[0]) * size[1] * size[2];
-  std::vector<float> values(count);
+  std::vector<Value> values(static_cast<std::size_t>(size[0]) * size[1] * size[2]);
   for (int k = 0; k < size[2]; ++k) {
     for (int j = 0; j < size[1]; ++j) {
       const short* row =
@@ -213,6 +212,36 @@ vtkSmartPointer<vtkImageData> smoothedBlockAbout(vtkImageData* image, const Poin
                                      (static_cast<std::size_t>(k) * size[1] + j) * size[0]));
     }
   }
+  return values;
+}
+
+}  // namespace
+
+Interval greyRangeAbout(vtkImageData* image, const Point3d& a, const Point3d& b, double margin) {
+  const short* voxels = shortVoxels(image);
+  if (!voxels) return {};
+  const Block block = blockAbout(*image, a, b, margin);
+  if (block.empty()) return {};
+  const Index size = block.size();
+  auto copy = vtkSmartPointer<vtkImageData>::New();
+  copy->SetDimensions(size[0], size[1], size[2]);
+  copy->AllocateScalars(VTK_SHORT, 1);
+  const std::vector<short> values = copyOf<short>(*image, voxels, block);
+  std::ranges::copy(values, static_cast<short*>(copy->GetScalarPointer()));
+  return computeGreyStatistics(*copy).significantRange;
+}
+
+vtkSmartPointer<vtkImageData> smoothedBlockAbout(vtkImageData* image, const Point3d& a,
+                                                 const Point3d& b, double margin) {
+  const short* voxels = shortVoxels(image);
+  if (!voxels) return nullptr;
+  const Block block = blockAbout(*image, a, b, margin);
+  if (block.empty()) return nullptr;
+  int extent[6];
+  image->GetExtent(extent);
+  const Index size = block.size();
+  const auto count = static_cast<std::size_t>(size[0]) * size[1] * size[2];
+  std::vector<float> values = copyOf<float>(*image, voxels, block);
   // One pass of [1 2 1] / 4 along each axis, the block's edge voxels standing in for those beyond.
   std::vector<float> line;
   const std::size_t strides[3] = {1, static_cast<std::size_t>(size[0]),

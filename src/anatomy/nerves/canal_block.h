@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "kernel/base/interval.h"
 #include "kernel/base/vertex.h"
 
 class vtkImageData;
@@ -25,6 +26,13 @@ inline constexpr double kLumenReach = 1.5;
 /// trabeculae hardly move: the same noise gives about the same answer wherever the clicks lie.
 /// 0 where the image has no such voxels.
 double lumenNoise(vtkImageData* image, const std::array<Point3d, 2>& middles);
+
+/// The significant range (`GreyStatistics::significantRange`) of a signed 16-bit image within
+/// `margin` mm of the box of two points: the grey scale of the jaw about them, the same whatever
+/// else the field of view holds (the teeth, the other jaw, air) and however tightly it is cropped
+/// about them. Unset where the image has no such voxels or the box misses it.
+Interval greyRangeAbout(vtkImageData* image, const Point3d& a, const Point3d& b,
+                        double margin = kCanalBlockMargin);
 
 /// The block of a signed 16-bit image within `margin` mm of the box of two points, in its place,
 /// each voxel the binomial mean of those about it along each axis: white noise falls to a quarter,

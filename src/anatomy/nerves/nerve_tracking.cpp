@@ -182,9 +182,13 @@ bool liesInTheLumen(vtkImageData* image, const CanalSearch& search) {
 // millimetres off the canal and closed by its trabeculae as a canal's lumen is, or wanders it to
 // its step limit. A middle out of a foramen or beside the jaw lies in soft tissue, which the cortex
 // does not close in: the way from the canal to it is named. In coarser voxels than `kSmoothedVoxel`
-// a canal is too few voxels across for its shape to be told; none is judged there.
+// a canal is too few voxels across for its shape to be told; none is judged there. The bands are
+// those of the grey range of the jaw about the clicks (`greyRangeAbout`), not of the volume's:
+// the volume's range moves with what its field of view holds, and with it the bands, and a click
+// refused in the whole CT was tracked through the marrow in one cropped tight about the jaw.
 std::optional<int> middleInTheMarrow(vtkImageData* image, const std::array<vtkIdType, 2>& middles,
                                      const Interval& range) {
+  if (!range.isSet) return std::nullopt;
   const double* spacing = image->GetSpacing();
   if (std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])}) >
       kSmoothedVoxel + 1e-9)
@@ -280,7 +284,8 @@ bool needsSmoothing(vtkImageData* image, const Point3d& start, const Point3d& en
 // `steps` counts the steps of every search for the two points, of which there are at most
 // `kMaxNerveTrackSteps`.
 NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d& end,
-                        const Interval& range, const NerveTrackProgress& progress, int& steps) {
+                        const Interval& range, const Interval& jawRange,
+                        const NerveTrackProgress& progress, int& steps) {
   NerveTrack track;
   track.points = {start, end};
   vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
@@ -294,7 +299,7 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   const vtkIdType startId = image->FindPoint(startPoint);
   const vtkIdType endId = image->FindPoint(endPoint);
   if (startId < 0 || endId < 0) return track;
-  if (const auto inMarrow = middleInTheMarrow(image, {startId, endId}, range)) {
+  if (const auto inMarrow = middleInTheMarrow(image, {startId, endId}, jawRange)) {
     track.inTheMarrow = *inMarrow == 0 ? start : end;
     return track;
   }
@@ -380,12 +385,13 @@ bool tracksInASmoothedBlock(vtkImageData* image, const Point3d& start, const Poi
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress) {
   int steps = 0;
+  const Interval jawRange = greyRangeAbout(image, start, end);
   if (needsSmoothing(image, start, end, range)) {
     for (double margin = kCanalBlockMargin; margin <= kWidestBlock * kCanalBlockMargin;
          margin *= 2) {
       const auto block = smoothedBlockAbout(image, start, end, margin);
       if (!block) break;
-      NerveTrack track = trackInImage(block, start, end, range, progress, steps);
+      NerveTrack track = trackInImage(block, start, end, range, jawRange, progress, steps);
       // A canal that leaves the block is searched for in a wider one, and then in the image.
       if (track.cancelled || track.inTheMarrow || steps > kMaxNerveTrackSteps ||
           holdsTheWholeImage(*image, *block) ||
@@ -395,5 +401,5 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
                              << " mm about the points\n";
     }
   }
-  return trackInImage(image, start, end, range, progress, steps);
+  return trackInImage(image, start, end, range, jawRange, progress, steps);
 }
