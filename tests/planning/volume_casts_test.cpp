@@ -2,9 +2,16 @@
 #include "tests/planning/render_bursts.h"
 #include "volume/cast_volume_mapper.h"
 
+#include <vtkActor.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
 #include <vtkRect.h>
+#include <vtkSphereSource.h>
+#include <vtkTextActor.h>
+#include <vtkUnsignedCharArray.h>
 
 #include <cmath>
+#include <span>
 
 #include "planning/views/volume_casts.h"
 
@@ -38,6 +45,9 @@ class InteractiveVolume : public RenderBursts {
     bool bandsCut = true;
     /// The first band of one row takes this much longer, as a loaded machine held it up.
     qint64 heldUpMs = 0;
+    /// As where the view peels in layers: the camera's scissor cuts nothing, a band of the
+    /// renderer's viewport does.
+    bool viewportCuts = false;
   };
 
   /// Each render of the 3-D view, in full or in draft as the volume's mapper sees the window's
@@ -49,6 +59,7 @@ class InteractiveVolume : public RenderBursts {
     Casts(HandClock& clock, CTarveluneView& view, const Cost& cost)
         : clock(clock),
           window(*view.getRenderWindow()),
+          renderer(*view.getRenderer()),
           camera(*view.getRenderer()->GetActiveCamera()),
           mapper(mapperOf(view)),
           cost(cost) {
@@ -96,7 +107,13 @@ class InteractiveVolume : public RenderBursts {
     void render() {
       const bool draft = window.GetDesiredUpdateRate() >= mapper->GetInteractiveUpdateRate();
       vtkRecti band(0, 0, width(), height());
-      if (camera.GetUseScissor()) camera.GetScissorRect(band);
+      if (cost.viewportCuts) {
+        const double* viewport = renderer.GetViewport();
+        const int bottom = int(std::lround(viewport[1] * height()));
+        band = vtkRecti(0, bottom, width(), int(std::lround(viewport[3] * height())) - bottom);
+      } else if (camera.GetUseScissor()) {
+        camera.GetScissorRect(band);
+      }
       const auto* cast = CastVolumeMapper::SafeDownCast(mapper);
       const double distance = cast ? cast->sampling().imageSampleDistance : 1.0;
       const double rays =
@@ -105,8 +122,11 @@ class InteractiveVolume : public RenderBursts {
       const double share =
           cost.bandsCut ? rays / inFull
                         : std::ceil(width() / distance) * std::ceil(height() / distance) / inFull;
+      // A render with the CT hidden, as of the overlays alone, casts nothing.
+      const bool casts = shownVolume();
       const qint64 took =
-          draft && cost.draftMs >= 0
+          !casts ? 0
+          : draft && cost.draftMs >= 0
               ? cost.draftMs
               : cost.fixedMs + qint64(std::ceil(double(cost.fullMs - cost.fixedMs) * share));
       const bool heldUp =
@@ -116,8 +136,19 @@ class InteractiveVolume : public RenderBursts {
       clock.pass(drawn.back().took);
     }
 
+    bool shownVolume() const {
+      vtkVolumeCollection& volumes = *renderer.GetVolumes();
+      vtkCollectionSimpleIterator at;
+      volumes.InitTraversal(at);
+      while (vtkVolume* volume = volumes.GetNextVolume(at)) {
+        if (volume->GetVisibility()) return true;
+      }
+      return false;
+    }
+
     HandClock& clock;
     vtkRenderWindow& window;
+    vtkRenderer& renderer;
     vtkCamera& camera;
     vtkSmartVolumeMapper* mapper = nullptr;
     Cost cost;
@@ -493,6 +524,90 @@ TEST_F(BoundedCasts, PiecesPayForWhatEveryRenderRepeats) {
     }
     EXPECT_FALSE(volume.getRenderer()->GetActiveCamera()->GetUseScissor());
     EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  }
+}
+
+// While a translucent mesh shows, the view peels it and the volume in layers, each over the
+// renderer's viewport whatever band the camera's scissor asks for: a one-row band cost as much as
+// the whole, and a cast of seconds held the window. Its pieces are viewports of their own then,
+// none holding the window for a second, covering the view once from the top down; the overlays
+// come back over the picture, the camera and the viewport are as they were, and the picture is
+// the one that a cast at once draws, in the bands that hold none of the mesh too.
+TEST_F(BoundedCasts, AViewThatPeelsIsCastInViewportsOfItsOwn) {
+  vtkRenderer& renderer = *volume.getRenderer();
+  vtkNew<vtkSphereSource> sphere;
+  sphere->SetRadius(15);
+  vtkNew<vtkPolyDataMapper> meshMapper;
+  meshMapper->SetInputConnection(sphere->GetOutputPort());
+  vtkNew<vtkActor> mesh;
+  mesh->SetMapper(meshMapper);
+  mesh->GetProperty()->SetOpacity(0.4);
+  mesh->SetPosition(volume.getRenderer()->GetActiveCamera()->GetFocalPoint());
+  renderer.AddActor(mesh);
+  vtkNew<vtkTextActor> label;
+  label->SetInput("label");
+  label->SetDisplayPosition(10, 10);
+  renderer.AddActor2D(label);
+  vtkCamera& camera = *renderer.GetActiveCamera();
+  for (const bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "perspective");
+    camera.SetParallelProjection(parallel);
+    camera.Zoom(1.5);
+    volume.renderView(true);
+    ASSERT_TRUE(renderer.GetLastRenderingUsedDepthPeeling());
+    settle();
+    const double angle = camera.GetViewAngle(), scale = camera.GetParallelScale();
+    const qint64 fullMs = 8'000;
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume, {.fullMs = fullMs, .draftMs = -1, .viewportCuts = true});
+    const qint64 changedAt = 2000 + fullMs;
+    clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+                {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }}});
+    ASSERT_GE(casts.drawn.size(), 4u);
+    int top = casts.height(), overlays = 0;
+    for (std::size_t each = 1; each < casts.drawn.size(); ++each) {
+      SCOPED_TRACE(each);
+      const Casts::Cast& cast = casts.drawn[each];
+      EXPECT_LT(cast.took, 1000) << "held the window";
+      if (cast.took == 0) {
+        ++overlays;
+        EXPECT_EQ(each, casts.drawn.size() - 1) << "the overlays after the pieces";
+        continue;
+      }
+      if (cast.draft) continue;
+      EXPECT_EQ(cast.bottom + cast.rows, top) << "the band below the last";
+      top = cast.bottom;
+    }
+    EXPECT_EQ(top, 0) << "down to the bottom row";
+    EXPECT_EQ(overlays, 1);
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces + overlays);
+    EXPECT_TRUE(label->GetVisibility());
+    EXPECT_TRUE(mesh->GetVisibility());
+    EXPECT_THAT(std::vector<double>(renderer.GetViewport(), renderer.GetViewport() + 4),
+                testing::ElementsAre(0, 0, 1, 1));
+    EXPECT_EQ(camera.GetViewAngle(), angle);
+    EXPECT_EQ(camera.GetParallelScale(), scale);
+    EXPECT_THAT(std::vector<double>(camera.GetWindowCenter(), camera.GetWindowCenter() + 2),
+                testing::ElementsAre(0, 0));
+
+    // The picture that the pieces left, against a cast at once.
+    vtkRenderWindow& window = *volume.getRenderWindow();
+    const int width = casts.width(), height = casts.height();
+    vtkNew<vtkUnsignedCharArray> pieces, whole;
+    ASSERT_EQ(window.GetPixelData(0, 0, width - 1, height - 1, /*front=*/1, pieces), VTK_OK);
+    volume.renderView(true);
+    ASSERT_EQ(window.GetPixelData(0, 0, width - 1, height - 1, /*front=*/1, whole), VTK_OK);
+    int unlike = 0, worst = 0;
+    for (vtkIdType at = 0; at < pieces->GetNumberOfValues(); ++at) {
+      const int difference = std::abs(int(pieces->GetValue(at)) - int(whole->GetValue(at)));
+      unlike += difference > 2;
+      worst = std::max(worst, difference);
+    }
+    EXPECT_LE(worst, 2) << unlike << " colour values differ by more";
+    // The label stands where it stood.
+    EXPECT_GT(std::ranges::count_if(std::span(whole->GetPointer(0), whole->GetNumberOfValues()),
+                                    [](unsigned char value) { return value > 250; }),
+              0);
   }
 }
 

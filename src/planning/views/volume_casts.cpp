@@ -1,16 +1,22 @@
 #include "planning/views/volume_casts.h"
 
 #include <vtkCamera.h>
+#include <vtkCuller.h>
+#include <vtkCullerCollection.h>
+#include <vtkProp.h>
+#include <vtkPropCollection.h>
 #include <vtkRect.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
 #include <vtkVolume.h>
 #include <vtkVolumeCollection.h>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "planning/refresh_queue.h"
 #include "views/view.h"
@@ -38,15 +44,119 @@ double shareOfRays(const int* size, double distance) {
 }
 
 /// The view peeled its translucent meshes and the volume in layers at its last render. Each layer
-/// is cast over the whole view, whatever band the camera asks for.
+/// is cast over the whole view, whatever band the camera's scissor asks for, but only over the
+/// renderer's viewport.
 bool peels(CTarveluneView& view) { return view.getRenderer()->GetLastRenderingUsedDepthPeeling(); }
+
+/// While it lives, `renderer` covers only the rows from `bottom` up to `top` of a window `height`
+/// rows high, and its camera shows there what the whole view shows in those rows: the same width,
+/// a share of the height, its middle moved to the band's.
+class ViewportBand {
+ public:
+  ViewportBand(vtkRenderer& renderer, int bottom, int top, int height)
+      : m_renderer(renderer), m_camera(*renderer.GetActiveCamera()) {
+    renderer.GetViewport(m_viewport);
+    m_camera.GetWindowCenter(m_centre);
+    m_angle = m_camera.GetViewAngle();
+    m_scale = m_camera.GetParallelScale();
+    const double share = double(top - bottom) / height;
+    // Where the band's middle lies in the view's height, from -1 at its bottom to 1 at its top,
+    // and in the band's own height.
+    const double middle = m_centre[1] - 1.0 + double(bottom + top) / height;
+    m_camera.SetWindowCenter(m_centre[0], middle / share);
+    // A horizontal view angle keeps the width by itself; the height follows the band's shape.
+    if (m_camera.GetParallelProjection()) {
+      m_camera.SetParallelScale(m_scale * share);
+    } else if (!m_camera.GetUseHorizontalViewAngle()) {
+      const double half = std::atan(std::tan(m_angle * kRadiansPerDegree / 2) * share);
+      m_camera.SetViewAngle(2 * half / kRadiansPerDegree);
+    }
+    renderer.SetViewport(m_viewport[0], double(bottom) / height, m_viewport[2],
+                         double(top) / height);
+    // The cullers, judging props by the band's frustum, leave out of a band meshes that the whole
+    // view peels, and the volume's layers there come out otherwise: each band peels what the
+    // whole does.
+    vtkCullerCollection& cullers = *renderer.GetCullers();
+    vtkCollectionSimpleIterator at;
+    cullers.InitTraversal(at);
+    while (vtkCuller* culler = cullers.GetNextCuller(at)) m_cullers.emplace_back(culler);
+    cullers.RemoveAllItems();
+  }
+  ~ViewportBand() {
+    for (const vtkSmartPointer<vtkCuller>& culler : m_cullers) m_renderer.AddCuller(culler);
+    m_renderer.SetViewport(m_viewport);
+    m_camera.SetWindowCenter(m_centre[0], m_centre[1]);
+    m_camera.SetViewAngle(m_angle);
+    m_camera.SetParallelScale(m_scale);
+  }
+  ViewportBand(const ViewportBand&) = delete;
+  ViewportBand& operator=(const ViewportBand&) = delete;
+
+ private:
+  static constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+  vtkRenderer& m_renderer;
+  vtkCamera& m_camera;
+  double m_viewport[4];
+  double m_centre[2];
+  double m_angle, m_scale;
+  std::vector<vtkSmartPointer<vtkCuller>> m_cullers;
+};
+
+/// The props of `renderer` drawn over the scene in the coordinates of its viewport, as labels are,
+/// that are shown now.
+std::vector<vtkProp*> shownOverlays(vtkRenderer& renderer) {
+  std::vector<vtkProp*> overlays;
+  vtkPropCollection& props = *renderer.GetViewProps();
+  vtkCollectionSimpleIterator at;
+  props.InitTraversal(at);
+  while (vtkProp* prop = props.GetNextProp(at)) {
+    if (prop->GetVisibility() && prop->IsA("vtkActor2D")) overlays.push_back(prop);
+  }
+  return overlays;
+}
+
+/// Hides `props` while it lives.
+class Hidden {
+ public:
+  explicit Hidden(std::vector<vtkProp*> props) : m_props(std::move(props)) {
+    for (vtkProp* prop : m_props) prop->VisibilityOff();
+  }
+  ~Hidden() {
+    for (vtkProp* prop : m_props) prop->VisibilityOn();
+  }
+  Hidden(const Hidden&) = delete;
+  Hidden& operator=(const Hidden&) = delete;
+
+  bool empty() const { return m_props.empty(); }
+
+ private:
+  std::vector<vtkProp*> m_props;
+};
+
+/// Draws the overlays of `view` over its picture as it stands, nothing else.
+void drawOverlays(CTarveluneView& view) {
+  vtkRenderer& renderer = *view.getRenderer();
+  std::vector<vtkProp*> scene;
+  vtkPropCollection& props = *renderer.GetViewProps();
+  vtkCollectionSimpleIterator at;
+  props.InitTraversal(at);
+  while (vtkProp* prop = props.GetNextProp(at)) {
+    if (prop->GetVisibility() && !prop->IsA("vtkActor2D")) scene.push_back(prop);
+  }
+  const Hidden hidden(std::move(scene));
+  const int erase = renderer.GetErase();
+  renderer.EraseOff();
+  view.renderView(true);
+  renderer.SetErase(erase);
+}
 
 }  // namespace
 
 void VolumeCasts::deliver(CTarveluneView& view) {
   // The queue knows no cast in full: on a clock of its own, what was measured means nothing.
   if (m_queue.lastFullCastMs() == 0) m_cost = {};
-  if (peels(view) != m_peeled) {
+  // The overlays drawn alone after the pieces of a view that peels peel nothing.
+  if (!std::exchange(m_overlaidLast, false) && peels(view) != m_peeled) {
     m_peeled = !m_peeled;
     m_cost = {0, m_cost.fullMs()};
   }
@@ -111,7 +221,6 @@ double VolumeCasts::raysPerPieceMs() const {
 }
 
 bool VolumeCasts::beginPieces(CTarveluneView& view) {
-  if (m_peeled) return false;
   // Where the rays cost more than twice the part that no band cuts, that part may have shrunk
   // since it was measured: the first piece measures it again.
   if (raysPerPieceMs() <= 0 && m_cost.raysMs < 2 * m_cost.fixedMs) return false;
@@ -137,16 +246,28 @@ void VolumeCasts::piece(CTarveluneView& view) {
   const bool measuring = std::exchange(m_measuring, false);
   const int rows = std::clamp(m_rowsPerPiece, 1, std::max(m_nextRow, 1));
   const int bottom = std::max(m_nextRow - rows, 0);
-  vtkCamera& camera = *view.getRenderer()->GetActiveCamera();
-  // Only the band is cleared and cast; the rest of the picture stays as it was. The camera
-  // forgets the band after one render.
-  camera.SetUseScissor(true);
-  camera.SetScissorRect(vtkRecti(0, bottom, size[0], m_nextRow - bottom));
+  vtkRenderer& renderer = *view.getRenderer();
+  vtkCamera& camera = *renderer.GetActiveCamera();
   castInDraft(view, false);
-  const qint64 began = m_queue.now();
-  view.renderView(true);
+  qint64 began = 0;
+  if (m_peeled) {
+    // Each layer that the view peels covers the renderer's viewport whatever the scissor: the
+    // band is the viewport. The overlays, placed by the viewport, are drawn once the bands have
+    // covered the view.
+    const Hidden overlays(shownOverlays(renderer));
+    m_overlaysHidden |= !overlays.empty();
+    const ViewportBand band(renderer, bottom, m_nextRow, height);
+    began = m_queue.now();
+    view.renderView(true);
+  } else {
+    // Only the band is cleared and cast; the rest of the picture stays as it was.
+    camera.SetUseScissor(true);
+    camera.SetScissorRect(vtkRecti(0, bottom, size[0], m_nextRow - bottom));
+    began = m_queue.now();
+    view.renderView(true);
+    camera.SetUseScissor(false);
+  }
   const double took = double(m_queue.now() - began);
-  camera.SetUseScissor(false);
   m_nextRow = bottom;
   if (measuring) {
     // Less the rays of its row, by the estimate; the least of the rows measured.
@@ -157,7 +278,7 @@ void VolumeCasts::piece(CTarveluneView& view) {
     m_piecesRaysMs += std::max(0.0, took - m_cost.fixedMs);
   }
   if (m_nextRow > 0) {
-    const double raysMs = peels(view) ? 0.0 : raysPerPieceMs();
+    const double raysMs = raysPerPieceMs();
     if (measuring && raysMs <= 0 && m_rowsMeasured < kMeasuredRows) {
       // Pieces would not pay: measured again, as a loaded machine may have held up that render.
       m_measuring = true;
@@ -178,6 +299,10 @@ void VolumeCasts::piece(CTarveluneView& view) {
   m_showsDraft = false;
   m_cost.raysMs = m_piecesRaysMs;
   m_queue.fullCastTook(qint64(m_cost.fullMs()));
+  if (std::exchange(m_overlaysHidden, false)) {
+    drawOverlays(view);
+    m_overlaidLast = true;
+  }
 }
 
 void VolumeCasts::continuePieces() { m_queue.continue3D(); }

@@ -18,8 +18,10 @@ class RefreshQueue;
 /// pieces would not pay), and the pieces after it are sized by the rest of their times, so that
 /// the part which every piece repeats adds at most as much again to the cast in full; where it is
 /// too large for a piece to stay under `kLongestPieceMs` the rest is cast in one. While the view
-/// peels translucent meshes and the volume in layers, no band cuts a cast at all: the view is then
-/// cast whole.
+/// peels translucent meshes and the volume in layers, each layer covers the renderer's viewport
+/// whatever the scissor: its pieces are then viewports of their own, the camera showing in each
+/// what the view shows in its rows, and the overlays are drawn over the picture once the pieces
+/// have covered it.
 class VolumeCasts {
  public:
   /// How long a piece, or a draft, is meant to take where the part of a render that no band cuts
@@ -81,4 +83,7 @@ class VolumeCasts {
   int m_rowsMeasured = 0;
   /// The time of the pieces' rays so far, for a cast in full.
   double m_piecesRaysMs = 0;
+  /// Pieces of the cast under way left overlays out; the last render drew them alone.
+  bool m_overlaysHidden = false;
+  bool m_overlaidLast = false;
 };
