@@ -453,6 +453,73 @@ TEST_F(ImplantOutOfBone, AnImplantInAStandingToothIsNamedWhileItIsMovedAndInTheP
   EXPECT_THAT(info.shown.toStdString(), testing::Not(HasSubstr("Implant 46")));
 }
 
+// On the crest of the gap at 46 and leaning 30-40 degrees towards the cheek or the tongue, the
+// body keeps 4.7 mm from the roots beside it, though it leaves the jaw: it was said to stand in a
+// tooth, the jaw's shell that it crosses taken for a root with a tooth over it along the leaning
+// axis. Leaning towards 45 or 47, moved into their roots, or down a standing tooth from its crown,
+// it is named once it enters one. The truth is the phantom's own teeth: named where the body
+// enters one by 0.75 mm or more, not named where every tooth lies 1.5 mm or more from it.
+TEST_F(ImplantOutOfBone, ATiltedBodyIsInAToothOnlyWhereItEntersOne) {
+  ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+  const phantom::Truth& truth = phantom::truth();
+  const auto tooth = [&](int fdi) {
+    return std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi);
+  };
+  const Point3d crest = shoulderOf(*implant);
+  const Vec3d up = outOf(*implant);
+  const double length = implant->getLength(), radius = implant->getDiameter() / 2;
+  const test::GapAt46 gap = test::gapAt46();
+  Vec3d buccal = cross(gap.mesial, Vec3d(0, 0, 1)).normalized();
+  if (dot(buccal, Vec3d(crest[0], crest[1] - 10, 0)) < 0) buccal = -buccal;
+  struct Case {
+    std::string name;
+    Point3d shoulder;
+    Vec3d out;
+  };
+  std::vector<Case> cases;
+  // The apex moved towards the cheek, the tongue, 45 or 47.
+  for (const auto& [name, towards] :
+       {std::pair{"buccal", buccal}, std::pair{"lingual", -buccal}, std::pair{"to 45", gap.mesial},
+        std::pair{"to 47", -gap.mesial}}) {
+    for (const int degrees : {0, 10, 20, 30, 40}) {
+      if (degrees == 0 && name != std::string("buccal")) continue;
+      const double turn = degrees * std::numbers::pi / 180;
+      cases.push_back({std::string("apex ") + name + ' ' + std::to_string(degrees), crest,
+                       (std::cos(turn) * up - std::sin(turn) * towards).normalized()});
+    }
+  }
+  for (const int fdi : {45, 47}) {
+    const Point3d neck(tooth(fdi)->neck.data()), apex(tooth(fdi)->apex.data());
+    cases.push_back({"down the root of " + std::to_string(fdi), neck, (neck - apex).normalized()});
+    // From the gap's crest towards the tooth along the arch until the body's rim enters its root
+    // by a millimetre.
+    const Vec3d towards = (Vec3d(neck[0], neck[1], 0) - Vec3d(crest[0], crest[1], 0)).normalized();
+    double by = 0;
+    while (test::nearestToothToBody(crest + by * towards, up, length, radius, 46, false).distance >
+               -1 &&
+           by < 8)
+      by += 0.25;
+    cases.push_back({"moved into " + std::to_string(fdi), crest + by * towards, up});
+    const Point3d cusp(tooth(fdi)->cusp.data());
+    cases.push_back({"from the crown of " + std::to_string(fdi), cusp, (neck - apex).normalized()});
+  }
+  std::ostringstream table;
+  for (const Case& c : cases) {
+    const double nearest =
+        test::nearestToothToBody(c.shoulder, c.out, length, radius, 46, false).distance;
+    // As a drag hands the placement on.
+    const std::vector<ImplantOutsideBone> found =
+        implantsOutsideBone(doc, implant->ModelObjectId(), standing(c.shoulder, c.out));
+    const bool named = !found.empty() && found[0].inTooth;
+    table << c.name << ": nearest tooth " << nearest << " mm, "
+          << (named ? "in a tooth" : "not in a tooth") << ", outside "
+          << (found.empty() ? 0.0 : found[0].outside) << " mm\n";
+    if ((nearest < -0.75 && !named) || (nearest > 1.5 && named))
+      ADD_FAILURE() << c.name << ": nearest tooth " << nearest << " mm, named " << named;
+  }
+  std::cout << table.str();
+}
+
 // Dragged wholly into the soft tissue on the lingual side, all of its body lies outside the bone
 // as the cross-section shows it: its top millimetre was not counted, and 9.5 of 10 mm were said.
 TEST_F(ImplantOutOfBone, AnImplantWhollyInSoftTissueIsOutsideOverItsWholeLength) {

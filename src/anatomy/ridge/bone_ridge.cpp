@@ -335,7 +335,10 @@ double trustedBoneLevel(vtkImageData& ct, const Point3d& point, const Vec3d& out
 
 bool standsInATooth(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& site) {
   const GreyValues grey(ct);
-  if (isTooth(grey, query, site) == ToothJudgement::Yes) return true;
+  // Whether a tooth stands where the shoulder is is the place's, judged along the jaw's own
+  // vertical: below a leaning body's end lies no wall of the jaw to tell bone by, where the body
+  // leaves it. Whether the body reaches into a root is the body's own.
+  if (isTooth(grey, query, {site.crest, query.outward}) == ToothJudgement::Yes) return true;
   const std::array<double, 2> clearance = rootClearances(grey, query, site);
   return std::min(clearance[0], clearance[1]) < 0;
 }

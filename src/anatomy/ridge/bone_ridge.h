@@ -144,7 +144,8 @@ double trustedBoneLevel(vtkImageData& ct, const Point3d& point, const Vec3d& out
                         const Vec3d& across, double caseLevel);
 
 /// Whether a body standing at the site lies in a standing tooth: in its crown, or down or into
-/// its root, as `searchRidge` tells a tooth from the ridge and a root beside a body.
+/// its root, as `searchRidge` tells a tooth from the ridge and a root beside a body. The site's
+/// axis is the body's, which may lean; the query's `outward` is the jaw's own vertical.
 bool standsInATooth(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& site);
 inline std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
   return searchRidge(ct, query).site;

@@ -170,7 +170,8 @@ std::array<double, 2> rootClearances(const GreyValues& grey, const RidgeQuery& q
   const Vec3d along = cross(site.axis, across).normalized();
   // A root is far brighter than the marrow about the body: halfway to the jaw's walls, which also
   // takes in its lining. The marrow is the darker part of the body's middle, which may run
-  // through a root.
+  // through a root. Dentine is never darker than the jaw's bone: where the body leaves the jaw,
+  // its middle runs through soft tissue, and halfway from that would take the gums in.
   std::vector<double> marrow;
   for (double depth = kFirstDepth; depth <= query.depth; depth += 0.5)
     marrow.push_back(grey.at(site.crest - depth * site.axis));
@@ -180,16 +181,19 @@ std::array<double, 2> rootClearances(const GreyValues& grey, const RidgeQuery& q
   const double inside = *quarter;
   const auto reading = boneBrightness(grey, query, site.crest, site.axis);
   const double level = reading.bone && reading.bone->walls > inside
-                           ? (inside + reading.bone->walls) / 2
+                           ? std::max((inside + reading.bone->walls) / 2, query.boneLevel)
                            : query.boneLevel;
   const double step = grey.step();
   // Over a root a tooth stands above the crest; over the crest's own cortex, where it falls away
-  // beside the body, there are only gums.
+  // beside the body, there are only gums. Teeth stand up out of the jaw, whichever way the body
+  // leans: looked for straight over where the root was met, along the jaw's own vertical. Along a
+  // leaning body's axis, "over" it lies the flank of the crest, or the jaw's shell where the body
+  // leaves it.
   const auto toothAbove = [&](const Point3d& met, const Vec3d& out, double farthest) {
-    const double below = dot(site.crest - met, site.axis);
+    const double below = dot(site.crest - met, query.outward);
     for (double beyond = 0; beyond <= farthest; beyond += step) {
       for (double height = kNeckLow; height <= kNeckHigh; height += step) {
-        const Point3d at = met + (below + height) * site.axis + beyond * out;
+        const Point3d at = met + (below + height) * query.outward + beyond * out;
         if (grey.contains(at) && grey.at(at) >= level) return true;
       }
     }

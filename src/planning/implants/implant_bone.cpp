@@ -12,6 +12,7 @@
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/implants/tooth_geometry.h"
 #include "planning/objects/case_objects.h"
 #include "planning/tarvelune_doc.h"
@@ -82,11 +83,15 @@ std::vector<ImplantOutsideBone> implantsOutsideBone(const CTarveluneDoc& doc, co
     const BodyInBone body = measureBodyInBone(
         *ct, jawLevel,
         {.shoulder = at, .outward = outward, .across = across, .length = length, .radius = radius});
-    // Dentine is as bright as bone.
+    // Dentine is as bright as bone. Teeth stand along the jaw's own vertical, however the
+    // implant leans.
+    const Vec3d jawUp = doc.implants().jawDirection();
+    const auto jawBuccal =
+        curve ? tooth_geometry::buccalDirection(*curve, at, jawUp) : std::optional<Vec3d>();
     const bool inTooth = standsInATooth(*ct,
                                         {.point = at,
-                                         .outward = outward,
-                                         .across = across,
+                                         .outward = jawUp,
+                                         .across = jawBuccal.value_or(across),
                                          .boneLevel = jawLevel,
                                          .depth = length,
                                          .radius = radius},

@@ -188,10 +188,10 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
   /// the master's, as one step of undo. A locked implant, or one whose abutment gives no axis, is
   /// left as it is and the user is told why. False when nothing turned.
   bool makeParallelToMaster(oxaImplant& implant);
-
- private:
   /// Out of the current jaw along the bite plane's normal.
   Vec3d jawDirection() const;
+
+ private:
   bool placeImplant(oxaImplant& implant, const Point3d& point, const Vec3d& direction,
                     bool showInViews);
   /// The placement turned about the axis `direction` through `point` so that the model's
