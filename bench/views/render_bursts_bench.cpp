@@ -4,10 +4,14 @@
 // is the aim, whatever the machine) and where the last pictures' time went.
 
 #include <benchmark/benchmark.h>
+#include <vtkActor.h>
 #include <vtkCallbackCommand.h>
 #include <vtkCamera.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkSphereSource.h>
 #include <vtkVolume.h>
 #include <vtkVolumeCollection.h>
 
@@ -611,17 +615,43 @@ BENCHMARK(RenderMaximised)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 // The 3-D view zoomed by `zoom` into the CT, in a window of 1920 x 1080 whose 3-D view has its
 // place in the grid, turned a little with no input and drawn by the queue until it rests, timed
 // until then. `longestCast` is how long one render held the window at the most, `casts` how many
-// renders it took, `width` and `height` are the view's in pixels.
-void CastZoomedIn(benchmark::State& state) {
+// renders it took, `castAtOnce` how long the view takes to render whole, `width` and `height` are
+// the view's in pixels. Through a mesh, a translucent ball about the focal point makes the view
+// peel its layers.
+void castZoomedIn(benchmark::State& state, bool throughAMesh) {
   test::startQt();
   PlanningWindow planning;
   planning.window.resize(1920, 1080);
   planning.settle();
   CTarveluneView& volume = planning.volume();
-  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  vtkRenderer& renderer = *volume.getRenderer();
+  vtkCamera& camera = *renderer.GetActiveCamera();
+  vtkNew<vtkSphereSource> ball;
+  vtkNew<vtkPolyDataMapper> ballMapper;
+  vtkNew<vtkActor> mesh;
+  if (throughAMesh) {
+    const double* bounds = renderer.GetVolumes()->GetLastProp()->GetBounds();
+    ball->SetRadius((bounds[1] - bounds[0]) / 4);
+    ball->SetThetaResolution(48);
+    ball->SetPhiResolution(48);
+    ballMapper->SetInputConnection(ball->GetOutputPort());
+    mesh->SetMapper(ballMapper);
+    mesh->GetProperty()->SetOpacity(0.4);
+    mesh->SetPosition(camera.GetFocalPoint());
+    renderer.AddActor(mesh);
+  }
   camera.Zoom(double(state.range(0)));
   vtkRenderWindow& window = *volume.getRenderWindow();
   CastCounter casts(window);
+  volume.renderView(true);
+  if (throughAMesh && !renderer.GetLastRenderingUsedDepthPeeling()) {
+    state.SkipWithError("the view did not peel the mesh");
+    return;
+  }
+  // Again, its shaders built.
+  casts.restart();
+  volume.renderView(true);
+  const double atOnce = casts.longest;
   // A cast before, which tells the queue what one costs.
   planning.doc.ui().request(Refresh::Render3D);
   planning.settle();
@@ -636,11 +666,21 @@ void CastZoomedIn(benchmark::State& state) {
     count += casts.full + casts.drafts;
   }
   state.counters["longestCast"] = longest;
+  state.counters["castAtOnce"] = atOnce;
   state.counters["casts"] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
   state.counters["width"] = window.GetSize()[0];
   state.counters["height"] = window.GetSize()[1];
 }
+void CastZoomedIn(benchmark::State& state) { castZoomedIn(state, false); }
+void CastZoomedInThroughAMesh(benchmark::State& state) { castZoomedIn(state, true); }
 BENCHMARK(CastZoomedIn)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(CastZoomedInThroughAMesh)
     ->Arg(1)
     ->Arg(4)
     ->Arg(16)
