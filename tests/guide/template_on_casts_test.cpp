@@ -202,9 +202,9 @@ TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsNamed) {
 // Rounded into the case's coordinates far from the origin, a template folds where its facets are
 // finest, and the mending that settles it there closes patches anew. A fold at the rim of a
 // template's fitting side, a drum's top 75 µm under a flat scan, has no patch that keeps to the
-// rim: closed anyway, the patch cut across the rim with no word, and the lower cast's design 1
-// moved 500 mm stood 165 µm from the origin's. The template is left unsettled instead, which
-// refuses it; a fold at the rim of its bottom, 3 mm from the scan, is settled as before.
+// rim: the patch cut across the rim with no word, and the lower cast's design 1 moved 500 mm stood
+// 165 µm from the origin's where a wider patch kept to it. Where none keeps to the fitting side,
+// the one taken is told of; a fold at the rim of the bottom, 3 mm from the scan, is not.
 TEST(RefillsOnTheSurface, SettlingATemplateInTheFilesCoordinatesKeepsToTheFittingSide) {
   const CFlatMesh drum = test::revolvedMesh({{0, 0},
                                              {4, 0},
@@ -223,9 +223,9 @@ TEST(RefillsOnTheSurface, SettlingATemplateInTheFilesCoordinatesKeepsToTheFittin
   const struct {
     const char* name;
     Point3f fold;  ///< The vertex nearest to it is dragged across a neighbour at its height.
-    bool settled;
-  } cases[] = {{"at the fitting side's rim", {5, 0, 3}, false},
-               {"at the bottom's rim", {5, 0, 0}, true}};
+    bool told;
+  } cases[] = {{"at the fitting side's rim", {5, 0, 3}, true},
+               {"at the bottom's rim", {5, 0, 0}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CFlatMesh folded = drum;
@@ -249,7 +249,13 @@ TEST(RefillsOnTheSurface, SettlingATemplateInTheFilesCoordinatesKeepsToTheFittin
     folded.setVertex(vertex, across + 0.6f * (across - folded.getVertex(vertex)));
     ASSERT_GT(Mesh::findSolidFaults(folded).intersectingPairs, 0);
     CFlatMesh guide = folded;
-    EXPECT_EQ(settleTemplateFacets(guide, scan.get()).isSound(true), c.settled);
+    const TemplateFacets settled = settleTemplateFacets(guide, scan.get());
+    EXPECT_TRUE(settled.isSound(true));
+    EXPECT_EQ(!settled.fillsOff.empty(), c.told);
+    for (const FillOff& fill : settled.fillsOff) {
+      EXPECT_LT((fill.at - Point3d(c.fold)).length(), 1.5);
+      EXPECT_GT(fill.off, 0.005);
+    }
   }
 }
 

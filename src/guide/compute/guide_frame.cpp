@@ -4,6 +4,7 @@
 
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/moved_design.h"
+#include "guide/compute/scan_checks.h"
 #include "guide/compute/template_file.h"
 #include "kernel/base/transformation.h"
 #include "kernel/boolean/repair/fine_facets.h"
@@ -65,7 +66,8 @@ PlaceNaming namingInTheCase(const std::shared_ptr<const PlaceNaming>& inFrame,
 // coordinates or keeps fine facets there.
 QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
                         const C3DTransformation& back, const CFlatMesh& scan, bool onePart,
-                        const QString& what, const PlaceNaming& naming, double coarser) {
+                        const QString& what, const PlaceNaming& naming, double coarser,
+                        std::vector<QString>& warnings) {
   if (isIdentity(back)) {
     // The computation judged the part as it is: with no vertex to weld and no fine facet to take
     // out, judging it again would tell the same.
@@ -87,7 +89,11 @@ QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
       settleTemplateFacets(part, &scan, isIdentity(back) ? &judged : nullptr);
   // A facet that rounding would fold where a printer's software reads the file is no less the
   // program's fault than facets that cross: no design change is asked for.
-  if (settled.isSound(onePart)) return fineFacetsRefusal(settled.fineAt, scan, naming, what);
+  if (settled.isSound(onePart)) {
+    const QString refusal = fineFacetsRefusal(settled.fineAt, scan, naming, what);
+    if (refusal.isEmpty()) warnWhereFillsStandOff(settled.fillsOff, scan, naming, what, warnings);
+    return refusal;
+  }
   const QString faults = describeSolidFaults(settled.faults);
   return tr("The template could not be built: in the coordinates of the model scan %1 is no sound "
             "solid: %2. This is a fault of the program, not of the design.")
@@ -100,7 +106,7 @@ QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
 // the template would differ from the same design's nearer the origin.
 QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
                  const CFlatMesh& scan, bool onePart, const QString& what,
-                 const PlaceNaming& naming) {
+                 const PlaceNaming& naming, std::vector<QString>& warnings) {
   double coarser = 1;
   if (!isIdentity(back)) {
     Box3f there = part.getBoundingBox();
@@ -109,13 +115,15 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
     coarser = gridCoarseness(there);
   }
   if (coarser <= 1) {
-    return settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1);
+    return settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1, warnings);
   }
   const CFlatMesh inFrame(part);
-  const QString failure = settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1);
+  const QString failure =
+      settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1, warnings);
   if (failure.isEmpty()) return failure;
   CFlatMesh again(inFrame);
-  if (settleInTheCase(again, scanInFrame, back, scan, onePart, what, naming, coarser).isEmpty()) {
+  if (settleInTheCase(again, scanInFrame, back, scan, onePart, what, naming, coarser, warnings)
+          .isEmpty()) {
     part = std::move(again);
     return {};
   }
@@ -142,10 +150,10 @@ GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserve
   const CFlatMesh& scanInFrame = isIdentity(toFrame) ? *snapshot.scan : *inFrame.scan;
   const PlaceNaming naming = namingInTheCase(result.naming, back);
   QString failure = takeBack(*result.templateMesh, scanInFrame, back, *snapshot.scan,
-                             !result.reductionGuide, tr("the template"), naming);
+                             !result.reductionGuide, tr("the template"), naming, result.warnings);
   if (failure.isEmpty() && result.reductionGuide) {
     failure = takeBack(*result.reductionGuide, scanInFrame, back, *snapshot.scan, false,
-                       tr("the reduction guide"), naming);
+                       tr("the reduction guide"), naming, result.warnings);
   }
   if (failure.isEmpty()) return result;
   return {GuideStatus::failed, nullptr, nullptr, failure, {}, {}, {}};

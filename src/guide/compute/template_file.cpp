@@ -252,29 +252,34 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
     return result;
   }
   const CFlatMesh given(guide);
-  for (int round = 0; round < kRounds; ++round) {
-    // Where none is fine nothing changes; the judge below welds the corners as the step would.
-    const FineFacets fine =
-        countFineFacets(guide, kFinestSide, kLeastCorner) > 0
-            ? removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan))
-            : FineFacets{};
-    // A solid that was judged is judged again where local changes changed it.
-    std::optional<Mesh::SolidFaults> after;
-    if (round == 0 && judged && fine.replaced == 0 && !fine.remap.empty()) {
-      after = Mesh::findSolidFaultsAfter(guide, *judged, fine.changed, fine.remap);
+  // Where no patch keeps to the fitting side, the rounds go again and take one that does not,
+  // which is told of.
+  for (const bool tellOff : {false, true}) {
+    if (tellOff && result.faults.isClosedSolids() && result.fineFacets == 0) break;
+    for (int round = 0; round < kRounds; ++round) {
+      // Where none is fine nothing changes; the judge below welds the corners as the step would.
+      const FineFacets fine =
+          countFineFacets(guide, kFinestSide, kLeastCorner) > 0
+              ? removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan))
+              : FineFacets{};
+      // A solid that was judged is judged again where local changes changed it.
+      std::optional<Mesh::SolidFaults> after;
+      if (round == 0 && !tellOff && judged && fine.replaced == 0 && !fine.remap.empty()) {
+        after = Mesh::findSolidFaultsAfter(guide, *judged, fine.changed, fine.remap);
+      }
+      // Where rounding folded facets finer than the grid, those that cross go by the same changes.
+      result.faults = removeFoldedFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan),
+                                         after ? &*after : nullptr);
+      if (!result.faults.isClosedSolids()) {
+        const CFlatMesh before(guide);
+        result.faults = mendSolidFaults(guide, 4, keepsWhatTheTemplateKept(before, *scan), nullptr,
+                                        fillsOnTheFit(*scan), tellOff ? &result.fillsOff : nullptr);
+      }
+      noteFineFacets(guide, result);
+      // Mending what folds may leave fine facets, which the next round takes out.
+      if (result.faults.isClosedSolids() && result.fineFacets == 0) break;
+      if (round > 0 && fine.collapsed + fine.flipped + fine.stretched + fine.replaced == 0) break;
     }
-    // Where rounding folded facets finer than the grid, those that cross go by the same changes.
-    result.faults = removeFoldedFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan),
-                                       after ? &*after : nullptr);
-    if (!result.faults.isClosedSolids()) {
-      const CFlatMesh before(guide);
-      result.faults = mendSolidFaults(guide, 4, keepsWhatTheTemplateKept(before, *scan), nullptr,
-                                      fillsOnTheFit(*scan));
-    }
-    noteFineFacets(guide, result);
-    // Mending what folds may leave fine facets, which the next round takes out.
-    if (result.faults.isClosedSolids() && result.fineFacets == 0) break;
-    if (round > 0 && fine.collapsed + fine.flipped + fine.stretched + fine.replaced == 0) break;
   }
   // Nothing is made worse than it was given.
   if (!result.faults.isClosedSolids()) {
@@ -282,6 +287,7 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
     if (faults.isClosedSolids()) {
       guide = given;
       result.faults = faults;
+      result.fillsOff.clear();
       noteFineFacets(guide, result);
     }
   }

@@ -28,6 +28,8 @@ struct TemplateFacets {
   Mesh::SolidFaults faults;
   int fineFacets = 0;
   std::vector<Point3d> fineAt;  ///< The middle of each.
+  /// Where patches that settling closed on the fitting side lie off the surface they replaced.
+  std::vector<FillOff> fillsOff;
 
   bool isSound(bool onePart) const {
     return onePart ? faults.isClosedSolid() : faults.isClosedSolids();
@@ -76,7 +78,8 @@ class FineFacetsBeside {
 /// rounding to them made it fold; `scan` is in the same coordinates. A fine facet goes only where
 /// the facets in its place keep the clearance less 0.5 µm, or else no less than those before kept;
 /// a mended patch, where it keeps what the template kept there less 0.5 µm and, on the fitting
-/// side, to the surface it replaces as `fillsOnTheFit` bounds it. Without a scan nothing
+/// side, to the surface it replaces as `fillsOnTheFit` bounds it; where none does, one that does
+/// not, which `fillsOff` then names. Without a scan nothing
 /// changes. Judged as a file of these coordinates holds it; where the template is then no closed
 /// solid and was one as it was given, it stays as it was.
 /// `judged`, where given, holds the crossings of the facets of `guide` as it is given, welded:
