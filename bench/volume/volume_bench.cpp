@@ -138,6 +138,31 @@ void SlantedQuarterTurnFolderToVolume(benchmark::State& state) {
   importsOf(turnedFolder("slanted", {1, -2, 0.5}, 90), state);
 }
 
+// A turned series' import and the straight one's in turns, one of each at a time, so that a
+// change of the load falls on both alike, after one of each that is not counted (a process's
+// first imports cost more than its later ones): `ratio` is the turned imports' CPU time over the
+// straight ones', each summed over the turns. Should be at most 2.
+void TurnedAgainstStraight(benchmark::State& state, std::string_view name,
+                           std::array<double, 3> axis, double degrees) {
+  const std::filesystem::path straight = folder() / "dicom";
+  const std::filesystem::path turned = turnedFolder(name, axis, degrees);
+  importFolder(straight);
+  importFolder(turned);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const double start = processSeconds();
+    importFolder(turned);
+    const double between = processSeconds();
+    importFolder(straight);
+    ours += between - start;
+    theirs += processSeconds() - between;
+  }
+  using benchmark::Counter;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["cpuMs"] = Counter(1000 * ours, Counter::kAvgIterations);
+  state.counters["straightCpuMs"] = Counter(1000 * theirs, Counter::kAvgIterations);
+}
+
 void FolderToVolumeWithItk(benchmark::State& state) {
   const std::string dicom = folder() / "dicom";
   const ProcessCpuTime cpu(state);
@@ -243,12 +268,19 @@ void inWallTime(benchmark::internal::Benchmark* run) {
   run->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(2);
 }
 
+void inTurns(benchmark::internal::Benchmark* run) {
+  run->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+}
+
 BENCHMARK(FolderToVolume)->Apply(inWallTime);
 BENCHMARK(TurnedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FeetFirstTurnedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(TippedFolderToVolume)->Apply(inWallTime);
 BENCHMARK(SlantedQuarterTurnFolderToVolume)->Apply(inWallTime);
 BENCHMARK(FolderToVolumeWithItk)->Apply(inWallTime);
+BENCHMARK_CAPTURE(TurnedAgainstStraight, turned, "turned", {0, 0, 1}, 15)->Apply(inTurns);
+BENCHMARK_CAPTURE(TurnedAgainstStraight, tipped, "tipped", {1, 0, 0}, 15)->Apply(inTurns);
+BENCHMARK_CAPTURE(TurnedAgainstStraight, slanted, "slanted", {1, -2, 0.5}, 90)->Apply(inTurns);
 BENCHMARK(TurnedSliceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(TurnedSliceRowsSideBySide)->Unit(benchmark::kMillisecond);
 BENCHMARK(FolderToVolumeAgainstItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
