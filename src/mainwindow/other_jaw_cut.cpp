@@ -22,10 +22,12 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "volume/voxels.h"
+#include "kernel/base/log.h"
 
 namespace {
 
@@ -47,40 +49,19 @@ constexpr double kHanging = 8;
 // The points that the cut makes lie on it, within its interpolation.
 constexpr double kOnTheCut = 0.05;
 
-// Trilinear; below every level beyond the voxels' centres.
-class Voxels {
- public:
-  explicit Voxels(vtkImageData& ct) : m_grid(gridOf(ct)), m_voxels(voxelsOf(ct)) {}
+// A VTK stage that stops once `stop` is set.
+void stopsWith(vtkAlgorithm& stage, const std::atomic<bool>* stop) {
+  if (!stop) return;
+  vtkNew<vtkCallbackCommand> abort;
+  abort->SetClientData(const_cast<std::atomic<bool>*>(stop));
+  abort->SetCallback([](vtkObject* caller, unsigned long, void* flag, void*) {
+    if (*static_cast<std::atomic<bool>*>(flag))
+      static_cast<vtkAlgorithm*>(caller)->AbortExecuteOn();
+  });
+  stage.AddObserver(vtkCommand::ProgressEvent, abort);
+}
 
-  double at(const Point3d& point) const {
-    std::array<int, 3> base{};
-    std::array<double, 3> fraction{};
-    for (int axis = 0; axis < 3; ++axis) {
-      const double at = (point[axis] - m_grid.origin[axis]) / m_grid.spacing[axis];
-      if (!(at >= 0 && at <= m_grid.size[axis] - 1)) return -1e9;
-      base[axis] = std::min(static_cast<int>(at), std::max(0, m_grid.size[axis] - 2));
-      fraction[axis] = at - base[axis];
-    }
-    double value = 0;
-    for (int corner = 0; corner < 8; ++corner) {
-      double weight = 1;
-      std::size_t index = 0, stride = 1;
-      for (int axis = 0; axis < 3; ++axis) {
-        const int step = (corner >> axis) & 1;
-        weight *= step ? fraction[axis] : 1 - fraction[axis];
-        index +=
-            static_cast<std::size_t>(std::min(base[axis] + step, m_grid.size[axis] - 1)) * stride;
-        stride *= static_cast<std::size_t>(m_grid.size[axis]);
-      }
-      if (weight > 0) value += weight * m_voxels[index];
-    }
-    return value;
-  }
-
- private:
-  VoxelGrid m_grid;
-  std::span<const std::int16_t> m_voxels;
-};
+bool stopped(const std::atomic<bool>* stop) { return stop && *stop; }
 
 // A face is drawn where the cut passes through what the bone surface shows; that surface, made
 // from the voxels smoothed, has no grains of a voxel or two. Islands of the face smaller than this
@@ -120,10 +101,81 @@ void withoutSpeckles(std::vector<double>& values, const HeightField& grid) {
 
 }  // namespace
 
-HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double level) {
-  const Voxels voxels(ct);
+VoxelBlock::VoxelBlock(vtkImageData& ct, const Point3d& low, const Point3d& high)
+    : m_grid(gridOf(ct)) {
+  if (m_grid.voxels() == 0) return;
+  // A point is read from the voxels about it, from the one below it on each axis.
+  std::array<int, 3> last{};
+  for (int axis = 0; axis < 3; ++axis) {
+    const auto index = [&](double at) {
+      const double from = std::floor((at - m_grid.origin[axis]) / m_grid.spacing[axis]);
+      return static_cast<int>(std::clamp(from, 0.0, m_grid.size[axis] - 1.0));
+    };
+    m_first[axis] = index(low[axis]);
+    last[axis] = std::max(m_first[axis], std::min(index(high[axis]) + 1, m_grid.size[axis] - 1));
+    m_size[axis] = last[axis] - m_first[axis] + 1;
+  }
+  const std::span<const std::int16_t> voxels = voxelsOf(ct);
+  m_voxels.resize(static_cast<std::size_t>(m_size[0]) * m_size[1] * m_size[2]);
+  auto to = m_voxels.begin();
+  for (int k = m_first[2]; k <= last[2]; ++k) {
+    for (int j = m_first[1]; j <= last[1]; ++j) {
+      const std::size_t from =
+          (static_cast<std::size_t>(k) * m_grid.size[1] + j) * m_grid.size[0] + m_first[0];
+      to = std::copy_n(voxels.begin() + static_cast<std::ptrdiff_t>(from), m_size[0], to);
+    }
+  }
+}
+
+double VoxelBlock::at(const Point3d& point) const {
+  std::array<int, 3> base{};
+  std::array<double, 3> fraction{};
+  for (int axis = 0; axis < 3; ++axis) {
+    const double at = (point[axis] - m_grid.origin[axis]) / m_grid.spacing[axis];
+    if (!(at >= 0 && at <= m_grid.size[axis] - 1)) return -1e9;
+    base[axis] = std::min(static_cast<int>(at), std::max(0, m_grid.size[axis] - 2));
+    fraction[axis] = at - base[axis];
+  }
+  double value = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double weight = 1;
+    for (int axis = 0; axis < 3; ++axis)
+      weight *= (corner >> axis) & 1 ? fraction[axis] : 1 - fraction[axis];
+    if (weight == 0) continue;
+    std::size_t index = 0, stride = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+      const int in =
+          std::min(base[axis] + ((corner >> axis) & 1), m_grid.size[axis] - 1) - m_first[axis];
+      if (in < 0 || in >= m_size[axis]) throw std::logic_error("a voxel beyond the block was read");
+      index += static_cast<std::size_t>(in) * stride;
+      stride *= static_cast<std::size_t>(m_size[axis]);
+    }
+    value += weight * m_voxels[index];
+  }
+  return value;
+}
+
+VoxelBlock voxelsForCut(vtkImageData& ct, const HeightField& surface, vtkPolyData& shown) {
+  const auto [lowest, highest] = std::ranges::minmax(surface.heights);
+  // As far as clearing reads from a height: out to the edge, and on to the middle of the run.
+  constexpr double kClearingReads = kClearingReach + 2 * kClearance + 3 * kClearingStep;
+  double low = lowest - kClearingReads, high = highest + kClearingReads;
+  // A column moved past a floating piece goes past one of the surface's points.
+  if (shown.GetNumberOfPoints() > 0) {
+    const double* bounds = shown.GetBounds();
+    low = std::min(low, bounds[4] - 2 * kClearance);
+    high = std::max(high, bounds[5] + 2 * kClearance);
+  }
+  return {ct,
+          {surface.x, surface.y, low},
+          {surface.x + (surface.columns - 1) * surface.step,
+           surface.y + (surface.rows - 1) * surface.step, high}};
+}
+
+HeightField clearOfLevel(const HeightField& surface, const VoxelBlock& voxels, double level,
+                         const std::atomic<bool>* stop) {
   HeightField cleared = surface;
-  for (int j = 0; j < surface.rows; ++j) {
+  for (int j = 0; j < surface.rows && !stopped(stop); ++j) {
     for (int i = 0; i < surface.columns; ++i) {
       const double x = surface.x + i * surface.step, y = surface.y + j * surface.step;
       const auto shows = [&](double z) { return voxels.at({x, y, z}) >= level; };
@@ -149,8 +201,8 @@ HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double le
   return cleared;
 }
 
-vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData& ct, double level) {
-  const Voxels voxels(ct);
+vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, const VoxelBlock& voxels,
+                                       double level) {
   std::vector<double> values(surface.heights.size());
   for (int j = 0; j < surface.rows; ++j) {
     for (int i = 0; i < surface.columns; ++i) {
@@ -196,12 +248,15 @@ vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData&
   return face;
 }
 
-bool pastFloatingPieces(HeightField& surface, vtkPolyData& kept, const doFitMesh::OtherJaw& other) {
+bool pastFloatingPieces(HeightField& surface, vtkPolyData& kept, const doFitMesh::OtherJaw& other,
+                        const std::atomic<bool>* stop) {
   vtkNew<vtkPolyDataConnectivityFilter> pieces;
   pieces->SetInputData(&kept);
   pieces->SetExtractionModeToAllRegions();
   pieces->ColorRegionsOn();
+  stopsWith(*pieces, stop);
   pieces->Update();
+  if (stopped(stop)) return false;
   vtkPolyData& labelled = *pieces->GetOutput();
   vtkDataArray* region = labelled.GetPointData()->GetArray("RegionId");
   const int count = pieces->GetNumberOfExtractedRegions();
@@ -259,6 +314,7 @@ vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::O
   side->SetName(kSideArray);
   side->SetNumberOfValues(marked->GetNumberOfPoints());
   for (vtkIdType i = 0; i < marked->GetNumberOfPoints(); ++i) {
+    if (i % 65536 == 0 && stopped(stop)) return nullptr;
     double p[3];
     marked->GetPoint(i, p);
     side->SetValue(i, -other.beyond(Point3d(p[0], p[1], p[2])));
@@ -269,15 +325,9 @@ vtkSmartPointer<vtkPolyData> keptSideOf(vtkPolyData& surface, const doFitMesh::O
   vtkNew<vtkClipPolyData> clip;
   clip->SetInputData(marked);
   clip->SetValue(0);
-  vtkNew<vtkCallbackCommand> abort;
-  abort->SetClientData(const_cast<std::atomic<bool>*>(stop));
-  abort->SetCallback([](vtkObject* caller, unsigned long, void* flag, void*) {
-    if (flag && *static_cast<std::atomic<bool>*>(flag))
-      static_cast<vtkAlgorithm*>(caller)->AbortExecuteOn();
-  });
-  clip->AddObserver(vtkCommand::ProgressEvent, abort);
+  stopsWith(*clip, stop);
   clip->Update();
-  if (stop && *stop) return nullptr;
+  if (stopped(stop)) return nullptr;
   vtkSmartPointer<vtkPolyData> kept = clip->GetOutput();
   kept->GetPointData()->RemoveArray(kSideArray);
   return kept;
@@ -314,11 +364,11 @@ void OtherJawCut::apply(vtkMapper& mapper, vtkImageData& ct, double level) {
       ((shown == m_cut && m_level == level) || (shown == m_pending && m_pendingLevel == level)))
     return;
   if (shown == m_cut) shown = m_whole;
-  startCut(mapper, shown, &ct, level);
+  startCut(mapper, shown, ct, level);
 }
 
-void OtherJawCut::startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown,
-                           vtkSmartPointer<vtkImageData> ct, double level) {
+void OtherJawCut::startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown, vtkImageData& ct,
+                           double level) {
   stopWorker();
   if (m_cut && mapper.GetInputDataObject(0, 0) == m_cut) mapper.SetInputDataObject(0, m_whole);
   m_cut = nullptr;
@@ -327,44 +377,66 @@ void OtherJawCut::startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown
   m_pending = shown;
   m_pendingLevel = level;
   m_stop = std::make_shared<std::atomic<bool>>(false);
-  m_worker = std::thread([stop = m_stop, shown, ct, level, given = m_given,
-                          receiver = QPointer<QObject>(m_receiver.get()), this] {
-    Made made{clearOfLevel(*given.surface, *ct, level), nullptr};
-    doFitMesh::OtherJaw other = given;
-    other.surface = made.surface;
-    // The cut is closed where it passes through what the bone surface shows: a crown cut where
-    // the rows touch shows its face, not its inside.
-    vtkSmartPointer<vtkPolyData> kept = keptSideOf(*shown, other, stop.get());
-    if (!kept) return;
-    if (pastFloatingPieces(made.surface, *kept, other)) {
-      other.surface = made.surface;
-      kept = keptSideOf(*shown, other, stop.get());
-      if (!kept) return;
-    }
-    vtkNew<vtkAppendPolyData> closed;
-    closed->AddInputData(kept);
-    closed->AddInputData(cutFaceOf(made.surface, *ct, level));
-    closed->Update();
-    made.cut = closed->GetOutput();
-    if (*stop) return;
-    // The receiver lives as long as this object, which waits for the worker before it goes.
-    QMetaObject::invokeMethod(
-        receiver.data(),
-        [this, stop, shown, level, made = std::move(made)]() mutable {
-          if (!*stop) finishCut(shown, level, std::move(made));
-        },
-        Qt::QueuedConnection);
-  });
+  // What the worker reads of the CT is copied here: the view's voxels are made anew, and those
+  // read before freed, when its resolution changes.
+  m_worker =
+      std::thread([stop = m_stop, shown, voxels = voxelsForCut(ct, *m_given.surface, *shown), level,
+                   given = m_given, receiver = QPointer<QObject>(m_receiver.get()), this] {
+        std::optional<Made> made;
+        try {
+          made = cutAlong(*shown, voxels, level, given, *stop);
+          if (!made) return;
+        } catch (const std::exception& error) {
+          // The mapper goes on showing the surface whole.
+          logfile::diagnostics() << "The other jaw was not cut away: " << error.what() << '\n';
+        }
+        // The receiver lives as long as this object, which waits for the worker before it goes.
+        QMetaObject::invokeMethod(
+            receiver.data(),
+            [this, stop, shown, level, made = std::move(made)]() mutable {
+              if (!*stop) finishCut(shown, level, std::move(made));
+            },
+            Qt::QueuedConnection);
+      });
 }
 
-void OtherJawCut::finishCut(vtkPolyData* shown, double level, Made made) {
+std::optional<OtherJawCut::Made> OtherJawCut::cutAlong(vtkPolyData& shown, const VoxelBlock& voxels,
+                                                       double level,
+                                                       const doFitMesh::OtherJaw& given,
+                                                       const std::atomic<bool>& stop) {
+  Made made{clearOfLevel(*given.surface, voxels, level, &stop), nullptr};
+  if (stop) return std::nullopt;
+  doFitMesh::OtherJaw other = given;
+  other.surface = made.surface;
+  // The cut is closed where it passes through what the bone surface shows: a crown cut where the
+  // rows touch shows its face, not its inside.
+  vtkSmartPointer<vtkPolyData> kept = keptSideOf(shown, other, &stop);
+  if (!kept) return std::nullopt;
+  if (pastFloatingPieces(made.surface, *kept, other, &stop)) {
+    other.surface = made.surface;
+    kept = keptSideOf(shown, other, &stop);
+    if (!kept) return std::nullopt;
+  }
+  if (stop) return std::nullopt;
+  vtkNew<vtkAppendPolyData> closed;
+  closed->AddInputData(kept);
+  closed->AddInputData(cutFaceOf(made.surface, voxels, level));
+  stopsWith(*closed, &stop);
+  closed->Update();
+  if (stop) return std::nullopt;
+  made.cut = closed->GetOutput();
+  return made;
+}
+
+void OtherJawCut::finishCut(vtkPolyData* shown, double level, std::optional<Made> made) {
   if (!m_mapper || shown != m_pending || m_mapper->GetInputDataObject(0, 0) != shown) return;
   if (m_worker.joinable()) m_worker.join();
   m_pending = nullptr;
-  m_other.surface = std::move(made.surface);
+  if (!made) return;
+  m_other.surface = std::move(made->surface);
   m_level = level;
   m_whole = shown;
-  m_cut = made.cut;
+  m_cut = made->cut;
   m_mapper->SetInputDataObject(0, m_cut);
   if (m_onCut) m_onCut();
 }

@@ -3,7 +3,9 @@
 #include <vtkSmartPointer.h>
 #include <vtkWeakPointer.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,8 +14,10 @@
 
 #include "kernel/base/vertex.h"
 #include "registration/iso_level_fit.h"
+#include "volume/voxels.h"
 
 class QObject;
+class VoxelBlock;
 class vtkImageData;
 class vtkMapper;
 class vtkPlane;
@@ -26,7 +30,8 @@ class vtkPolyData;
 ///
 /// A cut along a surface is made on a worker thread: a bone surface of two million triangles takes
 /// a second or more. Until it is done the mapper shows the surface whole, and nothing counts as
-/// cut.
+/// cut. The worker reads a copy of the voxels about the surface (`voxelsForCut`), taken when the
+/// cut begins: the view makes its voxels anew when its resolution changes.
 class OtherJawCut {
  public:
   /// `cut` is called on the GUI thread whenever a cut made on the worker has reached the mapper.
@@ -39,14 +44,14 @@ class OtherJawCut {
   /// Cuts what `mapper` shows, the bone surface of `ct` at `level`, once: a mapper cut before is
   /// given back whole, and a surface that the mapper was given since is cut anew. A cut along a
   /// surface is first moved clear of what the CT shows at that level, and past what it would leave
-  /// floating of the other row (`pastFloatingPieces`). The surface and the CT are
-  /// kept alive, and must stay unchanged, while the worker reads them.
+  /// floating of the other row (`pastFloatingPieces`). The surface is kept alive, and must stay
+  /// unchanged, while the worker reads it; the CT is read here.
   void apply(vtkMapper& mapper, vtkImageData& ct, double level);
   /// Gives the mapper back whole, and drops a cut that is being made.
   void remove();
   /// While a mapper is cut.
   bool isApplied() const;
-  /// While a cut is being made for the mapper.
+  /// While a cut is being made for the mapper. A cut that fails leaves it whole.
   bool isCutting() const;
 
   /// How far a point lies beyond the cut, into the other jaw; negative on the case's side.
@@ -65,9 +70,14 @@ class OtherJawCut {
     HeightField surface;
     vtkSmartPointer<vtkPolyData> cut;
   };
-  void startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown,
-                vtkSmartPointer<vtkImageData> ct, double level);
-  void finishCut(vtkPolyData* shown, double level, Made made);
+  void startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown, vtkImageData& ct,
+                double level);
+  /// On the worker; nothing once `stop` is set.
+  static std::optional<Made> cutAlong(vtkPolyData& shown, const VoxelBlock& voxels, double level,
+                                      const doFitMesh::OtherJaw& given,
+                                      const std::atomic<bool>& stop);
+  /// With nothing where the cut failed.
+  void finishCut(vtkPolyData* shown, double level, std::optional<Made> made);
   void stopWorker();
 
   /// As given, and as cut, at `m_level`.
@@ -87,24 +97,49 @@ class OtherJawCut {
   double m_pendingLevel = 0;
 };
 
+/// The voxels of a CT within a box, copied, and read trilinearly as the CT's would be: below every
+/// level beyond the CT's voxels' centres.
+class VoxelBlock {
+ public:
+  /// About the points from `low` to `high`, as far as the CT reaches.
+  VoxelBlock(vtkImageData& ct, const Point3d& low, const Point3d& high);
+  /// Within the box.
+  double at(const Point3d& point) const;
+
+ private:
+  /// The CT's, and where the block lies in it.
+  VoxelGrid m_grid;
+  std::array<int, 3> m_first{}, m_size{};
+  std::vector<std::int16_t> m_voxels;
+};
+
+/// What a cut of `shown` along `surface` reads of `ct`: over the surface's columns, as far up and
+/// down as it is moved clear of the level, and past pieces of `shown`.
+VoxelBlock voxelsForCut(vtkImageData& ct, const HeightField& surface, vtkPolyData& shown);
+
 /// `surface` moved, column by column, out of what the CT shows at `level` where it passes through
 /// that within a millimetre of its edge: to the nearer side, and half a millimetre beyond where the
 /// run without it allows. A surface that keeps clear of the teeth as they show at a higher level
 /// would otherwise cut the caps of the crowns that the bone surface shows a little outside them.
-HeightField clearOfLevel(const HeightField& surface, vtkImageData& ct, double level);
+/// Left partly moved once `stop` is set.
+HeightField clearOfLevel(const HeightField& surface, const VoxelBlock& ct, double level,
+                         const std::atomic<bool>* stop = nullptr);
 
 /// Where `surface` passes through what the CT shows at `level`, as triangles over its columns,
 /// without the islands and holes of less than a square millimetre that the CT's noise and a metal
 /// crown's streaks leave and the bone surface does not show.
-vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, vtkImageData& ct, double level);
+vtkSmartPointer<vtkPolyData> cutFaceOf(const HeightField& surface, const VoxelBlock& ct,
+                                       double level);
 
 /// `surface`, by which `kept` was cut from a bone surface (`other` with that surface), moved past
 /// what the cut left floating on the case's side: pieces of `kept` that reach the cut and lie
 /// wholly within a few millimetres of it, other than its largest. Such a piece is a crown of the
 /// other row that reaches past the split, cut from its row, and would stand before the case's
 /// teeth; the case's own crowns run on into their jaw. Moved past it by the clearance, the cut
-/// takes it away with its row, and a pick passes where it stood. Returns whether it moved.
-bool pastFloatingPieces(HeightField& surface, vtkPolyData& kept, const doFitMesh::OtherJaw& other);
+/// takes it away with its row, and a pick passes where it stood. Returns whether it moved; false
+/// once `stop` is set.
+bool pastFloatingPieces(HeightField& surface, vtkPolyData& kept, const doFitMesh::OtherJaw& other,
+                        const std::atomic<bool>* stop = nullptr);
 
 /// The part of `surface` on the case's side of `other`, cut through where it crosses it; its point
 /// data as they were. Null once `stop` is set.

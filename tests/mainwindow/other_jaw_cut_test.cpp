@@ -1,14 +1,17 @@
 #include "mainwindow/other_jaw_cut.h"
 
 #include <gmock/gmock.h>
+#include <vtkImageResample.h>
 #include <vtkMapper.h>
 #include <vtkMarchingCubes.h>
 #include <vtkMassProperties.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataConnectivityFilter.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkTriangleFilter.h>
 
 #include "kernel/base/height_field.h"
+#include "tests/support/event_waits.h"
 #include "volume/voxels.h"
 
 namespace {
@@ -28,7 +31,7 @@ TEST(OtherJawCut, TheCutFaceShowsNoGrainsOfAVoxel) {
   });
   HeightField surface{0, 0, kStep, 40, 40, std::vector<double>(40 * 40, 3.0)};
   vtkNew<vtkPolyDataConnectivityFilter> pieces;
-  pieces->SetInputData(cutFaceOf(surface, *ct, kLevel));
+  pieces->SetInputData(cutFaceOf(surface, VoxelBlock(*ct, {0, 0, 0}, {20, 20, 6}), kLevel));
   pieces->SetExtractionModeToAllRegions();
   pieces->Update();
   EXPECT_EQ(pieces->GetNumberOfExtractedRegions(), 1);
@@ -89,6 +92,66 @@ TEST(OtherJawCut, APieceOfTheOtherRowLeftFloatingIsCutAwayWithItsRow) {
     EXPECT_EQ(moved.at(5.5, 7), height(kCut)) << "over the crown";
     EXPECT_FALSE(pastFloatingPieces(moved, *after, movedOther)) << "once is enough";
   }
+}
+
+// The view's resolution is changed while a cut is being made: the stage that reduces the CT for
+// the view, whose output the bone surface and its cut are made from, makes its voxels anew. The
+// cut comes out as it would have undisturbed, from the voxels as they were when it began.
+TEST(OtherJawCut, ACutReadsTheVoxelsAsTheyWereWhenItBegan) {
+  constexpr double kStep = 0.25, kLevel = 500, kCut = 6;
+  // Rows of crowns across the jaw, each reaching past the cut in turn from one jaw and the other.
+  const VoxelGrid grid{{160, 80, 60}, {kStep, kStep, kStep}, {0, 0, 0}};
+  const ImagePointer ct = makeImage(grid, [&](int i, int j, int k) -> std::int16_t {
+    const double x = i * kStep, y = j * kStep, z = k * kStep;
+    if (x < 1 || x > 38.5 || y < 1 || y > 18.5) return 0;
+    const bool jaw = z >= 1 && z <= 4, otherJaw = z >= 10 && z <= 13;
+    const int tooth = static_cast<int>(x / 4);
+    const bool crown = std::fmod(x, 4) < 3 && y >= 4 && y <= 15 &&
+                       (tooth % 2 ? z >= 5.5 && z <= 10 : z >= 4 && z <= 7.25);
+    return jaw || otherJaw || crown ? 1000 : 0;
+  });
+  vtkNew<vtkImageResample> reduced;
+  reduced->SetInputData(ct);
+  vtkNew<vtkMarchingCubes> bone;
+  bone->SetInputConnection(reduced->GetOutputPort());
+  bone->SetValue(0, kLevel);
+  const HeightField surface{0, 0, kStep, 160, 80, std::vector<double>(160 * 80, kCut)};
+  const doFitMesh::OtherJaw other{{0, 0, kCut}, {0, 0, 1}, surface};
+
+  const auto cut = [&](bool changeResolution) {
+    reduced->SetMagnificationFactors(1, 1, 1);
+    bone->Update();
+    vtkNew<vtkPolyData> shown;
+    shown->DeepCopy(bone->GetOutput());
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputData(shown);
+    bool done = false;
+    OtherJawCut cutter(other, [&] { done = true; });
+    cutter.apply(*mapper, *reduced->GetOutput(), kLevel);
+    EXPECT_TRUE(cutter.isCutting());
+    if (changeResolution) {
+      reduced->SetMagnificationFactors(0.5, 0.5, 0.5);
+      reduced->Update();
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return !cutter.isCutting(); }));
+    EXPECT_TRUE(done);
+    vtkNew<vtkPolyData> made;
+    made->DeepCopy(mapper->GetInputDataObject(0, 0));
+    return vtkSmartPointer<vtkPolyData>(made);
+  };
+  const vtkSmartPointer<vtkPolyData> undisturbed = cut(false), disturbed = cut(true);
+  ASSERT_GT(undisturbed->GetNumberOfPolys(), 0);
+  EXPECT_EQ(disturbed->GetNumberOfPoints(), undisturbed->GetNumberOfPoints());
+  EXPECT_EQ(disturbed->GetNumberOfPolys(), undisturbed->GetNumberOfPolys());
+  const auto area = [](vtkPolyData& made) {
+    vtkNew<vtkTriangleFilter> triangles;
+    triangles->SetInputData(&made);
+    vtkNew<vtkMassProperties> properties;
+    properties->SetInputConnection(triangles->GetOutputPort());
+    properties->Update();
+    return properties->GetSurfaceArea();
+  };
+  EXPECT_DOUBLE_EQ(area(*disturbed), area(*undisturbed));
 }
 
 }  // namespace
