@@ -73,6 +73,23 @@ TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
   }
 }
 
+// The same canals in voxels of 0.5 mm, where a click's middle is judged in a smoothed block: none
+// of the clicks on the canal is taken for one in the marrow beside it.
+TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoClickOnTheCanalIsRefused) {
+  test::CanalTally tally;
+  for (int seed = 0; seed < kRuns; ++seed) {
+    const test::MarrowCanal canal(GetParam(), static_cast<std::uint32_t>(seed),
+                                  test::CanalBone::Trabecular, 0.5);
+    const NerveTrack track = canal.track();
+    tally.add(test::measureRun(track, canal.line(), canal.radius(), canal.clicks(),
+                               canal.courseOffChord()),
+              std::string(test::nameOf(GetParam())) + " seed " + std::to_string(seed) + " (0.5 mm)",
+              track.uncertain.size(), canal.radius());
+  }
+  tally.printRow(std::string("trabecular, 0.5 mm, ") + test::nameOf(GetParam()));
+  EXPECT_EQ(tally.refused, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(, CanalThroughGreyMarrow,
                          testing::Values(test::CanalWall::Walled, test::CanalWall::Gaps,
                                          test::CanalWall::GreyMarrow),

@@ -152,6 +152,46 @@ TEST(LargeCtCanal, AClickInTheMarrowBesideTheCanalIsRefusedOrEveryPointOffItName
   }
 }
 
+// The same phantom in 0.5 mm voxels, as many cone-beam CTs are, with that noise: clicked on the
+// left canal and 2 to 6 mm beside it. No click's middle was judged in voxels coarser than 0.4 mm,
+// and from two of these sixteen clicks beside the canal 4 and 6 points (noise 70), or 14 and 7
+// (noise 25), lay off the canal in no named stretch: shown as the canal where it is not. The middle
+// is now judged there too, in a smoothed block about the middles.
+TEST(LargeCtCanal, InHalfMillimetreVoxelsAClickBesideTheCanalIsRefusedOrEveryPointOffItNamed) {
+  const std::vector<Point3d> line = test::leftCanalLine();
+  for (const double noise : {25.0, 70.0}) {
+    phantom::VolumeOptions options{
+        .voxelSize = 0.5, .low = {-60, -55, -52}, .high = {59.85, 64.85, 37.85}, .noise = noise};
+    phantom::throughGreyMarrow(options);
+    oxaVolumeData volume;
+    volume.setImage(test::imageOf(phantom::makeVolume(options)));
+    volume.computeHistogram();
+    std::vector<std::pair<Vec3d, double>> placements{{{1, 0, 0}, 0}};
+    for (const double off : {2.0, 3.0, 4.0, 6.0}) {
+      for (const Vec3d& side : {Vec3d(1, 0, 0), Vec3d(-1, 0, 0), Vec3d(0, 0, 1), Vec3d(0, 0, -1)})
+        placements.emplace_back(side, off);
+    }
+    int refused = 0;
+    for (const auto& [side, off] : placements) {
+      SCOPED_TRACE(testing::Message()
+                   << "noise " << noise << ", " << off << " mm towards " << side);
+      const std::array<Point3d, 2> clicks = clicksAcross(line, side, off);
+      const NerveTrack track = trackNerveCanal(volume.getImageData(), clicks[0], clicks[1],
+                                               volume.getSignificantRange());
+      const test::CanalRun run =
+          test::measureRun(track, line, phantom::truth().canalRadius, clicks, 0);
+      EXPECT_EQ(run.unnamedOff, 0);
+      if (off == 0) {
+        EXPECT_FALSE(run.refused);
+        EXPECT_LT(run.p95(), 0.3);
+      }
+      refused += run.refused;
+    }
+    std::printf("0.5 mm voxels, noise %.0f: %d of %zu clicks beside the canal refused\n", noise,
+                refused, placements.size() - 1);
+  }
+}
+
 // The voxels of an image whose centres lie in a box, in their place: a CT's field of view cropped
 // about the jaw.
 ImagePointer croppedTo(vtkImageData& image, const Point3d& low, const Point3d& high) {

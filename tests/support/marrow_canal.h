@@ -45,9 +45,13 @@ class MarrowCanal {
   static constexpr double kRadius = 1.25;
   static constexpr double kLength = 40;
 
-  /// Voxels of 0.3, 0.35 and 0.4 mm, by turns.
-  MarrowCanal(CanalWall wall, std::uint32_t seed, CanalBone bone = CanalBone::Even)
-      : m_wall(wall), m_bone(bone), m_seed(seed), m_voxel(0.3 + 0.05 * (seed % 3)) {
+  /// Voxels of `voxel` mm, or where it is 0 of 0.3, 0.35 and 0.4 mm by turns.
+  MarrowCanal(CanalWall wall, std::uint32_t seed, CanalBone bone = CanalBone::Even,
+              double voxel = 0)
+      : m_wall(wall),
+        m_bone(bone),
+        m_seed(seed),
+        m_voxel(voxel > 0 ? voxel : 0.3 + 0.05 * (seed % 3)) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0, 1);
     const auto jitter = [&](double width) { return (unit(random) - 0.5) * width; };

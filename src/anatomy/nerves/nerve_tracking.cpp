@@ -176,23 +176,38 @@ bool liesInTheLumen(vtkImageData* image, const CanalSearch& search) {
   return radius && *radius >= kLumenVoxels * voxel;
 }
 
+// The coarsest voxels, in mm, in which a click's middle is judged: a canal 2.4 mm across spans
+// about five of them. Coarser than `kSmoothedVoxel`, the search runs in the image as it is, and
+// the middle is judged in a smoothed block about the middles: the noise of single voxels closes a
+// marrow space's lines as walls close a lumen's, and leaves a lumen's open.
+constexpr double kJudgedVoxel = 0.5;
+
 // Of the two canal's middles found near the clicks, the first that lies in the marrow: inside the
 // jaw's cortex (`liesInsideTheJawsShell`), and in no canal's lumen (`liesInALumen`) of any grey
 // that a search would follow, nor of its own. A search from there finds a way through the marrow,
 // millimetres off the canal and closed by its trabeculae as a canal's lumen is, or wanders it to
 // its step limit. A middle out of a foramen or beside the jaw lies in soft tissue, which the cortex
-// does not close in: the way from the canal to it is named. In coarser voxels than `kSmoothedVoxel`
+// does not close in: the way from the canal to it is named. In coarser voxels than `kJudgedVoxel`
 // a canal is too few voxels across for its shape to be told; none is judged there. The bands are
 // those of the grey range of the jaw about the clicks (`greyRangeAbout`), not of the volume's:
 // the volume's range moves with what its field of view holds, and with it the bands, and a click
 // refused in the whole CT was tracked through the marrow in one cropped tight about the jaw.
-std::optional<int> middleInTheMarrow(vtkImageData* image, const std::array<vtkIdType, 2>& middles,
+std::optional<int> middleInTheMarrow(vtkImageData* image, std::array<vtkIdType, 2> middles,
                                      const Interval& range) {
   if (!range.isSet) return std::nullopt;
   const double* spacing = image->GetSpacing();
-  if (std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])}) >
-      kSmoothedVoxel + 1e-9)
-    return std::nullopt;
+  const double voxel = std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])});
+  if (voxel > kJudgedVoxel + 1e-9) return std::nullopt;
+  vtkSmartPointer<vtkImageData> smoothed;
+  if (voxel > kSmoothedVoxel + 1e-9) {
+    double ends[2][3];
+    for (int end = 0; end < 2; ++end) image->GetPoint(middles[end], ends[end]);
+    smoothed = smoothedBlockAbout(image, Point3d(ends[0]), Point3d(ends[1]));
+    if (!smoothed) return std::nullopt;
+    middles = {smoothed->FindPoint(ends[0]), smoothed->FindPoint(ends[1])};
+    if (middles[0] < 0 || middles[1] < 0) return std::nullopt;
+    image = smoothed;
+  }
   const auto* grey =
       static_cast<const short*>(image->GetPointData()->GetScalars()->GetVoidPointer(0));
   // The bands of the searches, each widened to hold the middle's own grey, which they may leave
