@@ -199,144 +199,208 @@ std::vector<bool> apartAtSeams(const RowsBox& box, const IndexRange& band,
   return apart;
 }
 
-// The band's tooth, each voxel given to a row: the lower row's from the band's lowest layer, the
-// upper one's from its highest, neither past the `middle` layer. Peeled by `peel` voxels first, so
-// that where two crowns touch they part, and then grown back into the thin edges that the peel
-// took, as the incisors' are.
-std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int middle, int peel) {
-  const int nx = box.x.to - box.x.from + 1, ny = box.y.to - box.y.from + 1;
-  const int nz = band.to - band.from + 1;
-  const auto at = [&](int i, int j, int k) {
+// The band's voxels within the box's columns, indexed layer by layer.
+struct BandShape {
+  BandShape(const RowsBox& box, const IndexRange& band)
+      : nx(box.x.to - box.x.from + 1), ny(box.y.to - box.y.from + 1), nz(band.to - band.from + 1) {}
+  std::size_t at(int i, int j, int k) const {
     return (static_cast<std::size_t>(k) * ny + j) * nx + i;
-  };
-  constexpr std::array<std::array<int, 3>, 6> kSteps{
-      {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
-  std::vector<bool> whole(static_cast<std::size_t>(nx) * ny * nz);
-  for (int k = 0; k < nz; ++k) {
-    for (int j = 0; j < ny; ++j) {
-      const std::int16_t* row =
-          &box.voxels[(band.from + k) * box.grid.sliceVoxels() +
-                      std::size_t(box.y.from + j) * box.grid.size[0] + box.x.from];
-      for (int i = 0; i < nx; ++i) whole[at(i, j, k)] = row[i] >= box.tooth;
+  }
+  bool inside(int i, int j, int k) const {
+    return i >= 0 && j >= 0 && k >= 0 && i < nx && j < ny && k < nz;
+  }
+  std::size_t count() const { return static_cast<std::size_t>(nx) * ny * nz; }
+  int nx, ny, nz;
+};
+
+using Voxel = std::array<int, 3>;
+
+constexpr std::array<Voxel, 6> kSteps{
+    {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+
+// The grey level at a voxel of the band.
+std::int16_t valueAt(const RowsBox& box, const IndexRange& band, int i, int j, int k) {
+  return box.voxels[(band.from + k) * box.grid.sliceVoxels() +
+                    std::size_t(box.y.from + j) * box.grid.size[0] + box.x.from + i];
+}
+
+// Which of the band's voxels are tooth.
+std::vector<bool> toothOf(const RowsBox& box, const IndexRange& band, const BandShape& shape) {
+  std::vector<bool> whole(shape.count());
+  for (int k = 0; k < shape.nz; ++k) {
+    for (int j = 0; j < shape.ny; ++j) {
+      for (int i = 0; i < shape.nx; ++i)
+        whole[shape.at(i, j, k)] = valueAt(box, band, i, j, k) >= box.tooth;
     }
   }
-  const std::vector<bool> apart = apartAtSeams(box, band, whole);
-  std::vector<bool> tooth = apart;
+  return whole;
+}
+
+// `tooth` without `peel` voxels of its surface, layer of voxels by layer.
+std::vector<bool> peeled(const BandShape& shape, std::vector<bool> tooth, int peel) {
   for (int round = 0; round < peel; ++round) {
-    std::vector<bool> peeled = tooth;
-    for (int k = 0; k < nz; ++k) {
-      for (int j = 0; j < ny; ++j) {
-        for (int i = 0; i < nx; ++i) {
-          if (!tooth[at(i, j, k)]) continue;
+    std::vector<bool> inner = tooth;
+    for (int k = 0; k < shape.nz; ++k) {
+      for (int j = 0; j < shape.ny; ++j) {
+        for (int i = 0; i < shape.nx; ++i) {
+          if (!tooth[shape.at(i, j, k)]) continue;
           for (const auto& [di, dj, dk] : kSteps) {
             const int a = i + di, b = j + dj, c = k + dk;
-            if (a < 0 || b < 0 || c < 0 || a >= nx || b >= ny || c >= nz) continue;
-            if (!tooth[at(a, b, c)]) {
-              peeled[at(i, j, k)] = false;
+            if (!shape.inside(a, b, c)) continue;
+            if (!tooth[shape.at(a, b, c)]) {
+              inner[shape.at(i, j, k)] = false;
               break;
             }
           }
         }
       }
     }
-    tooth = std::move(peeled);
+    tooth = std::move(inner);
   }
-  std::vector<Row> rows(tooth.size(), Row::None);
-  std::vector<std::array<int, 3>> front;
-  // Each row's seeds: where a column's tooth runs on unbroken from the band's end, the first of it
-  // that the peel left, on the row's own side of the middle. A root too thin for the peel so seeds
-  // its crown.
-  for (int j = 0; j < ny; ++j) {
-    for (int i = 0; i < nx; ++i) {
+  return tooth;
+}
+
+// Each row's seeds: where a column's tooth runs on unbroken from the band's end, the first of it
+// that the peel left, on the row's own side of the middle. A root too thin for the peel so seeds
+// its crown. Labels them in `rows` and gives them in the order found.
+std::vector<Voxel> seedRows(const BandShape& shape, const std::vector<bool>& apart,
+                            const std::vector<bool>& tooth, int middle, std::vector<Row>& rows) {
+  std::vector<Voxel> seeds;
+  for (int j = 0; j < shape.ny; ++j) {
+    for (int i = 0; i < shape.nx; ++i) {
       for (const auto& [from, step, row] :
-           {std::tuple(0, 1, Row::Lower), std::tuple(nz - 1, -1, Row::Upper)}) {
-        for (int k = from; step * (middle - k) > 0 && apart[at(i, j, k)]; k += step) {
-          if (!tooth[at(i, j, k)]) continue;
-          if (rows[at(i, j, k)] == Row::None) {
-            rows[at(i, j, k)] = row;
-            front.push_back({i, j, k});
+           {std::tuple(0, 1, Row::Lower), std::tuple(shape.nz - 1, -1, Row::Upper)}) {
+        for (int k = from; step * (middle - k) > 0 && apart[shape.at(i, j, k)]; k += step) {
+          if (!tooth[shape.at(i, j, k)]) continue;
+          if (rows[shape.at(i, j, k)] == Row::None) {
+            rows[shape.at(i, j, k)] = row;
+            seeds.push_back({i, j, k});
           }
           break;
         }
       }
     }
   }
-  // A row's crowns grow from its roots toward the other row: the lower row's flood never goes
-  // down, nor the upper row's up. Where crowns touch broadly, as the upper incisors do the lower
-  // ones over and in front of them, the other row's flood crosses the contact but cannot run on
-  // from there to the edges that hang beyond it.
-  const auto flood = [&](const std::vector<bool>& within) {
-    for (std::size_t next = 0; next < front.size(); ++next) {
-      const auto [i, j, k] = front[next];
-      const int back = rows[at(i, j, k)] == Row::Lower ? -1 : 1;
-      for (const auto& [di, dj, dk] : kSteps) {
-        if (dk == back) continue;
-        const int a = i + di, b = j + dj, c = k + dk;
-        if (a < 0 || b < 0 || c < 0 || a >= nx || b >= ny || c >= nz) continue;
-        if (rows[at(a, b, c)] != Row::None || !within[at(a, b, c)]) continue;
-        rows[at(a, b, c)] = rows[at(i, j, k)];
-        front.push_back({a, b, c});
-      }
+  return seeds;
+}
+
+// A row's crowns grow from `front` toward the other row, `within` the voxels given: the lower
+// row's flood never goes down, nor the upper row's up. Where crowns touch broadly, as the upper
+// incisors do the lower ones over and in front of them, the other row's flood crosses the contact
+// but cannot run on from there to the edges that hang beyond it.
+void flood(const BandShape& shape, const std::vector<bool>& within, std::vector<Voxel> front,
+           std::vector<Row>& rows) {
+  for (std::size_t next = 0; next < front.size(); ++next) {
+    const auto [i, j, k] = front[next];
+    const int back = rows[shape.at(i, j, k)] == Row::Lower ? -1 : 1;
+    for (const auto& [di, dj, dk] : kSteps) {
+      if (dk == back) continue;
+      const int a = i + di, b = j + dj, c = k + dk;
+      if (!shape.inside(a, b, c)) continue;
+      if (rows[shape.at(a, b, c)] != Row::None || !within[shape.at(a, b, c)]) continue;
+      rows[shape.at(a, b, c)] = rows[shape.at(i, j, k)];
+      front.push_back({a, b, c});
     }
-  };
-  flood(tooth);
-  // A crown whose dentine and root are too dim to count as tooth, as a cone-beam CT may show them,
-  // stands apart from its row, touching the other one at most. It sits on its root: of what lies
-  // beyond its ends, the side that is brighter by far. Where neither is, it is left to no row.
+  }
+}
+
+// The grey beyond a crown's two ends, below and above it, summed over the columns where the end
+// shows, and in how many columns it does.
+struct Ends {
+  std::array<double, 2> sum{};
+  std::array<int, 2> count{};
+};
+
+// The tooth that no row holds, connected to `start`, marked `seen`; and the grey past its ends in
+// each of its columns, beyond the shell that the peel took.
+std::vector<Voxel> strayCrown(const RowsBox& box, const IndexRange& band, const BandShape& shape,
+                              const std::vector<bool>& whole, const std::vector<bool>& tooth,
+                              const std::vector<Row>& rows, std::size_t start,
+                              std::vector<bool>& seen, Ends& ends) {
   const int beyond = voxelsIn(kRootBeyond, box.grid.spacing[2]);
-  const auto value = [&](int i, int j, int k) {
-    return box.voxels[(band.from + k) * box.grid.sliceVoxels() +
-                      std::size_t(box.y.from + j) * box.grid.size[0] + box.x.from + i];
-  };
+  const auto nx = static_cast<std::size_t>(shape.nx), ny = static_cast<std::size_t>(shape.ny);
+  std::vector<Voxel> crown{{static_cast<int>(start % nx), static_cast<int>(start / nx % ny),
+                            static_cast<int>(start / (nx * ny))}};
+  seen[start] = true;
+  for (std::size_t next = 0; next < crown.size(); ++next) {
+    const auto [i, j, k] = crown[next];
+    for (const int side : {0, 1}) {
+      const int step = side == 0 ? -1 : 1;
+      if (k + step >= 0 && k + step < shape.nz && tooth[shape.at(i, j, k + step)]) continue;
+      int c = k;
+      while (c + step >= 0 && c + step < shape.nz && whole[shape.at(i, j, c + step)]) c += step;
+      c += step * beyond;
+      if (c < 0 || c >= shape.nz || whole[shape.at(i, j, c)]) continue;
+      ends.sum[side] += valueAt(box, band, i, j, c);
+      ++ends.count[side];
+    }
+    for (const auto& [di, dj, dk] : kSteps) {
+      const int a = i + di, b = j + dj, c = k + dk;
+      if (!shape.inside(a, b, c)) continue;
+      const std::size_t there = shape.at(a, b, c);
+      if (!tooth[there] || rows[there] != Row::None || seen[there]) continue;
+      seen[there] = true;
+      crown.push_back({a, b, c});
+    }
+  }
+  return crown;
+}
+
+// The row whose root a crown sits on: of what lies beyond its ends, the side that is brighter by
+// far; none where neither is, or where too few columns show either end.
+Row rootedIn(const RowsBox& box, const Ends& ends) {
+  if (std::min(ends.count[0], ends.count[1]) < kRootColumns) return Row::None;
+  const double below = ends.sum[0] / ends.count[0], above = ends.sum[1] / ends.count[1];
+  const double contrast = kRootContrast * (box.tooth - std::min(below, above));
+  if (below - above > contrast) return Row::Lower;
+  if (above - below > contrast) return Row::Upper;
+  return Row::None;
+}
+
+// A crown whose dentine and root are too dim to count as tooth, as a cone-beam CT may show them,
+// stands apart from its row, touching the other one at most. It is given to the row it sits on;
+// where it sits on neither, it is left to no row.
+void rootStrayCrowns(const RowsBox& box, const IndexRange& band, const BandShape& shape,
+                     const std::vector<bool>& whole, const std::vector<bool>& tooth,
+                     std::vector<Row>& rows) {
   std::vector<bool> seen(tooth.size());
   for (std::size_t start = 0; start < tooth.size(); ++start) {
     if (!tooth[start] || rows[start] != Row::None || seen[start]) continue;
-    std::vector<std::array<int, 3>> crown{{static_cast<int>(start % nx),
-                                           static_cast<int>(start / nx % ny),
-                                           static_cast<int>(start / (std::size_t(nx) * ny))}};
-    seen[start] = true;
-    std::array<double, 2> sum{};
-    std::array<int, 2> count{};
-    for (std::size_t next = 0; next < crown.size(); ++next) {
-      const auto [i, j, k] = crown[next];
-      // Past the crown's end in this column, beyond the shell that the peel took.
-      for (const int side : {0, 1}) {
-        const int step = side == 0 ? -1 : 1;
-        if (k + step >= 0 && k + step < nz && tooth[at(i, j, k + step)]) continue;
-        int c = k;
-        while (c + step >= 0 && c + step < nz && whole[at(i, j, c + step)]) c += step;
-        c += step * beyond;
-        if (c < 0 || c >= nz || whole[at(i, j, c)]) continue;
-        sum[side] += value(i, j, c);
-        ++count[side];
-      }
-      for (const auto& [di, dj, dk] : kSteps) {
-        const int a = i + di, b = j + dj, c = k + dk;
-        if (a < 0 || b < 0 || c < 0 || a >= nx || b >= ny || c >= nz) continue;
-        const std::size_t there = at(a, b, c);
-        if (!tooth[there] || rows[there] != Row::None || seen[there]) continue;
-        seen[there] = true;
-        crown.push_back({a, b, c});
-      }
-    }
-    if (std::min(count[0], count[1]) < kRootColumns) continue;
-    const double below = sum[0] / count[0], above = sum[1] / count[1];
-    const double contrast = kRootContrast * (box.tooth - std::min(below, above));
-    const Row row = below - above > contrast   ? Row::Lower
-                    : above - below > contrast ? Row::Upper
-                                               : Row::None;
+    Ends ends;
+    const std::vector<Voxel> crown =
+        strayCrown(box, band, shape, whole, tooth, rows, start, seen, ends);
+    const Row row = rootedIn(box, ends);
     if (row == Row::None) continue;
-    for (const auto& [i, j, k] : crown) rows[at(i, j, k)] = row;
+    for (const auto& [i, j, k] : crown) rows[shape.at(i, j, k)] = row;
   }
-  // What the peel took grows back from the rows' labelled voxels, each row in its own direction.
-  front.clear();
-  for (int k = 0; k < nz; ++k) {
-    for (int j = 0; j < ny; ++j) {
-      for (int i = 0; i < nx; ++i)
-        if (rows[at(i, j, k)] != Row::None) front.push_back({i, j, k});
+}
+
+// Every voxel that a row holds, layer by layer.
+std::vector<Voxel> labelled(const BandShape& shape, const std::vector<Row>& rows) {
+  std::vector<Voxel> found;
+  for (int k = 0; k < shape.nz; ++k) {
+    for (int j = 0; j < shape.ny; ++j) {
+      for (int i = 0; i < shape.nx; ++i)
+        if (rows[shape.at(i, j, k)] != Row::None) found.push_back({i, j, k});
     }
   }
-  flood(apart);
+  return found;
+}
+
+// The band's tooth, each voxel given to a row: the lower row's from the band's lowest layer, the
+// upper one's from its highest, neither past the `middle` layer. Peeled by `peel` voxels first, so
+// that where two crowns touch they part, and then grown back into the thin edges that the peel
+// took, as the incisors' are.
+std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int middle, int peel) {
+  const BandShape shape(box, band);
+  const std::vector<bool> whole = toothOf(box, band, shape);
+  const std::vector<bool> apart = apartAtSeams(box, band, whole);
+  const std::vector<bool> tooth = peeled(shape, apart, peel);
+  std::vector<Row> rows(tooth.size(), Row::None);
+  flood(shape, tooth, seedRows(shape, apart, tooth, middle, rows), rows);
+  rootStrayCrowns(box, band, shape, whole, tooth, rows);
+  // What the peel took grows back from the rows' labelled voxels, each row in its own direction.
+  flood(shape, apart, labelled(shape, rows), rows);
   return rows;
 }
 
