@@ -123,8 +123,10 @@ TEST(Nerve, MarkersFromATrackedPath) {
   for (const Point3d& marker : nerve.markerPositions()) {
     EXPECT_NEAR(marker.y(), 10 * std::sin(marker.x() / 20), 0.5);
   }
+  // A path that gives no curve leaves the markers as they were.
+  const std::vector<Point3d> fitted = nerve.markerPositions();
   EXPECT_FALSE(nerve.setMarkersFromPath({}, 1.5, false));
-  EXPECT_EQ(nerve.markerCount(), 0);
+  EXPECT_EQ(nerve.markerPositions(), fitted);
 }
 
 TEST(Nerve, ClosestApproachToAnImplantAxis) {

@@ -189,7 +189,8 @@ TEST_F(NerveCanalsTest, TheCheckWorksOnASnapshotOfTheCanals) {
   markCanal(3.0);
   sendRemoteXForm(doc, implant.ModelObjectId(), ON_Xform::Identity(), ViewType::Axial, 0, true);
   // The canal changes while the check may still run; the check sees it as it was asked for.
-  doc.nerves().getNerve(0)->setMarkersFromPath({}, 1.5, false);
+  oxaNerve* nerve = doc.nerves().getNerve(0);
+  while (nerve->markerCount() > 0) nerve->removeMarkerPoint(nerve->pointAt(0));
   ASSERT_EQ(doc.nerves().getNerve(0)->markerCount(), 0);
   ASSERT_TRUE(waitForReport());
   EXPECT_TRUE(doc.nerves().detector().lastReport().sides[0].contact);

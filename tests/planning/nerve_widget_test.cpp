@@ -406,6 +406,51 @@ TEST_F(NerveWidgetTest, FailedTrackingKeepsBothMarkers) {
   EXPECT_EQ(prompts.shown.back().text, "Tracking nerve failed!");
 }
 
+// A partner's tracked path that gives no curve leaves the user's markers and their canal as they
+// were, takes no undo step, and says why.
+TEST_F(NerveWidgetTest, APartnersPathThatGivesNoCanalKeepsTheMarkers) {
+  const struct {
+    const char* what;
+    std::vector<Point3d> path;
+    bool exactFit;
+  } cases[] = {
+      {"no point", {}, false},
+      {"one point", {{0, 0, -20}}, false},
+      {"one place twice", {{0, 0, -20}, {0, 0, -20}}, false},
+      {"through every point", leftCanal(), true},
+  };
+  const std::vector<Point3d> before = placeMarkers();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompts.shown.clear();
+    RCNerveCommand track = axialWidget().command();
+    track.kind = RCNerveCommand::kTrack;
+    track.path = c.path;
+    track.tolerance = 1.5;
+    track.exactFit = c.exactFit;
+    const int steps = undoStack().count();
+    doc.nerves().applyRemoteNerveEdit(&track);
+    expectPositions(nerve(), before);
+    EXPECT_NE(nerve().getCurve(), nullptr);
+    EXPECT_EQ(undoStack().count(), steps);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_THAT(prompts.text(),
+                testing::HasSubstr("The tracked path of the canal could not be used"));
+  }
+  // A path that gives a canal replaces the markers in one step that undoing takes back.
+  prompts.shown.clear();
+  RCNerveCommand track = axialWidget().command();
+  track.kind = RCNerveCommand::kTrack;
+  track.path = leftCanal();
+  track.tolerance = 1.5;
+  const int steps = undoStack().count();
+  doc.nerves().applyRemoteNerveEdit(&track);
+  EXPECT_GT(nerve().markerCount(), 3);
+  EXPECT_NE(nerve().getCurve(), nullptr);
+  EXPECT_EQ(undoStack().count(), steps + 1);
+  EXPECT_TRUE(prompts.shown.empty());
+}
+
 // A cone-beam CT of full size in 0.2 mm voxels with its noise, the bone trabecular, and a click 2
 // mm beside the left canal, in the marrow: the search from there found a way through the marrow
 // millimetres off the canal and showed part of it as the canal. It is refused at once, with the

@@ -340,7 +340,6 @@ bool oxaNerve::removeMarkerPoint(oxaNervePoint* point) {
 }
 
 bool oxaNerve::setMarkersFromPath(const CDataPointList& path, double tolerance, bool exactFit) {
-  adoptMarkers({});
   CDataPointList points = path;
   std::unique_ptr<iTorv::NurbsSurf> fitted =
       exactFit ? interpolateCurveThroughPoints(CDataPointSubset(points), 3)

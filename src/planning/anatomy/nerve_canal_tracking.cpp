@@ -126,6 +126,16 @@ QStringList NerveCanals::uncertainCanalTexts() const {
   return texts;
 }
 
+void NerveCanals::trackedPathRefused(const QString& reason) {
+  m_doc.prompts().show(
+      {.text = tr("VTK-NerveWidget",
+                  "The tracked path of the canal could not be used: %1 The nerve markers stay as "
+                  "they were.")
+                   .arg(reason),
+       .title = tr("VTK-NerveWidget", "Tracking nerve"),
+       .icon = QMessageBox::Warning});
+}
+
 QProgressDialog* NerveCanals::trackingProgress() const { return m_trackingProgress.data(); }
 
 bool NerveCanals::cancelTracking() {

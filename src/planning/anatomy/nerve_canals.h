@@ -120,6 +120,7 @@ class NerveCanals final : public INerveWidgetHost {
   void updateMiddleToolbars() override;
   bool confirmDeleteLastMarkers() override;
   void sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) override;
+  void trackedPathRefused(const QString& reason) override;
   void canalChanged(int side) override;
 
  private:

@@ -46,7 +46,11 @@ std::unique_ptr<oxaUndoNerveEdit> oxaUndoNerveEdit::recordDone(const RCNerveComm
 
 void oxaUndoNerveEdit::redo() {
   if (std::exchange(m_skipNextRedo, false)) return;
-  if (m_widget) m_widget->applyRemoteCommand(m_command, false);
+  if (!m_widget) return;
+  m_widget->applyRemoteCommand(m_command, false);
+  // Undoing a tracking takes every marker: one whose path was refused changed nothing and leaves
+  // no step.
+  if (m_command.kind == RCNerveCommand::kTrack && m_widget->pathRefused()) setObsolete(true);
 }
 
 void oxaUndoNerveEdit::undo() {

@@ -372,7 +372,7 @@ void oxaNerveWidget::startTracking() {
   m_hoveredPoint = nullptr;
   m_host->clearUndoStack();
   m_host->pushNerveEdit(*this, command);
-  m_trackingKeptStep = true;
+  m_trackingKeptStep = !m_pathRefused;
 }
 
 // --- Finding markers ---

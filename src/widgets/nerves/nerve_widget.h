@@ -84,6 +84,8 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   /// With exactly two markers: tracks the canal between them. When a path is found its markers
   /// replace them in one undo step, on an undo stack cleared before; otherwise both stay.
   void startTracking();
+  /// Whether the last tracking command's path gave no canal, so that the markers stayed.
+  bool pathRefused() const { return m_pathRefused; }
   /// Takes every marker's actors out of the views and the markers out of the nerve.
   void removeAllMarkers();
 
@@ -124,7 +126,8 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   // The commands' parts.
   bool insertMarker(const RCNerveCommand& command);
   bool deleteMarker(const RCNerveCommand& command);
-  /// The markers along a tracked path; its command reports no change.
+  /// The markers along a tracked path; its command reports no change. A path that gives no curve
+  /// leaves the markers as they were, and the host tells why.
   void setMarkersFromTrack(const RCNerveCommand& command);
   /// The host hears of the changed canal and renders every view, but for the others during a
   /// drag.
@@ -181,6 +184,7 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   bool m_insertHint = false;
   /// Set when a tracking kept its step on the undo stack.
   bool m_trackingKeptStep = false;
+  bool m_pathRefused = false;
   /// The marker the last insertion made; only compared, never followed unchecked.
   oxaNervePoint* m_lastInserted = nullptr;
   Point3d m_pressPosition;

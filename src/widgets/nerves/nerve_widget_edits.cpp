@@ -5,6 +5,7 @@
 #include <vtkRenderer.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "anatomy/nerves/nerve.h"
 #include "kernel/base/log.h"
@@ -118,8 +119,20 @@ bool oxaNerveWidget::deleteMarker(const RCNerveCommand& command) {
 void oxaNerveWidget::setMarkersFromTrack(const RCNerveCommand& command) {
   CDataPointList path;
   for (const Point3d& p : command.path) path.append(CDataPoint(Vector(p), Vector{0, 0}));
+  // A path from a partner may hold no course or give no curve: the user's markers stay then.
+  const bool spread = std::any_of(command.path.begin(), command.path.end(), [&](const Point3d& p) {
+    return distanceBetween(p, command.path.front()) > kFindByPosition;
+  });
+  m_pathRefused =
+      !spread || !m_nerve->setMarkersFromPath(path, command.tolerance, command.exactFit);
+  if (m_pathRefused) {
+    if (m_host) {
+      m_host->trackedPathRefused(spread ? tr("no curve could be fitted to its points.")
+                                        : tr("it has fewer than two points in different places."));
+    }
+    return;
+  }
   m_hoveredPoint = nullptr;
-  m_nerve->setMarkersFromPath(path, command.tolerance, command.exactFit);
   m_nerve->setUncertainStretches(command.uncertain);
   if (oxaNerveWidget* volume = volumeWidget()) {
     volume->rebuildMarkerActors();

@@ -7,6 +7,7 @@
 #include "widgets/view_type.h"
 
 class CParametricGeometry;
+class QString;
 class oxaNerveWidget;
 struct RCNerveCommand;
 
@@ -34,6 +35,8 @@ class INerveWidgetHost {
   virtual bool confirmDeleteLastMarkers() = 0;
   /// To a remote partner, while one follows; with `throttle` at most one every 500 ms.
   virtual void sendRemoteNerveCommand(const RCNerveCommand& command, bool throttle) = 0;
+  /// A tracked path gave no canal, for that reason, and the markers stayed as they were.
+  virtual void trackedPathRefused(const QString& reason) = 0;
   /// The markers of that side's canal changed: implants are checked against it again.
   virtual void canalChanged(int side) = 0;
 
