@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "anatomy/ridge/bone_ridge.h"
 #include "casefile/objects/user_data.h"
@@ -41,6 +42,141 @@ constexpr double kDefaultRadius = 2;
 /// Beyond where the rows of teeth meet by more than this, the arch's point lies in the opposing
 /// jaw's teeth or bone, not among the cusps of both rows.
 constexpr double kArchInTheOtherJaw = 2;
+
+// What a refusal to place an implant at a tooth tells: the tooth, the implant's sizes, and what
+// the search for its site found.
+struct Miss {
+  const RidgeSearch& search;
+  QString tooth;
+  double length, radius;
+  bool upper;
+  // Whole sentences for each jaw, for the translations: the upper jaw's bone lies above its arch.
+  QString either(const char* above, const char* below) const {
+    return QCoreApplication::translate("Message", upper ? above : below);
+  }
+};
+
+QString mm(double value) { return QString::number(value, 'f', 1); }
+
+using Refusal = QString (*)(const Miss&);
+
+// Why the search found no site, reason by reason.
+constexpr std::pair<RidgeMiss, Refusal> kRefusals[] = {
+    {RidgeMiss::NoBone,
+     [](const Miss& miss) {
+       return miss
+           .either(QT_TRANSLATE_NOOP("Message",
+                                     "No bone was found within 30 mm above the arch at tooth %1."),
+                   QT_TRANSLATE_NOOP("Message",
+                                     "No bone was found within 30 mm below the arch at tooth %1."))
+           .arg(miss.tooth);
+     }},
+    {RidgeMiss::Tooth,
+     [](const Miss& miss) {
+       return miss
+           .either(QT_TRANSLATE_NOOP("Message",
+                                     "At tooth %1 the arch runs through a tooth's crown, and no "
+                                     "ridge of a gap was found above it."),
+                   QT_TRANSLATE_NOOP("Message",
+                                     "At tooth %1 the arch runs through a tooth's crown, and no "
+                                     "ridge of a gap was found below it."))
+           .arg(miss.tooth);
+     }},
+    {RidgeMiss::BodyOutside,
+     [](const Miss& miss) {
+       return miss
+           .either(QT_TRANSLATE_NOOP("Message",
+                                     "Above the arch at tooth %1, an implant %2 mm long would "
+                                     "stand with %3 mm or more of its body outside the bone."),
+                   QT_TRANSLATE_NOOP("Message",
+                                     "Below the arch at tooth %1, an implant %2 mm long would "
+                                     "stand with %3 mm or more of its body outside the bone."))
+           .arg(miss.tooth, mm(miss.length), mm(miss.search.outside));
+     }},
+    {RidgeMiss::BeyondCt,
+     [](const Miss& miss) {
+       return miss
+           .either(QT_TRANSLATE_NOOP("Message",
+                                     "Above the arch at tooth %1, an implant %2 mm long would "
+                                     "stand with %3 mm or more of its body beyond the CT, where "
+                                     "its bone is not known."),
+                   QT_TRANSLATE_NOOP("Message",
+                                     "Below the arch at tooth %1, an implant %2 mm long would "
+                                     "stand with %3 mm or more of its body beyond the CT, where "
+                                     "its bone is not known."))
+           .arg(miss.tooth, mm(miss.length), mm(miss.search.beyond));
+     }},
+    {RidgeMiss::WallsBeyondCt,
+     [](const Miss& miss) {
+       return miss
+           .either(QT_TRANSLATE_NOOP("Message",
+                                     "Above the arch at tooth %1, the CT ends too near above an "
+                                     "implant %2 mm long to tell the ridge of a gap from a tooth."),
+                   QT_TRANSLATE_NOOP("Message",
+                                     "Below the arch at tooth %1, the CT ends too near below an "
+                                     "implant %2 mm long to tell the ridge of a gap from a tooth."))
+           .arg(miss.tooth, mm(miss.length));
+     }},
+    {RidgeMiss::NearRoot,
+     [](const Miss& miss) {
+       const QString width = mm(2 * miss.radius);
+       const QString kept = mm(kRootClearance);
+       if (miss.search.toRoot > 0)
+         return QCoreApplication::translate(
+                    "Message",
+                    "At tooth %1, an implant %2 mm wide would stand %3 mm from the root of a "
+                    "tooth beside it, where it should keep %4 mm, and the gap leaves no room "
+                    "to move it.")
+             .arg(miss.tooth, width, mm(miss.search.toRoot), kept);
+       return QCoreApplication::translate(
+                  "Message",
+                  "At tooth %1, an implant %2 mm wide would reach into the root of a "
+                  "tooth; it should keep %3 mm from the roots beside it.")
+           .arg(miss.tooth, width, kept);
+     }},
+    {RidgeMiss::InsideTheJaw,
+     [](const Miss& miss) {
+       return miss
+           .either(QT_TRANSLATE_NOOP("Message",
+                                     "At tooth %1 the arch runs within the jaw: its bone goes on "
+                                     "%2 mm below the arch. Draw the arch through the crowns, in "
+                                     "the axial slice of their cusps."),
+                   QT_TRANSLATE_NOOP("Message",
+                                     "At tooth %1 the arch runs within the jaw: its bone goes on "
+                                     "%2 mm above the arch. Draw the arch through the crowns, in "
+                                     "the axial slice of their cusps."))
+           .arg(miss.tooth, mm(miss.search.insideBy));
+     }},
+    {RidgeMiss::BesideTheJaw,
+     [](const Miss& miss) {
+       return miss
+           .either(QT_TRANSLATE_NOOP("Message",
+                                     "At tooth %1 the arch runs beside the jaw, above its crest: "
+                                     "the bone beside it goes on %2 mm below the arch. Draw the "
+                                     "arch through the crowns, in the axial slice of their cusps."),
+                   QT_TRANSLATE_NOOP("Message",
+                                     "At tooth %1 the arch runs beside the jaw, below its crest: "
+                                     "the bone beside it goes on %2 mm above the arch. Draw the "
+                                     "arch through the crowns, in the axial slice of their cusps."))
+           .arg(miss.tooth, mm(miss.search.insideBy));
+     }},
+    {RidgeMiss::OtherJaw,
+     [](const Miss& miss) {
+       return miss
+           .either(QT_TRANSLATE_NOOP("Message",
+                                     "At tooth %1 the only bone found for the implant is the "
+                                     "lower jaw's, below where the rows of teeth meet."),
+                   QT_TRANSLATE_NOOP("Message",
+                                     "At tooth %1 the only bone found for the implant is the "
+                                     "upper jaw's, above where the rows of teeth meet."))
+           .arg(miss.tooth);
+     }},
+};
+
+Refusal refusalFor(RidgeMiss reason) {
+  const auto* found = std::ranges::find(kRefusals, reason, &std::pair<RidgeMiss, Refusal>::first);
+  return found == std::end(kRefusals) ? nullptr : found->second;
+}
 
 }  // namespace
 
@@ -85,110 +221,10 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
        .jawsPart = split ? split->surface.value_or(HeightField::flat(split->z))
                          : std::optional<HeightField>()});
   if (search.site) return search.site;
-  const QString tooth =
-      QString::number(undoToothNumber(m_doc.session().model(), quadrant, position));
-  // The upper jaw's bone lies above its arch: whole sentences for each, for the translations.
-  const bool upper = m_doc.session().isUpperJaw();
-  const auto text = [upper](const char* above, const char* below) {
-    return QCoreApplication::translate("Message", upper ? above : below);
-  };
-  switch (search.miss) {
-    case RidgeMiss::NoBone:
-      why = text(QT_TRANSLATE_NOOP("Message",
-                                   "No bone was found within 30 mm above the arch at tooth %1."),
-                 QT_TRANSLATE_NOOP("Message",
-                                   "No bone was found within 30 mm below the arch at tooth %1."))
-                .arg(tooth);
-      break;
-    case RidgeMiss::Tooth:
-      why = text(QT_TRANSLATE_NOOP("Message",
-                                   "At tooth %1 the arch runs through a tooth's crown, and no "
-                                   "ridge of a gap was found above it."),
-                 QT_TRANSLATE_NOOP("Message",
-                                   "At tooth %1 the arch runs through a tooth's crown, and no "
-                                   "ridge of a gap was found below it."))
-                .arg(tooth);
-      break;
-    case RidgeMiss::BodyOutside:
-      why =
-          text(QT_TRANSLATE_NOOP("Message",
-                                 "Above the arch at tooth %1, an implant %2 mm long would stand "
-                                 "with %3 mm or more of its body outside the bone."),
-               QT_TRANSLATE_NOOP("Message",
-                                 "Below the arch at tooth %1, an implant %2 mm long would stand "
-                                 "with %3 mm or more of its body outside the bone."))
-              .arg(tooth, QString::number(length, 'f', 1), QString::number(search.outside, 'f', 1));
-      break;
-    case RidgeMiss::BeyondCt:
-      why =
-          text(QT_TRANSLATE_NOOP("Message",
-                                 "Above the arch at tooth %1, an implant %2 mm long would stand "
-                                 "with %3 mm or more of its body beyond the CT, where its bone "
-                                 "is not known."),
-               QT_TRANSLATE_NOOP("Message",
-                                 "Below the arch at tooth %1, an implant %2 mm long would stand "
-                                 "with %3 mm or more of its body beyond the CT, where its bone "
-                                 "is not known."))
-              .arg(tooth, QString::number(length, 'f', 1), QString::number(search.beyond, 'f', 1));
-      break;
-    case RidgeMiss::WallsBeyondCt:
-      why = text(QT_TRANSLATE_NOOP("Message",
-                                   "Above the arch at tooth %1, the CT ends too near above an "
-                                   "implant %2 mm long to tell the ridge of a gap from a tooth."),
-                 QT_TRANSLATE_NOOP("Message",
-                                   "Below the arch at tooth %1, the CT ends too near below an "
-                                   "implant %2 mm long to tell the ridge of a gap from a tooth."))
-                .arg(tooth, QString::number(length, 'f', 1));
-      break;
-    case RidgeMiss::NearRoot: {
-      const QString width = QString::number(2 * radius, 'f', 1);
-      const QString kept = QString::number(kRootClearance, 'f', 1);
-      why = search.toRoot > 0
-                ? QCoreApplication::translate(
-                      "Message",
-                      "At tooth %1, an implant %2 mm wide would stand %3 mm from the root of a "
-                      "tooth beside it, where it should keep %4 mm, and the gap leaves no room "
-                      "to move it.")
-                      .arg(tooth, width, QString::number(search.toRoot, 'f', 1), kept)
-                : QCoreApplication::translate(
-                      "Message",
-                      "At tooth %1, an implant %2 mm wide would reach into the root of a "
-                      "tooth; it should keep %3 mm from the roots beside it.")
-                      .arg(tooth, width, kept);
-      break;
-    }
-    case RidgeMiss::InsideTheJaw:
-      why = text(QT_TRANSLATE_NOOP("Message",
-                                   "At tooth %1 the arch runs within the jaw: its bone goes on "
-                                   "%2 mm below the arch. Draw the arch through the crowns, in "
-                                   "the axial slice of their cusps."),
-                 QT_TRANSLATE_NOOP("Message",
-                                   "At tooth %1 the arch runs within the jaw: its bone goes on "
-                                   "%2 mm above the arch. Draw the arch through the crowns, in "
-                                   "the axial slice of their cusps."))
-                .arg(tooth, QString::number(search.insideBy, 'f', 1));
-      break;
-    case RidgeMiss::BesideTheJaw:
-      why = text(QT_TRANSLATE_NOOP("Message",
-                                   "At tooth %1 the arch runs beside the jaw, above its crest: "
-                                   "the bone beside it goes on %2 mm below the arch. Draw the "
-                                   "arch through the crowns, in the axial slice of their cusps."),
-                 QT_TRANSLATE_NOOP("Message",
-                                   "At tooth %1 the arch runs beside the jaw, below its crest: "
-                                   "the bone beside it goes on %2 mm above the arch. Draw the "
-                                   "arch through the crowns, in the axial slice of their cusps."))
-                .arg(tooth, QString::number(search.insideBy, 'f', 1));
-      break;
-    case RidgeMiss::OtherJaw:
-      why = text(QT_TRANSLATE_NOOP("Message",
-                                   "At tooth %1 the only bone found for the implant is the lower "
-                                   "jaw's, below where the rows of teeth meet."),
-                 QT_TRANSLATE_NOOP("Message",
-                                   "At tooth %1 the only bone found for the implant is the upper "
-                                   "jaw's, above where the rows of teeth meet."))
-                .arg(tooth);
-      break;
-  }
+  const Miss miss{search,
+                  QString::number(undoToothNumber(m_doc.session().model(), quadrant, position)),
+                  length, radius, m_doc.session().isUpperJaw()};
+  if (const Refusal refusal = refusalFor(search.miss)) why = refusal(miss);
   if (search.placingLevel) {
     why += QCoreApplication::translate(
                "Message",
@@ -204,12 +240,13 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
       split && std::abs(outward[2]) > 1e-9 &&
       (point[2] - split->heightAt(point[0], point[1])) * outward[2] > kArchInTheOtherJaw;
   if (beyondTheSplit || (!split && archLiesInTheOtherJaw(m_doc)))
-    why += text(QT_TRANSLATE_NOOP("Message",
-                                  " Here the arch of the upper jaw lies in the lower jaw: draw it "
-                                  "through the upper teeth."),
-                QT_TRANSLATE_NOOP("Message",
-                                  " Here the arch of the lower jaw lies in the upper jaw: draw it "
-                                  "through the lower teeth."));
+    why += miss.either(
+        QT_TRANSLATE_NOOP("Message",
+                          " Here the arch of the upper jaw lies in the lower jaw: draw it "
+                          "through the upper teeth."),
+        QT_TRANSLATE_NOOP("Message",
+                          " Here the arch of the lower jaw lies in the upper jaw: draw it "
+                          "through the lower teeth."));
   return std::nullopt;
 }
 
