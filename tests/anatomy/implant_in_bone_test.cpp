@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
@@ -539,4 +540,32 @@ TEST_F(ImplantInBone, AnArchDrawnThroughTheOtherJawFindsNoSiteInThatJaw) {
   }
   std::cout << stoodBeyond << " of " << queries
             << " sites in the other jaw, where the jaws part at z = " << split->z << "\n";
+}
+
+// An upper ridge 8 mm high under a cavity of air, walled by bone on both sides: the apex of a
+// 13 mm body stands 5 mm in the air. Marrow as dark as soft tissue, enclosed by bone, is bone;
+// air is not, however much bone walls it round: the body in the cavity was passed as in bone.
+TEST(ImplantOutOfBone, AirWalledByBoneIsOutsideTheBoneAndMarrowIsNot) {
+  constexpr double kVoxel = 0.5;
+  const struct {
+    const char* name;
+    std::int16_t cavity;
+    double outside;
+  } cases[] = {{"air over the ridge", -1000, 5}, {"marrow over the ridge", -200, 0}};
+  for (const auto& [name, cavity, outside] : cases) {
+    SCOPED_TRACE(name);
+    // Bone from x = 5 to 35 and z = 0 to 30, air round it; the cavity x 12-28, z 8-20.
+    const VoxelGrid grid{{81, 41, 81}, {kVoxel, kVoxel, kVoxel}, {}};
+    const ImagePointer ct = makeImage(grid, [&](int i, int, int k) -> std::int16_t {
+      const double x = i * kVoxel, z = k * kVoxel;
+      if (x < 5 || x > 35 || z > 30) return -1000;
+      if (x > 12 && x < 28 && z > 8 && z < 20) return cavity;
+      return 1000;
+    });
+    // The shoulder on the ridge at z = 28, the body downwards into the cavity.
+    const BodyInBone body =
+        measureBodyInBone(*ct, 500, {{20, 10, 28}, {0, 0, 1}, {1, 0, 0}, 13, 2});
+    EXPECT_NEAR(body.outside, outside, 0.5);
+    EXPECT_EQ(body.inBone(), outside == 0);
+  }
 }

@@ -10,6 +10,9 @@ constexpr double kSkippedTop = 1;
 constexpr double kSectionStep = 0.5;
 constexpr double kGraze = 0.5;
 constexpr double kReach = 20;
+/// Below this share of the way from the CT's air to the bone level a point reads as air: marrow
+/// as dark as soft tissue lies well above it.
+constexpr double kAirLike = 0.2;
 
 enum class Judged { InBone, Outside, Beyond };
 
@@ -19,10 +22,15 @@ Judged judgeSection(const GreyValues& grey, double boneLevel, const Point3d& cen
   const Point3d sides[] = {centre - side * across, centre + side * across};
   if (!grey.contains(centre) || !grey.contains(sides[0]) || !grey.contains(sides[1]))
     return Judged::Beyond;
+  const double air = grey.airGrey();
+  const double airLike = air + kAirLike * (boneLevel - air);
   for (const double sense : {-1.0, 1.0}) {
     const Vec3d out = sense * across;
     const Point3d point = centre + side * out;
-    if (grey.at(point) >= boneLevel) continue;
+    const double value = grey.at(point);
+    if (value >= boneLevel) continue;
+    // Air walled round by bone, as a sinus is, is still no bone; dark marrow is.
+    if (value < airLike) return Judged::Outside;
     if (!boneAlong(grey, boneLevel, point, out, kReach) ||
         !boneAlong(grey, boneLevel, point, -out, kReach + 2 * side))
       return Judged::Outside;

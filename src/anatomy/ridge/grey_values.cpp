@@ -57,6 +57,7 @@ double GreyValues::step() const {
 }
 
 double GreyValues::airGrey() const {
+  if (m_air) return *m_air;
   if (m_voxels.empty()) return kAir;
   // An odd stride, so that the samples do not line up in columns of the volume.
   const std::size_t stride = std::max<std::size_t>(1, m_voxels.size() / kAirSamples) | 1;
@@ -66,7 +67,8 @@ double GreyValues::airGrey() const {
     sample.push_back(m_voxels[index]);
   const auto at = sample.begin() + static_cast<std::ptrdiff_t>(kAirShare * (sample.size() - 1));
   std::ranges::nth_element(sample, at);
-  return *at;
+  m_air = *at;
+  return *m_air;
 }
 
 std::optional<Point3d> boneAlong(const GreyValues& grey, double level, const Point3d& from,

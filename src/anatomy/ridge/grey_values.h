@@ -19,12 +19,13 @@ class GreyValues {
   /// Small enough that a wall of cortical bone is not stepped over.
   double step() const;
   /// The grey value of the CT's air, its darkest tissue: the darkest percent of a sample of its
-  /// voxels. Reads the voxels: not for every sample.
+  /// voxels. Reads the voxels once, on the first call; not to be shared between threads.
   double airGrey() const;
 
  private:
   VoxelGrid m_grid;
   std::span<const std::int16_t> m_voxels;
+  mutable std::optional<double> m_air;
 };
 
 /// Where the bone begins along a path from `from` in the unit `direction`, within `reach`: between
