@@ -14,6 +14,7 @@
 #include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
+#include "planning/alignment/other_jaw.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_session.h"
 #include "planning/objects/case_objects.h"
@@ -25,6 +26,7 @@
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "registration/line_probe.h"
+#include "volume/voxels.h"
 
 namespace {
 
@@ -141,7 +143,14 @@ void CBestFitThread::run(doFitMesh::Task task) {
   emit calculationStarted();
   if (task.level) m_doc.sliceViews().windowLevel().setWindowLevel(kSearchWindow, *task.level);
 
-  m_worker = std::thread([this, task = std::move(task)] {
+  // The split is looked for once, on the first run's thread, and kept for the runs after it.
+  m_worker = std::thread([this, task = std::move(task),
+                          splitRegion = std::exchange(m_job.splitRegion, std::nullopt)]() mutable {
+    if (splitRegion) {
+      // A view of its own: reading an image writes what it caches, such as its bounds.
+      if (const auto split = findJawSplit(*viewOf(*m_job.image), *splitRegion))
+        task.otherJaw = otherJawOf(*split, m_job.upperCase);
+    }
     const doFitMesh::Observer observer{
         .isCancelled = [this] { return m_terminate.load(); },
         .levelKnown =
@@ -161,7 +170,10 @@ void CBestFitThread::run(doFitMesh::Task task) {
     logfile::sstream() << "CBestFitThead FitMesh: done \n";
     // Queued: dropped if this object is gone, and this thread is joined before that.
     QMetaObject::invokeMethod(
-        this, [this, result, start = task.placement] { handleFinish(result, start); },
+        this,
+        [this, result, start = task.placement, otherJaw = task.otherJaw] {
+          handleFinish(result, start, otherJaw);
+        },
         Qt::QueuedConnection);
     m_workerFinished = true;
   });
@@ -181,8 +193,10 @@ void CBestFitThread::restart() {
        .otherJaw = m_job.otherJaw});
 }
 
-void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart) {
+void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart,
+                                  std::optional<doFitMesh::OtherJaw> otherJaw) {
   if (m_worker.joinable()) m_worker.join();
+  m_job.otherJaw = std::move(otherJaw);
   m_running = false;
   m_passesRun += result.passes;
   m_fitOK = result.fitOK && !m_terminate;

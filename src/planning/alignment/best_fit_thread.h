@@ -12,6 +12,7 @@
 
 #include "kernel/archive/uuid.h"
 #include "kernel/archive/xform.h"
+#include "kernel/base/box.h"
 #include "kernel/base/interval.h"
 #include "kernel/base/vertex.h"
 #include "planning/alignment/pass_pacer.h"
@@ -50,6 +51,11 @@ struct FitJob {
   bool wholeBody = false;
   /// Of a scan in a CT of both jaws: where the other jaw begins, which its capture does not see.
   std::optional<doFitMesh::OtherJaw> otherJaw;
+  /// Where the first run looks for where the rows of teeth part (`findJawSplit`), which then sets
+  /// `otherJaw`: in a CT of 600 x 600 x 450 voxels that takes half a second, which the window
+  /// does not wait for. The case is the upper jaw where `upperCase`.
+  std::optional<Box3d> splitRegion;
+  bool upperCase = false;
   /// The slices' window and level, which the fit changes and gives back.
   GreyWindow window;
   Interval fullRange;
@@ -95,7 +101,8 @@ class CBestFitThread : public QObject {
 
  private:
   void run(doFitMesh::Task task);
-  void handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart);
+  void handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart,
+                    std::optional<doFitMesh::OtherJaw> otherJaw);
   void showPass(const ON_Xform& placement);
   void storeLevel(int level);
   void placeObject(const ON_Xform& placement);

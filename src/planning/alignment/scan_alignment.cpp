@@ -169,8 +169,9 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
   job.start = getObjectUserDataXform(moving);
   job.wholeBody = partnerBody || oxaDocument::isLegoBrickObject(moving);
   if (!job.wholeBody && !job.surface) {
-    if (const auto split = findCaseJawSplit(m_doc, placedBox(*moving->getMesh(), job.start)))
-      job.otherJaw = otherJawOf(*split, m_doc.session().currentJaw() == kUpperJaw);
+    // The fit's thread looks for the split there.
+    job.splitRegion = caseJawSplitRegion(m_doc, placedBox(*moving->getMesh(), job.start));
+    job.upperCase = m_doc.session().currentJaw() == kUpperJaw;
   }
   double level = 0;
   if (getDoubleAttribute(moving, level, "dBestfitLevel") && std::isfinite(level) &&
