@@ -38,6 +38,7 @@
 #include "implants/implant_lookups.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
@@ -51,6 +52,7 @@
 #include "planning/storage/case_versions.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/step_approval.h"
 #include "storage/case_environment.h"
 #include "storage/new_case.h"
 #include "tests/casefile/samples.h"
@@ -744,6 +746,33 @@ TEST_F(PlanningExport, AScanNeverMatchedIsExportedOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
     exported(chosen);
   }
+}
+
+// A plan lists the implants of both jaws: printed from the lower jaw, it names an upper model scan
+// never matched to the CT where an upper implant stands on it; the lower jaw's planning does not.
+TEST_F(PlanningExport, APlanNamesTheOtherJawsScanNeverMatchedWhereItHasImplants) {
+  oxaPolyData* upperScan = addMesh(model, "CommonUJ");
+  place(upperScan, scan, kModelPlacement);
+  rememberImportPlacement(*upperScan);
+  const auto planText = [&] {
+    prompts.shown.clear();
+    prompts.answers.push_back(QMessageBox::No);
+    confirmUnapprovedSteps(doc, ExportSurgicalPlan);
+    return prompts.text();
+  };
+  EXPECT_THAT(planText(), testing::Not(HasSubstr("never matched"))) << "no upper implant";
+  const auto implant = std::make_shared<oxaImplant>(1, 6);
+  getOxaUserData(&implant->mesh);
+  setObjectUserDataXform(&implant->mesh, kImplantPlacement);
+  model.addObject(implant);
+  EXPECT_THAT(planText(), HasSubstr("The upper jaw's model scan was never matched to the CT"));
+  EXPECT_THAT(planText(), testing::Not(HasSubstr("The model scan was never matched")));
+  EXPECT_TRUE(doc.alignment().unmatchedModelTexts().isEmpty()) << "the lower jaw's planning";
+  // The lower scan never matched too: each is named.
+  rememberImportPlacement(*doc.objects().getModel());
+  const std::string both = planText();
+  EXPECT_THAT(both, HasSubstr("The model scan was never matched to the CT"));
+  EXPECT_THAT(both, HasSubstr("The upper jaw's model scan was never matched to the CT"));
 }
 
 /// The lower jaw's planning in a case whose other jaw has its own reduction guide, or whose scan is

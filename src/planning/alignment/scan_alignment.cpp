@@ -13,6 +13,8 @@
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
 #include "catalogue/pol_meshes.h"
+#include "implants/implant.h"
+#include "implants/implant_lookups.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/model_placement.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
@@ -111,6 +113,17 @@ constexpr const char* kModelUnmatched = QT_TRANSLATE_NOOP(
     "The model scan was never matched to the CT: it lies where its import put it, so a template "
     "built on it does not fit the jaw. Match it by point pairs and the fine fit in the Model step "
     "first.");
+// Of a plan printed from the other jaw, which also lists this one's implants.
+constexpr const char* kUpperModelUnmatched = QT_TRANSLATE_NOOP(
+    "Message",
+    "The upper jaw's model scan was never matched to the CT: it lies where its import put it, so a "
+    "template built on it does not fit the upper jaw. Match it by point pairs and the fine fit in "
+    "the upper jaw's Model step first.");
+constexpr const char* kLowerModelUnmatched = QT_TRANSLATE_NOOP(
+    "Message",
+    "The lower jaw's model scan was never matched to the CT: it lies where its import put it, so a "
+    "template built on it does not fit the lower jaw. Match it by point pairs and the fine fit in "
+    "the lower jaw's Model step first.");
 constexpr const char* kWaxupUnmatched = QT_TRANSLATE_NOOP(
     "Message",
     "The wax-up scan was never matched to the CT: it lies where its import put it, so implants "
@@ -124,6 +137,21 @@ QStringList ScanAlignment::unmatchedModelTexts() const {
   return {tr("Message", kModelUnmatched)};
 }
 
+QStringList ScanAlignment::unmatchedModelTextsOfPlan() const {
+  QStringList texts = unmatchedModelTexts();
+  const int other = m_doc.session().isLowerJaw() ? kUpperJaw : kLowerJaw;
+  const oxaDocument& model = m_doc.session().model();
+  const auto inOtherJaw = [&](const oxaImplant* implant) {
+    return (implant->quadrant >= 3) == (other == kLowerJaw);
+  };
+  if (!std::ranges::any_of(getImplants(model, Scope::CurrentVersion), inOtherJaw) ||
+      !isPlacedByImportOnly(model.findObjectByName(getModelObjectName(other))))
+    return texts;
+  texts << (other == kUpperJaw ? tr("Message", kUpperModelUnmatched)
+                               : tr("Message", kLowerModelUnmatched));
+  return texts;
+}
+
 // The steps of the scans say it, and a plan, whose template and pictures stand on the model scan.
 void ScanAlignment::addMatchWarnings() {
   Workflow& workflow = m_doc.workflow();
@@ -135,7 +163,7 @@ void ScanAlignment::addMatchWarnings() {
   });
   for (const auto plan : {ExportSurgicalPlan, ExportX1, ExportX2}) {
     workflow.rulesOf(plan).warnings.add(
-        [this](QStringList& warnings) { warnings << unmatchedModelTexts(); });
+        [this](QStringList& warnings) { warnings << unmatchedModelTextsOfPlan(); });
   }
 }
 

@@ -56,6 +56,9 @@ class ScanAlignment {
   /// A sentence while the jaw's model scan lies where its import placed it, never matched to the
   /// CT (`isPlacedByImportOnly`); none otherwise.
   QStringList unmatchedModelTexts() const;
+  /// The same of what a plan covers: the current jaw, and the other jaw too where it holds
+  /// implants of the plan, whose model scan is named by its jaw.
+  QStringList unmatchedModelTextsOfPlan() const;
 
  private:
   void addCommands();

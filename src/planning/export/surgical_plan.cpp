@@ -274,7 +274,8 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   const CWaitCursor busy;
   const PrintedSideLetters letters(doc);
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
-  plan.frame.warnings = doc.exports().staleTemplateTexts() + doc.alignment().unmatchedModelTexts();
+  plan.frame.warnings =
+      doc.exports().staleTemplateTexts() + doc.alignment().unmatchedModelTextsOfPlan();
   plan.frame.warnings << NerveCanals::contactTexts(contacts);
   plan.frame.warnings << doc.nerves().uncertainCanalTexts();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);

@@ -119,7 +119,7 @@ bool Exports::exportTravexSurgicalPlan() {
   bool picturesWritten = true;
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
-  plan.frame.warnings = staleTemplateTexts() + m_doc.alignment().unmatchedModelTexts() +
+  plan.frame.warnings = staleTemplateTexts() + m_doc.alignment().unmatchedModelTextsOfPlan() +
                         NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
   const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
   keepingViews(m_doc, [&] {

@@ -107,7 +107,7 @@ X1PlanCase gatherX1PlanCase(CTarveluneDoc& doc) {
   }
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);
-  plan.warnings = doc.exports().staleTemplateTexts() + doc.alignment().unmatchedModelTexts() +
+  plan.warnings = doc.exports().staleTemplateTexts() + doc.alignment().unmatchedModelTextsOfPlan() +
                   NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
   const std::vector<int> leftOut = doc.exports().templateDesign().sleevesLeftOut();
   for (oxaImplant* implant : doc.objects().getImplantList()) {
