@@ -37,6 +37,7 @@
 #include "planning/display/display_state.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/views/volume_casts.h"
 #include "support/prompts/dialog_prompts.h"
 #include "tests/support/bench_application.h"
 #include "tests/support/imported_volume.h"
@@ -615,9 +616,10 @@ BENCHMARK(RenderMaximised)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 // The 3-D view zoomed by `zoom` into the CT, in a window of 1920 x 1080 whose 3-D view has its
 // place in the grid, turned a little with no input and drawn by the queue until it rests, timed
 // until then. `longestCast` is how long one render held the window at the most, `casts` how many
-// renders it took, `castAtOnce` how long the view takes to render whole, `width` and `height` are
-// the view's in pixels. Through a mesh, a translucent ball about the focal point makes the view
-// peel its layers.
+// renders it took, `castAtOnce` how long the view takes to render whole, `draftAtOnce` its draft as
+// the queue casts one while input goes on, `draftShare` the draft's share of the cast at once and
+// `draftDistance` the draft's rays' distance in pixels, `width` and `height` the view's in pixels.
+// Through a mesh, a translucent ball about the focal point makes the view peel its layers.
 void castZoomedIn(benchmark::State& state, bool throughAMesh) {
   test::startQt();
   PlanningWindow planning;
@@ -655,6 +657,21 @@ void castZoomedIn(benchmark::State& state, bool throughAMesh) {
   // A cast before, which tells the queue what one costs.
   planning.doc.ui().request(Refresh::Render3D);
   planning.settle();
+  // A draft at once, its rays as far apart as the queue's while the input goes on, the part that
+  // every render repeats and the coarse rays' cost over the rays in full a tenth of the cast.
+  const float draftDistance = planning.doc.sliceViews().volumeCasts().draftImageSampleDistance();
+  const double draftAtOnce = [&] {
+    auto* mapper = CastVolumeMapper::SafeDownCast(
+        vtkVolume::SafeDownCast(renderer.GetVolumes()->GetLastProp())->GetMapper());
+    const double rate = window.GetDesiredUpdateRate();
+    window.SetDesiredUpdateRate(window.GetInteractor()->GetDesiredUpdateRate());
+    mapper->setDraft(true, draftDistance);
+    casts.restart();
+    volume.renderView(true);
+    mapper->setDraft(false);
+    window.SetDesiredUpdateRate(rate);
+    return casts.longest;
+  }();
   double longest = 0;
   int count = 0;
   for (auto _ : state) {
@@ -667,6 +684,9 @@ void castZoomedIn(benchmark::State& state, bool throughAMesh) {
   }
   state.counters["longestCast"] = longest;
   state.counters["castAtOnce"] = atOnce;
+  state.counters["draftAtOnce"] = draftAtOnce;
+  state.counters["draftShare"] = draftAtOnce / atOnce;
+  state.counters["draftDistance"] = draftDistance;
   state.counters["casts"] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
   state.counters["width"] = window.GetSize()[0];
   state.counters["height"] = window.GetSize()[1];

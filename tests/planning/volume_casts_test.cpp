@@ -395,6 +395,39 @@ TEST_F(BoundedCasts, ADraftCastsATenthOfTheRaysHoweverFarTheViewIsZoomed) {
   EXPECT_FALSE(CastVolumeMapper::SafeDownCast(mapperOf(volume))->isDraft());
 }
 
+// Where every render repeats a part that its rays leave, as the meshes that a peeling view peels
+// at full resolution, a draft sized by its rays alone came to an eighth of a cast in full and
+// more. Once the pieces of a cast have measured that part, the drafts of a turn of the wheel take
+// a tenth of a cast in full at the most.
+TEST_F(BoundedCasts, ADraftLeavesRoomForWhatEveryRenderRepeats) {
+  for (const Cost& cost : {Cost{.fullMs = 2'000, .draftMs = -1, .fixedMs = 100},
+                           Cost{.fullMs = 3'000, .draftMs = -1, .fixedMs = 150},
+                           Cost{.fullMs = 8'000, .draftMs = -1, .fixedMs = 300}}) {
+    SCOPED_TRACE(cost.fullMs);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume, cost);
+    // A first cast, a change with no input, cast in pieces that measure the repeated part, then a
+    // turn of the wheel.
+    const qint64 changedAt = 2000 + cost.fullMs, turnedAt = 5000 + 4 * cost.fullMs;
+    std::vector<HandClock::Input> inputs = {
+        {1000, [&](ulong) { volume.requestRender(); }},
+        {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }}};
+    for (int step = 0; step <= 20; ++step) {
+      inputs.push_back(
+          {turnedAt + 50 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
+    }
+    clock.play(inputs);
+    int drafts = 0;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (!cast.draft || cast.at < turnedAt) continue;
+      ++drafts;
+      EXPECT_LE(cast.took, cost.fullMs / 10) << "a draft at " << cast.at;
+    }
+    EXPECT_GE(drafts, 1) << "drafts while the wheel turned";
+  }
+}
+
 // Zoomed into a large CT, a cast in full took 29 to 88 s under a software renderer, and its draft
 // a quarter of that, with no input taken meanwhile. Each render now costs its share of the rays in
 // full on the hand clock: none may hold the loop for a second, the drafts cast a tenth of the rays

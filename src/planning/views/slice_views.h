@@ -41,6 +41,8 @@ class SliceViews {
   ~SliceViews();
 
   ViewGroup& group() const { return *m_group; }
+  /// How the 3-D view is cast for the queue.
+  const VolumeCasts& volumeCasts() const { return *m_casts; }
   /// Null for a view that does not exist; `Panorama` finds the coronal view only while it is one.
   CTarveluneView* getViewByType(ViewType type) const;
   CTarveluneView* getAxialView() const { return getViewByType(ViewType::Axial); }

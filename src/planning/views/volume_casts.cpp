@@ -171,10 +171,7 @@ void VolumeCasts::deliver(CTarveluneView& view) {
 }
 
 void VolumeCasts::draft(CTarveluneView& view, bool forInput) {
-  // Coarse enough for its rays to take about a piece's time, and a tenth of the rays at the least.
-  const double raysMs = std::max(raysPerPieceMs(), double(kPieceMs) / 2);
-  const float distance = std::max(CastVolumeMapper::kDraftImageSampleDistance,
-                                  float(std::sqrt(m_cost.raysMs / raysMs)));
+  const float distance = draftImageSampleDistance();
   // Drawn at the interactor's rate; the rate that the camera's style keeps comes back after it.
   vtkRenderWindow& window = *view.getRenderWindow();
   const double rate = window.GetDesiredUpdateRate();
@@ -208,6 +205,19 @@ void VolumeCasts::full(CTarveluneView& view) {
   m_cost.raysMs = took - m_cost.fixedMs;
   m_queue.fullCastTook(qint64(took));
   m_showsDraft = false;
+}
+
+float VolumeCasts::draftImageSampleDistance() const {
+  // Coarse enough for its rays to take about a piece's time, and within a tenth of a cast in full
+  // beside the part that every render repeats, as the meshes that a peeling view peels at full
+  // resolution whatever the volume's rays. A coarse ray costs more than its share: its neighbours'
+  // samples lie further apart in the volume's texture.
+  constexpr double kCoarseRayCost = 1.5;
+  const double tenth = m_cost.fullMs() / 10 - m_cost.fixedMs;
+  const double raysMs =
+      std::max(1.0, std::min(std::max(raysPerPieceMs(), double(kPieceMs) / 2), tenth));
+  return std::clamp(float(std::sqrt(kCoarseRayCost * m_cost.raysMs / raysMs)),
+                    CastVolumeMapper::kDraftImageSampleDistance, kCoarsestDraftImageSampleDistance);
 }
 
 double VolumeCasts::raysPerPieceMs() const {

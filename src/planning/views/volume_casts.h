@@ -6,7 +6,8 @@ class CTarveluneView;
 class RefreshQueue;
 
 /// Draws the 3-D view for the refresh queue so that no cast holds the window for long. While input
-/// goes on it casts a draft, coarse enough to take about `kPieceMs` whatever the zoom. A cast in
+/// goes on it casts a draft, coarse enough to take about `kPieceMs` whatever the zoom and at most
+/// a tenth of a cast in full. A cast in
 /// full that would take longer than `kLongestSingleCastMs` is cast in pieces, bands of the view
 /// from the top down, one per delivery of the queue, so that the event loop takes input between
 /// them; where the view shows a finished picture of other state, a coarse draft of the whole comes
@@ -38,6 +39,9 @@ class VolumeCasts {
   /// The most pieces of one row that measure what a band does not cut, each where the one before
   /// said that pieces do not pay.
   static constexpr int kMeasuredRows = 2;
+  /// A draft casts a ray for each square of this many pixels a side at the coarsest, however much
+  /// the part that every render repeats leaves for its rays.
+  static constexpr float kCoarsestDraftImageSampleDistance = 16.0f;
 
   explicit VolumeCasts(RefreshQueue& queue) : m_queue(queue) {}
 
@@ -45,6 +49,9 @@ class VolumeCasts {
   void deliver(CTarveluneView& view);
   /// A cast in full is under way in pieces.
   bool castingInPieces() const { return m_nextRow >= 0; }
+  /// How far apart in pixels a draft casts its rays now: coarse enough to take about `kPieceMs`,
+  /// and a tenth of a cast in full's time at the most, the part that every render repeats in it.
+  float draftImageSampleDistance() const;
 
  private:
   /// What a render of the view costs: `fixedMs` whatever it casts, and a share of `raysMs`, the
