@@ -134,6 +134,51 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreNamed) {
       << written.warning.toStdString();
 }
 
+// Where the template folds in its file's coordinates, as rounding into them may fold its finest
+// facets, settling it there closes patches anew; one across the rim of the fitting side, a drum's
+// top 75 µm under a flat scan, cannot keep to the surface it replaces. The file was written with no
+// word; the user is told where it may seat looser or tighter, by its place in the file. A fold at
+// the rim of the bottom, 3 mm from the scan, is told of by nothing.
+TEST(StlTemplateFile, APatchClosedOffTheFittingSideInTheFileIsNamed) {
+  const test::ScratchFolder folder;
+  const QString path = QString::fromStdString((folder / "template.stl").string());
+  const struct {
+    const char* name;
+    Point3f fold;
+    bool told;
+  } cases[] = {{"at the fitting side's rim", {5, 0, 3}, true},
+               {"at the bottom's rim", {5, 0, 0}, false}};
+  CFlatMesh scan = boxMesh({-8, -8, 3.075f}, {8, 8, 4});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFlatMesh drum = test::foldedDrum(c.fold);
+    ASSERT_GT(Mesh::findSolidFaults(drum).intersectingPairs, 0);
+    TemplateFiles files;
+    files.stent.mesh = meshToPolyData(&drum);
+    files.modelScan = PlacedSurface{meshToPolyData(&scan)};
+    const WrittenFiles written = writeTemplateFiles(files, path);
+    ASSERT_TRUE(written.ok()) << written.error.toStdString();
+    if (!c.told) {
+      EXPECT_TRUE(written.warning.isEmpty()) << written.warning.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(
+        written.warning.startsWith("Where it should fit the model scan, the template may stand "))
+        << written.warning.toStdString();
+    EXPECT_TRUE(written.warning.endsWith("This is a fault of the program, not of the design."))
+        << written.warning.toStdString();
+    // Named by its place in the file, within the 1.5 mm that the patch spans about the fold.
+    const QStringList xyz = written.warning.section(" off at (", 1)
+                                .section(") mm in its file", 0, 0)
+                                .split(QStringLiteral(", "));
+    ASSERT_EQ(xyz.size(), 3) << written.warning.toStdString();
+    EXPECT_LT((Point3d(xyz[0].toDouble(), xyz[1].toDouble(), xyz[2].toDouble()) - Point3d(c.fold))
+                  .length(),
+              1.5)
+        << written.warning.toStdString();
+  }
+}
+
 // The guide beside the template is printed too: a disc with a blade round its middle that stands
 // 5 µm out and is 50 nm thick at its root, sound where it lies, whose blade's sheets would cross
 // where the scan's own coordinates put it, 500 mm away and turned, with floats 30 nm apart.

@@ -206,47 +206,17 @@ TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsNamed) {
 // 165 µm from the origin's where a wider patch kept to it. Where none keeps to the fitting side,
 // the one taken is told of; a fold at the rim of the bottom, 3 mm from the scan, is not.
 TEST(RefillsOnTheSurface, SettlingATemplateInTheFilesCoordinatesKeepsToTheFittingSide) {
-  const CFlatMesh drum = test::revolvedMesh({{0, 0},
-                                             {4, 0},
-                                             {5, 0},
-                                             {5, 0.5},
-                                             {5, 1},
-                                             {5, 1.5},
-                                             {5, 2},
-                                             {5, 2.5},
-                                             {5, 3},
-                                             {4, 3},
-                                             {0, 3}},
-                                            96);
   const auto scan = makeBoxMeshFromBounds(-8, 8, -8, 8, 3 + kScanClearance, 4);
   scan->buildDerivedData();
   const struct {
     const char* name;
-    Point3f fold;  ///< The vertex nearest to it is dragged across a neighbour at its height.
+    Point3f fold;
     bool told;
   } cases[] = {{"at the fitting side's rim", {5, 0, 3}, true},
                {"at the bottom's rim", {5, 0, 0}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CFlatMesh folded = drum;
-    folded.mergeIdenticalVertices();
-    folded.buildDerivedData();
-    int vertex = 0;
-    for (int v = 0; v < folded.getNumberOfVertices(); ++v) {
-      if ((folded.getVertex(v) - c.fold).length() < (folded.getVertex(vertex) - c.fold).length())
-        vertex = v;
-    }
-    int neighbour = -1;
-    for (const int polygon : folded.getVertexNeighbours(vertex)) {
-      for (const int corner : folded.getPolygonVertices(polygon)) {
-        if (corner != vertex && std::abs(folded.getVertex(corner)[2] - c.fold[2]) < 1e-4f &&
-            (folded.getVertex(corner) - c.fold).length() > 0.1f)
-          neighbour = corner;
-      }
-    }
-    ASSERT_GE(neighbour, 0);
-    const Point3f across = folded.getVertex(neighbour);
-    folded.setVertex(vertex, across + 0.6f * (across - folded.getVertex(vertex)));
+    const CFlatMesh folded = test::foldedDrum(c.fold);
     ASSERT_GT(Mesh::findSolidFaults(folded).intersectingPairs, 0);
     CFlatMesh guide = folded;
     const TemplateFacets settled = settleTemplateFacets(guide, scan.get());

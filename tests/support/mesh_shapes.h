@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <numbers>
 
 #include "kernel/mesh/flat_mesh.h"
@@ -77,6 +78,43 @@ inline CFlatMesh revolvedMesh(const std::vector<std::pair<double, double>>& prof
 
 inline CFlatMesh cylinderMesh(double radius, double low, double high, int n = 24) {
   return revolvedMesh({{0, low}, {radius, low}, {radius, high}, {0, high}}, n);
+}
+
+/// A drum 5 mm round and 3 mm high, welded, folded at `fold` (a point of its rim at z = 0 or 3) as
+/// rounding folds a template's finest facets: the vertex nearest to it is dragged across a
+/// neighbour at its height, so that facets cross there.
+inline CFlatMesh foldedDrum(const Point3f& fold) {
+  CFlatMesh drum = revolvedMesh({{0, 0},
+                                 {4, 0},
+                                 {5, 0},
+                                 {5, 0.5},
+                                 {5, 1},
+                                 {5, 1.5},
+                                 {5, 2},
+                                 {5, 2.5},
+                                 {5, 3},
+                                 {4, 3},
+                                 {0, 3}},
+                                96);
+  drum.mergeIdenticalVertices();
+  drum.buildDerivedData();
+  int vertex = 0;
+  for (int v = 0; v < drum.getNumberOfVertices(); ++v) {
+    if ((drum.getVertex(v) - fold).length() < (drum.getVertex(vertex) - fold).length()) vertex = v;
+  }
+  int neighbour = -1;
+  for (const int polygon : drum.getVertexNeighbours(vertex)) {
+    for (const int corner : drum.getPolygonVertices(polygon)) {
+      if (corner != vertex && std::abs(drum.getVertex(corner)[2] - fold[2]) < 1e-4f &&
+          (drum.getVertex(corner) - fold).length() > 0.1f)
+        neighbour = corner;
+    }
+  }
+  EXPECT_GE(neighbour, 0);
+  if (neighbour < 0) return drum;
+  const Point3f across = drum.getVertex(neighbour);
+  drum.setVertex(vertex, across + 0.6f * (across - drum.getVertex(vertex)));
+  return drum;
 }
 
 /// The area of the regular polygon that stands for a circle in the two above.

@@ -63,7 +63,8 @@ QString templateFileFault(const TemplateFiles& files);
 
 /// The template in the coordinates that `transform` takes it to, made one closed solid there, as
 /// `writeSolidTemplateStl` writes it; `scan` in the same coordinates, or null. Null with the reason
-/// when it is none. `fineFacets`, when given, gets the warning of the fine facets it keeps there.
+/// when it is none. `fineFacets`, when given, gets the warning of the fine facets it keeps there
+/// and of the patches that were closed off its fitting side there.
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error,
                                                 QString* fineFacets = nullptr);

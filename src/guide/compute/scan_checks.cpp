@@ -107,23 +107,30 @@ TooNear placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
   return tooNear;
 }
 
-void warnWhereFillsStandOff(const std::vector<FillOff>& fills, const CFlatMesh& scan,
-                            const PlaceNaming& naming, const QString& what,
-                            std::vector<QString>& warnings) {
-  if (fills.empty()) return;
+QString fillsStandOffWarning(const std::vector<FillOff>& fills, const QString& what,
+                             const std::function<QString(const Point3d&)>& nameOf) {
+  if (fills.empty()) return {};
   const auto places = gatherPlaces(fills, [](const FillOff* fill) { return -fill->off; });
   std::vector<QString> names;
   for (std::size_t k = 0; k < places.size() && k < kNamedPlaces; ++k) {
-    names.push_back(placeName(places[k]->at, scan, naming));
+    names.push_back(nameOf(places[k]->at));
   }
   // The mending tells apart how far a filling lies off up to a tenth of a millimetre.
   const double off = places.front()->off;
   const QString most = off < 0.0995 ? tr("up to %1 mm").arg(off, 0, 'f', 3) : tr("0.1 mm or more");
-  warnings.push_back(
-      tr("Where it should fit the model scan, %1 may stand %2 off %3: faults of its surface there "
-         "were closed anew and could not be kept to the surface they replaced, so that it may "
-         "seat looser or tighter there. This is a fault of the program, not of the design.")
-          .arg(what, most, listedPlaces(names, places.size())));
+  return tr("Where it should fit the model scan, %1 may stand %2 off %3: faults of its surface "
+            "there were closed anew and could not be kept to the surface they replaced, so that "
+            "it may seat looser or tighter there. This is a fault of the program, not of the "
+            "design.")
+      .arg(what, most, listedPlaces(names, places.size()));
+}
+
+void warnWhereFillsStandOff(const std::vector<FillOff>& fills, const CFlatMesh& scan,
+                            const PlaceNaming& naming, const QString& what,
+                            std::vector<QString>& warnings) {
+  const QString warning = fillsStandOffWarning(
+      fills, what, [&](const Point3d& at) { return placeName(at, scan, naming); });
+  if (!warning.isEmpty()) warnings.push_back(warning);
 }
 
 // Where two teeth stand nearer than twice the clearance, the template keeps its clearance from

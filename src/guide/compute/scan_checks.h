@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include "guide/compute/place_naming.h"
@@ -51,6 +52,10 @@ void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
 void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
                        const std::vector<ScanGap>& gaps, const QString& what,
                        std::vector<QString>& warnings);
+/// The warning that patches the mending closed anew on the fitting side of `what` lie off the
+/// surface that they replaced, farthest first, each place named by `nameOf`; empty with none.
+QString fillsStandOffWarning(const std::vector<FillOff>& fills, const QString& what,
+                             const std::function<QString(const Point3d&)>& nameOf);
 /// Warns of the places where patches that the mending closed anew on the fitting side of `what`
 /// lie off the surface that they replaced, farthest first: there it may seat looser or tighter.
 void warnWhereFillsStandOff(const std::vector<FillOff>& fills, const CFlatMesh& scan,

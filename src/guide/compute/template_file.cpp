@@ -11,6 +11,7 @@
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/guide_checks.h"
+#include "guide/compute/scan_checks.h"
 #include "guide/compute/scan_preparation.h"
 #include "kernel/boolean/repair/fine_facet_changes.h"
 #include "kernel/boolean/repair/fine_facets.h"
@@ -122,13 +123,35 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide)
       .arg(text);
 }
 
+// The patches that settling in the file's coordinates closed off the fitting side, by their place
+// in the file, in the words of the computation's own warning.
+QString fillsOffInTheFile(const std::vector<FillOff>& fills, bool reductionGuide) {
+  const QString what = reductionGuide
+                           ? QCoreApplication::translate("StentConstruction", "the reduction guide")
+                           : QCoreApplication::translate("StentConstruction", "the template");
+  return fillsStandOffWarning(fills, what, [](const Point3d& at) {
+    return QCoreApplication::translate("StentConstruction", "at (%1, %2, %3) mm in its file")
+        .arg(at.x(), 0, 'f', 2)
+        .arg(at.y(), 0, 'f', 2)
+        .arg(at.z(), 0, 'f', 2);
+  });
+}
+
 // The template is one solid; the reduction guide may be several.
-QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* fineFacets,
+QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning,
                          bool reductionGuide) {
   const TemplateFacets settled = settleTemplateFacets(guide, scan);
-  if (fineFacets) fineFacets->clear();
+  if (warning) warning->clear();
   if (settled.isSound(!reductionGuide)) {
-    if (fineFacets) *fineFacets = fineFacetsInTheFile(settled.fineAt, reductionGuide);
+    if (warning) {
+      const QStringList told{fineFacetsInTheFile(settled.fineAt, reductionGuide),
+                             fillsOffInTheFile(settled.fillsOff, reductionGuide)};
+      for (const QString& text : told) {
+        if (text.isEmpty()) continue;
+        if (!warning->isEmpty()) *warning += QStringLiteral("\n\n");
+        *warning += text;
+      }
+    }
     return {};
   }
   const QString faults = describeSolidFaults(settled.faults);
@@ -294,11 +317,10 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
   return result;
 }
 
-QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* fineFacets) {
-  return makeSolidForFile(guide, scan, fineFacets, false);
+QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning) {
+  return makeSolidForFile(guide, scan, warning, false);
 }
 
-QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
-                                       QString* fineFacets) {
-  return makeSolidForFile(guide, scan, fineFacets, true);
+QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning) {
+  return makeSolidForFile(guide, scan, warning, true);
 }

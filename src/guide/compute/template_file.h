@@ -91,12 +91,13 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
 /// Makes the template one closed solid without fine facets in the coordinates of the file that it
 /// goes into, as `settleTemplateFacets` does: `guide` is in those coordinates already, and so is
 /// `scan`. Returns why the template is no such solid there, for the user; empty when it is one.
-/// Where it is one but keeps fine facets that no sound change took out there, `fineFacets` gets
-/// the warning that names them by their place in the file; else it is emptied.
+/// Where it is one but keeps fine facets that no sound change took out there, or had patches closed
+/// off its fitting side there, `warning` gets what names them by their place in the file; else it
+/// is emptied.
 QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
-                                 QString* fineFacets = nullptr);
+                                 QString* warning = nullptr);
 
 /// The same for the reduction guide that goes into a file of its own beside the template's: closed
 /// solids, in one part or several, and messages that name it.
 QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
-                                       QString* fineFacets = nullptr);
+                                       QString* warning = nullptr);
