@@ -129,6 +129,26 @@ TEST(Nerve, MarkersFromATrackedPath) {
   EXPECT_EQ(nerve.markerPositions(), fitted);
 }
 
+// The path's points come without parameters; the fit through all of them gives its own.
+TEST(Nerve, MarkersThroughEveryPointOfATrackedPath) {
+  for (const double step : {2.0, 0.2}) {  // even, and steps of 0.2 and 3.8 mm by turns
+    SCOPED_TRACE(step);
+    CDataPointList path;
+    std::vector<Point3d> along;
+    for (int i = 0; i <= 30; ++i) {
+      const double x = 2.0 * i + (i % 2 ? step - 2.0 : 0.0);
+      along.emplace_back(x, 10 * std::sin(x / 20), -0.1 * x);
+      path.append(CDataPoint(Vector(along.back()), Vector{0, 0}));
+    }
+    oxaNerve nerve(0);
+    addMarkers(nerve, {{0, 0, 0}, {5, 5, 5}});
+    ASSERT_TRUE(nerve.setMarkersFromPath(path, 1.5, true));
+    ASSERT_NE(nerve.getCurve(), nullptr);
+    // One marker for each point of the path, in its order.
+    expectSamePositions(nerve.markerPositions(), along);
+  }
+}
+
 TEST(Nerve, ClosestApproachToAnImplantAxis) {
   const Point3d top(0, 0, 0), end(0, 0, -10.5);
   const oxaNerve::AxisApproach none = oxaNerve(0).closestPointOnCurve(top, end, 4, 0.5);

@@ -85,6 +85,36 @@ TEST(Interpolation, ADoubleClickCountsOnceButOnePlaceIsNoCurve) {
   EXPECT_THAT(diagnostics.text(), testing::HasSubstr("emergency case in Interpolation of 4"));
 }
 
+// A tracked canal as a partner sends it: 0.5 mm steps round a bend, every parameter 0.
+TEST(Interpolation, ThroughAllPointsOfAListWithoutParameters) {
+  CDataPointList points;
+  for (int i = 0; i <= 80; ++i) {
+    const double angle = i * 0.5 / 8;
+    points.emplace_back(Vector{8 * std::sin(angle), 8 - 8 * std::cos(angle), -20.0}, Vector{0, 0});
+  }
+  const auto curve = fitNurbsThroughAllPoints(points, kCentripetalParams, 3, true, false);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->getDegreeU(), 3);
+  EXPECT_FALSE(curve->uKnots().isCyclic());
+  for (int i = 0; i < points.count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LT(distanceBetween(curve->pointAt(points[i].uv[0]), points[i].Point), 1e-6);
+    if (i > 0) {
+      EXPECT_GT(points[i].uv[0], points[i - 1].uv[0]);
+    }
+  }
+  EXPECT_LT(distanceBetween(curve->pointAt(curve->getStartU()), points[0].Point), 1e-6);
+  EXPECT_LT(distanceBetween(curve->pointAt(curve->getEndU()), points[80].Point), 1e-6);
+  // Between the points it keeps to the arc they were taken from.
+  for (int i = 0; i <= 200; ++i) {
+    const Vector p = curve->pointAt(curve->getRange(kDirU).at(i / 200.0));
+    EXPECT_NEAR(distanceBetween(p, Vector{0, 8, -20}), 8, 0.002);
+  }
+
+  CDataPointList one{CDataPoint(Vector{1, 2, 3}, Vector{0, 0})};
+  EXPECT_EQ(fitNurbsThroughAllPoints(one, kCentripetalParams, 3, true, false), nullptr);
+}
+
 TEST(Interpolation, ANearMissIsAFailure) {
   CDataPointList points{
       {{0, 0, 0}, {0, 0}}, {{1, 0, 0}, {0.5, 0}}, {{1, 0.1, 0}, {0.5, 0}}, {{2, 0, 0}, {1, 0}}};

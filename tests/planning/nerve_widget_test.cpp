@@ -417,7 +417,7 @@ TEST_F(NerveWidgetTest, APartnersPathThatGivesNoCanalKeepsTheMarkers) {
       {"no point", {}, false},
       {"one point", {{0, 0, -20}}, false},
       {"one place twice", {{0, 0, -20}, {0, 0, -20}}, false},
-      {"through every point", leftCanal(), true},
+      {"one place twice, through every point", {{0, 0, -20}, {0, 0, -20}}, true},
   };
   const std::vector<Point3d> before = placeMarkers();
   for (const auto& c : cases) {
@@ -437,18 +437,35 @@ TEST_F(NerveWidgetTest, APartnersPathThatGivesNoCanalKeepsTheMarkers) {
     EXPECT_THAT(prompts.text(),
                 testing::HasSubstr("The tracked path of the canal could not be used"));
   }
-  // A path that gives a canal replaces the markers in one step that undoing takes back.
-  prompts.shown.clear();
-  RCNerveCommand track = axialWidget().command();
-  track.kind = RCNerveCommand::kTrack;
-  track.path = leftCanal();
-  track.tolerance = 1.5;
-  const int steps = undoStack().count();
-  doc.nerves().applyRemoteNerveEdit(&track);
-  EXPECT_GT(nerve().markerCount(), 3);
-  EXPECT_NE(nerve().getCurve(), nullptr);
-  EXPECT_EQ(undoStack().count(), steps + 1);
-  EXPECT_TRUE(prompts.shown.empty());
+}
+
+// A partner's tracked path that gives a canal, fitted loosely or through every point, replaces the
+// markers in one step; undoing a tracking takes the canal.
+TEST_F(NerveWidgetTest, APartnersPathReplacesTheMarkersInOneStep) {
+  const std::vector<Point3d> canal = leftCanal();
+  for (const bool exactFit : {false, true}) {
+    SCOPED_TRACE(exactFit);
+    placeMarkers();
+    prompts.shown.clear();
+    RCNerveCommand track = axialWidget().command();
+    track.kind = RCNerveCommand::kTrack;
+    track.path = canal;
+    track.tolerance = 1.5;
+    track.exactFit = exactFit;
+    const int steps = undoStack().index();
+    doc.nerves().applyRemoteNerveEdit(&track);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(undoStack().index(), steps + 1);
+    EXPECT_NE(nerve().getCurve(), nullptr);
+    if (exactFit) {
+      // A marker on each of the path's points, in its order.
+      expectPositions(nerve(), canal);
+    } else {
+      EXPECT_GT(nerve().markerCount(), 3);
+    }
+    undoStack().undo();
+    EXPECT_EQ(nerve().markerCount(), 0);
+  }
 }
 
 // A cone-beam CT of full size in 0.2 mm voxels with its noise, the bone trabecular, and a click 2

@@ -171,6 +171,12 @@ std::unique_ptr<NurbsSurf> interpolPoints(const CDataPointSubset& points, Parame
   return curve;
 }
 
+std::unique_ptr<NurbsSurf> fitNurbsThroughAllPoints(CDataPointList& points,
+                                                    ParametrisationKind kind, int degree,
+                                                    bool refine, bool cyclic) {
+  return interpolPoints(CDataPointSubset(points), kind, degree, refine, cyclic);
+}
+
 std::unique_ptr<NurbsSurf> interpolatePoints(const knots& along, const CDataPointSubset& points) {
   if (along.degree() == 0 || along.getNumCtrlPts() != points.count()) return nullptr;
   const std::vector<Point3d> positions = positionsOf(points.points());

@@ -21,6 +21,11 @@ std::unique_ptr<iTorv::NurbsSurf> interpolPoints(const CDataPointSubset& points,
                                                  ParametrisationKind kind, int degree, bool refine,
                                                  bool cyclic);
 
+/// `interpolPoints` over every point of the list, in order; null for fewer than two.
+std::unique_ptr<iTorv::NurbsSurf> fitNurbsThroughAllPoints(CDataPointList& points,
+                                                           ParametrisationKind kind, int degree,
+                                                           bool refine, bool cyclic);
+
 /// On given knots, with as many control points as points, at the points' parameters.
 std::unique_ptr<iTorv::NurbsSurf> interpolatePoints(const knots& along,
                                                     const CDataPointSubset& points);

@@ -342,7 +342,7 @@ bool oxaNerve::removeMarkerPoint(oxaNervePoint* point) {
 bool oxaNerve::setMarkersFromPath(const CDataPointList& path, double tolerance, bool exactFit) {
   CDataPointList points = path;
   std::unique_ptr<iTorv::NurbsSurf> fitted =
-      exactFit ? interpolateCurveThroughPoints(CDataPointSubset(points), 3)
+      exactFit ? fitNurbsThroughAllPoints(points, kCentripetalParams, 3, true, false)
                : fitCurveWithBoundaryConstraints(points, false, tolerance / 35, 1, true);
   if (!fitted) return false;
   const Vector peaks = fitted->uKnots().getBasisMaxima();

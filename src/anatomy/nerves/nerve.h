@@ -114,8 +114,9 @@ class oxaNerve : public ON_Object, public CaseObject {
   bool removeMarkerPoint(oxaNervePoint* point);
   /// Replaces all markers by those of a curve fitted to a tracked path: one at the path point
   /// nearest to the peak of each of its basis functions, and more path points where the curve
-  /// through them would stray from the path by more than 0.1 mm. False, with the markers as they
-  /// were, when no curve fits.
+  /// through them would stray from the path by more than 0.1 mm. With `exactFit` the curve runs
+  /// through every path point; the points' own parameters are not read. False, with the markers as
+  /// they were, when no curve fits.
   bool setMarkersFromPath(const CDataPointList& path, double tolerance, bool exactFit);
 
   /// Null with fewer than two markers in different places.
