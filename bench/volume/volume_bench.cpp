@@ -138,6 +138,26 @@ void SlantedQuarterTurnFolderToVolume(benchmark::State& state) {
   importsOf(turnedFolder("slanted", {1, -2, 0.5}, 90), state);
 }
 
+// Runs `ours` and `theirs` in turns, one of each at a time, so that a change of the load on a
+// shared machine falls on both alike: `ratio` is our CPU time over theirs, each summed over the
+// turns, with each one's CPU time a turn (`cpuMs` and `theirsCounter`).
+template <class Ours, class Theirs>
+void inTurns(benchmark::State& state, Ours ours, Theirs theirs, const char* theirsCounter) {
+  double oursSeconds = 0, theirsSeconds = 0;
+  for (auto _ : state) {
+    const double start = processSeconds();
+    ours();
+    const double between = processSeconds();
+    theirs();
+    oursSeconds += between - start;
+    theirsSeconds += processSeconds() - between;
+  }
+  using benchmark::Counter;
+  state.counters["ratio"] = oursSeconds / theirsSeconds;
+  state.counters["cpuMs"] = Counter(1000 * oursSeconds, Counter::kAvgIterations);
+  state.counters[theirsCounter] = Counter(1000 * theirsSeconds, Counter::kAvgIterations);
+}
+
 // A turned series' import and the straight one's in turns, one of each at a time, so that a
 // change of the load falls on both alike, after one of each that is not counted (a process's
 // first imports cost more than its later ones): `ratio` is the turned imports' CPU time over the
@@ -148,19 +168,8 @@ void TurnedAgainstStraight(benchmark::State& state, std::string_view name,
   const std::filesystem::path turned = turnedFolder(name, axis, degrees);
   importFolder(straight);
   importFolder(turned);
-  double ours = 0, theirs = 0;
-  for (auto _ : state) {
-    const double start = processSeconds();
-    importFolder(turned);
-    const double between = processSeconds();
-    importFolder(straight);
-    ours += between - start;
-    theirs += processSeconds() - between;
-  }
-  using benchmark::Counter;
-  state.counters["ratio"] = ours / theirs;
-  state.counters["cpuMs"] = Counter(1000 * ours, Counter::kAvgIterations);
-  state.counters["straightCpuMs"] = Counter(1000 * theirs, Counter::kAvgIterations);
+  inTurns(
+      state, [&] { importFolder(turned); }, [&] { importFolder(straight); }, "straightCpuMs");
 }
 
 void FolderToVolumeWithItk(benchmark::State& state) {
@@ -176,19 +185,8 @@ void FolderToVolumeAgainstItk(benchmark::State& state) {
   const std::string dicom = folder() / "dicom";
   importFolder();
   readWithItk(dicom);
-  double ours = 0, theirs = 0;
-  for (auto _ : state) {
-    const double start = processSeconds();
-    importFolder();
-    const double between = processSeconds();
-    readWithItk(dicom);
-    ours += between - start;
-    theirs += processSeconds() - between;
-  }
-  using benchmark::Counter;
-  state.counters["ratio"] = ours / theirs;
-  state.counters["cpuMs"] = Counter(1000 * ours, Counter::kAvgIterations);
-  state.counters["itkCpuMs"] = Counter(1000 * theirs, Counter::kAvgIterations);
+  inTurns(
+      state, [] { importFolder(); }, [&] { readWithItk(dicom); }, "itkCpuMs");
 }
 
 // The sampling alone of a turned series' layer: the rows of a layer of 628 x 628 voxels turned by
