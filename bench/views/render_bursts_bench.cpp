@@ -151,6 +151,13 @@ bool settleOnScreen(benchmark::State& state, PlanningWindow& planning, OnScreen&
   return true;
 }
 
+/// Waits until the wheel has rested, so that the next burst does not go on the one before, and
+/// gives the way it turns: the other way than `forward`.
+bool restTheWheel(bool forward) {
+  QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
+  return !forward;
+}
+
 /// Times bursts of `steps` wheel steps, each on its own turn of the event loop as a user's wheel
 /// sends them, until all is drawn and on the screen. Each burst begins after the wheel has
 /// rested, or it would go on the one before, and turns the other way.
@@ -160,9 +167,8 @@ void timeWheelBursts(benchmark::State& state, PlanningWindow& planning, OnScreen
   bool forward = false;
   for (auto _ : state) {
     state.PauseTiming();
-    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
+    forward = restTheWheel(forward);
     state.ResumeTiming();
-    forward = !forward;
     for (int each = 0; each < steps; ++each) {
       screen.mark();
       step(forward);
@@ -182,8 +188,7 @@ void timeQueuedBursts(benchmark::State& state, PlanningWindow& planning, OnScree
   bool forward = false;
   for (auto _ : state) {
     state.PauseTiming();
-    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
-    forward = !forward;
+    forward = restTheWheel(forward);
     for (int each = 0; each < steps; ++each) post(forward);
     state.ResumeTiming();
     screen.mark();
@@ -252,9 +257,8 @@ void timeSpacedTurns(benchmark::State& state, PlanningWindow& planning, OnScreen
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     planning.settle();
-    QTest::qWait(RefreshQueue::kWheelPauseMs + 1);
+    forward = restTheWheel(forward);
     state.ResumeTiming();
-    forward = !forward;
     // The time stamps are a millisecond after their steps' times by the screen's clock.
     const qint64 begun = screen.clock().elapsed();
     const double lastStep = double(begun + (kSteps - 1) * apartMs);
