@@ -11,28 +11,15 @@
 #include <optional>
 
 #include "anatomy/nerves/canal_centring.h"
+#include "anatomy/nerves/canal_lines.h"
+#include "anatomy/nerves/grey_sampler.h"
 
 namespace {
-
-constexpr std::array<std::array<int, 3>, 13> kLines = {{{1, 0, 0},
-                                                        {0, 1, 0},
-                                                        {0, 0, 1},
-                                                        {1, 1, 0},
-                                                        {1, -1, 0},
-                                                        {1, 0, 1},
-                                                        {1, 0, -1},
-                                                        {0, 1, 1},
-                                                        {0, 1, -1},
-                                                        {1, 1, 1},
-                                                        {1, 1, -1},
-                                                        {1, -1, 1},
-                                                        {-1, 1, 1}}};
 
 // A canal's lumen is closed on all lines but those near its course and its foramina; a middle
 // found near a click may lie half a millimetre off the canal's axis, and is first moved to the
 // middle of the lines through it; a canal's section is round, a little oval where the lines cross
 // it aslant; a marrow space's is anything.
-constexpr int kLeastClosedLines = 9;
 constexpr double kMostElongation = 0.3;
 constexpr double kLeastRoundness = 0.6;
 constexpr double kNarrowestCanal = 0.4;
@@ -43,69 +30,18 @@ constexpr double kFarthestMove = 1.0;
 constexpr double kCentringStep = 1.5;
 constexpr double kWallShare = 0.5;
 
-// Trilinear grey values of a signed 16-bit image, in its place.
-class Sampler {
- public:
-  explicit Sampler(vtkImageData& image) {
-    m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
-    image.GetExtent(m_extent.data());
-    const double* origin = image.GetOrigin();
-    const double* spacing = image.GetSpacing();
-    for (int axis = 0; axis < 3; ++axis)
-      m_origin[axis] = origin[axis], m_spacing[axis] = spacing[axis];
-  }
-
-  std::optional<double> at(const Eigen::Vector3d& point) const {
-    std::array<int, 3> low{};
-    std::array<double, 3> share{};
-    for (int axis = 0; axis < 3; ++axis) {
-      const double index = (point[axis] - m_origin[axis]) / m_spacing[axis];
-      const int first = m_extent[2 * axis], last = m_extent[2 * axis + 1];
-      if (!(index >= first && index <= last)) return std::nullopt;
-      low[axis] = std::min(static_cast<int>(std::floor(index)), std::max(last - 1, first));
-      share[axis] = last > first ? index - low[axis] : 0;
-    }
-    double value = 0;
-    for (int corner = 0; corner < 8; ++corner) {
-      double weight = 1;
-      std::array<int, 3> voxel{};
-      for (int axis = 0; axis < 3; ++axis) {
-        const int upper = (corner >> axis) & 1;
-        weight *= upper ? share[axis] : 1 - share[axis];
-        voxel[axis] = low[axis] + upper;
-      }
-      if (weight > 0) value += weight * grey(voxel);
-    }
-    return value;
-  }
-  double finestSpacing() const {
-    return std::min({std::abs(m_spacing[0]), std::abs(m_spacing[1]), std::abs(m_spacing[2])});
-  }
-
- private:
-  double grey(const std::array<int, 3>& voxel) const {
-    const long nx = m_extent[1] - m_extent[0] + 1, ny = m_extent[3] - m_extent[2] + 1;
-    return m_voxels[((voxel[2] - m_extent[4]) * ny + (voxel[1] - m_extent[2])) * nx +
-                    (voxel[0] - m_extent[0])];
-  }
-
-  const short* m_voxels = nullptr;
-  std::array<int, 6> m_extent{};
-  std::array<double, 3> m_origin{}, m_spacing{};
-};
-
 struct Run {
   double length = 0;
   bool walled = false;  ///< Ended by a grey brighter than the lumen's.
 };
 
 // From `from` along `direction` to where the grey leaves `lumen`, within the widest canal.
-Run runAlong(const Sampler& grey, const Interval& lumen, const Eigen::Vector3d& from,
+Run runAlong(const ImageGrey& grey, const Interval& lumen, const Eigen::Vector3d& from,
              const Eigen::Vector3d& direction, double step) {
-  std::optional<double> previous = grey.at(from);
+  std::optional<double> previous = grey.trilinear(from);
   if (!previous) return {};
   for (double s = step; s <= kMaxCanalRadius; s += step) {
-    const std::optional<double> value = grey.at(from + s * direction);
+    const std::optional<double> value = grey.trilinear(from + s * direction);
     if (!value) return {s, false};
     if (!lumen.contains(*value)) {
       const double edge = *value > lumen.end ? lumen.end : lumen.start;
@@ -125,20 +61,20 @@ struct Lines {
 // The lines through a point of the lumen's grey. Their walls are brighter than the point by half of
 // what the lumen's grey allows above it: that grey, wide enough for the lumen's noise and for the
 // marrow of its grey beside the canal, takes in the spongy bone behind a gap in the canal's lining.
-Lines linesThrough(const Sampler& grey, const Interval& lumen, const Eigen::Vector3d& point,
+Lines linesThrough(const ImageGrey& grey, const Interval& lumen, const Eigen::Vector3d& point,
                    const double* spacing) {
   Lines lines;
-  for (std::size_t i = 0; i < kLines.size(); ++i) {
-    const auto& line = kLines[i];
+  for (std::size_t i = 0; i < kCanalLines.size(); ++i) {
+    const auto& line = kCanalLines[i];
     lines.directions[i] =
         Eigen::Vector3d(line[0] * spacing[0], line[1] * spacing[1], line[2] * spacing[2])
             .normalized();
   }
-  const std::optional<double> own = grey.at(point);
+  const std::optional<double> own = grey.trilinear(point);
   if (!own || !lumen.contains(*own)) return lines;
   const Interval walled(lumen.start, *own + kWallShare * (lumen.end - *own));
   const double step = grey.finestSpacing() / 4;
-  for (std::size_t i = 0; i < kLines.size(); ++i) {
+  for (std::size_t i = 0; i < kCanalLines.size(); ++i) {
     lines.ahead[i] = runAlong(grey, walled, point, lines.directions[i], step);
     lines.behind[i] = runAlong(grey, walled, point, -lines.directions[i], step);
   }
@@ -155,7 +91,7 @@ LumenShape lumenShapeAt(vtkImageData& image, vtkIdType voxel, const Interval& lu
   LumenShape shape;
   vtkDataArray* scalars = image.GetPointData()->GetScalars();
   if (!scalars || scalars->GetDataType() != VTK_SHORT || !lumen.isSet) return shape;
-  const Sampler grey(image);
+  const ImageGrey grey(image);
   double start[3];
   image.GetPoint(voxel, start);
   const double* spacing = image.GetSpacing();
@@ -166,21 +102,22 @@ LumenShape lumenShapeAt(vtkImageData& image, vtkIdType voxel, const Interval& lu
   for (int round = 0; round < kCentringRounds; ++round) {
     Eigen::Vector3d shift = Eigen::Vector3d::Zero();
     int closed = 0;
-    for (std::size_t i = 0; i < kLines.size(); ++i) {
+    for (std::size_t i = 0; i < kCanalLines.size(); ++i) {
       if (!closedBoth(lines, i)) continue;
       shift += (lines.ahead[i].length - lines.behind[i].length) / 2 * lines.directions[i];
       ++closed;
     }
     if (closed == 0) break;
     const Eigen::Vector3d next = point + kCentringStep * shift / closed;
-    if ((next - origin).norm() > kFarthestMove || !grey.at(next) || !lumen.contains(*grey.at(next)))
+    if ((next - origin).norm() > kFarthestMove || !grey.trilinear(next) ||
+        !lumen.contains(*grey.trilinear(next)))
       break;
     point = next;
     lines = linesThrough(grey, lumen, point, spacing);
   }
   Eigen::Matrix<double, 13, 6> rows;
   Eigen::Matrix<double, 13, 1> inverseSquares;
-  for (std::size_t i = 0; i < kLines.size(); ++i) {
+  for (std::size_t i = 0; i < kCanalLines.size(); ++i) {
     const Eigen::Vector3d& u = lines.directions[i];
     const double half = (lines.ahead[i].length + lines.behind[i].length) / 2;
     const bool closed = closedBoth(lines, i) && half > 0;

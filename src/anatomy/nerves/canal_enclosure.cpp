@@ -9,27 +9,7 @@
 #include <new>
 
 #include "anatomy/nerves/canal_centring.h"
-
-namespace {
-
-// Lines through a voxel along the 13 directions of its neighbours. Bone closes a canal's lumen on
-// all of them but those along the canal.
-constexpr std::array<std::array<int, 3>, 13> kLines = {{{1, 0, 0},
-                                                        {0, 1, 0},
-                                                        {0, 0, 1},
-                                                        {1, 1, 0},
-                                                        {1, -1, 0},
-                                                        {1, 0, 1},
-                                                        {1, 0, -1},
-                                                        {0, 1, 1},
-                                                        {0, 1, -1},
-                                                        {1, 1, 1},
-                                                        {1, 1, -1},
-                                                        {1, -1, 1},
-                                                        {-1, 1, 1}}};
-constexpr int kLeastClosedLines = 9;
-
-}  // namespace
+#include "anatomy/nerves/canal_lines.h"
 
 LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_lumen(lumen) {
   m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
@@ -73,13 +53,13 @@ bool LumenEnclosure::encloses(vtkIdType voxel) {
   if (const std::uint8_t known = m_judged[voxel] & 3) return known == 2;
   const auto at = indexOf(voxel);
   int closed = 0, open = 0;
-  for (const auto& line : kLines) {
+  for (const auto& line : kCanalLines) {
     if (closedAlong(at, line, 1) && closedAlong(at, line, -1)) {
       ++closed;
     } else {
       ++open;
     }
-    if (closed >= kLeastClosedLines || open > std::ssize(kLines) - kLeastClosedLines) break;
+    if (closed >= kLeastClosedLines || open > std::ssize(kCanalLines) - kLeastClosedLines) break;
   }
   const bool enclosed = closed >= kLeastClosedLines;
   m_judged[voxel] |= enclosed ? 2 : 1;

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "anatomy/nerves/grey_sampler.h"
+
 namespace {
 
 // The cortex is thicker than this; a trabecula or a canal's lining, brighter than the marrow, is
@@ -23,39 +25,6 @@ constexpr double kCortexShare = 0.75;
 // From soft tissue beside the jaw or out of a foramen about half the directions meet the jaw; from
 // inside it a few may run along a canal to a foramen or between the roots of teeth.
 constexpr int kClosedDirections = 18;
-
-class RaySampler {
- public:
-  explicit RaySampler(vtkImageData& image) {
-    m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
-    image.GetExtent(m_extent.data());
-    const double* origin = image.GetOrigin();
-    const double* spacing = image.GetSpacing();
-    for (int axis = 0; axis < 3; ++axis)
-      m_origin[axis] = origin[axis], m_spacing[axis] = spacing[axis];
-  }
-
-  /// The grey of the voxel nearest to the point; none outside the image.
-  std::optional<short> at(const Point3d& point) const {
-    std::array<int, 3> index{};
-    for (int axis = 0; axis < 3; ++axis) {
-      index[axis] = static_cast<int>(std::lround((point[axis] - m_origin[axis]) / m_spacing[axis]));
-      if (index[axis] < m_extent[2 * axis] || index[axis] > m_extent[2 * axis + 1])
-        return std::nullopt;
-    }
-    const long nx = m_extent[1] - m_extent[0] + 1, ny = m_extent[3] - m_extent[2] + 1;
-    return m_voxels[((index[2] - m_extent[4]) * ny + (index[1] - m_extent[2])) * nx +
-                    (index[0] - m_extent[0])];
-  }
-  double step() const {
-    return std::min({std::abs(m_spacing[0]), std::abs(m_spacing[1]), std::abs(m_spacing[2])}) / 2;
-  }
-
- private:
-  const short* m_voxels = nullptr;
-  std::array<int, 6> m_extent{};
-  std::array<double, 3> m_origin{}, m_spacing{};
-};
 
 std::vector<Vec3d> neighbourDirections() {
   std::vector<Vec3d> directions;
@@ -74,17 +43,17 @@ std::vector<Vec3d> neighbourDirections() {
 int directionsMeetingTheCortex(vtkImageData& image, const Point3d& point) {
   vtkDataArray* scalars = image.GetPointData()->GetScalars();
   if (!scalars || scalars->GetDataType() != VTK_SHORT) return 0;
-  const RaySampler grey(image);
-  const std::optional<short> own = grey.at(point);
+  const ImageGrey grey(image);
+  const std::optional<short> own = grey.nearest(point);
   if (!own) return 0;
-  const double step = grey.step();
+  const double step = grey.finestSpacing() / 2;
   const std::vector<Vec3d> directions = neighbourDirections();
   std::vector<std::vector<short>> rays;
   std::vector<short> brightest;
   for (const Vec3d& direction : directions) {
     std::vector<short>& ray = rays.emplace_back();
     for (double s = step; s <= kShellReach; s += step) {
-      const std::optional<short> value = grey.at(point + s * direction);
+      const std::optional<short> value = grey.nearest(point + s * direction);
       if (!value) break;
       ray.push_back(*value);
     }
