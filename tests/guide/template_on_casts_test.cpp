@@ -1,10 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <vtkCellLocator.h>
-#include <vtkGenericCell.h>
-#include <vtkNew.h>
-#include <vtkPolyData.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -65,29 +60,6 @@ Placement turned() {
   return {"turned", turn};
 }
 
-/// How far the template's fitting side, its vertices within 0.2 mm of the scan, lies at most
-/// from another template, by VTK.
-double fittingSideApart(const CFlatMesh& guide, const CFlatMesh& other, const CFlatMesh& scan) {
-  vtkNew<vtkCellLocator> scanCells, otherCells;
-  const auto scanData = test::toVtkTriangles(scan), otherData = test::toVtkTriangles(other);
-  scanCells->SetDataSet(scanData);
-  scanCells->BuildLocator();
-  otherCells->SetDataSet(otherData);
-  otherCells->BuildLocator();
-  vtkNew<vtkGenericCell> cell;
-  double farthest = 0;
-  for (const Point3f& vertex : guide.vertices()) {
-    double at[3] = {vertex[0], vertex[1], vertex[2]}, closest[3], squared = 0;
-    vtkIdType id = 0;
-    int sub = 0;
-    scanCells->FindClosestPoint(at, closest, cell, id, sub, squared);
-    if (squared > 0.04) continue;
-    otherCells->FindClosestPoint(at, closest, cell, id, sub, squared);
-    farthest = std::max(farthest, std::sqrt(squared));
-  }
-  return farthest;
-}
-
 // Each placement of a cast lands on the same coordinates of the design's own frame, within the
 // spacing of floats where it lies, and as given it moves there exactly.
 TEST(TemplateOnCasts, EveryPlacementOfACastLandsOnTheSameCoordinatesOfItsFrame) {
@@ -142,12 +114,13 @@ TEST(TemplateOnCasts, TheSameDesignGivesTheSameTemplateWhereverTheCastIsMoved) {
       templates.push_back(std::move(back));
     }
     const CFlatMesh& atTheOrigin = *templates[1];
+    const auto castCells = test::cellLocatorOf(*cast);
     for (std::size_t k = 0; k < templates.size(); ++k) {
       SCOPED_TRACE(placements(*cast)[k].name);
       EXPECT_NEAR(templates[k]->getNumberOfPolygons(), atTheOrigin.getNumberOfPolygons(),
                   0.002 * atTheOrigin.getNumberOfPolygons());
-      EXPECT_LT(fittingSideApart(*templates[k], atTheOrigin, *cast), 0.005);
-      EXPECT_LT(fittingSideApart(atTheOrigin, *templates[k], *cast), 0.005);
+      EXPECT_LT(test::fittingSideApart(*templates[k], *castCells, atTheOrigin).first, 0.005);
+      EXPECT_LT(test::fittingSideApart(atTheOrigin, *castCells, *templates[k]).first, 0.005);
     }
   }
 }

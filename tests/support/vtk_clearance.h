@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kernel/mesh/base_mesh.h"
@@ -54,6 +55,34 @@ inline double farthestFromMesh(const CParametricGeometry& surface, const Mesh::C
       double at[3] = {point[0], point[1], point[2]};
       farthest = std::max(farthest, std::abs(distance->EvaluateFunction(at)));
     }
+  }
+  return farthest;
+}
+
+/// The scan's facets, found by VTK's cell locator.
+inline vtkSmartPointer<vtkCellLocator> cellLocatorOf(const Mesh::CBaseMesh& mesh) {
+  auto cells = vtkSmartPointer<vtkCellLocator>::New();
+  cells->SetDataSet(toVtkTriangles(mesh));
+  cells->BuildLocator();
+  return cells;
+}
+
+/// How far the template's fitting side, its vertices within 0.2 mm of the scan, lies at most
+/// from another template, by VTK, and the vertex that lies so far.
+inline std::pair<double, Point3f> fittingSideApart(const Mesh::CBaseMesh& guide,
+                                                   vtkCellLocator& scanCells,
+                                                   const Mesh::CBaseMesh& other) {
+  const auto otherCells = cellLocatorOf(other);
+  vtkNew<vtkGenericCell> cell;
+  std::pair<double, Point3f> farthest{0, {}};
+  for (const Point3f& vertex : guide.vertices()) {
+    double at[3] = {vertex[0], vertex[1], vertex[2]}, closest[3], squared = 0;
+    vtkIdType id = 0;
+    int sub = 0;
+    scanCells.FindClosestPoint(at, closest, cell, id, sub, squared);
+    if (squared > 0.04) continue;
+    otherCells->FindClosestPoint(at, closest, cell, id, sub, squared);
+    if (std::sqrt(squared) > farthest.first) farthest = {std::sqrt(squared), vertex};
   }
   return farthest;
 }

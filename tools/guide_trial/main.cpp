@@ -23,7 +23,6 @@
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkCellLocator.h>
-#include <vtkGenericCell.h>
 #include <vtkNew.h>
 #include <vtkPNGWriter.h>
 #include <vtkPolyData.h>
@@ -124,28 +123,6 @@ std::pair<double, double> finestFacets(const CFlatMesh& guide) {
     });
   }
   return {edge, angle * 180 / std::numbers::pi};
-}
-
-/// How far the template's vertices within 0.2 mm of the scan lie at most from the other template,
-/// and the vertex that lies so far.
-std::pair<double, Point3f> fittingSideApart(const CFlatMesh& guide, vtkCellLocator& scanCells,
-                                            const CFlatMesh& other) {
-  vtkNew<vtkCellLocator> otherCells;
-  const auto otherData = test::toVtkTriangles(other);
-  otherCells->SetDataSet(otherData);
-  otherCells->BuildLocator();
-  vtkNew<vtkGenericCell> cell;
-  std::pair<double, Point3f> farthest{0, {}};
-  for (const Point3f& vertex : guide.vertices()) {
-    double at[3] = {vertex[0], vertex[1], vertex[2]}, closest[3], squared = 0;
-    vtkIdType id = 0;
-    int sub = 0;
-    scanCells.FindClosestPoint(at, closest, cell, id, sub, squared);
-    if (squared > 0.04) continue;
-    otherCells->FindClosestPoint(at, closest, cell, id, sub, squared);
-    if (std::sqrt(squared) > farthest.first) farthest = {std::sqrt(squared), vertex};
-  }
-  return farthest;
 }
 
 void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
@@ -299,8 +276,8 @@ int main(int argc, char** argv) {
     CFlatMesh other;
     if (!against.empty() && std::filesystem::exists(against / givenName) &&
         other.readStl(against / givenName, true, &reason)) {
-      const auto there = fittingSideApart(given, *scanCells, other);
-      const auto back = fittingSideApart(other, *scanCells, given);
+      const auto there = test::fittingSideApart(given, *scanCells, other);
+      const auto back = test::fittingSideApart(other, *scanCells, given);
       const auto& [distance, at] = there.first >= back.first ? there : back;
       ++compared;
       apart += distance > 0.005;
