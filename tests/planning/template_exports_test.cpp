@@ -1,0 +1,338 @@
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
+#include <regex>
+
+#include "casefile/texts/user_strings.h"
+#include "planning/export/planning_batch.h"
+#include "storage/case_environment.h"
+#include "tests/planning/export_fixtures.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+using testing::HasSubstr;
+
+TEST_F(TemplateExport, TemplateAndGuideSeatOnTheScansOriginalFile) {
+  const QString path = qPath(folder / "out.stl");
+  prompts.files = {{path}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_EQ(prompts.text(), "");
+
+  // Where the scan's own file has the vertices that the balls were built around.
+  const auto scanFile = readStl(original);
+  double fileSeat[3], fileGuideSeat[3];
+  scanFile->GetPoint(scanFile->FindPoint(seat), fileSeat);
+  scanFile->GetPoint(scanFile->FindPoint(guideSeat), fileGuideSeat);
+  EXPECT_LT(distance(centreOf(readStl(path)), fileSeat), 1e-3);
+  EXPECT_LT(distance(centreOf(readStl(qPath(folder / "out-rguide.stl"))), fileGuideSeat), 1e-3);
+
+  // The order of the two placements matters here: the other order lands elsewhere.
+  const ON_3dPoint otherOrder =
+      kStentPlacement * kModelPlacement.Inverse() *
+      (kStentPlacement.Inverse() * kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]));
+  EXPECT_GT(distance({otherOrder.x, otherOrder.y, otherOrder.z}, fileSeat), 1.0);
+
+  const std::string report = runCommand("admesh '" + path.toStdString() + "'").output;
+  EXPECT_TRUE(std::regex_search(report, std::regex(R"(Number of parts\s*:\s*1\b)"))) << report;
+  EXPECT_TRUE(std::regex_search(report, std::regex(R"(1 disconnected edge\s*:\s*0\b)"))) << report;
+
+  EXPECT_EQ(attributeText(&version(), "export"), "true");
+  EXPECT_FALSE(attributeText(&version(), "stentExportDate").isEmpty());
+  EXPECT_TRUE(version().m_locked);
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iStentExportCount"), "1");
+  EXPECT_FALSE(session.isModified());
+}
+
+TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
+  std::filesystem::create_directory(folder / "taken.stl");
+  for (const QString& target : {QStringLiteral("/proc/4711-Stent.stl"),  // read-only, even for root
+                                qPath(folder / "taken.stl"), qPath(folder / "none/4711.stl")}) {
+    prompts.files = {{target}};
+    prompts.shown.clear();
+    doc.runGuiCommand(ExportStent, kCommandOn);
+    EXPECT_THAT(prompts.text(), HasSubstr("There was an error exporting the stent."))
+        << target.toStdString();
+    EXPECT_EQ(doc.exports().exportAttempted(), 1);
+    EXPECT_FALSE(version().m_locked) << target.toStdString();
+    EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
+    EXPECT_TRUE(attributeText(&version(), "stentExportDate").isEmpty());
+    EXPECT_TRUE(attributeText(model.getVersionLayer(0), "iStentExportCount").isEmpty());
+  }
+  EXPECT_FALSE(QFileInfo::exists(qPath(folder / "taken-rguide.stl")));
+}
+
+// An export that stops before a file is chosen blames no open file, whatever an export before it
+// left behind.
+TEST_F(TemplateExport, AnExportWithoutAChosenFileAfterAFailedOneBlamesNoOpenFile) {
+  prompts.files = {{QStringLiteral("/proc/4711-Stent.stl")}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  ASSERT_THAT(prompts.text(), HasSubstr("still open in another application"));
+  prompts.shown.clear();
+  addMesh(model, "Stent-old")->setPolyData(tetrahedron(2));
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_EQ(prompts.fileRequests.size(), 1u);
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open in another application")));
+}
+
+TEST_F(TemplateExport, ACancelledChoiceIsNoAttemptAndOnlyOneTemplateIsExported) {
+  prompts.files = {{}};
+  EXPECT_FALSE(doc.exports().exportStentStl(true));
+  EXPECT_EQ(doc.exports().exportAttempted(), 0);
+
+  addMesh(model, "Stent-old")->setPolyData(tetrahedron(2));
+  EXPECT_FALSE(doc.exports().exportStentStl(true));
+  EXPECT_EQ(prompts.fileRequests.size(), 1u);  // no file is asked for
+}
+
+// Each export's marks as the case keeps them: the date under its own key, and on a version's first
+// export for production the flag, the name, the comment, the stamp and the lock.
+TEST_F(TemplateExport, EachKindOfExportMarksTheVersionAsItsRowSays) {
+  ON_Layer& layer = *model.getCurrentVersionLayer();
+  setAttribute(&layer, "Version 1", "comment");
+  const std::u16string name = layer.m_name;
+  const std::regex utcSeconds(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+  const std::regex milliseconds(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
+  const auto date = [&](const char* key) { return attributeText(&layer, key).toStdString(); };
+
+  EXPECT_TRUE(doc.exports().markExported(kPlanningExportMark));
+  EXPECT_TRUE(std::regex_match(date("cadexportdate"), utcSeconds)) << date("cadexportdate");
+  EXPECT_EQ(date("export"), "true");
+  EXPECT_EQ(layer.m_name, name + u" exported for production (CAD)");
+  EXPECT_EQ(attributeText(&layer, "comment"), "Version 1 Locked by exporting surgical plan.");
+  EXPECT_TRUE(session.isVersionLocked());
+
+  // Later exports of the version renew their dates and change neither name nor comment; the
+  // template and the surgical plan lock it each time.
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+  EXPECT_TRUE(doc.exports().markExported(kPlanningExportMark));
+  EXPECT_FALSE(session.isVersionLocked());
+  for (const ExportMark* mark : {&kStentExportMark, &kSurgicalPlanExportMark}) {
+    SCOPED_TRACE(mark->dateKey);
+    doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+    EXPECT_TRUE(doc.exports().markExported(*mark));
+    EXPECT_TRUE(session.isVersionLocked());
+  }
+  EXPECT_TRUE(std::regex_match(date("stentExportDate"), utcSeconds));
+  EXPECT_TRUE(std::regex_match(date("surgicalexportdate"), milliseconds));
+  EXPECT_EQ(layer.m_name, name + u" exported for production (CAD)");
+  EXPECT_EQ(attributeText(&layer, "comment"), "Version 1 Locked by exporting surgical plan.");
+}
+
+TEST_F(TemplateExport, AnEarlyOrderLeavesTheNewVersionOpenAndALaterOneOnlyRenewsItsDate) {
+  ON_Layer& layer = *model.getCurrentVersionLayer();
+  setAttribute(&layer, "Version 1", "comment");
+  doc.exports().earlyPurchaseOrder = true;
+  EXPECT_TRUE(doc.exports().markPoExport());
+  EXPECT_EQ(attributeText(&layer, "export"), "true");
+  EXPECT_FALSE(attributeText(&layer, "POexportdate").isEmpty());
+  EXPECT_EQ(attributeText(&layer, "comment"), "Version 1 Exported, but not locked (early PO).");
+  EXPECT_TRUE(QString::fromStdU16String(layer.m_name).endsWith(" exported for production (CAD)"));
+  EXPECT_FALSE(session.isVersionLocked());
+  EXPECT_FALSE(session.isModified());  // saved
+  EXPECT_FALSE(doc.exports().earlyPurchaseOrder);
+  EXPECT_EQ(attributeText(model.getVersionLayer(0), "iExportCount"), "1");
+
+  // The version is exported now: a second order only renews the date, and leaves the flag be.
+  setAttribute(&layer, "2000-01-01 00:00:00", "POexportdate");
+  doc.exports().earlyPurchaseOrder = true;
+  EXPECT_TRUE(doc.exports().markPoExport());
+  EXPECT_NE(attributeText(&layer, "POexportdate"), "2000-01-01 00:00:00");
+  EXPECT_EQ(attributeText(&layer, "comment"), "Version 1 Exported, but not locked (early PO).");
+  EXPECT_FALSE(session.isVersionLocked());
+  EXPECT_TRUE(doc.exports().earlyPurchaseOrder);
+}
+
+TEST_F(TemplateExport, TheExportAndReferenceStepsPutAwayTheBitePlanesAndTheCanals) {
+  DisplayState& display = doc.display();
+  for (const oxaGuiCommand step : {Export, Reference}) {
+    display.setShowImplicitPlanes(true);
+    display.setNerveShown(true, 0);
+    display.setNerveShown(true, 1);
+    doc.runGuiCommand(step, kCommandOn);
+    EXPECT_FALSE(session.options().m_bShowImplicitPlanes) << static_cast<int>(step);
+    EXPECT_FALSE(display.isNerveShown(0)) << static_cast<int>(step);
+    EXPECT_FALSE(display.isNerveShown(1)) << static_cast<int>(step);
+  }
+}
+
+TEST_F(TemplateExport, TheDefaultNameCannotLeaveTheExportFolder) {
+  doc.window().settings().cadExportDir = qPath(folder.path());
+  model.setCaseAttribute("../../4711", "caseID", true);
+  prompts.files = {{}};
+  doc.exports().exportStentStl(true);
+  ASSERT_EQ(prompts.fileRequests.size(), 1u);
+  EXPECT_EQ(QFileInfo(prompts.fileRequests[0].start).absolutePath(), qPath(folder.path()));
+}
+
+// Before any export the chooser opens beside the case, neither at the root nor in the program's
+// working folder.
+TEST_F(TemplateExport, BeforeAnyExportTheNameIsProposedInTheCasesFolder) {
+  doc.window().settings().cadExportDir.clear();
+  model.setCaseAttribute("4711", "caseID", true);
+  prompts.files = {{}};
+  doc.exports().exportStentStl(true);
+  ASSERT_EQ(prompts.fileRequests.size(), 1u);
+  EXPECT_EQ(prompts.fileRequests[0].start,
+            QFileInfo(session.getFilePath()).absolutePath() + "/4711-Stent.stl");
+  EXPECT_TRUE(QFileInfo(session.getFilePath()).exists());
+}
+
+TEST_F(TemplateExport, TheBatchExportWritesTheTemplateInCaseCoordinatesBesideTheCase) {
+  ScriptedPrompts quiet;
+  oxaDocument batch;
+  QString error;
+  const QString caseFolder = qPath(folder / "4711");
+  QString warning = QStringLiteral("left from before");
+  const QFileInfoList written =
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning);
+  ASSERT_EQ(written.size(), 1) << error.toStdString();
+  ASSERT_EQ(written[0].filePath(), caseFolder + "/4711-Stent.stl");
+  EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+  const ON_3dPoint inCase = kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]);
+  EXPECT_LT(distance(centreOf(readStl(written[0].filePath())), &inCase.x), 1e-3);
+}
+
+// A template computed again goes in after a copy of the one before it: the batch prints the jaw's
+// template, not the copy that comes first.
+TEST_F(TemplateExport, TheBatchExportPrintsTheJawsTemplateBeforeACopyOfAnEarlierOne) {
+  place(addMesh(model, "Stent-old"), ballStoredUnder(kGuidePlacement, guideSeat), kGuidePlacement);
+  model.removeObject(model.findObjectsByName(QStringLiteral("StentLJ")).front());
+  place(addMesh(model, "StentLJ"), ballStoredUnder(kStentPlacement, seat), kStentPlacement);
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  ScriptedPrompts quiet;
+  oxaDocument batch;
+  QString error;
+  const QString caseFolder = qPath(folder / "4711");
+  const QFileInfoList written =
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error);
+  ASSERT_EQ(written, QFileInfoList{QFileInfo(caseFolder + "/4711-Stent.stl")})
+      << error.toStdString();
+  const ON_3dPoint inCase = kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]);
+  EXPECT_LT(distance(centreOf(readStl(written[0].filePath())), &inCase.x), 1e-3);
+}
+
+/// Case 4711 with a template on each jaw, saved: the upper one seats elsewhere and was designed for
+/// a printer of its own.
+class TemplatesOfBothJaws : public TemplateExport {
+ protected:
+  TemplatesOfBothJaws() {
+    oxaPolyData* upper = addMesh(model, "StentUJ");
+    place(upper, ballStoredUnder(kGuidePlacement, guideSeat), kGuidePlacement);
+    setAttribute(upper, QStringLiteral("Form3"), "printerName");
+    setAttribute(upper, QStringLiteral("2"), "printerOffset");
+    session.SetModifiedFlag(true);
+    EXPECT_TRUE(doc.storage().saveCase(true, false, false));
+  }
+
+  const QString caseFolder = qPath(folder / "4711");
+};
+
+// Each jaw's template goes to a file of its own, named for its jaw and its printer, and each file
+// holds its jaw's template where the case places it.
+TEST_F(TemplatesOfBothJaws, TheBatchExportWritesEachJawsTemplateToItsOwnFile) {
+  ScriptedPrompts quiet;
+  QString error;
+  oxaDocument batch;
+  const QFileInfoList written =
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error);
+  const QString lowerFile = caseFolder + "/4711-LJ-Stent.stl";
+  const QString upperFile = caseFolder + "/4711Form32-UJ-Stent.stl";
+  ASSERT_EQ(written, QFileInfoList({QFileInfo(lowerFile), QFileInfo(upperFile)}))
+      << error.toStdString() << QDir(caseFolder).entryList({"*.stl"}).join(' ').toStdString();
+  const ON_3dPoint lower = kModelPlacement * ON_3dPoint(seat[0], seat[1], seat[2]);
+  const ON_3dPoint upper = kModelPlacement * ON_3dPoint(guideSeat[0], guideSeat[1], guideSeat[2]);
+  EXPECT_LT(distance(centreOf(readStl(lowerFile)), &lower.x), 1e-3);
+  EXPECT_LT(distance(centreOf(readStl(upperFile)), &upper.x), 1e-3);
+  EXPECT_FALSE(QFileInfo::exists(caseFolder + "/4711-Stent.stl"));
+
+  // A jaw's template that is no solid stops both, and the reason names the jaw.
+  for (const QFileInfo& file : written) QFile::remove(file.filePath());
+  model.findObjectsByName(QStringLiteral("StentUJ"))
+      .front()
+      ->setPolyData(crossingBallsUnder(kGuidePlacement, guideSeat));
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  oxaDocument again;
+  EXPECT_TRUE(exportStentForPrinter(caseFolder, again, CaseEnvironment{quiet}, error).isEmpty());
+  EXPECT_THAT(error.toStdString(), HasSubstr("The upper jaw's template: The template is not one "
+                                             "closed solid"));
+  EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}).isEmpty());
+}
+
+using TemplateAdvice = TemplateExport;
+
+// A case that had one template, exported under the case's name, and gains the other jaw's: the
+// earlier file is the user's and stays, but is named, since either jaw's could be taken for it.
+TEST_F(TemplateAdvice, TheOneTemplateFileOfBeforeIsNamedBesideTheJawsFiles) {
+  const QString caseFolder = qPath(folder / "4711");
+  const QString before = caseFolder + "/4711-Stent.stl";
+  oxaPolyData* upper = addMesh(model, "StentUJ");
+  place(upper, ballStoredUnder(kGuidePlacement, guideSeat), kGuidePlacement);
+  setAttribute(upper, QStringLiteral("Form3"), "printerName");
+  setAttribute(upper, QStringLiteral("2"), "printerOffset");
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  {
+    QFile file(before);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("solid earlier\nendsolid earlier\n");
+  }
+  ScriptedPrompts quiet;
+  QString error, warning;
+  oxaDocument batch;
+  const QFileInfoList written =
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning);
+  ASSERT_EQ(written.size(), 2) << error.toStdString();
+  EXPECT_THAT(warning.toStdString(),
+              HasSubstr(QDir::toNativeSeparators(before).toStdString() + " is still beside"));
+  EXPECT_THAT(warning.toStdString(), testing::Not(HasSubstr("Form32-Stent.stl")));
+  EXPECT_TRUE(QFileInfo::exists(before));
+
+  // Without it there is nothing to tell.
+  QFile::remove(before);
+  oxaDocument again;
+  ASSERT_EQ(
+      exportStentForPrinter(caseFolder, again, CaseEnvironment{quiet}, error, &warning).size(), 2);
+  EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+}
+
+// Without an implant there is nothing to build a reduction surface over: the command says so
+// before it asks for its values, where it used to ask for all three and end without a word.
+TEST_F(TemplateAdvice, InsertingAReductionSurfaceWithoutImplantsSaysWhyNoneResults) {
+  // Each question that comes is confirmed, and the next one looked for.
+  auto asked = std::make_shared<int>(0);
+  auto confirm = std::make_shared<std::function<void()>>();
+  *confirm = [asked, next = std::weak_ptr(confirm)] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (++*asked < 3) QTimer::singleShot(0, *next.lock());
+    dialog->accept();
+  };
+  QTimer::singleShot(0, *confirm);
+  EXPECT_FALSE(doc.templateWorkflow().insertReductionSurface());
+  EXPECT_EQ(*asked, 0);
+  EXPECT_NE(prompts.text().find("plan an implant first"), std::string::npos) << prompts.text();
+  EXPECT_EQ(session.findObjectByName("red.surf-1"), nullptr);
+}
+
+// The template export proposes each jaw's file under its jaw's name, so that one jaw's template
+// is not offered to replace the other's.
+TEST_F(TemplatesOfBothJaws, EachJawsTemplateIsProposedUnderItsJawsName) {
+  for (const int jaw : {kLowerJaw, kUpperJaw}) {
+    session.setCurrentJaw(jaw);
+    prompts.files = {{}};
+    prompts.fileRequests.clear();
+    EXPECT_FALSE(doc.exports().exportStentStl(true));
+    ASSERT_EQ(prompts.fileRequests.size(), 1u) << prompts.text();
+    EXPECT_EQ(QFileInfo(prompts.fileRequests[0].start).fileName(),
+              jaw == kLowerJaw ? "4711-LJ-Stent.stl" : "4711-UJ-Stent.stl");
+  }
+}
+
+}  // namespace
