@@ -307,8 +307,9 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
 #endif
     const auto& step = coordinates.perIndex[0];
     if (step[2] != 0 && along == 2) {
-      // Columns through the layers at hand, a few rows of them at a time.
-      constexpr int kRowsAtOnce = 4;
+      // Columns through the layers at hand, sixteen rows of them at a time, whose columns side by
+      // side share most of their pixels.
+      constexpr int kRowsAtOnce = 16;
       parallelFor((grid.size[1] + kRowsAtOnce - 1) / kRowsAtOnce,
                   [&](int n) {
                     const int j = n * kRowsAtOnce;

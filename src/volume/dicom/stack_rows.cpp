@@ -515,8 +515,11 @@ void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& c
   }
   const Reach reach = reachOf(stack);
   const int other = 3 - along;
-  for (int m = from[other]; m < end[other]; ++m) {
-    for (int i = from[0]; i < end[0]; ++i) {
+  // Across the block's rows before along them: the columns at one index of every row lie close
+  // together in the stack and find one another's pixels in the caches, where the next column
+  // along a row may lie a slice or more away.
+  for (int i = from[0]; i < end[0]; ++i) {
+    for (int m = from[other]; m < end[other]; ++m) {
       std::array<int, 3> at{i, 0, 0};
       at[other] = m;
       // The column's points, near enough to tell which of them lie beyond the stack.
