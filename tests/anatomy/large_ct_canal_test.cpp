@@ -102,52 +102,55 @@ std::array<Point3d, 2> clicksAcross(const std::vector<Point3d>& line, const Vec3
   return clicks;
 }
 
-// The full-size CT with a cone-beam scanner's noise, clicked on the left canal and 2 to 4 mm
-// beside it, to the cheek's and the tongue's side, above and below it. From a click beside the
-// canal the middle found near it lay in the marrow, and the search from there found its way
-// through the marrow, 2.5-16 mm off the canal and closed by its trabeculae as the canal is: in
+// The full-size CT with the phantom's noise and a cone-beam scanner's, clicked on the left canal
+// and 2 to 6 mm beside it, to the cheek's and the tongue's side, above and below it. From a click
+// beside the canal the middle found near it lay in the marrow, and the search from there found its
+// way through the marrow, 2.5-16 mm off the canal and closed by its trabeculae as the canal is: in
 // three of these runs 3 to 10 points off the canal lay in no named stretch, shown as the canal
 // where it is not, and others took up to 450,000 steps. A click whose middle lies in the marrow,
 // in no canal's lumen, is now refused before any search; one whose middle lies in the soft tissue
-// out of a foramen or beside the jaw is tracked, and the way to it named.
+// out of a foramen or beside the jaw is tracked, and the way to it named. With less noise two
+// clicks to the cheek's side were still shown in part as the canal: 2 mm off, the path's end lay
+// in a dark space of the marrow against the cortex, its sections closed at 0.6 to 2.6 mm, which
+// passed for the canal's; 3 mm off, it ran out of the mental foramen to a middle in the soft
+// tissue, on the canal's own line.
 TEST(LargeCtCanal, AClickInTheMarrowBesideTheCanalIsRefusedOrEveryPointOffItNamed) {
-  const auto ct = test::fullSizeCtThroughGreyMarrow(70);
-  const oxaVolumeData& volume = *ct;
-  std::vector<Point3d> line;
-  for (const auto& point : phantom::truth().leftCanal) line.emplace_back(point.data());
-  struct Placement {
-    Vec3d side;
-    double off;
-  };
-  std::vector<Placement> placements{{{1, 0, 0}, 0}};
-  for (const double off : {2.0, 3.0, 4.0}) {
+  const std::vector<Point3d> line = test::leftCanalLine();
+  std::vector<std::pair<Vec3d, double>> placements{{{1, 0, 0}, 0}};
+  for (const double off : {2.0, 3.0, 4.0, 6.0}) {
     for (const Vec3d& side : {Vec3d(1, 0, 0), Vec3d(-1, 0, 0), Vec3d(0, 0, 1), Vec3d(0, 0, -1)})
-      placements.push_back({side, off});
+      placements.emplace_back(side, off);
   }
-  for (const auto& [side, off] : placements) {
-    SCOPED_TRACE(testing::Message() << off << " mm towards " << side);
-    const std::array<Point3d, 2> clicks = clicksAcross(line, side, off);
-    int steps = 0;
-    const NerveTrack track = trackNerveCanal(volume.getImageData(), clicks[0], clicks[1],
-                                             volume.getSignificantRange(), [&steps](int done) {
-                                               steps = done;
-                                               return true;
-                                             });
-    const test::CanalRun run =
-        test::measureRun(track, line, phantom::truth().canalRadius, clicks, 0);
-    std::printf(
-        "%.0f mm towards (%.0f, %.0f, %.0f): %s, %d steps, p95 %.2f, %d of %d off unnamed\n", off,
-        side.x(), side.y(), side.z(), run.refused ? "refused" : "tracked", steps, run.p95(),
-        run.unnamedOff, run.offCanal);
-    EXPECT_EQ(run.unnamedOff, 0);
-    if (off == 0) {
-      EXPECT_FALSE(run.refused);
-      EXPECT_LT(run.p95(), 0.3);
-    }
-    if (run.refused) {
-      EXPECT_EQ(steps, 0);
-      EXPECT_EQ(track.voxelCount, 0);
-      EXPECT_TRUE(*track.inTheMarrow == clicks[0] || *track.inTheMarrow == clicks[1]);
+  for (const double noise : {25.0, 70.0}) {
+    const auto ct = test::fullSizeCtThroughGreyMarrow(noise);
+    const oxaVolumeData& volume = *ct;
+    for (const auto& [side, off] : placements) {
+      SCOPED_TRACE(testing::Message()
+                   << "noise " << noise << ", " << off << " mm towards " << side);
+      const std::array<Point3d, 2> clicks = clicksAcross(line, side, off);
+      int steps = 0;
+      const NerveTrack track = trackNerveCanal(volume.getImageData(), clicks[0], clicks[1],
+                                               volume.getSignificantRange(), [&steps](int done) {
+                                                 steps = done;
+                                                 return true;
+                                               });
+      const test::CanalRun run =
+          test::measureRun(track, line, phantom::truth().canalRadius, clicks, 0);
+      std::printf(
+          "noise %.0f, %.0f mm towards (%.0f, %.0f, %.0f): %s, %d steps, p95 %.2f, %d of %d off "
+          "unnamed\n",
+          noise, off, side.x(), side.y(), side.z(), run.refused ? "refused" : "tracked", steps,
+          run.p95(), run.unnamedOff, run.offCanal);
+      EXPECT_EQ(run.unnamedOff, 0);
+      if (off == 0) {
+        EXPECT_FALSE(run.refused);
+        EXPECT_LT(run.p95(), 0.3);
+      }
+      if (run.refused) {
+        EXPECT_EQ(steps, 0);
+        EXPECT_EQ(track.voxelCount, 0);
+        EXPECT_TRUE(*track.inTheMarrow == clicks[0] || *track.inTheMarrow == clicks[1]);
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -17,6 +18,10 @@ namespace {
 constexpr int kLines = 8;              // Through each point, spread over half a turn.
 constexpr int kRounds = 3;             // Each round's tangents come from the last one's points.
 constexpr double kTangentReach = 1.5;  // Along the path to either side, in mm.
+// A canal's section is round, or oval where it is cut aslant or flattened, and no line across it
+// is shorter than this share of the longest. Between the trabeculae, or against the cortex, the
+// marrow's darker spots are closed on as many sides, each line at another width.
+constexpr double kLeastChordShare = 0.4;
 
 bool hasShortVoxels(vtkImageData* image) {
   vtkDataArray* scalars = image ? image->GetPointData()->GetScalars() : nullptr;
@@ -132,7 +137,8 @@ Vec3d tangentAt(const std::vector<Point3d>& path, std::size_t index) {
 /// where walls close the section on too few sides.
 struct Section {
   Point3d middle;
-  double radius;  ///< The mean of the lines' half lengths.
+  double radius;         ///< The mean of the lines' half lengths.
+  double narrowest = 1;  ///< The shortest line across over the longest.
 };
 
 std::optional<Section> sectionAt(const GreySampler& grey, const Interval& lumen,
@@ -140,6 +146,7 @@ std::optional<Section> sectionAt(const GreySampler& grey, const Interval& lumen,
   const Vec3d u = orthogonalVector(tangent).normalized();
   const Vec3d v = cross(tangent, u);
   double uu = 0, uv = 0, vv = 0, bu = 0, bv = 0, radii = 0;
+  double shortest = std::numeric_limits<double>::max(), longest = 0;
   int lines = 0;
   for (int k = 0; k < kLines; ++k) {
     const double angle = k * std::numbers::pi / kLines;
@@ -149,6 +156,7 @@ std::optional<Section> sectionAt(const GreySampler& grey, const Interval& lumen,
     if (!ahead || !behind) continue;
     const double shift = (*ahead - *behind) / 2, cu = std::cos(angle), cv = std::sin(angle);
     radii += (*ahead + *behind) / 2;
+    shortest = std::min(shortest, *ahead + *behind), longest = std::max(longest, *ahead + *behind);
     uu += cu * cu, uv += cu * cv, vv += cv * cv, bu += shift * cu, bv += shift * cv;
     ++lines;
   }
@@ -156,7 +164,7 @@ std::optional<Section> sectionAt(const GreySampler& grey, const Interval& lumen,
   const double determinant = uu * vv - uv * uv;
   if (lines < kLines * 3 / 4 || determinant < 1e-6) return std::nullopt;
   const double a = (vv * bu - uv * bv) / determinant, b = (uu * bv - uv * bu) / determinant;
-  return Section{point + a * u + b * v, radii / lines};
+  return Section{point + a * u + b * v, radii / lines, longest > 0 ? shortest / longest : 1};
 }
 
 std::optional<Point3d> middleOfSection(const GreySampler& grey, const Interval& lumen,
@@ -378,8 +386,8 @@ std::vector<std::optional<double>> sectionRadii(vtkImageData* image,
   const double* spacing = image->GetSpacing();
   const double step = std::min({spacing[0], spacing[1], spacing[2]}) / 5;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (const auto section = sectionAt(grey, lumen, path[i], tangentAt(path, i), step))
-      radii[i] = section->radius;
+    const auto section = sectionAt(grey, lumen, path[i], tangentAt(path, i), step);
+    if (section && section->narrowest >= kLeastChordShare) radii[i] = section->radius;
   }
   return radii;
 }

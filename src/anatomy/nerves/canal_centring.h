@@ -22,9 +22,11 @@ std::vector<Point3d> centreInCanal(vtkImageData* image, const std::vector<Point3
                                    const Interval& lumen);
 
 /// Of the points of a path, how many lie where walls of the canal, the grey values outside
-/// `lumen`, do not close the cross-section on most sides within `kMaxCanalRadius`: where the path
-/// runs through the bone or tissue of the canal's grey, or out of a foramen. All of them where
-/// the image has no signed 16-bit voxels.
+/// `lumen`, do not close the cross-section on most sides within `kMaxCanalRadius`, nor round: no
+/// line across it shorter than two fifths of the longest. Open where the path runs through the
+/// bone or tissue of the canal's grey, or out of a foramen, and in the marrow, whose trabeculae
+/// and brighter marrow close it at any width. All of them where the image has no signed 16-bit
+/// voxels.
 int countOpenSections(vtkImageData* image, const std::vector<Point3d>& path, const Interval& lumen);
 /// The same for each point of the path: whether walls close its cross-section.
 std::vector<bool> closedSections(vtkImageData* image, const std::vector<Point3d>& path,

@@ -233,6 +233,43 @@ std::optional<int> middleInTheMarrow(vtkImageData* image, std::array<vtkIdType, 
   return std::nullopt;
 }
 
+// How long a way through sections that no walls close may be at an end of the path without a
+// name, in mm: a click set in the canal lies a voxel or two from its middle, in sections that its
+// walls close.
+constexpr double kLongestOpenEnd = 1.0;
+
+// The way from an end of the path to its first section that walls close runs out of a foramen, or
+// from a middle in the soft tissue beside the jaw: nothing closes it in, whichever way it lies, and
+// it is named. The ways to clicks beside the canal are named by the canal's told sections
+// (`nameTheWaysToClicksBeside`), which a path whose radius cannot be told has none of: from a
+// click 3 mm to the cheek's side, its middle out of the mental foramen, the way from the foramen
+// was shown as the canal.
+void nameTheOpenEnds(vtkImageData* image, const std::vector<Point3d>& path, const Interval& lumen,
+                     std::vector<UncertainStretch>& named) {
+  const std::vector<bool> closed = closedSections(image, path, lumen);
+  const auto first = std::ranges::find(closed, true);
+  if (first == closed.end()) return;
+  const auto last = std::ranges::find(closed | std::views::reverse, true);
+  const std::ptrdiff_t size = std::ssize(path);
+  for (const bool atFront : {true, false}) {
+    const std::ptrdiff_t from =
+        atFront ? first - closed.begin() : size - 1 - (last - closed.rbegin());
+    const std::ptrdiff_t end = atFront ? 0 : size - 1;
+    if (from == end || std::ranges::any_of(named, [&](const UncertainStretch& stretch) {
+          return stretch.from == path[end] || stretch.to == path[end];
+        }))
+      continue;
+    double length = 0;
+    for (std::ptrdiff_t i = std::min(from, end); i < std::max(from, end); ++i)
+      length += distanceBetween(path[i], path[i + 1]);
+    if (length <= kLongestOpenEnd) continue;
+    if (atFront)
+      named.push_back({path[end], path[from], length});
+    else
+      named.push_back({path[from], path[end], length});
+  }
+}
+
 // How far along the canal from its first told section its direction there is taken, in mm.
 constexpr double kEndDirectionReach = 2.0;
 
@@ -369,8 +406,10 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
        2 * std::ranges::count(reliableSections(image, path, best->lumen), true) < std::ssize(path));
   if (untold || (2 * guessed > length && track.uncertain.size() > 1))
     track.uncertain = {{path.front(), path.back(), length}};
-  else
+  else {
+    nameTheOpenEnds(image, path, best->lumen, track.uncertain);
     nameTheWaysToClicksBeside(image, path, best->lumen, {end, start}, track.uncertain);
+  }
   // The path runs from the goal back to the start. A stretch named to its end ends at the point
   // that the user set, where the path now ends.
   const Point3d head = path.front(), tail = path.back();
