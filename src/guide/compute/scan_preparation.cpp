@@ -108,7 +108,8 @@ class SidePairs {
         put(static_cast<int>(keys[k] >> 32), static_cast<int>(k));
       }
     });
-    for (int vertex = 0; vertex < byLower.keyCount(); ++vertex) {
+    // Each side is matched within its own vertex's group alone.
+    parallelFor(byLower.keyCount(), [&](int vertex) {
       const std::span<const int> group = byLower[vertex];
       for (std::size_t i = 0; i < group.size(); ++i) {
         int partner = -1, sharing = 0;
@@ -119,7 +120,7 @@ class SidePairs {
         }
         if (sharing == 2) m_across[group[i]] = sides[partner];
       }
-    }
+    });
   }
 
   const Across& across(int polygon, int corner) const {
@@ -138,10 +139,34 @@ struct PatchFacing {
   bool closed = true;
 };
 
+// What each polygon adds to its patch's measures as it faces now: its area along the working
+// direction and the cone to the origin that it spans, and whether each of its sides has another.
+struct PolygonMeasures {
+  std::vector<double> facing, volume;
+  std::vector<char> paired;
+
+  PolygonMeasures(const CFlatMesh& mesh, const SidePairs& sides,
+                  const std::optional<Vec3d>& workingDirection)
+      : facing(mesh.getNumberOfPolygons()),
+        volume(mesh.getNumberOfPolygons()),
+        paired(mesh.getNumberOfPolygons()) {
+    parallelFor(mesh.getNumberOfPolygons(), [&](int polygon) {
+      Vec3f normal;
+      const double area = mesh.getPolygonNormalAndArea(polygon, normal);
+      facing[polygon] = area * (workingDirection ? dot(Vec3d(normal), *workingDirection) : 1.0);
+      volume[polygon] = area * dot(Vec3d(normal), Vec3d(Point3d(mesh.getPolygonCentroid(polygon))));
+      bool all = true;
+      for (int corner = 0; corner < mesh.getPolygonSize(polygon); ++corner) {
+        all = all && sides.across(polygon, corner).polygon >= 0;
+      }
+      paired[polygon] = all;
+    });
+  }
+};
+
 // Summed by blocks of a fixed size, so that the sums repeat on any number of cores.
-PatchFacing measurePatch(const CFlatMesh& mesh, const std::vector<int>& patch,
-                         const std::vector<char>& flip, const SidePairs& sides,
-                         const std::optional<Vec3d>& workingDirection) {
+PatchFacing measurePatch(const std::vector<int>& patch, const std::vector<char>& flip,
+                         const PolygonMeasures& measures) {
   constexpr int kBlock = 8192;
   const int count = static_cast<int>(patch.size());
   std::vector<PatchFacing> blocks((count + kBlock - 1) / kBlock);
@@ -149,16 +174,11 @@ PatchFacing measurePatch(const CFlatMesh& mesh, const std::vector<int>& patch,
     PatchFacing& measured = blocks[begin / kBlock];
     for (int k = begin; k < end; ++k) {
       const int polygon = patch[k];
-      Vec3f normal;
-      const double area = mesh.getPolygonNormalAndArea(polygon, normal);
+      // A turned polygon adds the same with its sign changed, which rounds alike.
       const double sign = flip[polygon] ? -1 : 1;
-      measured.facing +=
-          sign * area * (workingDirection ? dot(Vec3d(normal), *workingDirection) : 1.0);
-      measured.volume +=
-          sign * area * dot(Vec3d(normal), Vec3d(Point3d(mesh.getPolygonCentroid(polygon))));
-      for (int corner = 0; corner < mesh.getPolygonSize(polygon); ++corner) {
-        measured.closed = measured.closed && sides.across(polygon, corner).polygon >= 0;
-      }
+      measured.facing += sign * measures.facing[polygon];
+      measured.volume += sign * measures.volume[polygon];
+      measured.closed = measured.closed && measures.paired[polygon];
     }
   });
   PatchFacing measured;
@@ -176,6 +196,7 @@ PatchFacing measurePatch(const CFlatMesh& mesh, const std::vector<int>& patch,
 // towards which the teeth look out, or else the way most of it already does.
 int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) {
   const SidePairs sides(mesh);
+  const PolygonMeasures measures(mesh, sides, workingDirection);
   const int count = mesh.getNumberOfPolygons();
   std::vector<int> patchOf(count, -1);
   std::vector<char> flip(count, 0);
@@ -198,7 +219,7 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
         patch.push_back(other.polygon);
       });
     }
-    const PatchFacing measured = measurePatch(mesh, patch, flip, sides, workingDirection);
+    const PatchFacing measured = measurePatch(patch, flip, measures);
     // A closed part, a crown or a cast scanned all round, faces every way alike: it faces out,
     // so that it encloses what it bounds. Without a direction, an open patch keeps the side that
     // most of its area faces already.
