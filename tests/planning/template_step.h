@@ -8,6 +8,7 @@
 #include <vtkPolyData.h>
 #include <functional>
 
+#include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/user_data.h"
 #include "guide/compute/guide_snapshot.h"
