@@ -293,6 +293,10 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   /// False only for a null node.
   bool rebuildSleeveSupport(tinyxml2::XMLElement* node, int toothNumber);
   bool removeSleeveSupportOfImplant(const oxaImplant* implant);
+  /// An implant renumbered from one tooth to another takes its sleeve support along, with every
+  /// value of its own; what the other tooth kept of an implant deleted there goes to the tooth
+  /// left, so that the way back restores both. False where neither tooth has a support.
+  bool moveSleeveSupport(int fromTooth, int toTooth);
   bool removeImplantReferences(const oxaImplant* implant);
   /// Always false, as the callers expect.
   bool applyImplantSleeveOptions(const oxaImplant* implant);

@@ -267,6 +267,27 @@ bool oxaStent::removeSleeveSupportOfImplant(const oxaImplant* implant) {
   return true;
 }
 
+bool oxaStent::moveSleeveSupport(int fromTooth, int toTooth) {
+  if (fromTooth == toTooth || !m_designDocument) return false;
+  XMLElement* moved = findElementNode(SleeveSupport, fromTooth - 1);
+  XMLElement* left = findElementNode(SleeveSupport, toTooth - 1);
+  if (!moved && !left) return false;
+  const std::string from = supportName(fromTooth), to = supportName(toTooth);
+  if (moved) moved->SetName(to.c_str());
+  if (left) left->SetName(from.c_str());
+  const QString fromType = QString::fromStdString(from), toType = QString::fromStdString(to);
+  for (StentElement& element : m_elements) {
+    if (element.type == fromType) {
+      element.type = toType;
+    } else if (element.type == toType) {
+      element.type = fromType;
+    }
+  }
+  if (moved) rebuildSleeveSupport(moved, toTooth);
+  if (m_host) m_host->refreshDesignViews();
+  return true;
+}
+
 bool oxaStent::removeImplantReferences(const oxaImplant* implant) {
   applyImplantSleeveOptions(implant);
   if (!implant) return false;

@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/texts/user_strings.h"
 #include "guide/design/design_points.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/compare/point_picking.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/objects/import_placement.h"
 #include "planning/refresh_queue.h"
 #include "planning/storage/case_versions.h"
@@ -156,6 +159,56 @@ TEST_F(TemplateStep, ADeletedImplantTakesItsSleeveSupportAndItsPointsOutOfTheDes
   for (const StentElement& element : stent().elements()) EXPECT_NE(element.implant, implant.get());
   EXPECT_EQ(stent().findElementByType("BuccalWire-1")->points.size(), picked);
   EXPECT_TRUE(takeGuideSnapshot(stent(), {}).implants.empty());
+}
+
+// The design keeps a sleeve support by its implant's tooth. An implant renumbered from 46 to 45
+// kept nothing of its support's values, which stayed at 46 for the next implant there: the
+// template lost its buccal opening and its mesial trim without a word.
+TEST_F(TemplateStep, ARenumberedImplantTakesItsOwnSleeveSupportAlong) {
+  const test::ScratchFolder folder;
+  std::shared_ptr<oxaImplant> at44, at46;
+  createCaseWithScan(folder, [&] {
+    for (auto* implant : {&at44, &at46}) {
+      *implant = std::make_shared<oxaImplant>(4, implant == &at44 ? 4 : 6);
+      getOxaUserData(&(*implant)->mesh);
+      session.model().addObject(*implant);
+    }
+  });
+  doc.runGuiCommand(StentDesign, kCommandOn);
+  doc.runGuiCommand(StentSleeveSupport, kCommandOn);
+  ASSERT_TRUE(stent().setSleeveSupportFlag("cutOutLingual", true, 43));
+  ASSERT_TRUE(stent().setSleeveSupportFlag("cutOutBuccal", true, 45));
+  ASSERT_TRUE(stent().setSleeveSupportFlag("bTrimMesial", true, 45));
+  using Flag = SleeveBodyOptions::Flag;
+  const unsigned own44 = Flag::cutOutLingual, own46 = Flag::cutOutBuccal | Flag::trimMesial;
+  // The options of the sleeve supports by tooth, of those that the design set.
+  const auto supports = [&] {
+    std::map<int, unsigned> options;
+    for (const GuideImplantSnapshot& implant : takeGuideSnapshot(stent(), {}).implants) {
+      options[implant.toothNumber] = implant.options.flags & (own44 | own46);
+    }
+    return options;
+  };
+  ASSERT_EQ(supports(), (std::map<int, unsigned>{{44, own44}, {46, own46}}));
+
+  ASSERT_TRUE(doc.implants().renumberImplant(*at46, 4, 5));
+  EXPECT_EQ(supports(), (std::map<int, unsigned>{{44, own44}, {45, own46}}));
+  EXPECT_TRUE(stent().findElementByType("SleeveSupport-45"));
+  EXPECT_FALSE(stent().findElementByType("SleeveSupport-46"));
+  // As the case stores it.
+  workflow().storeDesign();
+  oxaStent reopened;
+  QString text;
+  ASSERT_TRUE(getStringAttribute(session.model().getCurrentVersionLayer(), text, "Stent"));
+  ASSERT_TRUE(reopened.readDesignText(text.toUtf8()));
+  EXPECT_EQ(reopened.readSleeveSupportRecord(reopened.findElementNode(SleeveSupport, 44)).flags &
+                (own44 | own46),
+            own46);
+  EXPECT_FALSE(reopened.findElementNode(SleeveSupport, 45));
+
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(supports(), (std::map<int, unsigned>{{44, own44}, {46, own46}}));
+  EXPECT_FALSE(stent().findElementByType("SleeveSupport-45"));
 }
 
 // Each click on the scan was drawn only when something else redrew the 3-D view, and undoing

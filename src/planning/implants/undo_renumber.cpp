@@ -8,6 +8,7 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_texts.h"
@@ -36,8 +37,11 @@ void oxaUndoRenumberImplant::moveTo(Tooth tooth) {
                            << tooth.position << " holds another implant\n";
     return;
   }
+  const int from = implant->getFdiNumber();
   implant->quadrant = tooth.quadrant;
   implant->position = tooth.position;
+  // The design keeps a sleeve support by its implant's tooth.
+  m_doc.objects().templateDesign().followRenumberedImplant(*implant, from);
   if (oxaDentalNotationWidget* chart = m_doc.anatomy().getDentalNotationWidget())
     chart->updateTeeth();
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::BottomToolbar | Refresh::TeethList |

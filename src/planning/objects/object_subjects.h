@@ -29,6 +29,8 @@ class IObjectTemplate {
 
   /// The design forgets an implant that goes: its sleeve support and what was picked on it.
   virtual void forgetImplant(const oxaImplant&) {}
+  /// The design's sleeve support follows an implant renumbered from `fromTooth` to its tooth now.
+  virtual void followRenumberedImplant(const oxaImplant&, int /*fromTooth*/) {}
   /// Takes the design of that id out of the case; returns the version's design text.
   virtual QString deleteDesign(const ON_UUID&) { return {}; }
   /// Undoes that.

@@ -248,6 +248,10 @@ void TemplateWorkflow::forgetImplant(const oxaImplant& implant) {
   }
 }
 
+void TemplateWorkflow::followRenumberedImplant(const oxaImplant& implant, int fromTooth) {
+  if (oxaStent* stent = findStent()) stent->moveSleeveSupport(fromTooth, implant.getFdiNumber());
+}
+
 oxaStent* TemplateWorkflow::getStent(bool restore) {
   if (oxaStent* stent = findStent()) return stent;
   oxaDocument& model = m_doc.session().model();

@@ -54,6 +54,7 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
   /// Undoes that: the design made since goes, and `design` with its text is the version's again.
   void restoreDesign(const ON_Object& design, int layerIndex, const QString& text) override;
   void forgetImplant(const oxaImplant& implant) override;
+  void followRenumberedImplant(const oxaImplant& implant, int fromTooth) override;
 
   /// A click on the model scan, in the case's coordinates, while the step is open. A change goes
   /// onto the step's undo stack.
