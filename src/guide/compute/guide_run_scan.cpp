@@ -12,24 +12,18 @@ void Run::startOffset() {
   for (const Body& body : m_bodies) parts.push_back(body.mesh.get());
   m_offset = std::async(std::launch::async, [this, parts = std::move(parts)] {
     EarlyOffset early;
-    PreparedScan cleaned = m_cleanScan.get();
-    // The test of the border reads the cleaned scan, which the offset keeps in place as its
-    // surface, and the elements: it runs while the scan moves out.
-    const CFlatMesh& surface = *cleaned.mesh;
-    std::future<bool> reachOver = std::async(std::launch::async, [&] {
-      CFlatMesh all;
-      for (const CFlatMesh* part : parts) all.appendMesh(*part);
-      return reachesOverTheBorder(surface, all, m_snapshot.workingDirection);
-    });
-    early.prepared = offsetCleanedScan(std::move(cleaned), parts, kScanClearance);
-    // Welded and measured here, while the elements are united, rather than beside the body; it is
-    // seldom thrown away for the border.
+    early.prepared = offsetCleanedScan(m_cleanScan.get(), parts, kScanClearance);
+    // Welded and measured here, while the elements are united, rather than beside the body; and
+    // beside the test of the border, which it is seldom thrown away for.
     std::future<BooleanOperand> operand;
     if (!m_snapshot.reductionSurface) {
       operand = std::async(std::launch::async,
                            [&offset = *early.prepared.mesh] { return BooleanOperand(offset); });
     }
-    early.partsReachOver = reachOver.get();
+    CFlatMesh all;
+    for (const CFlatMesh* part : parts) all.appendMesh(*part);
+    early.partsReachOver =
+        reachesOverTheBorder(*early.prepared.surface, all, m_snapshot.workingDirection);
     if (operand.valid()) {
       BooleanOperand made = operand.get();
       if (!early.partsReachOver) early.operand.emplace(std::move(made));
