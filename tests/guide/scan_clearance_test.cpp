@@ -11,6 +11,7 @@
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/scan_checks.h"
 #include "guide/compute/scan_preparation.h"
+#include "guide/compute/template_file.h"
 #include "guide/compute/template_parts.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/boolean/repair/clean_mesh.h"
@@ -267,6 +268,38 @@ TEST(ScanClearance, EachFoldIsCutBackBeyondItsOwnDepth) {
   EXPECT_NEAR(lowestAbove(*guide, 1.5f, 1.5f, 0.3f), 0.17 + 0.01, 0.005);
   EXPECT_NEAR(lowestAbove(*guide, -1.5f, 1.5f, 0.55f), kScanClearance, 1e-4);
   EXPECT_TRUE(test::judgeWithVtk(*guide).isSolid());
+}
+
+// A cut beyond a fold deeper than the clearance moves the fitting side round it out to the cut, as
+// a patch off the surface would, and the template then seats looser there: on a lower cast four
+// such cuts, one deeper than the last, left one spot 52 µm off with no word. Such a cut is named
+// with how far it moved the fitting side; one that stays within the clearance, under a fold
+// nearer than it, moves nothing that seats and is not.
+TEST(RefillsOnTheSurface, ACutBeyondAFoldThatMovesTheFittingSideIsNamed) {
+  const CFlatMesh scan = flatScan(40);
+  const struct {
+    float depth;
+    bool named;
+  } cases[] = {{0.06f, false}, {0.08f, true}, {0.17f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    std::unique_ptr<CFlatMesh> guide = makeBoxMesh(Vec3d(4, 4, 2));
+    for (int vertex = 0; vertex < guide->getNumberOfVertices(); ++vertex) {
+      guide->setVertex(vertex, guide->getVertex(vertex) + Vec3f(0, 0, 1 + kScanClearance));
+    }
+    FoldPlace fold{{}, c.depth};
+    fold.box.include(Point3f(0.5f, 0.5f, kScanClearance));
+    fold.box.include(Point3f(1.5f, 1.5f, c.depth));
+    std::vector<FoldCutOff> moved;
+    cutFoldsBack(guide, scan, {fold}, 0.01, &moved, kScanClearance, kMostOffTheFit);
+    ASSERT_EQ(moved.size(), c.named ? 1u : 0u);
+    if (!c.named) continue;
+    // The cut lies 3 µm beyond its depth.
+    EXPECT_NEAR(moved[0].off, c.depth + 0.013 - kScanClearance, 0.001);
+    EXPECT_LT(std::abs(moved[0].at.z() - kScanClearance), 0.001);
+    EXPECT_LT(std::abs(moved[0].at.x() - 1), 0.8);
+    EXPECT_LT(std::abs(moved[0].at.y() - 1), 0.8);
+  }
 }
 
 // Where the scan is smooth the offset lies at the clearance, not beyond it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,8 @@ constexpr double kMargin = 0.25;
 // More samples than this, 300 MB of them, would mean that the template comes too near across the
 // whole scan, not in places.
 constexpr double kMostSamples = 1.2e7;
+// How far apart the template is sampled where a cut of its folds may move its fitting side.
+constexpr double kSampling = 0.05;
 
 // The boxes around the facets, merged where they overlap.
 std::vector<Box3f> regionsAround(const CFlatMesh& guide, const std::vector<FacetApproach>& near) {
@@ -154,10 +157,48 @@ ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMe
   return cut;
 }
 
+namespace {
+
+// Of the template's surface about the boxes where it seats, the place that a cut to `depth` moves
+// farthest beyond where it lay, or beyond `fit` where it lay nearer.
+std::optional<FoldCutOff> farthestMoved(const CFlatMesh& guide, const CFlatMesh& surface,
+                                        const std::vector<Box3f>& boxes, double depth, double fit) {
+  const auto about = [&](const Box3f& facet) {
+    return std::ranges::any_of(boxes, [&](Box3f box) {
+      box.widen(static_cast<float>(kMargin));
+      return box.intersects(facet);
+    });
+  };
+  std::vector<int> polygons;
+  for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
+    Box3f facet;
+    for (const int corner : guide.getPolygonVertices(polygon))
+      facet.include(guide.getVertex(corner));
+    if (about(facet)) polygons.push_back(polygon);
+  }
+  if (polygons.empty()) return std::nullopt;
+  CFlatMesh near;
+  guide.copyPolygonsTo(polygons, near);
+  // Farther out than twice its clearance the template does not seat on the scan.
+  std::optional<FoldCutOff> farthest;
+  for (const ScanApproach& place :
+       placesNearerThan(near, surface, std::min(depth, 2 * fit), kSampling, kRimZone)) {
+    Box3f at;
+    at.include(Point3f(place.at));
+    if (!about(at)) continue;
+    const double off = depth + kBeyond - std::max(place.distance, fit);
+    if (!farthest || off > farthest->off) farthest = FoldCutOff{place.at, off};
+  }
+  return farthest;
+}
+
+}  // namespace
+
 // Each fold is cut at its own depth: cut at the deepest fold's, the template would stand off the
 // scan by that much at every other fold, most of which lie on the side that fits the teeth.
 std::vector<Box3f> cutFoldsBack(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
-                                std::vector<FoldPlace> folds, double beyond) {
+                                std::vector<FoldPlace> folds, double beyond,
+                                std::vector<FoldCutOff>* movedOff, double fit, double slack) {
   std::ranges::sort(folds, {}, &FoldPlace::depth);
   std::vector<Box3f> places;
   for (std::size_t first = 0; first < folds.size();) {
@@ -169,9 +210,15 @@ std::vector<Box3f> cutFoldsBack(std::unique_ptr<CFlatMesh>& guide, const CFlatMe
       deepest = folds[end].depth;
     }
     first = end;
+    const std::optional<FoldCutOff> moved =
+        movedOff && deepest + beyond + kBeyond > fit + slack
+            ? farthestMoved(*guide, surface, boxes, deepest + beyond, fit)
+            : std::nullopt;
     const ClearanceCut cut = cutBackToClearance(guide, surface, deepest + beyond, &boxes);
-    if (cut.regions > 0 && cut.failure.empty())
+    if (cut.regions > 0 && cut.failure.empty()) {
       places.insert(places.end(), boxes.begin(), boxes.end());
+      if (moved && moved->off > slack) movedOff->push_back(*moved);
+    }
   }
   return places;
 }

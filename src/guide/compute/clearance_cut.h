@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/base/box.h"
+#include "kernel/base/vertex.h"
 
 class CFlatMesh;
 
@@ -32,8 +33,20 @@ struct FoldPlace {
   double depth = 0;
 };
 
+/// Where a cut of the folds moved the template's fitting side out: the place of the fitting side
+/// that it moved farthest, and by how much.
+struct FoldCutOff {
+  Point3d at;
+  double off = 0;
+};
+
 /// Cuts the template back beyond its folds, each in its box to the surface `beyond` farther from
 /// `surface` than its depth, which cannot fold: folds within `beyond` of each other's depth are cut
-/// together. Gives the boxes of the places that were cut.
+/// together. Gives the boxes of the places that were cut. With `movedOff`, that receives each cut
+/// that moved the template's fitting side, where it lies within twice `fit` of the surface, by
+/// more than `slack` beyond where it lay, or beyond `fit` where it lay nearer: there the template
+/// no longer seats as it should.
 std::vector<Box3f> cutFoldsBack(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
-                                std::vector<FoldPlace> folds, double beyond);
+                                std::vector<FoldPlace> folds, double beyond,
+                                std::vector<FoldCutOff>* movedOff = nullptr, double fit = 0,
+                                double slack = 0);

@@ -172,9 +172,10 @@ class Run {
   /// Whether the polygons of the part in the boxes keep that clearance.
   bool keepsClearanceIn(const CFlatMesh& part, const std::vector<Box3f>& boxes) const;
   /// Where faults lie in the clearance's shell, cuts the part back there to the surface at their
-  /// depth, which cannot fold; notes the boxes in `places`.
+  /// depth, which cannot fold; notes the boxes in `places`, and in `m_fillsOff` where that moved
+  /// the fitting side off.
   void cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults& faults,
-                    std::vector<Box3f>& places) const;
+                    std::vector<Box3f>& places);
   /// The template's and, where there is one, the reduction guide's warnings.
   void check(const CFlatMesh& guide, const CFlatMesh* reductionGuide);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);

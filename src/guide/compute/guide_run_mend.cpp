@@ -92,7 +92,7 @@ bool Run::keepsClearanceIn(const CFlatMesh& part, const std::vector<Box3f>& boxe
 }
 
 void Run::cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults& faults,
-                       std::vector<Box3f>& places) const {
+                       std::vector<Box3f>& places) {
   std::vector<int> polygons = faults.faultyPolygons;
   if (!faults.pinches.empty()) {
     part->buildDerivedData();
@@ -116,8 +116,14 @@ void Run::cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults
     }
     folds.push_back(fold);
   }
-  const std::vector<Box3f> cut = cutFoldsBack(part, *m_surface, std::move(folds), kBeyondFold);
+  std::vector<Box3f> boxes;
+  for (const FoldPlace& fold : folds) boxes.push_back(fold.box);
+  // A cut deeper than the clearance moves the fitting side out, as a patch off it would.
+  std::vector<FoldCutOff> movedOff;
+  const std::vector<Box3f> cut = cutFoldsBack(part, *m_surface, std::move(folds), kBeyondFold,
+                                              &movedOff, leastClearanceIn(boxes), kMostOffTheFit);
   places.insert(places.end(), cut.begin(), cut.end());
+  for (const FoldCutOff& moved : movedOff) m_fillsOff.push_back({moved.at, moved.off});
 }
 
 // Each kind of round is tried while it changes the part and the part has not grown too large:

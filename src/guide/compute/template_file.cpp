@@ -254,7 +254,6 @@ void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool oneP
 FillBound fillsOnTheFit(const CFlatMesh& scan) {
   // As far as the template would seat otherwise: well below what it keeps from the scan.
   constexpr double kNearTheFit = 2 * kScanClearance;
-  constexpr double kMostOffTheFit = 0.005;
   return [&scan](std::span<const Point3d> onSurface) {
     CFlatMesh points;
     for (const Point3d& at : onSurface) points.addVertex(Point3f(at));

@@ -15,6 +15,10 @@
 inline constexpr double kFinestSide = 0.001;
 inline constexpr double kLeastCorner = 0.1 * 3.14159265358979323846 / 180;
 
+/// How far the template's fitting side may move, as a patch or a cut changes it, without changing
+/// how it seats.
+inline constexpr double kMostOffTheFit = 0.005;
+
 /// How far a patch closed anew may lie from the surface of the template that it replaces: where
 /// that surface comes within twice the clearance of `scan`, it is the fitting side, and the patch
 /// lies no farther from it than would change how the template seats; elsewhere it may cut the edge
