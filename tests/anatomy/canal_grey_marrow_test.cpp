@@ -37,6 +37,32 @@ double namedBeyondTheHidden(const NerveTrack& track, const test::MarrowCanal& ca
 // seeded runs.
 class CanalThroughGreyMarrow : public testing::TestWithParam<test::CanalWall> {};
 
+// The table of the 24 runs in voxels of that size (0 for 0.3, 0.35 and 0.4 mm by turns), and how
+// far a named stretch reaches beyond those that the wall does not tell, at most.
+struct CanalTable {
+  test::CanalTally tally;
+  double namedAway = 0;
+};
+
+CanalTable trackEachSeed(test::CanalWall wall, double voxel) {
+  CanalTable table;
+  for (int seed = 0; seed < kRuns; ++seed) {
+    const test::MarrowCanal canal(wall, static_cast<std::uint32_t>(seed),
+                                  test::CanalBone::Trabecular, voxel);
+    const NerveTrack track = canal.track();
+    const double away = namedBeyondTheHidden(track, canal);
+    table.namedAway = std::max(table.namedAway, away);
+    table.tally.add(test::measureRun(track, canal.line(), canal.radius(), canal.clicks(),
+                                     canal.courseOffChord()),
+                    std::string(test::nameOf(wall)) + " seed " + std::to_string(seed) + " (" +
+                        std::to_string(canal.voxel()).substr(0, 4) + " mm, " +
+                        std::to_string(away).substr(0, 4) + " mm named beyond)",
+                    track.uncertain.size(), canal.radius());
+  }
+  std::printf("named beyond the hidden stretches: %.1f mm at most\n", table.namedAway);
+  return table;
+}
+
 // Before, the searches ran in grey bands below the lumen's own, which its noise leaves, and
 // followed the darker marrow beside the canal: most runs through the grey marrow left the canal,
 // by up to 5.7 mm, a third of the points off it named nowhere. Then, where the canal is unlined
@@ -46,23 +72,8 @@ class CanalThroughGreyMarrow : public testing::TestWithParam<test::CanalWall> {}
 // off. Every point off the canal must lie in a named stretch, named where the wall does not tell
 // the canal; where the lining is whole or has gaps, the path keeps to the canal's middle.
 TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
-  test::CanalTally tally;
-  double namedAway = 0;
-  for (int seed = 0; seed < kRuns; ++seed) {
-    const test::MarrowCanal canal(GetParam(), static_cast<std::uint32_t>(seed),
-                                  test::CanalBone::Trabecular);
-    const NerveTrack track = canal.track();
-    const double away = namedBeyondTheHidden(track, canal);
-    namedAway = std::max(namedAway, away);
-    tally.add(test::measureRun(track, canal.line(), canal.radius(), canal.clicks(),
-                               canal.courseOffChord()),
-              std::string(test::nameOf(GetParam())) + " seed " + std::to_string(seed) + " (" +
-                  std::to_string(canal.voxel()).substr(0, 4) + " mm, " +
-                  std::to_string(away).substr(0, 4) + " mm named beyond)",
-              track.uncertain.size(), canal.radius());
-  }
+  auto [tally, namedAway] = trackEachSeed(GetParam(), 0);
   tally.printRow(std::string("trabecular, ") + test::nameOf(GetParam()));
-  std::printf("named beyond the hidden stretches: %.1f mm at most\n", namedAway);
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.unnamedOff, 0);
   // The clicks lie in the canal: none is taken for one in the marrow beside it.
@@ -73,21 +84,25 @@ TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
   }
 }
 
-// The same canals in voxels of 0.5 mm, where a click's middle is judged in a smoothed block: none
-// of the clicks on the canal is taken for one in the marrow beside it.
-TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoClickOnTheCanalIsRefused) {
-  test::CanalTally tally;
-  for (int seed = 0; seed < kRuns; ++seed) {
-    const test::MarrowCanal canal(GetParam(), static_cast<std::uint32_t>(seed),
-                                  test::CanalBone::Trabecular, 0.5);
-    const NerveTrack track = canal.track();
-    tally.add(test::measureRun(track, canal.line(), canal.radius(), canal.clicks(),
-                               canal.courseOffChord()),
-              std::string(test::nameOf(GetParam())) + " seed " + std::to_string(seed) + " (0.5 mm)",
-              track.uncertain.size(), canal.radius());
-  }
+// The same canals in voxels of 0.5 mm, a lumen five voxels across, where the search runs in the
+// image as it is and a click's middle is judged in a smoothed block. Before, the grey of the
+// canal's middle was that of one voxel, a deviation of the noise and more below the lumen's: no
+// band held the middle, and the search was taken by the darkest band, which followed the fatty
+// marrow beside the canal. Two walled runs and two through the grey marrow were silent, up to
+// 5.6 mm off; the walled runs' 95th percentile lay within 0.3 mm in 19, the gaps' in 12. Some runs
+// with gaps are still named whole where only their gaps could not be told.
+TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoPointOffTheCanalIsUnnamed) {
+  test::CanalTally tally = trackEachSeed(GetParam(), 0.5).tally;
   tally.printRow(std::string("trabecular, 0.5 mm, ") + test::nameOf(GetParam()));
+  EXPECT_EQ(tally.silent, 0);
+  EXPECT_EQ(tally.unnamedOff, 0);
+  // None of the clicks on the canal is taken for one in the marrow beside it.
   EXPECT_EQ(tally.refused, 0);
+  if (GetParam() == test::CanalWall::Walled) {
+    EXPECT_GE(tally.within, 22);
+  } else if (GetParam() == test::CanalWall::Gaps) {
+    EXPECT_GE(tally.within, 16);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, CanalThroughGreyMarrow,

@@ -27,6 +27,30 @@ struct Seeds {
   vtkIdType goal = -1;
 };
 
+// The grey value of the canal's middle as the searches' bands are judged by it: in an image whose
+// single voxels are noisier than a band is wide (`kNoisyLumen`) and fine enough (`kJudgedVoxel`),
+// the mean of the voxel and its six neighbours, whose noise is under half of the voxel's own. The
+// middle is the voxel of the darkest core near a click, and a single noisy voxel there lies a
+// deviation and more below the lumen's grey: no band held it, and the search was taken by the
+// darkest band, which followed the darker marrow beside the canal.
+double middleGrey(vtkImageData* image, vtkIdType id, bool mean) {
+  const auto* voxels =
+      static_cast<const short*>(image->GetPointData()->GetScalars()->GetVoidPointer(0));
+  if (!mean) return voxels[id];
+  int size[3];
+  image->GetDimensions(size);
+  const vtkIdType slice = static_cast<vtkIdType>(size[0]) * size[1];
+  const vtkIdType at[3] = {id % size[0], id % slice / size[0], id / slice};
+  const vtkIdType strides[3] = {1, size[0], slice};
+  double sum = voxels[id];
+  int count = 1;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (at[axis] > 0) sum += voxels[id - strides[axis]], ++count;
+    if (at[axis] + 1 < size[axis]) sum += voxels[id + strides[axis]], ++count;
+  }
+  return sum / count;
+}
+
 // How far from the darkest to the brightest voxel around the two points the grey value lies that
 // the search follows, first and then nearer to the darkest. In a fine image the voxels beside a
 // canal's middle lie in the canal, and a quarter of the way up keeps clear of the noise of its
@@ -115,6 +139,8 @@ struct CanalSearch {
   /// (`reliableSections`).
   int untold = 0;
   bool holdsMiddles = false;  ///< Whether the band followed holds the canal's middle at both ends.
+  /// Whether the band lies below the grey of the canal's middle at both ends.
+  bool belowMiddles = false;
   bool cancelled = false;
   Interval lumen;  ///< The grey values of the canal that the search followed.
 };
@@ -132,6 +158,7 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
   CMapVolumeAStar map(image, scale, seeds.start, seeds.goal, range);
   result.holdsMiddles =
       map.pixelRange().contains(middles[0]) && map.pixelRange().contains(middles[1]);
+  result.belowMiddles = map.pixelRange().end < std::min(middles[0], middles[1]);
   const Interval lumen = lumenAbout(map.pixelRange());
   map.keepToEnclosedLumen(lumen, kMaxCanalRadius);
   NerveTrackCallback found;
@@ -334,9 +361,9 @@ bool needsSmoothing(vtkImageData* image, const Point3d& start, const Point3d& en
 }
 
 // `steps` counts the steps of every search for the two points, of which there are at most
-// `kMaxNerveTrackSteps`.
+// `kMaxNerveTrackSteps`. `smoothed` tells whether the image is a smoothed block of the volume.
 NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d& end,
-                        const Interval& range, const Interval& jawRange,
+                        const Interval& range, const Interval& jawRange, bool smoothed,
                         const NerveTrackProgress& progress, int& steps) {
   NerveTrack track;
   track.points = {start, end};
@@ -356,9 +383,14 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
     return track;
   }
 
-  const auto* grey = static_cast<const short*>(scalars->GetVoidPointer(0));
-  const std::array<double, 2> middles{static_cast<double>(grey[startId]),
-                                      static_cast<double>(grey[endId])};
+  // A smoothed block's voxels are means already. The mean of seven voxels lies in the lumen where a
+  // canal spans five voxels and more; in coarser ones it takes in the canal's wall.
+  const double* spacing = image->GetSpacing();
+  const double voxel = std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])});
+  const bool mean = !smoothed && voxel <= kJudgedVoxel + 1e-9 &&
+                    lumenNoise(image, {from, to}) > kNoisyLumen * range.length();
+  const std::array<double, 2> middles{middleGrey(image, startId, mean),
+                                      middleGrey(image, endId, mean)};
   // The grey band that the search follows must hold the canal's middle at both ends, and the search
   // keeps to voxels that bone closes in, so that it cannot leave by a foramen and run round the jaw
   // through the soft tissue. Of the searches, the first whose course can be told at three quarters
@@ -378,9 +410,12 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
       continue;
     }
     // A band that leaves out the canal's middle takes in the bone's grey, which then closes every
-    // section of a path through the bone: such a path is no canal, however closed it looks.
+    // section of a path through the bone: such a path is no canal, however closed it looks. One
+    // below the middle's grey at both ends follows what is darker than the canal's lumen, the fatty
+    // marrow along its side or a channel of the marrow, whose sections its trabeculae close more
+    // evenly than the lumen's are closed where the canal runs through marrow of its own grey.
     const auto rank = [](const CanalSearch& search) {
-      return std::tuple(!search.holdsMiddles, search.untold);
+      return std::tuple(!search.holdsMiddles, search.belowMiddles, search.untold);
     };
     if (!best || rank(found) < rank(*best)) best = std::move(found);
     if (best->holdsMiddles &&
@@ -445,7 +480,7 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
          margin *= 2) {
       const auto block = smoothedBlockAbout(image, start, end, margin);
       if (!block) break;
-      NerveTrack track = trackInImage(block, start, end, range, jawRange, progress, steps);
+      NerveTrack track = trackInImage(block, start, end, range, jawRange, true, progress, steps);
       // A canal that leaves the block is searched for in a wider one, and then in the image.
       if (track.cancelled || track.inTheMarrow || steps > kMaxNerveTrackSteps ||
           holdsTheWholeImage(*image, *block) ||
@@ -455,5 +490,5 @@ NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Poin
                              << " mm about the points\n";
     }
   }
-  return trackInImage(image, start, end, range, jawRange, progress, steps);
+  return trackInImage(image, start, end, range, jawRange, false, progress, steps);
 }
