@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "catalogue/printers/object_printer_repo.h"
@@ -297,6 +298,10 @@ class oxaStent final : public zarn::IStent, public ON_Object {
   /// value of its own; what the other tooth kept of an implant deleted there goes to the tooth
   /// left, so that the way back restores both. False where neither tooth has a support.
   bool moveSleeveSupport(int fromTooth, int toTooth);
+  /// The stored form of the tooth's sleeve support, empty where it has none, from which
+  /// `restoreSleeveSupport` brings it back, for an implant whose deletion is undone.
+  std::string sleeveSupportText(int toothNumber) const;
+  bool restoreSleeveSupport(int toothNumber, const std::string& text);
   bool removeImplantReferences(const oxaImplant* implant);
   /// Always false, as the callers expect.
   bool applyImplantSleeveOptions(const oxaImplant* implant);

@@ -288,6 +288,30 @@ bool oxaStent::moveSleeveSupport(int fromTooth, int toTooth) {
   return true;
 }
 
+std::string oxaStent::sleeveSupportText(int toothNumber) const {
+  const XMLElement* node = findElementNode(SleeveSupport, toothNumber - 1);
+  if (!node) return {};
+  tinyxml2::XMLPrinter printer(nullptr, true);
+  node->Accept(&printer);
+  return printer.CStr();
+}
+
+bool oxaStent::restoreSleeveSupport(int toothNumber, const std::string& text) {
+  tinyxml2::XMLDocument stored;
+  if (text.empty() || stored.Parse(text.c_str()) != tinyxml2::XML_SUCCESS || !stored.RootElement())
+    return false;
+  if (stored.RootElement()->Name() != supportName(toothNumber)) return false;
+  XMLElement* group = ensureGroupNode(SleeveSupport);
+  if (!group) return false;
+  if (XMLElement* present = findElementNode(SleeveSupport, toothNumber - 1))
+    group->DeleteChild(present);
+  XMLElement* node = stored.RootElement()->DeepClone(&getDesignDocument())->ToElement();
+  group->InsertEndChild(node);
+  rebuildSleeveSupport(node, toothNumber);
+  if (m_host) m_host->refreshDesignViews();
+  return true;
+}
+
 bool oxaStent::removeImplantReferences(const oxaImplant* implant) {
   applyImplantSleeveOptions(implant);
   if (!implant) return false;

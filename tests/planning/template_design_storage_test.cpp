@@ -163,8 +163,9 @@ TEST_F(TemplateStep, ADeletedImplantTakesItsSleeveSupportAndItsPointsOutOfTheDes
 
 // The design keeps a sleeve support by its implant's tooth. An implant renumbered from 46 to 45
 // kept nothing of its support's values, which stayed at 46 for the next implant there: the
-// template lost its buccal opening and its mesial trim without a word.
-TEST_F(TemplateStep, ARenumberedImplantTakesItsOwnSleeveSupportAlong) {
+// template lost its buccal opening and its mesial trim without a word. Likewise an implant whose
+// deletion was undone.
+TEST_F(TemplateStep, ARenumberedOrRestoredImplantHasItsOwnSleeveSupport) {
   const test::ScratchFolder folder;
   std::shared_ptr<oxaImplant> at44, at46;
   createCaseWithScan(folder, [&] {
@@ -209,6 +210,14 @@ TEST_F(TemplateStep, ARenumberedImplantTakesItsOwnSleeveSupportAlong) {
   doc.workflow().getUndoStack().undo();
   EXPECT_EQ(supports(), (std::map<int, unsigned>{{44, own44}, {46, own46}}));
   EXPECT_FALSE(stent().findElementByType("SleeveSupport-45"));
+
+  // A deleted implant's support went with it, and came back with default values when the
+  // deletion was undone.
+  doc.executeCommand(eDeleteObject, 0, at44->ModelObjectId());
+  EXPECT_EQ(supports(), (std::map<int, unsigned>{{46, own46}}));
+  doc.workflow().getUndoStack().undo();
+  EXPECT_EQ(supports(), (std::map<int, unsigned>{{44, own44}, {46, own46}}));
+  EXPECT_TRUE(stent().findElementByType("SleeveSupport-44"));
 }
 
 // Each click on the scan was drawn only when something else redrew the 3-D view, and undoing

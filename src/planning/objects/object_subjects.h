@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 class ON_Object;
 struct ON_UUID;
@@ -31,6 +32,10 @@ class IObjectTemplate {
   virtual void forgetImplant(const oxaImplant&) {}
   /// The design's sleeve support follows an implant renumbered from `fromTooth` to its tooth now.
   virtual void followRenumberedImplant(const oxaImplant&, int /*fromTooth*/) {}
+  /// The stored form of the implant's sleeve support, which `recallSleeveSupport` puts back when
+  /// the implant comes back.
+  virtual std::string sleeveSupportOf(const oxaImplant&) { return {}; }
+  virtual void recallSleeveSupport(const oxaImplant&, const std::string&) {}
   /// Takes the design of that id out of the case; returns the version's design text.
   virtual QString deleteDesign(const ON_UUID&) { return {}; }
   /// Undoes that.

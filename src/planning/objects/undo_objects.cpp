@@ -53,6 +53,9 @@ void oxaUndoDelete::redo() {
   const bool scan = waxup || isModel(session, m_object) || isTemplate(session, m_object) ||
                     isStent(session, m_object) || isCheckSurface(m_object);
   const bool userMesh = oxaDocument::isUserDefinedStl(m_object);
+  if (const oxaImplant* deleted = oxaImplant::Cast(m_object)) {
+    m_sleeveSupport = m_doc.objects().templateDesign().sleeveSupportOf(*deleted);
+  }
   ONX_Model_Object record;
   m_doc.objects().removeObjectById(record, m_id);
   carryOn(implant, reference, scan, waxup, userMesh);
@@ -107,6 +110,10 @@ void oxaUndoDelete::undo() {
     return;
   }
   m_doc.objects().restoreObject(m_object, m_layerIndex);
+  if (const oxaImplant* restored = oxaImplant::Cast(m_object);
+      restored && !m_sleeveSupport.empty()) {
+    m_doc.objects().templateDesign().recallSleeveSupport(*restored, m_sleeveSupport);
+  }
 }
 
 oxaUndoInsertObject::oxaUndoInsertObject(CTarveluneDoc& doc, const ON_Object& object)

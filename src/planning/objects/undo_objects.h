@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "kernel/archive/color.h"
 #include "kernel/archive/uuid.h"
@@ -29,6 +30,8 @@ class oxaUndoDelete : public oxaUndoCommandBase {
   int m_layerIndex;
   /// A deleted template design takes the version's design text along.
   QString m_designText;
+  /// A deleted implant takes its sleeve support's values along.
+  std::string m_sleeveSupport;
 };
 
 /// An object that the caller has just added to the case; undo takes it out again, and a later

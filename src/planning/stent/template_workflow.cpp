@@ -252,6 +252,15 @@ void TemplateWorkflow::followRenumberedImplant(const oxaImplant& implant, int fr
   if (oxaStent* stent = findStent()) stent->moveSleeveSupport(fromTooth, implant.getFdiNumber());
 }
 
+std::string TemplateWorkflow::sleeveSupportOf(const oxaImplant& implant) {
+  const oxaStent* stent = findStent();
+  return stent ? stent->sleeveSupportText(implant.getFdiNumber()) : std::string();
+}
+
+void TemplateWorkflow::recallSleeveSupport(const oxaImplant& implant, const std::string& support) {
+  if (oxaStent* stent = findStent()) stent->restoreSleeveSupport(implant.getFdiNumber(), support);
+}
+
 oxaStent* TemplateWorkflow::getStent(bool restore) {
   if (oxaStent* stent = findStent()) return stent;
   oxaDocument& model = m_doc.session().model();

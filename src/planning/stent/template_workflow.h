@@ -55,6 +55,8 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
   void restoreDesign(const ON_Object& design, int layerIndex, const QString& text) override;
   void forgetImplant(const oxaImplant& implant) override;
   void followRenumberedImplant(const oxaImplant& implant, int fromTooth) override;
+  std::string sleeveSupportOf(const oxaImplant& implant) override;
+  void recallSleeveSupport(const oxaImplant& implant, const std::string& support) override;
 
   /// A click on the model scan, in the case's coordinates, while the step is open. A change goes
   /// onto the step's undo stack.
