@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "anatomy/nerves/canal_block.h"
 #include "anatomy/nerves/nerve_tracking.h"
 #include "tests/support/canal_trials.h"
 #include "tests/support/marrow_canal.h"
@@ -231,28 +232,49 @@ ImagePointer croppedTo(vtkImageData& image, const Point3d& low, const Point3d& h
 // one cropped to 55 x 80 x 55 mm about that side of the jaw refused the click, and another as
 // large and 5 mm aside tracked it: the grey bands in which the click's middle was judged were a
 // share of the volume's grey range, whose top moved with what the field of view held, from 2219
-// to 2607. The judgement is now the same however the field of view is cropped about the jaw.
+// to 2607. The judgement is now the same however the field of view is cropped about the jaw, and
+// so is the middle that the search starts from, which moved by 0.3 to 2 mm at clicks 2 to 6 mm
+// above, below and to either side of the canal.
 TEST(LargeCtCanal, AClickBesideTheCanalIsJudgedAlikeHoweverTightlyTheCtIsCropped) {
   const auto ct = test::fullSizeCtThroughGreyMarrow(70);
-  const std::array<Point3d, 2> clicks = clicksAcross(test::leftCanalLine(), {0, 0, 1}, 2);
+  const std::pair<Point3d, Point3d> crops[] = {{{-100, -100, -100}, {100, 100, 100}},
+                                               {{5, -30, -45}, {60, 50, 10}},
+                                               {{0, -35, -50}, {55, 45, 5}}};
+  std::vector<ImagePointer> images;
+  for (const auto& [low, high] : crops) images.push_back(croppedTo(*ct->getImageData(), low, high));
   std::vector<bool> refused;
-  for (const auto& [low, high] : {std::pair<Point3d, Point3d>{{-100, -100, -100}, {100, 100, 100}},
-                                  {{5, -30, -45}, {60, 50, 10}},
-                                  {{0, -35, -50}, {55, 45, 5}}}) {
+  const std::array<Point3d, 2> above = clicksAcross(test::leftCanalLine(), {0, 0, 1}, 2);
+  for (const ImagePointer& image : images) {
     oxaVolumeData volume;
-    volume.setImage(croppedTo(*ct->getImageData(), low, high));
+    volume.setImage(image);
     volume.computeHistogram();
     const NerveTrack track =
-        trackNerveCanal(volume.getImageData(), clicks[0], clicks[1], volume.getSignificantRange());
+        trackNerveCanal(volume.getImageData(), above[0], above[1], volume.getSignificantRange());
     const test::CanalRun run =
-        test::measureRun(track, test::leftCanalLine(), phantom::truth().canalRadius, clicks, 0);
-    std::printf("cropped to (%.0f, %.0f, %.0f) - (%.0f, %.0f, %.0f): %s, %d of %d off unnamed\n",
-                low.x(), low.y(), low.z(), high.x(), high.y(), high.z(),
-                run.refused ? "refused" : "tracked", run.unnamedOff, run.offCanal);
+        test::measureRun(track, test::leftCanalLine(), phantom::truth().canalRadius, above, 0);
+    std::printf("%s, %d of %d off unnamed\n", run.refused ? "refused" : "tracked", run.unnamedOff,
+                run.offCanal);
     EXPECT_EQ(run.unnamedOff, 0);
     refused.push_back(run.refused);
   }
   EXPECT_THAT(refused, testing::Each(refused.front()));
+  for (const auto& [side, off] : std::initializer_list<std::pair<Vec3d, double>>{
+           {{0, 0, 1}, 2}, {{0, 0, 1}, 4}, {{0, 0, -1}, 2}, {{1, 0, 0}, 4}, {{-1, 0, 0}, 6}}) {
+    SCOPED_TRACE(testing::Message() << off << " mm towards " << side);
+    const std::array<Point3d, 2> clicks = clicksAcross(test::leftCanalLine(), side, off);
+    std::vector<std::array<Point3d, 2>> middles;
+    for (const ImagePointer& image : images) {
+      oxaVolumeData volume;
+      volume.setImage(image);
+      volume.computeHistogram();
+      middles.push_back(canalMiddlesNear(image, clicks[0], clicks[1], volume.getSignificantRange(),
+                                         greyRangeAbout(image, clicks[0], clicks[1])));
+    }
+    for (const auto& [start, end] : middles) {
+      EXPECT_LT(distanceBetween(start, middles.front()[0]), 1e-6);
+      EXPECT_LT(distanceBetween(end, middles.front()[1]), 1e-6);
+    }
+  }
 }
 
 }  // namespace

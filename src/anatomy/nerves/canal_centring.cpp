@@ -310,7 +310,8 @@ std::size_t darkestJoined(const std::vector<Index>& steps,
 
 }  // namespace
 
-Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interval& range) {
+Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interval& range,
+                        const Interval& scale) {
   if (!hasShortVoxels(image) || !range.isSet) return point;
   const GreySampler grid(*image);
   const Index nearest = grid.nearestTo(point);
@@ -320,11 +321,17 @@ Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interva
   const double diagonal = std::hypot(spacing[0], spacing[1], spacing[2]);
   const std::vector<Index> core = offsetsWithin(spacing, std::max(kCanalCore, diagonal));
   const std::vector<Index> steps = offsetsWithin(spacing, std::max(kCanalReach, diagonal));
-  const double widening = range.length() / 50;
-  // Air lies in the lowest fifth of the range, a canal's nerve and vessels far above it. At a
+  // The grey scale of the volume and of the jaw about the point together. The top of the
+  // volume's range moves with the teeth, the other jaw and metal that its field of view holds, and
+  // a tighter crop about the jaw gave another middle; the jaw's alone may hold no air, and its
+  // fiftieth is narrower than a cone-beam CT's noise.
+  const Interval greys(std::min(range.start, scale.isSet ? scale.start : range.start),
+                       std::max(range.end, scale.isSet ? scale.end : range.end));
+  const double widening = greys.length() / 50;
+  // Air lies in the lowest fifth of that scale, a canal's nerve and vessels far above it. At a
   // foramen the canal opens into soft tissue as dark as itself, and the air of the mouth can lie a
   // millimetre beyond: no voxel whose core reaches into such air is the canal's middle.
-  const double air = range.start + range.length() / 5;
+  const double air = greys.start + greys.length() / 5;
   const CoreMeans cores(grid, nearest, reachOf(steps), core, air);
   std::vector<std::optional<double>> means;
   for (const Index& step : steps) means.push_back(cores.at(nearest + step));

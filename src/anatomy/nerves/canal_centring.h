@@ -45,11 +45,15 @@ inline constexpr double kCanalCore = 0.75;
 /// voxels within `kCanalCore` have the lowest mean grey value, which in a canal is the voxel
 /// farthest from its brighter walls; of equally dark ones the nearest. It is looked for only
 /// through voxels no brighter than the darkest voxel beside the point by more than three fiftieths
-/// of `range`, the volume's significant grey range, and among voxels no brighter than that by more
-/// than a hundredth of it; never to one with air, the lowest fifth of the range, within its core.
+/// of the grey scale, and among voxels no brighter than that by more than a hundredth of it; never
+/// to one with air, the lowest fifth of the scale, within its core. The scale spans `range`, the
+/// volume's significant grey range, and `scale`, where set the grey range of the jaw about the
+/// point (`greyRangeAbout`): the top of the volume's range moves with what its field of view
+/// holds, and a CT cropped tight about the jaw gave another middle.
 /// The point itself where it lies outside the image, where the image has no signed 16-bit voxels,
 /// or where the image cuts its core or air lies in it.
 ///
 /// A click a voxel or two beside the canal's middle lies among the grey values of its wall; this
 /// is the canal's middle that the user meant.
-Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interval& range);
+Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interval& range,
+                        const Interval& scale = {});

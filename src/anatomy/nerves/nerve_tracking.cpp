@@ -355,9 +355,9 @@ bool needsSmoothing(vtkImageData* image, const Point3d& start, const Point3d& en
   if (std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])}) >
       kSmoothedVoxel + 1e-9)
     return false;
-  const std::array<Point3d, 2> middles{darkestCoreNear(image, start, range),
-                                       darkestCoreNear(image, end, range)};
-  return lumenNoise(image, middles) > kNoisyLumen * range.length();
+  return lumenNoise(image,
+                    canalMiddlesNear(image, start, end, range, greyRangeAbout(image, start, end))) >
+         kNoisyLumen * range.length();
 }
 
 // `steps` counts the steps of every search for the two points, of which there are at most
@@ -371,8 +371,7 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   if (!scalars || scalars->GetDataType() != VTK_SHORT) return track;
   // The search starts in the canal's middle: around a click a voxel beside it, the seeds' grey is
   // that of the canal's wall, and the cheapest way runs along the wall or through the bone.
-  const Point3d from = darkestCoreNear(image, start, range);
-  const Point3d to = darkestCoreNear(image, end, range);
+  const auto [from, to] = canalMiddlesNear(image, start, end, range, jawRange);
   double startPoint[3] = {from.x(), from.y(), from.z()};
   double endPoint[3] = {to.x(), to.y(), to.z()};
   const vtkIdType startId = image->FindPoint(startPoint);
@@ -465,6 +464,13 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
 // How many times wider than `kCanalBlockMargin` the block is made at most where its canal is cut
 // off by its faces; beyond, the image is searched as it is.
 constexpr double kWidestBlock = 2;
+
+std::array<Point3d, 2> canalMiddlesNear(vtkImageData* image, const Point3d& start,
+                                        const Point3d& end, const Interval& range,
+                                        const Interval& jawRange) {
+  return {darkestCoreNear(image, start, range, jawRange),
+          darkestCoreNear(image, end, range, jawRange)};
+}
 
 bool tracksInASmoothedBlock(vtkImageData* image, const Point3d& start, const Point3d& end,
                             const Interval& range) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,7 +31,7 @@ using NerveTrackProgress = std::function<bool(int steps)>;
 inline constexpr int kMaxNerveTrackSteps = 500'000;
 
 /// Tracks the canal between two points of the volume with an A* search over its voxels. Each
-/// point first gives way to the darkest voxel near it (`darkestCoreNear`), the canal's middle that
+/// point first gives way to the darkest voxel near it (`canalMiddlesNear`), the canal's middle that
 /// a click beside it meant. The search starts and ends at the voxels beside those whose grey value
 /// lies nearest to a quarter of the way from the darkest to the brightest voxel around both, and
 /// follows voxels of their grey value that bone closes in (`LumenEnclosure`): farther than
@@ -53,6 +54,13 @@ inline constexpr int kMaxNerveTrackSteps = 500'000;
 /// of the block, in a block of twice that margin, and then in the image as it is.
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress = {});
+
+/// The canal's middles near two points, where the search between them starts: the darkest core
+/// near each (`darkestCoreNear`), judged in the grey range of the jaw about both
+/// (`greyRangeAbout`), which `jawRange` is, away from the air of the volume's `range`.
+std::array<Point3d, 2> canalMiddlesNear(vtkImageData* image, const Point3d& start,
+                                        const Point3d& end, const Interval& range,
+                                        const Interval& jawRange);
 
 /// Whether `trackNerveCanal` tracks the canal between the two points in the smoothed block about
 /// them: where the voxels are 0.4 mm or finer and the noise of the lumen about the canal's middles
