@@ -36,16 +36,15 @@ void TrackOneCanal(benchmark::State& state) {
 BENCHMARK(TrackOneCanal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The left canal's clicks a tenth of the way in from either foramen, each moved `beside` mm across
-// the canal towards the tongue, into the bone of the jaw's body.
-std::array<Point3d, 2> clicksBeside(double beside) {
+// the canal towards `side`: by default the tongue, into the bone of the jaw's body.
+std::array<Point3d, 2> clicksBeside(double beside, const Vec3d& side = {-1, 0, 0}) {
   const std::vector<Point3d> line = test::leftCanalLine();
   const std::size_t n = line.size();
   std::array<Point3d, 2> clicks;
   for (int end = 0; end < 2; ++end) {
     const std::size_t at = end == 0 ? n / 10 : n - 1 - n / 10;
     const Vec3d along = Vec3d(line[at + 1] - line[at - 1]).normalized();
-    const Vec3d lingual(-1, 0, 0);
-    clicks[end] = line[at] + beside * (lingual - dot(lingual, along) * along).normalized();
+    clicks[end] = line[at] + beside * (side - dot(side, along) * along).normalized();
   }
   return clicks;
 }
@@ -54,12 +53,13 @@ std::array<Point3d, 2> clicksBeside(double beside) {
 // tenth of the way in from either foramen; its bone trabecular and 15 mm of the canal without a
 // lining, through marrow as grey as its lumen. The search's work is that of the canal, not of the
 // CT's size. Target: under 5 s.
-void trackInAFullSizeCt(benchmark::State& state, double noise, double beside = 0) {
+void trackInAFullSizeCt(benchmark::State& state, double noise, double beside = 0,
+                        const Vec3d& side = {-1, 0, 0}) {
   static std::map<double, std::unique_ptr<oxaVolumeData>> cts;
   auto& ct = cts[noise];
   if (!ct) ct = test::fullSizeCtThroughGreyMarrow(noise);
   const oxaVolumeData& volume = *ct;
-  const auto [start, end] = clicksBeside(beside);
+  const auto [start, end] = clicksBeside(beside, side);
   int steps = 0;
   for (auto _ : state) {
     const NerveTrack track = trackNerveCanal(volume.getImageData(), start, end,
@@ -95,6 +95,17 @@ void ClickBesideTheCanalInANoisyFullSizeCt(benchmark::State& state) {
   trackInAFullSizeCt(state, 70, 6);
 }
 BENCHMARK(ClickBesideTheCanalInANoisyFullSizeCt)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The same noisy CT clicked 6 mm below the canal: one click's middle passes for a canal's lumen,
+// the other lies in the soft tissue under the jaw, and the searches in three grey bands wander the
+// marrow to the step limit. Target: under 5 s, tracked or refused.
+void ClickBelowTheCanalInANoisyFullSizeCt(benchmark::State& state) {
+  trackInAFullSizeCt(state, 70, 6, {0, 0, -1});
+}
+BENCHMARK(ClickBelowTheCanalInANoisyFullSizeCt)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
