@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -86,6 +87,55 @@ TEST_P(InterlockingFitCapture, TheWindowsFitFindsTheSplitAndComesHomeFromFarStar
     ASSERT_TRUE(test::waitUntil([&] { return !fit.isRunning(); }));
     EXPECT_TRUE(fit.fitOK());
     EXPECT_LT(test::farPointMiss(mesh, getObjectUserDataXform(scan), truth), test::kFalseMiss);
+    fit.dialog().reject();
+    ASSERT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
+  }
+}
+
+// With either jaw as the case, the window's fit takes the jaw that is not the case's for the other
+// one, and parts them between the rows. Cut on the wrong side, the fit loses the case's own crowns
+// while it brings the scan near from afar, yet from a near start it lands all the same: only the
+// split itself tells.
+TEST_P(InterlockingFitCapture, TheWindowsFitTakesTheJawThatIsNotTheCasesForTheOther) {
+  const phantom::Truth::Parting& parting =
+      phantom::biteTruth(phantom::Bite(2, GetParam().curve)).parting;
+  for (const int jaw : {kLowerJaw, kUpperJaw}) {
+    const bool upper = jaw == kUpperJaw;
+    SCOPED_TRACE(upper ? "upper jaw" : "lower jaw");
+    session.setCurrentJaw(jaw);
+    const phantom::ScanOptions own{.triangles = 30'000,
+                                   .bite = true,
+                                   .upper = upper,
+                                   .overbite = 2,
+                                   .curve = GetParam().curve};
+    const CFlatMesh ownMesh = test::meshOf(phantom::makeScan(own));
+    oxaPolyData* scan =
+        doc.objects().addPolyData(meshToPolyData(&ownMesh), getModelObjectName(jaw));
+    doc.objects().setObjectTransform(scan, test::xformOf(own.scanToVolume), ViewType::Unassigned,
+                                     false);
+    ASSERT_TRUE(doc.alignment().createFitJob(scan));
+    CBestFitThread& fit = *doc.alignment().currentFit();
+    ASSERT_TRUE(test::waitUntil([&] { return !fit.isRunning(); }));
+    EXPECT_TRUE(fit.fitOK());
+    ASSERT_TRUE(fit.otherJaw()) << "the fit was told of no split";
+    // Where the truth holds both rows, one over the other, the case's row lies on the case's side
+    // of the split and the other row beyond it, within a millimetre.
+    int both = 0, parted = 0;
+    for (int j = 0; j < parting.size[1]; ++j) {
+      for (int i = 0; i < parting.size[0]; ++i) {
+        const std::size_t at = static_cast<std::size_t>(j) * parting.size[0] + i;
+        const double lower = parting.lowerTop[at], upperRow = parting.upperBottom[at];
+        if (std::isnan(lower) || std::isnan(upperRow)) continue;
+        ++both;
+        const double x = parting.x + i * parting.step, y = parting.y + j * parting.step;
+        const Point3d ownRow(x, y, upper ? upperRow : lower),
+            otherRow(x, y, upper ? lower : upperRow);
+        parted += fit.otherJaw()->beyond(ownRow) < 0 && fit.otherJaw()->beyond(otherRow) > -1;
+      }
+    }
+    std::cerr << (upper ? "upper" : "lower") << " case: the split parts the rows in " << parted
+              << " of " << both << " columns\n";
+    EXPECT_GT(parted, 0.95 * both);
     fit.dialog().reject();
     ASSERT_TRUE(test::waitUntil([&] { return !doc.alignment().currentFit(); }));
   }

@@ -89,6 +89,9 @@ class CBestFitThread : public QObject {
   int passesRun() const { return m_passesRun; }
   /// Whether the fit takes the object's smooth turned surface in place of its mesh.
   bool fitsTurnedSurface() const { return m_job.surface != nullptr; }
+  /// In a CT of both jaws, where the other jaw begins, as the first run found it; none until that
+  /// run has ended, and none where the rows of teeth cannot be told apart.
+  const std::optional<doFitMesh::OtherJaw>& otherJaw() const { return m_job.otherJaw; }
 
   void terminateFit() { m_terminate = true; }
   /// Another run from where the object is, at the dialog's level.
