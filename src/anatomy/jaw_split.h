@@ -28,10 +28,10 @@ struct JawSplit {
 /// the brightest ten-thousandth within 10 mm of those layers. Tooth is what is as bright as two
 /// thirds of its brightest thousandth; where a crown of metal fills that thousandth and no split
 /// shows, both levels are tried lower. Where the cusps interlock so that no layer is that thin, a
-/// surface: in each column of about 2 mm, the layer of least tooth within 4 mm of the thinnest
-/// flat one, if in enough columns enamel lies near it on both sides and the surface cuts no more
-/// tooth than a flat split may. None where the CT shows one row of teeth, or two rows that
-/// neither tells apart.
+/// surface (`partingSurface`): in each of the CT's columns within 7 mm of the thinnest flat layer,
+/// between the two rows' biting surfaces where both show, if enough columns show both and the
+/// surface cuts no more tooth than a flat split may. None where the CT shows one row of teeth, or
+/// two rows that neither tells apart.
 std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region);
 
 /// Where a line first reaches the CT's grey value `level`, going from `from` along the unit vector

@@ -460,6 +460,26 @@ int keepClear(const RowsBox& box, const IndexRange& band, const std::vector<Row>
   return cut;
 }
 
+// `field`, found over the CT's columns, `dx` apart along x and `dy` along y, on columns as far
+// apart along both as the nearer of them: a CT's pixels need not be square, and a height field's
+// columns are.
+HeightField onSquareColumns(HeightField field, double dx, double dy) {
+  if (std::abs(dx - dy) <= 1e-6 * std::max(dx, dy)) return field;
+  const HeightField byIndex{0, 0, 1, field.columns, field.rows, std::move(field.heights)};
+  HeightField square{field.x, field.y, std::min(dx, dy), 0, 0, {}};
+  const auto count = [&](int voxels, double spacing) {
+    return 1 + static_cast<int>(std::floor((voxels - 1) * spacing / square.step + 1e-9));
+  };
+  square.columns = count(byIndex.columns, dx);
+  square.rows = count(byIndex.rows, dy);
+  square.heights.reserve(static_cast<std::size_t>(square.columns) * square.rows);
+  for (int j = 0; j < square.rows; ++j) {
+    for (int i = 0; i < square.columns; ++i)
+      square.heights.push_back(byIndex.at(i * square.step / dx, j * square.step / dy));
+  }
+  return square;
+}
+
 }  // namespace
 
 std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinnest,
@@ -491,5 +511,5 @@ std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinn
       keepClear(box, band, owner, between, voxelsIn(kFromTeeth, grid.spacing[2]), field);
   // As a flat split may, the surface cuts less than so much of the thinner row's tooth.
   if (cut > mostShare * thinnest.rows) return std::nullopt;
-  return field;
+  return onSquareColumns(std::move(field), grid.spacing[0], grid.spacing[1]);
 }

@@ -1,17 +1,38 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <span>
+#include <tuple>
 
 #include "anatomy/jaw_split.h"
 #include "tests/support/phantom_data.h"
 
 namespace {
 
-// The CT of a patient who bites, in the bite and voxels given; made once for each.
-vtkImageData& biteCt(const phantom::Bite& bite, double voxel) {
-  static std::map<std::pair<phantom::Bite, double>, ImagePointer> made;
-  auto& one = made[{bite, voxel}];
+// Every other row of `ct` along y: pixels twice as long as they are wide.
+ImagePointer everyOtherRow(vtkImageData& ct) {
+  const VoxelGrid grid = gridOf(ct);
+  VoxelGrid rows = grid;
+  rows.size[1] = (grid.size[1] + 1) / 2;
+  rows.spacing[1] = 2 * grid.spacing[1];
+  ImagePointer image = allocateImage(rows);
+  const std::span<const std::int16_t> from = voxelsOf(ct);
+  auto to = voxelsOf(*image).begin();
+  for (int k = 0; k < grid.size[2]; ++k) {
+    for (int j = 0; j < grid.size[1]; j += 2)
+      to = std::copy_n(from.begin() + k * grid.sliceVoxels() + std::size_t(j) * grid.size[0],
+                       grid.size[0], to);
+  }
+  return image;
+}
+
+// The CT of a patient who bites, in the bite and voxels given, and with every other row where
+// `longPixels`; made once for each.
+vtkImageData& biteCt(const phantom::Bite& bite, double voxel, bool longPixels) {
+  static std::map<std::tuple<phantom::Bite, double, bool>, ImagePointer> made;
+  auto& one = made[{bite, voxel, longPixels}];
   if (!one) {
     phantom::VolumeOptions options = phantom::biteVolumeOptions(voxel);
     options.low = {-45, -45, -34};
@@ -19,6 +40,7 @@ vtkImageData& biteCt(const phantom::Bite& bite, double voxel) {
     options.overbite = bite.overbite;
     options.curve = bite.curve;
     one = test::imageOf(phantom::makeVolume(options));
+    if (longPixels) one = everyOtherRow(*one);
   }
   return *one;
 }
@@ -89,16 +111,18 @@ Parted partedAgainstTruth(const JawSplit& split, const phantom::Bite& bite, doub
 }
 
 // A bite, whether an uncalibrated cone-beam CT of 0.5 mm voxels shows it, the share of the
-// crowns' columns that the split must part at least, the farthest it may miss any, and the CT's
-// voxels: the cone-beam CT's dentine is darker than its enamel's level for tooth, and its crowns
-// stand apart from their roots; in voxels of 0.5 mm the molars' caps run into one another over
-// most of where they touch, and their roots are too thin to outlast the peel that parts them.
+// crowns' columns that the split must part at least, the farthest it may miss any, the CT's
+// voxels, and whether its pixels are twice as long along y as they are wide: the cone-beam CT's
+// dentine is darker than its enamel's level for tooth, and its crowns stand apart from their
+// roots; in voxels of 0.5 mm the molars' caps run into one another over most of where they touch,
+// and their roots are too thin to outlast the peel that parts them.
 struct Case {
   phantom::Bite bite;
   bool cbct = false;
   double parts = 0.995;
   double worst = 1;
   double voxel = 0.4;
+  bool longPixels = false;
 };
 
 class InterlockingSplit : public testing::TestWithParam<Case> {};
@@ -106,8 +130,8 @@ class InterlockingSplit : public testing::TestWithParam<Case> {};
 // Where the rows interlock so that no flat layer parts them, the split winds between them, found
 // about an arch drawn on either row at any height from 8 mm below its teeth to 12 mm above.
 TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
-  const auto& [bite, cbct, parts, worst, voxel] = GetParam();
-  vtkImageData& ct = cbct ? test::cbctBiteCtAboutTheArch() : biteCt(bite, voxel);
+  const auto& [bite, cbct, parts, worst, voxel, longPixels] = GetParam();
+  vtkImageData& ct = cbct ? test::cbctBiteCtAboutTheArch() : biteCt(bite, voxel, longPixels);
   for (const bool upper : {false, true}) {
     for (const double above : {-8.0, 0.0, 12.0}) {
       SCOPED_TRACE(testing::Message() << (upper ? "upper" : "lower") << " arch " << above);
@@ -129,20 +153,23 @@ TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
 }
 
 // Raised to touch at one molar, interlocking with the crowns' own curve, and with half of it, and
-// in coarser voxels; and the first as a cone-beam CT shows it, with its gap in the upper row.
+// in coarser voxels; the first as a cone-beam CT shows it, with its gap in the upper row; and a CT
+// whose pixels are not square.
 INSTANTIATE_TEST_SUITE_P(, InterlockingSplit,
                          testing::Values(Case{phantom::Bite(0)}, Case{phantom::Bite(2)},
                                          Case{phantom::Bite(4)}, Case{phantom::Bite(2, 0.5)},
                                          Case{phantom::Bite(4, 0.5)},
                                          Case{phantom::Bite(2), false, 0.99, 3, 0.5},
                                          Case{phantom::Bite(4), false, 0.99, 3, 0.5},
-                                         Case{phantom::Bite(0, 1, true), true, 0.99, 4}),
+                                         Case{phantom::Bite(0, 1, true), true, 0.99, 4},
+                                         Case{phantom::Bite(2), false, 0.99, 4, 0.4, true}),
                          [](const auto& info) {
                            const phantom::Bite& bite = info.param.bite;
                            return std::string(info.param.cbct ? "coneBeam" : "") + "overbite" +
                                   std::to_string(static_cast<int>(bite.overbite)) +
                                   (bite.curve < 1 ? "HalfCurve" : "") +
-                                  (info.param.voxel > 0.4 ? "Coarse" : "");
+                                  (info.param.voxel > 0.4 ? "Coarse" : "") +
+                                  (info.param.longPixels ? "LongPixels" : "");
                          });
 
 }  // namespace
