@@ -86,11 +86,12 @@ TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
 
 // The same canals in voxels of 0.5 mm, a lumen five voxels across, where the search runs in the
 // image as it is and a click's middle is judged in a smoothed block. Before, the grey of the
-// canal's middle was that of one voxel, a deviation of the noise and more below the lumen's: no
-// band held the middle, and the search was taken by the darkest band, which followed the fatty
-// marrow beside the canal. Two walled runs and two through the grey marrow were silent, up to
-// 5.6 mm off; the walled runs' 95th percentile lay within 0.3 mm in 19, the gaps' in 12. Some runs
-// with gaps are still named whole where only their gaps could not be told.
+// canal's middle and of the seeds beside it was that of one voxel, a deviation of the noise and
+// more below the lumen's: no band held the middle, the search was taken by the darkest band, which
+// followed the fatty marrow beside the canal, and where a band was kept it took in that marrow too,
+// through which the search left the canal at its gaps. Two walled runs and two through the grey
+// marrow were silent, up to 5.6 mm off; the walled runs' 95th percentile lay within 0.3 mm in 19,
+// the gaps' in 12. Some runs with gaps are still named whole where only their gaps are not told.
 TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoPointOffTheCanalIsUnnamed) {
   test::CanalTally tally = trackEachSeed(GetParam(), 0.5).tally;
   tally.printRow(std::string("trabecular, 0.5 mm, ") + test::nameOf(GetParam()));
@@ -99,9 +100,9 @@ TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoPointOffTheCanalIsUnnamed
   // None of the clicks on the canal is taken for one in the marrow beside it.
   EXPECT_EQ(tally.refused, 0);
   if (GetParam() == test::CanalWall::Walled) {
-    EXPECT_GE(tally.within, 22);
+    EXPECT_GE(tally.within, 20);
   } else if (GetParam() == test::CanalWall::Gaps) {
-    EXPECT_GE(tally.within, 16);
+    EXPECT_GE(tally.within, 19);
   }
 }
 

@@ -25,14 +25,15 @@ namespace {
 struct Seeds {
   vtkIdType start = -1;
   vtkIdType goal = -1;
+  std::array<double, 2> greys{};  ///< Theirs, about which the search's band lies.
 };
 
-// The grey value of the canal's middle as the searches' bands are judged by it: in an image whose
-// single voxels are noisier than a band is wide (`kNoisyLumen`) and fine enough (`kJudgedVoxel`),
-// the mean of the voxel and its six neighbours, whose noise is under half of the voxel's own. The
-// middle is the voxel of the darkest core near a click, and a single noisy voxel there lies a
-// deviation and more below the lumen's grey: no band held it, and the search was taken by the
-// darkest band, which followed the darker marrow beside the canal.
+// The grey value of the canal's middle, and of the seeds beside it, as the searches judge them: in
+// an image whose single voxels are noisier than a band is wide (`kNoisyLumen`) and fine enough
+// (`kJudgedVoxel`), the mean of the voxel and its six neighbours, whose noise is under half of the
+// voxel's own. The middle is the voxel of the darkest core near a click, and a single noisy voxel
+// there lies a deviation and more below the lumen's grey: no band held it, and the search was taken
+// by the darkest band, which followed the darker marrow beside the canal.
 double middleGrey(vtkImageData* image, vtkIdType id, bool mean) {
   const auto* voxels =
       static_cast<const short*>(image->GetPointData()->GetScalars()->GetVoidPointer(0));
@@ -64,27 +65,34 @@ constexpr double kLumenVoxels = 5;
 constexpr double kSmoothedVoxel = 0.4;
 
 // The pair of voxels around the two points that lies nearest to the grey value `share` of the way
-// from the darkest to the brightest voxel around both.
-Seeds chooseSeeds(vtkImageData* image, vtkIdType start, vtkIdType end, double share) {
-  const auto* voxels =
-      static_cast<const short*>(image->GetPointData()->GetScalars()->GetVoidPointer(0));
+// from the darkest to the brightest voxel around both. By their means with their neighbours'
+// (`middleGrey`), from the darkest to the brighter of the two points: the brightest mean about a
+// middle in coarse voxels is the wall's, and a quarter of the way up to it lies above the lumen.
+// By single voxels the band lay a deviation of the noise below the lumen's grey and took in the
+// fatty marrow beside the canal, through which the search left it at gaps in its lining.
+Seeds chooseSeeds(vtkImageData* image, vtkIdType start, vtkIdType end, double share,
+                  bool mean = false) {
   std::vector<vtkIdType> around[2];
   collectNeighbourVoxels(start, image, around[0], 1);
   collectNeighbourVoxels(end, image, around[1], 1);
-  double low = std::min(voxels[start], voxels[end]), high = std::max(voxels[start], voxels[end]);
-  for (const auto& voxelsAround : around) {
-    for (const vtkIdType id : voxelsAround) {
-      low = std::min<double>(low, voxels[id]);
-      high = std::max<double>(high, voxels[id]);
+  std::vector<double> greys[2];
+  const double own[2] = {middleGrey(image, start, mean), middleGrey(image, end, mean)};
+  double low = std::min(own[0], own[1]), high = std::max(own[0], own[1]);
+  for (int side = 0; side < 2; ++side) {
+    for (const vtkIdType id : around[side]) {
+      greys[side].push_back(middleGrey(image, id, mean));
+      low = std::min(low, greys[side].back());
+      if (!mean) high = std::max(high, greys[side].back());
     }
   }
   const double target = share * high + (1 - share) * low;
   Seeds best;
   double bestScore = std::numeric_limits<float>::max();
-  for (const vtkIdType a : around[0]) {
-    for (const vtkIdType b : around[1]) {
-      const double score = std::abs(voxels[a] - target) + std::abs(voxels[b] - target);
-      if (score < bestScore) bestScore = score, best = {a, b};
+  for (std::size_t a = 0; a < around[0].size(); ++a) {
+    for (std::size_t b = 0; b < around[1].size(); ++b) {
+      const double score = std::abs(greys[0][a] - target) + std::abs(greys[1][b] - target);
+      if (score < bestScore)
+        bestScore = score, best = {around[0][a], around[1][b], {greys[0][a], greys[1][b]}};
     }
   }
   return best;
@@ -155,7 +163,7 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
   const double scale = std::max(
       std::sqrt(spacing[0] * spacing[0] + spacing[1] * spacing[1] + spacing[2] * spacing[2]) / 2,
       1e-8);
-  CMapVolumeAStar map(image, scale, seeds.start, seeds.goal, range);
+  CMapVolumeAStar map(image, scale, seeds.start, seeds.goal, range, seeds.greys);
   result.holdsMiddles =
       map.pixelRange().contains(middles[0]) && map.pixelRange().contains(middles[1]);
   result.belowMiddles = map.pixelRange().end < std::min(middles[0], middles[1]);
@@ -396,7 +404,7 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   // of its points is taken, or else the one told at most of its points.
   std::optional<CanalSearch> best;
   for (const double share : kSeedShares) {
-    const Seeds seeds = chooseSeeds(image, startId, endId, share);
+    const Seeds seeds = chooseSeeds(image, startId, endId, share, mean);
     if (seeds.start < 0 || seeds.goal < 0) continue;
     CanalSearch found = searchCanal(image, seeds, range, middles, progress, steps);
     if (found.cancelled) {

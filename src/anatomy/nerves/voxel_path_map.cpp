@@ -54,6 +54,10 @@ int collectNeighbourVoxels(vtkIdType voxel, vtkImageData* image, std::vector<vtk
 
 CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType start, vtkIdType goal,
                                  const Interval& range)
+    : CMapVolumeAStar(image, scale, start, goal, range, {std::nan(""), std::nan("")}) {}
+
+CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType start, vtkIdType goal,
+                                 const Interval& range, const std::array<double, 2>& endGreys)
     : m_image(image),
       m_distanceFactor(100 / scale),
       m_stepFactor(5 / std::pow(range.length() / 70, 1.6)) {
@@ -67,7 +71,8 @@ CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType st
     for (int axis = 0; axis < 3; ++axis) m_size[axis] = size[axis], m_spacing[axis] = spacing[axis];
   }
   const double widening = range.length() / 50;
-  const double vs = greyValue(start), vg = greyValue(goal);
+  const double vs = std::isnan(endGreys[0]) ? greyValue(start) : endGreys[0];
+  const double vg = std::isnan(endGreys[1]) ? greyValue(goal) : endGreys[1];
   m_band = Interval(std::min(vs, vg) - widening, std::max(vs, vg) + widening);
   m_ends[0] = start;
   m_ends[1] = goal;

@@ -2,6 +2,7 @@
 
 #include <vtkType.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,10 @@ class CMapVolumeAStar : public IMap {
   /// `range` the volume's significant grey range, whose width sets how steep the band's walls are.
   CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType start, vtkIdType goal,
                   const Interval& range);
+  /// The same with the band about `endGreys` in place of the end voxels' own grey values: in a
+  /// noisy image, their means with their neighbours'.
+  CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType start, vtkIdType goal,
+                  const Interval& range, const std::array<double, 2>& endGreys);
   ~CMapVolumeAStar() override;
 
   /// Keeps the search to the canal: farther than `reach` from the end voxels, it enters no voxel
