@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "anatomy/enamel_level.h"
+#include "anatomy/jaw_split.h"
 
 namespace {
 
@@ -14,6 +15,15 @@ constexpr double kStep = 0.2;
 // Of the points that tell, at least so many, and the one jaw at least so many times the other.
 constexpr int kLeastTelling = 4;
 constexpr int kMajority = 3;
+// Within this of where the rows part, among the interlocking cusps, a point lies in neither jaw.
+constexpr double kClearOfTheSplit = 1;
+
+std::optional<bool> majority(int own, int other) {
+  if (own + other < kLeastTelling) return std::nullopt;
+  if (other >= kMajority * std::max(own, 1)) return true;
+  if (own >= kMajority * std::max(other, 1)) return false;
+  return std::nullopt;
+}
 
 // Whether enamel is met from `from` along `direction` before the line leaves hard tissue.
 bool enamelAhead(const NearestVoxel& ct, const Point3d& from, const Vec3d& direction,
@@ -45,8 +55,22 @@ std::optional<bool> archInTheOtherJaw(vtkImageData& image, std::span<const Point
     if (towardsItsBone == awayFromIt) continue;
     ++(awayFromIt ? own : other);
   }
-  if (own + other < kLeastTelling) return std::nullopt;
-  if (other >= kMajority * std::max(own, 1)) return true;
-  if (own >= kMajority * std::max(other, 1)) return false;
-  return std::nullopt;
+  return majority(own, other);
+}
+
+std::optional<bool> archBeyondTheSplit(const JawSplit& split, std::span<const Point3d> arch,
+                                       bool upperCase) {
+  Box3d teeth = split.lowerTeeth;
+  teeth.include(split.upperTeeth);
+  const double intoTheOtherJaw = upperCase ? -1 : 1;
+  int own = 0, other = 0;
+  for (const Point3d& point : arch) {
+    if (teeth.isEmpty() || point[0] < teeth.min[0] || point[0] > teeth.max[0] ||
+        point[1] < teeth.min[1] || point[1] > teeth.max[1])
+      continue;
+    const double beyond = (point[2] - split.heightAt(point[0], point[1])) * intoTheOtherJaw;
+    if (beyond > kClearOfTheSplit) ++other;
+    if (beyond < -kClearOfTheSplit) ++own;
+  }
+  return majority(own, other);
 }

@@ -5,6 +5,8 @@
 
 #include "kernel/base/vertex.h"
 
+struct JawSplit;
+
 class vtkImageData;
 
 /// Whether an arch drawn for one jaw runs through the other jaw's crowns, read from the CT alone,
@@ -17,3 +19,9 @@ class vtkImageData;
 /// `boneLevel` is the CT's grey value of bone, below that of tooth.
 std::optional<bool> archInTheOtherJaw(vtkImageData& ct, std::span<const Point3d> arch,
                                       double boneLevel, bool upperCase);
+
+/// The same read from where the rows part: true where most of the arch's points over the teeth
+/// lie more than a millimetre beyond `split` in the other jaw, false where most lie as far on the
+/// case's side, none where too few lie clear of it.
+std::optional<bool> archBeyondTheSplit(const JawSplit& split, std::span<const Point3d> arch,
+                                       bool upperCase);

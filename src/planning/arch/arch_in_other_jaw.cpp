@@ -8,11 +8,20 @@
 #include <QCoreApplication>
 
 #include "anatomy/arch_jaw.h"
+#include "anatomy/jaw_split.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/views/view_subjects.h"
 #include "volume/volume_data.h"
+
+namespace {
+
+// About one point for every 1.5 mm of an arch, where the split tells; a point among the cusps
+// that interlock tells nothing.
+constexpr int kAlongTheSplit = 100;
+
+}  // namespace
 
 std::vector<Point3d> archPoints(const IViewedArch& arch, int count) {
   std::vector<Point3d> points;
@@ -30,14 +39,19 @@ std::vector<Point3d> archPoints(const IViewedArch& arch, int count) {
   return points;
 }
 
-bool archLiesInTheOtherJaw(const CTarveluneDoc& doc) {
+bool archLiesInTheOtherJaw(const CTarveluneDoc& doc, const JawSplit* split) {
   const oxaVolumeData* volume = getVolumeData(doc.session().model());
-  const std::vector<Point3d> points = archPoints(doc.sliceViews().arch());
-  if (!volume || !volume->getImageData() || points.empty()) return false;
-  return archInTheOtherJaw(*volume->getImageData(), points,
-                           doc.session().options().m_nVolumeViewBoneLevel,
-                           doc.session().isUpperJaw())
-      .value_or(false);
+  const IViewedArch& arch = doc.sliceViews().arch();
+  if (!volume || !volume->getImageData() || !arch.splineHandles()) return false;
+  const bool upperCase = doc.session().isUpperJaw();
+  // Where the rows part is known, it tells; the crowns' enamel where it is not, or where the arch
+  // keeps to the cusps where the rows interlock.
+  std::optional<bool> beyond;
+  if (split) beyond = archBeyondTheSplit(*split, archPoints(arch, kAlongTheSplit), upperCase);
+  if (!beyond)
+    beyond = archInTheOtherJaw(*volume->getImageData(), archPoints(arch),
+                               doc.session().options().m_nVolumeViewBoneLevel, upperCase);
+  return beyond.value_or(false);
 }
 
 QString archInTheOtherJawText(bool upperCase) {

@@ -1,7 +1,5 @@
 #include "planning/arch/jaw_anatomy.h"
 
-#include "planning/arch/arch_in_other_jaw.h"
-
 #include <vtkParametricSpline.h>
 
 #include <utility>
@@ -262,10 +260,6 @@ void JawAnatomy::addStepHooks() {
   // Approving the step accepts the current jaw's arch where it stands, moved or not, as a case
   // saved before the mark was kept counts it. Approval ends what could be undone in the step.
   m_doc.workflow().rulesOf(Occlusion).onApproved.add([this] { setArchPlaced(currentJaw(), true); });
-  // Where the rows of teeth cannot be told apart, nothing else would say so.
-  m_doc.workflow().rulesOf(Occlusion).warnings.add([this](QStringList& warnings) {
-    if (archLiesInTheOtherJaw(m_doc)) warnings << archInTheOtherJawText(currentJaw() == kUpperJaw);
-  });
   m_doc.workflow().rulesOf(Occlusion).onPrepared.add([this](bool entering) {
     const int jaw = currentJaw();
     createAxialOcclusionSplineWidget(jaw, false);

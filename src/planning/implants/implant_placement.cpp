@@ -234,12 +234,12 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                .arg(std::lround(*search.placingLevel))
                .arg(std::lround(search.softTissue));
   }
-  // Where the arch was drawn through the opposing jaw, that is what to change; where the rows of
-  // teeth cannot be told apart, the crowns it runs through tell.
+  // Where the arch was drawn through the opposing jaw, that is what to change: where its point
+  // lies far beyond where the rows part, or where the arch as a whole lies in the other jaw.
   const bool beyondTheSplit =
       split && std::abs(outward[2]) > 1e-9 &&
       (point[2] - split->heightAt(point[0], point[1])) * outward[2] > kArchInTheOtherJaw;
-  if (beyondTheSplit || (!split && archLiesInTheOtherJaw(m_doc)))
+  if (beyondTheSplit || archLiesInTheOtherJaw(m_doc, split ? &*split : nullptr))
     why += miss.either(
         QT_TRANSLATE_NOOP("Message",
                           " Here the arch of the upper jaw lies in the lower jaw: draw it "

@@ -24,6 +24,7 @@
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
+#include "planning/arch/arch_in_other_jaw.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
@@ -162,6 +163,13 @@ ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
     return approveInconsistentImplants();
   };
   addOutsideBoneWarnings(m_doc);
+  // The arch's approval judges it by where the rows of teeth part, as the chart's implants are
+  // placed.
+  workflow.rulesOf(Occlusion).warnings.add([this](QStringList& warnings) {
+    const auto split = caseJawSplit();
+    if (archLiesInTheOtherJaw(m_doc, split ? &*split : nullptr))
+      warnings << archInTheOtherJawText(m_doc.session().isUpperJaw());
+  });
   workflow.rulesOf(ExportSurgicalPlan).warnings.add([this](QStringList& warnings) {
     if (!getImplants().empty()) return;
     warnings << QCoreApplication::translate(
