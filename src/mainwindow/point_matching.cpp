@@ -51,6 +51,7 @@
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
+#include "volume/voxels.h"
 #include "widgets/camera/arcball_style.h"
 #include "widgets/markers/mesh_marker_set.h"
 
@@ -85,7 +86,10 @@ PointMatching::PointMatching(CTarveluneDoc& doc, QWidget* window, vtkView_1& vol
   connect(&m_volumeFrame, &vtkView_1::doVolumePicked, this, &PointMatching::DoVolumePicked);
 }
 
-PointMatching::~PointMatching() { delete m_meshView.data(); }
+PointMatching::~PointMatching() {
+  stopLookingForTheOtherJaw();
+  delete m_meshView.data();
+}
 
 bool PointMatching::isActive() const { return m_meshView; }
 
@@ -265,16 +269,56 @@ void PointMatching::lookAtTheJaw() {
 // rows meet, into the other jaw, or where they interlock, along the surface that parts them; a
 // cusp of the case's jaw that reaches past it is picked on the cut.
 void PointMatching::findTheOtherJaw() {
+  stopLookingForTheOtherJaw();
   m_otherJawCut.reset();
   m_caseTeeth = {};
   const bool upper = m_doc.session().currentJaw() == kUpperJaw;
   const double side = upper ? -1 : 1;
   m_sight = {.out = Vec3d(0, 0, side), .up = Vec3d(0, side, 0)};
-  const auto split = findCaseJawSplit(m_doc);
-  if (!split) {
-    lookWhereTheCrownsShow();
+  // Until the worker answers, and where it finds nothing, the views look where the crowns show.
+  lookWhereTheCrownsShow();
+  oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  const auto region = caseJawSplitRegion(m_doc);
+  if (!region || !volume || !volume->getImageData()) return;
+  vtkImageData& ct = *volume->getImageData();
+  const SplitSought sought{++m_searches, &ct, ct.GetMTime(), upper};
+  m_lookingFor = m_workerSearch = sought.search;
+  // A view of its own: reading an image writes what it caches, such as its bounds.
+  m_splitWorker = std::thread(
+      [self = QPointer<PointMatching>(this), sought, region = *region, image = viewOf(ct)] {
+        std::optional<JawSplit> split;
+        try {
+          split = findJawSplit(*image, region);
+        } catch (const std::exception& error) {
+          logfile::diagnostics() << "point matching: no split looked for: " << error.what() << '\n';
+        }
+        // Queued: dropped if the matching is gone, which waits for this thread before it goes.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, sought, split] {
+              if (self) self->splitFound(sought, split);
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void PointMatching::stopLookingForTheOtherJaw() {
+  m_lookingFor = 0;
+  if (m_splitWorker.joinable()) m_splitWorker.join();
+}
+
+void PointMatching::splitFound(const SplitSought& sought, const std::optional<JawSplit>& split) {
+  // The worker has handed on its answer and ends.
+  if (sought.search == m_workerSearch && m_splitWorker.joinable()) m_splitWorker.join();
+  if (sought.search != m_lookingFor) return;
+  m_lookingFor = 0;
+  const oxaVolumeData* volume = getVolumeData(m_doc.session().model());
+  vtkImageData* ct = volume ? volume->getImageData() : nullptr;
+  const bool upper = m_doc.session().currentJaw() == kUpperJaw;
+  // Found for another CT or jaw than the case now has, it tells nothing of this one.
+  if (!isMatchingScan() || ct != sought.ct || !ct || ct->GetMTime() != sought.modified ||
+      upper != sought.upper || !split)
     return;
-  }
   m_caseTeeth = upper ? split->upperTeeth : split->lowerTeeth;
   doFitMesh::OtherJaw other = otherJawOf(*split, upper);
   // Where a column holds one row's crowns alone, the surface keeps just clear of them, and the
@@ -294,6 +338,14 @@ void PointMatching::findTheOtherJaw() {
         });
   }
   cutTheOtherJaw();
+  // With the other jaw gone, both views look straight at the case's teeth; a user who has begun
+  // to pick keeps the views as they are.
+  const double side = upper ? -1 : 1;
+  m_sight = {.out = Vec3d(0, 0, side), .up = Vec3d(0, side, 0)};
+  if (countMeshPicks() + countVolumePicks() > 0) return;
+  m_meshView->placeCamera(upper ? -1 : 1, m_sight.tilt);
+  m_meshView->render();
+  lookAtTheJaw();
 }
 
 // Where the jaws cannot be told apart, nothing is cut away, and in a CT of both jaws biting the
@@ -312,7 +364,7 @@ void PointMatching::lookWhereTheCrownsShow() {
 }
 
 bool PointMatching::isCuttingTheOtherJaw() const {
-  return m_otherJawCut && m_otherJawCut->isCutting();
+  return m_lookingFor != 0 || (m_otherJawCut && m_otherJawCut->isCutting());
 }
 
 void PointMatching::cutTheOtherJaw() {
@@ -539,6 +591,8 @@ void PointMatching::setBackViews() {
   // matching began with it; files are viewed over the step's own history, which stays.
   if (isMatchingScan()) m_doc.workflow().getUndoStack().clear();
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
+  // What the worker still finds is for a matching that is over.
+  m_lookingFor = 0;
   m_otherJawCut.reset();
   m_caseTeeth = {};
   if (isMatchingScan()) m_doc.volumeRendering().setViewState(m_boneView);

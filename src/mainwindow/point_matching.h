@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "anatomy/arch_sight.h"
+#include "anatomy/jaw_split.h"
 #include "dialogs/views/volume_view_settings.h"
 #include "kernel/archive/uuid.h"
 #include "kernel/base/box.h"
@@ -50,9 +52,12 @@ class PointMatching : public QObject {
   bool isActive() const;
   /// While a scan of the case is being matched.
   bool isMatchingScan() const;
-  /// While the other jaw of a CT of both is being cut away from the bone surface, on a worker;
-  /// meanwhile the 3-D view shows the surface whole.
+  /// While the other jaw of a CT of both is being looked for or cut away from the bone surface, on
+  /// a worker; meanwhile the 3-D view shows the surface whole, as where no split is found.
   bool isCuttingTheOtherJaw() const;
+  /// While a worker looks for where the rows of teeth part, or its answer waits to be read, for
+  /// this matching or one that is over.
+  bool isLookingForTheOtherJaw() const { return m_splitWorker.joinable(); }
   TLVTKView* meshView() const;
 
   int countMeshPicks() const { return static_cast<int>(m_meshPoints.size()); }
@@ -93,8 +98,20 @@ class PointMatching : public QObject {
   void updatePointFitButtons();
   void lookAtTheJaw();
   /// In a CT of both jaws, the bone view loses the other jaw beyond where the rows of teeth meet,
-  /// and the case's teeth frame the view in place of the arch.
+  /// and the case's teeth frame the view in place of the arch. The split is looked for on a
+  /// worker; until it answers the views look as where none is found.
   void findTheOtherJaw();
+  /// What a search for the split was given: its number, the CT as it was, and the case's jaw.
+  struct SplitSought {
+    int search = 0;
+    const void* ct = nullptr;
+    unsigned long long modified = 0;
+    bool upper = false;
+  };
+  /// What the worker found; dropped where the matching has moved on since it began.
+  void splitFound(const SplitSought& sought, const std::optional<JawSplit>& split);
+  /// Waits for a worker still looking; it cannot be stopped, and what it finds is dropped.
+  void stopLookingForTheOtherJaw();
   /// Where no split is found, `m_sight` looks from where most of the arch shows.
   void lookWhereTheCrownsShow();
   void cutTheOtherJaw();
@@ -128,4 +145,10 @@ class PointMatching : public QObject {
   /// Whence the 3-D view and the scan's view look at the teeth.
   ArchSight m_sight{.out = Vec3d(0, 0, 1), .up = Vec3d(0, 1, 0)};
   bool m_hookedToBone = false;
+  /// The search for the split whose answer this matching waits for, or 0; each gets a number of
+  /// its own. The worker is that of the search `m_workerSearch`.
+  int m_lookingFor = 0;
+  int m_searches = 0;
+  int m_workerSearch = 0;
+  std::thread m_splitWorker;
 };

@@ -1405,6 +1405,35 @@ TEST_P(MatchingViewSidesInterlocking, AClickAfterClearPointsLandsOnATooth) {
   picksLandOnTheToothAroundClearPoints(matching, *tooth, biteOptions.scanToVolume, 0.3, 1.0, bite);
 }
 
+// The split is looked for on a worker: the matching opens at once, as where none is found, and
+// cuts the other jaw away when the worker answers. A matching left before that gets nothing of
+// it: the 3-D view keeps the camera that it is given back, and its bone stays whole. Begun again,
+// the matching is cut.
+TEST_P(MatchingViewSidesInterlocking, AMatchingLeftWhileTheSplitIsLookedForGetsNoneOfIt) {
+  doc.session().setCurrentJaw(kLowerJaw);
+  drawArchOnTeeth(kLowerJaw, phantom::biteTruth(GetParam()).teeth);
+  doc.selection().setObjectVisible(upperScan, false);
+  vtkCamera& camera = *doc.sliceViews().getVolumeView()->getRenderer()->GetActiveCamera();
+  const Point3d before(camera.GetPosition());
+  doc.executeCommand(PRCommonAlign, 2);
+  PointMatching& matching = window->pointMatching();
+  ASSERT_TRUE(matching.isMatchingScan());
+  ASSERT_TRUE(matching.isLookingForTheOtherJaw()) << "the window waited for the split";
+  EXPECT_TRUE(matching.isCuttingTheOtherJaw());
+  matching.setBackViews();
+  EXPECT_FALSE(matching.isCuttingTheOtherJaw());
+  const BoneSurface& bone = doc.volumeRendering().surface();
+  EXPECT_TRUE(test::waitUntil(
+      [&] { return !matching.isLookingForTheOtherJaw() && !bone.isCalculating(); }));
+  settle();
+  EXPECT_EQ(cutsOfTheBone(), 0);
+  EXPECT_LT(distanceBetween(Point3d(camera.GetPosition()), before), 1e-6);
+  startMatching();
+  EXPECT_EQ(cutsOfTheBone(), 1);
+  matching.setBackViews();
+  settle();
+}
+
 INSTANTIATE_TEST_SUITE_P(Overbites, MatchingViewSidesInterlocking,
                          testing::Values(phantom::Bite(2), phantom::Bite(4), phantom::Bite(2, 0.5),
                                          phantom::Bite(4, 0.5)),
