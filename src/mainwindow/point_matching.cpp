@@ -338,14 +338,15 @@ void PointMatching::splitFound(const SplitSought& sought, const std::optional<Ja
         });
   }
   cutTheOtherJaw();
-  // With the other jaw gone, both views look straight at the case's teeth; a user who has begun
-  // to pick keeps the views as they are.
+  // With the other jaw gone, both views look straight at the case's teeth; a view that the user
+  // has begun to pick on is not turned under the next click.
   const double side = upper ? -1 : 1;
   m_sight = {.out = Vec3d(0, 0, side), .up = Vec3d(0, side, 0)};
-  if (countMeshPicks() + countVolumePicks() > 0) return;
-  m_meshView->placeCamera(upper ? -1 : 1, m_sight.tilt);
-  m_meshView->render();
-  lookAtTheJaw();
+  if (countMeshPicks() == 0) {
+    m_meshView->placeCamera(upper ? -1 : 1, m_sight.tilt);
+    m_meshView->render();
+  }
+  if (countVolumePicks() == 0) lookAtTheJaw();
 }
 
 // Where the jaws cannot be told apart, nothing is cut away, and in a CT of both jaws biting the

@@ -170,6 +170,10 @@ TLVTKView* PhantomWindow::startMatching() {
   click(entry(oxaGuiCommand::PRCommonAlign));
   auto* scanView = window().findChild<TLVTKView*>();
   if (!scanView || !waitUntil([&] { return scanView->isVisible(); })) return nullptr;
+  // As a user looks before the first click: in a CT of both jaws the views turn to the case's
+  // teeth once the split is found.
+  if (!waitUntil([&] { return !window().pointMatching().isLookingForTheOtherJaw(); }))
+    return nullptr;
   click(*findButton(*scanView, "Pick point"));
   return scanView;
 }
