@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,7 +163,8 @@ TEST_F(ImplantInBone, NoSiteIsFoundWhereTheBodyWouldReachBeyondTheCt) {
 
 // Below a CT that ends under the crowns, the jaw's walls that tell a crown from the ridge are not
 // known. Read as air, they were missing, and the crowns passed for bone: the lower implant stood
-// in the upper crown, its body through both rows.
+// in the upper crown, its body through both rows. A CT that ends within the apex leaves the apex's
+// bone unknown too.
 TEST_F(ImplantInBone, WhereTheCtEndsAboveTheWallsBelowTheBodyNoSiteIsTakenOnTrust) {
   const struct {
     const char* name;
@@ -172,7 +174,7 @@ TEST_F(ImplantInBone, WhereTheCtEndsAboveTheWallsBelowTheBodyNoSiteIsTakenOnTrus
   } cases[] = {
       {"under the crowns, the CT ending at the roots", true, -12, RidgeMiss::WallsBeyondCt},
       {"under the crowns, all of the jaw in the CT", true, -50, RidgeMiss::Tooth},
-      {"the bare ridge, the CT ending at the apex", false, -21, RidgeMiss::WallsBeyondCt},
+      {"the bare ridge, the CT ending within its apex", false, -21, RidgeMiss::BeyondCt},
   };
   for (const auto& [name, left, ctFrom, miss] : cases) {
     SCOPED_TRACE(name);
@@ -567,5 +569,36 @@ TEST(ImplantOutOfBone, AirWalledByBoneIsOutsideTheBoneAndMarrowIsNot) {
         measureBodyInBone(*ct, 500, {{20, 10, 28}, {0, 0, 1}, {1, 0, 0}, 13, 2});
     EXPECT_NEAR(body.outside, outside, 0.5);
     EXPECT_EQ(body.inBone(), outside == 0);
+  }
+}
+
+// A body standing beside a flat wall of the jaw's bone whose face it crosses by half a millimetre,
+// the wall turned round the body's axis: only its two sides across the arch were read, so a body
+// leaving the bone towards a neighbour along the arch, or at a slant, was passed as in bone. As a
+// cross-section through its axis shows it in any direction, all of its length lies outside; one
+// standing 0.3 mm inside the face lies in bone.
+TEST(ImplantOutOfBone, ABodyLeavingTheBoneInAnyDirectionRoundItIsOutside) {
+  constexpr double kVoxel = 0.25, kRadius = 2, kLength = 10;
+  const Point3d middle(10, 10, 0);
+  for (const double degrees : {0, 15, 45, 90, 135, 180, 200, 270}) {
+    for (const double crossedBy : {0.5, -0.3}) {
+      SCOPED_TRACE(testing::Message() << degrees << " degrees from across the arch, the face "
+                                      << crossedBy << " mm within the rim");
+      const double turn = degrees * std::numbers::pi / 180;
+      const Vec3d face(std::cos(turn), std::sin(turn), 0);
+      // Bone on the body's side of the face, from 2 mm below its apex to 1 mm above its
+      // shoulder; soft tissue beyond, air at the CT's edges.
+      const VoxelGrid grid{{81, 81, 65}, {kVoxel, kVoxel, kVoxel}, {}};
+      const ImagePointer ct = makeImage(grid, [&](int i, int j, int k) -> std::int16_t {
+        const Point3d p(i * kVoxel, j * kVoxel, k * kVoxel);
+        if (i < 4 || j < 4 || k < 4 || i > 76 || j > 76 || k > 60) return -1000;
+        const bool bone = dot(p - middle, face) < kRadius - crossedBy && p[2] > 3 && p[2] < 16;
+        return bone ? 1200 : -200;
+      });
+      const BodyInBone body = measureBodyInBone(
+          *ct, 500, {{middle[0], middle[1], 15}, {0, 0, 1}, {1, 0, 0}, kLength, kRadius});
+      EXPECT_NEAR(body.outside, crossedBy > 0 ? kLength : 0, 0.05);
+      EXPECT_EQ(body.inBone(), crossedBy < 0);
+    }
   }
 }

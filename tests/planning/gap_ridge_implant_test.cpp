@@ -186,6 +186,8 @@ void GapRidgeImplant::expectEveryPositionPlacedOrRefusedForItsTrueReason(const c
       }
       if (implant) {
         expectInTheRidge(*implant, fdi);
+        // Placed in bone, it is not named as leaving it.
+        EXPECT_THAT(outsideBoneTexts(implantsOutsideBone(doc)), testing::IsEmpty());
         ASSERT_TRUE(doc.implants().deleteImplantAtPosition(fdi / 10, fdi % 10));
         continue;
       }
@@ -387,6 +389,7 @@ TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReason
             EXPECT_GT(shareInBone(shoulder, {out.x, out.y, out.z}, implant->getLength(),
                                   implant->getDiameter() / 2, 0, true, rows()),
                       0.95);
+            EXPECT_THAT(outsideBoneTexts(implantsOutsideBone(doc)), testing::IsEmpty());
             ASSERT_TRUE(doc.implants().deleteImplantAtPosition(quadrant, position));
             continue;
           }
@@ -543,3 +546,117 @@ TEST_F(ImplantOutOfBone, AnImplantWhollyInSoftTissueIsOutsideOverItsWholeLength)
 }
 
 }  // namespace
+
+namespace {
+
+/// An implant's body as the phantom's truth sees it, in sections 0.05 mm apart below its top
+/// millimetre, each read at its middle, halfway out and all round its rim, the top millimetre
+/// judged as the section below it: how far it leaves the jaw's bone, or enters a tooth, at most,
+/// and over how much of its length it leaves the bone.
+struct TrueBody {
+  double perforation = -1e9;  ///< Past the bone's surface, or into a tooth, at most, in mm.
+  double outside = 0;         ///< Of its length, where some of it lies past the bone's surface.
+};
+
+TrueBody trueBody(const Point3d& shoulder, const Vec3d& outward, double length, double radius,
+                  double slice = 0.05, int turnsRound = 36) {
+  const Vec3d axis = outward.normalized();
+  const Vec3d side = std::abs(axis[0]) < 0.9 ? Vec3d(1, 0, 0) : Vec3d(0, 1, 0);
+  const Vec3d u = cross(axis, side).normalized(), v = cross(axis, u);
+  TrueBody body;
+  for (double depth = 1; depth <= length + 1e-9; depth += slice) {
+    bool out = false;
+    for (const auto& [r, turns] : {std::pair{0.0, 1}, {radius / 2, 12}, {radius, turnsRound}}) {
+      for (int step = 0; step < turns; ++step) {
+        const double turn = 2 * std::numbers::pi * step / turns;
+        const Point3d p = shoulder - depth * axis + r * (std::cos(turn) * u + std::sin(turn) * v);
+        const double bone = phantom::distanceToBone({p[0], p[1], p[2]});
+        const double tooth = -phantom::nearestTooth({p[0], p[1], p[2]}).distance;
+        body.perforation = std::max({body.perforation, bone, tooth});
+        out = out || bone > 0;
+      }
+    }
+    if (out) body.outside += depth == 1 ? 1 + slice / 2 : slice;
+  }
+  return body;
+}
+
+}  // namespace
+
+// The body moved from the crest of 46 until it leaves the jaw's bone by 0.3 to 1.0 mm as the
+// phantom has it: across the arch, towards a neighbour along it, at a slant between, and sunk
+// through the mandible's lower border. Less than a millimetre of the body outside passed
+// without a word, and only its sides across the arch were read: a 0.9 mm perforation of the
+// cortex was unnamed. Each is named with the length that leaves the bone (or as standing in a
+// tooth, where it enters the neighbour's root); a body a quarter of a millimetre inside the bone's
+// surface, in the marrow beside the cortex, is not.
+TEST_F(ImplantOutOfBone, APerforationOfTheCortexIsNamedWithTheLengthThatLeavesTheBone) {
+  ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+  const Point3d crest = shoulderOf(*implant);
+  const Vec3d up = outOf(*implant);
+  const double length = implant->getLength(), radius = implant->getDiameter() / 2;
+  const test::GapAt46 gap = test::gapAt46();
+  Vec3d buccal = cross(gap.mesial, Vec3d(0, 0, 1)).normalized();
+  if (dot(buccal, Vec3d(crest[0], crest[1] - 10, 0)) < 0) buccal = -buccal;
+  std::ostringstream table;
+  table << "| moved | by the phantom: past the bone | outside | named | outside, said |\n"
+        << "|---|---|---|---|---|\n";
+  table.setf(std::ios::fixed);
+  table.precision(2);
+  int unnamed = 0, wronglyNamed = 0;
+  const auto judge = [&](const std::string& name, const Vec3d& way, double wanted) {
+    // How far to move it, by halving, for the body to leave the bone by `wanted`.
+    double near = 0, far = 30;
+    for (int step = 0; step < 16; ++step) {
+      const double by = (near + far) / 2;
+      (trueBody(crest + by * way, up, length, radius, 0.25, 24).perforation < wanted ? near : far) =
+          by;
+    }
+    const Point3d shoulder = crest + near * way;
+    const TrueBody truth = trueBody(shoulder, up, length, radius);
+    const std::vector<ImplantOutsideBone> found =
+        implantsOutsideBone(doc, implant->ModelObjectId(), standing(shoulder, up));
+    const bool named = !found.empty();
+    const double said = named ? found[0].outside : 0;
+    const bool inTooth = named && found[0].inTooth;
+    table << "| " << name << " | " << truth.perforation << " mm | " << truth.outside << " mm | "
+          << (!named                ? "no"
+              : inTooth && said > 0 ? "in a tooth, outside"
+              : inTooth             ? "in a tooth"
+                                    : "outside")
+          << " | " << said << " mm |\n";
+    SCOPED_TRACE(testing::Message() << name << ", " << truth.perforation << " mm past the bone");
+    if (wanted < 0) {
+      wronglyNamed += said > 0;
+      EXPECT_EQ(said, 0) << outsideBoneTexts(found).join(' ').toStdString();
+      return;
+    }
+    if (truth.outside == 0) {
+      // Along the arch it enters the neighbour's root, and leaves no bone.
+      unnamed += !inTooth;
+      EXPECT_TRUE(inTooth);
+      return;
+    }
+    unnamed += said == 0;
+    // The length is the cross-section's; a CT's edge is about half a millimetre wide, and a wall
+    // at a slant lengthens the error.
+    EXPECT_NEAR(said, truth.outside, std::max(0.5, 0.4 * truth.outside));
+  };
+  // A sound body: its rim a quarter of a millimetre inside the bone's surface.
+  for (const double wanted : {-0.25, 0.3, 0.6, 1.0}) {
+    for (int degrees = 0; degrees < 360; degrees += 45) {
+      // Along the arch the ridge goes on; there the body enters a neighbour's root.
+      if (wanted < 0 && degrees % 180 != 0) continue;
+      const double turn = degrees * std::numbers::pi / 180;
+      const Vec3d way = std::cos(turn) * buccal + std::sin(turn) * gap.mesial;
+      judge(
+          std::to_string(degrees) + " degrees from buccal, " + std::to_string(wanted).substr(0, 4),
+          way, wanted);
+    }
+    judge("sunk through the lower border, " + std::to_string(wanted).substr(0, 4), -up, wanted);
+  }
+  std::cout << table.str() << unnamed << " perforations unnamed, " << wronglyNamed
+            << " sound bodies named\n";
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
+    std::ofstream(std::string(keep) + "/ImplantOutOfBone-perforations.md") << table.str();
+}

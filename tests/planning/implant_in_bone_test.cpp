@@ -123,7 +123,7 @@ TEST_F(ImplantInBoneCtEndingInTheRidge,
   ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
   EXPECT_EQ(viewed.prompts.shown[0].title, "Implant not inserted");
   EXPECT_THAT(viewed.prompts.text(),
-              HasSubstr("Below the arch at tooth 46, an implant 10.0 mm long would stand with 3.3 "
+              HasSubstr("Below the arch at tooth 46, an implant 10.0 mm long would stand with 3.4 "
                         "mm or more of its body beyond the CT, where its bone is not known. The "
                         "implant was not inserted"));
 }

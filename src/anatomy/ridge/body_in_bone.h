@@ -14,27 +14,33 @@ struct ImplantBody {
   double radius = 2;
 };
 
-/// How much of a body lies outside the bone of the jaw. The body is judged across the arch, in
-/// sections half a millimetre apart below its first millimetre (a shoulder may stand a little
-/// above the crest; that millimetre lies outside where the first section does), each standing for
-/// the length about it, so that a body wholly outside is outside over all its length: a section is
-/// in bone where both of its sides are, and a side is in bone where bone lies at it, or beyond it
-/// both outward and inward within 20 mm, as a cortex lies about the marrow. A side that grazes the
-/// bone's surface by less than half a millimetre is in it. Beyond the CT nothing is known of the
-/// bone: a section whose middle or either side lies there is neither in the bone nor outside it.
+/// How much of a body lies outside the bone of the jaw, along its length, as a section through its
+/// axis in any direction shows it. Sections across the body, half a millimetre apart below its
+/// first millimetre and at its apex, are read at their middle and all round their rim, a tenth of
+/// a millimetre in from it; where two sections are judged apart, the change between them is sought
+/// to a few hundredths. A section is in bone where all of those points are, and a point is in bone
+/// where bone lies at it, or beyond it both outward and inward within 20 mm, as a cortex lies about
+/// the marrow, unless it reads as air: air walled round by bone, as a sinus is, is no bone. The top
+/// millimetre is judged as the first section is (a shoulder may stand a little above the crest;
+/// that millimetre lies outside where the first section does), so that a body wholly outside is
+/// outside over all its length. Beyond the CT nothing is known of the bone: a section any of whose
+/// points lies there is neither in the bone nor outside it.
 struct BodyInBone {
-  /// Of the body's length, what its sections outside the bone stand for, in mm.
+  /// Of the body's length, what lies outside the bone, in mm.
   double outside = 0;
-  /// What its sections beyond the CT stand for, in mm: not known to be in bone.
+  /// What lies beyond the CT, in mm: not known to be in bone.
   double beyond = 0;
-  /// Less than a millimetre of the two together is tolerated.
-  bool inBone() const { return outside + beyond < 1; }
+  /// Where less than this of the two together is found, in mm, the body is in bone: no more than
+  /// a CT can tell from a body touching the bone's surface.
+  static constexpr double kTolerated = 0.05;
+  bool inBone() const { return outside + beyond < kTolerated; }
 };
 
 BodyInBone measureBodyInBone(const GreyValues& grey, double boneLevel, const ImplantBody& body);
 BodyInBone measureBodyInBone(vtkImageData& ct, double boneLevel, const ImplantBody& body);
 
-/// Whether a section of a body of that radius, centred at the point, lies in bone as those of
-/// `measureBodyInBone` are judged; `across` is a unit vector in the section's plane.
+/// Whether a section of a body of that radius, centred at the point, lies in bone as the ridge's
+/// search follows it: across the arch only (`across`, a unit vector in the section's plane), its
+/// two sides read half a millimetre in from its rim, each point as `measureBodyInBone` judges it.
 bool sectionInBone(const GreyValues& grey, double boneLevel, const Point3d& centre,
                    const Vec3d& across, double radius);

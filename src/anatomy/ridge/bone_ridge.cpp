@@ -101,8 +101,14 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
       sawTooth = true;
       continue;
     }
-    const BodyInBone body = measureBodyInBone(
-        grey, query.boneLevel, {site.crest, site.axis, query.across, query.depth, query.radius});
+    const ImplantBody standing{site.crest, site.axis, query.across, query.depth, query.radius};
+    BodyInBone body = measureBodyInBone(grey, query.boneLevel, standing);
+    // Judged as it is once it stands there, by the jaw's own contrast, where the search's level
+    // may show only part of a faint ridge's cortex; but a crest at a level that shows less than
+    // half of the body in bone is not the top of the ridge that holds it: a lower level finds that.
+    if (query.bodyLevel && *query.bodyLevel < query.boneLevel && !body.inBone() &&
+        body.outside + body.beyond < query.depth / 2)
+      body = measureBodyInBone(grey, *query.bodyLevel, standing);
     // A body in bone, but the walls that would tell a tooth's crown and root from the ridge lie
     // beyond the CT.
     if (tooth == ToothJudgement::Unknown && body.inBone()) {
@@ -110,7 +116,7 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
       continue;
     }
     if (body.inBone()) return keptFromRoots(grey, query, site, mayMove);
-    if (body.outside < 1) {
+    if (body.outside < BodyInBone::kTolerated) {
       search.beyond = sawBeyond ? std::min(search.beyond, body.beyond) : body.beyond;
       sawBeyond = true;
     } else {
@@ -263,11 +269,15 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
 
 namespace {
 
-RidgeSearch searchAtLevels(const GreyValues& grey, const RidgeQuery& query) {
-  RidgeSearch atCase = searchAtLevel(grey, query, query.boneLevel);
-  const auto jaw = jawContrastBelow(grey, query.point, query.outward, query.across);
-  if (!jaw) return atCase;
+RidgeSearch searchAtLevels(const GreyValues& grey, const RidgeQuery& asked) {
+  const auto jaw = jawContrastBelow(grey, asked.point, asked.outward, asked.across);
+  if (!jaw) return searchAtLevel(grey, asked, asked.boneLevel);
   const double trusted = jaw->at(kTrustedShare);
+  // A body is judged as it is once it stands there: by the jaw's own contrast, where a level for
+  // the whole CT may leave a faint ridge's cortex out.
+  RidgeQuery query = asked;
+  query.bodyLevel = trusted;
+  RidgeSearch atCase = searchAtLevel(grey, query, query.boneLevel);
   // A crest over which the jaw's own contrast shows bone, however faint, lies inside the jaw:
   // below a faint ridge, where the jaw's brighter base begins.
   const auto onTheJaw = [&](const RidgeSearch& search) {

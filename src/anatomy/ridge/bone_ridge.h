@@ -28,6 +28,9 @@ struct RidgeQuery {
   /// point of the plane; beyond it, on the side `outward` points to, lies the opposing jaw, whose
   /// bone is no site. None where it is not known.
   std::optional<HeightField> jawsPart = std::nullopt;
+  /// Where it lies below `boneLevel`: the level at which a body standing at a site is judged to lie
+  /// in the bone (`measureBodyInBone`).
+  std::optional<double> bodyLevel = std::nullopt;
 };
 
 /// Why no site was found.
