@@ -117,5 +117,44 @@ TEST_F(UncalibratedGrey, AirSoftTissueAndAGapsRidgeAreNotHounsfieldAndTheRidgeIs
   EXPECT_GT(base, level + 100);
 }
 
+// The maxillary sinus over the upper premolars and molars of the patient who bites, its truth as
+// the CT shows it: air inside, but for the molars' roots, walled round by bone a millimetre out
+// from its air, its floor `kSinusFloor` above the crest of the gap at 15.
+TEST_F(UncalibratedGrey, TheSinusIsAirWalledByBoneOverTheUpperPremolarsAndMolars) {
+  VolumeOptions options = biteVolumeOptions(0.5);
+  options.upperGap = options.sinus = true;
+  options.low = {-38, -32, 4};
+  options.high = {-8, 8, 36};
+  const Volume sinusCt = makeVolume(options);
+  const Bite rows = options.rows();
+  const auto grey = [](double hounsfield) { return kGreySlope * hounsfield + kGreyOffset; };
+  int air = 0, walls = 0;
+  double lowest = 1e9;
+  for (double x = -36; x <= -10; x += 1)
+    for (double y = -30; y <= 6; y += 1)
+      for (double z = 6; z <= 34; z += 1) {
+        const double sinus = distanceToSinus({x, y, z}, rows);
+        // The molars' roots may reach up into it, as a patient's do.
+        if (nearestTooth({x, y, z}, true, 0, rows).distance < 1) continue;
+        if (sinus < -1) {
+          ++air;
+          lowest = std::min(lowest, z);
+          EXPECT_LT(sinusCt.at({x, y, z}), grey(-700)) << x << ' ' << y << ' ' << z;
+          EXPECT_GT(distanceToBone({x, y, z}, true, rows), 0.9);
+        } else if (sinus > 0.9 && sinus < 1.1) {
+          ++walls;
+          EXPECT_LT(distanceToBone({x, y, z}, true, rows), 0) << x << ' ' << y << ' ' << z;
+        }
+      }
+  EXPECT_GT(air, 300);
+  EXPECT_GT(walls, 100);
+  const auto crest = std::ranges::find(biteTruth(rows).crests, 15, &Crest::fdi);
+  EXPECT_NEAR(lowest - crest->point[2], kSinusFloor + 1, 1.5);
+  // Without the sinus the same place is bone.
+  EXPECT_LT(
+      distanceToBone({crest->point[0], crest->point[1], lowest + 2}, true, Bite(0, 1, true, false)),
+      0);
+}
+
 }  // namespace
 }  // namespace phantom

@@ -248,8 +248,8 @@ TEST_F(GapRidgeImplantOnTheCasesOwnArch,
 /// cusps.
 class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
  protected:
-  GapRidgeImplantOnBothJaws()
-      : ImplantInBone(test::cbctBiteCtAboutTheArch(), archOf(kLowerJaw), 0) {
+  explicit GapRidgeImplantOnBothJaws(vtkImageData& ct = test::cbctBiteCtAboutTheArch())
+      : ImplantInBone(ct, archOf(kLowerJaw), 0) {
     defaultLevel = static_cast<int>(getVolumeData(session.model())->getUpperQuantile());
   }
 
@@ -328,15 +328,48 @@ class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
     doc.anatomy().setArchPlaced(jaw, true);
   }
 
+  /// Every tooth position of both jaws at three levels, under the sinuses of `sinusRows` where it
+  /// has them; its table kept as `kept`.
+  void expectEveryPositionPlacedOrRefusedForItsTrueReason(const phantom::Bite& sinusRows,
+                                                          const char* kept);
+
   int defaultLevel = 0;
 };
 
-// Every tooth position of both jaws at three levels: the default one, 500 and one just above the
-// soft tissue. Where a tooth is missing the implant stands in the gap's ridge, its body in the
-// bone and clear of the roots beside it; where a tooth stands it is refused for the tooth or its
-// root; no refusal says that there is no bone, and none of the jaw's implants stands in the other
-// jaw.
-TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+/// Whether a body reaches into a sinus of `rows`: its axis, or its rim 2 mm about it.
+bool bodyReachesTheSinus(const Point3d& shoulder, const Vec3d& outward, const phantom::Bite& rows) {
+  if (!rows.sinus) return false;
+  const Vec3d axis = outward.normalized();
+  const Vec3d u = cross(axis, Vec3d(1, 0, 0)).normalized(), v = cross(axis, u);
+  for (double depth = 0; depth <= 10; depth += 0.25) {
+    for (int step = 0; step < 13; ++step) {
+      const double turn = step * std::numbers::pi / 6;
+      const double r = step == 12 ? 0 : 2;
+      const Point3d p = shoulder - depth * axis + r * (std::cos(turn) * u + std::sin(turn) * v);
+      if (phantom::distanceToSinus({p[0], p[1], p[2]}, rows) < 0) return true;
+    }
+  }
+  return false;
+}
+
+/// Where the upper gap's default implant, 4.0 x 10 on the phantom's crest of `fdi`, would reach
+/// into a sinus of `rows`.
+bool reachesTheSinus(const phantom::Truth& truth, int fdi, const phantom::Bite& rows) {
+  if (!rows.sinus || fdi / 10 > 2) return false;
+  const auto crest = std::ranges::find(truth.crests, fdi, &phantom::Crest::fdi);
+  for (double depth = 0; depth <= 10; depth += 0.25) {
+    for (int step = 0; step < 12; ++step) {
+      const double turn = step * std::numbers::pi / 6;
+      const phantom::Point p{crest->point[0] + 2 * std::cos(turn),
+                             crest->point[1] + 2 * std::sin(turn), crest->point[2] + depth};
+      if (phantom::distanceToSinus(p, rows) < 0) return true;
+    }
+  }
+  return false;
+}
+
+void GapRidgeImplantOnBothJaws::expectEveryPositionPlacedOrRefusedForItsTrueReason(
+    const phantom::Bite& sinusRows, const char* kept) {
   chosen.diameter = "4.0";
   std::ostringstream table;
   const phantom::Truth& truth = GapRidgeImplantOnBothJaws::truth();
@@ -363,16 +396,23 @@ TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReason
                   .distance);
           const bool present = std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi)->present;
           const bool gap = !present, tooth = present && near < 0.5;
+          const bool intoTheSinus = gap && reachesTheSinus(truth, fdi, sinusRows);
           viewed.prompts.shown.clear();
           doc.anatomy().insertImplantAtTooth({quadrant, position}, *point);
           const oxaImplant* implant = doc.implants().findImplantByPosition(quadrant, position);
           const std::string said = viewed.prompts.text();
           table << "  " << fdi
-                << (gap     ? " (gap)"
-                    : tooth ? " (tooth)"
-                            : " (edge)")
+                << (intoTheSinus ? " (gap under the sinus)"
+                    : gap        ? " (gap)"
+                    : tooth      ? " (tooth)"
+                                 : " (edge)")
                 << ": " << outcome(implant, said) << '\n';
-          if (gap) {
+          if (intoTheSinus) {
+            // Refused for the body that would leave the bone, whatever the level: its end stands
+            // in the sinus's air.
+            EXPECT_EQ(implant, nullptr) << "into the sinus";
+            EXPECT_THAT(said, HasSubstr("of its body outside the bone"));
+          } else if (gap) {
             EXPECT_NE(implant, nullptr) << said;
           } else if (tooth) {
             EXPECT_EQ(implant, nullptr) << "in the tooth";
@@ -390,6 +430,7 @@ TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReason
                                   implant->getDiameter() / 2, 0, true, rows()),
                       0.95);
             EXPECT_THAT(outsideBoneTexts(implantsOutsideBone(doc)), testing::IsEmpty());
+            EXPECT_FALSE(bodyReachesTheSinus(shoulder, {out.x, out.y, out.z}, sinusRows));
             ASSERT_TRUE(doc.implants().deleteImplantAtPosition(quadrant, position));
             continue;
           }
@@ -407,7 +448,41 @@ TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReason
   }
   std::cout << table.str();
   if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
-    std::ofstream(std::string(keep) + "/GapRidgeImplant-both-jaws.txt") << table.str();
+    std::ofstream(std::string(keep) + "/" + kept) << table.str();
+}
+
+// Every tooth position of both jaws at three levels: the default one, 500 and one just above the
+// soft tissue. Where a tooth is missing the implant stands in the gap's ridge, its body in the
+// bone and clear of the roots beside it; where a tooth stands it is refused for the tooth or its
+// root; no refusal says that there is no bone, and none of the jaw's implants stands in the other
+// jaw.
+TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+  expectEveryPositionPlacedOrRefusedForItsTrueReason({}, "GapRidgeImplant-both-jaws.txt");
+}
+
+/// The same patient with a maxillary sinus on either side, over the upper premolars and molars.
+class GapRidgeImplantUnderASinus : public GapRidgeImplantOnBothJaws {
+ protected:
+  GapRidgeImplantUnderASinus() : GapRidgeImplantOnBothJaws(ct()) {}
+
+  static phantom::VolumeOptions options() {
+    phantom::VolumeOptions options = test::cbctBiteOptions();
+    options.sinus = true;
+    return options;
+  }
+  static vtkImageData& ct() {
+    static const ImagePointer ct = test::imageOf(phantom::makeVolume(options()));
+    return *ct;
+  }
+};
+
+// The gap at 14 and 15 lies under the right sinus, whose floor stands 7 mm above its crest: the
+// default implant reaching into its air is refused at every level, and says that its body would
+// leave the bone; none that is placed reaches into it.
+TEST_F(GapRidgeImplantUnderASinus, NoDefaultImplantReachesIntoTheSinusAtAnyLevel) {
+  const phantom::Bite rows = options().rows();
+  ASSERT_TRUE(reachesTheSinus(truth(), 15, rows));
+  expectEveryPositionPlacedOrRefusedForItsTrueReason(rows, "GapRidgeImplant-under-a-sinus.txt");
 }
 
 /// The same case with an implant at 46 standing on its ridge's crest as the phantom has it.
@@ -660,3 +735,47 @@ TEST_F(ImplantOutOfBone, APerforationOfTheCortexIsNamedWithTheLengthThatLeavesTh
   if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
     std::ofstream(std::string(keep) + "/ImplantOutOfBone-perforations.md") << table.str();
 }
+
+namespace {
+
+// An implant set by hand on the crest of the gap at 15, its body reaching up into the sinus's air,
+// and the same pushed 4 mm up into the jaw: named with the length that lies in the air, as the
+// phantom has it.
+TEST_F(GapRidgeImplantUnderASinus, AnUpperImplantReachingIntoTheSinusIsNamed) {
+  const phantom::Bite rows = options().rows();
+  ASSERT_NO_FATAL_FAILURE(caseOf(kUpperJaw));
+  oxaImplant* implant =
+      doc.implants().insertImplantFromDescription(1, 5, chosen, ImplantPlanner::Standing::ByCaller);
+  ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+  const auto crest = std::ranges::find(truth().crests, 15, &phantom::Crest::fdi);
+  for (const double raised : {0.0, 4.0}) {
+    SCOPED_TRACE(testing::Message() << "the shoulder " << raised << " mm up from the crest");
+    const Point3d shoulder(crest->point[0], crest->point[1], crest->point[2] + raised);
+    // Of its 10 mm, how much stands in the sinus's air, by the phantom.
+    double inAir = 0;
+    for (double depth = 0.025; depth < 10; depth += 0.05) {
+      bool air = false;
+      for (int step = 0; step < 13; ++step) {
+        const double turn = step * std::numbers::pi / 6, r = step == 12 ? 0 : 2;
+        air =
+            air || phantom::distanceToSinus({shoulder[0] + r * std::cos(turn),
+                                             shoulder[1] + r * std::sin(turn), shoulder[2] + depth},
+                                            rows) < 0;
+      }
+      inAir += air ? 0.05 : 0;
+    }
+    doc.objects().setObjectTransform(
+        &implant->mesh,
+        ON_Xform::Translation(ON_3dVector(shoulder[0], shoulder[1], shoulder[2])) *
+            ON_Xform::Rotation(ON_3dVector(0, 0, 1), ON_3dVector(0, 0, -1)),
+        ViewType::Unassigned, false);
+    const std::vector<ImplantOutsideBone> named = implantsOutsideBone(doc);
+    std::cout << "shoulder " << raised << " mm up: " << inAir << " mm in the air by the phantom, "
+              << (named.empty() ? 0.0 : named[0].outside) << " mm outside said\n";
+    ASSERT_GT(inAir, 0);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_NEAR(named[0].outside, inAir, 0.6);
+  }
+}
+
+}  // namespace

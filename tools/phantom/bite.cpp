@@ -140,7 +140,8 @@ Placed makePlaced(const Bite& bite) {
     }
   }
   placed.upper = std::make_unique<UpperJaw>(
-      upperTeeth, bite.upperGap ? std::span<const int>(kUpperGap) : std::span<const int>());
+      upperTeeth, bite.upperGap ? std::span<const int>(kUpperGap) : std::span<const int>(),
+      bite.sinus);
   for (const auto& crown : placed.crowns) {
     if (!isUpper(crown->fdi())) {
       if (!isMissing(ToothShape(crown->fdi()))) placed.lowerOnly.lower.push_back(crown.get());

@@ -54,6 +54,8 @@ class TissuePainter {
     value = mix(value, kAir, inside(airwayDistance(p, column.place(), m_bite)));
     value = mix(value, kSoftTissue, inside(jaw.gums));
     if (jaw.bone < m_edge) value = mix(value, bone(column, jaw, p), inside(jaw.bone));
+    if (const UpperColumn* upper = column.upper())
+      value = mix(value, kAir, inside(upper->sinusDistance(p.z())));
     if (jaw.tooth < m_edge) value = mix(value, tooth(jaw, p), inside(jaw.tooth));
     value = mix(value, kMarker, inside((p - m_marker).norm() - m_markerRadius));
     if (!m_body) return value;

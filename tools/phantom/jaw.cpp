@@ -214,6 +214,11 @@ double distanceToBone(const Point& point, bool bite, const Bite& rows) {
   return sampleJaw(toVec(point), bite ? biteDentition(true, rows) : ownDentition()).bone;
 }
 
+double distanceToSinus(const Point& point, const Bite& rows) {
+  const JawColumn column(point[0], point[1], biteDentition(true, rows));
+  return column.upper() ? column.upper()->sinusDistance(point[2]) : kFar;
+}
+
 NearestTooth nearestTooth(const Point& point, bool bite, int except, const Bite& rows) {
   const Dentition& dentition = bite ? biteDentition(true, rows) : ownDentition();
   std::vector<const ToothBody*> teeth = dentition.lower;

@@ -82,16 +82,22 @@ struct Crest {
 };
 
 /// How the rows of the patient who bites meet (`VolumeOptions::overbite`, `VolumeOptions::curve`),
-/// and whether the upper row has its gap (`VolumeOptions::upperGap`).
+/// whether the upper row has its gap (`VolumeOptions::upperGap`) and the maxilla its sinuses
+/// (`VolumeOptions::sinus`).
 struct Bite {
   double overbite = 0;
   double curve = 1;
   bool upperGap = false;
+  bool sinus = false;
   // Most bites are told apart by their overbite alone.
-  Bite(double overbite = 0, double curve = 1, bool upperGap = false)
-      : overbite(overbite), curve(curve), upperGap(upperGap) {}
+  Bite(double overbite = 0, double curve = 1, bool upperGap = false, bool sinus = false)
+      : overbite(overbite), curve(curve), upperGap(upperGap), sinus(sinus) {}
   auto operator<=>(const Bite&) const = default;
 };
+
+/// With `Bite::sinus`, how far above the upper ridge's crest the floor of each maxillary sinus
+/// lies, at its lowest, over the second premolar and the first molar.
+constexpr double kSinusFloor = 7;
 
 /// With `Bite::upperGap`, these upper teeth are missing, their sockets healed to a ridge lower
 /// than the jaw beside it.
@@ -139,6 +145,9 @@ double distanceToScanSurface(const Point& point, bool bite = false, const Bite& 
 double distanceToBone(const Point& point, bool bite = false, const Bite& rows = {});
 /// To the scanned surface of the upper jaw of the patient who bites.
 double distanceToUpperScanSurface(const Point& point, const Bite& rows = {});
+/// To the air of the maxillary sinuses of the patient who bites, whose walls count as the bone's
+/// surface in `distanceToBone`; far where the bite has none.
+double distanceToSinus(const Point& point, const Bite& rows);
 
 /// The standing tooth nearest to a point, crown and roots, other than the tooth `except` (an FDI
 /// number), with the signed distance to it; of the patient who bites, of both jaws.
@@ -197,7 +206,10 @@ struct VolumeOptions {
   /// With `bite`, the upper row without 14 and 15 (`kUpperGap`), a gap over the lower 44 and 45;
   /// with `faintGapRidges` its ridge is faint too.
   bool upperGap = false;
-  Bite rows() const { return {overbite, curve, upperGap}; }
+  /// With `bite`, a maxillary sinus on either side over the upper premolars and molars: air in
+  /// the maxilla, walled by thin bone, its floor `kSinusFloor` above the ridge's crest.
+  bool sinus = false;
+  Bite rows() const { return {overbite, curve, upperGap, sinus}; }
   /// Grey values scaled as an uncalibrated cone-beam CT gives them (`kCbctSlope`, `kCbctOffset`).
   bool uncalibrated = false;
   /// The ridges of the gaps less dense than the rest of the jaw, as a healed socket's bone is.

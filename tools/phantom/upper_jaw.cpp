@@ -13,10 +13,15 @@ constexpr double kResorbedHeight = 1.2;
 constexpr double kResorbedWidth = 0.3;
 /// From each end of a gap, along the arch, the ridge shrinks over this length.
 constexpr double kGapEdge = 4;
+/// A sinus's half height and half width, and where its middle lies across the arch, inside the
+/// ridge's slant towards the palate.
+constexpr double kSinusHalfHeight = 5.5;
+constexpr double kSinusHalfWidth = 3.8;
+constexpr double kSinusOutward = -2;
 
 }  // namespace
 
-UpperJaw::UpperJaw(std::vector<const ToothBody*> teeth, std::span<const int> missing)
+UpperJaw::UpperJaw(std::vector<const ToothBody*> teeth, std::span<const int> missing, bool sinus)
     : m_archTeeth(std::move(teeth)) {
   for (const ToothBody* tooth : m_archTeeth) {
     if (std::ranges::find(missing, tooth->fdi()) == missing.end()) m_teeth.push_back(tooth);
@@ -51,6 +56,21 @@ UpperJaw::UpperJaw(std::vector<const ToothBody*> teeth, std::span<const int> mis
     m_gap = m_gap ? std::array{std::min((*m_gap)[0], stood[0]), std::max((*m_gap)[1], stood[1])}
                   : stood;
   }
+  if (!sinus) return;
+  const auto along = [&](int fdi) {
+    const auto tooth = std::ranges::find(m_archTeeth, fdi, &ToothBody::fdi);
+    const Point neck = (*tooth)->landmarks().neck;
+    return std::abs(place(neck[0], neck[1]).along);
+  };
+  m_sinus = {{{along(14), along(17)}, {along(24), along(27)}}};
+}
+
+double UpperJaw::sinusDistance(const UpperPlace& place, double z) const {
+  if (!m_sinus) return kFar;
+  const auto [from, to] = (*m_sinus)[place.along < 0 ? 0 : 1];
+  const Vec3 offset(std::abs(place.along) - (from + to) / 2, place.outward - kSinusOutward,
+                    z - (place.crest + kSinusFloor + kSinusHalfHeight));
+  return ellipsoid(offset, {(to - from) / 2, kSinusHalfWidth, kSinusHalfHeight});
 }
 
 bool UpperJaw::isMissing(int fdi) const {
@@ -134,7 +154,8 @@ UpperColumn::Sample UpperColumn::sample(double z) const {
   }
   const double crest = m_place.crest;
   const double socketWalls = smoothMax(sockets - 0.6, crest - z - 0.7 * m_papilla, 1.5);
-  result.bone = smoothMin(body, socketWalls, 1.5);
+  // The sinus is no bone, but the gums and the scanned surface know nothing of it.
+  result.bone = std::max(smoothMin(body, socketWalls, 1.5), -sinusDistance(z));
   const double collar = smoothMax(sockets - 0.5, crest - z - 2.8 - 2 * m_papilla, 1.6);
   result.gums = smoothMin(body - kGumThickness, collar, 2);
   return result;

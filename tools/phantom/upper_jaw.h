@@ -22,7 +22,9 @@ class UpperJaw {
  public:
   /// `teeth` from 17 to 27, each with its neck in its landmarks: the arch runs through them all.
   /// Those named in `missing` (FDI numbers) do not stand; their sockets have healed to a ridge.
-  explicit UpperJaw(std::vector<const ToothBody*> teeth, std::span<const int> missing = {});
+  /// With `sinus`, a maxillary sinus on either side over the premolars and molars.
+  explicit UpperJaw(std::vector<const ToothBody*> teeth, std::span<const int> missing = {},
+                    bool sinus = false);
 
   /// The standing teeth.
   const std::vector<const ToothBody*>& teeth() const { return m_teeth; }
@@ -34,6 +36,8 @@ class UpperJaw {
   Vec3 distal(double along) const;
   /// Signed distance to the bone as if there were no sockets.
   double bodyDistance(const UpperPlace& place, double z) const;
+  /// Signed distance to the air of the sinuses, which the bone walls round; far without them.
+  double sinusDistance(const UpperPlace& place, double z) const;
 
  private:
   double gapShare(double along) const;
@@ -41,6 +45,9 @@ class UpperJaw {
   std::vector<const ToothBody*> m_archTeeth, m_teeth;
   /// Where the missing teeth stood along the arch; empty where none is missing.
   std::optional<std::array<double, 2>> m_gap;
+  /// Along the arch, on the patient's right and left: from the first premolar's middle to the
+  /// second molar's, where the sinus lies; none without sinuses.
+  std::optional<std::array<std::array<double, 2>, 2>> m_sinus;
   std::vector<Vec3> m_arch;  ///< Points, with the crest's height as z.
   std::vector<double> m_lengths;
   double m_middle = 0;  ///< The arc length at the midline.
@@ -60,6 +67,7 @@ class UpperColumn {
   /// As `UpperPlace::gap` and `UpperPlace::crest` here.
   double gapShare() const { return m_place.gap; }
   double crest() const { return m_place.crest; }
+  double sinusDistance(double z) const { return m_jaw.sinusDistance(m_place, z); }
 
  private:
   const UpperJaw& m_jaw;
