@@ -6,6 +6,7 @@
 #include <QTextEdit>
 #include <chrono>
 #include <cstdlib>
+#include <numbers>
 
 #include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
@@ -116,9 +117,30 @@ TEST_F(ImplantDraggedOutOfBone, TheInfoWindowNamesItWhileItIsHeld) {
     }
     return false;
   };
+  // First just through the lingual cortex: its rim half a millimetre past the bone's surface.
+  const auto pastTheBone = [&](const Point3d& at) {
+    double most = -1e9;
+    for (double depth = 1; depth <= length; depth += 0.25) {
+      for (int step = 0; step < 24; ++step) {
+        const double turn = step * std::numbers::pi / 12, r = implant->getDiameter() / 2;
+        const Point3d p = at + (length / 2 - depth) * out +
+                          r * (std::cos(turn) * buccal + std::sin(turn) * cross(out, buccal));
+        most = std::max(most, phantom::distanceToBone({p[0], p[1], p[2]}));
+      }
+    }
+    return most;
+  };
+  double through = 0;
+  while (pastTheBone(middle - through * buccal) < 0.5 && through < 10) through += 0.1;
+  const QString cortex = dragHeld(middle, middle - through * buccal, "held-through-the-cortex");
+  std::cerr << "held " << through << " mm lingual, " << pastTheBone(middle - through * buccal)
+            << " mm past the bone: " << cortex.toStdString() << '\n';
+  EXPECT_THAT(cortex.toStdString(), testing::ContainsRegex("Implant 46: [0-9.]+ mm of its [0-9.]+ "
+                                                           "mm body lie outside the bone"));
+
   double by = 6;
   while (inBoneNear(middle - by * buccal) && by < 20) by += 0.5;
-  const QString lingual = dragHeld(middle, middle - by * buccal, "held-lingual");
+  const QString lingual = dragHeld(middle - through * buccal, middle - by * buccal, "held-lingual");
   std::cerr << "held " << by << " mm lingual: " << lingual.toStdString() << '\n';
   EXPECT_THAT(lingual.toStdString(),
               HasSubstr(QString("Implant 46: %1 mm of its %1 mm body lie outside the bone")
