@@ -509,6 +509,21 @@ class ImplantOutOfBone : public GapRidgeImplant {
            ON_Xform::Rotation(ON_3dVector(0, 0, 1), ON_3dVector(out[0], out[1], out[2]));
   }
 
+  /// The implant as it stands on the crest, and the ways to the cheek and to 45 there.
+  struct OnTheCrest {
+    Point3d shoulder;
+    Vec3d up, buccal, mesial;
+    double length = 0, radius = 0;
+  };
+  OnTheCrest onTheCrest() const {
+    const Point3d crest = shoulderOf(*implant);
+    const Vec3d mesial = test::gapAt46().mesial;
+    Vec3d buccal = cross(mesial, Vec3d(0, 0, 1)).normalized();
+    if (dot(buccal, Vec3d(crest[0], crest[1] - 10, 0)) < 0) buccal = -buccal;
+    return {crest,  outOf(*implant),      buccal,
+            mesial, implant->getLength(), implant->getDiameter() / 2};
+  }
+
   Info info;
   oxaImplant* implant = nullptr;
 };
@@ -543,12 +558,7 @@ TEST_F(ImplantOutOfBone, ATiltedBodyIsInAToothOnlyWhereItEntersOne) {
   const auto tooth = [&](int fdi) {
     return std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi);
   };
-  const Point3d crest = shoulderOf(*implant);
-  const Vec3d up = outOf(*implant);
-  const double length = implant->getLength(), radius = implant->getDiameter() / 2;
-  const test::GapAt46 gap = test::gapAt46();
-  Vec3d buccal = cross(gap.mesial, Vec3d(0, 0, 1)).normalized();
-  if (dot(buccal, Vec3d(crest[0], crest[1] - 10, 0)) < 0) buccal = -buccal;
+  const auto [crest, up, buccal, mesial, length, radius] = onTheCrest();
   struct Case {
     std::string name;
     Point3d shoulder;
@@ -556,9 +566,8 @@ TEST_F(ImplantOutOfBone, ATiltedBodyIsInAToothOnlyWhereItEntersOne) {
   };
   std::vector<Case> cases;
   // The apex moved towards the cheek, the tongue, 45 or 47.
-  for (const auto& [name, towards] :
-       {std::pair{"buccal", buccal}, std::pair{"lingual", -buccal}, std::pair{"to 45", gap.mesial},
-        std::pair{"to 47", -gap.mesial}}) {
+  for (const auto& [name, towards] : {std::pair{"buccal", buccal}, std::pair{"lingual", -buccal},
+                                      std::pair{"to 45", mesial}, std::pair{"to 47", -mesial}}) {
     for (const int degrees : {0, 10, 20, 30, 40}) {
       if (degrees == 0 && name != std::string("buccal")) continue;
       const double turn = degrees * std::numbers::pi / 180;
@@ -667,12 +676,7 @@ TrueBody trueBody(const Point3d& shoulder, const Vec3d& outward, double length, 
 // surface, in the marrow beside the cortex, is not.
 TEST_F(ImplantOutOfBone, APerforationOfTheCortexIsNamedWithTheLengthThatLeavesTheBone) {
   ASSERT_NE(implant, nullptr) << viewed.prompts.text();
-  const Point3d crest = shoulderOf(*implant);
-  const Vec3d up = outOf(*implant);
-  const double length = implant->getLength(), radius = implant->getDiameter() / 2;
-  const test::GapAt46 gap = test::gapAt46();
-  Vec3d buccal = cross(gap.mesial, Vec3d(0, 0, 1)).normalized();
-  if (dot(buccal, Vec3d(crest[0], crest[1] - 10, 0)) < 0) buccal = -buccal;
+  const auto [crest, up, buccal, mesial, length, radius] = onTheCrest();
   std::ostringstream table;
   table << "| moved | by the phantom: past the bone | outside | named | outside, said |\n"
         << "|---|---|---|---|---|\n";
@@ -723,7 +727,7 @@ TEST_F(ImplantOutOfBone, APerforationOfTheCortexIsNamedWithTheLengthThatLeavesTh
       // Along the arch the ridge goes on; there the body enters a neighbour's root.
       if (wanted < 0 && degrees % 180 != 0) continue;
       const double turn = degrees * std::numbers::pi / 180;
-      const Vec3d way = std::cos(turn) * buccal + std::sin(turn) * gap.mesial;
+      const Vec3d way = std::cos(turn) * buccal + std::sin(turn) * mesial;
       judge(
           std::to_string(degrees) + " degrees from buccal, " + std::to_string(wanted).substr(0, 4),
           way, wanted);
@@ -734,6 +738,64 @@ TEST_F(ImplantOutOfBone, APerforationOfTheCortexIsNamedWithTheLengthThatLeavesTh
             << " sound bodies named\n";
   if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
     std::ofstream(std::string(keep) + "/ImplantOutOfBone-perforations.md") << table.str();
+}
+
+// Sunk along its axis from the crest of 46 into the marrow, then through the mandible's lower
+// border; and sunk, then moved along the arch into the root of 45 or 47. From 15 mm down it was
+// said to stand in a tooth: the canal's wall and the lower cortex were taken for a root with a
+// tooth's neck over it, read just above the shoulder, where bone goes on up to the crest. A body
+// in the bone is named nowhere, one through the border for the length that leaves it, and one in
+// a root as in a tooth, however deep. The truth is the phantom's bone and teeth.
+TEST_F(ImplantOutOfBone, ASunkBodyIsInAToothOnlyWhereItEntersOne) {
+  ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+  const auto [crest, up, buccal, mesial, length, radius] = onTheCrest();
+  const auto toTooth = [&](const Point3d& shoulder) {
+    return test::nearestToothToBody(shoulder, up, length, radius, 46, false).distance;
+  };
+  std::vector<std::pair<std::string, Point3d>> cases;
+  for (const int sunk : {4, 8, 12, 14, 15, 16, 17, 18, 20, 22})
+    cases.emplace_back("sunk " + std::to_string(sunk) + " mm", crest - sunk * up);
+  for (const int sunk : {4, 8}) {
+    for (const auto& [fdi, towards] : {std::pair{45, mesial}, std::pair{47, -mesial}}) {
+      // Along the arch until the body's rim enters the root by a millimetre.
+      const Point3d deep = crest - sunk * up;
+      double by = 0;
+      while (toTooth(deep + by * towards) > -1 && by < 8) by += 0.25;
+      ASSERT_LT(by, 8) << fdi << " sunk " << sunk;
+      cases.emplace_back("sunk " + std::to_string(sunk) + " mm, into " + std::to_string(fdi),
+                         deep + by * towards);
+    }
+  }
+  std::ostringstream table;
+  table << "| implant 46 | by the phantom: past the bone | outside | nearest tooth | said |\n"
+        << "|---|---|---|---|---|\n";
+  table.setf(std::ios::fixed);
+  table.precision(2);
+  for (const auto& [name, shoulder] : cases) {
+    SCOPED_TRACE(name);
+    const TrueBody truth = trueBody(shoulder, up, length, radius);
+    const double tooth = toTooth(shoulder);
+    const std::vector<ImplantOutsideBone> found =
+        implantsOutsideBone(doc, implant->ModelObjectId(), standing(shoulder, up));
+    const bool inTooth = !found.empty() && found[0].inTooth;
+    const double said = found.empty() ? 0 : found[0].outside;
+    table << "| " << name << " | " << truth.perforation << " mm | " << truth.outside << " mm | "
+          << tooth << " mm | "
+          << (found.empty() ? std::string("nothing")
+                            : outsideBoneTexts(found).join(' ').toStdString())
+          << " |\n";
+    if (tooth < -0.75 || tooth > kRootClearance) {
+      EXPECT_EQ(inTooth, tooth < 0);
+    }
+    if (truth.perforation < -0.25) {
+      EXPECT_EQ(said, 0);
+    } else if (truth.outside > 0) {
+      EXPECT_NEAR(said, truth.outside, std::max(0.5, 0.4 * truth.outside));
+    }
+  }
+  std::cout << table.str();
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS"))
+    std::ofstream(std::string(keep) + "/ImplantOutOfBone-sunk.md") << table.str();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "anatomy/ridge/body_in_bone.h"
@@ -249,6 +250,42 @@ std::optional<double> besideTheJaw(const GreyValues& grey, const RidgeQuery& que
 
 RidgeSearch searchAtLevels(const GreyValues& grey, const RidgeQuery& query);
 
+/// Gaps in the bone thinner than this, as between a crest's cortex and the marrow, do not end it.
+constexpr double kThinGap = 1.5;
+/// The rim of a body's section about a point is read in this many directions.
+constexpr int kRimPoints = 8;
+
+/// How far the bone goes on above a point along `outward`, up a line through it.
+double boneAboveAlong(const GreyValues& grey, double level, const Point3d& point,
+                      const Vec3d& outward, const Vec3d& across) {
+  double top = 0;
+  for (double risen = grey.step(); risen <= kSearchReach && risen - top <= kThinGap;
+       risen += grey.step()) {
+    if (sectionInBone(grey, level, point + risen * outward, across, 0)) top = risen;
+  }
+  return top;
+}
+
+/// The jaw's crest over a body's section about the point, of that radius: the highest of the bone
+/// over its middle and its rim, which may lie beside the middle over a leaning body's shoulder
+/// sunk along its axis. A column of the rim that rises higher than the middle's by more than
+/// `kCrestRise` goes up a tooth standing beside it, not up to the jaw's crest.
+constexpr double kCrestRise = 4;
+double boneAbove(const GreyValues& grey, double level, const Point3d& point, const Vec3d& outward,
+                 const Vec3d& across, double radius) {
+  if (across.length() == 0) return 0;
+  const Vec3d along = cross(outward, across);
+  const double middle = boneAboveAlong(grey, level, point, outward, across);
+  double crest = middle;
+  for (int k = 0; k < kRimPoints; ++k) {
+    const double turn = 2 * std::numbers::pi * k / kRimPoints;
+    const Point3d rim = point + radius * (std::cos(turn) * across + std::sin(turn) * along);
+    const double top = boneAboveAlong(grey, level, rim, outward, across);
+    if (top <= middle + kCrestRise) crest = std::max(crest, top);
+  }
+  return crest;
+}
+
 }  // namespace
 
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
@@ -347,8 +384,13 @@ bool standsInATooth(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& 
   const GreyValues grey(ct);
   // Whether a tooth stands where the shoulder is is the place's, judged along the jaw's own
   // vertical: below a leaning body's end lies no wall of the jaw to tell bone by, where the body
-  // leaves it. Whether the body reaches into a root is the body's own.
-  if (isTooth(grey, query, {site.crest, query.outward}) == ToothJudgement::Yes) return true;
-  const std::array<double, 2> clearance = rootClearances(grey, query, site);
+  // leaves it. A shoulder sunk into the jaw stands below its crest, whose place is judged; up a
+  // root, the crown's top. Whether the body reaches into a root is the body's own.
+  const double sunk = boneAbove(grey, query.boneLevel, site.crest, query.outward,
+                                acrossFor(query, query.outward), query.radius);
+  RidgeQuery atTop = query;
+  atTop.point = site.crest + sunk * query.outward;
+  if (isTooth(grey, atTop, {atTop.point, query.outward}) == ToothJudgement::Yes) return true;
+  const std::array<double, 2> clearance = rootClearances(grey, query, site, sunk);
   return std::min(clearance[0], clearance[1]) < 0;
 }

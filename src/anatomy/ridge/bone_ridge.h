@@ -148,7 +148,9 @@ double trustedBoneLevel(vtkImageData& ct, const Point3d& point, const Vec3d& out
 
 /// Whether a body standing at the site lies in a standing tooth: in its crown, or down or into
 /// its root, as `searchRidge` tells a tooth from the ridge and a root beside a body. The site's
-/// axis is the body's, which may lean; the query's `outward` is the jaw's own vertical.
+/// axis is the body's, which may lean; the query's `outward` is the jaw's own vertical. A shoulder
+/// sunk into the jaw is judged from the crest of the bone above it: what is bright within the jaw,
+/// as its canal's wall or its lower cortex, is no root.
 bool standsInATooth(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& site);
 inline std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
   return searchRidge(ct, query).site;

@@ -159,10 +159,8 @@ ToothJudgement toothAtEither(const GreyValues& grey, const RidgeQuery& query, co
   return atSite == ToothJudgement::Unknown ? atSite : below;
 }
 
-/// How near the body standing at the site comes to a root beside it, behind it along the arch
-/// and ahead, in mm; what lies within reach when there is none.
 std::array<double, 2> rootClearances(const GreyValues& grey, const RidgeQuery& query,
-                                     const RidgeSite& site) {
+                                     const RidgeSite& site, double boneAbove) {
   const double reach = query.radius + kRootClearance + kLargestMove + kMoveMargin;
   std::array<double, 2> nearest{reach - query.radius, reach - query.radius};
   const Vec3d across = acrossFor(query, site.axis);
@@ -188,9 +186,10 @@ std::array<double, 2> rootClearances(const GreyValues& grey, const RidgeQuery& q
   // beside the body, there are only gums. Teeth stand up out of the jaw, whichever way the body
   // leans: looked for straight over where the root was met, along the jaw's own vertical. Along a
   // leaning body's axis, "over" it lies the flank of the crest, or the jaw's shell where the body
-  // leaves it.
+  // leaves it. Over a shoulder sunk into the jaw lies its bone, up to the crest: a canal's wall or
+  // a denser stretch of marrow there is no tooth's neck.
   const auto toothAbove = [&](const Point3d& met, const Vec3d& out, double farthest) {
-    const double below = dot(site.crest - met, query.outward);
+    const double below = dot(site.crest - met, query.outward) + boneAbove;
     for (double beyond = 0; beyond <= farthest; beyond += step) {
       for (double height = kNeckLow; height <= kNeckHigh; height += step) {
         const Point3d at = met + (below + height) * query.outward + beyond * out;

@@ -61,8 +61,10 @@ ToothJudgement toothAtEither(const GreyValues& grey, const RidgeQuery& query, co
                              const Point3d& top);
 
 /// How near the body standing at the site comes to a root beside it, behind it along the arch
-/// and ahead, in mm; what lies within reach when there is none.
+/// and ahead, in mm; what lies within reach when there is none. A root is a tooth's where the
+/// tooth's neck stands over it, above the jaw's bone, which ends `boneAbove` over the site's crest
+/// where the body's shoulder is sunk into the jaw.
 std::array<double, 2> rootClearances(const GreyValues& grey, const RidgeQuery& query,
-                                     const RidgeSite& site);
+                                     const RidgeSite& site, double boneAbove = 0);
 
 }  // namespace ridge
