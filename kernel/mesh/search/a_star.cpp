@@ -1,11 +1,59 @@
 #include "kernel/mesh/search/a_star.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
 namespace {
 
 constexpr int kExpansionsPerStep = 5;
+// A node's byte where the map bounds its nodes.
+constexpr std::uint8_t kMet = 1, kClosed = 2;
 constexpr const char* kIdleStatus = "Right Click to Toggle tile.  Left Click to Find Path.";
 
 }  // namespace
+
+// Half full at most, so that a search along a run of taken slots stays short.
+std::size_t AStarPathfinder::NodeTable::slotOf(int node) const {
+  const std::uint64_t mixed = static_cast<std::uint64_t>(node) * 0x9E3779B97F4A7C15ULL;
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t at = static_cast<std::size_t>(mixed >> 32) & mask;
+  while (m_slots[at].node != node && m_slots[at].node >= 0) at = (at + 1) & mask;
+  return at;
+}
+
+void AStarPathfinder::NodeTable::grow() {
+  std::vector<Slot> old =
+      std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(1024, 2 * m_slots.size())));
+  for (const Slot& slot : old) {
+    if (slot.node >= 0) m_slots[slotOf(slot.node)] = slot;
+  }
+}
+
+AStarPathfinder::PathNode& AStarPathfinder::NodeTable::operator[](int node) {
+  if (2 * (m_count + 1) > m_slots.size()) grow();
+  Slot& slot = m_slots[slotOf(node)];
+  if (slot.node < 0) slot = {node, {}}, ++m_count;
+  return slot.record;
+}
+
+AStarPathfinder::PathNode* AStarPathfinder::NodeTable::find(int node) {
+  if (m_slots.empty()) return nullptr;
+  Slot& slot = m_slots[slotOf(node)];
+  return slot.node >= 0 ? &slot.record : nullptr;
+}
+
+const AStarPathfinder::PathNode* AStarPathfinder::NodeTable::find(int node) const {
+  return const_cast<NodeTable*>(this)->find(node);
+}
+
+void AStarPathfinder::Release::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+
+void AStarPathfinder::NodeTable::clear() {
+  m_slots.clear();
+  m_count = 0;
+}
 
 AStarPathfinder::AStarPathfinder(AStarListener* listener)
     : m_listener(listener), m_status(kIdleStatus) {}
@@ -13,6 +61,7 @@ AStarPathfinder::AStarPathfinder(AStarListener* listener)
 void AStarPathfinder::reset() {
   m_map = nullptr;
   m_nodes.clear();
+  m_flags.reset();
   m_open = {};
   m_path.clear();
   m_status = kIdleStatus;
@@ -23,6 +72,10 @@ void AStarPathfinder::start(IMap& map, int from, int to) {
   if (from < 0 || to < 0) return;
   m_map = &map;
   m_goal = to;
+  // Zeroed pages that the system maps on their first write: a search meets a few million of a
+  // CT's hundred million voxels.
+  if (const int count = map.nodeCount(); count > 0)
+    m_flags.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(count), 1)));
   addToOpen(from, {.heuristic = map.getHeuristic(from, to)});
 }
 
@@ -58,17 +111,19 @@ std::vector<int> AStarPathfinder::findPath(IMap& map, int from, int to) {
 }
 
 bool AStarPathfinder::isOpen(int node) const {
-  const auto found = m_nodes.find(node);
-  return found != m_nodes.end() && !found->second.closed;
+  const PathNode* found = node >= 0 ? m_nodes.find(node) : nullptr;
+  return found && !isClosed(node);
 }
 
 bool AStarPathfinder::isClosed(int node) const {
-  const auto found = m_nodes.find(node);
-  return found != m_nodes.end() && found->second.closed;
+  if (m_flags) return node >= 0 && (m_flags[node] & kClosed) != 0;
+  const PathNode* found = node >= 0 ? m_nodes.find(node) : nullptr;
+  return found && found->closed;
 }
 
 void AStarPathfinder::addToOpen(int node, const PathNode& record) {
   m_nodes[node] = record;
+  if (m_flags) m_flags[node] |= kMet;
   m_open.emplace(record.costFromStart + record.heuristic, node);
 }
 
@@ -78,7 +133,11 @@ int AStarPathfinder::popBest() {
   while (!m_open.empty()) {
     const int node = m_open.top().second;
     m_open.pop();
-    if (!std::exchange(m_nodes[node].closed, true)) return node;
+    if (m_flags) {
+      if (!(std::exchange(m_flags[node], m_flags[node] | kClosed) & kClosed)) return node;
+    } else if (!std::exchange(m_nodes[node].closed, true)) {
+      return node;
+    }
   }
   return -1;
 }
@@ -87,12 +146,15 @@ void AStarPathfinder::expand(int node) {
   const std::int64_t costSoFar = m_nodes[node].costFromStart;
   m_map->getSuccessors(node, m_successors);
   for (const int next : m_successors) {
-    const auto known = m_nodes.find(next);
-    const bool isNew = known == m_nodes.end();
-    if (!isNew && (known->second.closed || !m_reparent)) continue;
+    // Without reparenting a node met once is done with, however it was met.
+    if (m_flags && !m_reparent && m_flags[next]) continue;
+    if (m_flags && (m_flags[next] & kClosed)) continue;
+    const PathNode* known = m_flags && !m_flags[next] ? nullptr : m_nodes.find(next);
+    const bool isNew = !known;
+    if (!isNew && (known->closed || !m_reparent)) continue;
     const std::int64_t cost = costSoFar + m_map->getCost(next, node);
-    if (!isNew && cost >= known->second.costFromStart) continue;
-    const int heuristic = isNew ? m_map->getHeuristic(next, m_goal) : known->second.heuristic;
+    if (!isNew && cost >= known->costFromStart) continue;
+    const int heuristic = isNew ? m_map->getHeuristic(next, m_goal) : known->heuristic;
     addToOpen(next, {.costFromStart = cost, .heuristic = heuristic, .parent = node});
   }
 }

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +20,9 @@ class IMap {
   /// asks for the step back: `from` is the node found, `to` the one it was found from.
   virtual int getCost(int from, int to) = 0;
   virtual int getHeuristic(int from, int goal) = 0;
+  /// A bound on the ids of the nodes, where the map knows one; 0 where not. With it a search
+  /// keeps which nodes it has met in a byte a node, which it reads far faster than its records.
+  virtual int nodeCount() const { return 0; }
 
   /// Ends the search on this map without a path. May be called from another thread.
   void setStop() { m_stop = true; }
@@ -72,6 +75,28 @@ class AStarPathfinder {
   };
   using Entry = std::pair<std::int64_t, int>;
 
+  /// The nodes the search has met, by id: open addressing in one array. A search over a CT's
+  /// voxels meets millions, and a node-based map spent most of each step finding them.
+  class NodeTable {
+   public:
+    /// The node's record, made empty where the search has not met it.
+    PathNode& operator[](int node);
+    PathNode* find(int node);
+    const PathNode* find(int node) const;
+    void clear();
+
+   private:
+    struct Slot {
+      int node = -1;
+      PathNode record;
+    };
+    std::size_t slotOf(int node) const;
+    void grow();
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+  };
+
   void addToOpen(int node, const PathNode& record);
   int popBest();
   void expand(int node);
@@ -81,7 +106,12 @@ class AStarPathfinder {
   AStarListener* m_listener;
   bool m_reparent = true;
   int m_goal = -1;
-  std::unordered_map<int, PathNode> m_nodes;
+  NodeTable m_nodes;
+  struct Release {
+    void operator()(std::uint8_t* bytes) const;
+  };
+  /// Of each node below the map's `nodeCount`, whether the search has met it and closed it.
+  std::unique_ptr<std::uint8_t[], Release> m_flags;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> m_open;
   std::vector<int> m_successors;
   std::vector<int> m_path;

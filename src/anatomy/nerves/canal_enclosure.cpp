@@ -24,12 +24,25 @@ LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_l
   std::array<int, 3> reach{};
   for (int axis = 0; axis < 3; ++axis)
     reach[axis] = static_cast<int>(kDeepCore / std::max(m_spacing[axis], 1e-8));
+  m_coreReach = reach;
   m_coarse = reach[0] < 1 || reach[1] < 1 || reach[2] < 1;
+  for (std::size_t line = 0; line < kCanalLines.size(); ++line) {
+    const auto& towards = kCanalLines[line];
+    const double length =
+        std::hypot(towards[0] * m_spacing[0], towards[1] * m_spacing[1], towards[2] * m_spacing[2]);
+    int steps = 0;
+    while ((steps + 1) * length <= kMaxCanalRadius) ++steps;
+    m_lineSteps[line] = steps;
+    m_lineStrides[line] = idOf(towards) - idOf({0, 0, 0});
+  }
   for (int k = -reach[2]; k <= reach[2] && !m_coarse; ++k) {
     for (int j = -reach[1]; j <= reach[1]; ++j) {
       for (int i = -reach[0]; i <= reach[0]; ++i) {
         const double length = std::hypot(i * m_spacing[0], j * m_spacing[1], k * m_spacing[2]);
-        if (length > 0 && length <= kDeepCore) m_core.push_back({i, j, k});
+        if (length > 0 && length <= kDeepCore) {
+          m_core.push_back({i, j, k});
+          m_coreStrides.push_back((static_cast<vtkIdType>(k) * m_size[1] + j) * m_size[0] + i);
+        }
       }
     }
   }
@@ -40,10 +53,16 @@ bool LumenEnclosure::deepInLumen(vtkIdType voxel) {
   if (m_coarse) return true;
   if (const std::uint8_t known = m_judged[voxel] >> 2) return known == 2;
   const auto at = indexOf(voxel);
-  const bool deep = std::ranges::all_of(m_core, [&](const std::array<int, 3>& step) {
-    const std::array<int, 3> next{at[0] + step[0], at[1] + step[1], at[2] + step[2]};
-    return inside(next) && inLumen(idOf(next));
-  });
+  bool clear = true;
+  for (int axis = 0; axis < 3; ++axis)
+    clear = clear && at[axis] >= m_coreReach[axis] && at[axis] + m_coreReach[axis] < m_size[axis];
+  const bool deep =
+      clear ? std::ranges::all_of(m_coreStrides,
+                                  [&](vtkIdType stride) { return inLumen(voxel + stride); })
+            : std::ranges::all_of(m_core, [&](const std::array<int, 3>& step) {
+                const std::array<int, 3> next{at[0] + step[0], at[1] + step[1], at[2] + step[2]};
+                return inside(next) && inLumen(idOf(next));
+              });
   m_judged[voxel] |= static_cast<std::uint8_t>((deep ? 2 : 1) << 2);
   return deep;
 }
@@ -53,7 +72,7 @@ bool LumenEnclosure::encloses(vtkIdType voxel) {
   if (const std::uint8_t known = m_judged[voxel] & 3) return known == 2;
   const auto at = indexOf(voxel);
   int closed = 0, open = 0;
-  for (const auto& line : kCanalLines) {
+  for (std::size_t line = 0; line < kCanalLines.size(); ++line) {
     if (closedAlong(at, line, 1) && closedAlong(at, line, -1)) {
       ++closed;
     } else {
@@ -66,15 +85,21 @@ bool LumenEnclosure::encloses(vtkIdType voxel) {
   return enclosed;
 }
 
-bool LumenEnclosure::closedAlong(const std::array<int, 3>& from, const std::array<int, 3>& line,
+bool LumenEnclosure::closedAlong(const std::array<int, 3>& from, std::size_t line,
                                  int sense) const {
-  const double length =
-      std::hypot(line[0] * m_spacing[0], line[1] * m_spacing[1], line[2] * m_spacing[2]);
-  for (int step = 1; step * length <= kMaxCanalRadius; ++step) {
-    const std::array<int, 3> at{from[0] + sense * step * line[0], from[1] + sense * step * line[1],
-                                from[2] + sense * step * line[2]};
-    if (!inside(at)) return false;
-    const short grey = m_voxels[idOf(at)];
+  // Along the line by the step between its voxels' ids, as far as the image reaches that way.
+  const std::array<int, 3>& towards = kCanalLines[line];
+  int steps = m_lineSteps[line];
+  for (int axis = 0; axis < 3; ++axis) {
+    const int way = sense * towards[axis];
+    if (way > 0) steps = std::min(steps, m_size[axis] - 1 - from[axis]);
+    if (way < 0) steps = std::min(steps, from[axis]);
+  }
+  const vtkIdType stride = sense * m_lineStrides[line];
+  vtkIdType at = idOf(from);
+  for (int step = 1; step <= steps; ++step) {
+    at += stride;
+    const short grey = m_voxels[at];
     if (grey > m_lumen.end) return true;
     if (grey < m_lumen.start) return false;
   }

@@ -57,7 +57,8 @@ class LumenEnclosure {
   }
 
  private:
-  bool closedAlong(const std::array<int, 3>& from, const std::array<int, 3>& line, int sense) const;
+  /// Along the line of `kCanalLines` of that index, that way.
+  bool closedAlong(const std::array<int, 3>& from, std::size_t line, int sense) const;
 
   Interval m_lumen;
   const short* m_voxels = nullptr;
@@ -70,5 +71,11 @@ class LumenEnclosure {
   /// the same for whether it lies deep in the lumen.
   std::unique_ptr<std::uint8_t[], Release> m_judged;
   std::vector<std::array<int, 3>> m_core;  ///< The steps to the voxels within `kDeepCore`.
+  std::vector<vtkIdType> m_coreStrides;    ///< The same as differences of ids.
+  std::array<int, 3> m_coreReach{};        ///< How far they reach along each axis, in voxels.
+  /// Of each of `kCanalLines`: how many steps along it lie within `kMaxCanalRadius`, and the
+  /// difference of ids of one.
+  std::array<int, 13> m_lineSteps{};
+  std::array<vtkIdType, 13> m_lineStrides{};
   bool m_coarse = false;
 };

@@ -4,7 +4,10 @@
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "anatomy/nerves/canal_enclosure.h"
 #include "kernel/base/log.h"
@@ -76,6 +79,10 @@ CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType st
   m_band = Interval(std::min(vs, vg) - widening, std::max(vs, vg) + widening);
   m_ends[0] = start;
   m_ends[1] = goal;
+  for (int end = 0; end < 2; ++end) {
+    const vtkIdType row = m_size[0], slice = m_size[0] * m_size[1], id = m_ends[end];
+    m_endAt[end] = {id % row, id % slice / row, id / slice};
+  }
   logfile::diagnostics() << " CMapVolumeAStar::CMapVolumeAStar pixRange="
                          << "[" << m_band.start << "," << m_band.end << "]";
 }
@@ -88,12 +95,22 @@ void CMapVolumeAStar::keepToEnclosedLumen(const Interval& lumen, double reach) {
   m_freeReach = reach;
 }
 
-bool CMapVolumeAStar::mayEnter(vtkIdType id) {
+bool CMapVolumeAStar::mayEnter(vtkIdType id, const std::array<vtkIdType, 3>& at) {
   if (!m_enclosure || m_voxels[id] > m_lumen.end) return true;
-  for (const vtkIdType end : m_ends) {
-    if (end >= 0 && end < m_count && distance(id, end) <= m_freeReach) return true;
+  for (int end = 0; end < 2; ++end) {
+    if (m_ends[end] < 0 || m_ends[end] >= m_count) continue;
+    double sum = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double d = static_cast<double>(at[axis] - m_endAt[end][axis]) * m_spacing[axis];
+      sum += d * d;
+    }
+    if (sum <= m_freeReach * m_freeReach) return true;
   }
   return m_enclosure->encloses(id);
+}
+
+int CMapVolumeAStar::nodeCount() const {
+  return m_count <= std::numeric_limits<int>::max() ? static_cast<int>(m_count) : 0;
 }
 
 double CMapVolumeAStar::greyValue(vtkIdType id) const {
@@ -102,13 +119,26 @@ double CMapVolumeAStar::greyValue(vtkIdType id) const {
 
 // From the voxels' indices: the image's own lookup of a position costs a search's steps more than
 // the rest of them.
+// A search asks for it some hundred times a voxel, and the image's ids of a search fit in 32 bits,
+// whose divisions take a fraction of the time of 64-bit ones.
+double CMapVolumeAStar::squaredDistance(vtkIdType a, vtkIdType b) const {
+  const auto at = [this](vtkIdType id) {
+    const auto index = static_cast<std::uint32_t>(id);
+    const auto row = static_cast<std::uint32_t>(m_size[0]);
+    const auto slice = row * static_cast<std::uint32_t>(m_size[1]);
+    return std::array<std::int64_t, 3>{index % row, index % slice / row, index / slice};
+  };
+  const auto from = at(a), to = at(b);
+  double sum = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double d = static_cast<double>(from[axis] - to[axis]) * m_spacing[axis];
+    sum += d * d;
+  }
+  return sum;
+}
+
 double CMapVolumeAStar::distance(vtkIdType a, vtkIdType b) const {
-  const vtkIdType slice = m_size[0] * m_size[1];
-  const double d[3] = {
-      static_cast<double>(a % m_size[0] - b % m_size[0]) * m_spacing[0],
-      static_cast<double>(a % slice / m_size[0] - b % slice / m_size[0]) * m_spacing[1],
-      static_cast<double>(a / slice - b / slice) * m_spacing[2]};
-  return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  return std::sqrt(squaredDistance(a, b));
 }
 
 double CMapVolumeAStar::outside(double value) const {
@@ -120,13 +150,24 @@ double CMapVolumeAStar::outside(double value) const {
 void CMapVolumeAStar::getSuccessors(int node, std::vector<int>& successors) {
   successors.clear();
   if (!m_voxels) return;
-  collectNeighbourVoxels(node, m_image, m_neighbours, 1);
+  if (node < 0 || node >= m_count) return;
+  // The 26 neighbours inside the image, in the order of `collectNeighbourVoxels`, from the sizes
+  // the map keeps: the image's own lookups cost more than the rest of a step.
+  const vtkIdType row = m_size[0], slice = m_size[0] * m_size[1];
+  const std::array<vtkIdType, 3> at{node % row, node % slice / row, node / slice};
   const double wall = m_band.length() * 4;
-  for (const vtkIdType id : m_neighbours) {
-    if (id < 0 || id >= m_count) continue;
-    const double value = m_voxels[id];
-    if (m_band.start - wall < value && value < m_band.end + wall && mayEnter(id)) {
-      successors.push_back(static_cast<int>(id));
+  for (int di = -1; di <= 1; ++di) {
+    if (at[0] + di < 0 || at[0] + di >= m_size[0]) continue;
+    for (int dj = -1; dj <= 1; ++dj) {
+      if (at[1] + dj < 0 || at[1] + dj >= m_size[1]) continue;
+      for (int dk = -1; dk <= 1; ++dk) {
+        if ((di == 0 && dj == 0 && dk == 0) || at[2] + dk < 0 || at[2] + dk >= m_size[2]) continue;
+        const vtkIdType id = node + di + dj * row + dk * slice;
+        const double value = m_voxels[id];
+        if (m_band.start - wall < value && value < m_band.end + wall &&
+            mayEnter(id, {at[0] + di, at[1] + dj, at[2] + dk}))
+          successors.push_back(static_cast<int>(id));
+      }
     }
   }
 }

@@ -50,6 +50,8 @@ class CMapVolumeAStar : public IMap {
   /// The distance cost of the straight way.
   int getHeuristic(int from, int goal) override;
   int getStepCost(int from, int to) const;
+  /// The image's number of voxels.
+  int nodeCount() const override;
 
   /// The band: the grey values of the end voxels, widened by a fiftieth of the range's width.
   const Interval& pixelRange() const { return m_band; }
@@ -59,8 +61,10 @@ class CMapVolumeAStar : public IMap {
  private:
   double greyValue(vtkIdType id) const;
   double distance(vtkIdType a, vtkIdType b) const;
+  double squaredDistance(vtkIdType a, vtkIdType b) const;
   double outside(double value) const;
-  bool mayEnter(vtkIdType id);
+  /// `at` is the voxel's index along each axis.
+  bool mayEnter(vtkIdType id, const std::array<vtkIdType, 3>& at);
 
   vtkImageData* m_image;
   const short* m_voxels = nullptr;
@@ -70,8 +74,8 @@ class CMapVolumeAStar : public IMap {
   double m_distanceFactor;
   double m_stepFactor;
   Interval m_band;
-  std::vector<vtkIdType> m_neighbours;
   vtkIdType m_ends[2] = {-1, -1};
+  std::array<vtkIdType, 3> m_endAt[2]{};
   std::unique_ptr<LumenEnclosure> m_enclosure;
   Interval m_lumen;
   double m_freeReach = 0;
