@@ -223,6 +223,8 @@ class Run {
   /// Its offset, made while they are united; it reads them.
   std::future<EarlyOffset> m_offset;
   std::future<BoreUnion> m_boreUnion;
+  /// The scan's search tree and rim, made while the elements are built.
+  std::future<void> m_scanSearch;
 };
 
 }  // namespace guide_run
