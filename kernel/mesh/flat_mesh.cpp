@@ -70,23 +70,39 @@ void CFlatMesh::getVertexLegs(int vertex, std::vector<CPolygonLeg>& legs) const 
 }
 
 // Ears and slivers at the rim of a scan say little about the surface and are given no vote.
+Vec3f CFlatMesh::normalAt(int vertex, std::span<const Vec3f> polygonNormals,
+                          std::vector<CPolygonLeg>& legs) const {
+  Vec3f normal;
+  getVertexLegs(vertex, legs);
+  if (legs.size() == 1) return normal;
+  for (const auto& [next, previous, polygon] : legs) {
+    const double angle =
+        std::numbers::pi - turningAngle(getVertex(previous), getVertex(vertex), getVertex(next));
+    const bool isSliver = legs.size() == 2 &&
+                          (angle < std::numbers::pi / 40 || getMinTriangleQuality(polygon) < 0.001);
+    if (!isSliver) normal += angle * polygonNormals[polygon];
+  }
+  normal.normalize();
+  return normal;
+}
+
 std::vector<Vec3f> CFlatMesh::computeNormals() const {
   const std::vector<Vec3f> polygonNormals = weightedPolygonNormals(*this);
   std::vector<Vec3f> normals(getNumberOfVertices());
   parallelForBlocks(getNumberOfVertices(), 4096, [&](int begin, int end) {
     std::vector<CPolygonLeg> legs;
-    for (int vertex = begin; vertex < end; ++vertex) {
-      getVertexLegs(vertex, legs);
-      if (legs.size() == 1) continue;
-      for (const auto& [next, previous, polygon] : legs) {
-        const double angle = std::numbers::pi -
-                             turningAngle(getVertex(previous), getVertex(vertex), getVertex(next));
-        const bool isSliver = legs.size() == 2 && (angle < std::numbers::pi / 40 ||
-                                                   getMinTriangleQuality(polygon) < 0.001);
-        if (!isSliver) normals[vertex] += angle * polygonNormals[polygon];
-      }
-      normals[vertex].normalize();
-    }
+    for (int vertex = begin; vertex < end; ++vertex)
+      normals[vertex] = normalAt(vertex, polygonNormals, legs);
   });
+  return normals;
+}
+
+std::vector<Vec3f> CFlatMesh::computeNormals(std::span<const int> vertices) const {
+  if (vertices.empty()) return {};
+  const std::vector<Vec3f> polygonNormals = weightedPolygonNormals(*this);
+  std::vector<Vec3f> normals;
+  normals.reserve(vertices.size());
+  std::vector<CPolygonLeg> legs;
+  for (const int vertex : vertices) normals.push_back(normalAt(vertex, polygonNormals, legs));
   return normals;
 }

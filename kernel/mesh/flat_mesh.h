@@ -37,6 +37,8 @@ class CFlatMesh final : public Mesh::CBaseMesh {
   void clearDerivedData() override;
   /// From the derived data if there is any; that is zero at the tip of a lone polygon.
   Vec3f getVertexNormal(int vertex) const override;
+  /// Those of the vertices, as the derived data of the mesh as it is would hold them.
+  std::vector<Vec3f> computeNormals(std::span<const int> vertices) const;
 
   /// What the fit of `relax` would add to the vertex; zero without a fit.
   Vec3f getVertexDisplacement(int vertex) const;
@@ -99,6 +101,8 @@ class CFlatMesh final : public Mesh::CBaseMesh {
   /// Builds the derived data unless it is that of the mesh as it is, so relaxed normals survive.
   void updateDerivedData();
   std::vector<Vec3f> computeNormals() const;
+  Vec3f normalAt(int vertex, std::span<const Vec3f> polygonNormals,
+                 std::vector<CPolygonLeg>& legs) const;
 
   CDerivedData m_derived;
   std::vector<CFacetInfo> m_facetInfos;

@@ -32,7 +32,6 @@ double gridStep(const Point3f& point) {
 }  // namespace
 
 int transformMeshKeepingVerticesApart(CFlatMesh& mesh, const C3DTransformation& transformation) {
-  mesh.buildDerivedData();
   // The vertices by their places, and at one place in their order: the later ones are drawn in.
   std::vector<std::pair<Place, int>> at;
   at.reserve(mesh.getNumberOfVertices());
@@ -50,12 +49,17 @@ int transformMeshKeepingVerticesApart(CFlatMesh& mesh, const C3DTransformation& 
   const auto taken = [&](const Place& place) {
     return std::ranges::binary_search(places, place) || drawnTo.contains(place);
   };
-  int drawn = 0;
+  // Those drawn in go along their normals in the mesh as it is given: the few are measured.
+  std::vector<int> later;
   for (std::size_t k = 1; k < at.size(); ++k) {
-    const auto& [place, vertex] = at[k];
-    if (at[k - 1].first < place) continue;
+    if (!(at[k - 1].first < at[k].first)) later.push_back(at[k].second);
+  }
+  const std::vector<Vec3f> normals = mesh.computeNormals(later);
+  int drawn = 0;
+  for (std::size_t k = 0; k < later.size(); ++k) {
+    const int vertex = later[k];
     const Point3d from(mesh.getVertex(vertex));
-    const Vec3d inward = -Vec3d(mesh.getVertexNormal(vertex)).normalized();
+    const Vec3d inward = -Vec3d(normals[k]).normalized();
     const double step = gridStep(transformation.transformVertex(mesh.getVertex(vertex)));
     for (int steps = 1; steps <= kMostSteps; ++steps) {
       const Point3f moved(from + steps * step * inward);
