@@ -200,8 +200,12 @@ std::string stlBytes(const CFlatMesh& mesh) {
 // it is.
 TEST(TemplateAnywhere, TheFineFacetsAreTakenOutWhileTheTemplateIsChecked) {
   GuideObserver quiet;
+  struct KeptInTheFrame : TemplateTakeBack {
+    void now(CFlatMesh&, const PlaceNaming&) override {}
+  } kept;
   const C3DTransformation frame = frameOfDesign(phantomDesign());
-  const GuideResult run = guide_run::Run(movedDesign(phantomDesign(), frame), quiet).compute();
+  const GuideResult run =
+      guide_run::Run(movedDesign(phantomDesign(), frame), quiet, kept).compute();
   ASSERT_TRUE(run.ok()) << run.message.toStdString();
   EXPECT_EQ(countFineFacets(*run.templateMesh, kFinestSide, kLeastCorner), 0);
   EXPECT_TRUE(Mesh::findSolidFaults(*run.templateMesh).isClosedSolid());
@@ -283,8 +287,8 @@ TEST(TemplateAnywhere, VerticesThatRoundingIntoTheCaseWouldWeldAreKeptApart) {
   GuideSnapshot design;
   design.scan = std::make_shared<CFlatMesh>(test::boxMesh({440, -330, -400}, {456, -310, -390}));
   GuideObserver quiet;
-  const GuideResult result =
-      computeInFrameNearOrigin(design, quiet, [&balls](const GuideSnapshot&, GuideObserver&) {
+  const GuideResult result = computeInFrameNearOrigin(
+      design, quiet, [&balls](const GuideSnapshot&, GuideObserver&, TemplateTakeBack&) {
         GuideResult built;
         built.status = GuideStatus::built;
         built.templateMesh = std::make_unique<CFlatMesh>(balls);
@@ -337,8 +341,8 @@ TEST(TemplateAnywhere, ATemplateThatKeepsFineFacetsIsRefused) {
     design.scan = std::make_shared<CFlatMesh>(
         test::boxMesh(Point3f(at + Vec3d(-10, -10, -10)), Point3f(at + Vec3d(10, 10, 0))));
     GuideObserver quiet;
-    const GuideResult result =
-        computeInFrameNearOrigin(design, quiet, [](const GuideSnapshot& inFrame, GuideObserver&) {
+    const GuideResult result = computeInFrameNearOrigin(
+        design, quiet, [](const GuideSnapshot& inFrame, GuideObserver&, TemplateTakeBack&) {
           const Point3f low = inFrame.scan->getBoundingBox().max + Vec3f(-12.5f, -10, 0.1f);
           const Box3f box(low, low + Vec3f(5, 0.004f, 0.004f));
           GuideResult built;

@@ -117,9 +117,21 @@ GuideResult Run::compute() {
   dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
   dumpLogged(guide.get(), "Boolean-Outcome.pol");
   if (fine) fine->follow(*guide);
-  check(*guide, reductionGuide.get());
-  if (fine) *guide = fine->result();
-  preview(guide.get());
+  if (fine && !reductionGuide) {
+    // The template is checked as the step left it, while it is taken back into the case without
+    // its fine facets.
+    const PlaceNaming naming{m_pieces, labelUp()};
+    auto checked = std::async(std::launch::async, [&] { check(*guide, nullptr); });
+    CFlatMesh finished = fine->result();
+    preview(&finished);
+    m_takeBack.now(finished, naming);
+    checked.get();
+    *guide = std::move(finished);
+  } else {
+    check(*guide, reductionGuide.get());
+    if (fine) *guide = fine->result();
+    preview(guide.get());
+  }
   GuideResult result;
   result.status = GuideStatus::built;
   result.templateMesh = std::move(guide);
@@ -142,9 +154,10 @@ void finishGuideMesh(CFlatMesh* mesh) {
 
 namespace {
 
-GuideResult computeInPlace(const GuideSnapshot& snapshot, GuideObserver& observer) {
+GuideResult computeInPlace(const GuideSnapshot& snapshot, GuideObserver& observer,
+                           TemplateTakeBack& takeBack) {
   try {
-    return guide_run::Run(snapshot, observer).compute();
+    return guide_run::Run(snapshot, observer, takeBack).compute();
   } catch (const guide_run::Stop& stop) {
     return {stop.status, nullptr, nullptr, stop.message, {}, {}, {}};
   } catch (const std::exception& error) {

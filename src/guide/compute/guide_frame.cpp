@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <iterator>
+
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/moved_design.h"
 #include "guide/compute/scan_checks.h"
@@ -47,8 +50,7 @@ class ObserverInTheCase : public GuideObserver {
 };
 
 // The boxes of the elements where the template lies in the case.
-PlaceNaming namingInTheCase(const std::shared_ptr<const PlaceNaming>& inFrame,
-                            const C3DTransformation& back) {
+PlaceNaming namingInTheCase(const PlaceNaming* inFrame, const C3DTransformation& back) {
   if (!inFrame) return {};
   PlaceNaming naming = *inFrame;
   const Vec3f by(back.translation);
@@ -130,6 +132,35 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
   return failure;
 }
 
+// The template's taking back, where the computation hands it over.
+class TakingBack : public TemplateTakeBack {
+ public:
+  TakingBack(const CFlatMesh* scanInFrame, const C3DTransformation& back, const CFlatMesh* scan)
+      : m_scanInFrame(scanInFrame), m_back(back), m_scan(scan) {}
+
+  // Without a scan there is nothing to settle the template against.
+  void now(CFlatMesh& guide, const PlaceNaming& naming) override {
+    if (!m_scan) return;
+    m_failure = takeBack(guide, *m_scanInFrame, m_back, *m_scan, true, tr("the template"),
+                         namingInTheCase(&naming, m_back), m_warnings);
+    m_done = true;
+  }
+
+  bool done() const { return m_done; }
+  /// Why the template is no sound solid in the case, or empty.
+  const QString& failure() const { return m_failure; }
+  /// Those of the taking back, which follow the computation's.
+  std::vector<QString>& warnings() { return m_warnings; }
+
+ private:
+  const CFlatMesh* m_scanInFrame;
+  const C3DTransformation& m_back;
+  const CFlatMesh* m_scan;
+  bool m_done = false;
+  QString m_failure;
+  std::vector<QString> m_warnings;
+};
+
 }  // namespace
 
 GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserver& observer,
@@ -138,21 +169,28 @@ GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserve
   C3DTransformation back;
   back.translation = -toFrame.translation;
   GuideResult result;
-  GuideSnapshot inFrame;
+  // The design as the computation sees it; the taking back reads its scan.
+  GuideSnapshot inFrame = isIdentity(toFrame) ? GuideSnapshot{} : movedDesign(snapshot, toFrame);
+  const CFlatMesh* scanInFrame = isIdentity(toFrame) ? snapshot.scan.get() : inFrame.scan.get();
+  TakingBack taking(scanInFrame, back, snapshot.scan.get());
   if (isIdentity(toFrame)) {
-    result = compute(snapshot, observer);
+    result = compute(snapshot, observer, taking);
   } else {
-    inFrame = movedDesign(snapshot, toFrame);
     ObserverInTheCase inTheCase(observer, back);
-    result = compute(inFrame, inTheCase);
+    result = compute(inFrame, inTheCase, taking);
   }
   if (!result.ok() || !snapshot.scan) return result;
-  const CFlatMesh& scanInFrame = isIdentity(toFrame) ? *snapshot.scan : *inFrame.scan;
-  const PlaceNaming naming = namingInTheCase(result.naming, back);
-  QString failure = takeBack(*result.templateMesh, scanInFrame, back, *snapshot.scan,
-                             !result.reductionGuide, tr("the template"), naming, result.warnings);
+  const PlaceNaming naming = namingInTheCase(result.naming.get(), back);
+  QString failure;
+  if (taking.done()) {
+    failure = taking.failure();
+    std::ranges::move(taking.warnings(), std::back_inserter(result.warnings));
+  } else {
+    failure = takeBack(*result.templateMesh, *scanInFrame, back, *snapshot.scan,
+                       !result.reductionGuide, tr("the template"), naming, result.warnings);
+  }
   if (failure.isEmpty() && result.reductionGuide) {
-    failure = takeBack(*result.reductionGuide, scanInFrame, back, *snapshot.scan, false,
+    failure = takeBack(*result.reductionGuide, *scanInFrame, back, *snapshot.scan, false,
                        tr("the reduction guide"), naming, result.warnings);
   }
   if (failure.isEmpty()) return result;

@@ -15,6 +15,7 @@
 #include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
+#include "guide/compute/guide_frame.h"
 #include "guide/compute/scan_checks.h"
 #include "guide/compute/scan_preparation.h"
 #include "guide/compute/template_parts.h"
@@ -64,8 +65,8 @@ inline void dumpLogged(const CFlatMesh* mesh, const std::string& name) {
 class Run {
  public:
   // The mucosal supports start at once and are computed while the rest is built.
-  Run(const GuideSnapshot& snapshot, GuideObserver& observer)
-      : m_snapshot(snapshot), m_observer(observer), m_mucosa(snapshot) {}
+  Run(const GuideSnapshot& snapshot, GuideObserver& observer, TemplateTakeBack& takeBack)
+      : m_snapshot(snapshot), m_observer(observer), m_takeBack(takeBack), m_mucosa(snapshot) {}
 
   GuideResult compute();
 
@@ -182,6 +183,7 @@ class Run {
 
   const GuideSnapshot& m_snapshot;
   GuideObserver& m_observer;
+  TemplateTakeBack& m_takeBack;
   int m_progress = 0;
   /// The solids of the design, kept after they are united, to tell what reaches a sleeve support.
   std::vector<Body> m_bodies;
