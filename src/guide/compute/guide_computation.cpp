@@ -36,12 +36,6 @@ GuideResult Run::compute() {
                       7 + (lingual && buccal ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0);
   m_observer.setProgressRange(maximum);
   if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
-    // The fine facets and the checks measure the template against the scan's own facets at the
-    // end, and would otherwise wait there for its search tree and its rim.
-    m_scanSearch = std::async(std::launch::async, [scan = m_snapshot.scan] {
-      scan->polygonTree();
-      scan->boundaryEdges();
-    });
     m_cleanScan = std::async(std::launch::async,
                              [scan = m_snapshot.scan, direction = m_snapshot.workingDirection] {
                                return cleanScanForDifference(*scan, direction);
@@ -73,6 +67,15 @@ GuideResult Run::compute() {
 
   auto guide = subtractScan(*body, std::move(offset));
   body.reset();
+  if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
+    // The fine facets and the checks measure the template against the scan's own facets at the
+    // end, and would otherwise wait there for its search tree and its rim. Made any earlier, they
+    // would be held while the scan's cleaning and its difference hold the most memory.
+    m_scanSearch = std::async(std::launch::async, [scan = m_snapshot.scan] {
+      scan->polygonTree();
+      scan->boundaryEdges();
+    });
+  }
   if (!m_after.empty()) {
     print(" *** starting Unite-After-Operation *** \n");
     m_after.insert(m_after.begin(), {std::move(guide), tr("the template")});

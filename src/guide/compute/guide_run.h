@@ -225,7 +225,7 @@ class Run {
   /// Its offset, made while they are united; it reads them.
   std::future<EarlyOffset> m_offset;
   std::future<BoreUnion> m_boreUnion;
-  /// The scan's search tree and rim, made while the elements are built.
+  /// The scan's search tree and rim, made while the bores are cut.
   std::future<void> m_scanSearch;
 };
 
