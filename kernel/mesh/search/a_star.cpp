@@ -82,9 +82,10 @@ void AStarPathfinder::start(IMap& map, int from, int to) {
 bool AStarPathfinder::step() {
   if (!m_map) return true;
   for (int i = 0; i < kExpansionsPerStep; ++i) {
-    const int node = m_map->isStopped() ? -1 : popBest();
+    std::int64_t costSoFar = 0;
+    const int node = m_map->isStopped() ? -1 : popBest(costSoFar);
     if (node >= 0 && node != m_goal) {
-      expand(node);
+      expand(node, costSoFar);
       continue;
     }
     if (node < 0) {
@@ -124,14 +125,15 @@ bool AStarPathfinder::isClosed(int node) const {
 void AStarPathfinder::addToOpen(int node, const PathNode& record) {
   m_nodes[node] = record;
   if (m_flags) m_flags[node] |= kMet;
-  m_open.emplace(record.costFromStart + record.heuristic, node);
+  m_open.push({record.costFromStart + record.heuristic, node, record.costFromStart});
 }
 
 // A node that took a cheaper way waits in the heap twice; its dearer entry comes out after it has
 // been closed.
-int AStarPathfinder::popBest() {
+int AStarPathfinder::popBest(std::int64_t& costFromStart) {
   while (!m_open.empty()) {
-    const int node = m_open.top().second;
+    const int node = m_open.top().node;
+    costFromStart = m_open.top().costFromStart;
     m_open.pop();
     if (m_flags) {
       if (!(std::exchange(m_flags[node], m_flags[node] | kClosed) & kClosed)) return node;
@@ -142,8 +144,7 @@ int AStarPathfinder::popBest() {
   return -1;
 }
 
-void AStarPathfinder::expand(int node) {
-  const std::int64_t costSoFar = m_nodes[node].costFromStart;
+void AStarPathfinder::expand(int node, std::int64_t costSoFar) {
   m_map->getSuccessors(node, m_successors);
   for (const int next : m_successors) {
     // Without reparenting a node met once is done with, however it was met.

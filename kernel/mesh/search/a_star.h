@@ -73,7 +73,16 @@ class AStarPathfinder {
     int parent = -1;
     bool closed = false;
   };
-  using Entry = std::pair<std::int64_t, int>;
+  /// A waiting node by its estimate, and its cost from the start: the estimate and the node order
+  /// the heap, and the cost spares its expansion a look into the records.
+  struct Entry {
+    std::int64_t estimate = 0;
+    int node = -1;
+    std::int64_t costFromStart = 0;
+    bool operator>(const Entry& other) const {
+      return estimate != other.estimate ? estimate > other.estimate : node > other.node;
+    }
+  };
 
   /// The nodes the search has met, by id: open addressing in one array. A search over a CT's
   /// voxels meets millions, and a node-based map spent most of each step finding them.
@@ -98,8 +107,9 @@ class AStarPathfinder {
   };
 
   void addToOpen(int node, const PathNode& record);
-  int popBest();
-  void expand(int node);
+  /// The waiting node of the lowest estimate, -1 where none waits; `costFromStart` its cost.
+  int popBest(std::int64_t& costFromStart);
+  void expand(int node, std::int64_t costSoFar);
   void tracePath();
 
   IMap* m_map = nullptr;
