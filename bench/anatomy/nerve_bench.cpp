@@ -7,6 +7,7 @@
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_tracking.h"
+#include "bench/process_cpu_time.h"
 #include "tests/support/canal_trials.h"
 #include "tests/support/phantom_data.h"
 #include "volume/volume_data.h"
@@ -61,6 +62,7 @@ void trackInAFullSizeCt(benchmark::State& state, double noise, double beside = 0
   const oxaVolumeData& volume = *ct;
   const auto [start, end] = clicksBeside(beside, side);
   int steps = 0;
+  const ProcessCpuTime cpu(state);
   for (auto _ : state) {
     const NerveTrack track = trackNerveCanal(volume.getImageData(), start, end,
                                              volume.getSignificantRange(), [&steps](int done) {
@@ -106,6 +108,15 @@ void ClickBelowTheCanalInANoisyFullSizeCt(benchmark::State& state) {
   trackInAFullSizeCt(state, 70, 6, {0, 0, -1});
 }
 BENCHMARK(ClickBelowTheCanalInANoisyFullSizeCt)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The CT with less noise clicked 4 mm beside the canal on the tongue's side: both middles pass for
+// a canal's lumen, and two searches in two grey bands wander the marrow, some 390,000 steps.
+// Target: under 5 s, tracked or refused.
+void ClickBesideTheCanalInAFullSizeCt(benchmark::State& state) { trackInAFullSizeCt(state, 25, 4); }
+BENCHMARK(ClickBesideTheCanalInAFullSizeCt)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
