@@ -10,6 +10,7 @@
 #include "tests/support/canal_trials.h"
 #include "tests/support/marrow_canal.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/polyline_distance.h"
 #include "volume/histogram.h"
 #include "volume/volume_data.h"
 
@@ -273,6 +274,49 @@ TEST(LargeCtCanal, AClickBesideTheCanalIsJudgedAlikeHoweverTightlyTheCtIsCropped
     for (const auto& [start, end] : middles) {
       EXPECT_LT(distanceBetween(start, middles.front()[0]), 1e-6);
       EXPECT_LT(distanceBetween(end, middles.front()[1]), 1e-6);
+    }
+  }
+}
+
+// The canal tracked from clicks on it and from clicks 2 mm to the cheek's side of it, in the CT
+// and in the same CT cropped to two boxes about that side of the jaw, at both noises: the band of
+// the search, the costs of its steps and the noise that calls for smoothing were shares of the
+// volume's grey range, whose top moves with what the field of view holds, so the path moved with
+// the crop. Now it is the same path, point for point, and names the same stretches.
+TEST(LargeCtCanal, TheSamePathIsTrackedHoweverTightlyTheCtIsCropped) {
+  const std::pair<Point3d, Point3d> crops[] = {{{5, -30, -45}, {60, 50, 10}},
+                                               {{0, -35, -50}, {55, 45, 5}}};
+  for (const double noise : {25.0, 70.0}) {
+    const auto ct = test::fullSizeCtThroughGreyMarrow(noise);
+    std::vector<std::unique_ptr<oxaVolumeData>> volumes;
+    for (const auto& [low, high] : crops) {
+      volumes.push_back(std::make_unique<oxaVolumeData>());
+      volumes.back()->setImage(croppedTo(*ct->getImageData(), low, high));
+      volumes.back()->computeHistogram();
+    }
+    for (const double off : noise < 50 ? std::vector<double>{0, 2} : std::vector<double>{0}) {
+      SCOPED_TRACE(testing::Message() << "noise " << noise << ", " << off << " mm to the cheek");
+      const std::array<Point3d, 2> clicks = clicksAcross(test::leftCanalLine(), {1, 0, 0}, off);
+      const NerveTrack whole =
+          trackNerveCanal(ct->getImageData(), clicks[0], clicks[1], ct->getSignificantRange());
+      ASSERT_GT(whole.voxelCount, 100);
+      for (const auto& volume : volumes) {
+        const NerveTrack cropped = trackNerveCanal(volume->getImageData(), clicks[0], clicks[1],
+                                                   volume->getSignificantRange());
+        double farthest = 0;
+        for (const Point3d& point : cropped.points)
+          farthest = std::max(farthest, test::distanceToPolyline(point, whole.points));
+        for (const Point3d& point : whole.points)
+          farthest = std::max(farthest, test::distanceToPolyline(point, cropped.points));
+        std::printf(
+            "noise %.0f, %.0f mm, range %.0f to %.0f (the CT's %.0f to %.0f): %zu and %zu "
+            "points, %.4f mm apart at most\n",
+            noise, off, volume->getSignificantRange().start, volume->getSignificantRange().end,
+            ct->getSignificantRange().start, ct->getSignificantRange().end, cropped.points.size(),
+            whole.points.size(), farthest);
+        EXPECT_LT(farthest, 0.01);
+        EXPECT_EQ(cropped.uncertain.size(), whole.uncertain.size());
+      }
     }
   }
 }

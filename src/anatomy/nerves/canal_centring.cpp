@@ -310,6 +310,12 @@ std::size_t darkestJoined(const std::vector<Index>& steps,
 
 }  // namespace
 
+Interval canalGreyScale(const Interval& range, const Interval& jawRange) {
+  if (!jawRange.isSet) return range;
+  if (!range.isSet) return jawRange;
+  return {std::min(range.start, jawRange.start), std::max(range.end, jawRange.end)};
+}
+
 Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interval& range,
                         const Interval& scale) {
   if (!hasShortVoxels(image) || !range.isSet) return point;
@@ -321,12 +327,7 @@ Point3d darkestCoreNear(vtkImageData* image, const Point3d& point, const Interva
   const double diagonal = std::hypot(spacing[0], spacing[1], spacing[2]);
   const std::vector<Index> core = offsetsWithin(spacing, std::max(kCanalCore, diagonal));
   const std::vector<Index> steps = offsetsWithin(spacing, std::max(kCanalReach, diagonal));
-  // The grey scale of the volume and of the jaw about the point together. The top of the
-  // volume's range moves with the teeth, the other jaw and metal that its field of view holds, and
-  // a tighter crop about the jaw gave another middle; the jaw's alone may hold no air, and its
-  // fiftieth is narrower than a cone-beam CT's noise.
-  const Interval greys(std::min(range.start, scale.isSet ? scale.start : range.start),
-                       std::max(range.end, scale.isSet ? scale.end : range.end));
+  const Interval greys = canalGreyScale(range, scale);
   const double widening = greys.length() / 50;
   // Air lies in the lowest fifth of that scale, a canal's nerve and vessels far above it. At a
   // foramen the canal opens into soft tissue as dark as itself, and the air of the mouth can lie a

@@ -41,6 +41,13 @@ inline constexpr double kCanalReach = 1.5;
 /// Over what radius about a voxel its darkness is judged, in mm; at least its 26 neighbours.
 inline constexpr double kCanalCore = 0.75;
 
+/// The grey scale of a canal's search: the volume's significant grey range `range` and, where set,
+/// the grey range of the jaw about the clicks (`greyRangeAbout`) together. The top of the volume's
+/// range moves with the teeth, the other jaw and metal that its field of view holds, and a tighter
+/// crop about the jaw judged, smoothed and searched otherwise; the jaw's alone may hold no air, and
+/// its fiftieth is narrower than a cone-beam CT's noise.
+Interval canalGreyScale(const Interval& range, const Interval& jawRange);
+
 /// The voxel within `kCanalReach` of `point` about which the image is darkest: the one whose
 /// voxels within `kCanalCore` have the lowest mean grey value, which in a canal is the voxel
 /// farthest from its brighter walls; of equally dark ones the nearest. It is looked for only

@@ -356,16 +356,18 @@ void nameTheWaysToClicksBeside(vtkImageData* image, const std::vector<Point3d>& 
 // a canal spans fewer than six voxels, it would take out its thin walls too.
 constexpr double kNoisyLumen = 1.0 / 64;
 
+// `jawRange` is the jaw's grey range about the clicks: the noise is judged against the grey scale
+// of the volume and the jaw together (`canalGreyScale`), the same however the CT is cropped.
 bool needsSmoothing(vtkImageData* image, const Point3d& start, const Point3d& end,
-                    const Interval& range) {
+                    const Interval& range, const Interval& jawRange) {
+  const Interval scale = canalGreyScale(range, jawRange);
   if (!image || !range.isSet) return false;
   const double* spacing = image->GetSpacing();
   if (std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])}) >
       kSmoothedVoxel + 1e-9)
     return false;
-  return lumenNoise(image,
-                    canalMiddlesNear(image, start, end, range, greyRangeAbout(image, start, end))) >
-         kNoisyLumen * range.length();
+  return lumenNoise(image, canalMiddlesNear(image, start, end, range, jawRange)) >
+         kNoisyLumen * scale.length();
 }
 
 // `steps` counts the steps of every search for the two points, of which there are at most
@@ -394,8 +396,12 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   // canal spans five voxels and more; in coarser ones it takes in the canal's wall.
   const double* spacing = image->GetSpacing();
   const double voxel = std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])});
+  // The band's width and the steps' costs are shares of the grey scale of the volume and the jaw
+  // together, as the middles' judgement is: of the volume's alone they moved with what its field
+  // of view holds, and the path with them.
+  const Interval scale = canalGreyScale(range, jawRange);
   const bool mean = !smoothed && voxel <= kJudgedVoxel + 1e-9 &&
-                    lumenNoise(image, {from, to}) > kNoisyLumen * range.length();
+                    lumenNoise(image, {from, to}) > kNoisyLumen * scale.length();
   const std::array<double, 2> middles{middleGrey(image, startId, mean),
                                       middleGrey(image, endId, mean)};
   // The grey band that the search follows must hold the canal's middle at both ends, and the search
@@ -406,7 +412,7 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   for (const double share : kSeedShares) {
     const Seeds seeds = chooseSeeds(image, startId, endId, share, mean);
     if (seeds.start < 0 || seeds.goal < 0) continue;
-    CanalSearch found = searchCanal(image, seeds, range, middles, progress, steps);
+    CanalSearch found = searchCanal(image, seeds, scale, middles, progress, steps);
     if (found.cancelled) {
       track.cancelled = true;
       return track;
@@ -482,14 +488,14 @@ std::array<Point3d, 2> canalMiddlesNear(vtkImageData* image, const Point3d& star
 
 bool tracksInASmoothedBlock(vtkImageData* image, const Point3d& start, const Point3d& end,
                             const Interval& range) {
-  return needsSmoothing(image, start, end, range);
+  return needsSmoothing(image, start, end, range, greyRangeAbout(image, start, end));
 }
 
 NerveTrack trackNerveCanal(vtkImageData* image, const Point3d& start, const Point3d& end,
                            const Interval& range, const NerveTrackProgress& progress) {
   int steps = 0;
   const Interval jawRange = greyRangeAbout(image, start, end);
-  if (needsSmoothing(image, start, end, range)) {
+  if (needsSmoothing(image, start, end, range, jawRange)) {
     for (double margin = kCanalBlockMargin; margin <= kWidestBlock * kCanalBlockMargin;
          margin *= 2) {
       const auto block = smoothedBlockAbout(image, start, end, margin);

@@ -41,14 +41,17 @@ inline constexpr int kMaxNerveTrackSteps = 500'000;
 /// (`reliableSections`), the search is run again at a grey nearer to the darkest, and the path
 /// told at most of its points taken.
 /// The canal found ends at the two points themselves, which the user set. `range` is the volume's
-/// significant grey range. Gives up after `kMaxNerveTrackSteps` steps of all the searches
-/// together, which `progress` counts. The path found is centred in the canal (`centreInCanal`), as
-/// the search alone keeps to the inside of its bends. Where the path's sections are open inside the
-/// canal, as where its lumen is as grey as the marrow, it takes the smooth course between the parts
-/// on either side (`smoothOverOpenStretches`), which `NerveTrack::uncertain` names; so it does the
-/// way from the canal to a point that lies beside it by more than its radius. In a fine
-/// image whose noise in the canal's lumen about the points is wider than a sixty-fourth of `range`
-/// (`tracksInASmoothedBlock`), all this is done in the block about them smoothed
+/// significant grey range; the band's width, the steps' costs and the noise that calls for
+/// smoothing are shares of it and of the jaw's grey range about the points together
+/// (`canalGreyScale`), so that a CT cropped about the jaw gives the same canal. Gives up after
+/// `kMaxNerveTrackSteps` steps of all the searches together, which `progress` counts. The path
+/// found is centred in the canal (`centreInCanal`), as the search alone keeps to the inside of its
+/// bends. Where the path's sections are open inside the canal, as where its lumen is as grey as the
+/// marrow, it takes the smooth course between the parts on either side (`smoothOverOpenStretches`),
+/// which `NerveTrack::uncertain` names; so it does the way from the canal to a point that lies
+/// beside it by more than its radius. In a fine image whose noise in the canal's lumen about the
+/// points is wider than a sixty-fourth of that scale (`tracksInASmoothedBlock`), all this is done
+/// in the block about them smoothed
 /// (`smoothedBlockAbout`), where the search keeps
 /// within `kCanalBlockMargin` of their box; where no path is found there, or the path meets a face
 /// of the block, in a block of twice that margin, and then in the image as it is.
@@ -64,6 +67,7 @@ std::array<Point3d, 2> canalMiddlesNear(vtkImageData* image, const Point3d& star
 
 /// Whether `trackNerveCanal` tracks the canal between the two points in the smoothed block about
 /// them: where the voxels are 0.4 mm or finer and the noise of the lumen about the canal's middles
-/// near them (`lumenNoise`) passes a sixty-fourth of `range`.
+/// near them (`lumenNoise`) passes a sixty-fourth of the grey scale of `range` and the jaw's about
+/// them (`canalGreyScale`).
 bool tracksInASmoothedBlock(vtkImageData* image, const Point3d& start, const Point3d& end,
                             const Interval& range);

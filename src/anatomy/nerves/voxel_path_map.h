@@ -30,7 +30,8 @@ class CMapVolumeAStar : public IMap {
   static constexpr int kUnreachable = 0x3FFFFFFF;
 
   /// `scale` is the length that counts as one unit of distance, usually half a voxel's diagonal;
-  /// `range` the volume's significant grey range, whose width sets how steep the band's walls are.
+  /// `range` the grey range whose width sets how wide the band is and how steep its walls are: the
+  /// volume's significant grey range, or the canal search's scale of it and the jaw's together.
   CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType start, vtkIdType goal,
                   const Interval& range);
   /// The same with the band about `endGreys` in place of the end voxels' own grey values: in a
