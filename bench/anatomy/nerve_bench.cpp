@@ -103,7 +103,7 @@ BENCHMARK(ClickBesideTheCanalInANoisyFullSizeCt)
 
 // The same noisy CT clicked 6 mm below the canal: one click's middle passes for a canal's lumen,
 // the other lies in the soft tissue under the jaw, and the searches in three grey bands wander the
-// marrow to the step limit. Target: under 5 s, tracked or refused.
+// marrow, some 470,000 of the 500,000 steps allowed. Target: under 5 s, tracked or refused.
 void ClickBelowTheCanalInANoisyFullSizeCt(benchmark::State& state) {
   trackInAFullSizeCt(state, 70, 6, {0, 0, -1});
 }
