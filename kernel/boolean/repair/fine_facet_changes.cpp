@@ -1,11 +1,13 @@
 #include "kernel/boolean/repair/fine_facet_removal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <vector>
 
+#include "kernel/base/parallel.h"
 #include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
@@ -66,10 +68,16 @@ FineFacetRemoval::FineFacetRemoval(CFlatMesh& mesh, double shortest, double leas
 
 int FineFacetRemoval::fineCount() {
   if (!m_fine) {
+    // Told apart on all cores, gathered in the polygons' order.
+    const int count = std::max(static_cast<int>(std::ssize(m_ofPolygon)) - m_firstPolygon, 0);
+    std::vector<char> fine(count);
+    parallelFor(count, [&](int k) {
+      const int t = m_ofPolygon[m_firstPolygon + k];
+      fine[k] = t >= 0 && (m_marked[t] || isFine(m_triangles[t]));
+    });
     m_fine.emplace();
-    for (int polygon = m_firstPolygon; polygon < std::ssize(m_ofPolygon); ++polygon) {
-      const int t = m_ofPolygon[polygon];
-      if (t >= 0 && (m_marked[t] || isFine(m_triangles[t]))) m_fine->push_back(t);
+    for (int k = 0; k < count; ++k) {
+      if (fine[k]) m_fine->push_back(m_ofPolygon[m_firstPolygon + k]);
     }
   }
   return static_cast<int>(m_fine->size());
