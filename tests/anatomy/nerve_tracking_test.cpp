@@ -256,6 +256,25 @@ TEST(CanalEnclosure, BoneClosesTheCanalInButNotTheSoftTissueBeforeIt) {
   }
 }
 
+TEST(CanalEnclosure, ATrabeculaAVoxelThickSetAslantClosesTheLinesThatStepAcrossIt) {
+  // Marrow of the lumen's grey within a shell of bone a voxel thick, set aslant to the image's
+  // axes, as single trabeculae are in coarse voxels: |i| + |j| + |k| = 7 voxels of 0.5 mm from the
+  // middle. A diagonal line steps from corner to corner of the voxels, two or three of the sum at
+  // a time, and stepped over the shell: only the three lines along the axes were closed, and the
+  // lumen at a gap in a canal's wall, the marrow beyond it closed by such trabeculae, counted as
+  // open.
+  constexpr int kReach = 7;
+  const ImagePointer image =
+      makeImage({{21, 21, 21}, {0.5, 0.5, 0.5}, {0, 0, 0}}, [](int i, int j, int k) {
+        return static_cast<std::int16_t>(
+            std::abs(i - 10) + std::abs(j - 10) + std::abs(k - 10) == kReach ? 900 : 0);
+      });
+  LumenEnclosure enclosure(*image, {-200, 250});
+  for (int d = 0; d <= 3; ++d) {
+    EXPECT_TRUE(enclosure.encloses(idOf(image, 10 + d, 10, 10))) << d << " voxels from the middle";
+  }
+}
+
 // Points every 0.5 mm along a curve.
 std::vector<Point3d> samplesOf(const CParametricGeometry& curve) {
   FacetOptions options;

@@ -11,6 +11,30 @@
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/canal_lines.h"
 
+namespace {
+
+// The steps from a voxel towards the next one along a diagonal line to the voxels that the line
+// passes between: those that share a face or an edge with both. A line along an axis passes
+// between none.
+std::vector<std::array<int, 3>> passedBetween(const std::array<int, 3>& line) {
+  std::vector<std::array<int, 3>> steps;
+  for (int mask = 1; mask < 7; ++mask) {
+    std::array<int, 3> step{};
+    bool part = false, all = true;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (line[axis] == 0) continue;
+      if (mask >> axis & 1)
+        step[axis] = line[axis], part = true;
+      else
+        all = false;
+    }
+    if (part && !all && std::ranges::find(steps, step) == steps.end()) steps.push_back(step);
+  }
+  return steps;
+}
+
+}  // namespace
+
 LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_lumen(lumen) {
   m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
   image.GetDimensions(m_size.data());
@@ -26,6 +50,8 @@ LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_l
     reach[axis] = static_cast<int>(kDeepCore / std::max(m_spacing[axis], 1e-8));
   m_coreReach = reach;
   m_coarse = reach[0] < 1 || reach[1] < 1 || reach[2] < 1;
+  const bool trabeculaeOfOneVoxel =
+      std::max({m_spacing[0], m_spacing[1], m_spacing[2]}) >= kThinTrabecula - 1e-9;
   for (std::size_t line = 0; line < kCanalLines.size(); ++line) {
     const auto& towards = kCanalLines[line];
     const double length =
@@ -34,6 +60,10 @@ LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_l
     while ((steps + 1) * length <= kMaxCanalRadius) ++steps;
     m_lineSteps[line] = steps;
     m_lineStrides[line] = idOf(towards) - idOf({0, 0, 0});
+    if (trabeculaeOfOneVoxel) {
+      for (const auto& side : passedBetween(towards))
+        m_betweenStrides[line].push_back(idOf(side) - idOf({0, 0, 0}));
+    }
   }
   for (int k = -reach[2]; k <= reach[2] && !m_coarse; ++k) {
     for (int j = -reach[1]; j <= reach[1]; ++j) {
@@ -97,7 +127,27 @@ bool LumenEnclosure::closedAlong(const std::array<int, 3>& from, std::size_t lin
   }
   const vtkIdType stride = sense * m_lineStrides[line];
   vtkIdType at = idOf(from);
+  const std::vector<vtkIdType>& between = m_betweenStrides[line];
+  if (between.empty()) {
+    for (int step = 1; step <= steps; ++step) {
+      at += stride;
+      const short grey = m_voxels[at];
+      if (grey > m_lumen.end) return true;
+      if (grey < m_lumen.start) return false;
+    }
+    return false;
+  }
+  // A diagonal line steps from corner to corner of the voxels; a trabecula a voxel thick that lies
+  // across it between two steps lies in a voxel that it passes between, and closes it as one on it
+  // does. In voxels of `kThinTrabecula` and coarser the trabeculae are single voxels, and the lines
+  // from a gap in a canal's wall out into the marrow slipped between them: in 0.5 mm voxels no
+  // voxel of a 3 mm gap counted as closed in, and the search went round the gap through the
+  // marrow, millimetres off the canal. Darkness between steps opens nothing: the soft tissue and
+  // air beyond the jaw lie on the line itself.
   for (int step = 1; step <= steps; ++step) {
+    for (const vtkIdType side : between) {
+      if (m_voxels[at + sense * side] > m_lumen.end) return true;
+    }
     at += stride;
     const short grey = m_voxels[at];
     if (grey > m_lumen.end) return true;

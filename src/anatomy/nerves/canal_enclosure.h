@@ -15,6 +15,8 @@ class vtkImageData;
 /// How far about a voxel its neighbours must all be of a canal's grey for it to lie deep in the
 /// canal, in mm: about half a narrow canal's radius.
 inline constexpr double kDeepCore = 0.5;
+/// The voxels, in mm, in which a trabecula is one voxel thick; in finer ones it spans two and more.
+inline constexpr double kThinTrabecula = 0.25;
 
 /// Whether bone closes a voxel of a canal's grey in: a canal's lumen is closed on both sides along
 /// the lines across it by brighter bone within the widest canal's radius. The soft tissue out of a
@@ -77,5 +79,8 @@ class LumenEnclosure {
   /// difference of ids of one.
   std::array<int, 13> m_lineSteps{};
   std::array<vtkIdType, 13> m_lineStrides{};
+  /// And of the voxels that a step along it passes between, in voxels of `kThinTrabecula` and
+  /// coarser; none in finer ones.
+  std::array<std::vector<vtkIdType>, 13> m_betweenStrides{};
   bool m_coarse = false;
 };
