@@ -91,18 +91,23 @@ TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
 // followed the fatty marrow beside the canal, and where a band was kept it took in that marrow too,
 // through which the search left the canal at its gaps. Two walled runs and two through the grey
 // marrow were silent, up to 5.6 mm off; the walled runs' 95th percentile lay within 0.3 mm in 19,
-// the gaps' in 12. Some runs with gaps are still named whole where only their gaps are not told.
+// the gaps' in 12. Then no voxel of the lumen at a 3 mm gap counted as closed in by bone: the
+// lines from it into the marrow stepped over the trabeculae, single voxels there. The search went
+// round the gap through the marrow, and the course across the dip bridged it, up to 2.5 mm off
+// the canal: within 0.3 mm in 19 runs. And where the lopsided sections about two gaps left less
+// than 3 mm of the canal's piece between them, that piece was not trusted, the guesses made more
+// than half of the path, and the whole path was named, up to 10 mm beyond the gaps where the wall
+// tells the canal.
 TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoPointOffTheCanalIsUnnamed) {
-  test::CanalTally tally = trackEachSeed(GetParam(), 0.5).tally;
+  auto [tally, namedAway] = trackEachSeed(GetParam(), 0.5);
   tally.printRow(std::string("trabecular, 0.5 mm, ") + test::nameOf(GetParam()));
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.unnamedOff, 0);
   // None of the clicks on the canal is taken for one in the marrow beside it.
   EXPECT_EQ(tally.refused, 0);
-  if (GetParam() == test::CanalWall::Walled) {
+  EXPECT_LT(namedAway, 5.0);
+  if (GetParam() != test::CanalWall::GreyMarrow) {
     EXPECT_GE(tally.within, 20);
-  } else if (GetParam() == test::CanalWall::Gaps) {
-    EXPECT_GE(tally.within, 19);
   }
 }
 

@@ -283,13 +283,33 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
   }
   // Nor a short stretch between two that they do not close: a voxel or two of it may be closed by
   // chance, and a piece of the bone between two gaps of the wall looks walled, its sections as wide
-  // as the canal's. The courses across the gaps would bend to it, millimetres off the canal.
+  // as the canal's. The courses across the gaps would bend to it, millimetres off the canal. A
+  // piece with told parts beyond both of its sides is judged by the course that joins those too
+  // (`distrustPiecesOffTheCourse`), and by the length that walls close, margins and all, if it
+  // keeps three voxels of it: in coarse voxels the lopsided sections about a gap span a millimetre
+  // and more, and the canal's own piece between two gaps 6 mm apart kept less than 3 mm of its
+  // length. It was dropped, the guesses across the gaps and it made more than half of the path,
+  // and the whole path was named.
   const double shortest = std::max(kMaxCanalRadius, 3 * voxel);
+  const std::vector<bool> marked = kept;
+  const auto toldOnBothSides = [&marked](std::size_t first, std::size_t last) {
+    const auto at = [&marked](std::size_t i) {
+      return marked.begin() + static_cast<std::ptrdiff_t>(i);
+    };
+    return std::find(marked.begin(), at(first), true) != at(first) &&
+           std::find(at(last + 1), marked.end(), true) != marked.end();
+  };
   for (std::size_t i = 1; i < path.size(); ++i) {
     if (!kept[i] || kept[i - 1]) continue;
     std::size_t end = i;
     while (end + 1 < path.size() && kept[end + 1]) ++end;
-    if (end + 1 < path.size() && distanceBetween(path[i], path[end]) < shortest)
+    std::size_t first = i, last = end;
+    if (end + 1 < path.size() && toldOnBothSides(i, end)) {
+      while (first > 0 && reliable[first - 1]) --first;
+      while (last + 1 < path.size() && reliable[last + 1]) ++last;
+    }
+    if (end + 1 < path.size() && (distanceBetween(path[i], path[end]) < 3 * voxel ||
+                                  distanceBetween(path[first], path[last]) < shortest))
       std::fill(kept.begin() + static_cast<std::ptrdiff_t>(i),
                 kept.begin() + static_cast<std::ptrdiff_t>(end) + 1, false);
     i = end;
