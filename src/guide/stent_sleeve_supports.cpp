@@ -261,7 +261,8 @@ bool oxaStent::removeSleeveSupportOfImplant(const oxaImplant* implant) {
   XMLElement* node = findElementNode(SleeveSupport, supportIndex(*implant));
   if (!node) return false;
   const QString name = QString::fromUtf8(node->Name());
-  // Without its element the node stays; the 3-D view drops what is no longer an element.
+  // Its element goes, and the element's node in the design with it; undoing the implant's
+  // removal brings both back. A node that no element names stays.
   const auto found = std::ranges::find(m_elements, name, &StentElement::type);
   if (found != m_elements.end()) removeElement(static_cast<int>(found - m_elements.begin()));
   return true;
