@@ -136,6 +136,8 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   void setTextLabel(const Point3d& position, const std::string& key, const QString& text) override;
   bool showTooltip(int kind, bool show, const QString& text, int x = 0, int y = 0,
                    std::optional<double> value = std::nullopt, bool keepLabel = false) override;
+  void showTooltipBeside(int kind, const QString& text, int x, int y, const DisplayBox& clearOf,
+                         std::optional<double> value) override;
   /// False when there was none.
   bool removeTooltipLabel();
   /// A line in the upper left corner. Renders.
@@ -212,6 +214,9 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
 
   void connectImageViewer();
   void createOverlays();
+  /// The tooltip's label for the mouse at (`x`, `y`): there, or beside `clearOf`.
+  void placeTooltip(int kind, const QString& text, int x, int y, std::optional<double> value,
+                    const std::optional<DisplayBox>& clearOf);
   void placeOrientationLabels();
   int mousePadWidth() const;
   void followSlice();

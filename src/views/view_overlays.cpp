@@ -63,22 +63,38 @@ bool CTarveluneView::showTooltip(int kind, bool show, const QString& text, int x
     last.text.clear();
     return true;
   }
+  placeTooltip(kind, text, x, y, value, std::nullopt);
+  return false;
+}
+
+void CTarveluneView::showTooltipBeside(int kind, const QString& text, int x, int y,
+                                       const DisplayBox& clearOf, std::optional<double> value) {
+  placeTooltip(kind, text, x, y, value, clearOf);
+}
+
+void CTarveluneView::placeTooltip(int kind, const QString& text, int x, int y,
+                                  std::optional<double> value,
+                                  const std::optional<DisplayBox>& clearOf) {
+  Tooltip& last = m_overlays->lastTooltip;
   const ViewOptions now = options();
-  if (!now.useUnicodeTooltips) return false;
+  if (!now.useUnicodeTooltips) return;
 
   const bool sameMove = last.position == QPoint(x, y) && !last.text.isEmpty();
   // A tooth button or a spline point takes the click over the object beneath it, so its hint says
   // what the click does: the object's name may not replace it.
-  if (kind == 2 && last.kind == 6 && sameMove) return false;
+  if (kind == 2 && last.kind == 6 && sameMove) return;
   const QString caption = tooltipCaption(text, value, now.showToolTips);
   // Two widgets answer the same move of the mouse: the silent one must not wipe out the other.
   const bool answersSameMove = kind == 3 && last.kind == 2 && last.position == QPoint(x, y);
   if (!caption.isEmpty() || !answersSameMove) {
     m_overlays->labels.setFontSize(labelFontSize(m_frame.window()));
-    m_overlays->labels.setLabelAtPixel(x, y, kTooltipKey, caption);
+    if (clearOf) {
+      m_overlays->labels.setLabelBeside(*clearOf, y, kTooltipKey, caption);
+    } else {
+      m_overlays->labels.setLabelAtPixel(x, y, kTooltipKey, caption);
+    }
   }
   last = {text, {x, y}, kind};
-  return false;
 }
 
 void CTarveluneView::showStatusText(const QString& text, const std::array<double, 3>& color) {

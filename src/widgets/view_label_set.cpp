@@ -28,6 +28,8 @@ constexpr int kFullFontSize = 17;
 
 /// Free pixels between two labels that would otherwise touch.
 constexpr double kLabelGap = 4;
+/// Free pixels between a label and what it stands beside.
+constexpr double kBesideGap = 8;
 
 /// A label's box in display coordinates.
 struct LabelBox {
@@ -102,6 +104,23 @@ void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const Q
     y = std::max(y - static_cast<int>(size[1]), 0);
   }
   label->SetDisplayPosition(std::max(std::min(x, window[0] - static_cast<int>(size[0])), 0), y);
+}
+
+void ViewLabelSet::setLabelBeside(const CBox<double, 2>& clearOf, int y, const std::string& key,
+                                  const QString& text) {
+  vtkTextActor* label = labelShowing(key, text);
+  if (!label) return;
+  double size[2] = {};
+  label->GetSize(m_renderer, size);
+  label->GetPositionCoordinate()->SetReferenceCoordinate(nullptr);
+  const int* window = m_renderer->GetSize();
+  double x = clearOf.max[0] + kBesideGap;
+  const double onTheLeft = clearOf.min[0] - kBesideGap - size[0];
+  if (x + size[0] > window[0] && onTheLeft >= 0) x = onTheLeft;
+  x = std::clamp(x, 0.0, std::max(window[0] - size[0], 0.0));
+  const double bottom = std::clamp(y - size[1] / 2, 0.0, std::max(window[1] - size[1], 0.0));
+  label->SetDisplayPosition(static_cast<int>(std::lround(x)),
+                            static_cast<int>(std::lround(bottom)));
 }
 
 void ViewLabelSet::spreadAnchoredLabels() {

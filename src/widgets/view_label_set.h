@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "kernel/base/box.h"
 #include "kernel/base/vertex.h"
 
 class QString;
@@ -25,6 +26,10 @@ class ViewLabelSet {
   void setLabel(const Point3d& position, const std::string& key, const QString& text);
   /// At a display position, moved as far as it takes to stay inside the window.
   void setLabelAtPixel(int x, int y, const std::string& key, const QString& text);
+  /// Beside a box of display positions, clear of it: on its right, or on its left where the
+  /// window leaves no room; its middle at the height `y`, inside the window.
+  void setLabelBeside(const CBox<double, 2>& clearOf, int y, const std::string& key,
+                      const QString& text);
   /// False when there was none.
   bool removeLabel(const std::string& key);
   void setFontSize(int size);

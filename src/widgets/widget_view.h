@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "kernel/base/box.h"
 #include "widgets/view_attachment.h"
 #include "widgets/view_type.h"
 
@@ -28,6 +29,9 @@ struct CameraFrame {
 };
 
 enum class PointerShape { Arrow, Hand, Move, Turn };
+
+/// Of display positions.
+using DisplayBox = CBox<double, 2>;
 
 /// A view as the widgets in it see it. Display positions are device pixels from the lower left.
 class IWidgetView {
@@ -80,6 +84,10 @@ class IWidgetView {
   /// it took one down. Does not render.
   virtual bool showTooltip(int kind, bool show, const QString& text, int x = 0, int y = 0,
                            std::optional<double> value = std::nullopt, bool keepLabel = false) = 0;
+  /// As `showTooltip` shows them for the mouse at (`x`, `y`), but beside `clearOf`, what they tell
+  /// of: on its right at the mouse's height, or on its left where the window leaves no room.
+  virtual void showTooltipBeside(int kind, const QString& text, int x, int y,
+                                 const DisplayBox& clearOf, std::optional<double> value) = 0;
 
   /// Whether the measuring line has the mouse.
   virtual bool isWidgetActive() const = 0;

@@ -3,6 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <vtkPropCollection.h>
+#include <vtkRenderer.h>
+#include <vtkTextActor.h>
+
 #include <QTextEdit>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 #include "tools/phantom/phantom.h"
 #include "views/view.h"
 #include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/viewport.h"
 
 namespace {
 
@@ -58,9 +63,36 @@ class ImplantDraggedOutOfBone : public PhantomWindow {
     settle();
     const QString held = infoText();
     picture(step);
+    expectTheDistanceClearOfTheImplant(axial, to);
     sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::NoButton);
     settle();
     return held;
+  }
+
+  /// The distance that the drag shows stands clear of the implant held at `at`, on the slice,
+  /// and of a margin of its radius about it: it stood at the mouse, over the implant.
+  void expectTheDistanceClearOfTheImplant(CTarveluneView& axial, const Point3d& at) {
+    vtkRenderer& renderer = *axial.getRenderer();
+    vtkPropCollection* props = renderer.GetViewProps();
+    vtkTextActor* distance = nullptr;
+    for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();) {
+      auto* text = vtkTextActor::SafeDownCast(prop);
+      if (text && text->GetVisibility() && QString(text->GetInput()).startsWith("Distance:"))
+        distance = text;
+    }
+    ASSERT_TRUE(distance) << "no distance shown";
+    double size[2] = {};
+    distance->GetSize(&renderer, size);
+    const int* corner = distance->GetPositionCoordinate()->GetComputedDisplayValue(&renderer);
+    const Point3d middle = worldToDisplay(renderer, at);
+    const Vec3d side = Vec3d(at[0], at[1] - 10, 0).normalized();
+    // Its body's radius and as much again, in pixels.
+    const double reach =
+        (worldToDisplay(renderer, at + implant->getDiameter() * side) - middle).length();
+    const double dx = std::max({corner[0] - middle.x(), middle.x() - (corner[0] + size[0]), 0.0});
+    const double dy = std::max({corner[1] - middle.y(), middle.y() - (corner[1] + size[1]), 0.0});
+    EXPECT_GT(std::hypot(dx, dy), reach) << distance->GetInput() << " at " << corner[0] << ", "
+                                         << corner[1] << "; the implant at " << middle;
   }
 
   /// The axial slice to the height `z`, by its line in the cross-section.

@@ -6,6 +6,7 @@
 #include <vtkProperty.h>
 #include <vtkScalarBarActor.h>
 #include <vtkScalarsToColors.h>
+#include <vtkTextActor.h>
 
 #include <QPushButton>
 #include <QSettings>
@@ -80,6 +81,50 @@ TEST_F(Frames, ATooltipIsTakenDownOnlyByItsOwnText) {
   EXPECT_THAT(textsIn(axial), IsEmpty());
   axial.showTooltip(1, true, {}, 10, 10, 12.3);
   EXPECT_THAT(textsIn(axial), ElementsAre(Key("12.30")));
+}
+
+// Dragged, an implant's distance stood at the mouse, over the implant that the mouse holds and
+// its ring: a drag's hint stands beside what it tells of, on its right at the mouse's height, or on
+// its left where the view ends.
+TEST_F(Frames, AHintBesideWhatItTellsOfLeavesThatClear) {
+  const int* size = axial.getRenderer()->GetSize();
+  const double width = size[0], height = size[1];
+  const auto box = [](double left, double bottom, double right, double top) {
+    DisplayBox made;
+    made.include({left, bottom});
+    made.include({right, top});
+    return made;
+  };
+  const struct {
+    const char* name;
+    DisplayBox clear;
+    bool onTheRight;
+  } cases[] = {{"in the middle", box(0.4 * width, 0.3 * height, 0.5 * width, 0.6 * height), true},
+               {"at the view's right end", box(width - 90, 20, width - 10, 120), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int x = static_cast<int>(c.clear.centre()[0]), y = static_cast<int>(c.clear.centre()[1]);
+    axial.showTooltipBeside(2, "Distance:", x, y, c.clear, 0.72);
+    ASSERT_THAT(textsIn(axial), ElementsAre(Key("Distance: 0.72")));
+    vtkTextActor* label = nullptr;
+    vtkPropCollection* props = axial.getRenderer()->GetViewProps();
+    for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();)
+      if (auto* text = vtkTextActor::SafeDownCast(prop); text && text->GetVisibility())
+        label = text;
+    ASSERT_TRUE(label);
+    double extent[2] = {};
+    label->GetSize(axial.getRenderer(), extent);
+    const int* at = label->GetPositionCoordinate()->GetComputedDisplayValue(axial.getRenderer());
+    if (c.onTheRight) {
+      EXPECT_GT(at[0], c.clear.max[0]);
+    } else {
+      EXPECT_LT(at[0] + extent[0], c.clear.min[0]);
+    }
+    EXPECT_GE(at[0], 0);
+    EXPECT_LE(at[0] + extent[0], width);
+    EXPECT_NEAR(at[1] + extent[1] / 2, y, 1);
+    EXPECT_TRUE(axial.showTooltip(2, false, "Distance:"));
+  }
 }
 
 // A tooth button or a spline point takes the click where it lies over the model scan: its hint,

@@ -223,15 +223,18 @@ void oxaBoxWidget::refreshRings(const SliceSpace& space) {
                        !(axial && m_state.role == ObjectRole::Reference);
   if (!m_state.editable || !offered || !(hasAnyContour() || isDragging())) return m_rings->hide();
 
-  const double size = (axial ? 0.3 : 0.5) * m_display.computeBoundingBox(false).diagonal();
-  double radius = std::min({size, 0.1 * space.diagonal(), kRingRadiusMax});
-  if (m_companion) radius = std::max(radius, m_companion->getOuterRadius() + 3);
-
   const Point3d pivot = getRotationCenter();
   const Vec3d side = space.across(space.toSlice(pivot, getZAxis()));
   m_rings->show(space, isWindowCenterRotation() ? space.windowCenter() : space.toSlice(pivot),
-                radius, axial ? std::nullopt : std::optional(side));
+                ringRadius(space), axial ? std::nullopt : std::optional(side));
   m_rings->setLook(m_hovered == Part::Ring, hasFaintRings(m_state.role));
+}
+
+double oxaBoxWidget::ringRadius(const SliceSpace& space) const {
+  const bool axial = getViewType() == ViewType::Axial;
+  const double size = (axial ? 0.3 : 0.5) * m_display.computeBoundingBox(false).diagonal();
+  const double radius = std::min({size, 0.1 * space.diagonal(), kRingRadiusMax});
+  return m_companion ? std::max(radius, m_companion->getOuterRadius() + 3) : radius;
 }
 
 void oxaBoxWidget::refreshFaintCopy() {

@@ -119,6 +119,8 @@ class oxaBoxWidget final : public vtkObject, public ObjectAttachment {
   void refreshSliceView();
   void refreshContour(const SliceSpace& space);
   void refreshRings(const SliceSpace& space);
+  /// The inner radius of the rings about the pivot.
+  double ringRadius(const SliceSpace& space) const;
   void refreshFaintCopy();
   void updateObjectLabel();
 
@@ -130,6 +132,8 @@ class oxaBoxWidget final : public vtkObject, public ObjectAttachment {
   bool hover(Part part);
   bool isHighlighted() const;
   bool showHint(const QString& text, std::optional<double> value = std::nullopt);
+  /// In a slice view, where the object and its rings lie in the display.
+  std::optional<DisplayBox> shownBox() const;
   bool showHoverHint();
   void showCursor();
   QString objectName(bool capitalised) const;

@@ -3,6 +3,8 @@
 #include <vtkRenderer.h>
 
 #include <QCoreApplication>
+#include <cmath>
+#include <numbers>
 
 #include "support/commands/command_sink.h"
 #include "support/prompts/user_prompts.h"
@@ -10,10 +12,12 @@
 #include "widgets/objects/box_widget.h"
 #include "widgets/objects/mesh_display.h"
 #include "widgets/objects/object_roles.h"
+#include "widgets/objects/placements.h"
 #include "widgets/objects/rotation_rings.h"
 #include "widgets/objects/slice_contour.h"
 #include "widgets/objects/slice_space.h"
 #include "widgets/slice_lines/slice_line.h"
+#include "widgets/viewport.h"
 #include "widgets/widget_view.h"
 
 bool oxaBoxWidget::dispatchEvent(vtkObject*, unsigned long event, void*) {
@@ -112,7 +116,39 @@ bool oxaBoxWidget::showHint(const QString& text, std::optional<double> value) {
   // The tooth buttons have hints of their own.
   const bool silent =
       m_companion && getViewType() == ViewType::Axial && m_state.options.toothNotationEnabled;
-  return m_hint.show(*view(), PointerHint::kObject, silent ? QString() : text, value);
+  // What a drag's hint tells, of the distance or the angle, is read beside the object, not over
+  // it; the mouse holds the object.
+  return m_hint.show(*view(), PointerHint::kObject, silent ? QString() : text, value,
+                     isDragging() ? shownBox() : std::nullopt);
+}
+
+std::optional<DisplayBox> oxaBoxWidget::shownBox() const {
+  if (!m_contour || !isAlive()) return std::nullopt;
+  const SliceSpace space(*view());
+  vtkRenderer& renderer = *view()->getRenderer();
+  DisplayBox shown;
+  const auto include = [&](const Point3d& onSlice) {
+    const Point3d pixel = worldToDisplay(renderer, onSlice);
+    shown.include({pixel.x(), pixel.y()});
+  };
+  // The object's box where it is dragged to, as the slice shows it,
+  const Box3d box = m_display.computeBoundingBox(false);
+  for (int corner = 0; corner < 8 && !box.isEmpty(); ++corner) {
+    const Point3d at((corner & 1 ? box.max : box.min).x(), (corner & 2 ? box.max : box.min).y(),
+                     (corner & 4 ? box.max : box.min).z());
+    include(space.toSlice(placePoint(GetTransform(), at)));
+  }
+  // and the rings about its pivot, out to their outer edge.
+  const Point3d pivot =
+      isWindowCenterRotation() ? space.windowCenter() : space.toSlice(getRotationCenter());
+  const double reach = RotationRings::kOuterShare * ringRadius(space);
+  const Vec3d u = space.across(Vec3d()), v = cross(space.normal(), u);
+  constexpr int kRound = 16;
+  for (int step = 0; step < kRound; ++step) {
+    const double turn = 2 * std::numbers::pi * step / kRound;
+    include(pivot + reach * (std::cos(turn) * u + std::sin(turn) * v));
+  }
+  return shown;
 }
 
 bool oxaBoxWidget::showHoverHint() {

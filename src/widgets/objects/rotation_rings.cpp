@@ -27,7 +27,7 @@ void RotationRings::show(const SliceSpace& space, const Point3d& center, double 
     ring.setCenter(lifted);
     ring.setNormal(space.normal());
     ring.setInnerRadius(innerRadius);
-    ring.setOuterRadius(1.1 * innerRadius);
+    ring.setOuterRadius(kOuterShare * innerRadius);
     ring.setShape(side ? 0.3 : 1, lifted + (i == 0 ? 1 : -1) * side.value_or(Vec3d()));
     showProp(*space.view().getRenderer(), *ring.actor(), i < m_shownCount);
   }

@@ -10,6 +10,9 @@ class SliceSpace;
 /// What the user drags to turn an object in a slice: a full ring, or an arc on either side.
 class RotationRings {
  public:
+  /// Of the rings' inner radius, their outer one.
+  static constexpr double kOuterShare = 1.1;
+
   RotationRings();
   ~RotationRings();
 
