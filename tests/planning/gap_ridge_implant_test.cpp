@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <numbers>
+#include <regex>
 #include <sstream>
 #include <tuple>
 
@@ -368,6 +369,23 @@ bool reachesTheSinus(const phantom::Truth& truth, int fdi, const phantom::Bite& 
   return false;
 }
 
+/// Of an upper implant's body, 4.0 x 10 with its shoulder at the point and its axis up the jaw,
+/// how much of its length stands in the air of a sinus of `rows`, by the phantom.
+double lengthInTheSinus(const Point3d& shoulder, const phantom::Bite& rows) {
+  double inAir = 0;
+  for (double depth = 0.025; depth < 10; depth += 0.05) {
+    bool air = false;
+    for (int step = 0; step < 13; ++step) {
+      const double turn = step * std::numbers::pi / 6, r = step == 12 ? 0 : 2;
+      air = air || phantom::distanceToSinus({shoulder[0] + r * std::cos(turn),
+                                             shoulder[1] + r * std::sin(turn), shoulder[2] + depth},
+                                            rows) < 0;
+    }
+    inAir += air ? 0.05 : 0;
+  }
+  return inAir;
+}
+
 void GapRidgeImplantOnBothJaws::expectEveryPositionPlacedOrRefusedForItsTrueReason(
     const phantom::Bite& sinusRows, const char* kept) {
   chosen.diameter = "4.0";
@@ -409,9 +427,16 @@ void GapRidgeImplantOnBothJaws::expectEveryPositionPlacedOrRefusedForItsTrueReas
                 << ": " << outcome(implant, said) << '\n';
           if (intoTheSinus) {
             // Refused for the body that would leave the bone, whatever the level: its end stands
-            // in the sinus's air.
+            // in the sinus's air, by as much as on the crest, not by what a level that leaves out
+            // the faint ridge shows (9.4 mm said at 500).
             EXPECT_EQ(implant, nullptr) << "into the sinus";
-            EXPECT_THAT(said, HasSubstr("of its body outside the bone"));
+            std::smatch length;
+            ASSERT_TRUE(std::regex_search(said, length,
+                                          std::regex("with ([0-9.]+) mm or more of "
+                                                     "its body outside the bone")))
+                << said;
+            const double onTheCrest = lengthInTheSinus(Point3d(crest->point.data()), sinusRows);
+            EXPECT_LE(std::stod(length[1]), onTheCrest + 0.5) << onTheCrest << " mm in the air";
           } else if (gap) {
             EXPECT_NE(implant, nullptr) << said;
           } else if (tooth) {
@@ -813,19 +838,7 @@ TEST_F(GapRidgeImplantUnderASinus, AnUpperImplantReachingIntoTheSinusIsNamed) {
   for (const double raised : {0.0, 4.0}) {
     SCOPED_TRACE(testing::Message() << "the shoulder " << raised << " mm up from the crest");
     const Point3d shoulder(crest->point[0], crest->point[1], crest->point[2] + raised);
-    // Of its 10 mm, how much stands in the sinus's air, by the phantom.
-    double inAir = 0;
-    for (double depth = 0.025; depth < 10; depth += 0.05) {
-      bool air = false;
-      for (int step = 0; step < 13; ++step) {
-        const double turn = step * std::numbers::pi / 6, r = step == 12 ? 0 : 2;
-        air =
-            air || phantom::distanceToSinus({shoulder[0] + r * std::cos(turn),
-                                             shoulder[1] + r * std::sin(turn), shoulder[2] + depth},
-                                            rows) < 0;
-      }
-      inAir += air ? 0.05 : 0;
-    }
+    const double inAir = lengthInTheSinus(shoulder, rows);
     doc.objects().setObjectTransform(
         &implant->mesh,
         ON_Xform::Translation(ON_3dVector(shoulder[0], shoulder[1], shoulder[2])) *

@@ -343,10 +343,16 @@ RidgeSearch searchAtLevels(const GreyValues& grey, const RidgeQuery& asked) {
   }
   bool sawTooth = false;
   std::optional<RidgeSearch> refusal, inside;
+  // A level for the whole CT may show only part of a faint ridge, and so a body on it mostly
+  // outside: the least that a body leaves the bone by, at any level tried, is what it would leave
+  // it by wherever it stands.
+  std::optional<double> leastOutside;
   const auto note = [&](const RidgeSearch& search) {
     sawTooth = sawTooth || (!search.site && search.miss == RidgeMiss::Tooth);
     if (!search.site && !refusal) refusal = search;
     if (!search.site && search.miss == RidgeMiss::InsideTheJaw && !inside) inside = search;
+    if (!search.site && search.miss == RidgeMiss::BodyOutside)
+      leastOutside = std::min(leastOutside.value_or(search.outside), search.outside);
   };
   if (caseTrusted) note(atCase);
   for (const double level : levels) {
@@ -358,6 +364,7 @@ RidgeSearch searchAtLevels(const GreyValues& grey, const RidgeQuery& asked) {
   // other levels found below it stands on no crest.
   RidgeSearch refused = inside.value_or(refusal.value_or(atCase));
   refused.site.reset();
+  if (refused.miss == RidgeMiss::BodyOutside && leastOutside) refused.outside = *leastOutside;
   refused.softTissue = jaw->softTissue;
   preferTooth(refused, sawTooth);
   if (atCase.site && !caseTrusted) {
