@@ -142,14 +142,8 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreNamed) {
 TEST(StlTemplateFile, APatchClosedOffTheFittingSideInTheFileIsNamed) {
   const test::ScratchFolder folder;
   const QString path = QString::fromStdString((folder / "template.stl").string());
-  const struct {
-    const char* name;
-    Point3f fold;
-    bool told;
-  } cases[] = {{"at the fitting side's rim", {5, 0, 3}, true},
-               {"at the bottom's rim", {5, 0, 0}, false}};
   CFlatMesh scan = boxMesh({-8, -8, 3.075f}, {8, 8, 4});
-  for (const auto& c : cases) {
+  for (const test::DrumFold& c : test::kDrumFolds) {
     SCOPED_TRACE(c.name);
     CFlatMesh drum = test::foldedDrum(c.fold);
     ASSERT_GT(Mesh::findSolidFaults(drum).intersectingPairs, 0);

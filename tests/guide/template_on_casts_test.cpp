@@ -181,13 +181,7 @@ TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsNamed) {
 TEST(RefillsOnTheSurface, SettlingATemplateInTheFilesCoordinatesKeepsToTheFittingSide) {
   const auto scan = makeBoxMeshFromBounds(-8, 8, -8, 8, 3 + kScanClearance, 4);
   scan->buildDerivedData();
-  const struct {
-    const char* name;
-    Point3f fold;
-    bool told;
-  } cases[] = {{"at the fitting side's rim", {5, 0, 3}, true},
-               {"at the bottom's rim", {5, 0, 0}, false}};
-  for (const auto& c : cases) {
+  for (const test::DrumFold& c : test::kDrumFolds) {
     SCOPED_TRACE(c.name);
     const CFlatMesh folded = test::foldedDrum(c.fold);
     ASSERT_GT(Mesh::findSolidFaults(folded).intersectingPairs, 0);

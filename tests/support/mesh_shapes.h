@@ -117,6 +117,17 @@ inline CFlatMesh foldedDrum(const Point3f& fold) {
   return drum;
 }
 
+/// Where a template, as a drum under a flat scan 75 µm above its top, is folded: at the rim of its
+/// fitting side, which must be told of, and at the rim of its bottom, 3 mm from the scan, which
+/// is told of by nothing.
+struct DrumFold {
+  const char* name;
+  Point3f fold;
+  bool told;
+};
+inline const DrumFold kDrumFolds[] = {{"at the fitting side's rim", {5, 0, 3}, true},
+                                      {"at the bottom's rim", {5, 0, 0}, false}};
+
 /// The area of the regular polygon that stands for a circle in the two above.
 inline double polygonArea(double radius, int n = 24) {
   return n / 2.0 * radius * radius * std::sin(2 * std::numbers::pi / n);
