@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <span>
 
 #include "kernel/base/parallel.h"
@@ -82,18 +83,12 @@ bool enclosesNegativeVolume(const TriangleMesh& mesh) {
 }
 
 // Zero for a triangle so thin that rounding decides its normal.
-std::vector<Vec3f> trustedNormals(const TriangleMesh& mesh) {
-  const double leastHeight = 4 * floatResolution(coordinateRange(mesh));
-  std::vector<Vec3f> normals(mesh.triangles.size());
-  const auto measure = [&](int face) {
-    const Triangle& triangle = mesh.triangles[face];
-    Vec3d normal = mesh.areaNormal(triangle);
-    const double base = std::max(mesh.edgeLength(triangle[0], triangle[1]),
-                                 mesh.edgeLength(triangle[0], triangle[2]));
-    if (normal.normalize() > leastHeight * base) normals[face] = Vec3f(normal);
-  };
-  parallelFor(static_cast<int>(normals.size()), measure, 16384);
-  return normals;
+Vec3f trustedNormal(const TriangleMesh& mesh, int face, double leastHeight) {
+  const Triangle& triangle = mesh.triangles[face];
+  Vec3d normal = mesh.areaNormal(triangle);
+  const double base = std::max(mesh.edgeLength(triangle[0], triangle[1]),
+                               mesh.edgeLength(triangle[0], triangle[2]));
+  return normal.normalize() > leastHeight * base ? Vec3f(normal) : Vec3f();
 }
 
 // The corners of the faces at each point, in the order of the faces, each as 3 * face + corner:
@@ -149,9 +144,8 @@ std::vector<Vec3f> pointNormals(const TriangleMesh& mesh, const std::vector<Vec3
   return normals;
 }
 
-std::vector<Vec3f> growthSteps(const TriangleMesh& mesh) {
-  const CornersAtPoints around(mesh);
-  const std::vector<Vec3f> faceNormals = trustedNormals(mesh);
+std::vector<Vec3f> growthSteps(const TriangleMesh& mesh, const CornersAtPoints& around,
+                               const std::vector<Vec3f>& faceNormals) {
   std::vector<Vec3f> steps = pointNormals(mesh, faceNormals, around);
   // Each step is lengthened, or where that will not do turned, for the faces that it moves too
   // little. Turning for one face can undo another's, hence several rounds. A step changes with
@@ -228,9 +222,26 @@ Operand prepareMeshForIntersection(TriangleMesh mesh) {
   }
 
   if (mesh.triangles.empty()) operand.flaw = "a mesh is empty";
-  operand.partCount = countParts(mesh);
+  // The parts are counted and the corners at the points laid out, each on one thread, while the
+  // others take the faces' normals: a small mesh would otherwise leave them idle for as long.
+  constexpr int kFaceGrain = 16384;
+  const int faceCount = static_cast<int>(mesh.triangles.size());
+  const int grain = itemsPerBlock(faceCount, kFaceGrain);
+  const double leastHeight = 4 * floatResolution(coordinateRange(mesh));
+  std::optional<CornersAtPoints> around;
+  std::vector<Vec3f> faceNormals(faceCount);
+  parallelForBlocks(2 * grain + faceCount, grain, [&](int begin, int end) {
+    if (begin == 0) {
+      operand.partCount = countParts(mesh);
+    } else if (begin == grain) {
+      around.emplace(mesh);
+    } else {
+      for (int face = begin - 2 * grain; face < end - 2 * grain; ++face)
+        faceNormals[face] = trustedNormal(mesh, face, leastHeight);
+    }
+  });
   operand.inverted = edges.rim.empty() && enclosesNegativeVolume(mesh);
-  operand.growth = growthSteps(mesh);
+  operand.growth = growthSteps(mesh, *around, faceNormals);
   operand.mesh = std::move(mesh);
   operand.edges = std::move(edges);
   operand.widening = wideningSteps(operand);
