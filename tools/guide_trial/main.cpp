@@ -6,6 +6,7 @@
 //
 //   guide_trial SCAN.stl [--designs 50] [--seed SEED] [--out FOLDER] [--show SEED] [--turn N]
 //               [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES] [--against FOLDER]
+//   guide_trial SCAN.stl --apart FOLDER FOLDER
 //
 // `--seed` computes that design alone. The picture needs an X display (`xvfb-run` gives one);
 // without one it is left out and said so.
@@ -16,7 +17,7 @@
 // can be computed wherever the scan lies. Each template is also written carried back onto the scan
 // as given ("given-design-N.stl"); `--against` measures by VTK how far its fitting side, its
 // vertices within 0.2 mm of the scan, lies from that of the same design in another trial's folder,
-// both ways, and how many facets the two have.
+// both ways, and how many facets the two have; `--apart` does so for two trials' folders alone.
 
 #include <QCoreApplication>
 
@@ -157,6 +158,41 @@ void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
   writer->Write();
 }
 
+/// How far the fitting sides of the templates that two trials on one scan wrote for the same
+/// design lie apart, both ways, by VTK.
+int compareTrials(const std::filesystem::path& scanFile, const std::filesystem::path& one,
+                  const std::filesystem::path& other) {
+  CFlatMesh scan;
+  std::string reason;
+  if (!scan.readStl(scanFile, true, &reason)) {
+    std::cerr << "cannot read " << scanFile.string() << ": " << reason << '\n';
+    return 1;
+  }
+  const auto scanCells = test::cellLocatorOf(scan);
+  int compared = 0, apart = 0;
+  double farthest = 0;
+  for (int seed = 1; seed <= 1000; ++seed) {
+    const std::string name = "given-design-" + std::to_string(seed) + ".stl";
+    CFlatMesh a, b;
+    if (!std::filesystem::exists(one / name) || !std::filesystem::exists(other / name) ||
+        !a.readStl(one / name, true, &reason) || !b.readStl(other / name, true, &reason)) {
+      continue;
+    }
+    const auto there = test::fittingSideApart(a, *scanCells, b);
+    const auto back = test::fittingSideApart(b, *scanCells, a);
+    const auto& [distance, at] = there.first >= back.first ? there : back;
+    ++compared;
+    apart += distance > 0.005;
+    farthest = std::max(farthest, distance);
+    std::cout << "design " << seed << ": fitting sides " << distance * 1000 << " µm apart at ("
+              << at[0] << ", " << at[1] << ", " << at[2] << "), " << a.getNumberOfPolygons()
+              << " against " << b.getNumberOfPolygons() << " facets\n";
+  }
+  std::cout << compared << " compared: " << apart << " with fitting sides over 5 µm apart, at most "
+            << farthest * 1000 << " µm\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,9 +202,12 @@ int main(int argc, char** argv) {
   if (argc < 2 || help) {
     (help ? std::cout : std::cerr)
         << "usage: guide_trial SCAN.stl [--designs N] [--seed SEED] [--out FOLDER] [--show SEED] "
-           "[--turn N] [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES]\n";
+           "[--turn N] [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES] [--against FOLDER]\n"
+           "       guide_trial SCAN.stl --apart FOLDER FOLDER\n";
     return help ? 0 : 2;
   }
+  if (argc == 5 && std::string(argv[2]) == "--apart")
+    return compareTrials(argv[1], argv[3], argv[4]);
   int designs = 50;
   int only = 0;
   int shown = 0;
