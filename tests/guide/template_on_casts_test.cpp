@@ -149,6 +149,37 @@ TEST(TemplateOnCasts, NoDesignOnTheJoinedCrownsIsRefusedAsTheProgramsFault) {
   }
 }
 
+// Where the offset of the joined crowns folds into the template's fitting side, patches closed from
+// the rim of each fault stood off the scan, each placement elsewhere: design 2 stood 65 µm apart as
+// given and near the origin, with 91,368 against 81,608 facets (design 3 0.92 mm, a patch 0.1 mm or
+// more off). Cut to the surface of the clearance at their depth before any patch may stand off,
+// the folds leave the same fitting side in both. Which placements differ moves with the last
+// micrometre of the move: this one did.
+TEST(RefillsOnTheSurface, AFoldOfTheFittingSideIsCutToTheClearanceBeforeAPatchStandsOff) {
+  const auto cast = castOf(phantom::CastKind::crowns);
+  const test::trial::ArchModel arch = test::trial::fitArch(*cast);
+  const GuideSnapshot design = test::trial::seededDesign(cast, arch, 2);
+  // Its middle near the origin, by the move that the trial gave, to the micrometre.
+  C3DTransformation nearTheOrigin;
+  nearTheOrigin.translation = Vec3d(-106.191776, -126.454231, 122.125877);
+  std::vector<std::unique_ptr<CFlatMesh>> templates;
+  for (const Placement& placement :
+       {placements(*cast)[0], Placement{"near the origin", nearTheOrigin}}) {
+    SCOPED_TRACE(placement.name);
+    GuideObserver quiet;
+    const GuideResult result = computeGuideMesh(movedDesign(design, placement.motion), quiet);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    auto back = std::make_unique<CFlatMesh>(*result.templateMesh);
+    transformMesh(*back, placement.motion.inverse());
+    templates.push_back(std::move(back));
+  }
+  EXPECT_NEAR(templates[0]->getNumberOfPolygons(), templates[1]->getNumberOfPolygons(),
+              0.002 * templates[1]->getNumberOfPolygons());
+  const auto castCells = test::cellLocatorOf(*cast);
+  EXPECT_LT(test::fittingSideApart(*templates[0], *castCells, *templates[1]).first, 0.005);
+  EXPECT_LT(test::fittingSideApart(*templates[1], *castCells, *templates[0]).first, 0.005);
+}
+
 // Mending the template closes patches anew about its faults. Where one runs through an edge of the
 // fitting side, as where the oral wire of design 19 meets it on the lower cast, no filling follows
 // the surface it replaces there: spanned from its rim, it stood 41 µm off with no word. A template

@@ -177,6 +177,10 @@ class Run {
   /// the fitting side off.
   void cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults& faults,
                     std::vector<Box3f>& places);
+  /// Cuts the folds away before any patch is closed off the fitting side, and mends what the cuts
+  /// leave with patches that keep to it; undone where that parts a piece from the part.
+  void cutFoldsFirst(std::unique_ptr<CFlatMesh>& part, Mesh::SolidFaults& faults,
+                     std::vector<Box3f>& places);
   /// The template's and, where there is one, the reduction guide's warnings.
   void check(const CFlatMesh& guide, const CFlatMesh* reductionGuide);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);

@@ -183,21 +183,47 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
   return best;
 }
 
+void Run::cutFoldsFirst(std::unique_ptr<CFlatMesh>& part, Mesh::SolidFaults& faults,
+                        std::vector<Box3f>& places) {
+  if (faults.isClosedSolids() || !m_surface) return;
+  const CFlatMesh before(*part);
+  const Mesh::SolidFaults faultsBefore = faults;
+  const std::size_t placesBefore = places.size(), fillsBefore = m_fillsOff.size();
+  for (int k = 0; k < kMendRounds && !faults.isClosedSolids(); ++k) {
+    const int size = part->getNumberOfPolygons();
+    const std::size_t cut = places.size();
+    cutFoldsAway(part, faults, places);
+    if (places.size() == cut && part->getNumberOfPolygons() == size) break;
+    faults = mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan());
+  }
+  // A cut that parts a piece from the template is left to the patches.
+  if (faults.parts > faultsBefore.parts) {
+    *part = before;
+    faults = faultsBefore;
+    places.resize(placesBefore);
+    m_fillsOff.resize(fillsBefore);
+  }
+}
+
 // A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
-// there it is cut back, and what that cut leaves is mended again.
+// there it is cut back, and what that cut leaves is mended again. Patches that keep to the
+// surface they replace come first, then the cuts of the folds, which lie on the clearance's
+// surface; only what neither mends is closed by patches that may stand off the fitting side.
 void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
   m_fillsOff.clear();
+  std::vector<FillOff>* fillsOff = nullptr;
   Mesh::SolidFaults faults =
-      mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan(), &m_fillsOff);
+      mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan(), fillsOff);
   // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
   const auto dropLoose = [&] {
     if (faults.parts < 2 || !onePart) return;
     keepJoinedPart(part);
-    faults =
-        mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan(), &m_fillsOff);
+    faults = mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan(), fillsOff);
   };
   dropLoose();
   std::vector<Box3f> uncheckedPlaces;
+  cutFoldsFirst(part, faults, uncheckedPlaces);
+  fillsOff = &m_fillsOff;
   MendedPart best = mendInRounds(part, faults, uncheckedPlaces, onePart);
   dropLoose();
   if (!uncheckedPlaces.empty() && faults.isClosedSolids() &&
