@@ -18,10 +18,10 @@
 
 namespace bench {
 
-/// When the pictures of some views reach the screen. A render leaves its picture to the window,
-/// which puts the pictures of all its views together on the screen as it takes the paint that the
-/// renders posted: the user sees them then, not at the render's end. The renders of `views` are
-/// counted and timed from the moment the event loop took the input that they draw (`mark`), and
+/// When the pictures of some views reach the screen. A render leaves its picture to the window of
+/// its view, which puts it on the screen as it takes the paint that the renders posted, each
+/// view's window in turn: the user sees them then, not at the render's end. The renders of `views`
+/// are counted and timed from the moment the event loop took the input that they draw (`mark`), and
 /// so is the window's composition after the last of them, seen from `lead`, a view that stays on
 /// the screen.
 class OnScreen {
@@ -43,7 +43,8 @@ class OnScreen {
     }
     m_swaps = QObject::connect(lead.getRenderWidget(), &QOpenGLWidget::frameSwapped, [this] {
       swapped = now();
-      if (m_since.shown < 0) m_since.shown = swapped;
+      // Each view that has a window of its own is put on the screen alone: the last of them.
+      if (m_since.lastEnded >= 0) m_since.shown = swapped;
     });
   }
   ~OnScreen() {
@@ -101,7 +102,7 @@ class OnScreen {
     /// When the first render began and the last ended; negative until one has.
     double firstBegan = -1, lastEnded = -1;
     double lead = 0, others = 0;
-    /// The window's first composition after the last render's end; negative until then.
+    /// The window's last composition after the last render's end; negative until then.
     double shown = -1;
   };
 

@@ -17,6 +17,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -76,6 +77,11 @@ CTLQVTKWidget::CTLQVTKWidget(QWidget* parent, Qt::WindowFlags flags)
   connect(this, &QOpenGLWidget::resized, this, [this] {
     if (renderRequested && m_pictured) renderRequested();
   });
+  connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+    const QWidget* own = nativeParentWidget();
+    if (own && own->internalWinId() != m_heldWindow)
+      postOnce(this, m_holdPosted, [this] { holdOwnWindow(); });
+  });
 }
 
 CTLQVTKWidget::~CTLQVTKWidget() {
@@ -85,6 +91,29 @@ CTLQVTKWidget::~CTLQVTKWidget() {
   // other widget would keep a pointer to it.
   m_interactor->ReleaseFocus();
   for (const unsigned long tag : m_renderObservers) renderWindow()->RemoveObserver(tag);
+}
+
+// Mesa's software renderer keeps the buffers of a window only while some context is bound to it.
+// The one context that puts the windows of the main window and of its views on the screen moves
+// from window to window, and each would be given new buffers, zeroed, at every composition: half
+// as long again as the composition itself. A context of the widget's own, bound once to the
+// window that shows it and to nothing after, keeps them. Other drivers lose nothing by it.
+void CTLQVTKWidget::holdOwnWindow() {
+  const QWidget* own = nativeParentWidget();
+  QWindow* surface = own ? own->windowHandle() : nullptr;
+  QOpenGLContext* const current = QOpenGLContext::currentContext();
+  QSurface* const currentSurface = current ? current->surface() : nullptr;
+  // Tried once a window: a window that cannot be held composes as it would without.
+  m_windowHolder.reset();
+  m_heldWindow = own ? own->internalWinId() : 0;
+  if (!surface || !surface->supportsOpenGL()) return;
+  auto holder = std::make_unique<QOpenGLContext>();
+  holder->setFormat(surface->format());
+  if (holder->create() && holder->makeCurrent(surface)) {
+    holder->doneCurrent();
+    m_windowHolder = std::move(holder);
+  }
+  if (current) current->makeCurrent(currentSurface);
 }
 
 void CTLQVTKWidget::initializeGL() {

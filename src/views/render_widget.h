@@ -4,7 +4,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QOpenGLContext;
 
 class ObjectAttachment;
 
@@ -52,11 +55,16 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
   /// The render window holds a picture of this context that a paint can show.
   bool m_pictured = false;
   bool m_renderPosted = false;
+  bool m_holdPosted = false;
+  /// Holds the buffers of the window that shows the widget, its frame's or the main window's.
+  std::unique_ptr<QOpenGLContext> m_windowHolder;
+  WId m_heldWindow = 0;
   /// Every pixel of the picture that the render window holds is opaque.
   bool m_opaque = false;
   Interactor* m_interactor;
   std::array<unsigned long, 2> m_renderObservers{};
   void makeOpaque();
+  void holdOwnWindow();
   void notePicture() { m_pictured = true; }
   struct HitCandidate {
     ObjectAttachment* widget;

@@ -14,6 +14,12 @@ ViewFrame::ViewFrame(ViewGroup& group, const Traits& traits, QWidget* parent)
   setObjectName(traits.objectName);
   setStyleSheet(QString("#%1 { %2 border-radius: 5px; }").arg(traits.objectName, traits.style));
   setMinimumSize(traits.minimumWidth, traits.minimumHeight);
+  // A window of its own: the window system puts each view on the screen alone, so that a render
+  // costs the composition of its own view, not of the whole main window with every other view in
+  // it. Its neighbours and the window around it keep none.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  setAttribute(Qt::WA_DontCreateNativeAncestors);
+  setAttribute(Qt::WA_NativeWindow);
 
   m_minMaxButton->setObjectName("minMaxButton");
   m_minMaxButton->resize(15, 11);
