@@ -10,6 +10,7 @@
 #include <vtkTextActor.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -40,6 +41,12 @@ class InteractiveVolume : public RenderBursts {
     /// The part of every render that its rays leave, as a scene's meshes: a piece or a draft
     /// costs it beside its share of the rest.
     qint64 fixedMs = 0;
+    /// The part of every render that covers the rows that it draws, however coarse its rays, as
+    /// the meshes that a peeling view peels: a row costs next to nothing of it, a draft all.
+    qint64 areaMs = 0;
+    /// A coarse ray costs more than a ray in full, as a software renderer's did on the phantom's
+    /// CT: 1.3 times at 3.2 pixels apart, 1.46 at 4, 1.57 at 6, 1.69 at 8, 1.85 at 12, 1.78 at 16.
+    bool coarseRaysCostMore = false;
     /// A band of the view is cast alone; as where the view peels translucent meshes in layers,
     /// each over the whole view, it may cost as much as the whole.
     bool bandsCut = true;
@@ -119,21 +126,36 @@ class InteractiveVolume : public RenderBursts {
       const double rays =
           std::ceil(band.GetWidth() / distance) * std::ceil(band.GetHeight() / distance);
       const double inFull = double(width()) * height();
-      const double share =
-          cost.bandsCut ? rays / inFull
-                        : std::ceil(width() / distance) * std::ceil(height() / distance) / inFull;
+      const double share = (cost.bandsCut ? rays / inFull
+                                          : std::ceil(width() / distance) *
+                                                std::ceil(height() / distance) / inFull) *
+                           (cost.coarseRaysCostMore ? measuredCoarseRayCost(distance) : 1.0);
       // A render with the CT hidden, as of the overlays alone, casts nothing.
       const bool casts = shownVolume();
       const qint64 took =
           !casts ? 0
           : draft && cost.draftMs >= 0
               ? cost.draftMs
-              : cost.fixedMs + qint64(std::ceil(double(cost.fullMs - cost.fixedMs) * share));
+              : cost.fixedMs +
+                    qint64(std::ceil(double(cost.areaMs * band.GetHeight()) / height() +
+                                     double(cost.fullMs - cost.fixedMs - cost.areaMs) * share));
       const bool heldUp =
           cost.heldUpMs > 0 && band.GetHeight() == 1 && std::ranges::none_of(drawn, &Cast::heldUp);
       drawn.push_back({clock.now(), draft, band.GetBottom(), band.GetHeight(), rays,
                        took + (heldUp ? cost.heldUpMs : 0), heldUp});
       clock.pass(drawn.back().took);
+    }
+
+    static double measuredCoarseRayCost(double distance) {
+      constexpr std::array<std::pair<double, double>, 7> kMeasured{
+          {{1, 1}, {3.2, 1.3}, {4, 1.46}, {6, 1.57}, {8, 1.69}, {12, 1.85}, {16, 1.78}}};
+      for (std::size_t at = 1; at < kMeasured.size(); ++at) {
+        const auto [far, cost] = kMeasured[at];
+        if (distance > far) continue;
+        const auto [near, before] = kMeasured[at - 1];
+        return before + (cost - before) * (distance - near) / (far - near);
+      }
+      return kMeasured.back().second;
     }
 
     bool shownVolume() const {
@@ -397,12 +419,22 @@ TEST_F(BoundedCasts, ADraftCastsATenthOfTheRaysHoweverFarTheViewIsZoomed) {
 
 // Where every render repeats a part that its rays leave, as the meshes that a peeling view peels
 // at full resolution, a draft sized by its rays alone came to an eighth of a cast in full and
-// more. Once the pieces of a cast have measured that part, the drafts of a turn of the wheel take
-// a tenth of a cast in full at the most.
+// more. Once the pieces of a cast have measured that part, or the draft before them has, where it
+// covers the whole view and a row of the pieces costs next to nothing of it, the drafts of a turn
+// of the wheel take a tenth of a cast in full at the most.
 TEST_F(BoundedCasts, ADraftLeavesRoomForWhatEveryRenderRepeats) {
-  for (const Cost& cost : {Cost{.fullMs = 2'000, .draftMs = -1, .fixedMs = 100},
-                           Cost{.fullMs = 3'000, .draftMs = -1, .fixedMs = 150},
-                           Cost{.fullMs = 8'000, .draftMs = -1, .fixedMs = 300}}) {
+  for (const Cost& cost :
+       {Cost{.fullMs = 2'000, .draftMs = -1, .fixedMs = 100},
+        Cost{.fullMs = 3'000, .draftMs = -1, .fixedMs = 150},
+        Cost{.fullMs = 8'000, .draftMs = -1, .fixedMs = 300},
+        Cost{.fullMs = 600, .draftMs = -1, .areaMs = 10, .coarseRaysCostMore = true},
+        Cost{.fullMs = 750, .draftMs = -1, .areaMs = 55, .coarseRaysCostMore = true},
+        Cost{.fullMs = 3'000, .draftMs = -1, .areaMs = 200, .coarseRaysCostMore = true},
+        Cost{.fullMs = 8'000,
+        .draftMs = -1,
+        .fixedMs = 100,
+        .areaMs = 500,
+        .coarseRaysCostMore = true}}) {
     SCOPED_TRACE(cost.fullMs);
     settle();
     HandClock clock(doc.ui());

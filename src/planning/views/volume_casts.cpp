@@ -43,6 +43,11 @@ double shareOfRays(const int* size, double distance) {
   return std::ceil(size[0] / distance) * std::ceil(size[1] / distance) / inFull;
 }
 
+/// What a ray of a draft whose rays lie `distance` pixels apart costs, in rays of a cast in full:
+/// its neighbours' samples lie further apart in the volume's texture. Measured on the phantom's CT
+/// in a software renderer: 1.3 at 3.2 pixels, 1.5 at 4, 1.7 at 8, 1.8 at 16; a little over them.
+double coarseRayCost(double distance) { return 1.0 + 0.25 * std::log2(std::max(distance, 1.0)); }
+
 /// The view peeled its translucent meshes and the volume in layers at its last render. Each layer
 /// is cast over the whole view, whatever band the camera's scissor asks for, but only over the
 /// renderer's viewport.
@@ -154,11 +159,15 @@ void drawOverlays(CTarveluneView& view) {
 
 void VolumeCasts::deliver(CTarveluneView& view) {
   // The queue knows no cast in full: on a clock of its own, what was measured means nothing.
-  if (m_queue.lastFullCastMs() == 0) m_cost = {};
+  if (m_queue.lastFullCastMs() == 0) {
+    m_cost = {};
+    m_draftRepeatsMs = 0;
+  }
   // The overlays drawn alone after the pieces of a view that peels peel nothing.
   if (!std::exchange(m_overlaidLast, false) && peels(view) != m_peeled) {
     m_peeled = !m_peeled;
     m_cost = {0, m_cost.fullMs()};
+    m_draftRepeatsMs = 0;
   }
   const bool ownRequest = castingInPieces() && m_queue.continues3D();
   if (m_queue.drafting3D() && view.getRenderWindow()->GetInteractor()) {
@@ -185,13 +194,22 @@ void VolumeCasts::draft(CTarveluneView& view, bool forInput) {
   castInDraft(view, false);
   window.SetDesiredUpdateRate(rate);
   m_showsDraft = true;
+  // A draft of a change with no input, as the cast in full before it, tells what a draft repeats
+  // beside its rays, by their cost as that cast measured it; at most half of its time, so that a
+  // view whose rays cost more than was known is not taken for one whose drafts cannot pay.
+  if (!forInput && took > 0 && m_cost.raysMs > 0) {
+    const double share = shareOfRays(window.GetSize(), distance);
+    const double rays = coarseRayCost(distance) * m_cost.raysMs * share;
+    m_draftRepeatsMs = std::clamp(double(took) - rays, 0.0, double(took) / 2);
+  }
   // A draft tells what the rays of a cast in full cost where the view has changed since the last,
-  // as by a zoom: they are its own rays' time over their share. At least half of its time is
-  // taken for rays, so that a part that no band cuts, measured high, never has a long cast
-  // estimated short.
+  // as by a zoom: its time less what it repeats, over its rays' share at their cost. At least a
+  // quarter of its time is taken for rays, so that a part repeated, measured high, never has a
+  // long cast estimated short.
   if (forInput && took > 0) {
-    const double fixed = std::min(m_cost.fixedMs, double(took) / 2);
-    m_cost.raysMs = (double(took) - fixed) / shareOfRays(window.GetSize(), distance);
+    const double repeated = std::min(std::max(m_cost.fixedMs, m_draftRepeatsMs), 0.75 * took);
+    m_cost.raysMs = (double(took) - repeated) /
+                    (coarseRayCost(distance) * shareOfRays(window.GetSize(), distance));
   }
 }
 
@@ -209,15 +227,25 @@ void VolumeCasts::full(CTarveluneView& view) {
 
 float VolumeCasts::draftImageSampleDistance() const {
   // Coarse enough for its rays to take about a piece's time, and within a tenth of a cast in full
-  // beside the part that every render repeats, as the meshes that a peeling view peels at full
-  // resolution whatever the volume's rays. A coarse ray costs more than its share: its neighbours'
-  // samples lie further apart in the volume's texture.
-  constexpr double kCoarseRayCost = 1.5;
-  const double tenth = m_cost.fullMs() / 10 - m_cost.fixedMs;
+  // beside the part that every draft repeats: the view's buffers and the meshes that a peeling
+  // view peels over the whole view, whatever the volume's rays. A share under a tenth leaves room
+  // for the estimate's error.
+  constexpr double kShareOfFull = 0.09;
+  const double repeated = std::max(m_cost.fixedMs, m_draftRepeatsMs);
+  // Of the cast in full as last measured, where drafts since have estimated it higher: their
+  // estimate is only as good as the model of their cost.
+  const qint64 measured = m_queue.lastFullCastMs();
+  const double fullMs =
+      measured > 0 ? std::min(m_cost.fullMs(), double(measured)) : m_cost.fullMs();
+  const double share = fullMs * kShareOfFull - repeated;
   const double raysMs =
-      std::max(1.0, std::min(std::max(raysPerPieceMs(), double(kPieceMs) / 2), tenth));
-  return std::clamp(float(std::sqrt(kCoarseRayCost * m_cost.raysMs / raysMs)),
-                    CastVolumeMapper::kDraftImageSampleDistance, kCoarsestDraftImageSampleDistance);
+      std::max(1.0, std::min(std::max(raysPerPieceMs(), double(kPieceMs) / 2), share));
+  // The distance whose rays take `raysMs` at their cost, which grows with the distance itself.
+  double distance = CastVolumeMapper::kDraftImageSampleDistance;
+  for (int refined = 0; refined < 4; ++refined)
+    distance = std::sqrt(coarseRayCost(distance) * m_cost.raysMs / raysMs);
+  return std::clamp(float(distance), CastVolumeMapper::kDraftImageSampleDistance,
+                    kCoarsestDraftImageSampleDistance);
 }
 
 double VolumeCasts::raysPerPieceMs() const {

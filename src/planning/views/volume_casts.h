@@ -75,6 +75,10 @@ class VolumeCasts {
 
   RefreshQueue& m_queue;
   Cost m_cost;
+  /// The part of a draft that its rays leave, as the draft of the last change with no input
+  /// measured it: what covers the whole view however coarse the rays, of which the one-row pieces
+  /// see next to nothing.
+  double m_draftRepeatsMs = 0;
   /// The view peeled its translucent meshes at its last render seen: what a band does not cut
   /// changes with it.
   bool m_peeled = false;
