@@ -48,6 +48,39 @@ const AStarPathfinder::PathNode* AStarPathfinder::NodeTable::find(int node) cons
   return const_cast<NodeTable*>(this)->find(node);
 }
 
+void AStarPathfinder::OpenHeap::push(const Entry& entry) {
+  std::size_t at = m_entries.size();
+  m_entries.push_back(entry);
+  while (at > 0) {
+    const std::size_t parent = (at - 1) / kArity;
+    if (!(entry < m_entries[parent])) break;
+    m_entries[at] = m_entries[parent];
+    at = parent;
+  }
+  m_entries[at] = entry;
+}
+
+void AStarPathfinder::OpenHeap::pop() {
+  const Entry last = m_entries.back();
+  m_entries.pop_back();
+  const std::size_t count = m_entries.size();
+  if (count == 0) return;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t first = at * kArity + 1;
+    if (first >= count) break;
+    std::size_t least = first;
+    const std::size_t end = std::min(first + kArity, count);
+    for (std::size_t child = first + 1; child < end; ++child) {
+      if (m_entries[child] < m_entries[least]) least = child;
+    }
+    if (!(m_entries[least] < last)) break;
+    m_entries[at] = m_entries[least];
+    at = least;
+  }
+  m_entries[at] = last;
+}
+
 void AStarPathfinder::Release::operator()(std::uint8_t* bytes) const { std::free(bytes); }
 
 void AStarPathfinder::NodeTable::clear() {
@@ -62,7 +95,7 @@ void AStarPathfinder::reset() {
   m_map = nullptr;
   m_nodes.clear();
   m_flags.reset();
-  m_open = {};
+  m_open.clear();
   m_path.clear();
   m_status = kIdleStatus;
 }
@@ -136,10 +169,11 @@ int AStarPathfinder::popBest(std::int64_t& costFromStart) {
     costFromStart = m_open.top().costFromStart;
     m_open.pop();
     if (m_flags) {
-      if (!(std::exchange(m_flags[node], m_flags[node] | kClosed) & kClosed)) return node;
-    } else if (!std::exchange(m_nodes[node].closed, true)) {
-      return node;
+      if (std::exchange(m_flags[node], m_flags[node] | kClosed) & kClosed) continue;
+    } else if (std::exchange(m_nodes[node].closed, true)) {
+      continue;
     }
+    if (m_map->admits(node)) return node;
   }
   return -1;
 }

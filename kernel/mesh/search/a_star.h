@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <queue>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +19,11 @@ class IMap {
   /// asks for the step back: `from` is the node found, `to` the one it was found from.
   virtual int getCost(int from, int to) = 0;
   virtual int getHeuristic(int from, int goal) = 0;
+  /// Whether the search may enter a node among the successors, asked once of each node when its
+  /// turn comes rather than when it is met: a map whose judgement is dear spares it for the nodes
+  /// met that the search never reaches. A node refused is closed without being expanded, and
+  /// costs the search no expansion; the paths are those of a map whose successors leave it out.
+  virtual bool admits(int /*node*/) { return true; }
   /// A bound on the ids of the nodes, where the map knows one; 0 where not. With it a search
   /// keeps which nodes it has met in a byte a node, which it reads far faster than its records.
   virtual int nodeCount() const { return 0; }
@@ -79,9 +83,25 @@ class AStarPathfinder {
     std::int64_t estimate = 0;
     int node = -1;
     std::int64_t costFromStart = 0;
-    bool operator>(const Entry& other) const {
-      return estimate != other.estimate ? estimate > other.estimate : node > other.node;
+    bool operator<(const Entry& other) const {
+      return estimate != other.estimate ? estimate < other.estimate : node < other.node;
     }
+  };
+
+  /// The waiting nodes, least first, in a heap of four children a node: half as deep as a binary
+  /// one, and a node's children share a cache line or two. Its order is the entries' own, which no
+  /// two entries share, so the nodes come out as from any heap.
+  class OpenHeap {
+   public:
+    bool empty() const { return m_entries.empty(); }
+    const Entry& top() const { return m_entries.front(); }
+    void push(const Entry& entry);
+    void pop();
+    void clear() { m_entries.clear(); }
+
+   private:
+    static constexpr std::size_t kArity = 4;
+    std::vector<Entry> m_entries;
   };
 
   /// The nodes the search has met, by id: open addressing in one array. A search over a CT's
@@ -122,7 +142,7 @@ class AStarPathfinder {
   };
   /// Of each node below the map's `nodeCount`, whether the search has met it and closed it.
   std::unique_ptr<std::uint8_t[], Release> m_flags;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> m_open;
+  OpenHeap m_open;
   std::vector<int> m_successors;
   std::vector<int> m_path;
   std::string m_status;

@@ -95,8 +95,10 @@ void CMapVolumeAStar::keepToEnclosedLumen(const Interval& lumen, double reach) {
   m_freeReach = reach;
 }
 
-bool CMapVolumeAStar::mayEnter(vtkIdType id, const std::array<vtkIdType, 3>& at) {
-  if (!m_enclosure || m_voxels[id] > m_lumen.end) return true;
+bool CMapVolumeAStar::admits(int node) {
+  if (!m_enclosure || node < 0 || node >= m_count || m_voxels[node] > m_lumen.end) return true;
+  const vtkIdType id = node, row = m_size[0], slice = m_size[0] * m_size[1];
+  const std::array<vtkIdType, 3> at{id % row, id % slice / row, id / slice};
   for (int end = 0; end < 2; ++end) {
     if (m_ends[end] < 0 || m_ends[end] >= m_count) continue;
     double sum = 0;
@@ -164,8 +166,7 @@ void CMapVolumeAStar::getSuccessors(int node, std::vector<int>& successors) {
         if ((di == 0 && dj == 0 && dk == 0) || at[2] + dk < 0 || at[2] + dk >= m_size[2]) continue;
         const vtkIdType id = node + di + dj * row + dk * slice;
         const double value = m_voxels[id];
-        if (m_band.start - wall < value && value < m_band.end + wall &&
-            mayEnter(id, {at[0] + di, at[1] + dj, at[2] + dk}))
+        if (m_band.start - wall < value && value < m_band.end + wall)
           successors.push_back(static_cast<int>(id));
       }
     }

@@ -50,6 +50,9 @@ class CMapVolumeAStar : public IMap {
   int getCost(int from, int to) override;
   /// The distance cost of the straight way.
   int getHeuristic(int from, int goal) override;
+  /// Kept to the canal's lumen, whether the search may enter the voxel: judged when the search
+  /// would expand it, which most voxels met never are.
+  bool admits(int node) override;
   int getStepCost(int from, int to) const;
   /// The image's number of voxels.
   int nodeCount() const override;
@@ -64,8 +67,6 @@ class CMapVolumeAStar : public IMap {
   double distance(vtkIdType a, vtkIdType b) const;
   double squaredDistance(vtkIdType a, vtkIdType b) const;
   double outside(double value) const;
-  /// `at` is the voxel's index along each axis.
-  bool mayEnter(vtkIdType id, const std::array<vtkIdType, 3>& at);
 
   vtkImageData* m_image;
   const short* m_voxels = nullptr;
