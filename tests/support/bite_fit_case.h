@@ -5,14 +5,15 @@
 #include <optional>
 
 #include "anatomy/jaw_split.h"
+#include "planning/alignment/other_jaw.h"
 #include "registration/iso_level_fit.h"
 #include "tests/support/phantom_data.h"
 
 namespace test {
 
 /// The CT of the patient who bites about one jaw's scan, 0.4 mm voxels, in the bite given, and the
-/// split a little into the other jaw from where the matching parts the
-/// jaws about that jaw's cusps, which the occlusion spline marks. None where no split is found.
+/// other jaw as the window's fit takes it (`otherJawOf`) from where the rows part about that jaw's
+/// cusps, which the occlusion spline marks. None where no split is found.
 struct BiteFitCase {
   ImagePointer image;
   std::optional<doFitMesh::OtherJaw> otherJaw;
@@ -33,12 +34,8 @@ inline BiteFitCase biteFitCase(bool upper = false, const phantom::Bite& bite = {
       teeth.include(Point3d(tooth.cusp.data()));
   }
   teeth.widen(10);
-  const double towardsTheOther = upper ? -1 : 1;
-  if (const auto split = findJawSplit(*made.image, teeth)) {
-    made.otherJaw =
-        doFitMesh::OtherJaw{{0, 0, split->z + towardsTheOther * 0.5}, {0, 0, towardsTheOther}};
-    if (split->surface) made.otherJaw->surface = split->surface->raised(towardsTheOther * 0.5);
-  }
+  if (const auto split = findJawSplit(*made.image, teeth))
+    made.otherJaw = otherJawOf(*split, upper);
   return made;
 }
 

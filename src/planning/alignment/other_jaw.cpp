@@ -47,11 +47,3 @@ std::optional<JawSplit> findCaseJawSplit(const CTarveluneDoc& doc, const Box3d& 
   if (!region) return std::nullopt;
   return findJawSplit(*getVolumeData(doc.session().model())->getImageData(), *region);
 }
-
-doFitMesh::OtherJaw otherJawOf(const JawSplit& split, bool upperCase) {
-  constexpr double kIntoTheOtherJaw = 0.5;
-  const double side = upperCase ? -1 : 1;
-  doFitMesh::OtherJaw other{{0, 0, split.z + side * kIntoTheOtherJaw}, {0, 0, side}};
-  if (split.surface) other.surface = split.surface->raised(side * kIntoTheOtherJaw);
-  return other;
-}

@@ -19,4 +19,10 @@ std::optional<Box3d> caseJawSplitRegion(const CTarveluneDoc& doc, const Box3d& c
 
 /// The plane of the split, or its surface where the rows interlock, a little into the other jaw
 /// from the current one, its normal pointing there.
-doFitMesh::OtherJaw otherJawOf(const JawSplit& split, bool upperCase);
+inline doFitMesh::OtherJaw otherJawOf(const JawSplit& split, bool upperCase) {
+  constexpr double kIntoTheOtherJaw = 0.5;
+  const double side = upperCase ? -1 : 1;
+  doFitMesh::OtherJaw other{{0, 0, split.z + side * kIntoTheOtherJaw}, {0, 0, side}};
+  if (split.surface) other.surface = split.surface->raised(side * kIntoTheOtherJaw);
+  return other;
+}
