@@ -101,6 +101,8 @@ class PointMatching : public QObject {
   /// and the case's teeth frame the view in place of the arch. The split is looked for on a
   /// worker; until it answers the views look as where none is found.
   void findTheOtherJaw();
+  /// Starts the worker on the CT as it is now.
+  void lookForTheSplit();
   /// What a search for the split was given: its number, the CT as it was, and the case's jaw.
   struct SplitSought {
     int search = 0;
@@ -150,5 +152,7 @@ class PointMatching : public QObject {
   int m_lookingFor = 0;
   int m_searches = 0;
   int m_workerSearch = 0;
+  /// How often the split was looked for again, the CT changed while it was looked for.
+  int m_splitRetries = 0;
   std::thread m_splitWorker;
 };

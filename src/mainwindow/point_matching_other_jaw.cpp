@@ -113,6 +113,11 @@ void PointMatching::lookAtTheJaw() {
   renderer.ResetCameraClippingRange();
   // The style turns the camera from where it last left it.
   if (auto* style = view->getArcballStyle()) style->setFromCamera(camera);
+  // The view's direction box says where it looks from.
+  constexpr double kStraight = 0.999;
+  view->showCameraPreset(out[2] >= kStraight    ? CTarveluneView::kCameraFromAbove
+                         : out[2] <= -kStraight ? CTarveluneView::kCameraFromBelow
+                                                : CTarveluneView::kCameraObliquely);
   m_doc.ui().request(Refresh::Render3D);
 }
 
@@ -129,6 +134,14 @@ void PointMatching::findTheOtherJaw() {
   m_sight = {.out = Vec3d(0, 0, side), .up = Vec3d(0, side, 0)};
   // Until the worker answers, and where it finds nothing, the views look where the crowns show.
   lookWhereTheCrownsShow();
+  m_splitRetries = 0;
+  lookForTheSplit();
+}
+
+void PointMatching::lookForTheSplit() {
+  // A worker still running finds for a search that no one waits for now.
+  if (m_splitWorker.joinable()) m_splitWorker.join();
+  const bool upper = m_doc.session().currentJaw() == kUpperJaw;
   oxaVolumeData* volume = getVolumeData(m_doc.session().model());
   const auto region = caseJawSplitRegion(m_doc);
   if (!region || !volume || !volume->getImageData()) return;
@@ -168,9 +181,23 @@ void PointMatching::splitFound(const SplitSought& sought, const std::optional<Ja
   vtkImageData* ct = volume ? volume->getImageData() : nullptr;
   const bool upper = m_doc.session().currentJaw() == kUpperJaw;
   // Found for another CT or jaw than the case now has, it tells nothing of this one.
-  if (!isMatchingScan() || ct != sought.ct || !ct || ct->GetMTime() != sought.modified ||
-      upper != sought.upper || !split)
+  if (!isMatchingScan() || ct != sought.ct || !ct || upper != sought.upper) return;
+  if (ct->GetMTime() != sought.modified) {
+    // The CT changed while the worker read it: it is read again as it is now.
+    constexpr int kRetries = 3;
+    if (m_splitRetries++ < kRetries) {
+      lookForTheSplit();
+      return;
+    }
+    logfile::diagnostics() << "point matching: the CT kept changing while the split was looked "
+                              "for; nothing is cut\n";
+    m_doc.prompts().warn(QCoreApplication::translate(
+        "Message",
+        "The CT changed while the matching looked for where the rows of teeth part, again and "
+        "again: the other jaw is not cut away. Begin the matching again to look once more."));
     return;
+  }
+  if (!split) return;
   m_caseTeeth = upper ? split->upperTeeth : split->lowerTeeth;
   doFitMesh::OtherJaw other = otherJawOf(*split, upper);
   // Where a column holds one row's crowns alone, the surface keeps just clear of them, and the

@@ -1434,6 +1434,22 @@ TEST_P(MatchingViewSidesInterlocking, AMatchingLeftWhileTheSplitIsLookedForGetsN
   settle();
 }
 
+// What the worker found of a CT that changed while it looked is of no CT the case holds: the
+// split is looked for again, and the other jaw is cut away all the same.
+TEST_P(MatchingViewSidesInterlocking, ACtChangedWhileTheSplitIsLookedForIsReadAgain) {
+  doc.session().setCurrentJaw(kLowerJaw);
+  drawArchOnTeeth(kLowerJaw, phantom::biteTruth(GetParam()).teeth);
+  doc.selection().setObjectVisible(upperScan, false);
+  doc.executeCommand(PRCommonAlign, 2);
+  PointMatching& matching = window->pointMatching();
+  ASSERT_TRUE(matching.isLookingForTheOtherJaw()) << "the window waited for the split";
+  getVolumeData(doc.session().model())->getImageData()->Modified();
+  matchingWhenShown();
+  EXPECT_EQ(cutsOfTheBone(), 1);
+  matching.setBackViews();
+  settle();
+}
+
 INSTANTIATE_TEST_SUITE_P(Overbites, MatchingViewSidesInterlocking,
                          testing::Values(phantom::Bite(2), phantom::Bite(4), phantom::Bite(2, 0.5),
                                          phantom::Bite(4, 0.5)),
