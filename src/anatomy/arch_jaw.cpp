@@ -74,3 +74,14 @@ std::optional<bool> archBeyondTheSplit(const JawSplit& split, std::span<const Po
   }
   return majority(own, other);
 }
+
+InTheRows archAmongTheRows(const TeethRows& rows, std::span<const Point3d> arch, bool upperCase) {
+  using Row = TeethRows::Row;
+  const Row own = upperCase ? Row::Upper : Row::Lower;
+  InTheRows found;
+  for (const Point3d& point : arch) {
+    const Row row = rows.at(point);
+    if (row != Row::None) ++(row == own ? found.own : found.other);
+  }
+  return found;
+}

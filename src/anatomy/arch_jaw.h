@@ -6,6 +6,7 @@
 #include "kernel/base/vertex.h"
 
 struct JawSplit;
+struct TeethRows;
 
 class vtkImageData;
 
@@ -25,3 +26,10 @@ std::optional<bool> archInTheOtherJaw(vtkImageData& ct, std::span<const Point3d>
 /// case's side, none where too few lie clear of it.
 std::optional<bool> archBeyondTheSplit(const JawSplit& split, std::span<const Point3d> arch,
                                        bool upperCase);
+
+/// Of an arch's points, how many lie in the tooth of the case's row and how many in the other
+/// row's, where the rows of teeth are told apart voxel by voxel (`findTeethRows`).
+struct InTheRows {
+  int own = 0, other = 0;
+};
+InTheRows archAmongTheRows(const TeethRows& rows, std::span<const Point3d> arch, bool upperCase);

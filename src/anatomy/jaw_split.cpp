@@ -243,11 +243,27 @@ WithoutMetal withoutMetal(std::span<const std::int16_t> voxels, const VoxelGrid&
 
 }  // namespace
 
-std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
-  const VoxelGrid grid = gridOf(ct);
-  const std::span<const std::int16_t> voxels = voxelsOf(ct);
-  const IndexRange x = indicesWithin(grid, 0, region.min[0], region.max[0]);
-  const IndexRange y = indicesWithin(grid, 1, region.min[1], region.max[1]);
+namespace {
+
+// What the split is read from: the box's columns, the grey levels of tooth and enamel, the layer
+// that holds the least tooth between the rows, and the level above which metal lies.
+struct RowsRead {
+  VoxelGrid grid;
+  std::span<const std::int16_t> voxels;
+  IndexRange x, y;
+  double tooth = 0, enamel = 0, cap = 0;
+  Layer best;
+  RowsBox box() const { return {grid, voxels, x, y, tooth, enamel}; }
+};
+
+std::optional<RowsRead> readRows(vtkImageData& ct, const Box3d& region) {
+  RowsRead read;
+  read.grid = gridOf(ct);
+  read.voxels = voxelsOf(ct);
+  const VoxelGrid& grid = read.grid;
+  const std::span<const std::int16_t> voxels = read.voxels;
+  const IndexRange x = read.x = indicesWithin(grid, 0, region.min[0], region.max[0]);
+  const IndexRange y = read.y = indicesWithin(grid, 1, region.min[1], region.max[1]);
   const IndexRange z = indicesWithin(grid, 2, region.min[2], region.max[2]);
   if (x.from > x.to || y.from > y.to || z.from > z.to || grid.size[2] < 3) return std::nullopt;
   // The grey values where the rows may lie: bone far below or above them does not count.
@@ -259,16 +275,79 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   // thousandth whatever the box holds: near a row's roots alone that is dentine or bone, and about
   // a crown of metal the brightest ten-thousandth is its streaks, over which no enamel shows.
   const Histogram column = withoutMetal(voxels, grid, x, y, {0, grid.size[2] - 1}).histogram;
-  const double tooth = kToothShare * brightest, enamel = kEnamelShare * column.brightest(1e-3);
-  const auto best = thinnestLayer(grid, voxels, x, y, z, tooth, enamel);
+  read.tooth = kToothShare * brightest;
+  read.enamel = kEnamelShare * column.brightest(1e-3);
+  read.cap = std::min(metal, brightest);
+  const auto best = thinnestLayer(grid, voxels, x, y, z, read.tooth, read.enamel);
   if (!best) return std::nullopt;
+  read.best = *best;
+  return read;
+}
+
+}  // namespace
+
+std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
+  const auto read = readRows(ct, region);
+  if (!read) return std::nullopt;
   JawSplit split;
-  split.z = grid.origin[2] + best->k * grid.spacing[2];
+  split.z = read->grid.origin[2] + read->best.k * read->grid.spacing[2];
   // A flat layer that cuts little tooth parts the rows as well as any surface; one that cuts more
   // is kept only where no surface that cuts as little as it may is found.
-  if (best->share > kPlaneParts) {
-    split.surface = partingSurface({grid, voxels, x, y, tooth, enamel}, *best, kRowsDeeper);
-    if (!split.surface && best->share > kRowsDeeper) return std::nullopt;
+  if (read->best.share > kPlaneParts) {
+    split.surface = partingSurface(read->box(), read->best, kRowsDeeper);
+    if (!split.surface && read->best.share > kRowsDeeper) return std::nullopt;
   }
-  return splitAt(grid, voxels, x, y, split, std::min(metal, brightest));
+  return splitAt(read->grid, read->voxels, read->x, read->y, split, read->cap);
+}
+
+std::optional<TeethRows> findTeethRows(vtkImageData& ct, const Box3d& region) {
+  const auto read = readRows(ct, region);
+  if (!read) return std::nullopt;
+  const auto [band, rows] = toothRows(read->box(), read->best);
+  // Beyond the band about the layer where the rows meet, a row's tooth lies on its own side.
+  const VoxelGrid& grid = read->grid;
+  const IndexRange whole = indicesWithin(grid, 2, region.min[2], region.max[2]);
+  const IndexRange z{std::min(band.from, whole.from), std::max(band.to, whole.to)};
+  TeethRows found;
+  found.size = {read->x.to - read->x.from + 1, read->y.to - read->y.from + 1, z.to - z.from + 1};
+  found.spacing = grid.spacing;
+  found.origin = {grid.origin[0] + read->x.from * grid.spacing[0],
+                  grid.origin[1] + read->y.from * grid.spacing[1],
+                  grid.origin[2] + z.from * grid.spacing[2]};
+  const std::size_t layer = static_cast<std::size_t>(found.size[0]) * found.size[1];
+  found.rows.reserve(layer * found.size[2]);
+  for (int k = z.from; k <= z.to; ++k) {
+    for (int j = read->y.from; j <= read->y.to; ++j) {
+      const std::int16_t* voxel = &read->voxels[k * grid.sliceVoxels() + j * grid.size[0]];
+      for (int i = read->x.from; i <= read->x.to; ++i) {
+        Row row = Row::None;
+        if (k >= band.from && k <= band.to) {
+          row =
+              rows[(k - band.from) * layer +
+                   static_cast<std::size_t>(j - read->y.from) * found.size[0] + (i - read->x.from)];
+        } else if (voxel[i] >= read->tooth) {
+          row = k < band.from ? Row::Lower : Row::Upper;
+        }
+        found.rows.push_back(row == Row::Lower   ? TeethRows::Row::Lower
+                             : row == Row::Upper ? TeethRows::Row::Upper
+                                                 : TeethRows::Row::None);
+      }
+    }
+  }
+  return found;
+}
+
+RowsOfTeeth readRowsOfTeeth(vtkImageData& ct, const Box3d& region) {
+  return {findJawSplit(ct, region), findTeethRows(ct, region)};
+}
+
+TeethRows::Row TeethRows::at(const Point3d& point) const {
+  std::size_t index = 0, stride = 1;
+  for (int axis = 0; axis < 3; ++axis) {
+    const long at = std::lround((point[axis] - origin[axis]) / spacing[axis]);
+    if (at < 0 || at >= size[axis]) return Row::None;
+    index += static_cast<std::size_t>(at) * stride;
+    stride *= static_cast<std::size_t>(size[axis]);
+  }
+  return rows[index];
 }

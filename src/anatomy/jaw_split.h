@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "kernel/base/box.h"
 #include "kernel/base/height_field.h"
@@ -33,6 +36,34 @@ struct JawSplit {
 /// surface cuts no more tooth than a flat split may. None where the CT shows one row of teeth, or
 /// two rows that neither tells apart.
 std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region);
+
+/// Whose tooth lies where about the rows of teeth of a CT of both jaws, as the split reads them
+/// (`findJawSplit`): each row's tooth from its own jaw's side on, parted where crowns touch. Also
+/// where no split is found, as where the cusps interlock so that no surface between the rows
+/// cuts as little tooth as a split may: a voxel's row is then still told where its crown is
+/// reached from its own root first.
+struct TeethRows {
+  enum class Row : std::uint8_t { None, Lower, Upper };
+  /// Of the tooth at the voxel nearest to `point`, the row that holds it; none outside the box
+  /// read, off the teeth, or where the CT does not tell.
+  Row at(const Point3d& point) const;
+
+  std::array<int, 3> size{};
+  std::array<double, 3> spacing{}, origin{};  ///< Origin: centre of the box's first voxel.
+  std::vector<Row> rows;                      ///< x running fastest.
+};
+
+/// The rows about `region`, as `findJawSplit` reads them; none where it would find no two rows.
+std::optional<TeethRows> findTeethRows(vtkImageData& ct, const Box3d& region);
+
+/// What a CT of both jaws tells of its two rows of teeth: where they part, where a split is
+/// found, and whose tooth lies where, as far as the CT tells that.
+struct RowsOfTeeth {
+  std::optional<JawSplit> split;
+  std::optional<TeethRows> teeth;
+};
+/// Both, within `region`; on any thread, while no one changes the image.
+RowsOfTeeth readRowsOfTeeth(vtkImageData& ct, const Box3d& region);
 
 /// Where a line first reaches the CT's grey value `level`, going from `from` along the unit vector
 /// `direction` no farther than `reach` mm, with the unit normal there, which points to lower

@@ -53,9 +53,6 @@ struct Reach {
   int edge, seam, cap, beyond;
 };
 
-// Whose tooth a voxel is.
-enum class Row : std::uint8_t { None, Lower, Upper };
-
 class Column {
  public:
   Column(const RowsBox& box, int i, int j, const IndexRange& band)
@@ -482,12 +479,17 @@ HeightField onSquareColumns(HeightField field, double dx, double dy) {
 
 }  // namespace
 
-std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinnest,
-                                          double mostShare) {
+ToothRows toothRows(const RowsBox& box, const Layer& thinnest) {
   const VoxelGrid& grid = box.grid;
   const int reach = voxelsIn(kBand, grid.spacing[2]);
   const IndexRange band{std::max(0, thinnest.k - reach),
                         std::min(grid.size[2] - 1, thinnest.k + reach)};
+  return {band, rowsOf(box, band, thinnest.k - band.from, voxelsIn(kPeel, grid.spacing[0]))};
+}
+
+std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinnest,
+                                          double mostShare) {
+  const VoxelGrid& grid = box.grid;
   HeightField field;
   field.step = grid.spacing[0];
   field.columns = box.x.to - box.x.from + 1;
@@ -497,8 +499,7 @@ std::optional<HeightField> partingSurface(const RowsBox& box, const Layer& thinn
   field.heights.assign(static_cast<std::size_t>(field.columns) * field.rows, std::nan(""));
   // Only where both rows' biting surfaces show, one over the other, are there two rows; there the
   // surface passes between them, and elsewhere it follows them.
-  const std::vector<Row> owner =
-      rowsOf(box, band, thinnest.k - band.from, voxelsIn(kPeel, grid.spacing[0]));
+  const auto [band, owner] = toothRows(box, thinnest);
   const Shown shown = betweenRows(box, band, owner, field);
   if (shown.toothy == 0 || shown.between < kPartingShare * shown.toothy) return std::nullopt;
   std::vector<bool> between(field.heights.size());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "kernel/base/height_field.h"
 #include "volume/voxels.h"
@@ -29,6 +30,19 @@ struct Layer {
   double share = 0;
   double rows = 0;
 };
+
+/// Whose tooth a voxel is.
+enum class Row : std::uint8_t { None, Lower, Upper };
+
+/// The tooth of the layers within 7 mm of `thinnest`, each voxel given to a row: the lower row's
+/// from the band's lowest layer up, the upper one's from its highest down, parted where crowns
+/// touch, a crown that stands apart given to the row its root sits in. Voxel by voxel, x running
+/// fastest over the box's columns, then y, then the band's layers.
+struct ToothRows {
+  IndexRange band;
+  std::vector<Row> rows;
+};
+ToothRows toothRows(const RowsBox& box, const Layer& thinnest);
 
 /// Column by column within 7 mm of `thinnest`: where both rows' biting surfaces show, one over
 /// the other, the middle of the run without tooth between them, or where their caps touch, the

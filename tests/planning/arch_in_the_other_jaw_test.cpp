@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <QTimer>
+
 #include <array>
 #include <cmath>
 #include <map>
@@ -14,6 +16,7 @@
 #include "tests/planning/implant_in_bone_case.h"
 #include "tests/support/imported_volume.h"
 #include "tools/phantom/phantom.h"
+#include "volume/volume_data.h"
 #include "widgets/arch/bite_plane_widget.h"
 
 namespace {
@@ -119,6 +122,15 @@ class ArchInTheOtherJawOnAnInterlockingBite : public ImplantInBone,
                                                   "crowns of the upper jaw");
   }
 
+  // What the approval and the chart go by where no split is found: whose tooth lies where.
+  ArchJaw withoutTheSplit() const {
+    const auto region = caseJawSplitRegion(doc);
+    const RowsOfTeeth rows{
+        std::nullopt,
+        findTeethRows(*getVolumeData(doc.session().model())->getImageData(), *region)};
+    return archJaw(doc, &rows);
+  }
+
   // Of the chart's implants that are refused, those that say the arch lies in the other jaw.
   std::array<int, 2> refusedAndNamed() {
     std::array<int, 2> found{};
@@ -139,17 +151,19 @@ class ArchInTheOtherJawOnAnInterlockingBite : public ImplantInBone,
   }
 };
 
-// An arch laid over either row, in slices from the cusps where the rows interlock to 6 mm into
+// An arch laid over either row, in slices from the cusps where the rows interlock to 8 mm into
 // the other row's crowns. Where most of its points lie in the other row's crowns, the approval of
 // the arch and every refusal of the chart say so: with the surface that parts the rows, 31, 43 and
 // 44 went unnamed 4-5 mm into the upper crowns, and an approval named none up to 5 mm in. Where
-// most lie in the case's own crowns, nothing says so.
+// most lie in the case's own crowns, nothing says so. Where no split is found, the same holds by
+// whose tooth the points lie in: the crowns' enamel alone missed arches 3-5 mm into the other row
+// and named some 1-2 mm below the lower cusps.
 TEST_P(ArchInTheOtherJawOnAnInterlockingBite, IsNamedAtItsApprovalAndAtEveryRefusalOfTheChart) {
   const double otherCusps = meanCusp(!upper());
   const double intoTheOtherRow = upper() ? -1 : 1;
   int inTheOtherJaw = 0, inItsOwn = 0;
   for (const bool overUpperRow : {false, true}) {
-    for (const double into : {-2.0, 1.0, 3.0, 5.0, 6.0}) {
+    for (const double into : {-2.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0}) {
       const double z = otherCusps + intoTheOtherRow * into;
       ASSERT_NO_FATAL_FAILURE(drawArch(overUpperRow, z));
       ASSERT_TRUE(findCaseJawSplit(doc)) << "the rows are told apart";
@@ -159,20 +173,37 @@ TEST_P(ArchInTheOtherJawOnAnInterlockingBite, IsNamedAtItsApprovalAndAtEveryRefu
                                       << "case's crowns, " << other << " in the other's");
       const int approval = namedAtApproval();
       const auto [refused, named] = refusedAndNamed();
+      const ArchJaw noSplit = withoutTheSplit();
       if (other >= 3 * own && other >= 20) {
         ++inTheOtherJaw;
         EXPECT_EQ(approval, 1) << viewed.prompts.text();
         EXPECT_GT(refused, 0);
         EXPECT_EQ(named, refused);
+        EXPECT_EQ(noSplit, ArchJaw::Other) << "where no split is found";
       } else if (own >= 3 * other && own >= 20) {
         ++inItsOwn;
         EXPECT_EQ(approval, 0) << viewed.prompts.text();
         EXPECT_EQ(named, 0);
+        // Among the cusps where the crowns touch, the CT may not tell, and then says so.
+        EXPECT_NE(noSplit, ArchJaw::Other) << "where no split is found";
+        if (into <= -2) {
+          EXPECT_EQ(noSplit, ArchJaw::Own) << "where no split is found";
+        }
       }
     }
   }
-  EXPECT_GE(inTheOtherJaw, 4);
+  EXPECT_GE(inTheOtherJaw, 8);
   EXPECT_GE(inItsOwn, 2);
+}
+
+// The rows are read on a thread of their own when the arch's approval first asks for them: the
+// window's events run meanwhile, and the approval still goes by what is read.
+TEST_P(ArchInTheOtherJawOnAnInterlockingBite, IsJudgedWhileTheWindowGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(drawArch(!upper(), meanCusp(!upper()) + (upper() ? -6 : 6)));
+  bool ranBeforeTheQuestion = false;
+  QTimer::singleShot(0, [&] { ranBeforeTheQuestion = viewed.prompts.shown.empty(); });
+  EXPECT_EQ(namedAtApproval(), 1) << viewed.prompts.text();
+  EXPECT_TRUE(ranBeforeTheQuestion) << "the window waited for the rows to be read";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bites, ArchInTheOtherJawOnAnInterlockingBite,

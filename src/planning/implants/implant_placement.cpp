@@ -186,15 +186,8 @@ bool ImplantPlanner::placeImplantAtPoint(oxaImplant& implant, const Point3d& poi
 }
 
 std::optional<JawSplit> ImplantPlanner::caseJawSplit() const {
-  const auto region = caseJawSplitRegion(m_doc);
-  if (!region) return std::nullopt;
-  vtkImageData& ct = *getVolumeData(m_doc.session().model())->getImageData();
-  // The image's time counts its voxels' changes; a new image is newer than any before it.
-  const SplitRead key{&ct, ct.GetMTime(), *region, std::nullopt};
-  if (!m_splitRead || m_splitRead->ct != key.ct || m_splitRead->modified != key.modified ||
-      !(m_splitRead->region == key.region))
-    m_splitRead = SplitRead{key.ct, key.modified, key.region, findJawSplit(ct, *region)};
-  return m_splitRead->split;
+  const RowsOfTeeth* rows = m_rows.now();
+  return rows ? rows->split : std::nullopt;
 }
 
 std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int position,
@@ -239,7 +232,7 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
   const bool beyondTheSplit =
       split && std::abs(outward[2]) > 1e-9 &&
       (point[2] - split->heightAt(point[0], point[1])) * outward[2] > kArchInTheOtherJaw;
-  if (beyondTheSplit || archLiesInTheOtherJaw(m_doc, split ? &*split : nullptr))
+  if (beyondTheSplit || archLiesInTheOtherJaw(m_doc, m_rows.now()))
     why += miss.either(
         QT_TRANSLATE_NOOP("Message",
                           " Here the arch of the upper jaw lies in the lower jaw: draw it "

@@ -166,9 +166,17 @@ ImplantPlanner::ImplantPlanner(CTarveluneDoc& doc) : m_doc(doc) {
   // The arch's approval judges it by where the rows of teeth part, as the chart's implants are
   // placed.
   workflow.rulesOf(Occlusion).warnings.add([this](QStringList& warnings) {
-    const auto split = caseJawSplit();
-    if (archLiesInTheOtherJaw(m_doc, split ? &*split : nullptr))
-      warnings << archInTheOtherJawText(m_doc.session().isUpperJaw());
+    const bool upper = m_doc.session().isUpperJaw();
+    switch (archJaw(m_doc, m_rows.now())) {
+      case ArchJaw::Other:
+        warnings << archInTheOtherJawText(upper);
+        break;
+      case ArchJaw::CannotTell:
+        warnings << archJawUntoldText(upper);
+        break;
+      case ArchJaw::Own:
+        break;
+    }
   });
   workflow.rulesOf(ExportSurgicalPlan).warnings.add([this](QStringList& warnings) {
     if (!getImplants().empty()) return;

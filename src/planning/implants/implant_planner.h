@@ -10,6 +10,7 @@
 #include "implants/implant_environment.h"
 #include "kernel/archive/uuid.h"
 #include "kernel/base/vertex.h"
+#include "planning/alignment/case_rows.h"
 #include "planning/implants/catalogue_abutments.h"
 #include "planning/objects/object_subjects.h"
 
@@ -214,17 +215,11 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
   void scanBodyOutdated(oxaImplant& implant) override;
   void scanBodyChanged(oxaImplant& implant) override;
   bool isInCase(const oxaImplant& implant) const;
-  /// Where the jaws part in the case's CT, about its arch (`findCaseJawSplit`): read once for each
-  /// CT, arch and change of either, not for every implant of a chart.
+  /// Where the jaws part in the case's CT, about its arch (`findCaseJawSplit`), as `m_rows` reads
+  /// them.
   std::optional<JawSplit> caseJawSplit() const;
 
   CTarveluneDoc& m_doc;
-  struct SplitRead {
-    const void* ct = nullptr;
-    unsigned long long modified = 0;
-    Box3d region;
-    std::optional<JawSplit> split;
-  };
-  mutable std::optional<SplitRead> m_splitRead;
+  mutable CaseRowsSearch m_rows{m_doc};
   CatalogueAbutments m_catalogueAbutments{m_doc};
 };
