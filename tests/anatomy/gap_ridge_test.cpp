@@ -49,15 +49,27 @@ TEST(GapRidgeImplant, AFaintRidgeOnABrightBaseStandsOnItsOwnCrest) {
 }
 
 // A ridge whose cortex is fainter than a trusted share of the jaw's contrast: gums may read as
-// bright. No site is taken; the search tells the level that would place it.
-TEST(GapRidgeImplant, ARidgeNearTheSoftTissuesGreyIsRefusedWithTheLevelThatWouldPlaceIt) {
+// bright. No site is taken; the search tells the level at which a body would stand in bone, and a
+// user who sets that level and searches again is placed only where it said so: a level below the
+// trusted share takes no site by itself, and then says so again.
+TEST(GapRidgeImplant, ARidgeNearTheSoftTissuesGreyNamesALevelThatPlacesOnlyWhereItSaysSo) {
   const ImagePointer ct = jawWithAFaintRidge(150, 200);
-  const RidgeSearch search = searchRidge(*ct, queryAt(600));
-  EXPECT_FALSE(search.site) << search.site->crest;
-  ASSERT_TRUE(search.placingLevel);
-  EXPECT_LT(*search.placingLevel, 200);
-  EXPECT_GT(*search.placingLevel, 100);
-  EXPECT_NEAR(search.softTissue, 0, 50);
+  const RidgeSearch atCase = searchRidge(*ct, queryAt(600));
+  EXPECT_FALSE(atCase.site) << atCase.site->crest;
+  ASSERT_TRUE(atCase.placingLevel);
+  EXPECT_LT(*atCase.placingLevel, 200);
+  EXPECT_GT(*atCase.placingLevel, 100);
+  EXPECT_NEAR(atCase.softTissue, 0, 50);
+  const double trusted = trustedBoneLevel(*ct, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 600);
+  for (const double level : {600.0, trusted, *atCase.placingLevel}) {
+    SCOPED_TRACE(level);
+    const RidgeSearch search = searchRidge(*ct, queryAt(level));
+    EXPECT_FALSE(search.site) << search.site->crest;
+    ASSERT_TRUE(search.placingLevel);
+    const RidgeSearch followed = searchRidge(*ct, queryAt(*search.placingLevel));
+    EXPECT_EQ(search.placesAtPlacingLevel, followed.site.has_value());
+    EXPECT_FALSE(search.placesAtPlacingLevel);
+  }
 }
 
 }  // namespace

@@ -853,4 +853,57 @@ TEST_F(GapRidgeImplantUnderASinus, AnUpperImplantReachingIntoTheSinusIsNamed) {
   }
 }
 
+/// A lower jaw round the arch of `ImplantInBone` with no teeth, whose ridge lies near the soft
+/// tissue's grey: the ridge reads 150 with a cortex of 200 over soft tissue of 0, on a base of
+/// 1000 with a cortex of 1200 below z = -20; a rod of 1000 lies 13 mm inside the arch.
+class GapRidgeImplantNearTheSoftTissuesGrey : public test::ImplantInBone {
+ protected:
+  GapRidgeImplantNearTheSoftTissuesGrey()
+      : ImplantInBone(ct(), "LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ", 600) {}
+
+  static vtkImageData& ct() {
+    static const VoxelGrid grid = test::BitingJaw::fieldOfView({-40, -40, -45}, {40, 40, 45});
+    static const ImagePointer image = makeImage(grid, [](int i, int j, int k) -> std::int16_t {
+      const double x = grid.origin[0] + grid.spacing[0] * i;
+      const double y = grid.origin[1] + grid.spacing[1] * j;
+      const double z = grid.origin[2] + grid.spacing[2] * k;
+      const double across = std::hypot(x, y) - test::BitingJaw::kRadius;
+      if (z > 0) return -1000;
+      if (std::abs(across + 13) <= 1.5 && z >= -32 && z <= -18) return 1000;
+      if (std::abs(across) > 6 || z < -34 || z > -8) return 0;
+      const bool wall = std::abs(across) > 4.5 || z > -9.5;
+      if (z < -20) return wall || z < -32.5 ? 1200 : 1000;
+      return wall ? 200 : 150;
+    });
+    return *image;
+  }
+};
+
+// A user who sets the level the refusal names and inserts the implant again is either placed, or
+// not told again that this level would place it; each refusal names the tool that places an
+// implant by hand.
+TEST_F(GapRidgeImplantNearTheSoftTissuesGrey, TheLevelARefusalNamesPlacesTheImplantOrIsNotSaidTo) {
+  const std::regex named("at a level of (-?[0-9]+) it would be placed");
+  const std::regex shows("shows only at a level of (-?[0-9]+) or lower");
+  int level = 600;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(level);
+    session.options().m_nVolumeViewBoneLevel = level;
+    viewed.prompts.shown.clear();
+    if (clickTooth(46)) return;
+    const std::string said = viewed.prompts.text();
+    EXPECT_THAT(said, HasSubstr("\"Modify implants\""));
+    std::smatch found;
+    if (std::regex_search(said, found, named)) {
+      const int next = std::stoi(found[1]);
+      EXPECT_NE(next, level) << said;
+      level = next;
+      continue;
+    }
+    ASSERT_TRUE(std::regex_search(said, found, shows)) << said;
+    EXPECT_THAT(said, HasSubstr("place the implant by hand"));
+    level = std::stoi(found[1]);
+  }
+}
+
 }  // namespace

@@ -301,6 +301,12 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
     search.insideBy = *by;
     search.placingLevel.reset();
   }
+  // The level named is one a user may set and search at again: tell whether that places it.
+  if (search.placingLevel) {
+    RidgeQuery there = query;
+    there.boneLevel = *search.placingLevel;
+    search.placesAtPlacingLevel = searchAtLevels(grey, there).site.has_value();
+  }
   return search;
 }
 

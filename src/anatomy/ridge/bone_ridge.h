@@ -82,8 +82,11 @@ struct RidgeSearch {
   double level = 0;
   /// Without a site: a bone level, near the grey of the soft tissue about the jaw, at which a
   /// body would stand in bone, and that grey. Gums and soft tissue may count as bone there, so that
-  /// level places nothing.
+  /// level places nothing by itself.
   std::optional<double> placingLevel = std::nullopt;
+  /// Whether a search at `placingLevel` would take a site: only then does that level place the
+  /// body where a user sets it.
+  bool placesAtPlacingLevel = false;
   double softTissue = 0;
 };
 

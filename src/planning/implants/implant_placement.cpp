@@ -218,12 +218,23 @@ std::optional<RidgeSite> ImplantPlanner::boneSiteBelow(int quadrant, int positio
                   QString::number(undoToothNumber(m_doc.session().model(), quadrant, position)),
                   length, radius, m_doc.session().isUpperJaw()};
   if (const Refusal refusal = refusalFor(search.miss)) why = refusal(miss);
-  if (search.placingLevel) {
+  // A level is named as the one that places it only where a search at it does; below the share
+  // of the jaw's contrast that a search trusts, none does by itself.
+  if (search.placingLevel && search.placesAtPlacingLevel) {
     why += QCoreApplication::translate(
                "Message",
                " The bone level keeps it out: at a level of %1 it would be placed, but that lies "
                "near the grey of the soft tissue about the jaw here (%2), where gums may count as "
                "bone. See in the cross-section whether the ridge holds it.")
+               .arg(std::lround(*search.placingLevel))
+               .arg(std::lround(search.softTissue));
+  } else if (search.placingLevel) {
+    why += QCoreApplication::translate(
+               "Message",
+               " The ridge here shows only at a level of %1 or lower, near the grey of the soft "
+               "tissue about the jaw (%2), where gums may count as bone, so no site is taken at "
+               "such a level by itself. See in the cross-section whether the ridge holds it, and "
+               "place the implant by hand.")
                .arg(std::lround(*search.placingLevel))
                .arg(std::lround(search.softTissue));
   }
