@@ -113,11 +113,6 @@ void PointMatching::lookAtTheJaw() {
   renderer.ResetCameraClippingRange();
   // The style turns the camera from where it last left it.
   if (auto* style = view->getArcballStyle()) style->setFromCamera(camera);
-  // The view's direction box says where it looks from.
-  constexpr double kStraight = 0.999;
-  view->showCameraPreset(out[2] >= kStraight    ? CTarveluneView::kCameraFromAbove
-                         : out[2] <= -kStraight ? CTarveluneView::kCameraFromBelow
-                                                : CTarveluneView::kCameraObliquely);
   m_doc.ui().request(Refresh::Render3D);
 }
 

@@ -97,9 +97,6 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   /// in a view without the 3-D view's style.
   bool setCameraPreset(int preset);
   static constexpr int kCameraFromTheRight = 3;
-  static constexpr int kCameraFromAbove = 4;
-  static constexpr int kCameraFromBelow = 5;
-  static constexpr int kCameraObliquely = 6;
   /// Says which preset the camera shows now, where the program turned it there by other means.
   virtual void showCameraPreset(int /*preset*/) {}
   oxaInteractorStyleArcballCamera* getArcballStyle() const;
