@@ -92,12 +92,19 @@ void ViewLabelSet::setLabel(const Point3d& position, const std::string& key, con
   anchor->SetValue(position.data());
 }
 
-void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const QString& text) {
+vtkTextActor* ViewLabelSet::labelInDisplay(const std::string& key, const QString& text,
+                                           double size[2]) {
   vtkTextActor* label = labelShowing(key, text);
-  if (!label) return;
-  double size[2] = {};
+  if (!label) return nullptr;
   label->GetSize(m_renderer, size);
   label->GetPositionCoordinate()->SetReferenceCoordinate(nullptr);
+  return label;
+}
+
+void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const QString& text) {
+  double size[2] = {};
+  vtkTextActor* label = labelInDisplay(key, text, size);
+  if (!label) return;
   const int* window = m_renderer->GetSize();
   if (y + size[1] > window[1]) {
     x += 10;
@@ -108,11 +115,9 @@ void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const Q
 
 void ViewLabelSet::setLabelBeside(const CBox<double, 2>& clearOf, int y, const std::string& key,
                                   const QString& text) {
-  vtkTextActor* label = labelShowing(key, text);
-  if (!label) return;
   double size[2] = {};
-  label->GetSize(m_renderer, size);
-  label->GetPositionCoordinate()->SetReferenceCoordinate(nullptr);
+  vtkTextActor* label = labelInDisplay(key, text, size);
+  if (!label) return;
   const int* window = m_renderer->GetSize();
   double x = clearOf.max[0] + kBesideGap;
   const double onTheLeft = clearOf.min[0] - kBesideGap - size[0];

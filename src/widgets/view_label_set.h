@@ -37,6 +37,9 @@ class ViewLabelSet {
 
  private:
   vtkTextActor* labelShowing(const std::string& key, const QString& text);
+  /// Showing `text`, placed by display position rather than at a point; `size` is its size in
+  /// pixels.
+  vtkTextActor* labelInDisplay(const std::string& key, const QString& text, double size[2]);
   /// Before each render: labels at points are moved apart in the picture.
   void spreadAnchoredLabels();
 

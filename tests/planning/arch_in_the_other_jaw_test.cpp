@@ -13,15 +13,13 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/views/slice_views.h"
 #include "planning/workflow/step_approval.h"
-#include "tests/planning/implant_in_bone_case.h"
+#include "tests/support/implant_in_either_jaw.h"
 #include "tests/support/imported_volume.h"
 #include "tools/phantom/phantom.h"
 #include "volume/volume_data.h"
 #include "widgets/arch/bite_plane_widget.h"
 
 namespace {
-
-using test::ImplantInBone;
 
 /// A case over the CT of the patient whose rows interlock, the upper incisors `overbite` mm over
 /// the lower ones.
@@ -31,14 +29,10 @@ struct Interlocking {
   const char* name;
 };
 
-class ArchInTheOtherJawOnAnInterlockingBite : public ImplantInBone,
-                                              public testing::WithParamInterface<Interlocking> {
+class ArchInTheOtherJawOnAnInterlockingBite : public test::ImplantInEitherJaw<Interlocking> {
  protected:
   ArchInTheOtherJawOnAnInterlockingBite()
-      : ImplantInBone(ct(GetParam().overbite), "LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ", 800) {
-    if (upper()) session.setCurrentJaw(kUpperJaw);
-    doc.anatomy().showJawWidgets(GetParam().jaw, false);
-  }
+      : ImplantInEitherJaw(ct(GetParam().overbite), "LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ") {}
 
   static vtkImageData& ct(double overbite) {
     static std::map<double, ImagePointer> made;
@@ -53,7 +47,6 @@ class ArchInTheOtherJawOnAnInterlockingBite : public ImplantInBone,
     return *image;
   }
 
-  bool upper() const { return GetParam().jaw == kUpperJaw; }
   const phantom::Truth& truth() const { return phantom::biteTruth(GetParam().overbite); }
 
   Point3d cusp(int fdi) const {

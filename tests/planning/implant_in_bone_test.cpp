@@ -26,6 +26,7 @@
 #include "tests/planning/plan_export.h"
 #include "tests/support/biting_jaw.h"
 #include "tests/support/gap_at_46.h"
+#include "tests/support/implant_in_either_jaw.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "tools/phantom/phantom.h"
@@ -243,17 +244,11 @@ struct ArchSlice {
   const char* name;
 };
 
-class ImplantInBoneOnBothJaws : public ImplantInBone,
-                                public testing::WithParamInterface<ArchSlice> {
+class ImplantInBoneOnBothJaws : public test::ImplantInEitherJaw<ArchSlice> {
  protected:
-  ImplantInBoneOnBothJaws() : ImplantInBone(test::biteCtAboutTheArch(), archText(kLowerJaw), 800) {
-    const int jaw = GetParam().jaw;
-    if (jaw == kUpperJaw) {
-      session.setCurrentJaw(kUpperJaw);
-      doc.anatomy().showJawWidgets(kUpperJaw, false);
-    }
-    doc.anatomy().applyRemoteBiteSpline(archText(jaw));
-    doc.anatomy().setArchPlaced(jaw, true);
+  ImplantInBoneOnBothJaws() : ImplantInEitherJaw(test::biteCtAboutTheArch(), archText(kLowerJaw)) {
+    doc.anatomy().applyRemoteBiteSpline(archText(GetParam().jaw));
+    doc.anatomy().setArchPlaced(GetParam().jaw, true);
   }
 
   std::string archText(int jaw) const {

@@ -158,8 +158,33 @@ void render(const CFlatMesh& scan, const CFlatMesh& guide, const ArchModel& m,
   writer->Write();
 }
 
-/// How far the fitting sides of the templates that two trials on one scan wrote for the same
-/// design lie apart, both ways, by VTK.
+/// How far apart the fitting sides of the templates that two trials on one scan wrote for the same
+/// designs lie, both ways, by VTK.
+struct TrialComparison {
+  int compared = 0;
+  int apart = 0;
+  double farthest = 0;
+
+  /// Counts one design's pair and says, after `lead`, where they lie farthest apart.
+  void compare(const std::string& lead, const CFlatMesh& one, vtkCellLocator& scanCells,
+               const CFlatMesh& other) {
+    const auto there = test::fittingSideApart(one, scanCells, other);
+    const auto back = test::fittingSideApart(other, scanCells, one);
+    const auto& [distance, at] = there.first >= back.first ? there : back;
+    ++compared;
+    apart += distance > 0.005;
+    farthest = std::max(farthest, distance);
+    std::cout << lead << ": fitting sides " << distance * 1000 << " µm apart at (" << at[0] << ", "
+              << at[1] << ", " << at[2] << "), " << one.getNumberOfPolygons() << " against "
+              << other.getNumberOfPolygons() << " facets\n";
+  }
+
+  void summarise() const {
+    std::cout << compared << " compared: " << apart
+              << " with fitting sides over 5 µm apart, at most " << farthest * 1000 << " µm\n";
+  }
+};
+
 int compareTrials(const std::filesystem::path& scanFile, const std::filesystem::path& one,
                   const std::filesystem::path& other) {
   CFlatMesh scan;
@@ -169,8 +194,7 @@ int compareTrials(const std::filesystem::path& scanFile, const std::filesystem::
     return 1;
   }
   const auto scanCells = test::cellLocatorOf(scan);
-  int compared = 0, apart = 0;
-  double farthest = 0;
+  TrialComparison comparison;
   for (int seed = 1; seed <= 1000; ++seed) {
     const std::string name = "given-design-" + std::to_string(seed) + ".stl";
     CFlatMesh a, b;
@@ -178,18 +202,9 @@ int compareTrials(const std::filesystem::path& scanFile, const std::filesystem::
         !a.readStl(one / name, true, &reason) || !b.readStl(other / name, true, &reason)) {
       continue;
     }
-    const auto there = test::fittingSideApart(a, *scanCells, b);
-    const auto back = test::fittingSideApart(b, *scanCells, a);
-    const auto& [distance, at] = there.first >= back.first ? there : back;
-    ++compared;
-    apart += distance > 0.005;
-    farthest = std::max(farthest, distance);
-    std::cout << "design " << seed << ": fitting sides " << distance * 1000 << " µm apart at ("
-              << at[0] << ", " << at[1] << ", " << at[2] << "), " << a.getNumberOfPolygons()
-              << " against " << b.getNumberOfPolygons() << " facets\n";
+    comparison.compare("design " + std::to_string(seed), a, *scanCells, b);
   }
-  std::cout << compared << " compared: " << apart << " with fitting sides over 5 µm apart, at most "
-            << farthest * 1000 << " µm\n";
+  comparison.summarise();
   return 0;
 }
 
@@ -265,8 +280,7 @@ int main(int argc, char** argv) {
   const auto scanData = test::toVtkTriangles(*scan);
   scanCells->SetDataSet(scanData);
   scanCells->BuildLocator();
-  int compared = 0, apart = 0;
-  double farthestApart = 0;
+  TrialComparison comparison;
   int closed = 0, built = 0, whole = 0, kept = 0, solid = 0, fine = 0;
   GuideObserver quiet;
   for (int k = 1; k <= designs; ++k) {
@@ -315,16 +329,7 @@ int main(int argc, char** argv) {
     CFlatMesh other;
     if (!against.empty() && std::filesystem::exists(against / givenName) &&
         other.readStl(against / givenName, true, &reason)) {
-      const auto there = test::fittingSideApart(given, *scanCells, other);
-      const auto back = test::fittingSideApart(other, *scanCells, given);
-      const auto& [distance, at] = there.first >= back.first ? there : back;
-      ++compared;
-      apart += distance > 0.005;
-      farthestApart = std::max(farthestApart, distance);
-      std::cout << "  against " << against.string() << ": fitting sides " << distance * 1000
-                << " µm apart at (" << at[0] << ", " << at[1] << ", " << at[2] << "), "
-                << given.getNumberOfPolygons() << " against " << other.getNumberOfPolygons()
-                << " facets\n";
+      comparison.compare("  against " + against.string(), given, *scanCells, other);
     }
     if (seed == shown)
       render(*placed, guide, fitArch(*placed), out / ("design-" + std::to_string(seed) + ".png"));
@@ -334,10 +339,7 @@ int main(int argc, char** argv) {
             << " kept their clearance away from the scan's rim, " << solid
             << " of them one closed solid without pinched vertices, degenerate or crossing facets, "
             << fine << " with a side under 1 µm or a corner under 0.1°\n";
-  if (compared > 0) {
-    std::cout << compared << " compared: " << apart
-              << " with fitting sides over 5 µm apart, at most " << farthestApart * 1000 << " µm\n";
-  }
+  if (comparison.compared > 0) comparison.summarise();
   // A template that was written and is no sound solid, too near the scan or with facets that fold
   // when rounded far from the origin, is a failure.
   return solid == built && kept == built && fine == 0 ? 0 : 1;
