@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
@@ -199,10 +200,11 @@ class TemplateAdvice : public PhantomWindow {
     return *said;
   }
 
-  /// The menu's entry, its values taken as offered but the offsets that prolong it along the arch,
-  /// when given, and its split confirmed without the provisional holder the first time, as the
-  /// design asks once. True once the surface is in the case and in the design.
-  bool insertReductionSurface(const QString& offsets = {}) {
+  /// The menu's entry, its values taken as offered but the offsets that prolong it along the arch
+  /// and the extension in micrometres, when given, and its split confirmed without the provisional
+  /// holder the first time, as the design asks once. True once the surface is in the case and in
+  /// the design.
+  bool insertReductionSurface(const QString& offsets = {}, const QString& extension = {}) {
     for (const char* question : {"elevation", "extension", "tangental"}) {
       dialogs.expect(
           question,
@@ -211,23 +213,24 @@ class TemplateAdvice : public PhantomWindow {
             return dialog.objectName() == "DlgGetString" && text &&
                    text->toPlainText().contains(question);
           },
-          [question, offsets](QWidget& dialog) {
-            if (QString(question) == "tangental" && !offsets.isEmpty())
-              dialog.findChild<QLineEdit*>()->setText(offsets);
+          [question, offsets, extension](QWidget& dialog) {
+            const QString& given = QString(question) == "tangental"   ? offsets
+                                   : QString(question) == "extension" ? extension
+                                                                      : QString();
+            if (!given.isEmpty()) dialog.findChild<QLineEdit*>()->setText(given);
             static_cast<QDialog&>(dialog).accept();
           });
     }
-    std::shared_ptr<bool> told;
-    if (!holderAsked) {
-      told = dialogs.expectMessage("split-told", "compute a split template", "OK");
+    // Armed once: they stay armed through an insertion that gives no surface.
+    if (!splitTold) {
+      splitTold = dialogs.expectMessage("split-told", "compute a split template", "OK");
       dialogs.expectMessage("holder", "provisional holder", "No");
     }
     QAction* insert = menuEntry("&STG", "&insert reduction surface");
     if (!insert) return false;
     insert->trigger();
     settle();
-    holderAsked = holderAsked || *told;
-    return holderAsked && stent().getReductionSurface();
+    return *splitTold && stent().getReductionSurface();
   }
 
   /// How often the window asked about the provisional holder.
@@ -236,7 +239,7 @@ class TemplateAdvice : public PhantomWindow {
         dialogs.log(), [](const QString& text) { return text.contains("provisional holder"); });
   }
 
-  bool holderAsked = false;
+  std::shared_ptr<bool> splitTold;
 
   PhantomTruth truth;
   QComboBox* directions = nullptr;
@@ -265,7 +268,7 @@ TEST_F(TemplateAdvice, AnArchFromEachEndOfTheFrontWireHoldsTheSupportBeyond) {
   EXPECT_EQ(stent().countElementsOfType(Bridge), 2);
   const QString said = calculate();
   EXPECT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
-  for (const char* fault : {"could not", "left out", "not joined"})
+  for (const char* fault : {"The template could not", "left out", "not joined"})
     EXPECT_FALSE(said.contains(fault)) << said.toStdString();
 }
 
@@ -313,14 +316,41 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
   for (const char* offsets : {"10 0 15 20", "15 0 20 20", "20 0 25 20"}) {
     ASSERT_TRUE(insertReductionSurface(offsets));
     said = calculate();
-    if (!said.contains("could not")) break;
+    if (!said.contains("could not be split")) break;
     EXPECT_THAT(said.toStdString(), testing::HasSubstr("prolongs it further along the arch"));
   }
   EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr)
       << said.toStdString();
-  EXPECT_FALSE(said.contains("could not")) << said.toStdString();
+  EXPECT_FALSE(said.contains("could not be split")) << said.toStdString();
   // Each refusal opened the design's step again: the holder was asked about once.
   EXPECT_EQ(holderQuestions(), 1);
+}
+
+// A reduction surface asked to reach 30 mm beside the implants cannot be built along the demo's
+// arch. The command used to end without a word, then said only which values built none; it now
+// names the widest extension that builds one, and that one does.
+TEST_F(TemplateAdvice, AReductionSurfaceTooWideForTheArchNamesAnExtensionThatBuildsOne) {
+  const HangReporter hang(280s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  const auto told = dialogs.expectMessage("none-built", "No reduction surface", "OK");
+  EXPECT_FALSE(insertReductionSurface({}, "30000"));
+  ASSERT_TRUE(*told);
+  const auto answer = std::ranges::find_if(
+      dialogs.log(), [](const QString& text) { return text.contains("No reduction surface"); });
+  ASSERT_NE(answer, dialogs.log().end());
+  const QRegularExpressionMatch offered =
+      QRegularExpression(
+          "with an extension of (\\d+) mm it can: insert it anew with that "
+          "extension \\((\\d+) µm\\)")
+          .match(*answer);
+  ASSERT_TRUE(offered.hasMatch()) << answer->toStdString();
+  EXPECT_LT(offered.captured(1).toInt(), 30);
+  EXPECT_GE(offered.captured(1).toInt(), 12) << "the default extension builds one";
+  EXPECT_EQ(offered.captured(2).toInt(), 1000 * offered.captured(1).toInt());
+  EXPECT_EQ(doc().session().findObjectByName("red.surf-"), nullptr);
+  EXPECT_TRUE(insertReductionSurface({}, offered.captured(2)));
+  EXPECT_NE(doc().session().findObjectByName("red.surf-1"), nullptr);
 }
 
 }  // namespace
