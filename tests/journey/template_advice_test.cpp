@@ -353,4 +353,29 @@ TEST_F(TemplateAdvice, AReductionSurfaceTooWideForTheArchNamesAnExtensionThatBui
   EXPECT_NE(doc().session().findObjectByName("red.surf-1"), nullptr);
 }
 
+// A new user's oral wire on the tongue's side from 37 round to 44, seen from above, its last point
+// picked behind 45 with the view turned to the right. Its solid meets the sleeve support of 46
+// only where the scan is taken away, and the support was left out with no word of what to change.
+TEST_F(TemplateAdvice, ASupportThatTheOralWireMeetsOnlyInTheScanIsToldWhatToChange) {
+  const HangReporter hang(280s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  lookFrom("Top");
+  click(entry(StentLingualWire));
+  for (const int fdi : {37, 36, 35, 34, 33, 32, 31, 41, 42, 43, 44}) {
+    clickAt(view(), besideTooth(truth, fdi, -1));
+  }
+  lookFrom("Right");
+  clickAt(view(), besideTooth(truth, 45, -1));
+  click(entry(StentLingualWire));
+  ASSERT_EQ(stent().countElementsOfType(LingualWire), 1);
+  const QString said = calculate();
+  EXPECT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
+  EXPECT_THAT(said.toStdString(),
+              testing::HasSubstr("The sleeve support of tooth 46 is not joined to the template "
+                                 "and was left out: the design meets it only where the model scan "
+                                 "or a bore is taken away from the template. Join it to the wires "
+                                 "with an arch or a clamp"));
+}
+
 }  // namespace

@@ -163,7 +163,7 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
       if (k != kept && carried[k] > carried[holder]) holder = k;
     }
     // A support that the scan took for the most part is told of as within it; of one that the
-    // scan left, nothing reaching it is what to change.
+    // scan left, nothing reaching it, or what reaches it being cut away, is what to change.
     const QString at = support.at.isEmpty() ? implantAtTooth(support.toothNumber) : support.at;
     const QString name = sleeveSupportName(at);
     if (2 * all < support.solid->getTotalArea()) {
@@ -172,6 +172,13 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
       holds[holder].push_back(tr("Nothing of the design reaches %1, which was left out: join it to "
                                  "the wires with an arch or a clamp, or take a wire to it.")
                                   .arg(name));
+    } else if (isReached) {
+      // The elements' solids met it before the scan and the bores were taken away.
+      holds[holder].push_back(
+          tr("%1 is not joined to the template and was left out: the design meets it only where "
+             "the model scan or a bore is taken away from the template. Join it to the wires with "
+             "an arch or a clamp that reaches it clear of the scan.")
+              .arg(capitalised(name)));
     } else {
       holds[holder].push_back(
           tr("%1 is not joined to the template and was left out.").arg(capitalised(name)));
