@@ -49,9 +49,10 @@ TEST(GapRidgeImplant, AFaintRidgeOnABrightBaseStandsOnItsOwnCrest) {
 }
 
 // A ridge whose cortex is fainter than a trusted share of the jaw's contrast: gums may read as
-// bright. No site is taken; the search tells the level at which a body would stand in bone, and a
-// user who sets that level and searches again is placed only where it said so: a level below the
-// trusted share takes no site by itself, and then says so again.
+// bright. No site is taken, and the reason is the faint ridge, not a want of bone (the jaw's bright
+// base lies within reach of every level); the search tells the level at which a body would stand
+// in bone, and a user who sets that level and searches again is placed only where it said so: a
+// level below the trusted share takes no site by itself, and then says so again.
 TEST(GapRidgeImplant, ARidgeNearTheSoftTissuesGreyNamesALevelThatPlacesOnlyWhereItSaysSo) {
   const ImagePointer ct = jawWithAFaintRidge(150, 200);
   const RidgeSearch atCase = searchRidge(*ct, queryAt(600));
@@ -65,6 +66,7 @@ TEST(GapRidgeImplant, ARidgeNearTheSoftTissuesGreyNamesALevelThatPlacesOnlyWhere
     SCOPED_TRACE(level);
     const RidgeSearch search = searchRidge(*ct, queryAt(level));
     EXPECT_FALSE(search.site) << search.site->crest;
+    EXPECT_EQ(search.miss, RidgeMiss::FaintRidge);
     ASSERT_TRUE(search.placingLevel);
     const RidgeSearch followed = searchRidge(*ct, queryAt(*search.placingLevel));
     EXPECT_EQ(search.placesAtPlacingLevel, followed.site.has_value());

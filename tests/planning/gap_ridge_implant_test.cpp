@@ -880,8 +880,8 @@ class GapRidgeImplantNearTheSoftTissuesGrey : public test::ImplantInBone {
 };
 
 // A user who sets the level the refusal names and inserts the implant again is either placed, or
-// not told again that this level would place it; each refusal names the tool that places an
-// implant by hand.
+// not told again that this level would place it; each refusal opens with the faint ridge, never a
+// want of bone, and names the tool that places an implant by hand.
 TEST_F(GapRidgeImplantNearTheSoftTissuesGrey, TheLevelARefusalNamesPlacesTheImplantOrIsNotSaidTo) {
   const std::regex named("at a level of (-?[0-9]+) it would be placed");
   const std::regex shows("shows only at a level of (-?[0-9]+) or lower");
@@ -893,6 +893,7 @@ TEST_F(GapRidgeImplantNearTheSoftTissuesGrey, TheLevelARefusalNamesPlacesTheImpl
     if (clickTooth(46)) return;
     const std::string said = viewed.prompts.text();
     EXPECT_THAT(said, HasSubstr("\"Modify implants\""));
+    EXPECT_THAT(said, testing::Not(HasSubstr("No bone was found")));
     std::smatch found;
     if (std::regex_search(said, found, named)) {
       const int next = std::stoi(found[1]);
@@ -901,9 +902,28 @@ TEST_F(GapRidgeImplantNearTheSoftTissuesGrey, TheLevelARefusalNamesPlacesTheImpl
       continue;
     }
     ASSERT_TRUE(std::regex_search(said, found, shows)) << said;
+    EXPECT_THAT(said, testing::StartsWith("Below the arch at tooth 46 the ridge is fainter than "
+                                          "any bone level that leaves out the gums."));
     EXPECT_THAT(said, HasSubstr("place the implant by hand"));
     level = std::stoi(found[1]);
   }
+}
+
+// Where no site is found and an implant is hung from the arch's plane, as the study's implants and
+// a partner's are placed, the warning says why and names the tool that moves it into the bone.
+TEST_F(GapRidgeImplantNearTheSoftTissuesGrey, AnImplantHungFromTheArchsPlaneNamesTheToolToMoveIt) {
+  oxaImplant* implant =
+      doc.implants().insertImplantFromDescription(4, 6, chosen, ImplantPlanner::Standing::ByCaller);
+  ASSERT_TRUE(implant);
+  const auto point = doc.implants().getToothPointOnSpline(4, 6);
+  ASSERT_TRUE(point);
+  viewed.prompts.shown.clear();
+  ASSERT_TRUE(doc.implants().placeImplantOnSurface(*implant, *point, true));
+  const std::string said = viewed.prompts.text();
+  EXPECT_THAT(said, HasSubstr("The implant stands on the arch's plane"));
+  EXPECT_THAT(said, HasSubstr("the ridge is fainter than any bone level"));
+  EXPECT_THAT(said, HasSubstr("\"Modify implants\""));
+  EXPECT_THAT(said, testing::Not(HasSubstr("No bone was found")));
 }
 
 }  // namespace

@@ -291,8 +291,10 @@ double boneAbove(const GreyValues& grey, double level, const Point3d& point, con
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
   const GreyValues grey(ct);
   RidgeSearch search = searchAtLevels(grey, query);
-  if (search.site || (search.miss != RidgeMiss::Tooth && search.miss != RidgeMiss::NoBone &&
-                      search.miss != RidgeMiss::BodyOutside))
+  // Of these, a point beside the jaw is the truer reason.
+  const RidgeMiss besideMay[] = {RidgeMiss::Tooth, RidgeMiss::NoBone, RidgeMiss::FaintRidge,
+                                 RidgeMiss::BodyOutside};
+  if (search.site || std::ranges::find(besideMay, search.miss) == std::end(besideMay))
     return search;
   const auto jaw = jawContrastBelow(grey, query.point, query.outward, query.across);
   const double level = jaw ? jaw->at(kTrustedShare) : query.boneLevel;
@@ -382,6 +384,9 @@ RidgeSearch searchAtLevels(const GreyValues& grey, const RidgeQuery& asked) {
           search.site && onTheJaw(search))
         refused.placingLevel = level;
   }
+  // Bone was there to be found, if only the jaw's base within it: the ridge is what is faint.
+  if (refused.miss == RidgeMiss::NoBone && refused.placingLevel)
+    refused.miss = RidgeMiss::FaintRidge;
   return refused;
 }
 

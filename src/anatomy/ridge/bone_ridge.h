@@ -35,7 +35,11 @@ struct RidgeQuery {
 
 /// Why no site was found.
 enum class RidgeMiss {
-  NoBone,       ///< No bone lies within reach below the point.
+  NoBone,  ///< No bone lies within reach below the point.
+  /// A ridge below the point holds a body only at a level near the soft tissue's grey, where gums
+  /// may count as bone (`placingLevel`); no level that leaves them out shows it, only, at most, the
+  /// jaw's brighter bone within it.
+  FaintRidge,
   Tooth,        ///< Below the point stands a tooth, not the ridge of a gap.
   BodyOutside,  ///< Wherever the bone below begins, a body standing there would leave it.
   BeyondCt,     ///< A body standing there would reach beyond the CT, where its bone is not known.

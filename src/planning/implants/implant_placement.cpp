@@ -71,6 +71,17 @@ constexpr std::pair<RidgeMiss, Refusal> kRefusals[] = {
                                      "No bone was found within 30 mm below the arch at tooth %1."))
            .arg(miss.tooth);
      }},
+    {RidgeMiss::FaintRidge,
+     [](const Miss& miss) {
+       return miss
+           .either(QT_TRANSLATE_NOOP("Message",
+                                     "Above the arch at tooth %1 the ridge is fainter than any "
+                                     "bone level that leaves out the gums."),
+                   QT_TRANSLATE_NOOP("Message",
+                                     "Below the arch at tooth %1 the ridge is fainter than any "
+                                     "bone level that leaves out the gums."))
+           .arg(miss.tooth);
+     }},
     {RidgeMiss::Tooth,
      [](const Miss& miss) {
        return miss
@@ -266,7 +277,7 @@ bool ImplantPlanner::placeImplantOnSurface(oxaImplant& implant, const Point3d& p
       why + QCoreApplication::translate(
                 "Message",
                 " The implant stands on the arch's plane, where there may be no bone: move the "
-                "arch onto the jaw, or the implant into the bone."),
+                "arch onto the jaw, or drag the implant into the bone with \"Modify implants\"."),
       QCoreApplication::translate("Message", "Implant outside the bone"));
   return placed;
 }
