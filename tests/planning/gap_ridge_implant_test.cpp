@@ -14,7 +14,10 @@
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/implants/implant_bone.h"
 #include "planning/objects/remote_xform.h"
+#include "planning/objects/undo_xform.h"
+#include "planning/storage/case_storage.h"
 #include "planning/window_interfaces.h"
+#include "planning/workflow/workflow.h"
 #include "tests/planning/implant_in_bone_case.h"
 #include "tests/support/gap_at_46.h"
 #include "tests/support/phantom_data.h"
@@ -569,6 +572,55 @@ TEST_F(ImplantOutOfBone, AnImplantInAStandingToothIsNamedWhileItIsMovedAndInTheP
   // Dragged back into its ridge, nothing is said.
   drag(test::implantPlacementAt(46));
   EXPECT_THAT(info.shown.toStdString(), testing::Not(HasSubstr("Implant 46")));
+}
+
+// Once a drag is done, the info window judges the implant where it stands, however it was moved
+// since: by a partner in a shared session, which hands on no drag, or by the case read again
+// unsaved. Judged where it was last dragged, it was named in a tooth it had left, or not named in
+// the tooth it had been moved into.
+TEST_F(ImplantOutOfBone, TheInfoWindowJudgesAnImplantWhereItStandsAfterAMoveThatIsNoDrag) {
+  ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+  const ON_UUID id = implant->mesh.ModelObjectId();
+  const auto tooth = std::ranges::find(phantom::truth().teeth, 44, &phantom::Tooth::fdi);
+  const Point3d neck(tooth->neck.data()), apex(tooth->apex.data());
+  const ON_Xform inTooth = standing(neck, neck - apex), inRidge = test::implantPlacementAt(46);
+  enum class Way { Partner, ReadAgain };
+  const struct {
+    Way way;
+    const ON_Xform &dragged, &after;
+  } rows[] = {{Way::Partner, inRidge, inTooth},
+              {Way::Partner, inTooth, inRidge},
+              {Way::ReadAgain, inRidge, inTooth},
+              {Way::ReadAgain, inTooth, inRidge}};
+  for (const auto& row : rows) {
+    const bool namedAfter = &row.after == &inTooth;
+    SCOPED_TRACE(testing::Message() << (row.way == Way::Partner ? "partner" : "read again")
+                                    << (namedAfter ? ", into the tooth" : ", into the ridge"));
+    if (row.way == Way::ReadAgain) {
+      doc.objects().setObjectTransformByUuid(id, row.after, ViewType::Unassigned);
+      session.SetModifiedFlag(true);
+      ASSERT_TRUE(doc.storage().saveCase(false, false, false)) << viewed.prompts.text();
+    }
+    // Dragged, then let go: the move becomes the implant's own, as it does when the mouse rests.
+    drag(row.dragged);
+    doc.workflow().pushUndoCommand(std::make_unique<oxaUndoXForm>(
+        doc, id, getObjectUserDataXform(&implant->mesh), row.dragged));
+    EXPECT_EQ(info.shown.contains("Implant 46"), !namedAfter) << info.shown.toStdString();
+    if (row.way == Way::Partner) {
+      doc.objects().setObjectTransformByUuid(id, row.after, ViewType::Unassigned);
+    } else {
+      viewed.prompts.answers.push_back(QMessageBox::No);
+      ASSERT_TRUE(doc.storage().openCase(session.getFilePath())) << viewed.prompts.text();
+      implant = doc.implants().findImplantByPosition(4, 6);
+      ASSERT_NE(implant, nullptr);
+      ASSERT_EQ(implant->mesh.ModelObjectId(), id);
+      ASSERT_EQ(getObjectUserDataXform(&implant->mesh), row.after);
+    }
+    // As the nerves' check shows its lines when it ends.
+    doc.nerves().showReport();
+    EXPECT_EQ(info.shown.contains("Implant 46: its body stands in a tooth"), namedAfter)
+        << info.shown.toStdString();
+  }
 }
 
 // On the crest of the gap at 46 and leaning 30-40 degrees towards the cheek or the tongue, the

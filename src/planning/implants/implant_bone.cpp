@@ -11,6 +11,7 @@
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
+#include "planning/case/case_loading.h"
 #include "planning/case/case_session.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/implants/tooth_geometry.h"
@@ -136,17 +137,25 @@ void addOutsideBoneWarnings(CTarveluneDoc& doc) {
         [&doc](QStringList& warnings) { warnings << outsideBoneTexts(implantsOutsideBone(doc)); });
   }
   // As a nerve contact is, while an implant is dragged and once it is let go: the placement that
-  // a move hands on is the implant's own only once the move is done.
+  // a drag hands on is the implant's own only once the move is done. Until then the implant keeps
+  // the placement it had when the drag handed it on; once that has changed, by the drag's end or
+  // any other move (a partner's, the case read again), the implant stands where it is.
   struct Move {
     ON_UUID object = ON_nil_uuid;
     ON_Xform placement = ON_Xform::Identity();
+    ON_Xform standing = ON_Xform::Identity();
   };
   const auto last = std::make_shared<Move>();
+  doc.loading().add(LoadStage::Start, [last] { *last = {}; });
   doc.nerves().moreInfoLines.add([&doc, last](QStringList& lines) {
-    lines << outsideBoneTexts(implantsOutsideBone(doc, last->object, last->placement));
+    const ON_Object* object = doc.session().model().findObjectByUuid(last->object);
+    const bool dragging = object && getObjectUserDataXform(object) == last->standing;
+    lines << outsideBoneTexts(dragging ? implantsOutsideBone(doc, last->object, last->placement)
+                                       : implantsOutsideBone(doc));
   });
   doc.objects().afterObjectMoved.add([&doc, last](const ON_UUID& object, const ON_Xform& to) {
-    *last = {object, to};
+    const ON_Object* moved = doc.session().model().findObjectByUuid(object);
+    *last = {object, to, moved ? getObjectUserDataXform(moved) : ON_Xform::Identity()};
     doc.nerves().showReport();
   });
 }
