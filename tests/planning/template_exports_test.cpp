@@ -268,7 +268,8 @@ TEST_F(TemplatesOfBothJaws, TheBatchExportWritesEachJawsTemplateToItsOwnFile) {
 using TemplateAdvice = TemplateExport;
 
 // A case that had one template, exported under the case's name, and gains the other jaw's: the
-// earlier file is the user's and stays, but is named, since either jaw's could be taken for it.
+// earlier file is the user's and stays, but is named by the batch export and the window's, since
+// either jaw's could be taken for it.
 TEST_F(TemplateAdvice, TheOneTemplateFileOfBeforeIsNamedBesideTheJawsFiles) {
   const QString caseFolder = qPath(folder / "4711");
   const QString before = caseFolder + "/4711-Stent.stl";
@@ -292,6 +293,14 @@ TEST_F(TemplateAdvice, TheOneTemplateFileOfBeforeIsNamedBesideTheJawsFiles) {
   EXPECT_THAT(warning.toStdString(),
               HasSubstr(QDir::toNativeSeparators(before).toStdString() + " is still beside"));
   EXPECT_THAT(warning.toStdString(), testing::Not(HasSubstr("Form32-Stent.stl")));
+  EXPECT_TRUE(QFileInfo::exists(before));
+
+  // So does the export from the window that writes a jaw's template beside it.
+  prompts.files = {{caseFolder + "/4711-LJ-Stent.stl"}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_TRUE(QFileInfo::exists(caseFolder + "/4711-LJ-Stent.stl")) << prompts.text();
+  EXPECT_THAT(prompts.text(),
+              HasSubstr(QDir::toNativeSeparators(before).toStdString() + " is still beside"));
   EXPECT_TRUE(QFileInfo::exists(before));
 
   // Without it there is nothing to tell.

@@ -107,6 +107,12 @@ std::unique_ptr<CFlatMesh> solidOf(oxaPolyData* stent, QString& error, QString* 
                               warning);
 }
 
+bool isComputed(const oxaPolyData* stent) {
+  return getObjectUserDataNameW(stent).startsWith(QLatin1String("Stent"));
+}
+
+}  // namespace
+
 // A file of the case's name alone is from before the case had a template on each jaw. It is the
 // user's, and may be printed by mistake, so it is named, not deleted.
 QString earlierTemplateWarning(const QString& path) {
@@ -116,12 +122,6 @@ QString earlierTemplateWarning(const QString& path) {
              "printer.")
       .arg(QDir::toNativeSeparators(path));
 }
-
-bool isComputed(const oxaPolyData* stent) {
-  return getObjectUserDataNameW(stent).startsWith(QLatin1String("Stent"));
-}
-
-}  // namespace
 
 QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
                                     const CaseEnvironment& environment, QString& error,

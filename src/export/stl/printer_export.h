@@ -13,6 +13,10 @@ struct CaseEnvironment;
 QString printerStentPath(const QString& folder, const QString& printerName, int printerOffset,
                          const QString& jaw = {});
 
+/// What to tell of `path`, a file under the case's one template name found beside the files of a
+/// case that has a template on each jaw.
+QString earlierTemplateWarning(const QString& path);
+
 /// Loads the case in `caseFolder` into `model` and writes its template, in the case's coordinates,
 /// beside the geometry file: a jaw's computed template before any other "Stent" object; where the
 /// case holds a computed template on each jaw, each to a file of its own that names its jaw. Empty

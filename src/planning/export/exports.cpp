@@ -17,6 +17,7 @@
 #include "casefile/texts/user_strings.h"
 #include "export/cad/implant_cad_objects.h"
 #include "export/cad/planning_cad.h"
+#include "export/stl/printer_export.h"
 #include "export/stl/template_files.h"
 #include "export/stl/transformed_stl.h"
 #include "implants/implant.h"
@@ -271,8 +272,19 @@ bool Exports::exportTemplate() {
     if (written.refused) m_exportAttempted = 0;
     return false;
   }
-  if (!written.warning.isEmpty()) {
-    m_doc.prompts().show({.text = written.warning,
+  QStringList warnings;
+  if (!written.warning.isEmpty()) warnings << written.warning;
+  // With a template on each jaw, a file beside it under the case's one name is the user's and is
+  // kept, but named: either jaw's could be taken for it at the printer.
+  if (!jawOfProposedFile().isEmpty()) {
+    const QFileInfo earlier(QFileInfo(path).absolutePath() + '/' +
+                            fileNamePart(m_doc.session().getCaseID()) +
+                            QStringLiteral("-Stent.stl"));
+    if (earlier.exists() && earlier != QFileInfo(path))
+      warnings << earlierTemplateWarning(earlier.filePath());
+  }
+  if (!warnings.isEmpty()) {
+    m_doc.prompts().show({.text = warnings.join(QStringLiteral("\n\n")),
                           .title = exportText("Template Export"),
                           .icon = QMessageBox::Warning});
   }
