@@ -225,6 +225,8 @@ int parallelCores() {
   return cores;
 }
 
+int parallelCoresHere() { return insideParallelLoop ? 1 : parallelCores(); }
+
 // Items that a loop visits one by one do not depend on where its blocks end. Fewer than a block
 // a core, the blocks are cut down to an even share of each core, though no finer than a part of
 // the grain, so that cheap items are not handed out one by one.

@@ -18,6 +18,9 @@ void parallelForBlocks(int count, int grain, const std::function<void(int begin,
 /// The cores that a loop runs on: those the process may use, which `taskset` can narrow.
 int parallelCores();
 
+/// The cores that a loop started here runs on: `parallelCores()`, or one inside another loop.
+int parallelCoresHere();
+
 /// Runs `job()` on one thread while the others take the blocks of the loop `parallelForBlocks(
 /// count, grain, body)`, and returns when both are done; the job's thread then takes blocks too.
 /// For work on one thread that the loop does not depend on, which would otherwise keep the other

@@ -149,64 +149,68 @@ TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
 
 // A grid whose triangles also use points from its end here and there, as those that a cut adds
 // are, against a table made point by point on one thread; with all edges, and with those between
-// few or most points. Walked whole and by ranges of points.
+// few or most points. Walked whole and by ranges of points. Large enough for bands of points, and
+// small enough for one band, which blocks of triangles fill.
 TEST(EdgeTable, ListsEachEdgesTrianglesAsAPlainTableDoes) {
-  constexpr int kSide = 650, kAdded = 3000;
-  csg::TriangleMesh mesh;
-  mesh.points.resize(kSide * kSide + kAdded);
-  std::mt19937 dice(5);
-  for (int row = 0; row + 1 < kSide; ++row) {
-    for (int column = 0; column + 1 < kSide; ++column) {
-      const int corner = row * kSide + column;
-      mesh.triangles.push_back({corner, corner + 1, corner + kSide});
-      mesh.triangles.push_back({corner + 1, corner + kSide + 1, corner + kSide});
-      if (dice() % 40 == 0) mesh.triangles.back()[2] = kSide * kSide + int(dice() % kAdded);
-    }
-  }
-  // Few marked points, whose edges are listed alone, and most, for which a table of every point is
-  // built. Those of the last rows share edges.
-  std::vector<char> few(mesh.points.size()), most(mesh.points.size());
-  for (std::size_t point = 0; point < few.size(); ++point) {
-    few[point] = point % 7 == 0 || point >= kSide * (kSide - 10);
-    most[point] = point % 7 != 3;
-  }
-  for (const std::vector<char>* among : {static_cast<std::vector<char>*>(nullptr), &few, &most}) {
-    using Use = csg::EdgeTable::Use;
-    std::vector<std::vector<Use>> atPoint(mesh.points.size());
-    for (int index = static_cast<int>(mesh.triangles.size()) - 1; index >= 0; --index) {
-      const csg::Triangle& triangle = mesh.triangles[index];
-      for (int k = 0; k < 3; ++k) {
-        const int from = triangle[k], to = triangle[(k + 1) % 3];
-        if (among && !((*among)[from] && (*among)[to])) continue;
-        atPoint[std::min(from, to)].push_back({std::max(from, to), index, from < to});
+  for (const int side : {650, 120}) {
+    SCOPED_TRACE(side);
+    const int added = 5 * side;
+    csg::TriangleMesh mesh;
+    mesh.points.resize(side * side + added);
+    std::mt19937 dice(5);
+    for (int row = 0; row + 1 < side; ++row) {
+      for (int column = 0; column + 1 < side; ++column) {
+        const int corner = row * side + column;
+        mesh.triangles.push_back({corner, corner + 1, corner + side});
+        mesh.triangles.push_back({corner + 1, corner + side + 1, corner + side});
+        if (dice() % 40 == 0) mesh.triangles.back()[2] = side * side + int(dice() % added);
       }
     }
-    std::vector<std::tuple<int, int, int, bool>> expected, listed;
-    for (int low = 0; low < std::ssize(atPoint); ++low) {
-      std::sort(atPoint[low].begin(), atPoint[low].end(),
-                [](Use a, Use b) { return a.high < b.high; });
-      for (const Use& use : atPoint[low])
-        expected.emplace_back(low, use.high, use.triangle, use.rising);
+    // Few marked points, whose edges are listed alone, and most, for which a table of every point
+    // is built. Those of the last rows share edges.
+    std::vector<char> few(mesh.points.size()), most(mesh.points.size());
+    for (std::size_t point = 0; point < few.size(); ++point) {
+      few[point] = point % 7 == 0 || point >= std::size_t(side) * (side - 10);
+      most[point] = point % 7 != 3;
     }
-    csg::EdgeTable(mesh, among).forEachEdge([&](csg::Edge edge, std::span<const Use> uses) {
-      for (const Use& use : uses) {
-        EXPECT_EQ(use.high, edge.second);
-        listed.emplace_back(edge.first, use.high, use.triangle, use.rising);
+    for (const std::vector<char>* among : {static_cast<std::vector<char>*>(nullptr), &few, &most}) {
+      using Use = csg::EdgeTable::Use;
+      std::vector<std::vector<Use>> atPoint(mesh.points.size());
+      for (int index = static_cast<int>(mesh.triangles.size()) - 1; index >= 0; --index) {
+        const csg::Triangle& triangle = mesh.triangles[index];
+        for (int k = 0; k < 3; ++k) {
+          const int from = triangle[k], to = triangle[(k + 1) % 3];
+          if (among && !((*among)[from] && (*among)[to])) continue;
+          atPoint[std::min(from, to)].push_back({std::max(from, to), index, from < to});
+        }
       }
-    });
-    ASSERT_GT(expected.size(), among == &few ? 2000u : 100'000u);
-    EXPECT_TRUE(listed == expected) << (!among ? "all edges" : among == &few ? "few" : "most");
-    std::vector<std::tuple<int, int, int, bool>> byRanges;
-    const csg::EdgeTable table(mesh, among);
-    for (int begin = 0, count = static_cast<int>(mesh.points.size()); begin < count;
-         begin += 1000) {
-      const int end = std::min(begin + 1000, count);
-      table.forEachEdgeFrom(begin, end, [&](csg::Edge edge, std::span<const Use> uses) {
-        for (const Use& use : uses)
-          byRanges.emplace_back(edge.first, use.high, use.triangle, use.rising);
+      std::vector<std::tuple<int, int, int, bool>> expected, listed;
+      for (int low = 0; low < std::ssize(atPoint); ++low) {
+        std::sort(atPoint[low].begin(), atPoint[low].end(),
+                  [](Use a, Use b) { return a.high < b.high; });
+        for (const Use& use : atPoint[low])
+          expected.emplace_back(low, use.high, use.triangle, use.rising);
+      }
+      csg::EdgeTable(mesh, among).forEachEdge([&](csg::Edge edge, std::span<const Use> uses) {
+        for (const Use& use : uses) {
+          EXPECT_EQ(use.high, edge.second);
+          listed.emplace_back(edge.first, use.high, use.triangle, use.rising);
+        }
       });
+      ASSERT_GT(expected.size(), among == &few ? 2000u : mesh.triangles.size());
+      EXPECT_TRUE(listed == expected) << (!among ? "all edges" : among == &few ? "few" : "most");
+      std::vector<std::tuple<int, int, int, bool>> byRanges;
+      const csg::EdgeTable table(mesh, among);
+      for (int begin = 0, count = static_cast<int>(mesh.points.size()); begin < count;
+           begin += 1000) {
+        const int end = std::min(begin + 1000, count);
+        table.forEachEdgeFrom(begin, end, [&](csg::Edge edge, std::span<const Use> uses) {
+          for (const Use& use : uses)
+            byRanges.emplace_back(edge.first, use.high, use.triangle, use.rising);
+        });
+      }
+      EXPECT_TRUE(byRanges == expected) << "by ranges";
     }
-    EXPECT_TRUE(byRanges == expected) << "by ranges";
   }
 }
 

@@ -59,7 +59,7 @@ class PointBands {
   PointBands(std::size_t pointCount, int triangleCount, Emit emit)
       : m_triangleCount(triangleCount),
         m_emit(emit),
-        m_bands(std::clamp(static_cast<int>(pointCount / 65536), 1, parallelCores())),
+        m_bands(bandsFor(pointCount)),
         m_width(static_cast<int>(pointCount / m_bands + 1)),
         m_asks(m_bands == 1 ? 0 : runsOf(triangleCount) * m_bands) {
     if (m_bands == 1) return;
@@ -82,6 +82,10 @@ class PointBands {
       }
       std::ranges::copy(asks, m_asks.begin() + begin / kRun * m_bands);
     });
+  }
+
+  static int bandsFor(std::size_t pointCount) {
+    return std::clamp(static_cast<int>(pointCount / 65536), 1, parallelCores());
   }
 
   /// Calls `visit(point, item)`, for the points of a band on one thread.
@@ -115,11 +119,63 @@ class PointBands {
   std::vector<char> m_asks;  ///< By run and band: whether the run has items for the band.
 };
 
+// The same as `tabulate` for points too few to share out in bands: each block of triangles counts
+// its items at every point, and then writes them where those of the blocks before it end, so
+// that those of a point still stand in the reverse order of the triangles.
+template <class Item, class Emit>
+UnsetVector<Item> tabulateByBlocks(int pointCount, int triangleCount, int blocks,
+                                   UnsetVector<int>& starts, Emit emit) {
+  const int grain = (triangleCount - 1) / blocks + 1;
+  blocks = (triangleCount - 1) / grain + 1;
+  // By block, a row of counts for all points; each block's row lies on its own core.
+  UnsetVector<int> counts(static_cast<std::size_t>(blocks) * pointCount);
+  const auto rowOf = [&](int begin) {
+    return counts.data() + std::size_t(begin / grain) * pointCount;
+  };
+  parallelForBlocks(triangleCount, grain, [&](int begin, int end) {
+    int* const row = rowOf(begin);
+    std::fill(row, row + pointCount, 0);
+    for (int triangle = begin; triangle < end; ++triangle)
+      emit(triangle, [row](int point, Item) { ++row[point]; });
+  });
+  // Each count becomes those of the blocks before at the point, and `starts[point + 1]` the total.
+  starts.resize(pointCount + 1);
+  starts[0] = 0;
+  parallelForBlocks(pointCount, itemsPerBlock(pointCount, 16384), [&](int begin, int end) {
+    int* const totals = starts.data() + 1;
+    std::fill(totals + begin, totals + end, 0);
+    for (int block = 0; block < blocks; ++block) {
+      int* const row = counts.data() + std::size_t(block) * pointCount;
+      for (int point = begin; point < end; ++point) {
+        const int count = row[point];
+        row[point] = totals[point];
+        totals[point] += count;
+      }
+    }
+  });
+  parallelPartialSum(starts);
+  UnsetVector<Item> items(starts.back());
+  // The items of a point end at the next point's start, those of the first block last.
+  parallelForBlocks(triangleCount, grain, [&](int begin, int end) {
+    int* const row = rowOf(begin);
+    const int* const ends = starts.data() + 1;
+    for (int triangle = begin; triangle < end; ++triangle)
+      emit(triangle, [&](int point, Item item) { items[ends[point] - ++row[point]] = item; });
+  });
+  return items;
+}
+
 // Lays out, for every point, the items that the triangles give for it, in the reverse order of
 // the triangles. `starts` receives where those of each point begin, and the total.
 template <class Item, class Emit>
 UnsetVector<Item> tabulate(std::size_t pointCount, int triangleCount, UnsetVector<int>& starts,
                            Emit emit) {
+  constexpr int kLeastBlock = 2048;  // Triangles; fewer are not worth a row of counts.
+  const int blocks = std::min(parallelCoresHere(), triangleCount / kLeastBlock);
+  if (PointBands<Emit>::bandsFor(pointCount) == 1 && blocks > 1) {
+    return tabulateByBlocks<Item>(static_cast<int>(pointCount), triangleCount, blocks, starts,
+                                  emit);
+  }
   const PointBands<Emit> bands(pointCount, triangleCount, emit);
   starts.resize(pointCount + 1);
   parallelFill(starts, 0);
