@@ -6,7 +6,10 @@
 
 namespace csg {
 
-TriangleSets::TriangleSets(std::size_t count) : m_parent(count), m_across(count / kBlock + 1) {
+TriangleSets::TriangleSets(std::size_t count)
+    : m_grain(itemsPerBlock(static_cast<int>(count), kBlock)),
+      m_parent(count),
+      m_across(count / m_grain + 1) {
   parallelFor(
       static_cast<int>(count), [this](int member) { m_parent[member] = member; }, kBlock);
 }
@@ -27,11 +30,12 @@ void TriangleSets::link(int first, int second) {
 
 // A parent comes before its children. On several cores the roots are numbered by blocks first,
 // each block from the count of roots before it; then the other members take their parents'
-// numbers, or their roots' where the parent lies in an earlier block.
+// numbers, or their roots' where the parent lies in an earlier block. Up to a block, one pass on
+// one thread takes less time than three loops.
 UnsetVector<int> TriangleSets::numbers() const {
   const int count = static_cast<int>(m_parent.size());
   UnsetVector<int> numbers(m_parent.size());
-  if (parallelCores() == 1) {
+  if (parallelCoresHere() == 1 || count <= kBlock) {
     for (int member = 0, roots = 0; member < count; ++member) {
       const int parent = m_parent[member];
       numbers[member] = parent == member ? roots++ : numbers[parent];
@@ -39,14 +43,14 @@ UnsetVector<int> TriangleSets::numbers() const {
     return numbers;
   }
   const std::vector<int> before =
-      offsetsOfBlocks(count, kBlock, [this](int member) { return m_parent[member] == member; });
-  parallelForBlocks(count, kBlock, [&](int begin, int end) {
-    int next = before[begin / kBlock];
+      offsetsOfBlocks(count, m_grain, [this](int member) { return m_parent[member] == member; });
+  parallelForBlocks(count, m_grain, [&](int begin, int end) {
+    int next = before[begin / m_grain];
     for (int member = begin; member < end; ++member) {
       if (m_parent[member] == member) numbers[member] = next++;
     }
   });
-  parallelForBlocks(count, kBlock, [&](int begin, int end) {
+  parallelForBlocks(count, m_grain, [&](int begin, int end) {
     for (int member = begin; member < end; ++member) {
       int parent = m_parent[member];
       if (parent == member) continue;

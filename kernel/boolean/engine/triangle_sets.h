@@ -10,7 +10,8 @@ namespace csg {
 
 /// Disjoint sets of triangles whose root is their lowest member, as in `LinkedLevels`, so that
 /// they are numbered alike however their links were made. Links within a block of triangles are
-/// made on all cores, the few between blocks afterwards.
+/// made on all cores, the few between blocks afterwards. The blocks are cut down to a share of
+/// each core where there are fewer triangles than a block a core: where they end changes nothing.
 class TriangleSets {
  public:
   static constexpr int kBlock = 65536;
@@ -33,9 +34,9 @@ class TriangleSets {
           }
         });
       }
-      m_across[begin / kBlock] = std::move(across);
+      m_across[begin / m_grain] = std::move(across);
     };
-    parallelForBlocks(static_cast<int>(m_parent.size()), kBlock, linkBlock);
+    parallelForBlocks(static_cast<int>(m_parent.size()), m_grain, linkBlock);
   }
 
   /// Makes the links between blocks that `linkEarlier` left, on the calling thread.
@@ -50,6 +51,7 @@ class TriangleSets {
  private:
   int find(int member);
 
+  int m_grain;  ///< Triangles a block.
   UnsetVector<int> m_parent;
   std::vector<std::vector<Edge>> m_across;
 };
