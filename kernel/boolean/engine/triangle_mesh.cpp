@@ -17,25 +17,26 @@ namespace {
 // of one digit after those of the blocks before it.
 template <class Item, class Key>
 void sortByKey(UnsetVector<Item>& items, std::uint32_t highest, Key key) {
-  constexpr int kBits = 11, kDigits = 1 << kBits, kGrain = 1 << 16;
+  constexpr int kBits = 11, kDigits = 1 << kBits;
   const int count = static_cast<int>(items.size());
+  const int grain = itemsPerBlock(count, 1 << 16);
   UnsetVector<Item> sorted(items.size());
   // One count per block and no more: a spare one would keep the last pass's starts.
-  std::vector<std::array<int, kDigits>> starts((count + kGrain - 1) / kGrain);
+  std::vector<std::array<int, kDigits>> starts((count + grain - 1) / grain);
   for (int shift = 0; shift < 32 && (highest >> shift) != 0; shift += kBits) {
     const auto digit = [shift, &key](const Item& item) {
       return key(item) >> shift & (kDigits - 1);
     };
-    parallelForBlocks(count, kGrain, [&](int begin, int end) {
-      std::array<int, kDigits>& counts = starts[begin / kGrain];
+    parallelForBlocks(count, grain, [&](int begin, int end) {
+      std::array<int, kDigits>& counts = starts[begin / grain];
       counts.fill(0);
       for (int i = begin; i < end; ++i) ++counts[digit(items[i])];
     });
     for (int value = 0, start = 0; value < kDigits; ++value) {
       for (std::array<int, kDigits>& counts : starts) start += std::exchange(counts[value], start);
     }
-    parallelForBlocks(count, kGrain, [&](int begin, int end) {
-      std::array<int, kDigits>& next = starts[begin / kGrain];
+    parallelForBlocks(count, grain, [&](int begin, int end) {
+      std::array<int, kDigits>& next = starts[begin / grain];
       for (int i = begin; i < end; ++i) sorted[next[digit(items[i])]++] = items[i];
     });
     items.swap(sorted);
@@ -338,20 +339,21 @@ struct Slab {
 // they are as close along the sweep and in space.
 std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
                                        std::span<const int> candidates, double tolerance) {
-  constexpr int kGrain = 16384;
   // No designed body has a row of points across this direction.
   const Vec3d sweep = Vec3d(0.5377, 0.6180, 0.5736).normalized();
   const auto along = [&](int point) { return dot(Point3d(points[point]), sweep); };
   const int count = static_cast<int>(candidates.size());
+  // What the blocks find is joined in order: where they end changes nothing.
+  const int grain = itemsPerBlock(count, 16384);
   struct alignas(64) Reach {  // Each block's in a cache line of its own.
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
   };
-  std::vector<Reach> reaches(count / kGrain + 1);
-  const std::vector<int> before = offsetsOfBlocks(count, kGrain, [&](int index) {
+  std::vector<Reach> reaches(count / grain + 1);
+  const std::vector<int> before = offsetsOfBlocks(count, grain, [&](int index) {
     const int point = candidates[index];
     if (!points[point].isFinite()) return false;
-    Reach& reach = reaches[index / kGrain];
+    Reach& reach = reaches[index / grain];
     reach.low = std::min(reach.low, along(point));
     reach.high = std::max(reach.high, along(point));
     return true;
@@ -366,8 +368,8 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
   const double width =
       std::max({tolerance, (reach.high - reach.low) * 0x1p-31, std::numeric_limits<double>::min()});
   UnsetVector<Slab> order(before.back());
-  parallelForBlocks(count, kGrain, [&](int begin, int end) {
-    auto next = order.begin() + before[begin / kGrain];
+  parallelForBlocks(count, grain, [&](int begin, int end) {
+    auto next = order.begin() + before[begin / grain];
     for (const int point : candidates.subspan(begin, end - begin)) {
       if (points[point].isFinite())
         *next++ = {static_cast<std::uint32_t>((along(point) - reach.low) / width), point};
@@ -387,8 +389,8 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
               [](const Slab& item) { return item.slab; });
   }
 
-  std::vector<std::vector<Edge>> found(order.size() / kGrain + 1);
-  parallelForBlocks(static_cast<int>(order.size()), kGrain, [&](int begin, int end) {
+  std::vector<std::vector<Edge>> found(order.size() / grain + 1);
+  parallelForBlocks(static_cast<int>(order.size()), grain, [&](int begin, int end) {
     for (auto a = order.begin() + begin; a != order.begin() + end; ++a) {
       for (auto b = a + 1; b != order.end() && b->slab - a->slab <= 2; ++b) {
         if (std::abs(along(b->point) - along(a->point)) > tolerance) {
@@ -397,7 +399,7 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
         }
         const Edge pair = undirected(a->point, b->point);
         if (distanceBetween(Point3d(points[pair.first]), Point3d(points[pair.second])) <= tolerance)
-          found[begin / kGrain].push_back(pair);
+          found[begin / grain].push_back(pair);
       }
     }
   });
@@ -409,11 +411,11 @@ std::vector<Edge> findCoincidentPoints(std::span<const Point3f> points,
   for (const auto& [low, high] : met) {
     if (earliest.empty() || earliest.back().first != high) earliest.emplace_back(high, low);
   }
-  std::vector<std::vector<Edge>> pairs(count / kGrain + 1);
-  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+  std::vector<std::vector<Edge>> pairs(count / grain + 1);
+  parallelForBlocks(count, grain, [&](int begin, int end) {
     for (const int point : candidates.subspan(begin, end - begin)) {
       const auto entry = std::ranges::lower_bound(earliest, point, {}, &Edge::first);
-      if (entry != earliest.end() && entry->first == point) pairs[begin / kGrain].push_back(*entry);
+      if (entry != earliest.end() && entry->first == point) pairs[begin / grain].push_back(*entry);
     }
   });
   return concatenate(pairs);
