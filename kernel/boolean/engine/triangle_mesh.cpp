@@ -445,13 +445,14 @@ void removeUnusedPoints(TriangleMesh& mesh) {
 }
 
 double coordinateRange(const TriangleMesh& mesh) {
-  constexpr int kGrain = 65536;
-  std::vector<float> ranges(mesh.points.size() / kGrain + 1, 1);
-  parallelForBlocks(static_cast<int>(mesh.points.size()), kGrain, [&](int begin, int end) {
+  const int count = static_cast<int>(mesh.points.size());
+  const int grain = itemsPerBlock(count, 65536);
+  std::vector<float> ranges(count / grain + 1, 1);
+  parallelForBlocks(count, grain, [&](int begin, int end) {
     float range = 1;  // Written once: the blocks' ranges share cache lines.
     for (int point = begin; point < end; ++point)
       range = std::max(range, mesh.points[point].maxAbsComponent());
-    ranges[begin / kGrain] = range;
+    ranges[begin / grain] = range;
   });
   return std::ranges::max(ranges);
 }

@@ -147,14 +147,14 @@ inline void markCorners(std::vector<char>& used, const Triangle& triangle) {
 template <class PointOf>
 UnsetVector<int> takeMarkedPoints(TriangleMesh& mesh, const std::vector<char>& used,
                                   PointOf pointOf) {
-  constexpr int kGrain = 16384;
   const int count = static_cast<int>(used.size());
+  const int grain = itemsPerBlock(count, 16384);  // The blocks' points are joined in order.
   const std::vector<int> before =
-      offsetsOfBlocks(count, kGrain, [&](int point) { return used[point]; });
+      offsetsOfBlocks(count, grain, [&](int point) { return used[point]; });
   UnsetVector<int> renumbered(count);  // Read only where used.
   UnsetVector<Point3f> points(before.back());
-  parallelForBlocks(count, kGrain, [&](int begin, int end) {
-    int next = before[begin / kGrain];
+  parallelForBlocks(count, grain, [&](int begin, int end) {
+    int next = before[begin / grain];
     for (int point = begin; point < end; ++point) {
       if (!used[point]) continue;
       points[next] = pointOf(point);
