@@ -48,6 +48,8 @@ set(rendering_modules
 add_library(tl_vtk_factories STATIC cmake/vtk_factories.cpp cmake/vtk_glyph_cache.cpp)
 target_link_libraries(tl_vtk_factories PRIVATE ${rendering_modules})
 vtk_module_autoinit(TARGETS tl_vtk_factories MODULES ${rendering_modules})
+# Our own drawing calls OpenGL beside VTK's.
+find_package(OpenGL REQUIRED)
 add_library(tl_vtk_rendering INTERFACE)
 target_link_libraries(tl_vtk_rendering INTERFACE
-  $<LINK_LIBRARY:WHOLE_ARCHIVE,tl_vtk_factories> ${rendering_modules})
+  $<LINK_LIBRARY:WHOLE_ARCHIVE,tl_vtk_factories> ${rendering_modules} OpenGL::GL)

@@ -16,6 +16,7 @@
 #include "views/capture.h"
 #include "views/render_widget.h"
 #include "views/view_host.h"
+#include "widgets/image/image_plane_widget.h"
 #include "widgets/image/image_viewer.h"
 #include "widgets/measuring/measure_line.h"
 #include "widgets/measuring/ruler.h"
@@ -69,6 +70,10 @@ CTarveluneView::CTarveluneView(ViewGroup& group, ViewType type, QWidget& frame)
   m_widget->setObjectName("vtkWidget");
   m_widget->renderRequested = [this] { requestRender(); };
   getRenderWindow()->AddRenderer(m_renderer);
+  // The slice goes first, over nothing but the clear, so that it can keep its picture while only
+  // what lies over it changes.
+  if (type != ViewType::Volume)
+    m_renderer->AddViewProp(m_viewer->GetImagePlaneWidget()->GetTexturePlaneActor());
   createOverlays();
   if (type == ViewType::Volume) return;
   connectImageViewer();

@@ -95,7 +95,6 @@ void CTarveluneView::connectImageViewer() {
   m_viewer->SetRenderer(m_renderer);
   m_viewer->SetupInteractor(getInteractor());
   m_viewer->GetReslice()->SetBackgroundLevel(kAir);
-  m_renderer->AddViewProp(m_viewer->GetImagePlaneWidget()->GetTexturePlaneActor());
   // The host is not asked yet: it may still be under construction.
   m_viewer->SetSliceOrientation(orientationOf(m_type));
   m_viewer->setHost(this);

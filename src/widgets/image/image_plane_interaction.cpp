@@ -13,6 +13,7 @@
 #include "kernel/base/log.h"
 #include "slicing/image_reslice.h"
 #include "widgets/image/image_plane_widget.h"
+#include "widgets/image/kept_plane_actor.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include "slicing/image_reslice.h"
 #include "slicing/vtk_bounds.h"
+#include "widgets/image/kept_plane_actor.h"
 #include "widgets/image/slice_view_host.h"
 
 namespace {
@@ -84,6 +85,8 @@ vtkPolyDataAlgorithm* oxaImagePlaneWidget::GetPolyDataAlgorithm() { return m_pla
 vtkImageData* oxaImagePlaneWidget::getImage() const { return m_image; }
 
 vtkLookupTable* oxaImagePlaneWidget::GetLookupTable() const { return m_table; }
+
+vtkActor* oxaImagePlaneWidget::GetTexturePlaneActor() const { return m_actor; }
 
 vtkProperty* oxaImagePlaneWidget::GetTexturePlaneProperty() const { return m_actor->GetProperty(); }
 

@@ -8,6 +8,7 @@
 
 class ISliceViewHost;
 class oxaImageReslice;
+class oxaKeptPlaneActor;
 class vtkImageData;
 class vtkImageMapToColors;
 class vtkLookupTable;
@@ -45,7 +46,8 @@ class oxaImagePlaneWidget : public vtkPolyDataSourceWidget {
   vtkPolyDataAlgorithm* GetPolyDataAlgorithm() override;
   oxaImageReslice* GetReslice() const { return m_reslice; }
   vtkImageMapToColors* GetColorMap() const { return m_colorMap; }
-  vtkActor* GetTexturePlaneActor() const { return m_actor; }
+  /// An `oxaKeptPlaneActor`.
+  vtkActor* GetTexturePlaneActor() const;
   vtkProperty* GetTexturePlaneProperty() const;
   PlaneOverlay& overlay() { return m_overlay; }
 
@@ -174,7 +176,7 @@ class oxaImagePlaneWidget : public vtkPolyDataSourceWidget {
   vtkNew<vtkImageMapToColors> m_colorMap;
   vtkSmartPointer<vtkLookupTable> m_table;
   vtkNew<vtkTexture> m_texture;
-  vtkNew<vtkActor> m_actor;
+  vtkNew<oxaKeptPlaneActor> m_actor;
   PlaneOverlay m_overlay;
   GreyWindow m_grey;
   GreyWindow m_originalGrey;
