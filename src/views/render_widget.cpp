@@ -71,6 +71,9 @@ CTLQVTKWidget::CTLQVTKWidget(QWidget* parent, Qt::WindowFlags flags)
   setAttribute(Qt::WA_Hover);
   m_interactor->owner = this;
   renderWindow()->SetMultiSamples(0);
+  // Each paint copies a whole picture over the widget's buffer: a clear before it would cost a
+  // pass over the view in a software renderer and show nothing.
+  setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   m_renderObservers = {
       renderWindow()->AddObserver(vtkCommand::StartEvent, this, &CTLQVTKWidget::makeOpaque),
       renderWindow()->AddObserver(vtkCommand::EndEvent, this, &CTLQVTKWidget::notePicture)};
