@@ -10,11 +10,14 @@
 #include <QTextEdit>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 
+#include "controls/tool_button.h"
 #include "implants/implant.h"
 #include "mainwindow/anchored_help_window.h"
 #include "planning/arch/jaw_anatomy.h"
+#include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -23,18 +26,23 @@
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "views/view.h"
+#include "widgets/arch/bite_plane_widget.h"
+#include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 #include "widgets/viewport.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace journey;
 using namespace std::chrono_literals;
 using testing::HasSubstr;
 
 class ImplantDraggedOutOfBone : public PhantomWindow {
  protected:
-  ImplantDraggedOutOfBone() : PhantomWindow("implant-dragged") {}
+  // Its grey values as a cone-beam CT gives them, not HU, the gaps' ridges fainter than the jaw.
+  ImplantDraggedOutOfBone()
+      : PhantomWindow("implant-dragged", phantom::cbctVolumeOptions(kVoxel)) {}
 
   void SetUp() override {
     PhantomWindow::SetUp();
@@ -95,15 +103,32 @@ class ImplantDraggedOutOfBone : public PhantomWindow {
                                          << corner[1] << "; the implant at " << middle;
   }
 
-  /// The axial slice to the height `z`, by its line in the cross-section.
-  void moveAxialSliceTo(double z) {
+  /// The axial slice to the height `z`, by its line in the cross-section. While the arch is drawn,
+  /// the mouse rests there until the bite plane, and the arch on it, has followed the slice.
+  void moveAxialSliceTo(double z, bool holdForTheBitePlane = false) {
     CTarveluneView& section = *doc().sliceViews().getSagittalView();
     const auto crossing = section.getSliceCrossing();
     ASSERT_TRUE(crossing);
     const Point3d from = crossing->point + Vec3d(0, 30, 0);
     Point3d to = from;
     to[2] = z;
-    drag(section, from, to, Qt::ControlModifier);
+    if (!holdForTheBitePlane) {
+      drag(section, from, to, Qt::ControlModifier);
+    } else {
+      QWidget& widget = *section.getRenderWidget();
+      const QPoint start = onScreen(section, from), end = onScreen(section, to);
+      sendMouse(widget, QEvent::MouseMove, start, Qt::NoButton, Qt::ControlModifier);
+      sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::ControlModifier);
+      constexpr int kMoves = 12;
+      for (int i = 1; i <= kMoves; ++i)
+        sendMouse(widget, QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::LeftButton,
+                  Qt::ControlModifier);
+      const oxaImplicitPlaneWidget* plane = doc().anatomy().getBitePlaneWidget();
+      ASSERT_TRUE(plane);
+      const bool followed = waitUntil([&] { return std::abs(plane->origin()[2] - z) < 0.5; });
+      sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::NoButton, Qt::ControlModifier);
+      ASSERT_TRUE(followed) << "the bite plane stayed at z = " << plane->origin()[2];
+    }
     ASSERT_NEAR(doc().sliceViews().getAxialView()->getSliceCrossing()->point[2], z, 0.5);
   }
 
@@ -124,14 +149,52 @@ TEST_F(ImplantDraggedOutOfBone, TheInfoWindowNamesItWhileItIsHeld) {
   click(named("Occlusion"));
   oxaSplineWidgetOcclusion* axialSpline = doc().anatomy().getAxialOcclusionSplineWidget();
   ASSERT_TRUE(axialSpline);
+  // The arch first lies on the bite plane through the middle of the CT, here within the jaw: it
+  // is drawn in the axial slice through the cusps, where a user takes the slice and the plane.
+  const double cusps = (truth.cusp(45)[2] + truth.cusp(47)[2]) / 2;
+  std::cerr << "arch first at z = " << axialSpline->handle(1)[2] << "; cusps at " << cusps << '\n';
+  ASSERT_NO_FATAL_FAILURE(moveAxialSliceTo(cusps, true));
+  EXPECT_NEAR(axialSpline->handle(1)[2], cusps, 0.5);
   dragArchOntoTeeth(*axialSpline, *doc().sliceViews().getAxialView(), truth);
+  // Its ends out along the arch until the chart's rings sit on the teeth beside the gaps.
+  oxaDentalNotationWidget* rings = doc().anatomy().getDentalNotationWidget();
+  ASSERT_TRUE(rings);
+  EXPECT_LT(
+      std::abs(lineUpArchEnds(*axialSpline, *doc().sliceViews().getAxialView(), *rings, truth)),
+      0.5)
+      << "mm along the arch";
+  picture("arch-placed");
   const auto archApproved = dialogs.expectMessage("arch-approved", "'Occlusion' approved?", "Yes");
   click(named("Implants"));
   ASSERT_TRUE(waitUntil([&] { return *archApproved; }));
-  ASSERT_TRUE(markImplantTeeth({46}));
+  // The chart at 47, 46 and 45: the gap's ridge takes its implant, the teeth beside it stand in
+  // the way, and each refusal says so and names the tool that places an implant by hand.
+  std::vector<std::shared_ptr<bool>> refused;
+  for (const int fdi : {47, 45}) {
+    refused.push_back(dialogs.expectMessage(
+        QString("refused-%1").arg(fdi),
+        QString("At tooth %1 the arch runs through a tooth's crown").arg(fdi), "OK"));
+  }
+  ASSERT_TRUE(markImplantTeeth({47, 46, 45}));
   ASSERT_TRUE(insertImplantsOnMarkedTeeth(1));
+  ASSERT_TRUE(waitUntil([&] { return *refused[0] && *refused[1]; }));
+  for (const QString& said : dialogs.log()) {
+    if (said.contains("the arch runs through a tooth's crown")) {
+      EXPECT_TRUE(said.contains("\"Modify implants\"")) << said.toStdString();
+    }
+  }
   implant = doc().implants().getImplants().front();
+  EXPECT_EQ(implant->position, 6);
   picture("implant-46");
+  {
+    // On the crest of the gap's ridge, its body in the bone, by the phantom.
+    const ON_3dVector up = implant->getPlacement() * ON_3dVector(0, 0, 1);
+    const Point3d tip = shoulder() - implant->getLength() * Vec3d(up.x, up.y, up.z);
+    EXPECT_LT(std::abs(phantom::distanceToBone({shoulder()[0], shoulder()[1], shoulder()[2]})), 1.0)
+        << shoulder();
+    EXPECT_LT(phantom::distanceToBone({tip[0], tip[1], tip[2]}), -implant->getDiameter() / 2)
+        << tip;
+  }
   EXPECT_THAT(infoText().toStdString(), testing::Not(HasSubstr("Implant 46")));
 
   // Its body's middle in the axial slice, then across the arch to the tongue's side, until no
@@ -185,6 +248,31 @@ TEST_F(ImplantDraggedOutOfBone, TheInfoWindowNamesItWhileItIsHeld) {
   const QString inTooth = dragHeld(middle - by * buccal, inRoot, "held-in-47");
   std::cerr << "held in 47: " << inTooth.toStdString() << '\n';
   EXPECT_THAT(inTooth.toStdString(), HasSubstr("Implant 46: its body stands in a tooth"));
+
+  // Left in the root, it is named where the implants are approved, before the plan is printed,
+  // and in the plan.
+  const QString sentence = "Implant 46: its body stands in a tooth, not in the bone of the jaw.";
+  const auto notApproved = dialogs.expectMessage("implants-in-a-tooth", sentence, "No");
+  // The case has no model scan: the template step says so.
+  dialogs.expectMessage("no-model-scan", "model scan is missing", "Yes");
+  click(named("Stent"));
+  ASSERT_TRUE(waitUntil([&] { return *notApproved; }));
+  picture("approval-refused");
+  QString shownPlan;
+  doc().exports().showReport = [&](const QString& path) {
+    shownPlan = path;
+    return true;
+  };
+  const auto printAnyway = dialogs.expectMessage("print-in-a-tooth", sentence, "Yes");
+  click(named("Export"));
+  picture("export-step");
+  click(entry(oxaGuiCommand::ExportSurgicalPlan));
+  ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); })) << "the plan never came";
+  EXPECT_TRUE(*printAnyway);
+  fs::copy_file(shownPlan.toStdString(), output / "steps/plan.pdf",
+                fs::copy_options::overwrite_existing);
+  const auto text = test::runCommand("pdftotext '" + (output / "steps/plan.pdf").string() + "' -");
+  EXPECT_THAT(text.output, HasSubstr("its body stands in a tooth")) << text.output;
   test::keepOutput(output / "steps", "implant-dragged-steps");
 }
 
