@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <thread>
@@ -48,6 +49,9 @@
 #include "views/render_widget.h"
 #include "volume/cast_volume_mapper.h"
 #include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/image/image_plane_widget.h"
+#include "widgets/image/image_viewer.h"
+#include "widgets/image/kept_plane_actor.h"
 #include "widgets/viewport.h"
 
 namespace {
@@ -772,6 +776,11 @@ struct SliceScrolling {
         axial(planning.axial()),
         screen(planning.doc.sliceViews().group().sliceViews(), axial) {
     planning.doc.account().settings.values["useSurfWheelStyle"] = "1";
+    for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
+      keptAtStart[view] = oxaKeptPlaneActor::SafeDownCast(
+                              view->getImageViewer()->GetImagePlaneWidget()->GetTexturePlaneActor())
+                              ->keptDraws();
+    }
   }
 
   void step(bool forward, ulong stamp = 0) { planning.wheel(forward, stamp, &axial); }
@@ -781,12 +790,21 @@ struct SliceScrolling {
     reportRenders(state, planning);
     state.counters["slice renders"] =
         benchmark::Counter(screen.renders, benchmark::Counter::kAvgIterations);
+    // How many of the slices were drawn from the pictures they kept.
+    int kept = 0;
+    for (CTarveluneView* view : planning.doc.sliceViews().group().sliceViews()) {
+      const auto* slice = oxaKeptPlaneActor::SafeDownCast(
+          view->getImageViewer()->GetImagePlaneWidget()->GetTexturePlaneActor());
+      kept += slice->keptDraws() - keptAtStart.at(view);
+    }
+    state.counters["kept slices"] = benchmark::Counter(kept, benchmark::Counter::kAvgIterations);
   }
 
   PlanningWindow& planning;
   CTarveluneView& axial;
   OnScreen screen;
   OnScreen::Breakdown breakdown;
+  std::map<CTarveluneView*, int> keptAtStart;
 };
 
 // Wheel steps through the axial slices, from when the loop takes them until all is drawn and on

@@ -2,6 +2,8 @@
 // through the refresh queue, a burst of events costs one, and a view whose picture has not changed
 // is not rendered at all.
 #include "tests/planning/render_bursts.h"
+#include "widgets/image/image_plane_widget.h"
+#include "widgets/image/kept_plane_actor.h"
 
 namespace test {
 namespace {
@@ -679,6 +681,28 @@ TEST_F(WheelStepAtOnce, AStepWithinAFrameOfARenderWaitsForTheFramesEnd) {
               {1020, [&](ulong stamp) { wheelStep(axial, stamp, true); }}});
   EXPECT_THAT(slow.starts, testing::ElementsAre(1016, 1032));
   EXPECT_EQ(slow.slices.back(), axial.getImageViewer()->getCurrentSlice());
+}
+
+// A step moves only the axial plane's line in the other two views: there the slice is drawn from
+// the picture it kept, and each view must look as it does with its slice drawn anew.
+TEST_F(WheelStepAtOnce, TheOtherViewsShowTheStepAsIfTheirSlicesWereDrawnAnew) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  const auto sliceOf = [](CTarveluneView& view) -> oxaKeptPlaneActor& {
+    return *oxaKeptPlaneActor::SafeDownCast(
+        view.getImageViewer()->GetImagePlaneWidget()->GetTexturePlaneActor());
+  };
+  for (CTarveluneView* view : std::initializer_list<CTarveluneView*>{&coronal, &sagittal}) {
+    SCOPED_TRACE(static_cast<int>(view->getViewType()));
+    const QImage before = view->getRenderWidget()->capture();
+    for (int step = 0; step < 3; ++step) wheelStep(axial, 1000 + step, true);
+    const int kept = sliceOf(*view).keptDraws();
+    const QImage shown = view->getRenderWidget()->capture();
+    EXPECT_GT(sliceOf(*view).keptDraws(), kept);
+    EXPECT_NE(shown, before) << "the line moved";
+    sliceOf(*view).setKeeping(false);
+    EXPECT_EQ(shown, view->getRenderWidget()->capture());
+    sliceOf(*view).setKeeping(true);
+  }
 }
 
 }  // namespace
