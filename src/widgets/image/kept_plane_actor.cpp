@@ -13,6 +13,8 @@
 #include <vtkTexture.h>
 #include <vtk_glew.h>
 
+#include <algorithm>
+
 #include "kernel/base/log.h"
 
 namespace {
@@ -99,9 +101,14 @@ bool oxaKeptPlaneActor::keepsIn(vtkOpenGLRenderer& renderer) {
 oxaKeptPlaneActor::Key oxaKeptPlaneActor::keyFor(vtkOpenGLRenderer& renderer) {
   Key key{.renderer = &renderer, .window = renderer.GetVTKWindow()};
   renderer.GetTiledSizeAndOrigin(&key.pixels[0], &key.pixels[1], &key.pixels[2], &key.pixels[3]);
-  const int* size = renderer.GetVTKWindow()->GetSize();
+  vtkWindow& window = *renderer.GetVTKWindow();
+  const int* size = window.GetSize();
+  const int* scale = window.GetTileScale();
   key.pixels[4] = size[0];
   key.pixels[5] = size[1];
+  key.pixels[6] = scale[0];
+  key.pixels[7] = scale[1];
+  std::copy_n(window.GetTileViewport(), 4, key.tile.begin());
   vtkMTimeType texture = 0;
   if (vtkTexture* image = GetTexture()) {
     // Brings the slice, its grey window and the volume behind them up to date.

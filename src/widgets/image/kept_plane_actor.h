@@ -41,8 +41,10 @@ class oxaKeptPlaneActor : public vtkOpenGLActor {
   struct Key {
     const void* renderer = nullptr;
     const void* window = nullptr;
-    /// The viewport's width, height and lower left corner, and the framebuffer's size.
-    std::array<int, 6> pixels{};
+    /// The viewport's width, height and lower left corner, the window's size and its tiles' scale.
+    std::array<int, 8> pixels{};
+    /// The part of the picture that the window draws, where it draws it in tiles.
+    std::array<double, 4> tile{};
     std::array<vtkMTimeType, 4> times{};
     std::array<double, 9> background{};
 
