@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <numeric>
+#include <queue>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "kernel/mesh/search/a_star.h"
 #include "kernel/mesh/search/outline_selection.h"
@@ -256,6 +259,91 @@ TEST(AStar, ACheaperWayReplacesTheFirstOneFound) {
   finder.setReparent(false);
   EXPECT_THAT(finder.findPath(ring, 0, 3), ElementsAre(3, 0));
   EXPECT_THAT(ring.told, ElementsAre(ElementsAre(3, 2, 1, 0)));
+}
+
+// A grid whose steps cost up to a hundred thousand, far more than the nodes' estimates differ by
+// in a search over a CT's voxels, few enough costs that many nodes share an estimate, and whose
+// heuristic promises up to a step's cost, so that a node met late may be estimated below the least
+// waiting. Without reparenting each node keeps the way it was first met by, and which way that is
+// follows from the order in which the nodes are drawn: by estimate and then by id. A search
+// drawing them as from one heap of both finds the same path, with and without a bound on the
+// nodes' ids.
+TEST(AStar, NodesAreDrawnByEstimateThenIdAtAnyCostAndAnyHeuristic) {
+  constexpr int kSide = 40;
+  struct Grid : IMap {
+    explicit Grid(bool promising, bool bounded) : bounded(bounded) {
+      std::mt19937 random(11);
+      std::uniform_int_distribution<int> pick(0, 3);
+      for (int& step : costs) step = std::array{3000, 6000, 9000, 100'000}[pick(random)];
+      for (int& h : promises) h = promising ? std::array{0, 3000, 6000, 100'000}[pick(random)] : 0;
+    }
+    void getSuccessors(int node, std::vector<int>& out) override {
+      out.clear();
+      const int x = node % kSide, y = node / kSide;
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}}) {
+        if (x + dx >= 0 && x + dx < kSide && y + dy >= 0 && y + dy < kSide)
+          out.push_back(node + dx + dy * kSide);
+      }
+    }
+    int getCost(int from, int to) override { return (costs[from] + costs[to]) / 2; }
+    int getHeuristic(int from, int) override { return promises[from]; }
+    int nodeCount() const override { return bounded ? kSide * kSide : 0; }
+    bool bounded;
+    std::array<int, kSide * kSide> costs{}, promises{};
+  };
+  // The same search, as from one heap: the nodes in the order drawn, and the path.
+  const auto drawnFromOneHeap = [](Grid& grid, int from, int to) {
+    using Waiting = std::tuple<std::int64_t, int, std::int64_t>;  // estimate, node, cost
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<>> open;
+    std::vector<int> parent(kSide * kSide, -1);
+    std::vector<bool> met(kSide * kSide);
+    open.emplace(grid.getHeuristic(from, to), from, 0);
+    met[from] = true;
+    std::vector<int> successors, drawn, path;
+    while (!open.empty()) {
+      const auto [estimate, node, cost] = open.top();
+      open.pop();
+      drawn.push_back(node);
+      if (node == to) {
+        for (int at = to; at >= 0; at = parent[at]) path.push_back(at);
+        break;
+      }
+      grid.getSuccessors(node, successors);
+      for (const int next : successors) {
+        if (met[next]) continue;
+        met[next] = true;
+        parent[next] = node;
+        const std::int64_t reached = cost + grid.getCost(next, node);
+        open.emplace(reached + grid.getHeuristic(next, to), next, reached);
+      }
+    }
+    return std::pair{drawn, path};
+  };
+  for (const bool promising : {false, true}) {
+    for (const bool bounded : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "promising " << promising << ", bounded " << bounded);
+      Grid grid(promising, bounded);
+      AStarPathfinder finder;
+      finder.setReparent(false);
+      for (const auto& [from, to] :
+           {std::pair{0, kSide * kSide - 1}, {kSide - 1, kSide * 30 + 3}}) {
+        const auto [drawn, path] = drawnFromOneHeap(grid, from, to);
+        // A step draws five nodes: after each, the search has closed those drawn first.
+        finder.start(grid, from, to);
+        for (std::size_t steps = 1; !finder.step(); ++steps) {
+          std::vector<int> closed;
+          for (int node = 0; node < kSide * kSide; ++node) {
+            if (finder.isClosed(node)) closed.push_back(node);
+          }
+          std::vector<int> first(drawn.begin(), drawn.begin() + std::min(5 * steps, drawn.size()));
+          std::ranges::sort(first);
+          ASSERT_EQ(closed, first) << "after step " << steps;
+        }
+        EXPECT_GT(path.size(), 30u);
+        EXPECT_EQ(finder.getPath(), path);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -81,7 +81,61 @@ void AStarPathfinder::OpenHeap::pop() {
   m_entries[at] = last;
 }
 
-void AStarPathfinder::Release::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+void AStarPathfinder::OpenQueue::push(const Entry& entry) {
+  if (m_count++ == 0) m_least = entry.estimate;
+  if (entry.estimate < m_least) {
+    m_below.push(entry);
+    return;
+  }
+  if (entry.estimate - m_least >= kWindow) {
+    m_beyond.push(entry);
+    return;
+  }
+  if (m_buckets.empty()) m_buckets.resize(static_cast<std::size_t>(kWindow));
+  std::vector<Entry>& bucket = bucketOf(entry.estimate);
+  bucket.push_back(entry);
+  if (entry.estimate == m_least) std::ranges::push_heap(bucket, laterNode);
+  ++m_inBuckets;
+}
+
+AStarPathfinder::Entry AStarPathfinder::OpenQueue::pop() {
+  --m_count;
+  if (!m_below.empty()) {
+    const Entry least = m_below.top();
+    m_below.pop();
+    return least;
+  }
+  if (m_buckets.empty()) m_buckets.resize(static_cast<std::size_t>(kWindow));
+  while (bucketOf(m_least).empty()) {
+    // On to the next estimate, or where the buckets are empty to the least beyond them; the
+    // window's new end takes in those beyond that it reaches.
+    m_least = m_inBuckets > 0 ? m_least + 1 : m_beyond.top().estimate;
+    while (!m_beyond.empty() && m_beyond.top().estimate - m_least < kWindow) {
+      bucketOf(m_beyond.top().estimate).push_back(m_beyond.top());
+      ++m_inBuckets;
+      m_beyond.pop();
+    }
+    std::ranges::make_heap(bucketOf(m_least), laterNode);
+  }
+  std::vector<Entry>& bucket = bucketOf(m_least);
+  std::ranges::pop_heap(bucket, laterNode);
+  const Entry least = bucket.back();
+  bucket.pop_back();
+  --m_inBuckets;
+  return least;
+}
+
+void AStarPathfinder::OpenQueue::clear() {
+  if (m_inBuckets > 0) {
+    for (std::vector<Entry>& bucket : m_buckets) bucket.clear();
+  }
+  m_below.clear();
+  m_beyond.clear();
+  m_count = m_inBuckets = 0;
+  m_least = 0;
+}
+
+void AStarPathfinder::Release::operator()(void* bytes) const { std::free(bytes); }
 
 void AStarPathfinder::NodeTable::clear() {
   m_slots.clear();
@@ -95,6 +149,7 @@ void AStarPathfinder::reset() {
   m_map = nullptr;
   m_nodes.clear();
   m_flags.reset();
+  m_parents.reset();
   m_open.clear();
   m_path.clear();
   m_status = kIdleStatus;
@@ -107,8 +162,14 @@ void AStarPathfinder::start(IMap& map, int from, int to) {
   m_goal = to;
   // Zeroed pages that the system maps on their first write: a search meets a few million of a
   // CT's hundred million voxels.
-  if (const int count = map.nodeCount(); count > 0)
+  if (const int count = map.nodeCount(); count > 0) {
     m_flags.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(count), 1)));
+    // Read of the nodes met alone, so left as the system gives them. Where either cannot be had
+    // the records serve.
+    if (m_flags && !m_reparent)
+      m_parents.reset(
+          static_cast<int*>(std::malloc(static_cast<std::size_t>(count) * sizeof(int))));
+  }
   addToOpen(from, {.heuristic = map.getHeuristic(from, to)});
 }
 
@@ -145,8 +206,9 @@ std::vector<int> AStarPathfinder::findPath(IMap& map, int from, int to) {
 }
 
 bool AStarPathfinder::isOpen(int node) const {
+  if (m_flags) return node >= 0 && m_flags[node] == kMet;
   const PathNode* found = node >= 0 ? m_nodes.find(node) : nullptr;
-  return found && !isClosed(node);
+  return found && !found->closed;
 }
 
 bool AStarPathfinder::isClosed(int node) const {
@@ -156,18 +218,21 @@ bool AStarPathfinder::isClosed(int node) const {
 }
 
 void AStarPathfinder::addToOpen(int node, const PathNode& record) {
-  m_nodes[node] = record;
+  if (m_parents)
+    m_parents[node] = record.parent;
+  else
+    m_nodes[node] = record;
   if (m_flags) m_flags[node] |= kMet;
-  m_open.push({record.costFromStart + record.heuristic, node, record.costFromStart});
+  m_open.push({record.costFromStart + record.heuristic, node, record.heuristic});
 }
 
-// A node that took a cheaper way waits in the heap twice; its dearer entry comes out after it has
+// A node that took a cheaper way waits in the queue twice; its dearer entry comes out after it has
 // been closed.
 int AStarPathfinder::popBest(std::int64_t& costFromStart) {
   while (!m_open.empty()) {
-    const int node = m_open.top().node;
-    costFromStart = m_open.top().costFromStart;
-    m_open.pop();
+    const Entry least = m_open.pop();
+    const int node = least.node;
+    costFromStart = least.costFromStart();
     if (m_flags) {
       if (std::exchange(m_flags[node], m_flags[node] | kClosed) & kClosed) continue;
     } else if (std::exchange(m_nodes[node].closed, true)) {
@@ -180,6 +245,17 @@ int AStarPathfinder::popBest(std::int64_t& costFromStart) {
 
 void AStarPathfinder::expand(int node, std::int64_t costSoFar) {
   m_map->getSuccessors(node, m_successors);
+  if (m_parents) {
+    // Without reparenting a node met once is done with, however it was met.
+    for (const int next : m_successors) {
+      if (m_flags[next]) continue;
+      const std::int64_t cost = costSoFar + m_map->getCost(next, node);
+      addToOpen(
+          next,
+          {.costFromStart = cost, .heuristic = m_map->getHeuristic(next, m_goal), .parent = node});
+    }
+    return;
+  }
   for (const int next : m_successors) {
     // Without reparenting a node met once is done with, however it was met.
     if (m_flags && !m_reparent && m_flags[next]) continue;
@@ -195,7 +271,8 @@ void AStarPathfinder::expand(int node, std::int64_t costSoFar) {
 }
 
 void AStarPathfinder::tracePath() {
-  for (int node = m_goal; node >= 0; node = m_nodes[node].parent) m_path.push_back(node);
+  for (int node = m_goal; node >= 0; node = m_parents ? m_parents[node] : m_nodes[node].parent)
+    m_path.push_back(node);
   m_status = m_path.size() > 30   ? "Longest.  Path.  Ever."
              : m_path.size() > 20 ? "My legs are Tired. :-("
                                   : kIdleStatus;

@@ -77,12 +77,14 @@ class AStarPathfinder {
     int parent = -1;
     bool closed = false;
   };
-  /// A waiting node by its estimate, and its cost from the start: the estimate and the node order
-  /// the heap, and the cost spares its expansion a look into the records.
+  /// A waiting node by its estimate, and its heuristic: the estimate and the node order the heap,
+  /// and the estimate less the heuristic is the cost from the start, which spares the node's
+  /// expansion a look into the records. Sixteen bytes, four to a cache line.
   struct Entry {
     std::int64_t estimate = 0;
     int node = -1;
-    std::int64_t costFromStart = 0;
+    int heuristic = 0;
+    std::int64_t costFromStart() const { return estimate - heuristic; }
     bool operator<(const Entry& other) const {
       return estimate != other.estimate ? estimate < other.estimate : node < other.node;
     }
@@ -102,6 +104,38 @@ class AStarPathfinder {
    private:
     static constexpr std::size_t kArity = 4;
     std::vector<Entry> m_entries;
+  };
+
+  /// The waiting nodes, least first, as from one heap. A search whose heuristic never promises
+  /// more than a step costs draws its nodes by estimates that only grow, and most of its nodes wait
+  /// in buckets of one estimate each over a window ahead of the least: a node is drawn from the few
+  /// of its estimate, by id, where a heap of the millions that a search over a CT's voxels keeps
+  /// waiting sifted each through a score of levels. Those beyond the window wait in a heap until it
+  /// reaches them, and those below the least of the buckets, which only a heuristic that promises
+  /// more than a step costs can make, in a heap of their own, drawn first.
+  class OpenQueue {
+   public:
+    bool empty() const { return m_count == 0; }
+    void push(const Entry& entry);
+    /// The least entry, removed. Not of an empty queue.
+    Entry pop();
+    void clear();
+
+   private:
+    static constexpr std::int64_t kWindow = std::int64_t{1} << 12;
+    /// A bucket's heap by id, the least on top.
+    static bool laterNode(const Entry& a, const Entry& b) { return a.node > b.node; }
+    std::vector<Entry>& bucketOf(std::int64_t estimate) {
+      return m_buckets[static_cast<std::size_t>(estimate & (kWindow - 1))];
+    }
+
+    /// By estimate modulo the window; the one of `m_least` a heap by id, the others in no order.
+    std::vector<std::vector<Entry>> m_buckets;
+    /// The estimate of the bucket drawn from. Every entry in a bucket lies within the window from
+    /// it, every one in `m_beyond` past the window, every one in `m_below` below it.
+    std::int64_t m_least = 0;
+    std::size_t m_count = 0, m_inBuckets = 0;
+    OpenHeap m_below, m_beyond;
   };
 
   /// The nodes the search has met, by id: open addressing in one array. A search over a CT's
@@ -138,11 +172,15 @@ class AStarPathfinder {
   int m_goal = -1;
   NodeTable m_nodes;
   struct Release {
-    void operator()(std::uint8_t* bytes) const;
+    void operator()(void* bytes) const;
   };
   /// Of each node below the map's `nodeCount`, whether the search has met it and closed it.
   std::unique_ptr<std::uint8_t[], Release> m_flags;
-  OpenHeap m_open;
+  /// Without reparenting, where the map bounds its nodes: each node's parent by id, written when
+  /// the node is met and read only of nodes met, in place of the records. A node met keeps the way
+  /// it was met by, and its cost waits in the heap.
+  std::unique_ptr<int[], Release> m_parents;
+  OpenQueue m_open;
   std::vector<int> m_successors;
   std::vector<int> m_path;
   std::string m_status;

@@ -4,6 +4,7 @@
 #include <vtkImageData.h>
 #include <vtkPointData.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -82,6 +83,19 @@ CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType st
   for (int end = 0; end < 2; ++end) {
     const vtkIdType row = m_size[0], slice = m_size[0] * m_size[1], id = m_ends[end];
     m_endAt[end] = {id % row, id % slice / row, id / slice};
+  }
+  // The grey values of the voxels that `getSuccessors` lets the search enter, its start among them.
+  const double wall = m_band.length() * 4;
+  const double lowest = std::max(std::floor(m_band.start - wall), -32768.0);
+  const double highest = std::min(std::ceil(m_band.end + wall), 32767.0);
+  if (lowest <= highest) {
+    m_steepFrom = static_cast<int>(lowest);
+    m_steepness.resize(static_cast<std::size_t>(highest - lowest) + 1);
+    for (std::size_t at = 0; at < m_steepness.size(); ++at) {
+      const double value = m_steepFrom + static_cast<double>(at);
+      const double away = outside(value);
+      m_steepness[at] = {std::pow(away, 1.8), std::pow(away * 2, 1.8)};
+    }
   }
   logfile::diagnostics() << " CMapVolumeAStar::CMapVolumeAStar pixRange="
                          << "[" << m_band.start << "," << m_band.end << "]";
@@ -173,12 +187,18 @@ void CMapVolumeAStar::getSuccessors(int node, std::vector<int>& successors) {
   }
 }
 
+double CMapVolumeAStar::steepness(double value, double outside, bool leaving) const {
+  const double at = value - m_steepFrom;
+  if (at >= 0 && at < static_cast<double>(m_steepness.size()))
+    return m_steepness[static_cast<std::size_t>(at)][leaving ? 1 : 0];
+  return std::pow(leaving ? outside * 2 : outside, 1.8);
+}
+
 int CMapVolumeAStar::getStepCost(int from, int to) const {
   if (from < 0 || to < 0) return kUnreachable;
-  const double da = outside(greyValue(from));
-  double db = outside(greyValue(to));
-  if (db > da) db *= 2;
-  return asCost(std::ceil((std::pow(db, 1.8) + std::pow(da, 1.8)) * m_stepFactor));
+  const double va = greyValue(from), vb = greyValue(to);
+  const double da = outside(va), db = outside(vb);
+  return asCost(std::ceil((steepness(vb, db, db > da) + steepness(va, da, false)) * m_stepFactor));
 }
 
 int CMapVolumeAStar::getCost(int from, int to) {

@@ -67,6 +67,8 @@ class CMapVolumeAStar : public IMap {
   double distance(vtkIdType a, vtkIdType b) const;
   double squaredDistance(vtkIdType a, vtkIdType b) const;
   double outside(double value) const;
+  /// `std::pow(outside, 1.8)` of a voxel of that grey, or of twice its `outside` where `leaving`.
+  double steepness(double value, double outside, bool leaving) const;
 
   vtkImageData* m_image;
   const short* m_voxels = nullptr;
@@ -81,4 +83,8 @@ class CMapVolumeAStar : public IMap {
   std::unique_ptr<LumenEnclosure> m_enclosure;
   Interval m_lumen;
   double m_freeReach = 0;
+  /// `steepness` of the grey values from `m_steepFrom` on, those of the voxels the search may
+  /// enter: each step asks for two, and a power costs more than the rest of a step's cost.
+  std::vector<std::array<double, 2>> m_steepness;
+  int m_steepFrom = 0;
 };
