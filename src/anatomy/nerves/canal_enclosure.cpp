@@ -37,6 +37,14 @@ std::vector<std::array<int, 3>> passedBetween(const std::array<int, 3>& line) {
 
 LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_lumen(lumen) {
   m_voxels = static_cast<const short*>(image.GetPointData()->GetScalars()->GetVoidPointer(0));
+  // Above the lumen's end is above its floor, below its start below its ceiling; where either is
+  // not a number no grey lies beyond it.
+  m_brightest = std::isnan(lumen.end)
+                    ? 32767
+                    : static_cast<int>(std::clamp(std::floor(lumen.end), -32769.0, 32767.0));
+  m_darkest = std::isnan(lumen.start)
+                  ? -32768
+                  : static_cast<int>(std::clamp(std::ceil(lumen.start), -32768.0, 32768.0));
   image.GetDimensions(m_size.data());
   const double* spacing = image.GetSpacing();
   for (int axis = 0; axis < 3; ++axis) m_spacing[axis] = std::abs(spacing[axis]);
@@ -59,6 +67,7 @@ LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_l
     int steps = 0;
     while ((steps + 1) * length <= kMaxCanalRadius) ++steps;
     m_lineSteps[line] = steps;
+    m_longestLine = std::max(m_longestLine, steps);
     m_lineStrides[line] = idOf(towards) - idOf({0, 0, 0});
     if (trabeculaeOfOneVoxel) {
       for (const auto& side : passedBetween(towards))
@@ -101,9 +110,20 @@ bool LumenEnclosure::encloses(vtkIdType voxel) {
   if (!inLumen(voxel)) return false;
   if (const std::uint8_t known = m_judged[voxel] & 3) return known == 2;
   const auto at = indexOf(voxel);
+  // Away from the image's faces each line reaches as far as it may.
+  bool clear = true;
+  for (int axis = 0; axis < 3; ++axis)
+    clear = clear && at[axis] >= m_longestLine && at[axis] + m_longestLine < m_size[axis];
+  const auto closedBothWays = [&](std::size_t line) {
+    if (clear)
+      return closedAlong(voxel, line, 1, m_lineSteps[line]) &&
+             closedAlong(voxel, line, -1, m_lineSteps[line]);
+    return closedAlong(voxel, line, 1, stepsAlong(at, line, 1)) &&
+           closedAlong(voxel, line, -1, stepsAlong(at, line, -1));
+  };
   int closed = 0, open = 0;
   for (std::size_t line = 0; line < kCanalLines.size(); ++line) {
-    if (closedAlong(at, line, 1) && closedAlong(at, line, -1)) {
+    if (closedBothWays(line)) {
       ++closed;
     } else {
       ++open;
@@ -115,9 +135,7 @@ bool LumenEnclosure::encloses(vtkIdType voxel) {
   return enclosed;
 }
 
-bool LumenEnclosure::closedAlong(const std::array<int, 3>& from, std::size_t line,
-                                 int sense) const {
-  // Along the line by the step between its voxels' ids, as far as the image reaches that way.
+int LumenEnclosure::stepsAlong(const std::array<int, 3>& from, std::size_t line, int sense) const {
   const std::array<int, 3>& towards = kCanalLines[line];
   int steps = m_lineSteps[line];
   for (int axis = 0; axis < 3; ++axis) {
@@ -125,15 +143,20 @@ bool LumenEnclosure::closedAlong(const std::array<int, 3>& from, std::size_t lin
     if (way > 0) steps = std::min(steps, m_size[axis] - 1 - from[axis]);
     if (way < 0) steps = std::min(steps, from[axis]);
   }
+  return steps;
+}
+
+bool LumenEnclosure::closedAlong(vtkIdType from, std::size_t line, int sense, int steps) const {
+  // Along the line by the step between its voxels' ids.
   const vtkIdType stride = sense * m_lineStrides[line];
-  vtkIdType at = idOf(from);
+  const short* at = m_voxels + from;
   const std::vector<vtkIdType>& between = m_betweenStrides[line];
   if (between.empty()) {
     for (int step = 1; step <= steps; ++step) {
       at += stride;
-      const short grey = m_voxels[at];
-      if (grey > m_lumen.end) return true;
-      if (grey < m_lumen.start) return false;
+      const int grey = *at;
+      if (grey > m_brightest) return true;
+      if (grey < m_darkest) return false;
     }
     return false;
   }
@@ -146,12 +169,12 @@ bool LumenEnclosure::closedAlong(const std::array<int, 3>& from, std::size_t lin
   // air beyond the jaw lie on the line itself.
   for (int step = 1; step <= steps; ++step) {
     for (const vtkIdType side : between) {
-      if (m_voxels[at + sense * side] > m_lumen.end) return true;
+      if (at[sense * side] > m_brightest) return true;
     }
     at += stride;
-    const short grey = m_voxels[at];
-    if (grey > m_lumen.end) return true;
-    if (grey < m_lumen.start) return false;
+    const int grey = *at;
+    if (grey > m_brightest) return true;
+    if (grey < m_darkest) return false;
   }
   return false;
 }

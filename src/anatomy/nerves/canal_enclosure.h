@@ -59,10 +59,18 @@ class LumenEnclosure {
   }
 
  private:
-  /// Along the line of `kCanalLines` of that index, that way.
-  bool closedAlong(const std::array<int, 3>& from, std::size_t line, int sense) const;
+  /// Along the line of `kCanalLines` of that index, that way, from the voxel of that id and index
+  /// over at most `steps` voxels.
+  bool closedAlong(vtkIdType from, std::size_t line, int sense, int steps) const;
+  /// How many steps from the voxel along the line, that way, lie within `kMaxCanalRadius` and the
+  /// image.
+  int stepsAlong(const std::array<int, 3>& from, std::size_t line, int sense) const;
 
   Interval m_lumen;
+  /// Of a whole grey value: beyond the lumen's where above `m_brightest` or below `m_darkest`. A
+  /// line's step asks for both.
+  int m_darkest = 0, m_brightest = 0;
+  int m_longestLine = 0;  ///< The most steps of any line.
   const short* m_voxels = nullptr;
   std::array<int, 3> m_size{};
   std::array<double, 3> m_spacing{};
