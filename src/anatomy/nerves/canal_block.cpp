@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 #include "volume/histogram.h"
@@ -243,22 +244,33 @@ vtkSmartPointer<vtkImageData> smoothedBlockAbout(vtkImageData* image, const Poin
   const auto count = static_cast<std::size_t>(size[0]) * size[1] * size[2];
   std::vector<float> values = copyOf<float>(*image, voxels, block);
   // One pass of [1 2 1] / 4 along each axis, the block's edge voxels standing in for those beyond.
-  std::vector<float> line;
-  const std::size_t strides[3] = {1, static_cast<std::size_t>(size[0]),
-                                  static_cast<std::size_t>(size[0]) * size[1]};
-  for (int axis = 0; axis < 3; ++axis) {
-    const int n = size[axis];
+  // Along x a row at a time; along y and z a row or a slice at a time, each from the one before
+  // it as it was and the one after it, so that the pass reads the block in the order it lies in.
+  const std::size_t row = static_cast<std::size_t>(size[0]), slice = row * size[1];
+  if (size[0] >= 3) {
+    std::vector<float> line(row);
+    const int n = size[0];
+    for (std::size_t first = 0; first < count; first += row) {
+      std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(first), row, line.begin());
+      for (int s = 0; s < n; ++s) {
+        const float before = line[std::max(s - 1, 0)], after = line[std::min(s + 1, n - 1)];
+        values[first + s] = 0.25f * (before + after) + 0.5f * line[s];
+      }
+    }
+  }
+  std::vector<float> was, is;
+  for (const auto& [n, plane, whole] : {std::tuple{size[1], row, slice}, {size[2], slice, count}}) {
     if (n < 3) continue;
-    line.resize(static_cast<std::size_t>(n));
-    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-    for (int q = 0; q < size[v]; ++q) {
-      for (int p = 0; p < size[u]; ++p) {
-        const std::size_t first = p * strides[u] + q * strides[v], step = strides[axis];
-        for (int s = 0; s < n; ++s) line[s] = values[first + s * step];
-        for (int s = 0; s < n; ++s) {
-          const float before = line[std::max(s - 1, 0)], after = line[std::min(s + 1, n - 1)];
-          values[first + s * step] = 0.25f * (before + after) + 0.5f * line[s];
-        }
+    was.resize(plane), is.resize(plane);
+    for (std::size_t first = 0; first < count; first += whole) {
+      for (int s = 0; s < n; ++s) {
+        float* at = values.data() + first + s * plane;
+        std::copy_n(at, plane, is.begin());
+        const float* before = s > 0 ? was.data() : is.data();
+        const float* after = s + 1 < n ? at + plane : is.data();
+        for (std::size_t e = 0; e < plane; ++e)
+          at[e] = 0.25f * (before[e] + after[e]) + 0.5f * is[e];
+        std::swap(was, is);
       }
     }
   }
