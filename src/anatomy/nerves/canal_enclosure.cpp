@@ -51,6 +51,7 @@ LumenEnclosure::LumenEnclosure(vtkImageData& image, const Interval& lumen) : m_l
   // Zeroed pages that the system maps on their first write: a search judges a few million voxels
   // of a CT of a hundred million and more.
   const auto voxels = static_cast<std::size_t>(m_size[0]) * m_size[1] * m_size[2];
+  m_voxelCount = voxels;
   m_judged.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(voxels, 1), 1)));
   if (!m_judged) throw std::bad_alloc();
   std::array<int, 3> reach{};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,14 @@ class LumenEnclosure {
 
   const std::array<int, 3>& size() const { return m_size; }
   std::array<int, 3> indexOf(vtkIdType voxel) const {
+    // A search's ids fit in 32 bits, whose divisions take a fraction of the time of 64-bit ones.
+    if (m_voxelCount <= std::numeric_limits<std::uint32_t>::max()) {
+      const auto id = static_cast<std::uint32_t>(voxel),
+                 row = static_cast<std::uint32_t>(m_size[0]);
+      const std::uint32_t slice = row * static_cast<std::uint32_t>(m_size[1]);
+      return {static_cast<int>(id % row), static_cast<int>(id % slice / row),
+              static_cast<int>(id / slice)};
+    }
     const vtkIdType slice = static_cast<vtkIdType>(m_size[0]) * m_size[1];
     return {static_cast<int>(voxel % m_size[0]), static_cast<int>(voxel % slice / m_size[0]),
             static_cast<int>(voxel / slice)};
@@ -73,6 +82,7 @@ class LumenEnclosure {
   int m_longestLine = 0;  ///< The most steps of any line.
   const short* m_voxels = nullptr;
   std::array<int, 3> m_size{};
+  std::size_t m_voxelCount = 0;
   std::array<double, 3> m_spacing{};
   struct Release {
     void operator()(std::uint8_t* bytes) const { std::free(bytes); }

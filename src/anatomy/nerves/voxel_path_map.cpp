@@ -84,8 +84,25 @@ CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType st
     const vtkIdType row = m_size[0], slice = m_size[0] * m_size[1], id = m_ends[end];
     m_endAt[end] = {id % row, id % slice / row, id / slice};
   }
-  // The grey values of the voxels that `getSuccessors` lets the search enter, its start among them.
+  // The grey values of the voxels that `getSuccessors` lets the search enter, its start among them:
+  // above the floor of the band's start less its wall and below the ceiling of its end and wall,
+  // which whole values lie beyond exactly where they lie beyond the band and wall. None where
+  // either is not a number.
   const double wall = m_band.length() * 4;
+  if (!std::isnan(m_band.start - wall) && !std::isnan(m_band.end + wall)) {
+    m_enterAbove = static_cast<int>(std::clamp(std::floor(m_band.start - wall), -40000.0, 40000.0));
+    m_enterBelow = static_cast<int>(std::clamp(std::ceil(m_band.end + wall), -40000.0, 40000.0));
+  }
+  {
+    const vtkIdType row = m_size[0], slice = m_size[0] * m_size[1];
+    for (int di = -1; di <= 1; ++di) {
+      for (int dj = -1; dj <= 1; ++dj) {
+        for (int dk = -1; dk <= 1; ++dk) {
+          if (di != 0 || dj != 0 || dk != 0) m_neighbourSteps.push_back(di + dj * row + dk * slice);
+        }
+      }
+    }
+  }
   const double lowest = std::max(std::floor(m_band.start - wall), -32768.0);
   const double highest = std::min(std::ceil(m_band.end + wall), 32767.0);
   if (lowest <= highest) {
@@ -109,10 +126,18 @@ void CMapVolumeAStar::keepToEnclosedLumen(const Interval& lumen, double reach) {
   m_freeReach = reach;
 }
 
+// The ids of a search fit in 32 bits, whose divisions take a fraction of the time of 64-bit ones.
+std::array<vtkIdType, 3> CMapVolumeAStar::indexOf(vtkIdType id) const {
+  const auto index = static_cast<std::uint32_t>(id);
+  const auto row = static_cast<std::uint32_t>(m_size[0]);
+  const auto slice = row * static_cast<std::uint32_t>(m_size[1]);
+  return {index % row, index % slice / row, index / slice};
+}
+
 bool CMapVolumeAStar::admits(int node) {
   if (!m_enclosure || node < 0 || node >= m_count || m_voxels[node] > m_lumen.end) return true;
-  const vtkIdType id = node, row = m_size[0], slice = m_size[0] * m_size[1];
-  const std::array<vtkIdType, 3> at{id % row, id % slice / row, id / slice};
+  const vtkIdType id = node;
+  const std::array<vtkIdType, 3> at = indexOf(id);
   for (int end = 0; end < 2; ++end) {
     if (m_ends[end] < 0 || m_ends[end] >= m_count) continue;
     double sum = 0;
@@ -169,9 +194,19 @@ void CMapVolumeAStar::getSuccessors(int node, std::vector<int>& successors) {
   if (node < 0 || node >= m_count) return;
   // The 26 neighbours inside the image, in the order of `collectNeighbourVoxels`, from the sizes
   // the map keeps: the image's own lookups cost more than the rest of a step.
+  const std::array<vtkIdType, 3> at = indexOf(node);
+  const auto enters = [&](vtkIdType id) {
+    const int value = m_voxels[id];
+    return m_enterAbove < value && value < m_enterBelow;
+  };
+  if (at[0] > 0 && at[1] > 0 && at[2] > 0 && at[0] + 1 < m_size[0] && at[1] + 1 < m_size[1] &&
+      at[2] + 1 < m_size[2]) {
+    for (const vtkIdType step : m_neighbourSteps) {
+      if (enters(node + step)) successors.push_back(static_cast<int>(node + step));
+    }
+    return;
+  }
   const vtkIdType row = m_size[0], slice = m_size[0] * m_size[1];
-  const std::array<vtkIdType, 3> at{node % row, node % slice / row, node / slice};
-  const double wall = m_band.length() * 4;
   for (int di = -1; di <= 1; ++di) {
     if (at[0] + di < 0 || at[0] + di >= m_size[0]) continue;
     for (int dj = -1; dj <= 1; ++dj) {
@@ -179,9 +214,7 @@ void CMapVolumeAStar::getSuccessors(int node, std::vector<int>& successors) {
       for (int dk = -1; dk <= 1; ++dk) {
         if ((di == 0 && dj == 0 && dk == 0) || at[2] + dk < 0 || at[2] + dk >= m_size[2]) continue;
         const vtkIdType id = node + di + dj * row + dk * slice;
-        const double value = m_voxels[id];
-        if (m_band.start - wall < value && value < m_band.end + wall)
-          successors.push_back(static_cast<int>(id));
+        if (enters(id)) successors.push_back(static_cast<int>(id));
       }
     }
   }

@@ -67,6 +67,8 @@ class CMapVolumeAStar : public IMap {
   double distance(vtkIdType a, vtkIdType b) const;
   double squaredDistance(vtkIdType a, vtkIdType b) const;
   double outside(double value) const;
+  /// The index of a voxel, from its id.
+  std::array<vtkIdType, 3> indexOf(vtkIdType id) const;
   /// `std::pow(outside, 1.8)` of a voxel of that grey, or of twice its `outside` where `leaving`.
   double steepness(double value, double outside, bool leaving) const;
 
@@ -87,4 +89,9 @@ class CMapVolumeAStar : public IMap {
   /// enter: each step asks for two, and a power costs more than the rest of a step's cost.
   std::vector<std::array<double, 2>> m_steepness;
   int m_steepFrom = 0;
+  /// The search enters a voxel whose grey lies above the one and below the other.
+  int m_enterAbove = 0, m_enterBelow = 0;
+  /// The differences of ids to the neighbours of a voxel away from the image's faces, in the order
+  /// of `getSuccessors`.
+  std::vector<vtkIdType> m_neighbourSteps;
 };
