@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "kernel/base/parallel.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -149,13 +152,74 @@ bool comesWithin(const Mesh::PolygonTree& tree, const Box3f& box, double reach) 
   return found;
 }
 
-bool liesByTheRim(const Point3d& at, const CFlatMesh& scan, std::span<const int> rim,
-                  double rimZone) {
+// The scan's open rim, in cells of the zone about it: a place is measured against the sides whose
+// zone reaches its cell, which are all those that can lie within the zone of it.
+class RimZone {
+ public:
+  RimZone(const CFlatMesh& scan, double zone) : m_scan(scan), m_zone(zone) {
+    const auto& edges = scan.polygonEdges();
+    for (const int edge : scan.boundaryEdges()) {
+      Box3d box(Point3d(scan.getVertex(edges[edge].from)), Point3d(scan.getVertex(edges[edge].to)));
+      box.widen(zone);
+      const auto low = cellOf(box.min), high = cellOf(box.max);
+      for (std::int64_t x = low[0]; x <= high[0]; ++x) {
+        for (std::int64_t y = low[1]; y <= high[1]; ++y) {
+          for (std::int64_t z = low[2]; z <= high[2]; ++z)
+            m_cells[keyOf({x, y, z})].push_back(edge);
+        }
+      }
+    }
+  }
+
+  bool contains(const Point3d& at) const {
+    const auto found = m_cells.find(keyOf(cellOf(at)));
+    if (found == m_cells.end()) return false;
+    const auto& edges = m_scan.polygonEdges();
+    return std::ranges::any_of(found->second, [&](int edge) {
+      return distanceToSegment(at, Point3d(m_scan.getVertex(edges[edge].from)),
+                               Point3d(m_scan.getVertex(edges[edge].to))) < m_zone;
+    });
+  }
+
+ private:
+  std::array<std::int64_t, 3> cellOf(const Point3d& at) const {
+    const double size = std::max(m_zone, 0.05);
+    return {static_cast<std::int64_t>(std::floor(at[0] / size)),
+            static_cast<std::int64_t>(std::floor(at[1] / size)),
+            static_cast<std::int64_t>(std::floor(at[2] / size))};
+  }
+  static std::uint64_t keyOf(const std::array<std::int64_t, 3>& cell) {
+    std::uint64_t key = 0;
+    for (const std::int64_t k : cell)
+      key = key * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(k);
+    return key;
+  }
+
+  const CFlatMesh& m_scan;
+  double m_zone;
+  std::unordered_map<std::uint64_t, std::vector<int>> m_cells;
+};
+
+// Which of the places lie away from the zone about the scan's open rim. Laying out the rim in
+// cells pays only where many places are measured against a long rim.
+std::vector<char> awayFromTheRim(std::span<const Point3d> places, const CFlatMesh& scan,
+                                 double zone) {
+  std::vector<char> away(places.size(), 1);
+  const auto rim = scan.boundaryEdges();
+  if (rim.empty() || places.empty()) return away;
+  if (places.size() * rim.size() > 1'000'000) {
+    const RimZone cells(scan, zone);
+    for (std::size_t k = 0; k < places.size(); ++k) away[k] = !cells.contains(places[k]);
+    return away;
+  }
   const auto& edges = scan.polygonEdges();
-  return std::ranges::any_of(rim, [&](int edge) {
-    return distanceToSegment(at, Point3d(scan.getVertex(edges[edge].from)),
-                             Point3d(scan.getVertex(edges[edge].to))) < rimZone;
-  });
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    away[k] = std::ranges::none_of(rim, [&](int edge) {
+      return distanceToSegment(places[k], Point3d(scan.getVertex(edges[edge].from)),
+                               Point3d(scan.getVertex(edges[edge].to))) < zone;
+    });
+  }
+  return away;
 }
 
 // The vertices, and points over each facet whose nearest corner lies within the facet's size of
@@ -209,13 +273,18 @@ std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMe
   std::vector<Point3d> onScan;
   const std::vector<double> distances = vertexDistances(places, scan, nearer, &onScan);
   std::vector<ScanApproach> near;
-  const auto rim = scan.boundaryEdges();
   for (int k = 0; k < places.getNumberOfVertices(); ++k) {
-    const Point3d at(places.getVertex(k));
-    if (distances[k] < nearer && !liesByTheRim(at, scan, rim, rimZone)) {
-      near.push_back({at, distances[k], onScan[k]});
-    }
+    if (distances[k] < nearer)
+      near.push_back({Point3d(places.getVertex(k)), distances[k], onScan[k]});
   }
+  std::vector<Point3d> at;
+  for (const ScanApproach& place : near) at.push_back(place.at);
+  const std::vector<char> away = awayFromTheRim(at, scan, rimZone);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < near.size(); ++k) {
+    if (away[k]) near[kept++] = near[k];
+  }
+  near.resize(kept);
   return near;
 }
 
@@ -310,12 +379,16 @@ std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatM
       },
       64);
   std::vector<FacetApproach> near;
-  const auto rim = scan.boundaryEdges();
   for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
-    const ScanApproach& place = nearest[polygon];
-    if (place.distance < nearer && !liesByTheRim(place.at, scan, rim, rimZone)) {
-      near.push_back({polygon, place});
-    }
+    if (nearest[polygon].distance < nearer) near.push_back({polygon, nearest[polygon]});
   }
+  std::vector<Point3d> at;
+  for (const FacetApproach& facet : near) at.push_back(facet.place.at);
+  const std::vector<char> away = awayFromTheRim(at, scan, rimZone);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < near.size(); ++k) {
+    if (away[k]) near[kept++] = near[k];
+  }
+  near.resize(kept);
   return near;
 }
