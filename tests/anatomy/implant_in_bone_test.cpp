@@ -394,6 +394,10 @@ TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsName
     std::ofstream(std::string(keep) + "/implant-in-bone-bite-phantom.md") << table;
 }
 
+// Each bone level is a test of its own, printing its rows of the table, so that the levels run
+// side by side.
+class ImplantInBoneAtEachLevel : public testing::TestWithParam<double> {};
+
 // Wherever a user sets the bone level between the soft tissue and the crowns, and wherever the
 // arch runs through a tooth, from its crown down to its root tips, no default implant stands in
 // the tooth, and every gap gets one at its crest. A pulp chamber or a root canal, as soft as the
@@ -401,64 +405,67 @@ TEST_F(ImplantInBone, EveryToothPositionOfThePatientWhoBitesStandsInBoneOrIsName
 // soft tissue over a gap. An arch drawn at the gums or through the roots lies below the crown
 // that stands on the candidate, or within 2 mm of it: the implant then stood in the pulp and
 // down the roots of 12-16, 22-25, 31, 41, 44 or 47.
-TEST_F(ImplantInBone, NoLevelOrArchHeightPutsADefaultImplantInAStandingToothsRoot) {
+TEST_P(ImplantInBoneAtEachLevel, NoLevelOrArchHeightPutsADefaultImplantInAStandingToothsRoot) {
   vtkImageData& bite = test::biteCtAboutTheArch();
   const phantom::Truth& truth = phantom::biteTruth();
+  const double hounsfield = GetParam();
   std::ostringstream table;
   table << "| implant | bone level (HU) | gaps placed | standing-tooth queries placed in the tooth "
            "| teeth |\n"
         << "|---|---|---|---|---|\n";
   for (const ImplantSize& size : kSizes) {
-    for (const double hounsfield : {150, 250, 400, 550, 700, 850, 1000, 1150}) {
-      int gapQueries = 0, gapsPlaced = 0, toothQueries = 0, toothsPlaced = 0;
-      std::string teeth;
-      for (const int quadrant : {1, 2, 3, 4}) {
-        for (int position = 1; position <= 7; ++position) {
-          const int fdi = 10 * quadrant + position;
-          const phantom::Tooth* tooth = standing(fdi);
-          const ArchPlace arch = archPlace(fdi);
-          const double outward = arch.upper ? -1 : 1;
-          // Every millimetre through the tooth's crown, from its top down to its neck; at a gap
-          // from where the rows meet, and up into the other row's crowns that stand over it,
-          // down to a millimetre above the crest.
-          const double meet = arch.upper ? truth.occlusionHigh : truth.occlusionLow;
-          const double top = tooth ? tooth->cusp[2] - 0.5 * outward : meet + 2.5 * outward;
-          const double bottom = tooth ? tooth->apex[2] : (*arch.crest)[2] + outward;
-          bool named = false;
-          for (double height = top; (height - bottom) * outward >= 0; height -= outward) {
-            const RidgeSearch search =
-                searchRidge(bite, defaultQuery(arch, greyOf(hounsfield), height, size));
-            SCOPED_TRACE(testing::Message()
-                         << fdi << " at " << hounsfield << " HU, the arch at z = " << height
-                         << ", radius " << size.radius);
-            if (tooth) {
-              ++toothQueries;
-              // Beyond the root tips, whose round ends lie within a millimetre of the apex's level,
-              // the body stands in the jaw's bone, not in the tooth.
-              if (!search.site || (tooth->apex[2] - search.site->crest[2]) * outward >= -1)
-                continue;
-              ++toothsPlaced;
-              if (!named) teeth += (teeth.empty() ? "" : " ") + std::to_string(fdi), named = true;
-              ADD_FAILURE() << "a default implant where a tooth stands, at " << search.site->crest;
-            } else {
-              ++gapQueries;
-              if (!search.site) {
-                ADD_FAILURE() << "the gap was refused";
-                continue;
-              }
-              ++gapsPlaced;
-              EXPECT_NEAR(search.site->crest[2], (*arch.crest)[2], 1.5) << search.site->crest;
+    int gapQueries = 0, gapsPlaced = 0, toothQueries = 0, toothsPlaced = 0;
+    std::string teeth;
+    for (const int quadrant : {1, 2, 3, 4}) {
+      for (int position = 1; position <= 7; ++position) {
+        const int fdi = 10 * quadrant + position;
+        const phantom::Tooth* tooth = standing(fdi);
+        const ArchPlace arch = archPlace(fdi);
+        const double outward = arch.upper ? -1 : 1;
+        // Every millimetre through the tooth's crown, from its top down to its neck; at a gap
+        // from where the rows meet, and up into the other row's crowns that stand over it,
+        // down to a millimetre above the crest.
+        const double meet = arch.upper ? truth.occlusionHigh : truth.occlusionLow;
+        const double top = tooth ? tooth->cusp[2] - 0.5 * outward : meet + 2.5 * outward;
+        const double bottom = tooth ? tooth->apex[2] : (*arch.crest)[2] + outward;
+        bool named = false;
+        for (double height = top; (height - bottom) * outward >= 0; height -= outward) {
+          const RidgeSearch search =
+              searchRidge(bite, defaultQuery(arch, greyOf(hounsfield), height, size));
+          SCOPED_TRACE(testing::Message() << fdi << " at " << hounsfield << " HU, the arch at z = "
+                                          << height << ", radius " << size.radius);
+          if (tooth) {
+            ++toothQueries;
+            // Beyond the root tips, whose round ends lie within a millimetre of the apex's level,
+            // the body stands in the jaw's bone, not in the tooth.
+            if (!search.site || (tooth->apex[2] - search.site->crest[2]) * outward >= -1) continue;
+            ++toothsPlaced;
+            if (!named) teeth += (teeth.empty() ? "" : " ") + std::to_string(fdi), named = true;
+            ADD_FAILURE() << "a default implant where a tooth stands, at " << search.site->crest;
+          } else {
+            ++gapQueries;
+            if (!search.site) {
+              ADD_FAILURE() << "the gap was refused";
+              continue;
             }
+            ++gapsPlaced;
+            EXPECT_NEAR(search.site->crest[2], (*arch.crest)[2], 1.5) << search.site->crest;
           }
         }
       }
-      table << "| " << 2 * size.radius << " x " << size.depth << " | " << hounsfield << " | "
-            << gapsPlaced << " of " << gapQueries << " | " << toothsPlaced << " of " << toothQueries
-            << " | " << teeth << " |\n";
     }
+    table << "| " << 2 * size.radius << " x " << size.depth << " | " << hounsfield << " | "
+          << gapsPlaced << " of " << gapQueries << " | " << toothsPlaced << " of " << toothQueries
+          << " | " << teeth << " |\n";
   }
   std::cout << table.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(BoneLevels, ImplantInBoneAtEachLevel,
+                         testing::Values(150, 250, 400, 550, 700, 850, 1000, 1150),
+                         [](const testing::TestParamInfo<double>& level) {
+                           return "Level" + std::to_string(std::lround(level.param)) + "Hu";
+                         });
 
 // Where the chart puts 46 on an arch laid by its three handles, 5 mm mesial of the gap's middle,
 // the default implant reached 0.5 mm into the root of 45. It moves along the arch until its body
