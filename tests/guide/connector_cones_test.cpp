@@ -1,5 +1,7 @@
 #include "guide/split/connector_cones.h"
 
+#include <gmock/gmock.h>
+
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
@@ -99,6 +101,33 @@ TEST(TemplateAdvice, ImplantsWithoutAPinAreCountedAsImplants) {
   EXPECT_EQ(both.joinedImplants, 1);
   EXPECT_EQ(connectorWarning(both, 1), "");
   EXPECT_EQ(connectorWarning({}, 1).rfind("No pin joins", 0), 0);
+}
+
+// A reduction surface that passes by the template beside the implants, below it or above it, gives
+// no pin; the warning says by how much the elevation would take it through the template there.
+TEST(TemplateAdvice, NoPinBesideAnImplantNamesTheElevationThatGivesOne) {
+  const CapturedDiagnostics quiet;
+  for (const auto& [lowered, advice] :
+       {std::pair{30.0f,
+                  "passes below the template and no part of it lies on both sides: for a "
+                  "pin there, insert the reduction surface anew with an elevation about "
+                  "32.0 mm larger"},
+        {-30.0f,
+         "passes above the template and no part of it lies on both sides: for a pin there, "
+         "insert the reduction surface anew with an elevation about 28.0 mm smaller"}}) {
+    SCOPED_TRACE(lowered);
+    SplitScene scene({{-6, 6}});
+    for (int vertex = 0; vertex < scene.surface.getNumberOfVertices(); ++vertex)
+      scene.surface.setVertex(vertex, scene.surface.getVertex(vertex) - Point3f(0, 0, lowered));
+    const ConnectorOutcome outcome = insertConnectorCones(scene.upper, scene.lower, scene.surface,
+                                                          scene.implants, 5 - lowered, {0, 0, 1});
+    ASSERT_TRUE(outcome.ok()) << outcome.failure;
+    EXPECT_EQ(outcome.connectors, 0);
+    EXPECT_THAT(connectorWarning(outcome, 1),
+                testing::AllOf(testing::StartsWith("No pin joins the template and the reduction "
+                                                   "guide. Beside the implants without a pin"),
+                               testing::HasSubstr(advice)));
+  }
 }
 
 }  // namespace

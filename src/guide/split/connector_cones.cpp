@@ -1,6 +1,8 @@
 #include "guide/split/connector_cones.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "implants/implant.h"
@@ -102,7 +104,35 @@ class ConnectorSearch {
     return points;
   }
 
+  // Where the template lies wholly on one side of the surface along the line across the implant:
+  // how far up the implant's axis, as the elevation goes, the middle of its thickest stretch lies.
+  std::optional<double> shiftIntoTemplate(const ConnectorImplant& implant, double offset) const {
+    const Vec3d centre = implant.origin + offset * implant.axis;
+    const Vec3d buccal = perpendicularTo(implant.buccal, implant.axis);
+    std::optional<double> shift;
+    double thickest = 0;
+    for (int i = 0; i <= kSteps; ++i) {
+      const auto hit = surfaceHit(Point3f(centre + kReach * (1 - 2.0 * i / kSteps) * buccal));
+      if (!hit) continue;
+      std::vector<double> t;
+      for (const Mesh::CBaseHitInfo& h :
+           m_template.findLineHits(hit->position(), Vec3f(implant.axis)))
+        t.push_back(h.signedT);
+      if (t.size() < 2) continue;
+      std::ranges::sort(t);
+      if (t.front() < 0 && t.back() > 0) continue;
+      // The stretch nearest the surface, entered and left.
+      const double enter = t.front() > 0 ? t[0] : t[t.size() - 2];
+      const double leave = t.front() > 0 ? t[1] : t.back();
+      if (leave - enter > thickest) thickest = leave - enter, shift = (enter + leave) / 2;
+    }
+    return shift;
+  }
+
  private:
+  static Vec3d perpendicularTo(const Vec3d& v, const Vec3d& axis) {
+    return (v - dot(v, axis) * axis).normalized();
+  }
   std::optional<Mesh::CBaseHitInfo> surfaceHit(const Point3f& point) const {
     const Mesh::HitList hits = m_surface.findClosestHits(point, kNear);
     if (hits.empty()) return std::nullopt;
@@ -168,7 +198,12 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
       pins.push_back(placedBody(kPinProfile, frame));
       sockets.push_back(placedBody(kSocketProfile, frame));
     }
-    if (pins.size() > before) ++joinedImplants;
+    if (pins.size() > before) {
+      ++joinedImplants;
+    } else if (const auto shift = search.shiftIntoTemplate(implant, reductionOffset)) {
+      outcome.leastShift = std::min(outcome.leastShift.value_or(*shift), *shift);
+      outcome.mostShift = std::max(outcome.mostShift.value_or(*shift), *shift);
+    }
   }
   if (pins.empty()) return outcome;
   const MeshUnion pinUnion = uniteMeshList(pins), socketUnion = uniteMeshList(sockets);
@@ -200,16 +235,46 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
   return outcome;
 }
 
+namespace {
+
+std::string millimetres(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// What moves the reduction surface into the template beside the implants without a pin.
+std::string shiftAdvice(const ConnectorOutcome& outcome) {
+  if (!outcome.leastShift || !outcome.mostShift) return {};
+  const double least = *outcome.leastShift, most = *outcome.mostShift;
+  if ((least > 0) != (most > 0)) return {};
+  const bool larger = least > 0;
+  const double from = std::min(std::abs(least), std::abs(most));
+  const double to = std::max(std::abs(least), std::abs(most));
+  const std::string by =
+      to - from < 0.05 ? millimetres(from) : millimetres(from) + " to " + millimetres(to);
+  return std::string(" Beside the implants without a pin the reduction surface passes ") +
+         (larger ? "below" : "above") +
+         " the template and no part of it lies on both sides: for a pin there, insert the "
+         "reduction surface anew with an elevation about " +
+         by + " mm " + (larger ? "larger" : "smaller") +
+         ", which takes it through the template beside them.";
+}
+
+}  // namespace
+
 std::string connectorWarning(const ConnectorOutcome& outcome, int implants) {
   std::string warning;
+  const std::string advice = shiftAdvice(outcome);
+  const std::string check = advice.empty() ? ": check that the two parts can be put together."
+                                           : "." + advice +
+                                                 " Otherwise check that the two parts can be put "
+                                                 "together.";
   if (outcome.joinedImplants == 0) {
-    warning =
-        "No pin joins the template and the reduction guide: check that the two parts can be put "
-        "together.";
+    warning = "No pin joins the template and the reduction guide" + check;
   } else if (outcome.joinedImplants < implants) {
     warning = std::to_string(outcome.joinedImplants) + " of " + std::to_string(implants) +
-              " implants join the template and the reduction guide with a pin: check that the two "
-              "parts can be put together.";
+              " implants join the template and the reduction guide with a pin" + check;
   }
   if (outcome.intoScan > 0) {
     if (!warning.empty()) warning += ' ';

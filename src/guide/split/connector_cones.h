@@ -29,6 +29,11 @@ struct ConnectorOutcome {
   /// Places where the pin would come nearer to the model scan than the clearance, through a
   /// reduction guide thinner than the pin is long; they get no connector.
   int intoScan = 0;
+  /// Beside the implants without a pin where the template lies wholly on one side of the surface:
+  /// how far the surface would move along its normal, in mm, to pass through the middle of the
+  /// template's thickest stretch there, the least and the most of those implants. Positive where
+  /// it passes below the template.
+  std::optional<double> leastShift, mostShift;
   /// Why the parts could not be joined; both are then as they were.
   std::string failure;
   bool ok() const { return failure.empty(); }
