@@ -145,13 +145,13 @@ inline void drag(CTarveluneView& view, const Point3d& from, const Point3d& to,
 }
 
 /// Turns the mouse wheel over the middle of the view by `notches` towards the user, which brings
-/// the view nearer.
+/// the view nearer; by negative ones away from the user.
 inline void zoom(CTarveluneView& view, int notches) {
   QWidget& widget = *view.getRenderWidget();
   const QPoint middle(widget.width() / 2, widget.height() / 2);
-  for (int i = 0; i < notches; ++i) {
-    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, -120}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+  for (int i = 0; i < std::abs(notches); ++i) {
+    QWheelEvent event(middle, widget.mapToGlobal(middle), {}, {0, notches > 0 ? -120 : 120},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&widget, &event);
   }
 }

@@ -112,6 +112,18 @@ class TemplateAdvice : public PhantomWindow {
 
   CTarveluneView& view() { return *doc().sliceViews().getVolumeView(); }
 
+  /// A click on what the 3-D view shows at that point; one that falls outside the view is the
+  /// test's fault, not a dead click of the program's.
+  void clickInView(const Point3d& at) {
+    const QPoint pixel = onScreen(view(), at);
+    if (!view().getRenderWidget()->rect().contains(pixel)) {
+      ADD_FAILURE() << "(" << at[0] << ", " << at[1] << ", " << at[2]
+                    << ") lies outside the view, at " << pixel.x() << ", " << pixel.y();
+      return;
+    }
+    clickAt(view(), at);
+  }
+
   /// Placed on the CT by four cusps picked from the left of the screen to its right on the scan
   /// and on the CT, then fitted finely.
   void registerTheScan() {
@@ -132,7 +144,7 @@ class TemplateAdvice : public PhantomWindow {
       clickAt(*scanView->renderer(), *scanView->renderWidget(), p);
     ASSERT_TRUE(awaitBoneSurface());
     for (const Point3d& p : fromTheLeft(*view().getRenderer(), *view().getRenderWidget(), onCt))
-      clickAt(view(), p);
+      clickInView(p);
     ASSERT_TRUE(matchAndAcceptTheFit(*scanView));
   }
 
@@ -167,7 +179,7 @@ class TemplateAdvice : public PhantomWindow {
   /// A wire through the clicks beside these teeth, with its entry on and off again.
   void drawWire(oxaGuiCommand kind, std::initializer_list<int> teeth) {
     click(entry(kind));
-    for (const int fdi : teeth) clickAt(view(), besideTooth(truth, fdi));
+    for (const int fdi : teeth) clickInView(besideTooth(truth, fdi));
     EXPECT_EQ(stent().getCurrentPoints().size(), teeth.size());
     click(entry(kind));
   }
@@ -257,8 +269,8 @@ TEST_F(TemplateAdvice, AnArchFromEachEndOfTheFrontWireHoldsTheSupportBeyond) {
   click(entry(StentArcs));
   for (const auto& [side, support, wireEnd] : {std::tuple{"Right", 46, 44}, {"Left", 35, 34}}) {
     lookFrom(side);
-    clickAt(view(), sleeveMiddle(support));
-    clickAt(view(), besideTooth(truth, wireEnd));
+    clickInView(sleeveMiddle(support));
+    clickInView(besideTooth(truth, wireEnd));
     ASSERT_EQ(stent().getCurrentPoints().size(), 2u) << "the arch to " << support;
     // It begins on the support, which it then follows.
     EXPECT_EQ(stent().getCurrentPoints().front().object, implantAt(support).ModelObjectId());
@@ -280,18 +292,18 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
   planTheDemo();
   if (HasFatalFailure()) return;
   click(entry(StentBuccalWire));
-  for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34}) clickAt(view(), besideTooth(truth, fdi));
+  for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34}) clickInView(besideTooth(truth, fdi));
   lookFrom("Left");
   zoom(view(), 2);
-  for (const int fdi : {35, 36, 37}) clickAt(view(), besideTooth(truth, fdi));
+  for (const int fdi : {35, 36, 37}) clickInView(besideTooth(truth, fdi));
   lookFrom("Right");
-  for (const int fdi : {45, 46, 47}) clickAt(view(), besideTooth(truth, fdi));
+  for (const int fdi : {45, 46, 47}) clickInView(besideTooth(truth, fdi));
   EXPECT_EQ(stent().getCurrentPoints().size(), 14u);
   click(entry(StentBuccalWire));
   lookFrom("Left");
   click(entry(StentArcs));
-  clickAt(view(), sleeveMiddle(35));
-  clickAt(view(), sleeveMiddle(36));
+  clickInView(sleeveMiddle(35));
+  clickInView(sleeveMiddle(36));
   EXPECT_EQ(stent().getCurrentPoints().size(), 2u);
   click(entry(StentArcs));
   // Inserted at the values it offers, the design takes the surface at once and says so. The
@@ -322,6 +334,12 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
   EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr)
       << said.toStdString();
   EXPECT_FALSE(said.contains("could not be split")) << said.toStdString();
+  // Beside the implants the surface passes below the template: the warning of no pin says how to
+  // have one, not only that the parts be checked.
+  if (said.contains("No pin joins")) {
+    EXPECT_THAT(said.toStdString(), testing::HasSubstr("insert the reduction surface anew with an "
+                                                       "elevation about"));
+  }
   // Each refusal opened the design's step again: the holder was asked about once.
   EXPECT_EQ(holderQuestions(), 1);
 }
@@ -353,7 +371,8 @@ TEST_F(TemplateAdvice, AReductionSurfaceTooWideForTheArchNamesAnExtensionThatBui
   EXPECT_NE(doc().session().findObjectByName("red.surf-1"), nullptr);
 }
 
-// A new user's oral wire on the tongue's side from 37 round to 44, seen from above, its last point
+// A new user's oral wire on the tongue's side, seen from above with the view zoomed in for the
+// front, from 37 to 33 and on from 43, where the front teeth lie below the view, its last point
 // picked behind 45 with the view turned to the right. Its solid meets the sleeve support of 46
 // only where the scan is taken away, and the support was left out with no word of what to change.
 TEST_F(TemplateAdvice, ASupportThatTheOralWireMeetsOnlyInTheScanIsToldWhatToChange) {
@@ -362,11 +381,10 @@ TEST_F(TemplateAdvice, ASupportThatTheOralWireMeetsOnlyInTheScanIsToldWhatToChan
   if (HasFatalFailure()) return;
   lookFrom("Top");
   click(entry(StentLingualWire));
-  for (const int fdi : {37, 36, 35, 34, 33, 32, 31, 41, 42, 43, 44}) {
-    clickAt(view(), besideTooth(truth, fdi, -1));
-  }
+  for (const int fdi : {37, 36, 35, 34, 33, 43, 44}) clickInView(besideTooth(truth, fdi, -1));
   lookFrom("Right");
-  clickAt(view(), besideTooth(truth, 45, -1));
+  clickInView(besideTooth(truth, 45, -1));
+  EXPECT_EQ(stent().getCurrentPoints().size(), 8u);
   click(entry(StentLingualWire));
   ASSERT_EQ(stent().countElementsOfType(LingualWire), 1);
   const QString said = calculate();
@@ -376,6 +394,29 @@ TEST_F(TemplateAdvice, ASupportThatTheOralWireMeetsOnlyInTheScanIsToldWhatToChan
                                  "and was left out: the design meets it only where the model scan "
                                  "or a bore is taken away from the template. Join it to the wires "
                                  "with an arch or a clamp"));
+}
+
+// The same user zooms out until the whole arch shows from above and clicks beside every tooth
+// from 37 round to 47. Clicks below the view's edge were once taken for clicks that placed no
+// point on the scan; each click that the view shows places one, and the wire holds every support.
+TEST_F(TemplateAdvice, AnOralWireRoundTheWholeArchTakesEveryClickAndHoldsEverySupport) {
+  const HangReporter hang(280s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  lookFrom("Top");
+  zoom(view(), -3);
+  click(entry(StentLingualWire));
+  std::size_t clicks = 0;
+  for (const int fdi : {37, 36, 35, 34, 33, 32, 31, 41, 42, 43, 44, 45, 46, 47}) {
+    clickInView(besideTooth(truth, fdi, -1));
+    EXPECT_EQ(stent().getCurrentPoints().size(), ++clicks) << "the click beside " << fdi;
+  }
+  picture("oral-wire");
+  click(entry(StentLingualWire));
+  const QString said = calculate();
+  EXPECT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
+  for (const char* fault : {"could not", "left out", "not joined"})
+    EXPECT_FALSE(said.contains(fault)) << said.toStdString();
 }
 
 }  // namespace
