@@ -323,6 +323,11 @@ TEST(GuideParts, ALabelThatIsNotEngravedOrIsCutShortIsNamed) {
   ASSERT_EQ(cut.warnings.size(), 1u);
   EXPECT_TRUE(cut.warnings[0].startsWith("The label is cut to \"WWW"))
       << cut.warnings[0].toStdString();
+  // At 0.8 mm a character and eight for the id, 80 of them need 70.4 mm.
+  EXPECT_TRUE(
+      cut.warnings[0].endsWith("whole, give the design an arch of 71 mm or more, or a "
+                               "shorter label."))
+      << cut.warnings[0].toStdString();
 }
 
 }  // namespace

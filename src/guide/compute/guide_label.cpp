@@ -12,3 +12,9 @@ std::optional<QString> composeGuideLabel(const QString& label, const QString& ca
   if (printerOffset) text += QString::number(*printerOffset);
   return text;
 }
+
+int archLengthForWholeLabel(const QString& label, const QString& caseId) {
+  int length = 8;
+  while (!composeGuideLabel(label, caseId, std::nullopt, length)->startsWith(label)) ++length;
+  return length;
+}

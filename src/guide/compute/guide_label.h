@@ -9,3 +9,6 @@
 /// shorter than 8 mm.
 std::optional<QString> composeGuideLabel(const QString& label, const QString& caseId,
                                          std::optional<int> printerOffset, double archLength);
+
+/// The shortest arch, in whole millimetres, that carries the label whole.
+int archLengthForWholeLabel(const QString& label, const QString& caseId);

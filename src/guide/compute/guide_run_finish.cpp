@@ -125,7 +125,13 @@ void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
     return;
   }
   if (!text->startsWith(m_snapshot.label)) {
-    m_warnings.push_back(tr("The label is cut to \"%1\" to fit the arch.").arg(*text));
+    m_warnings.push_back(
+        tr("The label is cut to \"%1\" to fit the longest arch, of %2 mm: to engrave \"%3\" "
+           "whole, give the design an arch of %4 mm or more, or a shorter label.")
+            .arg(*text)
+            .arg(best, 0, 'f', 1)
+            .arg(m_snapshot.label)
+            .arg(archLengthForWholeLabel(m_snapshot.label, m_snapshot.caseId)));
   }
   dumpLogged(guide.get(), "Text-A.pol");
   LabelEngraving engraving = imprintLabel(*guide, text->toStdU16String(), *longest, 2, kLabelDepth,
