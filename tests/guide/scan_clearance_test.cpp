@@ -411,6 +411,17 @@ TEST(ClearanceWarnings, LooseBitsLeftOutAreToldByVolumeAndPlace) {
             "2 loose part(s) of 0.750 mm³ in all are not joined to the template and were left "
             "out, the largest at Clamp-1, 3.0 mm below the tips of the teeth.\n");
   EXPECT_NEAR(test::judgeWithVtk(*guide).volume, 8 * 6 * 1.5, 1e-4);
+
+  // Slivers that the warning would give as 0.000 mm³ go without a word; one of 0.001 is named.
+  for (const auto& [side, told] : {std::pair{0.07, false}, {0.1, true}}) {
+    auto slivered = makeBoxMeshFromBounds(-4, 4, 1, 7, 5.5, 7);
+    slivered->appendMesh(*makeBoxMeshFromBounds(3.2, 3.2 + side, 3.5, 3.5 + side, 1.5, 1.5 + side));
+    std::vector<QString> said;
+    keepLargestPart(slivered, {}, *scan, naming, said);
+    EXPECT_EQ(joined(said).find("loose part") != std::string::npos, told)
+        << side << ": " << joined(said);
+    EXPECT_NEAR(test::judgeWithVtk(*slivered).volume, 8 * 6 * 1.5, 1e-4);
+  }
 }
 
 // A bit that hangs on the template by one corner falls off in print, and its corner would pinch

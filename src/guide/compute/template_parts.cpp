@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "guide/compute/clearance.h"
+#include "kernel/base/log.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
@@ -135,6 +136,9 @@ std::vector<std::unique_ptr<CFlatMesh>> partsOf(const CFlatMesh& mesh) {
 
 }  // namespace
 
+// Half the last place of the volume that the warning of loose parts gives.
+constexpr double kLeastToldVolume = 0.0005;
+
 // A part that does not hang together with the template would fall off when it is printed. The
 // template is the part of the most volume: a loose plate may have more polygons than all of it.
 std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
@@ -220,8 +224,12 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
       largestAt = Point3d(own.centre());
     }
   }
-  // How much and where tells the user whether a sliver went or something that should hold.
-  if (loose > 0) {
+  // How much and where tells the user whether a sliver went or something that should hold. Slivers
+  // that the text would give as 0.000 mm³ are the cut's own and tell the user nothing.
+  if (loose > 0 && looseVolume < kLeastToldVolume) {
+    logfile::diagnostics() << loose << " loose sliver(s) of " << looseVolume
+                           << " mm3 in all left out\n";
+  } else if (loose > 0) {
     warnings.push_back(tr("%n loose part(s) of %1 mm³ in all are not joined to the template and "
                           "were left out, the largest %2.",
                           nullptr, loose)
