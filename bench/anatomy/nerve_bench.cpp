@@ -113,8 +113,8 @@ BENCHMARK(ClickBelowTheCanalInANoisyFullSizeCt)
     ->Iterations(1);
 
 // The CT with less noise clicked 4 mm beside the canal on the tongue's side: both middles pass for
-// a canal's lumen, and two searches in two grey bands wander the marrow, some 390,000 steps.
-// Target: under 5 s, tracked or refused.
+// a canal's lumen, and two searches in two grey bands wander the marrow, some 450,000 of the
+// 500,000 steps allowed. Target: under 5 s, tracked or refused.
 void ClickBesideTheCanalInAFullSizeCt(benchmark::State& state) { trackInAFullSizeCt(state, 25, 4); }
 BENCHMARK(ClickBesideTheCanalInAFullSizeCt)
     ->Unit(benchmark::kMillisecond)
