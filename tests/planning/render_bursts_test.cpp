@@ -27,7 +27,8 @@ TEST_F(RenderBursts, RendersThatWidgetsAskOfAViewWaitForTheQueue) {
     requests.deliver();
     EXPECT_EQ(requests.threeD, 1);
     EXPECT_EQ(requests.slices, 1);
-    EXPECT_EQ(renders, 1) << "the queue renders";
+    // A slow cast in full goes in pieces, one delivery each: the window renders nothing else.
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "the queue renders";
   }
 }
 
@@ -46,14 +47,16 @@ TEST_F(RenderBursts, AnArchHandlesRestAndReleaseRenderTheThreeDViewOnceEach) {
 
   // What a rest of the mouse does.
   axialSpline().finishMove(true);
-  EXPECT_EQ(renders, requests.threeD) << "at the rest, renders past the queue";
+  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces)
+      << "at the rest, renders past the queue";
   requests.deliver();
   EXPECT_EQ(requests.threeD, 1) << "after the rest";
   settle();
 
   mouse(axial, QEvent::MouseMove, from + QPoint(0, 14), {}, Qt::LeftButton);
   mouse(axial, QEvent::MouseButtonRelease, from + QPoint(0, 14));
-  EXPECT_EQ(renders, requests.threeD) << "at the release, renders past the queue";
+  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces)
+      << "at the release, renders past the queue";
   requests.deliver();
   EXPECT_EQ(requests.threeD, 1) << "after the release";
 }
@@ -252,7 +255,7 @@ TEST_F(RenderBursts, AQuickTurnThroughTheSlicesLeavesTheThreeDViewUntilItPauses)
     ASSERT_FALSE(planeHeights.empty());
     EXPECT_DOUBLE_EQ(planeHeights.back(), axial.getSliceCrossing()->point.z())
         << "the last 3-D picture shows the last slice";
-    EXPECT_EQ(renders, requests.threeD) << "3-D renders past the queue";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "3-D renders past the queue";
     EXPECT_FALSE(doc.ui().isPending());
     forward = !forward;
   }
