@@ -29,6 +29,9 @@
 #include "widgets/arch/bite_plane_widget.h"
 #include "widgets/arch/dental_notation_widget.h"
 #include "widgets/arch/occlusion_spline_widget.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+#include "widgets/objects/widget_set.h"
 #include "widgets/viewport.h"
 
 namespace {
@@ -70,11 +73,26 @@ class ImplantDraggedOutOfBone : public PhantomWindow {
       sendMouse(widget, QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::LeftButton);
     settle();
     const QString held = infoText();
+    expectTheSlicesShowTheHeldImplant();
     picture(step);
     expectTheDistanceClearOfTheImplant(axial, to);
     sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::NoButton);
     settle();
     return held;
+  }
+
+  /// The cross-section and the coronal slice, by which the user places the implant, show it where
+  /// the mouse holds it in the axial view, before the mouse rests: not at its old place.
+  void expectTheSlicesShowTheHeldImplant() {
+    const oxaWidgetSet& widgets = MeshDisplay::of(&implant->mesh)->widgets();
+    const oxaBoxWidget* held = widgets.findBoxWidget(ViewType::Axial);
+    ASSERT_TRUE(held && held->isDragging());
+    for (const ViewType type : {ViewType::Sagittal, ViewType::Coronal}) {
+      const oxaBoxWidget* shown = widgets.findBoxWidget(type);
+      ASSERT_TRUE(shown);
+      EXPECT_LT((shown->getCenter() - held->getCenter()).length(), 0.01)
+          << int(type) << ": shown at " << shown->getCenter() << ", held at " << held->getCenter();
+    }
   }
 
   /// The distance that the drag shows stands clear of the implant held at `at`, on the slice,

@@ -9,6 +9,7 @@
 #include "casefile/objects/user_data.h"
 #include "planning/case/case_session.h"
 #include "planning/case/object_kinds.h"
+#include "planning/objects/case_objects.h"
 #include "planning/objects/remote_xform.h"
 #include "planning/objects/undo_xform.h"
 #include "planning/refresh_queue.h"
@@ -54,6 +55,7 @@ class oxaBoxWidgetCallback final : public vtkCommand {
       if (m_widget->isDragging()) {
         sendRemoteXForm(*m_doc, object->ModelObjectId(), m_widget->GetTransform(),
                         m_widget->getViewType(), 0, true);
+        if (inSlice) showWhereItIsHeld(*object);
       }
       if (inSlice && m_doc->session().options().m_bPerformanceMouseUpdate) followInViews();
       return;
@@ -94,6 +96,15 @@ class oxaBoxWidgetCallback final : public vtkCommand {
     m_doc->workflow().pushUndoCommand(
         std::make_unique<oxaUndoXForm>(*m_doc, object->ModelObjectId(), start, current));
     followInViews();
+  }
+
+  // The other views show the object where the mouse holds it, their slices through it, as they
+  // do once the mouse rests: a cross-section that kept its old place while the user places it by
+  // that view would look right and be wrong. The undo step still waits for the rest.
+  void showWhereItIsHeld(oxaPolyData& object) {
+    const ON_Xform held = m_widget->GetTransform();
+    if (!differs(getObjectUserDataXform(&object), held, 1e-9)) return;
+    m_doc->objects().setObjectTransform(&object, held, ViewType::Unassigned, true);
   }
 
   void followInViews() {
