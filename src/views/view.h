@@ -97,6 +97,10 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   /// in a view without the 3-D view's style.
   bool setCameraPreset(int preset);
   static constexpr int kCameraFromTheRight = 3;
+  static constexpr int kCameraObliquely = 6;
+  /// The preset from 1 to 5 from whose side the camera looks now, within about 2.5 degrees,
+  /// however it came there; 6 where it looks from none of them.
+  int cameraPresetInSight() const;
   /// Says which preset the camera shows now, where the program turned it there by other means.
   virtual void showCameraPreset(int /*preset*/) {}
   oxaInteractorStyleArcballCamera* getArcballStyle() const;

@@ -138,6 +138,17 @@ bool CTarveluneView::rotateCamera(double radians) {
   return true;
 }
 
+int CTarveluneView::cameraPresetInSight() const {
+  constexpr double kStraight = 0.999;
+  const Vec3d back = Vec3d(m_renderer->GetActiveCamera()->GetViewPlaneNormal()).normalized();
+  // Only the oblique preset depends on the jaw.
+  for (int preset = 1; preset < kCameraObliquely; ++preset) {
+    const Matrix3 axes = presetRotation(preset, true).getRotMatrix();
+    if (dot(back, axes.column(2)) >= kStraight) return preset;
+  }
+  return kCameraObliquely;
+}
+
 bool CTarveluneView::setCameraPreset(int preset) {
   auto* style = getArcballStyle();
   if (!style) return false;

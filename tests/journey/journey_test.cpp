@@ -90,6 +90,7 @@
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
+#include "tests/support/camera_side.h"
 #include "tests/support/pop_ups.h"
 #include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
@@ -689,11 +690,16 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
     if (box->isVisible() && box->findText("Front") >= 0) directions = box;
   }
   ASSERT_TRUE(directions);
-  // The list shows "Front" already; choosing it again turns the view.
+  // The list says where the view looks from, as the steps before left it; "Front" is chosen from
+  // it, and choosing the entry shown turns the view as well.
+  vtkCamera& camera = *volumeView.getRenderer()->GetActiveCamera();
+  EXPECT_EQ(directions->currentText(), test::sideLookedFrom(camera));
   directions->setFocus();
-  QTest::keyClick(directions, Qt::Key_Down);
-  QTest::keyClick(directions, Qt::Key_Up);
+  const int front = directions->findText("Front");
+  if (directions->currentIndex() == front) QTest::keyClick(directions, Qt::Key_Down);
+  while (directions->currentIndex() != front) QTest::keyClick(directions, Qt::Key_Up);
   ASSERT_EQ(directions->currentText(), "Front");
+  EXPECT_EQ(test::sideLookedFrom(camera), "Front");
   // Nearer, so that the points of the wire lie farther apart on the screen than a point's grip
   // reaches.
   zoom(volumeView, 6);

@@ -18,6 +18,7 @@
 #include <vtkUnsignedCharArray.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,6 +57,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/camera_side.h"
 #include "tests/support/event_waits.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/near.h"
@@ -198,6 +200,14 @@ class Matching : public WindowTest {
       QCoreApplication::sendEvent(widget, &event);
     }
     settle();
+  }
+
+  // What the 3-D view's list of directions says against where its camera looks from.
+  void expectDirectionListTrue(const char* when) {
+    const auto* list = window->findChild<QComboBox*>("viewTypes");
+    ASSERT_TRUE(list);
+    vtkCamera& camera = *doc.sliceViews().getVolumeView()->getRenderer()->GetActiveCamera();
+    EXPECT_EQ(list->currentText(), test::sideLookedFrom(camera)) << when;
   }
 
   static QPoint pixelOf(vtkRenderer& renderer, const QWidget& widget, const Point3d& point) {
@@ -521,6 +531,49 @@ TEST_F(Matching, TheCtIsSeenFromAboveTheArchThatFillsTheView) {
               test::IsNear(Vec3d(before->GetDirectionOfProjection()), 1e-9));
   EXPECT_THAT(Vec3d(after->GetFocalPoint()), test::IsNear(Vec3d(before->GetFocalPoint()), 1e-9));
   EXPECT_DOUBLE_EQ(after->GetParallelScale(), before->GetParallelScale());
+}
+
+// The 3-D view's list of directions says where the view looks from, whoever turned it: the CT's
+// opening, the list itself, a drag, the matching from above the lower jaw and its giving the view
+// back. It said "Front" throughout but where the list was chosen from.
+TEST_F(Matching, TheListOfDirectionsSaysWhereTheThreeDViewLooksFrom) {
+  expectDirectionListTrue("as the CT opened");
+  auto* list = window->findChild<QComboBox*>("viewTypes");
+  ASSERT_TRUE(list);
+  list->setFocus();
+  const int left = list->findText("Left");
+  while (list->currentIndex() != left)
+    QTest::keyClick(list, list->currentIndex() < left ? Qt::Key_Down : Qt::Key_Up);
+  settle();
+  EXPECT_EQ(list->currentText(), QString("Left"));
+  expectDirectionListTrue("chosen from the list");
+
+  CTarveluneView& view = *doc.sliceViews().getVolumeView();
+  QWidget& widget = *view.getRenderWidget();
+  const QPoint from(widget.width() / 2, widget.height() / 2);
+  for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                 {QEvent::MouseMove, from + QPoint(40, 30)},
+                                 {QEvent::MouseButtonRelease, from + QPoint(40, 30)}}) {
+    QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&widget, &event);
+  }
+  settle();
+  EXPECT_EQ(list->currentText(), QString("User Mode"));
+  expectDirectionListTrue("turned by a drag");
+
+  JawAnatomy& anatomy = doc.anatomy();
+  anatomy.createOcclusionSplineWidgets(kLowerJaw, false);
+  drawArch(kLowerJaw, {-36, -14, -20}, {-26, -38, -20}, {-16, -14, -20});
+  doc.executeCommand(PRCommonAlign, 2);
+  ASSERT_TRUE(window->pointMatching().isActive());
+  settle();
+  EXPECT_EQ(list->currentText(), QString("Top"));
+  expectDirectionListTrue("matching");
+  window->pointMatching().setBackViews();
+  settle();
+  EXPECT_EQ(list->currentText(), QString("User Mode"));
+  expectDirectionListTrue("given back");
 }
 
 // The same arch where the program guessed it, never placed: it says nothing of where the teeth are,
@@ -1277,6 +1330,7 @@ TEST_P(MatchingViewSidesInterlocking, TheCasesCrownsShow) {
     PointMatching& matching = startMatching();
     ASSERT_TRUE(matching.isMatchingScan());
     EXPECT_EQ(cutsOfTheBone(), split ? 1 : 0);
+    expectDirectionListTrue("matching");
     CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
     const QWidget& widget = *volumeView.getRenderWidget();
     MeshMarkerSet& markers = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
@@ -1363,6 +1417,11 @@ TEST_P(MatchingViewSidesInterlocking, TheViewCutsTheOtherJawAwayWhereTheRowsPart
     ASSERT_TRUE(findCaseJawSplit(doc));
     PointMatching& matching = startMatching();
     ASSERT_TRUE(matching.isMatchingScan());
+    // Straight from the case's side, and the list of directions says so.
+    EXPECT_EQ(
+        test::sideLookedFrom(*doc.sliceViews().getVolumeView()->getRenderer()->GetActiveCamera()),
+        QString(upper ? "Bottom" : "Top"));
+    expectDirectionListTrue("matching");
     const std::vector<double> seen = seenAlongZ(*boneAsShown(), parting, upper);
     // The bone surface lies a little outside the enamel, at the bone's lower level.
     constexpr double kOnCrown = 0.75;
@@ -1389,6 +1448,7 @@ TEST_P(MatchingViewSidesInterlocking, TheViewCutsTheOtherJawAwayWhereTheRowsPart
     matching.setBackViews();
     settle();
     EXPECT_EQ(cutsOfTheBone(), 0);
+    expectDirectionListTrue("given back");
   }
 }
 

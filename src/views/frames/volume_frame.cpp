@@ -2,6 +2,7 @@
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkCommand.h>
 #include <vtkImageData.h>
 #include <vtkLightKit.h>
 #include <vtkPiecewiseFunction.h>
@@ -93,12 +94,15 @@ vtkView_1::vtkView_1(ViewGroup& group, QWidget* parent)
   setUpDepthPeeling();
   showCrashLocation(group.prompts(), "vtkView_1:8");
   installCameraStyle();
+  m_cameraPreset = cameraPresetInSight();
+  m_cameraObserver = getRenderer()->GetActiveCamera()->AddObserver(
+      vtkCommand::ModifiedEvent, this, &vtkView_1::followCameraDirection);
   showCrashLocation(group.prompts(), "vtkView_1:12");
   createButtonsBar();
   showCrashLocation(group.prompts(), "vtkView_1:omega");
 }
 
-vtkView_1::~vtkView_1() = default;
+vtkView_1::~vtkView_1() { getRenderer()->GetActiveCamera()->RemoveObserver(m_cameraObserver); }
 
 void vtkView_1::setUpDepthPeeling() {
   m_depthPeeling = probeGraphicsDriver();
@@ -227,6 +231,12 @@ void vtkView_1::createButtonsBar() {
 void vtkView_1::showCameraPreset(int preset) {
   m_cameraPreset = preset;
   if (m_bar) m_bar->showViewDirection(preset);
+}
+
+// Every turn ends in a change of the camera: the matching's look at the teeth, its giving the view
+// back, a step's own look, a drag, a remote partner's.
+void vtkView_1::followCameraDirection() {
+  if (const int preset = cameraPresetInSight(); preset != m_cameraPreset) showCameraPreset(preset);
 }
 
 void vtkView_1::placeButtons() {

@@ -65,10 +65,13 @@ class vtkView_1 : public ViewFrame {
  private:
   void setUpDepthPeeling();
   void installCameraStyle();
+  /// The list of directions says where the camera looks from, whoever turned it.
+  void followCameraDirection();
 
   VolumeViewButtonsBar* m_bar = nullptr;
   /// What the bar's list of directions shows, also once the bar is made anew.
   int m_cameraPreset = 1;
+  unsigned long m_cameraObserver = 0;
   vtkNew<vtkActor> m_volumePointActor;
   std::array<vtkNew<vtkLightKit>, 2> m_lightKits;
   bool m_lightsOn = false;
