@@ -5,6 +5,8 @@
 #include <random>
 
 #include "anatomy/jaw_split.h"
+#include "bench/process_cpu_time.h"
+#include "planning/alignment/other_jaw.h"
 #include "registration/iso_level_fit.h"
 #include "registration/line_probe.h"
 #include "tests/support/fit_trials.h"
@@ -146,10 +148,7 @@ void SplitAndFitOnLargeBiteCt(benchmark::State& state) {
     state.counters["split"] = split ? (split->surface ? 2 : 1) : 0;
     if (state.range(1) == 0 || !split) continue;
     doFitMesh::Task task{.placement = start, .searchLevel = true};
-    task.otherJaw.emplace();
-    task.otherJaw->origin = {0, 0, split->z + 0.5};
-    task.otherJaw->normal = {0, 0, 1};
-    if (split->surface) task.otherJaw->surface = split->surface->raised(0.5);
+    task.otherJaw = otherJawOf(*split, false);
     const auto fit = doFitMesh::fitting(scan, field, task);
     state.counters["fit_ok"] = fit.fitOK;
     state.counters["far_point_mm"] = test::farPointMiss(scan, fit.placement, truth);
@@ -157,6 +156,29 @@ void SplitAndFitOnLargeBiteCt(benchmark::State& state) {
 }
 BENCHMARK(SplitAndFitOnLargeBiteCt)
     ->ArgsProduct({{0, 2, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// What the window reads on a thread of its own, once for each CT, change of it and arch, before
+// the arch's approval and the chart's first implant go on: where the rows part and whose tooth
+// lies where, about the arch on the lower teeth. The window takes no clicks meanwhile. Target:
+// within 10 s in the window, as the fit.
+void RowsOfTeethOnLargeBiteCt(benchmark::State& state) {
+  const double overbite = static_cast<double>(state.range(0));
+  vtkImageData& image = *largeBiteCt(overbite);
+  const Box3d region = splitRegionAbout(overbite);
+  const ProcessCpuTime cpu(state);
+  for (auto _ : state) {
+    const RowsOfTeeth rows = readRowsOfTeeth(image, region);
+    state.counters["split"] = rows.split ? (rows.split->surface ? 2 : 1) : 0;
+    state.counters["rows"] = rows.teeth.has_value();
+  }
+}
+BENCHMARK(RowsOfTeethOnLargeBiteCt)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

@@ -284,10 +284,7 @@ std::optional<RowsRead> readRows(vtkImageData& ct, const Box3d& region) {
   return read;
 }
 
-}  // namespace
-
-std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
-  const auto read = readRows(ct, region);
+std::optional<JawSplit> splitOf(const RowsRead* read) {
   if (!read) return std::nullopt;
   JawSplit split;
   split.z = read->grid.origin[2] + read->best.k * read->grid.spacing[2];
@@ -300,8 +297,7 @@ std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
   return splitAt(read->grid, read->voxels, read->x, read->y, split, read->cap);
 }
 
-std::optional<TeethRows> findTeethRows(vtkImageData& ct, const Box3d& region) {
-  const auto read = readRows(ct, region);
+std::optional<TeethRows> teethOf(const RowsRead* read, const Box3d& region) {
   if (!read) return std::nullopt;
   const auto [band, rows] = toothRows(read->box(), read->best);
   // Beyond the band about the layer where the rows meet, a row's tooth lies on its own side.
@@ -337,8 +333,23 @@ std::optional<TeethRows> findTeethRows(vtkImageData& ct, const Box3d& region) {
   return found;
 }
 
+}  // namespace
+
+std::optional<JawSplit> findJawSplit(vtkImageData& ct, const Box3d& region) {
+  const auto read = readRows(ct, region);
+  return splitOf(read ? &*read : nullptr);
+}
+
+std::optional<TeethRows> findTeethRows(vtkImageData& ct, const Box3d& region) {
+  const auto read = readRows(ct, region);
+  return teethOf(read ? &*read : nullptr, region);
+}
+
 RowsOfTeeth readRowsOfTeeth(vtkImageData& ct, const Box3d& region) {
-  return {findJawSplit(ct, region), findTeethRows(ct, region)};
+  // Both from one reading of the grey values.
+  const auto read = readRows(ct, region);
+  const RowsRead* rows = read ? &*read : nullptr;
+  return {splitOf(rows), teethOf(rows, region)};
 }
 
 TeethRows::Row TeethRows::at(const Point3d& point) const {
