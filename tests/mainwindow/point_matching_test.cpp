@@ -202,6 +202,17 @@ class Matching : public WindowTest {
     settle();
   }
 
+  /// A drag with the left button from the middle of `widget` by `by` pixels, in one move.
+  static void dragFromTheMiddle(QWidget& widget, const QPoint& by) {
+    const QPoint from(widget.width() / 2, widget.height() / 2);
+    for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                   {QEvent::MouseMove, from + by},
+                                   {QEvent::MouseButtonRelease, from + by}}) {
+      QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+      QCoreApplication::sendEvent(&widget, &event);
+    }
+  }
   // What the 3-D view's list of directions says against where its camera looks from.
   void expectDirectionListTrue(const char* when) {
     const auto* list = window->findChild<QComboBox*>("viewTypes");
@@ -548,16 +559,7 @@ TEST_F(Matching, TheListOfDirectionsSaysWhereTheThreeDViewLooksFrom) {
   EXPECT_EQ(list->currentText(), QString("Left"));
   expectDirectionListTrue("chosen from the list");
 
-  CTarveluneView& view = *doc.sliceViews().getVolumeView();
-  QWidget& widget = *view.getRenderWidget();
-  const QPoint from(widget.width() / 2, widget.height() / 2);
-  for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
-                                 {QEvent::MouseMove, from + QPoint(40, 30)},
-                                 {QEvent::MouseButtonRelease, from + QPoint(40, 30)}}) {
-    QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
-    QCoreApplication::sendEvent(&widget, &event);
-  }
+  dragFromTheMiddle(*doc.sliceViews().getVolumeView()->getRenderWidget(), QPoint(40, 30));
   settle();
   EXPECT_EQ(list->currentText(), QString("User Mode"));
   expectDirectionListTrue("turned by a drag");
@@ -622,15 +624,7 @@ TEST_F(Matching, TheScansViewTurnsOnFromItsCameraAndAnswersNoneOfVtksKeys) {
 
   // A short drag turns the view a little from where its camera was placed.
   view.setRotateMode(true);
-  QWidget& widget = *view.renderWidget();
-  const QPoint from(widget.width() / 2, widget.height() / 2);
-  for (const auto& [type, at] : {std::pair{QEvent::MouseButtonPress, from},
-                                 {QEvent::MouseMove, from + QPoint(3, 0)},
-                                 {QEvent::MouseButtonRelease, from + QPoint(3, 0)}}) {
-    QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
-    QCoreApplication::sendEvent(&widget, &event);
-  }
+  dragFromTheMiddle(*view.renderWidget(), QPoint(3, 0));
   const double turned = dot(Vec3d(camera.GetDirectionOfProjection()), direction);
   EXPECT_LT(turned, 1 - 1e-9);
   EXPECT_GT(turned, 0.99);
