@@ -54,6 +54,10 @@ struct Miss {
   QString either(const char* above, const char* below) const {
     return QCoreApplication::translate("Message", upper ? above : below);
   }
+  // A sentence for each jaw that names the tooth alone.
+  QString atTooth(const char* above, const char* below) const {
+    return either(above, below).arg(tooth);
+  }
 };
 
 QString mm(double value) { return QString::number(value, 'f', 1); }
@@ -64,34 +68,31 @@ using Refusal = QString (*)(const Miss&);
 constexpr std::pair<RidgeMiss, Refusal> kRefusals[] = {
     {RidgeMiss::NoBone,
      [](const Miss& miss) {
-       return miss
-           .either(QT_TRANSLATE_NOOP("Message",
-                                     "No bone was found within 30 mm above the arch at tooth %1."),
-                   QT_TRANSLATE_NOOP("Message",
-                                     "No bone was found within 30 mm below the arch at tooth %1."))
-           .arg(miss.tooth);
+       return miss.atTooth(
+           QT_TRANSLATE_NOOP("Message",
+                             "No bone was found within 30 mm above the arch at tooth %1."),
+           QT_TRANSLATE_NOOP("Message",
+                             "No bone was found within 30 mm below the arch at tooth %1."));
      }},
     {RidgeMiss::FaintRidge,
      [](const Miss& miss) {
-       return miss
-           .either(QT_TRANSLATE_NOOP("Message",
-                                     "Above the arch at tooth %1 the ridge is fainter than any "
-                                     "bone level that leaves out the gums."),
-                   QT_TRANSLATE_NOOP("Message",
-                                     "Below the arch at tooth %1 the ridge is fainter than any "
-                                     "bone level that leaves out the gums."))
-           .arg(miss.tooth);
+       return miss.atTooth(
+           QT_TRANSLATE_NOOP("Message",
+                             "Above the arch at tooth %1 the ridge is fainter than any "
+                             "bone level that leaves out the gums."),
+           QT_TRANSLATE_NOOP("Message",
+                             "Below the arch at tooth %1 the ridge is fainter than any "
+                             "bone level that leaves out the gums."));
      }},
     {RidgeMiss::Tooth,
      [](const Miss& miss) {
-       return miss
-           .either(QT_TRANSLATE_NOOP("Message",
-                                     "At tooth %1 the arch runs through a tooth's crown, and no "
-                                     "ridge of a gap was found above it."),
-                   QT_TRANSLATE_NOOP("Message",
-                                     "At tooth %1 the arch runs through a tooth's crown, and no "
-                                     "ridge of a gap was found below it."))
-           .arg(miss.tooth);
+       return miss.atTooth(
+           QT_TRANSLATE_NOOP("Message",
+                             "At tooth %1 the arch runs through a tooth's crown, and no "
+                             "ridge of a gap was found above it."),
+           QT_TRANSLATE_NOOP("Message",
+                             "At tooth %1 the arch runs through a tooth's crown, and no "
+                             "ridge of a gap was found below it."));
      }},
     {RidgeMiss::BodyOutside,
      [](const Miss& miss) {
@@ -173,14 +174,13 @@ constexpr std::pair<RidgeMiss, Refusal> kRefusals[] = {
      }},
     {RidgeMiss::OtherJaw,
      [](const Miss& miss) {
-       return miss
-           .either(QT_TRANSLATE_NOOP("Message",
-                                     "At tooth %1 the only bone found for the implant is the "
-                                     "lower jaw's, below where the rows of teeth meet."),
-                   QT_TRANSLATE_NOOP("Message",
-                                     "At tooth %1 the only bone found for the implant is the "
-                                     "upper jaw's, above where the rows of teeth meet."))
-           .arg(miss.tooth);
+       return miss.atTooth(
+           QT_TRANSLATE_NOOP("Message",
+                             "At tooth %1 the only bone found for the implant is the "
+                             "lower jaw's, below where the rows of teeth meet."),
+           QT_TRANSLATE_NOOP("Message",
+                             "At tooth %1 the only bone found for the implant is the "
+                             "upper jaw's, above where the rows of teeth meet."));
      }},
 };
 
