@@ -347,7 +347,13 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
     }
     placed(k);
   };
-  parallelFor(box.size[2], readAndPlace, 4);
+  // Each thread takes slices enough to fill a few of the volume's large pages at a time: in blocks
+  // of four slices of 512 x 512, which shared most large pages between threads, a straight import
+  // took up to a sixth more CPU time on six cores.
+  constexpr std::size_t kBytesPerBlock = std::size_t{8} << 20;
+  const int slicesPerBlock = static_cast<int>(
+      std::max<std::size_t>(kBytesPerBlock / (sliceVoxels * sizeof(std::int16_t)), 1));
+  parallelFor(box.size[2], readAndPlace, slicesPerBlock);
   if (histogram) statistics = histogram->statistics();
   return image;
 }
