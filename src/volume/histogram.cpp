@@ -84,6 +84,34 @@ struct LayeredHistogram::Sampling {
     voxels = voxelsOf(image).data();
     size = {grid.size[0], grid.size[1], grid.size[2]};
     strides = {1, size[0], size[0] * size[1]};
+    placeColumns();
+  }
+
+  /// Where each point of a row lies along x, reckoned as `sampleRowAlongX` reckons it.
+  struct Column {
+    std::ptrdiff_t base = 0;
+    double distance = 0;
+    bool across = false;
+    bool inside = false;
+  };
+
+  /// The columns of the rows that start and end where the copy's first row does: every row,
+  /// where the copy and the image share their axes and origin.
+  void placeColumns() {
+    const ContinuousIndex start = indexAt({{0, 0, 0}}), end = indexAt({{samples, 0, 0}});
+    columnsFrom = {start[0], end[0]};
+    const double first = interpolator->GetStartContinuousIndex()[0];
+    const double last = interpolator->GetEndContinuousIndex()[0];
+    columns.resize(static_cast<std::size_t>(samples));
+    for (int x = 0; x < samples; ++x) {
+      const double alpha = x / static_cast<double>(samples);
+      const double at = start[0] + alpha * (end[0] - start[0]);
+      Column& column = columns[static_cast<std::size_t>(x)];
+      column.inside = at >= first && at < last;
+      column.base = std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(at)), 0);
+      column.distance = at - static_cast<double>(column.base);
+      column.across = column.distance > 0 && column.base + 1 < size[0];
+    }
   }
 
   /// The continuous index in the image of the point of the copy at `index`.
@@ -149,6 +177,26 @@ struct LayeredHistogram::Sampling {
     place(1, start[1]);
     place(2, start[2]);
     const std::int16_t* const row = voxels + base[1] * strides[1] + base[2] * strides[2];
+    if (start[0] == columnsFrom[0] && end[0] == columnsFrom[1]) {
+      for (const Column& column : columns) {
+        if (!column.inside) {
+          *to++ = kOutside;
+          continue;
+        }
+        const std::int16_t* const corner = row + column.base;
+        const auto alongX = [&](std::ptrdiff_t offset) {
+          const double low = corner[offset];
+          return column.across ? low + (corner[offset + 1] - low) * column.distance : low;
+        };
+        const auto alongY = [&](std::ptrdiff_t offset) {
+          const double low = alongX(offset);
+          return across[1] ? low + (alongX(offset + strides[1]) - low) * distance[1] : low;
+        };
+        const double low = alongY(0);
+        *to++ = cut(across[2] ? low + (alongY(strides[2]) - low) * distance[2] : low);
+      }
+      return to;
+    }
     for (int x = 0; x < samples; ++x) {
       const double alpha = x / static_cast<double>(samples);
       const double at = start[0] + alpha * (end[0] - start[0]);
@@ -206,6 +254,9 @@ struct LayeredHistogram::Sampling {
   const std::int16_t* voxels = nullptr;
   std::array<std::ptrdiff_t, 3> size{};
   std::array<std::ptrdiff_t, 3> strides{};
+  /// The x of the first row's start and end, and of its points.
+  std::array<double, 2> columnsFrom{};
+  std::vector<Column> columns;
 };
 
 LayeredHistogram::LayeredHistogram(vtkImageData& image)
