@@ -122,6 +122,7 @@ write_frames("placed", 10, ImageOrientationPatient=[0, 1, 0, 0, 0, -1])
 TEST_F(SeriesImport, ATurnedSeriesFromATiltedGantryKeepsEachSlicesPlace) {
   write(R"(
 import math
+import math
 c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
 write_series("turned tilted", steps(20), axes=(c, s, 0, -s, c, 0), shear=0.25, size=(40, 30))
 )");
@@ -630,13 +631,18 @@ TEST_F(SeriesImport, ReadsThePhantomOrStopsWhenAsked) {
 // The grey values' statistics, which set the windows and the bone level, are sampled while the
 // slices are placed where they are the volume's layers: they must be those of ITK's linear
 // resampling of the whole volume to a sixth, as computed after the import, for every way the
-// slices lie, and where samples fall between the last layer and the volume's edge.
+// slices lie, and where samples fall between the last layer and the volume's edge. A turned
+// series' are sampled as its grid is filled.
 TEST_F(SeriesImport, TheGreyStatisticsAreThoseOfTheResampledVolume) {
   phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder / "ct");
   write(R"(
 write_series("feet first", steps(40), axes=(-1, 0, 0, 0, 1, 0), size=(30, 20))
 write_series("sagittal", steps(40), axes=(0, 1, 0, 0, 0, -1), size=(30, 20))
 write_series("thin", steps(4), size=(60, 40))
+import math
+c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
+write_series("turned", steps(40), axes=(c, s, 0, -s, c, 0), size=(30, 20))
+write_series("tipped", steps(40), axes=(1, 0, 0, 0, c, s), size=(30, 20))
 )");
   // As the statistics were taken before: the volume resampled by ITK, every voxel of the copy.
   const auto resampledStatistics = [](vtkImageData& image) {
@@ -661,9 +667,13 @@ write_series("thin", steps(4), size=(60, 40))
                                          {"ct", true},
                                          {"feet first", false},
                                          {"sagittal", false},
-                                         {"thin", false}}) {
+                                         {"thin", false},
+                                         {"turned", false},
+                                         {"tipped", false}}) {
     SCOPED_TRACE(std::string(name) + (wendelholm ? ", centred" : ""));
     ASSERT_TRUE(import(name, {.wendelholmMode = wendelholm})) << messages;
+    const bool turned = std::string_view(name) == "turned" || std::string_view(name) == "tipped";
+    EXPECT_EQ(messages.find("sampled anew") != std::string::npos, turned) << messages;
     vtkImageData& image = *volume.getImageData();
     const std::string expected = resampledStatistics(image);
     EXPECT_EQ(computeImageHistogram(image).quantileList.toStdString(), expected);

@@ -18,6 +18,7 @@
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_sampler.h"
 #include "volume/dicom/stack_rows.h"
+#include "volume/histogram.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ StackTurn turnOf(const SliceStack& stack) {
 
 ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,
                                      const SliceReader& readSlice,
-                                     const std::function<void(int percent)>& progress) {
+                                     const std::function<void(int percent)>& progress,
+                                     std::optional<GreyStatistics>& statistics) {
   const DicomImageLocation& first = stack.slices.front();
   const std::array<Vector3, 3> axes = axesOf(first);
   const int columns = first.file->columns(), rows = first.file->rows();
@@ -178,6 +180,13 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
 
   const ImagePointer image = allocateImage(grid);
   const auto voxels = voxelsOf(*image);
+  // The statistics' samples between two layers are taken once both are written, while the
+  // layers at hand are still in the caches.
+  LayeredHistogram histogram(*image);
+  const auto written = [&](int bottom, int top) {
+    for (int k = bottom; k <= top; ++k) histogram.layerWritten(k);
+    progress(100 * (top + 1) / grid.size[2]);
+  };
   const std::size_t slicePixels = static_cast<std::size_t>(columns) * rows;
 
 #if defined(__x86_64__)
@@ -301,7 +310,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         1);
 #if defined(__x86_64__)
     if (sideBySide(bottom, top)) {
-      progress(100 * (top + 1) / grid.size[2]);
+      written(bottom, top);
       continue;
     }
 #endif
@@ -335,7 +344,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
           },
           1);
     }
-    progress(100 * (top + 1) / grid.size[2]);
+    written(bottom, top);
   }
+  statistics = histogram.statistics();
   return image;
 }

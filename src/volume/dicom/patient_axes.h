@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "volume/dicom/slice_rows.h"
 #include "volume/dicom/slice_selection.h"
+#include "volume/histogram.h"
 #include "volume/voxels.h"
 
 /// How the axes of a stack (row, column, normal) lie against the patient's.
@@ -42,7 +44,9 @@ using SliceReader = std::function<void(int k, std::span<std::int16_t> pixels)>;
 /// all of its slices, each in its own place; what lies outside them is air. The grid is filled in
 /// layers, and only the slices that the layers at hand take are read and held, so that a stack
 /// turned about its normal holds little more than the grid. `progress` gets 0 to 100 and throws to
-/// stop. Throws std::bad_alloc.
+/// stop. `statistics` gets the grey values' statistics of the grid, sampled as its layers are
+/// written. Throws std::bad_alloc.
 ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,
                                      const SliceReader& readSlice,
-                                     const std::function<void(int percent)>& progress);
+                                     const std::function<void(int percent)>& progress,
+                                     std::optional<GreyStatistics>& statistics);

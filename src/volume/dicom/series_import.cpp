@@ -362,14 +362,17 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
 /// patient's axes, so that each keeps its place in the patient.
 ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
                         const RescaleDefaults& rescale, const DicomImportListener& listener,
-                        CutCount& cut) {
+                        CutCount& cut, std::optional<GreyStatistics>& statistics) {
   const auto readSlice = [&](int k, std::span<std::int16_t> pixels) {
     const DicomImageLocation& slice = stack.slices[k];
     blaming(*slice.file, [&] { cut += readDicomFrame(*slice.file, slice.frame, pixels, rescale); });
   };
-  return resampleOntoPatientAxes(stack, turn, readSlice, [&](int percent) {
-    if (!listener.progress(percent)) throw Cancelled();
-  });
+  return resampleOntoPatientAxes(
+      stack, turn, readSlice,
+      [&](int percent) {
+        if (!listener.progress(percent)) throw Cancelled();
+      },
+      statistics);
 }
 
 // A bound, so rounded up: 0.0249 mm read as "no more than 0.02". Within a nanometre of a
@@ -422,7 +425,7 @@ ImagePointer readStack(SliceStack& stack, const DicomImportListener& listener,
   CutCount cut = 0;
   ImagePointer image;
   if (!turn.isNearlyStraight(stack.spacing)) {
-    image = readTurned(stack, turn, rescale.defaults, listener, cut);
+    image = readTurned(stack, turn, rescale.defaults, listener, cut, statistics);
     stack.warnings << turnNotice(turn, true);
   } else {
     if (turn.largestShift >= kUnnoticedShift) stack.warnings << turnNotice(turn, false);
