@@ -109,7 +109,7 @@ void importsOf(const std::filesystem::path& dicom, benchmark::State& state) {
   state.counters["memory/voxelBytes"] = (statusKibibytes("VmHWM:") - before) / (512 * 400);
 }
 
-// Should take at most 0.4 of the CPU time of ITK's reader, on one core and on six.
+// Should take at most 0.3 of the CPU time of ITK's reader, on one core and on six.
 void FolderToVolume(benchmark::State& state) { importsOf(folder() / "dicom", state); }
 
 // The same slices turned, sampled anew into a grid that holds them all, about 1.5 times as many
