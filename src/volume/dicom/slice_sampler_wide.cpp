@@ -268,6 +268,13 @@ WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* co
     for (int m = 0; m < end - from; ++m) places.set(m, placeOf(fixed, columns, rows, m));
   }
   const std::ptrdiff_t below = std::ptrdiff_t{columns} * kLanes;
+  // The pixels of the first points, which the prefetch in the loop does not reach: asked for all
+  // at once, they do not hold up each point in turn.
+  for (int m = 0; m < std::min(kAhead, end - from); ++m) {
+    const std::int16_t* const at = interleaved + places.index[m];
+    _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(at + below), _MM_HINT_T0);
+  }
   const __m256i air = _mm256_set1_epi16(kAirGrey);
   alignas(32) Block block;
   for (int n = from; n < end; n += kLanes) {
