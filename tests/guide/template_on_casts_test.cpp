@@ -87,6 +87,36 @@ TEST(TemplateOnCasts, EveryPlacementOfACastLandsOnTheSameCoordinatesOfItsFrame) 
   }
 }
 
+// The scan's offset is what the template is cut from, and each placement gives it at the same
+// coordinates of the design's frame but for rounding. Where the middle of a split side fell on a
+// fold of the upper cast, a hair before or behind the scan as the placement rounded it, it went on
+// out of the scan or into the tooth, and the splits that followed drew apart: as given and at the
+// origin 48,245 against 48,277 vertices, one spot 122 µm apart.
+TEST(TemplateOnCasts, TheScansOffsetIsTheSameInEveryPlacement) {
+  const auto cast = castOf(phantom::CastKind::upper);
+  const GuideSnapshot design = test::trial::seededDesign(cast, test::trial::fitArch(*cast), 13);
+  std::vector<std::unique_ptr<CFlatMesh>> offsets;
+  std::shared_ptr<const CFlatMesh> scanInFrame;
+  for (const Placement& placement : placements(*cast)) {
+    const GuideSnapshot moved = movedDesign(design, placement.motion);
+    const GuideSnapshot inFrame = movedDesign(moved, frameOfDesign(moved));
+    offsets.push_back(
+        offsetCleanedScan(cleanScanForDifference(*inFrame.scan, inFrame.workingDirection), {},
+                          kScanClearance)
+            .mesh);
+    if (!scanInFrame) scanInFrame = inFrame.scan;
+  }
+  const auto scanCells = test::cellLocatorOf(*scanInFrame);
+  const CFlatMesh& atTheOrigin = *offsets[1];
+  for (std::size_t k = 0; k < offsets.size(); ++k) {
+    SCOPED_TRACE(placements(*cast)[k].name);
+    EXPECT_NEAR(offsets[k]->getNumberOfVertices(), atTheOrigin.getNumberOfVertices(),
+                0.001 * atTheOrigin.getNumberOfVertices());
+    EXPECT_LT(test::fittingSideApart(*offsets[k], *scanCells, atTheOrigin).first, 0.002);
+    EXPECT_LT(test::fittingSideApart(atTheOrigin, *scanCells, *offsets[k]).first, 0.002);
+  }
+}
+
 // A lab's cast lies about 200 mm from its scanner's origin, turned: the same design on it must
 // give the same template wherever the case moves it, its fitting side the same within the
 // rounding of the scan's coordinates. Computed where each placement happened to land near the
@@ -181,13 +211,13 @@ TEST(RefillsOnTheSurface, AFoldOfTheFittingSideIsCutToTheClearanceBeforeAPatchSt
 }
 
 // Mending the template closes patches anew about its faults. Where one runs through an edge of the
-// fitting side, as where the oral wire of design 19 meets it on the lower cast, no filling follows
-// the surface it replaces there: spanned from its rim, it stood 41 µm off with no word. A template
-// whose mended patches keep to the surface, as design 2's, is told of nothing.
+// fitting side, as where the oral wire of design 10 meets it on the lower cast, no filling follows
+// the surface it replaces there: spanned from its rim, design 19's stood 41 µm off with no word. A
+// template whose mended patches keep to the surface, as design 2's, is told of nothing.
 TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsNamed) {
   const auto& cast = lowerCast();
   const test::trial::ArchModel arch = test::trial::fitArch(*cast);
-  for (const auto& [seed, told] : {std::pair{19u, true}, std::pair{2u, false}}) {
+  for (const auto& [seed, told] : {std::pair{10u, true}, std::pair{2u, false}}) {
     SCOPED_TRACE(seed);
     GuideObserver quiet;
     const GuideResult result = computeGuideMesh(test::trial::seededDesign(cast, arch, seed), quiet);

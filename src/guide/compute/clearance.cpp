@@ -321,6 +321,41 @@ std::vector<double> FacetDistances::of(const CFlatMesh& points, std::vector<Poin
   return distances;
 }
 
+std::vector<std::vector<NearFacet>> FacetDistances::nearFacets(const CFlatMesh& points,
+                                                               double band) const {
+  std::vector<std::vector<NearFacet>> near(points.getNumberOfVertices());
+  if (!m_tree) return near;
+  parallelFor(points.getNumberOfVertices(), [&](int vertex) {
+    const Point3d p(points.getVertex(vertex));
+    std::vector<NearFacet>& found = near[vertex];
+    double least = m_within, reach = m_within * m_within;
+    m_tree->forEachAccepted(
+        [&](const Box3f& box) { return squaredGap(box, p) < reach; },
+        [&](int polygon) {
+          NearFacet facet{polygon, Point3d(), least + band};
+          m_scan.forEachTriangle(
+              polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+                const Point3d q = closestOnTriangle(p, Point3d(a), Point3d(b), Point3d(c));
+                const double distance = (p - q).length();
+                if (distance >= facet.distance) return;
+                facet.at = q;
+                facet.distance = distance;
+              });
+          if (facet.distance >= std::min(least + band, m_within)) return;
+          found.push_back(facet);
+          if (facet.distance < least) {
+            least = facet.distance;
+            reach = std::min(m_within, least + band) * std::min(m_within, least + band);
+          }
+        });
+    std::erase_if(found, [&](const NearFacet& facet) { return facet.distance > least + band; });
+    std::ranges::sort(found, [](const NearFacet& a, const NearFacet& b) {
+      return a.distance != b.distance ? a.distance < b.distance : a.polygon < b.polygon;
+    });
+  });
+  return near;
+}
+
 std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan, double within,
                                     std::vector<Point3d>* nearest, std::vector<int>* polygons) {
   return FacetDistances(scan, within).of(mesh, nearest, polygons);

@@ -9,6 +9,13 @@ namespace Mesh {
 class PolygonTree;
 }
 
+/// A facet of the scan near a point: the point of it nearest and how far that lies.
+struct NearFacet {
+  int polygon = -1;
+  Point3d at;
+  double distance = 0;
+};
+
 /// The distances of points to the facets of one scan, capped at `within`, for many queries: what
 /// a query looks through is worked out once and kept with the scan, which must outlive it and not
 /// change meanwhile.
@@ -18,6 +25,11 @@ class FacetDistances {
   /// Of each vertex of `points`; see `vertexDistances`.
   std::vector<double> of(const CFlatMesh& points, std::vector<Point3d>* nearest = nullptr,
                          std::vector<int>* polygons = nullptr) const;
+  /// Of each vertex of `points`, the facets that lie no farther than `band` beyond the nearest one,
+  /// nearer than `within`; nearest first, and in the order of the scan's polygons where they lie
+  /// as far. Where two facets meet at the nearest point, both are among them, whichever way
+  /// rounding tips their distances.
+  std::vector<std::vector<NearFacet>> nearFacets(const CFlatMesh& points, double band) const;
 
  private:
   const CFlatMesh& m_scan;

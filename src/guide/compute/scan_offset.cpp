@@ -21,6 +21,9 @@ namespace {
 // within 2 µm.
 constexpr double kExact = 1e-5;
 constexpr double kFacetSlack = 0.001;
+// Facets that lie within this of the nearest one are taken as near as it: more than rounding
+// moves a point between placements of the scan, less than any step of the hold.
+constexpr double kTie = 0.0005;
 constexpr int kHoldRounds = 24;
 constexpr int kSplitRounds = 4;
 // Along its normal a vertex at a sharp cusp or in a sharp crease would move far beyond the round of
@@ -217,6 +220,32 @@ class Offset {
     return !isOwnSurface(stand, polygon) && dot(m_normals[polygon], stand.way) < kSameFacing;
   }
 
+  // The nearest of the facets about a point that belong to the vertex's own surface and lie nearer
+  // than `nearer`. Where facets of its own surface and of a wall across lie about as near, as
+  // where they meet at the nearest point, the vertex keeps to its own, so that rounding does not
+  // decide between the two.
+  const NearFacet* ownNearerThan(const Stand& stand, const std::vector<NearFacet>& near,
+                                 double nearer) const {
+    for (const NearFacet& facet : near) {
+      if (facet.distance >= nearer) break;
+      if (!isAcross(stand, facet.polygon)) return &facet;
+    }
+    return nullptr;
+  }
+
+  // Whether the point lies behind the facets of its own surface that meet where it is nearest to
+  // them, as they face: the scan is turned to face out.
+  bool liesBehind(const Point3d& at, const Stand& stand, const NearFacet& own,
+                  const std::vector<NearFacet>& near) const {
+    Vec3d facing;
+    for (const NearFacet& facet : near) {
+      if ((facet.at - own.at).length() <= kTie && !isAcross(stand, facet.polygon)) {
+        facing += m_normals[facet.polygon];
+      }
+    }
+    return dot(at - own.at, facing) < 0;
+  }
+
   // Where the scan folds or its facets zigzag, the direction a vertex came out along can run
   // beside a facet of its own, or back towards it: straight away from the nearest point of the
   // scan the distance grows fastest.
@@ -225,42 +254,52 @@ class Offset {
     return away.length() > 1e-9 ? away / away.length() : otherwise;
   }
 
-  // Moves each vertex that lies nearer than the clearance on, away from the nearest point of the
-  // scan, until it does not: no step is longer than what it lacks, since the distance grows no
-  // faster than the way, so it stops where the clearance is first reached. Notes in `m_state` what
-  // became of each. Returns the vertices that were moved far enough for their facets to dip nearer.
+  // Moves each vertex that lies nearer than the clearance on, away from the nearest point of its
+  // own surface, until it does not: no step is longer than what it lacks, since the distance grows
+  // no faster than the way, so it stops where the clearance is first reached. Notes in `m_state`
+  // what became of each. Returns the vertices that were moved far enough for their facets to dip
+  // nearer.
   std::vector<int> hold(std::vector<int> vertices) {
     std::vector<int> moved;
     std::unordered_map<int, double> travelled;
     for (int round = 0; round < kHoldRounds && !vertices.empty(); ++round) {
       CFlatMesh points;
       for (int vertex : vertices) points.addVertex(m_mesh.getVertex(vertex));
-      std::vector<Point3d> nearest;
-      std::vector<int> polygons;
-      const std::vector<double> distances = m_distances.of(points, &nearest, &polygons);
+      const std::vector<std::vector<NearFacet>> near = m_distances.nearFacets(points, kTie);
       std::vector<int> again;
       for (std::size_t k = 0; k < vertices.size(); ++k) {
         const int vertex = vertices[k];
         Hold& state = m_state[vertex];
         state = Hold::kept;
-        if (distances[k] >= m_clearance - kExact || polygons[k] < 0) continue;
+        if (near[k].empty() || near[k].front().distance >= m_clearance - kExact) continue;
         const Stand& stand = m_stands[vertex];
-        if (isAcross(stand, polygons[k])) {
+        const NearFacet* own = ownNearerThan(stand, near[k], m_clearance - kExact);
+        if (!own) {
+          // A wall across within a hair of the clearance leaves the vertex as one at it: which of
+          // the two it is must not turn on rounding, for the facets about it are split only
+          // where their corners were kept.
+          if (near[k].front().distance >= m_clearance - kTie) continue;
           // The wall across lies behind its own offset, which the boolean keeps; it is a slit
           // only where the walls stand nearer than twice the clearance.
-          const double width = (stand.foot - nearest[k]).length();
+          const double width = (stand.foot - near[k].front().at).length();
           if (width < 2 * m_clearance) m_slits.push_back({stand.foot, width});
           state = Hold::across;
           continue;
         }
         const Point3d at(m_mesh.getVertex(vertex));
-        const double step = m_clearance - distances[k] + kExact;
-        const Vec3d way = awayFrom(nearest[k], at, stand.way);
+        // From behind its own surface, as where the middle of a split side falls on a fold of the
+        // scan, away from the nearest point would lead deeper in: the vertex goes on from its
+        // mirror image in front, which is as far from that point.
+        const bool behind = liesBehind(at, stand, *own, near[k]);
+        const Point3d from = behind ? Point3d(2 * Vec3d(own->at) - Vec3d(at)) : at;
+        const double step = m_clearance - own->distance + kExact;
+        const Vec3d way = awayFrom(own->at, from, stand.way);
         state = Hold::stuck;
-        if (way.length() < 0.5 || (at + step * way - stand.foot).length() > m_farthest) continue;
-        m_mesh.setVertex(vertex, Point3f(at + step * way));
+        if (way.length() < 0.5 || (from + step * way - stand.foot).length() > m_farthest) continue;
+        m_mesh.setVertex(vertex, Point3f(from + step * way));
         again.push_back(vertex);
-        if ((travelled[vertex] += step) > 0.5 * kFacetSlack) moved.push_back(vertex);
+        travelled[vertex] += step + (behind ? 2 * own->distance : 0);
+        if (travelled[vertex] > 0.5 * kFacetSlack) moved.push_back(vertex);
       }
       vertices = std::move(again);
     }
@@ -270,12 +309,12 @@ class Offset {
   }
 
   // The facets beside the listed vertices whose corners keep the clearance but whose middles do
-  // not have each side split in two; a neighbour shares the new vertex of a side. Splitting
-  // helps only there: a corner that could not be held would draw the splits on without end.
-  // Returns the new vertices.
-  std::vector<int> splitWhereFacetsComeNear(const std::vector<int>& near) {
+  // not, from the surface of each corner's own, have each side split in two; a neighbour shares
+  // the new vertex of a side. Splitting helps only there: a corner that could not be held would
+  // draw the splits on without end. Returns the new vertices.
+  std::vector<int> splitWhereFacetsComeNear(const std::vector<int>& held) {
     std::vector<int> facets;
-    for (int vertex : near) {
+    for (int vertex : held) {
       for (int polygon : m_mesh.getVertexNeighbours(vertex)) facets.push_back(polygon);
     }
     std::ranges::sort(facets);
@@ -306,18 +345,17 @@ class Offset {
       samples.addVertex(Point3f(centre));
       facetsOf.push_back({polygon});
     }
-    std::vector<int> polygons;
-    const std::vector<double> distances = m_distances.of(samples, nullptr, &polygons);
+    const std::vector<std::vector<NearFacet>> near = m_distances.nearFacets(samples, kTie);
     std::vector<char> split(m_mesh.getNumberOfPolygons(), 0);
     bool any = false;
-    for (std::size_t k = 0; k < distances.size(); ++k) {
-      if (distances[k] >= m_clearance - kFacetSlack || polygons[k] < 0) continue;
+    for (std::size_t k = 0; k < near.size(); ++k) {
+      if (near[k].empty() || near[k].front().distance >= m_clearance - kFacetSlack) continue;
       for (int polygon : facetsOf[k]) {
-        const bool across = std::ranges::any_of(
-            m_mesh.getPolygonVertices(polygon),
-            [&](int corner) { return isAcross(m_stands[corner], polygons[k]); });
-        split[polygon] |= !across;
-        any = any || !across;
+        const bool own = std::ranges::all_of(m_mesh.getPolygonVertices(polygon), [&](int corner) {
+          return ownNearerThan(m_stands[corner], near[k], m_clearance - kFacetSlack) != nullptr;
+        });
+        split[polygon] |= own;
+        any = any || own;
       }
     }
     if (!any) return {};
