@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
@@ -211,13 +212,15 @@ TEST(RefillsOnTheSurface, AFoldOfTheFittingSideIsCutToTheClearanceBeforeAPatchSt
 }
 
 // Mending the template closes patches anew about its faults. Where one runs through an edge of the
-// fitting side, as where the oral wire of design 10 meets it on the lower cast, no filling follows
-// the surface it replaces there: spanned from its rim, design 19's stood 41 µm off with no word. A
-// template whose mended patches keep to the surface, as design 2's, is told of nothing.
+// fitting side, as where the oral wire of the joined crowns' design 3 meets it, no filling follows
+// the surface it replaces there: spanned from its rim, the lower cast's design 19's stood 41 µm off
+// with no word. A template whose mended patches keep to the surface, as the lower cast's design
+// 2's, is told of nothing.
 TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsNamed) {
-  const auto& cast = lowerCast();
-  const test::trial::ArchModel arch = test::trial::fitArch(*cast);
-  for (const auto& [seed, told] : {std::pair{10u, true}, std::pair{2u, false}}) {
+  const std::tuple<std::shared_ptr<const CFlatMesh>, unsigned, bool> designs[] = {
+      {castOf(phantom::CastKind::crowns), 3u, true}, {lowerCast(), 2u, false}};
+  for (const auto& [cast, seed, told] : designs) {
+    const test::trial::ArchModel arch = test::trial::fitArch(*cast);
     SCOPED_TRACE(seed);
     GuideObserver quiet;
     const GuideResult result = computeGuideMesh(test::trial::seededDesign(cast, arch, seed), quiet);

@@ -168,6 +168,11 @@ class Run {
   /// How far a patch closed anew may lie from the surface that it replaces: on the fitting side no
   /// farther than would change how the template seats.
   FillBound fitsTheScan() const;
+  /// Mends the part's faults: folds that rounding left among facets finer than a few micrometres
+  /// by local changes of those facets, the rest by patches (`mendSolidFaults`).
+  Mesh::SolidFaults mendFaults(CFlatMesh& part, const MendCheck& keeps,
+                               std::vector<Box3f>* mended = nullptr,
+                               std::vector<FillOff>* fillsOff = nullptr) const;
   /// The least clearance that the elements about the boxes keep.
   double leastClearanceIn(const std::vector<Box3f>& boxes) const;
   /// Whether the polygons of the part in the boxes keep that clearance.

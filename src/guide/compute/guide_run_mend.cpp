@@ -63,6 +63,21 @@ MendCheck Run::keepsClearance(std::optional<double> clearance) const {
   };
 }
 
+// The exact cuts are rounded into floats, which folds facets finer than the floats' grid where two
+// surfaces pass each other at a grazing angle, as a cut to the clearance passes a fitting side that
+// lay at it; which of them fold depends on where the template lies. Changes of those facets, none
+// with a side of 10 µm, take such a fold out and move the surface by no more than their sides; a
+// patch round it moved the fitting side of the upper cast's design 13 by 30 µm, in one placement
+// and not in the other.
+Mesh::SolidFaults Run::mendFaults(CFlatMesh& part, const MendCheck& keeps,
+                                  std::vector<Box3f>* mended,
+                                  std::vector<FillOff>* fillsOff) const {
+  const Mesh::SolidFaults faults =
+      removeFoldedFacets(part, kFinestSide, kLeastCorner, keepsTheClearance(*m_snapshot.scan));
+  if (faults.isClosedSolids()) return faults;
+  return mendSolidFaults(part, kMendRings, keeps, mended, fitsTheScan(), fillsOff);
+}
+
 FillBound Run::fitsTheScan() const { return fillsOnTheFit(*m_snapshot.scan); }
 
 double Run::leastClearanceIn(const std::vector<Box3f>& boxes) const {
@@ -134,8 +149,7 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
                                   std::vector<Box3f>& uncheckedPlaces, bool onePart) {
   std::vector<Box3f> mended;
   const auto mend = [&](bool checked) {
-    return mendSolidFaults(*part, kMendRings, checked ? keepsClearance() : MendCheck(), &mended,
-                           fitsTheScan(), &m_fillsOff);
+    return mendFaults(*part, checked ? keepsClearance() : MendCheck(), &mended, &m_fillsOff);
   };
   const int start = part->getNumberOfPolygons();
   MendedPart best{std::make_unique<CFlatMesh>(*part), faults, faultsLeft(*part, faults, onePart),
@@ -194,7 +208,7 @@ void Run::cutFoldsFirst(std::unique_ptr<CFlatMesh>& part, Mesh::SolidFaults& fau
     const std::size_t cut = places.size();
     cutFoldsAway(part, faults, places);
     if (places.size() == cut && part->getNumberOfPolygons() == size) break;
-    faults = mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan());
+    faults = mendFaults(*part, keepsClearance());
   }
   // A cut that parts a piece from the template is left to the patches.
   if (faults.parts > faultsBefore.parts) {
@@ -212,13 +226,12 @@ void Run::cutFoldsFirst(std::unique_ptr<CFlatMesh>& part, Mesh::SolidFaults& fau
 void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
   m_fillsOff.clear();
   std::vector<FillOff>* fillsOff = nullptr;
-  Mesh::SolidFaults faults =
-      mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan(), fillsOff);
+  Mesh::SolidFaults faults = mendFaults(*part, keepsClearance(), nullptr, fillsOff);
   // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
   const auto dropLoose = [&] {
     if (faults.parts < 2 || !onePart) return;
     keepJoinedPart(part);
-    faults = mendSolidFaults(*part, kMendRings, keepsClearance(), nullptr, fitsTheScan(), fillsOff);
+    faults = mendFaults(*part, keepsClearance(), nullptr, fillsOff);
   };
   dropLoose();
   std::vector<Box3f> uncheckedPlaces;

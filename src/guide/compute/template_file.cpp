@@ -42,19 +42,6 @@ CFlatMesh meshOf(std::span<const std::array<Point3f, 3>> triangles) {
   return mesh;
 }
 
-// A fine facet goes where the facets that replace it keep the clearance, less what the judge
-// allows, or else what those before kept: changes one after the other cannot come nearer. Those
-// before are measured only where those after come that near.
-FacetChangeCheck keepsTheClearance(const CFlatMesh& scan) {
-  return [&scan](std::span<const std::array<Point3f, 3>> before,
-                 std::span<const std::array<Point3f, 3>> after) {
-    if (after.empty()) return true;
-    const double most = kScanClearance - kSlack;
-    const double kept = nearestOf(meshOf(after), scan, most);
-    return kept >= most || kept >= nearestOf(meshOf(before), scan, most);
-  };
-}
-
 // A mended patch keeps what the template kept round it before the mending.
 MendCheck keepsWhatTheTemplateKept(const CFlatMesh& before, const CFlatMesh& scan) {
   return [&before, &scan](const CFlatMesh& mesh, std::span<const int> changed) {
@@ -192,6 +179,19 @@ bool sameMesh(const CFlatMesh& one, const CFlatMesh& other) {
 }
 
 }  // namespace
+
+// A fine facet goes where the facets that replace it keep the clearance, less what the judge
+// allows, or else what those before kept: changes one after the other cannot come nearer. Those
+// before are measured only where those after come that near.
+FacetChangeCheck keepsTheClearance(const CFlatMesh& scan) {
+  return [&scan](std::span<const std::array<Point3f, 3>> before,
+                 std::span<const std::array<Point3f, 3>> after) {
+    if (after.empty()) return true;
+    const double most = kScanClearance - kSlack;
+    const double kept = nearestOf(meshOf(after), scan, most);
+    return kept >= most || kept >= nearestOf(meshOf(before), scan, most);
+  };
+}
 
 FineFacetsBeside::FineFacetsBeside(std::shared_ptr<const CFlatMesh> scan, bool onePart)
     : m_scan(std::move(scan)), m_onePart(onePart) {}

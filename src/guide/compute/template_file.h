@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
@@ -24,6 +25,10 @@ inline constexpr double kMostOffTheFit = 0.005;
 /// lies no farther from it than would change how the template seats; elsewhere it may cut the edge
 /// that runs through a crossing of two parts. `scan` must outlive the bound.
 FillBound fillsOnTheFit(const CFlatMesh& scan);
+
+/// Accepts a change of fine facets where the facets in their place keep the clearance from `scan`
+/// less 0.5 µm, or else no less than those before kept. `scan` must outlive the check.
+FacetChangeCheck keepsTheClearance(const CFlatMesh& scan);
 
 /// What keeps a template from being written as it is, its faults as a solid, and the facets finer
 /// than `kFinestSide` or `kLeastCorner` that are left in it: no change that keeps the surface
