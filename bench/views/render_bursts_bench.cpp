@@ -29,6 +29,9 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "bench/views/on_screen.h"
+#include "catalogue/catalogue.h"
+#include "implants/implant.h"
+#include "implants/implant_environment.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/view_grid.h"
 #include "planning/account_settings.h"
@@ -36,14 +39,18 @@
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/display/display_state.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
 #include "planning/views/volume_casts.h"
+#include "planning/workflow/workflow.h"
 #include "support/prompts/dialog_prompts.h"
 #include "tests/support/bench_application.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/render_requests.h"
+#include "tools/phantom/phantom.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
@@ -52,6 +59,9 @@
 #include "widgets/image/image_plane_widget.h"
 #include "widgets/image/image_viewer.h"
 #include "widgets/image/kept_plane_actor.h"
+#include "widgets/objects/box_widget.h"
+#include "widgets/objects/mesh_display.h"
+#include "widgets/objects/widget_set.h"
 #include "widgets/viewport.h"
 
 namespace {
@@ -465,6 +475,97 @@ void NerveMarkerDrag(benchmark::State& state) {
   breakdown.report(state, "castWait", "axialRender");
 }
 BENCHMARK(NerveMarkerDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+/// The sample catalogue's implant placed 5 mm below the phantom's first implant site, chosen, with
+/// the slices through it and the axial view centred on it.
+struct ImplantInWindow {
+  explicit ImplantInWindow(PlanningWindow& planning) : planning(planning) {
+    CTarveluneDoc& doc = planning.doc;
+    catalogue = buildRepositories({}, planning.prompts, sampleCataloguePath());
+    environment.catalogue = &catalogue;
+    environment.prompts = &planning.prompts;
+    doc.session().setMode(kEditingMode, false, false);
+    doc.workflow().setGuiCommand(Implants);
+    const phantom::ImplantSite& site = phantom::truth().implantSites.front();
+    const Point3d crest(site.crest[0], site.crest[1], site.crest[2]);
+    const Point3d at = crest - 5.0 * Point3d(site.axis[0], site.axis[1], site.axis[2]);
+    implant =
+        doc.implants().insertImplantFromDescription(site.fdi / 10, site.fdi % 10,
+                                                    {.company = "Sample (not for clinical use)",
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"},
+                                                    ImplantPlanner::Standing::ByCaller, &at);
+    if (!implant) return;
+    doc.selection().activateObject(&implant->mesh, false, true);
+    doc.sliceViews().moveSlicesThroughPoint(at, ViewType::Coronal, false);
+    doc.sliceViews().planesMoved();
+    planning.axial().centerOnPoint(at);
+    planning.settle();
+  }
+
+  /// The implant's box in the axial view, where the user takes it.
+  oxaBoxWidget* axialBox() const {
+    return implant ? MeshDisplay::of(&implant->mesh)->widgets().findBoxWidget(ViewType::Axial)
+                   : nullptr;
+  }
+
+  PlanningWindow& planning;
+  Catalogue catalogue;
+  ScopedImplantEnvironment environment;
+  oxaImplant* implant = nullptr;
+};
+
+// An implant held in the axial view and moved a pixel at a time, each move timed from when the
+// loop takes it until all that it drew is on the screen. The counters give the renders of each
+// view a move (`axial`, `coronal`, `sagittal`, `volume`).
+void ImplantDragMove(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  ImplantInWindow held(planning);
+  oxaBoxWidget* box = held.axialBox();
+  if (!held.implant) return state.SkipWithError("no implant made");
+  if (!box) return state.SkipWithError("no implant in the axial view");
+  CTarveluneView& axial = planning.axial();
+  QWidget& widget = *axial.getRenderWidget();
+  // Within the implant's body, off the slices' lines through its middle.
+  const Point3d within = worldToDisplay(*axial.getRenderer(), box->getCenter() + Point3d(1, 1, 0));
+  const QPoint from(qRound(within.x()), widget.height() - 1 - qRound(within.y()));
+  const auto send = [&](QEvent::Type type, const QPoint& at) {
+    QMouseEvent event(type, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&widget, &event);
+  };
+  send(QEvent::MouseMove, from);
+  planning.settle();
+  send(QEvent::MouseButtonPress, from);
+  planning.settle();
+  if (!box->isDragging()) return state.SkipWithError("the implant was not taken");
+  const ViewGrid& grid = planning.window.viewGrid();
+  const std::array<CTarveluneView*, 4> views{&grid.axialView(), &grid.coronalView(),
+                                             &grid.sagittalView(), &grid.volumeView()};
+  std::vector<std::unique_ptr<test::WindowRenders>> renders;
+  for (CTarveluneView* view : views) {
+    renders.push_back(std::make_unique<test::WindowRenders>(std::vector{view->getRenderWindow()}));
+  }
+  OnScreen screen(planning.views(), axial);
+  OnScreen::Breakdown breakdown;
+  int step = 0;
+  for (auto _ : state) {
+    ++step;
+    screen.mark();
+    send(QEvent::MouseMove, from + QPoint(step % 2 ? 1 : 0, 0));
+    if (!settleOnScreen(state, planning, screen, breakdown)) break;
+  }
+  send(QEvent::MouseButtonRelease, from);
+  using benchmark::Counter;
+  const char* names[] = {"axial", "coronal", "sagittal", "volume"};
+  for (std::size_t i = 0; i < views.size(); ++i)
+    state.counters[names[i]] = Counter(renders[i]->count, Counter::kAvgIterations);
+  breakdown.report(state, "renderWait", "axialRender");
+}
+BENCHMARK(ImplantDragMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 /// Counts the casts of a 3-D view's window in full and in draft, the window's rate at the start
 /// of a render telling which, and keeps the longest.

@@ -517,6 +517,48 @@ TEST_F(RenderBurstsOfBoxes, AnOutlinesHoverDragAndReleaseGoThroughTheQueue) {
   EXPECT_GT(originOf(scan).x(), 0.1) << "the scan moved";
 }
 
+// An implant held in a slice is drawn where the mouse holds it in every slice view at each move;
+// the 3-D view, which casts the volume, follows at the release, unless the user wants every view to
+// follow the mouse.
+TEST_F(RenderBurstsOfBoxes, AHeldImplantRedrawsTheSlicesAtEachMoveAndTheThreeDViewAsTheOptionSays) {
+  stepBar.active = Implants;
+  for (const bool everyMove : {false, true}) {
+    SCOPED_TRACE(everyMove ? "the 3-D view follows every move" : "the 3-D view waits");
+    session.options().m_bPerformanceMouseUpdate = everyMove;
+    const Point3d at = kPhantomCentre + Vec3d(0, everyMove ? -10 : 0, 0);
+    oxaImplant& implant = addImplant(3, everyMove ? 5 : 6, at);
+    objects.enableAllObjects(true, false);
+    ASSERT_TRUE(selection.activateObject(&implant.mesh, false, true));
+    renderAll();
+    // Within its body, off the slices' lines through it.
+    const QPoint from = pixelOf(axial, originOf(implant.mesh) + Vec3d(1, 1, 0));
+    mouse(axial, QEvent::MouseMove, from, {}, Qt::NoButton);
+    mouse(axial, QEvent::MouseButtonPress, from);
+    oxaBoxWidget& held = boxOf(implant.mesh, axial);
+    ASSERT_TRUE(held.isDragging());
+    for (int step = 1; step <= 3; ++step) {
+      settle();
+      mouse(axial, QEvent::MouseMove, from + QPoint(10 * step, 0));
+      requests.deliver();
+      EXPECT_EQ(requests.axial, 1) << "move " << step;
+      EXPECT_EQ(requests.coronal, 1) << "move " << step;
+      EXPECT_EQ(requests.sagittal, 1) << "move " << step;
+      EXPECT_EQ(requests.threeD, everyMove ? 1 : 0) << "move " << step;
+      for (CTarveluneView* view : std::initializer_list<CTarveluneView*>{&coronal, &sagittal}) {
+        EXPECT_LT((boxOf(implant.mesh, *view).getCenter() - held.getCenter()).length(), 0.01)
+            << "move " << step << " in view " << int(view->getViewType());
+      }
+    }
+    const Point3d heldAt = held.getCenter();
+    settle();
+    mouse(axial, QEvent::MouseButtonRelease, from + QPoint(30, 0));
+    requests.deliver();
+    EXPECT_EQ(requests.threeD, 1) << "the implant is drawn where it went";
+    EXPECT_LT((boxOf(implant.mesh, volume).getCenter() - heldAt).length(), 0.01);
+    EXPECT_GT((heldAt - at).length(), 0.5) << "the implant moved";
+  }
+}
+
 TEST_F(MovingTest, ALockedScanNeitherMovesNorIsDeleted) {
   oxaPolyData& scan = add("CommonLJ", kPhantomCentre);
   ASSERT_TRUE(selection.activateObject(&scan, false, false));

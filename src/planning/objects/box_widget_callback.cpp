@@ -15,6 +15,7 @@
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "widgets/mouse_move_observer.h"
 #include "widgets/objects/box_widget.h"
@@ -98,13 +99,17 @@ class oxaBoxWidgetCallback final : public vtkCommand {
     followInViews();
   }
 
-  // The other views show the object where the mouse holds it, their slices through it, as they
-  // do once the mouse rests: a cross-section that kept its old place while the user places it by
-  // that view would look right and be wrong. The undo step still waits for the rest.
+  // The other slice views show the object where the mouse holds it, their slices through it, as
+  // they do once the mouse rests: a cross-section that kept its old place while the user places it
+  // by that view would look right and be wrong. The 3-D view, which casts the volume at every
+  // render, follows at the rest or the release as it does for other drags, unless the user wants
+  // every view to follow the mouse; the undo step still waits for the rest.
   void showWhereItIsHeld(oxaPolyData& object) {
     const ON_Xform held = m_widget->GetTransform();
     if (!differs(getObjectUserDataXform(&object), held, 1e-9)) return;
-    m_doc->objects().setObjectTransform(&object, held, ViewType::Unassigned, true);
+    const SliceViews::VolumeViewWaits waits(m_doc->sliceViews());
+    m_doc->objects().setObjectTransform(&object, held, ViewType::Unassigned, true,
+                                        Refresh::RenderSlices);
   }
 
   void followInViews() {

@@ -11,6 +11,7 @@
 #include "kernel/base/box.h"
 #include "planning/hooks.h"
 #include "planning/objects/object_subjects.h"
+#include "planning/refresh_queue.h"
 #include "widgets/view_type.h"
 
 class CTarveluneDoc;
@@ -156,9 +157,9 @@ class CaseObjects {
   // Placements.
 
   /// The object takes the placement, and with `update` the views follow it from the view of that
-  /// type (`Unassigned` for none). False for null.
+  /// type (`Unassigned` for none) and those of `renders` are drawn again. False for null.
   bool setObjectTransform(oxaPolyData* object, const ON_Xform& placement, ViewType type,
-                          bool update);
+                          bool update, Refreshes renders = Refresh::RenderAll);
   void setObjectTransformByUuid(const ON_UUID& id, const ON_Xform& placement, ViewType type);
   /// The placement alone, without rendering. False for null.
   bool setObjectMatrix(ON_Object* object, const ON_Xform& placement);

@@ -27,7 +27,7 @@ constexpr double kRunawayTranslation = 1e10;
 }  // namespace
 
 bool CaseObjects::setObjectTransform(oxaPolyData* object, const ON_Xform& placement, ViewType type,
-                                     bool update) {
+                                     bool update, Refreshes renders) {
   if (!object) return false;
   if (!setObjectUserDataXform(object, placement)) {
     m_doc.prompts().show({.text = QCoreApplication::translate("Message", "Set XForm failed"),
@@ -55,7 +55,7 @@ bool CaseObjects::setObjectTransform(oxaPolyData* object, const ON_Xform& placem
   if (!widgets.empty()) {
     m_doc.selection().updateViewsForObjectWidget(*widgets.front(), type, followed, followed);
   }
-  m_doc.ui().request(Refresh::RenderAll | Refresh::OrientationLabels);
+  m_doc.ui().request(renders | Refresh::OrientationLabels);
   return true;
 }
 

@@ -503,7 +503,7 @@ void SliceViews::requestRenders() {
 }
 
 void SliceViews::requestVolumeViewRender() {
-  if (!m_dragging || volumeViewFollowsSlices()) updatePlanesInVolumeView();
+  if (!(m_dragging || m_volumeViewWaits) || volumeViewFollowsSlices()) updatePlanesInVolumeView();
 }
 
 bool SliceViews::volumeViewFollowsSlices() const {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/box.h"
@@ -100,6 +101,21 @@ class SliceViews {
   void cameraMoved(CTarveluneView& view);
   /// During a drag of a slice the 3-D view waits, unless the user wants it to follow every move.
   void setDragging(bool dragging);
+  /// While it lives, the slices that follow an object held by the mouse leave the 3-D view's
+  /// planes to the drag's rest or release, as a drag of a slice does, unless the user wants the
+  /// 3-D view to follow every move.
+  class VolumeViewWaits {
+   public:
+    explicit VolumeViewWaits(SliceViews& views)
+        : m_views(views), m_was(std::exchange(views.m_volumeViewWaits, true)) {}
+    ~VolumeViewWaits() { m_views.m_volumeViewWaits = m_was; }
+    VolumeViewWaits(const VolumeViewWaits&) = delete;
+    VolumeViewWaits& operator=(const VolumeViewWaits&) = delete;
+
+   private:
+    SliceViews& m_views;
+    bool m_was;
+  };
   /// Asks for a render of the 3-D view if it shows one of the planes.
   void updatePlanesInVolumeView();
 
@@ -196,6 +212,7 @@ class SliceViews {
   std::vector<std::function<std::unique_ptr<SliceTool>(CTarveluneView&)>> m_toolFactories;
   oxaGetObject* m_activePointSelection = nullptr;
   bool m_dragging = false;
+  bool m_volumeViewWaits = false;
   Matrix3 m_rotation;
   /// In degrees, about the sagittal, the coronal and the axial normal.
   Vec3d m_rotationAngles;
