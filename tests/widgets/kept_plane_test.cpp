@@ -146,4 +146,21 @@ TEST_F(WheelStepAtOnce, ASliceViewKeepsItsSlicesPictureOnlyWhileNothingInItChang
   }
 }
 
+// A slice that changed at every render, as in a turn of the wheel, is kept again once it stays:
+// its second draw is kept, the third drawn from it, as the slice drawn anew.
+TEST_F(WheelStepAtOnce, ASliceThatChangedAtEveryRenderIsKeptAgainOnceItStays) {
+  capture();
+  for (int step = 0; step < 3; ++step) {
+    viewer->SetSlice(viewer->getCurrentSlice() + 1);
+    capture();
+  }
+  const int kept = slice().keptDraws();
+  capture();
+  EXPECT_EQ(slice().keptDraws(), kept) << "drawn anew";
+  const Picture shown = capture();
+  EXPECT_EQ(slice().keptDraws(), kept + 1) << "drawn from the kept picture";
+  slice().setKeeping(false);
+  EXPECT_TRUE(shown == capture()) << "as the slice drawn anew";
+}
+
 }  // namespace

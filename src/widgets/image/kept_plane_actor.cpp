@@ -73,12 +73,23 @@ int oxaKeptPlaneActor::RenderOpaqueGeometry(vtkViewport* viewport) {
   const Key key = keyFor(*renderer);
   if (m_key == key && copy(*renderer, /*toKept=*/false)) {
     ++m_keptDraws;
+    m_keptUsed = true;
     return 1;
   }
+  // A slice that changes at every render, as in a turn of the wheel through the slices, would pay
+  // at each a copy that is never drawn from: once a kept picture went stale unused, a picture is
+  // kept again only when it is drawn twice running.
+  if (m_key) m_keepsAtOnce = m_keptUsed;
   m_key.reset();
   const int drawn = Superclass::RenderOpaqueGeometry(viewport);
   ++m_freshDraws;
-  if (drawn && copy(*renderer, /*toKept=*/true)) m_key = key;
+  if (drawn && (m_keepsAtOnce || m_unkept == key) && copy(*renderer, /*toKept=*/true)) {
+    m_key = key;
+    m_keptUsed = false;
+    m_unkept.reset();
+  } else {
+    m_unkept = key;
+  }
   return drawn;
 }
 

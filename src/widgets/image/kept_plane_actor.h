@@ -18,7 +18,8 @@ class vtkOpenGLRenderer;
 /// window, the volume), the actor and its property, the camera, the renderer's background and the
 /// viewport's place and size. It is kept only where the plane is the first visible prop of its
 /// renderer, so that nothing but the clear lies under it, while it is opaque and unlit, and never
-/// while the renderer picks.
+/// while the renderer picks; after a kept picture went stale without being drawn from, only once
+/// the same picture is drawn twice running.
 class oxaKeptPlaneActor : public vtkOpenGLActor {
  public:
   static oxaKeptPlaneActor* New();
@@ -62,6 +63,12 @@ class oxaKeptPlaneActor : public vtkOpenGLActor {
   /// Set when this driver cannot copy the depths: the plane is then always drawn.
   bool m_cannotKeep = false;
   std::optional<Key> m_key;
+  /// The kept picture has been drawn from.
+  bool m_keptUsed = false;
+  /// A fresh draw is kept at once: the last kept picture was drawn from before it went stale.
+  bool m_keepsAtOnce = true;
+  /// The picture of the last fresh draw that was not kept.
+  std::optional<Key> m_unkept;
   vtkSmartPointer<vtkOpenGLFramebufferObject> m_kept;
   int m_keptDraws = 0;
   int m_freshDraws = 0;
