@@ -109,11 +109,25 @@ void CensusOfASolidOf(benchmark::State& state) {
   state.counters["triangles"] = mesh.getNumberOfPolygons();
 }
 
+// The census after a few polygons changed, as the changes of fine facets leave a template: the
+// sides and parts counted anew, the crossings of the changed ones alone.
+void CensusAfterAFewChangesOf(benchmark::State& state) {
+  const CFlatMesh mesh = test::sphereMesh({}, 30, static_cast<int>(state.range(0)));
+  std::vector<int> changed;
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); polygon += 40)
+    changed.push_back(polygon);
+  for ([[maybe_unused]] auto _ : state) {
+    benchmark::DoNotOptimize(Mesh::findSolidFaultsAfter(mesh, Mesh::SolidFaults{}, changed));
+  }
+  state.counters["triangles"] = mesh.getNumberOfPolygons();
+}
+
 BENCHMARK(ReadAndWeldStl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadAndWeldStlWithVtk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HundredThousandLineHits)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HundredThousandFootPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OffsetByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CensusOfASolidOf)->Arg(132)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CensusAfterAFewChangesOf)->Arg(125)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -105,12 +105,12 @@ std::vector<T> concatenate(const std::vector<std::vector<T>>& blocks) {
   return all;
 }
 
-/// Sorts a vector on all cores: blocks alone, then merged in pairs, each merge in as many pieces as
-/// there are cores for it. Items that are equivalent under `less` may end in any order, so a total
-/// order gives the same result as `std::sort`.
+/// Sorts a vector on all cores: blocks of `grain` alone, then merged in pairs, each merge in as
+/// many pieces as there are cores for it. Items that are equivalent under `less` may end in any
+/// order, so a total order gives the same result as `std::sort`.
 template <class Items, class Less = std::less<>>
-void parallelSort(Items& items, Less less = {}) {
-  constexpr int kGrain = 1 << 15;
+void parallelSort(Items& items, Less less = {}, int grain = 1 << 15) {
+  const int kGrain = std::max(grain, 2);
   const auto count = static_cast<std::int64_t>(items.size());
   const auto at = [](Items& all, std::int64_t index) { return all.begin() + index; };
   if (count <= kGrain || parallelCores() == 1) {

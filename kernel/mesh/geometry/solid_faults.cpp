@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <numeric>
 #include <span>
+#include <tuple>
 
 #include "kernel/base/disjoint_sets.h"
 #include "kernel/base/parallel.h"
@@ -22,6 +24,9 @@ struct Triangle {
   int polygon;
 };
 
+// Blocks of a sort of a mesh's vertices: those of a template are sorted on all cores.
+constexpr int kSortGrain = 4096;
+
 // One number for each place: vertices at the same coordinates share it, as in a file.
 std::vector<int> placesOf(const CBaseMesh& mesh) {
   const int count = mesh.getNumberOfVertices();
@@ -31,7 +36,9 @@ std::vector<int> placesOf(const CBaseMesh& mesh) {
     const Point3f& p = mesh.getVertex(vertex);
     return std::array{p[0], p[1], p[2]};
   };
-  std::ranges::sort(order, [&](int a, int b) { return key(a) < key(b); });
+  // By their coordinates, and at one place by number: any order of sorting gives the same places.
+  parallelSort(
+      order, [&](int a, int b) { return std::pair(key(a), a) < std::pair(key(b), b); }, kSortGrain);
   std::vector<int> place(count);
   for (int k = 0; k < count; ++k) {
     place[order[k]] = k > 0 && key(order[k]) == key(order[k - 1]) ? place[order[k - 1]] : order[k];
@@ -62,41 +69,52 @@ std::uint64_t keyOf(int a, int b) {
   return (std::uint64_t(std::uint32_t(std::min(a, b))) << 32) | std::uint32_t(std::max(a, b));
 }
 
-// By their ends, and for one side by triangle: a count of the sides at each lower end, then the
-// few at each sorted.
+// Counted at `counter`, from any thread.
+int countIn(std::vector<int>& counters, int counter) {
+  return std::atomic_ref<int>(counters[counter]).fetch_add(1, std::memory_order_relaxed);
+}
+
+// By their ends, and for one side by triangle and corner: a count of the sides at each lower end,
+// then the few at each sorted. On all cores, where the sides of a group come in any order.
 std::vector<Side> sortedSides(const std::vector<Triangle>& triangles, int places) {
+  const int count = static_cast<int>(triangles.size());
   std::vector<int> start(places + 1, 0);
-  for (const Triangle& triangle : triangles) {
-    const auto& c = triangle.corners;
+  parallelFor(count, [&](int t) {
+    const auto& c = triangles[t].corners;
     for (int k = 0; k < 3; ++k) {
-      if (c[k] != c[(k + 1) % 3]) ++start[std::min(c[k], c[(k + 1) % 3]) + 1];
+      if (c[k] != c[(k + 1) % 3]) countIn(start, std::min(c[k], c[(k + 1) % 3]) + 1);
     }
-  }
+  });
   std::partial_sum(start.begin(), start.end(), start.begin());
   std::vector<Side> sides(start.back());
   std::vector<int> next(start.begin(), start.end() - 1);
-  for (int t = 0; t < std::ssize(triangles); ++t) {
+  parallelFor(count, [&](int t) {
     const auto& c = triangles[t].corners;
     for (int k = 0; k < 3; ++k) {
       const int from = c[k], to = c[(k + 1) % 3];
-      if (from != to) sides[next[std::min(from, to)]++] = {keyOf(from, to), t, k, from < to};
+      if (from != to) sides[countIn(next, std::min(from, to))] = {keyOf(from, to), t, k, from < to};
     }
-  }
-  // Each group came in by triangle; a stable sort by the other end keeps that.
-  for (int place = 0; place < places; ++place) {
+  });
+  parallelFor(places, [&](int place) {
     const auto first = sides.begin() + start[place], end = sides.begin() + start[place + 1];
+    const auto before = [](const Side& a, const Side& b) {
+      return std::tie(a.key, a.triangle, a.corner) < std::tie(b.key, b.triangle, b.corner);
+    };
     for (auto k = first + 1; k < end; ++k) {
       const Side side = *k;
       auto j = k;
-      for (; j > first && (j - 1)->key > side.key; --j) *j = *(j - 1);
+      for (; j > first && before(side, *(j - 1)); --j) *j = *(j - 1);
       *j = side;
     }
-  }
+  });
   return sides;
 }
 
 class Census {
  public:
+  /// Fewer changed polygons than one in this many.
+  static constexpr std::size_t kFewChanged = 16;
+
   Census(const CBaseMesh& mesh) : m_mesh(mesh), m_place(placesOf(mesh)) {
     m_triangles = trianglesOf(mesh, m_place);
     m_faults.triangles = static_cast<int>(m_triangles.size());
@@ -106,9 +124,13 @@ class Census {
                   std::span<const int> remap = {}) {
     findDegenerate();
     // The sides are counted on one core while the others look for crossings: neither needs the
-    // other.
+    // other. Where few polygons changed, their crossings are soon found, and the sides are counted
+    // on all cores first.
     const auto sides = [this] { countSides(); };
-    if (before) {
+    if (before && changed.size() * kFewChanged < m_triangles.size()) {
+      countSides();
+      findIntersectionsAfter(*before, changed, remap, [] {});
+    } else if (before) {
       findIntersectionsAfter(*before, changed, remap, sides);
     } else {
       findIntersections(sides);
@@ -158,71 +180,92 @@ class Census {
   }
 
   void findDegenerate() {
-    m_degenerate.assign(m_triangles.size(), 0);
-    for (int t = 0; t < std::ssize(m_triangles); ++t) {
+    const int count = static_cast<int>(m_triangles.size());
+    m_degenerate.assign(count, 0);
+    parallelFor(count, [&](int t) {
       const auto& c = m_triangles[t].corners;
       const bool repeated = c[0] == c[1] || c[1] == c[2] || c[2] == c[0];
-      if (repeated || areCollinear(at(c[0]), at(c[1]), at(c[2]))) {
-        m_degenerate[t] = 1;
-        ++m_faults.degenerateFacets;
-        m_faults.faultyPolygons.push_back(m_triangles[t].polygon);
-      }
+      m_degenerate[t] = repeated || areCollinear(at(c[0]), at(c[1]), at(c[2]));
+    });
+    for (int t = 0; t < count; ++t) {
+      if (!m_degenerate[t]) continue;
+      ++m_faults.degenerateFacets;
+      m_faults.faultyPolygons.push_back(m_triangles[t].polygon);
     }
   }
 
   // Sides, parts, and the fans of triangles around each vertex: a vertex is pinched where its
-  // triangles make more than one fan joined through the sides that meet there.
+  // triangles make more than one fan joined through the sides that meet there. On all cores: the
+  // counts and the sets do not depend on the order in which the sides are met.
   void countSides() {
     const std::vector<Side> sides = sortedSides(m_triangles, m_mesh.getNumberOfVertices());
-    DisjointSets triangleSets(m_triangles.size());
-    DisjointSets cornerSets(3 * m_triangles.size());
-    for (std::size_t first = 0; first < sides.size();) {
-      std::size_t end = first + 1;
-      while (end < sides.size() && sides[end].key == sides[first].key) ++end;
-      const std::size_t count = end - first;
-      if (count == 1) ++m_faults.openEdges;
-      if (count > 2) ++m_faults.overfullEdges;
-      if (count == 2) {
-        const Side& a = sides[first];
-        const Side& b = sides[first + 1];
-        if (a.rising == b.rising) ++m_faults.misorientedEdges;
-        // The corners of the two triangles at each end of the side belong to one fan.
-        const auto cornerAt = [this](const Side& side, int vertex) {
-          const auto& c = m_triangles[side.triangle].corners;
-          const int k = static_cast<int>(std::ranges::find(c, vertex) - c.begin());
-          return 3 * side.triangle + k;
-        };
-        const int low = static_cast<int>(a.key >> 32);
-        const int high = static_cast<int>(a.key & 0xffffffffu);
-        for (const int vertex : {low, high})
-          cornerSets.unite(cornerAt(a, vertex), cornerAt(b, vertex));
+    const int triangles = static_cast<int>(m_triangles.size());
+    ConcurrentSets triangleSets(triangles);
+    ConcurrentSets cornerSets(3 * m_triangles.size());
+    constexpr int kGrain = 8192;
+    const int sideCount = static_cast<int>(sides.size());
+    struct Counts {
+      int open = 0, overfull = 0, misoriented = 0;
+    };
+    std::vector<Counts> counts(sideCount / kGrain + 1);
+    // A block takes the groups of sides that begin in it.
+    parallelForBlocks(sideCount, kGrain, [&](int begin, int end) {
+      Counts& counted = counts[begin / kGrain];
+      int first = begin;
+      while (first < end && first > 0 && sides[first].key == sides[first - 1].key) ++first;
+      while (first < end) {
+        int last = first + 1;
+        while (last < sideCount && sides[last].key == sides[first].key) ++last;
+        const int count = last - first;
+        if (count == 1) ++counted.open;
+        if (count > 2) ++counted.overfull;
+        if (count == 2) {
+          const Side& a = sides[first];
+          const Side& b = sides[first + 1];
+          if (a.rising == b.rising) ++counted.misoriented;
+          // The corners of the two triangles at each end of the side belong to one fan.
+          const auto cornerAt = [this](const Side& side, int vertex) {
+            const auto& c = m_triangles[side.triangle].corners;
+            const int k = static_cast<int>(std::ranges::find(c, vertex) - c.begin());
+            return 3 * side.triangle + k;
+          };
+          const int low = static_cast<int>(a.key >> 32);
+          const int high = static_cast<int>(a.key & 0xffffffffu);
+          for (const int vertex : {low, high})
+            cornerSets.unite(cornerAt(a, vertex), cornerAt(b, vertex));
+        }
+        for (int k = first + 1; k < last; ++k) {
+          triangleSets.unite(sides[k].triangle, sides[first].triangle);
+        }
+        first = last;
       }
-      for (std::size_t k = first + 1; k < end; ++k) {
-        triangleSets.unite(sides[k].triangle, sides[first].triangle);
-      }
-      first = end;
+    });
+    for (const Counts& counted : counts) {
+      m_faults.openEdges += counted.open;
+      m_faults.overfullEdges += counted.overfull;
+      m_faults.misorientedEdges += counted.misoriented;
     }
-    for (int t = 0; t < std::ssize(m_triangles); ++t) m_faults.parts += triangleSets.root(t) == t;
+    const std::vector<int> roots =
+        offsetsOfBlocks(triangles, kGrain, [&](int t) { return triangleSets.root(t) == t; });
+    m_faults.parts += roots.back();
 
-    // The fans' roots at each vertex, gathered by vertex: a vertex with two is pinched.
+    // The fans' roots at each vertex: a vertex that meets two is pinched.
     const int places = m_mesh.getNumberOfVertices();
-    std::vector<int> start(places + 1, 0);
-    for (const Triangle& triangle : m_triangles) {
-      for (const int corner : triangle.corners) ++start[corner + 1];
-    }
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<int> fans(start.back());
-    std::vector<int> next(start.begin(), start.end() - 1);
-    for (int t = 0; t < std::ssize(m_triangles); ++t) {
-      for (int k = 0; k < 3; ++k)
-        fans[next[m_triangles[t].corners[k]]++] = cornerSets.root(3 * t + k);
-    }
-    for (int place = 0; place < places; ++place) {
-      const auto first = fans.begin() + start[place], end = fans.begin() + start[place + 1];
-      if (std::any_of(first, end, [&](int fan) { return fan != *first; })) {
-        ++m_faults.pinchedVertices;
-        m_faults.pinches.push_back(at(place));
+    std::vector<int> fanAt(places, -1);
+    std::vector<char> pinched(places, 0);
+    parallelFor(triangles, [&](int t) {
+      for (int k = 0; k < 3; ++k) {
+        const int place = m_triangles[t].corners[k];
+        int fan = -1;
+        const int root = cornerSets.root(3 * t + k);
+        if (!std::atomic_ref<int>(fanAt[place]).compare_exchange_strong(fan, root) && fan != root)
+          std::atomic_ref<char>(pinched[place]).store(1, std::memory_order_relaxed);
       }
+    });
+    for (int place = 0; place < places; ++place) {
+      if (!pinched[place]) continue;
+      ++m_faults.pinchedVertices;
+      m_faults.pinches.push_back(at(place));
     }
   }
 
