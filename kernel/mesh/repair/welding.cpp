@@ -160,13 +160,30 @@ bool CBaseMesh::mergeDuplicateVertices(double tolerance) {
   return true;
 }
 
+namespace {
+
+// Blocks of a sort of a mesh's vertices: those of a template are sorted on all cores.
+constexpr int kSortGrain = 4096;
+
+}  // namespace
+
 bool CBaseMesh::mergeIdenticalVertices() {
   if (getNumberOfVertices() < 3) return false;
   std::vector<int> order(m_vertexCoords.size());
   std::iota(order.begin(), order.end(), 0);
   const auto numbers =
       std::ranges::partition(order, [this](int vertex) { return !getVertex(vertex).isFinite(); });
-  std::ranges::sort(numbers, [this](int a, int b) { return getVertex(a) < getVertex(b); });
+  // On all cores, and at one place by number: which vertex of a place comes first is then the
+  // same on any number of them.
+  std::vector<int> sorted(numbers.begin(), numbers.end());
+  parallelSort(
+      sorted,
+      [this](int a, int b) {
+        const Point3f &p = getVertex(a), &q = getVertex(b);
+        return p < q || (!(q < p) && a < b);
+      },
+      kSortGrain);
+  std::ranges::copy(sorted, numbers.begin());
 
   std::vector<Point3f> points;
   std::vector<int> newIndex(order.size());
