@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -33,7 +34,42 @@ struct Cells {
   }
 };
 
+std::size_t hashOf(const std::array<int, 3>& c) {
+  const std::uint64_t mixed =
+      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c[0])) * 73856093) ^
+      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c[1])) * 19349663) ^
+      (static_cast<std::uint64_t>(static_cast<std::uint32_t>(c[2])) * 83492791);
+  return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15ull) >> 20);
+}
+
 }  // namespace
+
+std::size_t BoxCells::Grid::find(const Cell& cell) const {
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t at = hashOf(cell) & mask;; at = (at + 1) & mask) {
+    const Slot& slot = m_slots[at];
+    if (slot.last < 0 || slot.cell == cell) return at;
+  }
+}
+
+void BoxCells::Grid::grow() {
+  std::vector<Slot> slots = std::move(m_slots);
+  m_slots.assign(std::max<std::size_t>(64, 2 * slots.size()), Slot{});
+  for (const Slot& slot : slots) {
+    if (slot.last >= 0) m_slots[find(slot.cell)] = slot;
+  }
+}
+
+void BoxCells::Grid::add(const Cell& cell, int place) {
+  if (2 * (m_taken + 1) > m_slots.size()) grow();
+  Slot& slot = m_slots[find(cell)];
+  if (slot.last < 0) {
+    slot.cell = cell;
+    ++m_taken;
+  }
+  m_links.push_back({place, slot.last});
+  slot.last = static_cast<int>(m_links.size()) - 1;
+}
 
 void BoxCells::add(const Box3f& box, int item) {
   const int k = static_cast<int>(m_boxes.size());
@@ -43,12 +79,12 @@ void BoxCells::add(const Box3f& box, int item) {
     m_widest.push_back(k);
     return;
   }
-  coarse.forEach([&](const Cell& cell) { m_coarseAll[cell].push_back(k); });
+  coarse.forEach([&](const Cell& cell) { m_coarseAll.add(cell, k); });
   const Cells fine(box, kFineCell);
   if (fine.count() > kMostCells) {
-    coarse.forEach([&](const Cell& cell) { m_coarseWide[cell].push_back(k); });
+    coarse.forEach([&](const Cell& cell) { m_coarseWide.add(cell, k); });
   } else {
-    fine.forEach([&](const Cell& cell) { m_fine[cell].push_back(k); });
+    fine.forEach([&](const Cell& cell) { m_fine.add(cell, k); });
   }
 }
 
@@ -61,20 +97,16 @@ std::vector<int> BoxCells::meeting(const Box3f& box) const {
     std::ranges::fill(m_seen, 0);
     m_search = 1;
   }
-  const auto visit = [&](const std::vector<int>& places) {
-    for (const int k : places) {
-      if (m_seen[k] == m_search) continue;
-      m_seen[k] = m_search;
-      const auto& [other, item] = m_boxes[k];
-      if (box.intersects(other)) found.push_back(item);
-    }
+  const auto visit = [&](int k) {
+    if (m_seen[k] == m_search) return;
+    m_seen[k] = m_search;
+    const auto& [other, item] = m_boxes[k];
+    if (box.intersects(other)) found.push_back(item);
   };
   const auto visitCells = [&](const Grid& grid, const Cells& cells) {
-    cells.forEach([&](const Cell& cell) {
-      if (const auto at = grid.find(cell); at != grid.end()) visit(at->second);
-    });
+    cells.forEach([&](const Cell& cell) { grid.forEach(cell, visit); });
   };
-  visit(m_widest);
+  for (const int k : m_widest) visit(k);
   const Cells fine(box, kFineCell);
   const Cells coarse(box, kCoarseCell);
   if (fine.count() <= kMostCells) {

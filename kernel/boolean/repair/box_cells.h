@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,14 +18,36 @@ class BoxCells {
 
  private:
   using Cell = std::array<int, 3>;
-  struct CellHash {
-    std::size_t operator()(const Cell& c) const {
-      return (static_cast<std::size_t>(c[0]) * 73856093) ^
-             (static_cast<std::size_t>(c[1]) * 19349663) ^
-             (static_cast<std::size_t>(c[2]) * 83492791);
+  /// Cells of one size, each with the places in `m_boxes` of the boxes that cover it, all of them
+  /// in one list of links: a cell costs no allocation of its own.
+  class Grid {
+   public:
+    void add(const Cell& cell, int place);
+    /// Calls `visit(place)` for the boxes at the cell.
+    template <class Visit>
+    void forEach(const Cell& cell, Visit&& visit) const {
+      if (m_slots.empty()) return;
+      const Slot& slot = m_slots[find(cell)];
+      for (int link = slot.last; link >= 0; link = m_links[link].before) visit(m_links[link].place);
     }
+
+   private:
+    struct Slot {
+      Cell cell{};
+      int last = -1;  ///< The cell's latest link; -1 where the slot is free.
+    };
+    struct Link {
+      int place;
+      int before;  ///< The link added to the cell before it, or -1.
+    };
+    /// The cell's slot, or the free one where it would go.
+    std::size_t find(const Cell& cell) const;
+    void grow();
+
+    std::vector<Slot> m_slots;  ///< A power of two of them, at most half taken.
+    std::vector<Link> m_links;
+    std::size_t m_taken = 0;
   };
-  using Grid = std::unordered_map<Cell, std::vector<int>, CellHash>;  ///< Places in `m_boxes`.
 
   std::vector<std::pair<Box3f, int>> m_boxes;
   Grid m_fine;                           ///< The small boxes.
