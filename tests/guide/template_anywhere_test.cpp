@@ -332,19 +332,19 @@ TEST(TemplateAnywhere, FineFacetsThatStayAreNamedInTheRefusal) {
   EXPECT_THAT(refusal, testing::EndsWith("This is a fault of the program, not of the design."));
 }
 
-// A splinter 5 mm long and 4 µm thick beside the scan, whose long sides are needles of 0.05° that
-// no change takes out and leaves a solid: the computation is refused, at the origin and far from
-// it, where it was written with a warning.
+// A splinter 16 mm long and 20 µm thick beside the scan, whose long sides are needles of 0.07°
+// that no change takes out without moving the surface by more than 10 µm and leaves a solid: the
+// computation is refused, at the origin and far from it, where it was written with a warning.
 TEST(TemplateAnywhere, ATemplateThatKeepsFineFacetsIsRefused) {
   for (const Vec3d& at : {Vec3d(0, 0, 0), Vec3d(0, 0, 500)}) {
     GuideSnapshot design;
     design.scan = std::make_shared<CFlatMesh>(
-        test::boxMesh(Point3f(at + Vec3d(-10, -10, -10)), Point3f(at + Vec3d(10, 10, 0))));
+        test::boxMesh(Point3f(at + Vec3d(-20, -20, -10)), Point3f(at + Vec3d(20, 20, 0))));
     GuideObserver quiet;
     const GuideResult result = computeInFrameNearOrigin(
         design, quiet, [](const GuideSnapshot& inFrame, GuideObserver&, TemplateTakeBack&) {
-          const Point3f low = inFrame.scan->getBoundingBox().max + Vec3f(-12.5f, -10, 0.1f);
-          const Box3f box(low, low + Vec3f(5, 0.004f, 0.004f));
+          const Point3f low = inFrame.scan->getBoundingBox().max + Vec3f(-28, -20, 0.1f);
+          const Box3f box(low, low + Vec3f(16, 0.02f, 0.02f));
           GuideResult built;
           built.status = GuideStatus::built;
           built.templateMesh = std::make_unique<CFlatMesh>(test::boxMesh(box.min, box.max));

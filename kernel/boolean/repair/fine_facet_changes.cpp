@@ -12,6 +12,40 @@
 
 namespace {
 
+// How many times the measure triangles near a fine one that no change takes out may be fine and
+// go with it, the least first.
+constexpr std::array kWiderNearLeft{2.0, 4.0, 8.0};
+// How far from such a triangle, in its longest sides, the others go.
+constexpr float kNearLeft = 4;
+
+// The triangles among the polygons from `firstPolygon` on that are fine by the measure given and
+// lie near one of `left`.
+std::vector<int> fineNear(const CFlatMesh& mesh, std::span<const std::array<Point3f, 3>> left,
+                          double shortest, double leastAngle, int firstPolygon) {
+  std::vector<Box3f> boxes;
+  for (const auto& corners : left) {
+    Box3f box(corners[0], corners[1]);
+    box.include(corners[2]);
+    box.widen(kNearLeft * static_cast<float>(
+                              std::ranges::max(shapeOf(corners[0], corners[1], corners[2]).sides)));
+    boxes.push_back(box);
+  }
+  const double sine = std::sin(leastAngle);
+  std::vector<int> found;
+  for (const Box3f& box : boxes) {
+    mesh.polygonTree().forEachAccepted(
+        [&box](const Box3f& other) { return box.intersects(other); },
+        [&](int polygon) {
+          if (polygon < firstPolygon || mesh.getPolygonSize(polygon) != 3) return;
+          const auto c = mesh.getTriangleCorners(polygon);
+          if (isFineTriangle(c[0], c[1], c[2], shortest, sine)) found.push_back(polygon);
+        });
+  }
+  std::ranges::sort(found);
+  found.erase(std::ranges::unique(found).begin(), found.end());
+  return found;
+}
+
 // A cap, whose widest corner is wider than this, is mended by a flip, a needle by a collapse.
 constexpr double kCapAngle = 150 * std::numbers::pi / 180;
 constexpr int kMostPasses = 8;
@@ -322,14 +356,35 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
   // meet at less than the least corner, the changes run again from the start with folds allowed
   // near those triangles, and the better of the two is kept. Elsewhere a fold takes out nothing
   // that the changes without it leave, and where floats are coarser, rounding makes it cross.
+  std::optional<FineFacetRemoval> folding;
+  FineFacets folded;
   if (done.left > 0) {
-    FineFacetRemoval folding(mesh, shortest, leastAngle, keeps, firstPolygon, marked,
-                             removal.left());
-    FineFacets folded = folding.run();
-    if (folded.left <= done.left) {
-      folding.write(folded);
-      return folded;
+    folding.emplace(mesh, shortest, leastAngle, keeps, firstPolygon, marked, removal.left());
+    folded = folding->run();
+  }
+  const bool foldedBetter = folding && folded.left <= done.left;
+  const std::vector<std::array<Point3f, 3>>& left = foldedBetter ? folding->left() : removal.left();
+  const int leftCount = foldedBetter ? folded.left : done.left;
+  // A fine triangle may sit among triangles that are only a little less fine, as where a strip of
+  // caps a little wider than the least corner lies along a crease: no change of one side leaves
+  // the surface manifold there, and any filling of the strip keeps caps as fine. Near those left,
+  // the triangles that are fine by a few times the measure go too, the changes as sound as any.
+  if (leftCount > 0) {
+    for (const double wider : kWiderNearLeft) {
+      std::vector<int> nearLeft =
+          fineNear(mesh, left, wider * shortest, wider * leastAngle, firstPolygon);
+      nearLeft.insert(nearLeft.end(), marked.begin(), marked.end());
+      FineFacetRemoval widened(mesh, shortest, leastAngle, keeps, firstPolygon, nearLeft);
+      FineFacets again = widened.run();
+      if (again.left < leftCount) {
+        widened.write(again);
+        return again;
+      }
     }
+  }
+  if (foldedBetter) {
+    folding->write(folded);
+    return folded;
   }
   removal.write(done);
   return done;

@@ -49,7 +49,7 @@ bool FineFacetRemoval::collapseShortest(int t, const Shape& shape) {
   const int a = c[k], b = c[(k + 1) % 3];
   if (tryCollapse(a, b)) return true;
   for (const int tip : {c[(k + 2) % 3], opposite(b, a)}) {
-    if (tip < 0 || !removeTip(tip)) continue;
+    if (tip < 0 || !(removeTip(tip) || (removeTipBeside(tip, a, b) && removeTip(tip)))) continue;
     if (tryCollapse(a, b)) return true;
     // The corner stays gone: one sound triangle holds the place of its three.
     ++m_cornersGone;
@@ -149,6 +149,21 @@ bool FineFacetRemoval::removeTip(int tip) {
   if (!isSound(change) || !accepted(change)) return false;
   apply(change);
   return true;
+}
+
+// Where a corner beside the short side from `a` to `b` has four triangles because a neighbour of
+// it beyond the side has three, as along a strip of caps, that neighbour goes first: the corner
+// then has three. Whether one went; it stays gone, one sound triangle in the place of three.
+bool FineFacetRemoval::removeTipBeside(int tip, int a, int b) {
+  if (star(tip).size() != 4) return false;
+  for (const int other : neighbours(tip)) {
+    if (other == a || other == b || star(other).size() != 3) continue;
+    if (removeTip(other)) {
+      ++m_cornersGone;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::optional<FineFacetRemoval::Cap> FineFacetRemoval::capOf(int t, const Shape& shape) const {

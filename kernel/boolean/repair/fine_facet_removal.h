@@ -90,6 +90,7 @@ class FineFacetRemoval {
   bool tryCollapse(int a, int b);
   std::optional<Change> collapseChosen(int a, int b) const;
   bool removeTip(int tip);
+  bool removeTipBeside(int tip, int a, int b);
   std::optional<Cap> capOf(int t, const Shape& shape) const;
   bool flipLongest(int t, const Shape& shape);
   bool snapOntoLongest(int t, const Shape& shape);
