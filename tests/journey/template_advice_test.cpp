@@ -31,6 +31,7 @@
 #include "mainwindow/steps/submenu_entries.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
+#include "planning/export/exports.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
 #include "planning/stent/template_workflow.h"
@@ -184,6 +185,26 @@ class TemplateAdvice : public PhantomWindow {
     click(entry(kind));
   }
 
+  /// The journey's design: a buccal wire round the arch from 47 to 37, seen from the front and
+  /// then from each side, and an arch from the sleeve support of 35 to that of 36.
+  void drawTheJourneysDesign() {
+    click(entry(StentBuccalWire));
+    for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34}) clickInView(besideTooth(truth, fdi));
+    lookFrom("Left");
+    zoom(view(), 2);
+    for (const int fdi : {35, 36, 37}) clickInView(besideTooth(truth, fdi));
+    lookFrom("Right");
+    for (const int fdi : {45, 46, 47}) clickInView(besideTooth(truth, fdi));
+    EXPECT_EQ(stent().getCurrentPoints().size(), 14u);
+    click(entry(StentBuccalWire));
+    lookFrom("Left");
+    click(entry(StentArcs));
+    clickInView(sleeveMiddle(35));
+    clickInView(sleeveMiddle(36));
+    EXPECT_EQ(stent().getCurrentPoints().size(), 2u);
+    click(entry(StentArcs));
+  }
+
   oxaStent& stent() { return *doc().templateWorkflow().getStent(); }
 
   /// Calculate, and what the window answers with: the text of its message, closed once read.
@@ -212,11 +233,12 @@ class TemplateAdvice : public PhantomWindow {
     return *said;
   }
 
-  /// The menu's entry, its values taken as offered but the offsets that prolong it along the arch
-  /// and the extension in micrometres, when given, and its split confirmed without the provisional
-  /// holder the first time, as the design asks once. True once the surface is in the case and in
-  /// the design.
-  bool insertReductionSurface(const QString& offsets = {}, const QString& extension = {}) {
+  /// The menu's entry, its values taken as offered but the offsets that prolong it along the arch,
+  /// the extension and the elevation in micrometres, when given, and its split confirmed without
+  /// the provisional holder the first time, as the design asks once. True once the surface is in
+  /// the case and in the design.
+  bool insertReductionSurface(const QString& offsets = {}, const QString& extension = {},
+                              const QString& elevation = {}) {
     for (const char* question : {"elevation", "extension", "tangental"}) {
       dialogs.expect(
           question,
@@ -225,10 +247,10 @@ class TemplateAdvice : public PhantomWindow {
             return dialog.objectName() == "DlgGetString" && text &&
                    text->toPlainText().contains(question);
           },
-          [question, offsets, extension](QWidget& dialog) {
+          [question, offsets, extension, elevation](QWidget& dialog) {
             const QString& given = QString(question) == "tangental"   ? offsets
                                    : QString(question) == "extension" ? extension
-                                                                      : QString();
+                                                                      : elevation;
             if (!given.isEmpty()) dialog.findChild<QLineEdit*>()->setText(given);
             static_cast<QDialog&>(dialog).accept();
           });
@@ -291,21 +313,7 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
   const HangReporter hang(280s);
   planTheDemo();
   if (HasFatalFailure()) return;
-  click(entry(StentBuccalWire));
-  for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34}) clickInView(besideTooth(truth, fdi));
-  lookFrom("Left");
-  zoom(view(), 2);
-  for (const int fdi : {35, 36, 37}) clickInView(besideTooth(truth, fdi));
-  lookFrom("Right");
-  for (const int fdi : {45, 46, 47}) clickInView(besideTooth(truth, fdi));
-  EXPECT_EQ(stent().getCurrentPoints().size(), 14u);
-  click(entry(StentBuccalWire));
-  lookFrom("Left");
-  click(entry(StentArcs));
-  clickInView(sleeveMiddle(35));
-  clickInView(sleeveMiddle(36));
-  EXPECT_EQ(stent().getCurrentPoints().size(), 2u);
-  click(entry(StentArcs));
+  drawTheJourneysDesign();
   // Inserted at the values it offers, the design takes the surface at once and says so. The
   // calculation then refuses the split and says what to change.
   ASSERT_TRUE(insertReductionSurface());
@@ -342,6 +350,32 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
   }
   // Each refusal opened the design's step again: the holder was asked about once.
   EXPECT_EQ(holderQuestions(), 1);
+}
+
+// The journey's design split with the elevation that its warning of no pin names, 7.4 mm more
+// than the 1 mm offered: the surface then passes through the template beside the implants, and
+// each of the two sides gets its pins, but it also cuts the buccal wire off them where the wire
+// runs lower. The template was written without a word and then judged no closed body, six parts in
+// its file. The pieces that no pin holds are left out and named, and the two that pins hold are
+// the template, written as they are.
+TEST_F(TemplateAdvice, TheElevationThatTheWarningOfNoPinNamesGivesATemplateThatPinsHold) {
+  const HangReporter hang(280s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  drawTheJourneysDesign();
+  ASSERT_TRUE(insertReductionSurface("20 0 25 20", {}, "8400"));
+  const QString said = calculate();
+  EXPECT_FALSE(said.contains("not a closed body")) << said.toStdString();
+  EXPECT_FALSE(said.contains("No pin joins")) << said.toStdString();
+  EXPECT_THAT(said.toStdString(),
+              testing::HasSubstr("piece(s) off the template that no pin holds on the reduction "
+                                 "guide, at the buccal wire"));
+  EXPECT_THAT(said.toStdString(), testing::HasSubstr("smaller elevation"));
+  EXPECT_NE(doc().objects().getStentSurface(), nullptr);
+  EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr);
+  const std::optional<QString> fault = doc().exports().templateFileFault();
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->toStdString(), "");
 }
 
 // A reduction surface asked to reach 30 mm beside the implants cannot be built along the demo's

@@ -193,12 +193,17 @@ void addTemplates(ONX_Model& model, oxaDocument& document, const std::vector<Pla
       modelScan.object
           ? polyDataToFlatMesh(modelScan.object->getMesh(), frame * modelScan.placement)
           : nullptr;
+  // Printed with its reduction guide, the template may be in pieces that its pins hold.
+  const bool split = std::ranges::any_of(templates, &PlacedMesh::reductionGuide);
   for (const PlacedMesh& placed : templates) {
     QString fineFacets;
-    const auto solidForFile = placed.reductionGuide ? solidGuideForFile : solidTemplateForFile;
+    const ON_Xform transform = frame * placed.placement;
     const std::unique_ptr<CFlatMesh> solid =
-        solidForFile(placed.object->getMesh(), frame * placed.placement, scan.get(),
-                     &input.templateFault, &fineFacets);
+        placed.reductionGuide
+            ? solidGuideForFile(placed.object->getMesh(), transform, scan.get(),
+                                &input.templateFault, &fineFacets)
+            : solidTemplateForFile(placed.object->getMesh(), transform, scan.get(),
+                                   &input.templateFault, &fineFacets, split);
     if (!solid) return;
     if (!fineFacets.isEmpty()) {
       if (!input.templateFineFacets.isEmpty()) input.templateFineFacets += QStringLiteral("\n\n");

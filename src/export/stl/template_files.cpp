@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <functional>
+
 #include "casefile/meshes/mesh_conversions.h"
 #include "export/stl/transformed_stl.h"
 #include "guide/compute/template_file.h"
@@ -26,10 +28,10 @@ QString radiologicalGuidePath(const QString& stentPath) {
 namespace {
 
 // A printed part moved into the coordinates of its file and made solid there by `make`.
-std::unique_ptr<CFlatMesh> solidForFile(vtkPolyData* mesh, const ON_Xform& transform,
-                                        const CFlatMesh* scan, QString* error, QString* fineFacets,
-                                        const QString& empty,
-                                        QString (*make)(CFlatMesh&, const CFlatMesh*, QString*)) {
+std::unique_ptr<CFlatMesh> solidForFile(
+    vtkPolyData* mesh, const ON_Xform& transform, const CFlatMesh* scan, QString* error,
+    QString* fineFacets, const QString& empty,
+    const std::function<QString(CFlatMesh&, const CFlatMesh*, QString*)>& make) {
   std::unique_ptr<CFlatMesh> moved = polyDataToFlatMesh(mesh, transform);
   if (!moved || moved->getNumberOfPolygons() == 0) {
     if (error) *error = empty;
@@ -45,9 +47,12 @@ std::unique_ptr<CFlatMesh> solidForFile(vtkPolyData* mesh, const ON_Xform& trans
 
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error,
-                                                QString* fineFacets) {
+                                                QString* fineFacets, bool inPieces) {
   return solidForFile(mesh, transform, scan, error, fineFacets,
-                      QStringLiteral("The template has no triangles."), makeTemplateSolidForFile);
+                      QStringLiteral("The template has no triangles."),
+                      [inPieces](CFlatMesh& guide, const CFlatMesh* scanThere, QString* warning) {
+                        return makeTemplateSolidForFile(guide, scanThere, warning, inPieces);
+                      });
 }
 
 std::unique_ptr<CFlatMesh> solidGuideForFile(vtkPolyData* mesh, const ON_Xform& transform,
@@ -90,7 +95,7 @@ QString templateFileFault(const TemplateFiles& files) {
   QString error;
   const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
   if (solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(),
-                           &error) &&
+                           &error, nullptr, files.radiologicalGuide.has_value()) &&
       files.radiologicalGuide) {
     solidGuideOf(files, scan.get(), error);
   }
@@ -105,7 +110,7 @@ WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path)
   QString guideFineFacets;
   const std::unique_ptr<CFlatMesh> stent =
       solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(),
-                           &written.error, &written.warning);
+                           &written.error, &written.warning, files.radiologicalGuide.has_value());
   std::unique_ptr<CFlatMesh> guide;
   if (stent && files.radiologicalGuide)
     guide = solidGuideOf(files, scan.get(), written.error, &guideFineFacets);

@@ -50,7 +50,8 @@ struct WrittenFiles {
 
 /// Writes the template to `path` and the radiological guide beside it, both in the model scan's
 /// coordinates, or neither: `error` then says why and `paths` is empty. Each file is replaced
-/// whole. The template is written only as one closed solid in the file's coordinates
+/// whole. The template is written only as one closed solid in the file's coordinates, or with a
+/// guide, which its pins may hold in several pieces, as closed solids
 /// (`makeTemplateSolidForFile`), and the guide only as closed solids in its own
 /// (`makeReductionGuideSolidForFile`); a guide that cannot be written takes the template's file
 /// back.
@@ -64,10 +65,12 @@ QString templateFileFault(const TemplateFiles& files);
 /// The template in the coordinates that `transform` takes it to, made one closed solid there, as
 /// `writeSolidTemplateStl` writes it; `scan` in the same coordinates, or null. Null with the reason
 /// when it is none. `fineFacets`, when given, gets the warning of the fine facets it keeps there
-/// and of the patches that were closed off its fitting side there.
+/// and of the patches that were closed off its fitting side there. With `inPieces`, as a template
+/// printed with its reduction guide, it may be several closed solids.
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error,
-                                                QString* fineFacets = nullptr);
+                                                QString* fineFacets = nullptr,
+                                                bool inPieces = false);
 
 /// The reduction guide made so, as closed solids in one part or several there
 /// (`makeReductionGuideSolidForFile`): it is printed beside the template.

@@ -15,6 +15,7 @@
 #include "kernel/boolean/intersection.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/boolean/repair/clean_mesh.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "kernel/nurbs/spline/sampling.h"
 
@@ -26,6 +27,40 @@ namespace {
 QString listedNames(const QStringList& names) {
   if (names.size() < 2) return names.join(QString());
   return tr("%1 and %2").arg(names.mid(0, names.size() - 1).join(tr(", ")), names.back());
+}
+
+// Whether the point lies within the closed piece: a line from it leaves the piece once more than
+// it enters it.
+bool liesWithin(const CFlatMesh& piece, const Point3d& at) {
+  const Mesh::HitList hits = piece.findLineHits(Point3f(at), Vec3f(0.37f, 0.55f, 0.75f));
+  const auto ahead =
+      std::ranges::count_if(hits, [](const Mesh::CBaseHitInfo& hit) { return hit.signedT > 0; });
+  return ahead % 2 == 1;
+}
+
+// The pieces of the template part that no pin holds, taken out of it, and the middle of each; a
+// pin's place on the template part as it was lies within the piece that it was joined to. Where
+// no piece is held, none goes: the warning of no pin tells what to change.
+std::vector<Point3d> takeOutUnheldPieces(CFlatMesh& templatePart,
+                                         const std::vector<Point3d>& pinsAt) {
+  templatePart.mergeIdenticalVertices();
+  const std::vector<std::vector<int>> pieces = Mesh::partsBySharedSides(templatePart);
+  if (pieces.size() < 2 || pinsAt.empty()) return {};
+  std::vector<int> doomed;
+  std::vector<Point3d> middles;
+  for (const std::vector<int>& piece : pieces) {
+    CFlatMesh polygons;
+    templatePart.copyPolygonsTo(piece, polygons);
+    if (std::ranges::any_of(pinsAt, [&](const Point3d& at) { return liesWithin(polygons, at); }))
+      continue;
+    doomed.insert(doomed.end(), piece.begin(), piece.end());
+    const Box3f box = polygons.getBoundingBox();
+    middles.push_back(Point3d(0.5 * (Vec3d(Point3d(box.min)) + Vec3d(Point3d(box.max)))));
+  }
+  if (middles.size() == pieces.size()) return {};
+  templatePart.deletePolygons(doomed);
+  templatePart.removeUnusedVertices();
+  return middles;
 }
 
 }  // namespace
@@ -205,6 +240,22 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   const QString pins = QString::fromStdString(
       connectorWarning(outcome, static_cast<int>(m_snapshot.connectorImplants.size())));
   if (!pins.isEmpty()) m_warnings.push_back(pins);
+  // The template part may come in pieces, each held on the reduction guide by its pins; a piece
+  // that no pin holds would come loose from the printed guide.
+  const std::vector<Point3d> loose = takeOutUnheldPieces(*parts.templatePart, outcome.pinsAt);
+  if (!loose.empty()) {
+    std::vector<QString> names;
+    for (std::size_t k = 0; k < loose.size() && k < kNamedPlaces; ++k) {
+      names.push_back(placeName(loose[k], *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}));
+    }
+    m_warnings.push_back(
+        tr("The reduction surface cuts %n piece(s) off the template that no pin holds on the "
+           "reduction guide, %1: they were left out, as they would come loose. To keep them, "
+           "insert the reduction surface anew with a smaller elevation, so that what joins them "
+           "to the rest of the template passes above it.",
+           nullptr, static_cast<int>(loose.size()))
+            .arg(listedPlaces(names, loose.size())));
+  }
   step();
   step();
   guide = std::move(parts.templatePart);

@@ -124,12 +124,13 @@ QString fillsOffInTheFile(const std::vector<FillOff>& fills, bool reductionGuide
   });
 }
 
-// The template is one solid; the reduction guide may be several.
+// The template is one solid but where it was split from its reduction guide; the reduction guide
+// may be several.
 QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning,
-                         bool reductionGuide) {
+                         bool reductionGuide, bool onePart) {
   const TemplateFacets settled = settleTemplateFacets(guide, scan);
   if (warning) warning->clear();
-  if (settled.isSound(!reductionGuide)) {
+  if (settled.isSound(onePart)) {
     if (warning) {
       const QStringList told{fineFacetsInTheFile(settled.fineAt, reductionGuide),
                              fillsOffInTheFile(settled.fillsOff, reductionGuide)};
@@ -147,6 +148,13 @@ QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warni
                                        "The reduction guide is no closed solid in the coordinates "
                                        "of its file: %1. Nothing was written: calculate the "
                                        "template again.")
+        .arg(faults);
+  }
+  if (!onePart) {
+    return QCoreApplication::translate("StentConstruction",
+                                       "The template is no closed solid in the coordinates of its "
+                                       "file: %1. Nothing was written: calculate the template "
+                                       "again.")
         .arg(faults);
   }
   return QCoreApplication::translate("StentConstruction",
@@ -316,10 +324,11 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
   return result;
 }
 
-QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning) {
-  return makeSolidForFile(guide, scan, warning, false);
+QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning,
+                                 bool inPieces) {
+  return makeSolidForFile(guide, scan, warning, false, !inPieces);
 }
 
 QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning) {
-  return makeSolidForFile(guide, scan, warning, true);
+  return makeSolidForFile(guide, scan, warning, true, false);
 }

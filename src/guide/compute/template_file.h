@@ -102,9 +102,10 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
 /// `scan`. Returns why the template is no such solid there, for the user; empty when it is one.
 /// Where it is one but keeps fine facets that no sound change took out there, or had patches closed
 /// off its fitting side there, `warning` gets what names them by their place in the file; else it
-/// is emptied.
+/// is emptied. With `inPieces`, as a template split from its reduction guide, which its pins may
+/// hold in several pieces, it may be several closed solids.
 QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
-                                 QString* warning = nullptr);
+                                 QString* warning = nullptr, bool inPieces = false);
 
 /// The same for the reduction guide that goes into a file of its own beside the template's: closed
 /// solids, in one part or several, and messages that name it.

@@ -186,6 +186,7 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
   prepare(reductionGuide);
   const ConnectorSearch search(templateMesh, reductionGuide, reductionSurface);
   MeshList pins, sockets;
+  std::vector<Point3d> pinsAt;
   int joinedImplants = 0;
   for (const ConnectorImplant& implant : implants) {
     const std::size_t before = pins.size();
@@ -197,6 +198,7 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
       }
       pins.push_back(placedBody(kPinProfile, frame));
       sockets.push_back(placedBody(kSocketProfile, frame));
+      pinsAt.push_back(Point3d(point));
     }
     if (pins.size() > before) {
       ++joinedImplants;
@@ -232,6 +234,7 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
   reductionGuide = std::move(*cut);
   outcome.connectors = static_cast<int>(pins.size());
   outcome.joinedImplants = joinedImplants;
+  outcome.pinsAt = std::move(pinsAt);
   return outcome;
 }
 

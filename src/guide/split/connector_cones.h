@@ -26,6 +26,8 @@ struct ConnectorOutcome {
   int connectors = 0;
   /// Implants with at least one pin.
   int joinedImplants = 0;
+  /// Where each pin meets the template part, as it was before the pins were joined to it.
+  std::vector<Point3d> pinsAt;
   /// Places where the pin would come nearer to the model scan than the clearance, through a
   /// reduction guide thinner than the pin is long; they get no connector.
   int intoScan = 0;

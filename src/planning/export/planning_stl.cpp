@@ -210,13 +210,16 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
   for (const oxaPolyData* printed : {stent, guide}) {
     if (!printed) continue;
     const std::string name = getObjectUserDataNameW(printed).toStdString();
-    const auto solidForFile = printed == guide ? solidGuideForFile : solidTemplateForFile;
     for (StlComponent& component : meshes.components) {
       if (component.name != name) continue;
       QString fine;
+      const ON_Xform transform = exportTransform * getObjectUserDataXform(printed);
+      // Printed with its reduction guide, the template may be in pieces that its pins hold.
       component.mesh =
-          solidForFile(printed->getMesh(), exportTransform * getObjectUserDataXform(printed),
-                       scan.get(), &error, &fine);
+          printed == guide
+              ? solidGuideForFile(printed->getMesh(), transform, scan.get(), &error, &fine)
+              : solidTemplateForFile(printed->getMesh(), transform, scan.get(), &error, &fine,
+                                     guide != nullptr);
       if (!component.mesh) return false;
       if (fineFacets && !fine.isEmpty()) {
         if (!fineFacets->isEmpty()) *fineFacets += QStringLiteral("\n\n");
