@@ -78,9 +78,14 @@ void oxaMouseMoveObserver::endDragLater() {
         if (!m_buttonDown) return;
         const bool unfinished = m_movedSinceRest;
         buttonReleased();
+        const QPointer alive(this);
         if (unfinished) {
           const auto work = m_onRest;
           work();
+        }
+        if (alive && m_onLost) {
+          const auto lost = m_onLost;
+          lost();
         }
       },
       Qt::QueuedConnection);

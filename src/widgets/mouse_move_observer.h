@@ -21,6 +21,10 @@ class oxaMouseMoveObserver : public QObject {
   explicit oxaMouseMoveObserver(std::function<void()> onRest,
                                 std::chrono::milliseconds interval = kRestTime);
 
+  /// Called, after the work, when a drag ends without its release reaching the widget, so that
+  /// the widget can end its drag too: else the mouse would go on dragging with the button up.
+  void setOnLost(std::function<void()> onLost) { m_onLost = std::move(onLost); }
+
   void buttonPressed();
   void mouseMoved();
   void buttonReleased();
@@ -40,6 +44,7 @@ class oxaMouseMoveObserver : public QObject {
   void endDragLater();
 
   std::function<void()> m_onRest;
+  std::function<void()> m_onLost;
   std::chrono::milliseconds m_interval;
   QBasicTimer m_timer;
   QElapsedTimer m_sinceLastMove;

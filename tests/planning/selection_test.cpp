@@ -482,6 +482,20 @@ class RenderBurstsOfBoxes : public MovingTest {
  protected:
   void settle() { counted.settle(); }
 
+  /// A new implant, chosen and taken by the mouse in the axial view within its body, off the
+  /// slices' lines through it; `from` is where the mouse took it.
+  oxaImplant& takeImplant(int position, const Point3d& at, QPoint& from) {
+    oxaImplant& implant = addImplant(3, position, at);
+    objects.enableAllObjects(true, false);
+    EXPECT_TRUE(selection.activateObject(&implant.mesh, false, true));
+    renderAll();
+    from = pixelOf(axial, originOf(implant.mesh) + Vec3d(1, 1, 0));
+    mouse(axial, QEvent::MouseMove, from, {}, Qt::NoButton);
+    mouse(axial, QEvent::MouseButtonPress, from);
+    EXPECT_TRUE(boxOf(implant.mesh, axial).isDragging());
+    return implant;
+  }
+
   ViewRenders counted{doc.ui(), renderWindows()};
   RenderRequests& requests = counted.requests;
   int& renders = counted.renders.count;
@@ -526,16 +540,9 @@ TEST_F(RenderBurstsOfBoxes, AHeldImplantRedrawsTheSlicesAtEachMoveAndTheThreeDVi
     SCOPED_TRACE(everyMove ? "the 3-D view follows every move" : "the 3-D view waits");
     session.options().m_bPerformanceMouseUpdate = everyMove;
     const Point3d at = kPhantomCentre + Vec3d(0, everyMove ? -10 : 0, 0);
-    oxaImplant& implant = addImplant(3, everyMove ? 5 : 6, at);
-    objects.enableAllObjects(true, false);
-    ASSERT_TRUE(selection.activateObject(&implant.mesh, false, true));
-    renderAll();
-    // Within its body, off the slices' lines through it.
-    const QPoint from = pixelOf(axial, originOf(implant.mesh) + Vec3d(1, 1, 0));
-    mouse(axial, QEvent::MouseMove, from, {}, Qt::NoButton);
-    mouse(axial, QEvent::MouseButtonPress, from);
+    QPoint from;
+    oxaImplant& implant = takeImplant(everyMove ? 5 : 6, at, from);
     oxaBoxWidget& held = boxOf(implant.mesh, axial);
-    ASSERT_TRUE(held.isDragging());
     for (int step = 1; step <= 3; ++step) {
       settle();
       mouse(axial, QEvent::MouseMove, from + QPoint(10 * step, 0));
@@ -557,6 +564,27 @@ TEST_F(RenderBurstsOfBoxes, AHeldImplantRedrawsTheSlicesAtEachMoveAndTheThreeDVi
     EXPECT_LT((boxOf(implant.mesh, volume).getCenter() - heldAt).length(), 0.01);
     EXPECT_GT((heldAt - at).length(), 0.5) << "the implant moved";
   }
+}
+
+// A drag whose release never reaches the view, as when the window loses the focus with the button
+// held, ends there, as a release would: the implant then moves no further with the button up,
+// where the slices would show it moving and the 3-D view not.
+TEST_F(RenderBurstsOfBoxes, AnImplantsDragEndsWhenTheWindowLosesTheFocus) {
+  stepBar.active = Implants;
+  QPoint from;
+  oxaImplant& implant = takeImplant(6, kPhantomCentre, from);
+  mouse(axial, QEvent::MouseMove, from + QPoint(20, 0));
+  const int undoSteps = doc.workflow().getUndoStack().count();
+  QEvent lost(QEvent::WindowDeactivate);
+  QCoreApplication::sendEvent(axial.getRenderWidget(), &lost);
+  settle();
+  EXPECT_FALSE(boxOf(implant.mesh, axial).isDragging());
+  EXPECT_EQ(doc.workflow().getUndoStack().count(), undoSteps + 1) << "the move is one undo step";
+  const Point3d left = originOf(implant.mesh);
+  mouse(axial, QEvent::MouseMove, from + QPoint(40, 0), {}, Qt::NoButton);
+  settle();
+  EXPECT_LT((originOf(implant.mesh) - left).length(), 0.01) << "moved with the button up";
+  EXPECT_GT((left - kPhantomCentre).length(), 0.5) << "the implant moved while held";
 }
 
 TEST_F(MovingTest, ALockedScanNeitherMovesNorIsDeleted) {

@@ -37,6 +37,11 @@ class oxaBoxWidgetCallback final : public vtkCommand {
     m_doc = &doc;
     m_widget = &widget;
     m_rest = std::make_unique<oxaMouseMoveObserver>([this] { applyPendingMove(1e-6); });
+    // The window lost the focus, or a dialog took the release: the drag ends there, the 3-D view
+    // following, rather than at the next move with the button up.
+    m_rest->setOnLost([this] {
+      if (m_widget && m_widget->isDragging()) m_widget->endDrag();
+    });
     for (const auto event : {LeftButtonPressEvent, MouseMoveEvent, LeftButtonReleaseEvent})
       widget.AddObserver(event, this, 0.0);
   }

@@ -74,6 +74,8 @@ class oxaBoxWidget final : public vtkObject, public ObjectAttachment {
   /// Whether the last drag has turned the object.
   bool wasTurned() const { return m_drag.degrees != 0; }
   bool isDragging() const override;
+  /// Ends a drag whose release went elsewhere, as the release would have.
+  void endDrag() { OnLeftButtonUp(); }
 
   /// Whether the slice cuts the object; `hasAnyContour` counts its sleeve, abutment and axes too.
   bool hasContour() const;
