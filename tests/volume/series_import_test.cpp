@@ -122,7 +122,6 @@ write_frames("placed", 10, ImageOrientationPatient=[0, 1, 0, 0, 0, -1])
 TEST_F(SeriesImport, ATurnedSeriesFromATiltedGantryKeepsEachSlicesPlace) {
   write(R"(
 import math
-import math
 c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
 write_series("turned tilted", steps(20), axes=(c, s, 0, -s, c, 0), shear=0.25, size=(40, 30))
 )");
