@@ -88,8 +88,8 @@ TEST_F(TemplateFileChecks, ATemplateOfCrossingFacetsIsRefusedAndLocksNothing) {
   const QString path = qPath(folder / "out.stl");
   prompts.files = {{path}};
   doc.runGuiCommand(ExportStent, kCommandOn);
-  EXPECT_THAT(prompts.text(), HasSubstr("The template is not one closed solid in the coordinates "
-                                        "of the file"));
+  EXPECT_THAT(prompts.text(), HasSubstr("The template is no closed solid in the coordinates "
+                                        "of its file"));
   EXPECT_THAT(prompts.text(), HasSubstr("pair(s) of facets that cross each other"));
   EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open in another application")));
   EXPECT_FALSE(QFileInfo::exists(path));
