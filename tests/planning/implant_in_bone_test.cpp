@@ -18,7 +18,9 @@
 #include "planning/implants/implant_bone.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
+#include "planning/objects/remote_xform.h"
 #include "planning/storage/case_storage.h"
+#include "planning/window_interfaces.h"
 #include "planning/workflow/step_approval.h"
 #include "tests/casefile/samples.h"
 #include "tests/planning/implant_in_bone_case.h"
@@ -499,5 +501,127 @@ TEST_F(ArchOnAnInterlockingBite, JustBelowTheLowerCuspsNoRefusalNamesTheOtherJaw
     EXPECT_THAT(refusalAt(tooth.fdi / 10, tooth.fdi % 10, point), Not(HasSubstr("upper jaw")));
   }
 }
+
+}  // namespace
+
+namespace {
+
+/// A CT of the phantom's lower jaw, with no arch laid, at the bone level that a new case gets.
+struct JawCt {
+  vtkImageData& (*ct)();
+  const char* name;
+};
+
+/// In voxels of 1 mm, as the main window's trials show it.
+vtkImageData& windowTrialCt() {
+  static const ImagePointer image = test::imageOf(phantom::makeVolume());
+  return *image;
+}
+
+class SunkImplantInBone : public ImplantInBone, public testing::WithParamInterface<JawCt> {
+ protected:
+  SunkImplantInBone() : ImplantInBone(GetParam().ct(), "", 0) {
+    session.options().m_nVolumeViewBoneLevel =
+        static_cast<int>(getVolumeData(session.model())->getUpperQuantile());
+  }
+};
+
+/// The info window, as the user reads it.
+struct InfoWindow : IHelpPresenter {
+  void showInfoText(const QString& text) override { shown = text; }
+  void hideInfoText() override { shown.clear(); }
+  QString shown;
+};
+
+/// Of the body's points, half a millimetre apart along it, at its axis and round its rim, the
+/// share that the phantom's truth has in bone, below its top millimetre.
+double shareInBoneByTruth(const Point3d& shoulder, const Vec3d& out, double length, double radius) {
+  const Vec3d side = std::abs(out[2]) < 0.9 ? Vec3d(0, 0, 1) : Vec3d(1, 0, 0);
+  const Vec3d u = cross(out, side).normalized(), v = cross(out, u);
+  int in = 0, all = 0;
+  for (double depth = 1; depth <= length; depth += 0.5) {
+    for (int step = 0; step <= 12; ++step) {
+      const double turn = step * std::numbers::pi / 6, r = step == 12 ? 0 : radius;
+      const Point3d p = shoulder - depth * out + r * (std::cos(turn) * u + std::sin(turn) * v);
+      ++all;
+      in += phantom::distanceToBone({p[0], p[1], p[2]}) < 0;
+    }
+  }
+  return static_cast<double>(in) / all;
+}
+
+/// From the point to the nearer canal's centre line, in mm.
+double distanceToCanal(const Point3d& point) {
+  double nearest = 1e9;
+  for (const auto* canal : {&phantom::truth().leftCanal, &phantom::truth().rightCanal}) {
+    for (std::size_t i = 1; i < canal->size(); ++i) {
+      const Point3d a((*canal)[i - 1].data()), b((*canal)[i].data());
+      const Vec3d ab = b - a;
+      const double t = std::clamp(dot(point - a, ab) / dot(ab, ab), 0.0, 1.0);
+      nearest = std::min(nearest, (point - (a + t * ab)).length());
+    }
+  }
+  return nearest;
+}
+
+// The sample's implant at each of the phantom's sites, sunk below the crest, moved out through
+// the lingual cortex, or down into the canal: the info window names it outside the bone only
+// where the phantom has its body leave the bone. Sunk 5 mm it stands where the drag's timing trial
+// places it, its whole body in the marrow under the crest's cortex.
+TEST_P(SunkImplantInBone, TheInfoWindowNamesAnImplantOutsideTheBoneOnlyWhereItLeavesIt) {
+  InfoWindow info;
+  doc.surroundings().help = &info;
+  const struct {
+    const char* name;
+    double depth, lingual;
+    bool canal;
+  } rows[] = {
+      {"on the crest", 0, 0, false},
+      {"sunk 2 mm", 2, 0, false},
+      {"sunk 5 mm", 5, 0, false},
+      {"sunk 8 mm", 8, 0, false},
+      {"out through the lingual cortex", 2, 5, false},
+      {"its apex in the canal", 0, 0, true},
+  };
+  for (const phantom::ImplantSite& site : phantom::truth().implantSites) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(testing::Message() << site.fdi << ", " << row.name);
+      const Vec3d out(site.axis.data());
+      // Toward the middle of the arch, across the jaw.
+      const Vec3d lingual = Vec3d(-site.crest[0], 0, 0).normalized();
+      // With its apex 2 mm past the canal's wall, toward its centre line.
+      const double depth = row.canal ? site.distanceToCanal + 2 - 10 : row.depth;
+      const Point3d at = Point3d(site.crest.data()) - depth * out + row.lingual * lingual;
+      oxaImplant* implant = doc.implants().insertImplantFromDescription(
+          site.fdi / 10, site.fdi % 10, chosen, ImplantPlanner::Standing::ByCaller, &at);
+      ASSERT_NE(implant, nullptr);
+      const double inBone = shareInBoneByTruth(shoulderOf(*implant), out, implant->getLength(),
+                                               implant->getDiameter() / 2);
+      const bool leaves = row.lingual > 0;
+      if (leaves) {
+        ASSERT_LT(inBone, 0.9);
+      } else {
+        ASSERT_EQ(inBone, 1);
+      }
+      if (row.canal) {
+        const Point3d apex = shoulderOf(*implant) - implant->getLength() * out;
+        ASSERT_LT(distanceToCanal(apex), phantom::truth().canalRadius) << apex;
+      }
+      // Dragged a little across the jaw and let go, as the window's trial moves it.
+      const ON_Xform to = ON_Xform::Translation(ON_3dVector(0, 0.2, 0)) * implant->getPlacement();
+      sendRemoteXForm(doc, implant->mesh.ModelObjectId(), to, ViewType::Axial, 0, true);
+      EXPECT_EQ(info.shown.contains("outside the bone"), leaves) << info.shown.toStdString();
+      doc.objects().setObjectTransform(&implant->mesh, to, ViewType::Unassigned, false);
+      EXPECT_EQ(implantsOutsideBone(doc).size(), leaves ? 1u : 0u);
+      ASSERT_TRUE(doc.implants().deleteImplantAtPosition(site.fdi / 10, site.fdi % 10));
+    }
+  }
+  doc.surroundings().help = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jaws, SunkImplantInBone,
+                         testing::Values(JawCt{windowTrialCt, "WindowTrial"},
+                                         JawCt{test::cbctJawCt, "ConeBeam"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
