@@ -233,17 +233,17 @@ class Offset {
     return nullptr;
   }
 
-  // Whether the point lies behind the facets of its own surface that meet where it is nearest to
-  // them, as they face: the scan is turned to face out.
-  bool liesBehind(const Point3d& at, const Stand& stand, const NearFacet& own,
-                  const std::vector<NearFacet>& near) const {
+  // The way the facets of its own surface face where they meet at the point nearest to it: the
+  // scan is turned to face out.
+  Vec3d facingAt(const Stand& stand, const NearFacet& own,
+                 const std::vector<NearFacet>& near) const {
     Vec3d facing;
     for (const NearFacet& facet : near) {
       if ((facet.at - own.at).length() <= kTie && !isAcross(stand, facet.polygon)) {
         facing += m_normals[facet.polygon];
       }
     }
-    return dot(at - own.at, facing) < 0;
+    return facing.length() > 1e-9 ? facing / facing.length() : stand.way;
   }
 
   // Where the scan folds or its facets zigzag, the direction a vertex came out along can run
@@ -287,18 +287,20 @@ class Offset {
           continue;
         }
         const Point3d at(m_mesh.getVertex(vertex));
-        // From behind its own surface, as where the middle of a split side falls on a fold of the
-        // scan, away from the nearest point would lead deeper in: the vertex goes on from its
-        // mirror image in front, which is as far from that point.
-        const bool behind = liesBehind(at, stand, *own, near[k]);
-        const Point3d from = behind ? Point3d(2 * Vec3d(own->at) - Vec3d(at)) : at;
-        const double step = m_clearance - own->distance + kExact;
-        const Vec3d way = awayFrom(own->at, from, stand.way);
+        // Within a hair of its own surface, as where the middle of a split side falls on a fold of
+        // the scan, which side of it a vertex lies on is rounding: it goes out in front, as the
+        // surface faces there. Farther off it goes on straight away from it: a vertex that passed
+        // a fold of its own surface stays beyond it rather than going back into the slit.
+        const bool onIt = own->distance <= kTie;
+        const Point3d from = onIt ? own->at : at;
+        const double step = m_clearance - (onIt ? 0 : own->distance) + kExact;
+        const Vec3d way =
+            onIt ? facingAt(stand, *own, near[k]) : awayFrom(own->at, from, stand.way);
         state = Hold::stuck;
         if (way.length() < 0.5 || (from + step * way - stand.foot).length() > m_farthest) continue;
         m_mesh.setVertex(vertex, Point3f(from + step * way));
         again.push_back(vertex);
-        travelled[vertex] += step + (behind ? 2 * own->distance : 0);
+        travelled[vertex] += step;
         if (travelled[vertex] > 0.5 * kFacetSlack) moved.push_back(vertex);
       }
       vertices = std::move(again);
@@ -306,6 +308,20 @@ class Offset {
     std::ranges::sort(moved);
     moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
     return moved;
+  }
+
+  // Whether the polygon has corners before and behind the facet of the scan: a side from one to
+  // the other passes through the scan, and its middle, held at the clearance on one side, leaves
+  // two such sides, so that splitting there goes on without end.
+  bool crossesTheScan(int polygon, const NearFacet& facet) const {
+    bool before = false, behind = false;
+    for (const int corner : m_mesh.getPolygonVertices(polygon)) {
+      const double side =
+          dot(Point3d(m_mesh.getVertex(corner)) - facet.at, m_normals[facet.polygon]);
+      before = before || side > 0;
+      behind = behind || side < 0;
+    }
+    return before && behind;
   }
 
   // The facets beside the listed vertices whose corners keep the clearance but whose middles do
@@ -351,11 +367,15 @@ class Offset {
     for (std::size_t k = 0; k < near.size(); ++k) {
       if (near[k].empty() || near[k].front().distance >= m_clearance - kFacetSlack) continue;
       for (int polygon : facetsOf[k]) {
-        const bool own = std::ranges::all_of(m_mesh.getPolygonVertices(polygon), [&](int corner) {
-          return ownNearerThan(m_stands[corner], near[k], m_clearance - kFacetSlack) != nullptr;
-        });
-        split[polygon] |= own;
-        any = any || own;
+        const bool helps =
+            std::ranges::all_of(m_mesh.getPolygonVertices(polygon),
+                                [&](int corner) {
+                                  return ownNearerThan(m_stands[corner], near[k],
+                                                       m_clearance - kFacetSlack) != nullptr;
+                                }) &&
+            !crossesTheScan(polygon, near[k].front());
+        split[polygon] |= helps;
+        any = any || helps;
       }
     }
     if (!any) return {};
