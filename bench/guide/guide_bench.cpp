@@ -8,6 +8,9 @@
 #include "kernel/base/transformation.h"
 #include "tests/guide/clamped_design.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/guide/trial_designs.h"
+#include "tests/support/phantom_data.h"
+#include "tools/phantom/cast.h"
 
 namespace {
 
@@ -76,5 +79,22 @@ BENCHMARK(clampsAWireAndThreeImplantsOnAScanOf)
     ->Arg(250'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The upper cast's seeded design 5 with the cast's middle at the origin. Where sides of the scan's
+// offset passed through the scan, each split of them left two more, and the mending of what the
+// template kept of them took 15 s. Target: 3 s.
+void seededDesignOnTheUpperCastAtTheOrigin(benchmark::State& state) {
+  auto cast = std::make_shared<CFlatMesh>(
+      test::meshOf(phantom::makeCast({.kind = phantom::CastKind::upper, .triangles = 100'000})));
+  cast->buildDerivedData();
+  const GuideSnapshot design = test::trial::seededDesign(cast, test::trial::fitArch(*cast), 5);
+  const Box3f& box = cast->getBoundingBox();
+  C3DTransformation toTheOrigin;
+  toTheOrigin.translation = -0.5 * (Vec3d(Point3d(box.min)) + Vec3d(Point3d(box.max)));
+  const std::size_t warnings = computeEachRound(state, movedDesign(design, toTheOrigin));
+  state.counters["warnings"] = static_cast<double>(warnings);
+  state.counters["peak MB"] = peakMegabytes();
+}
+BENCHMARK(seededDesignOnTheUpperCastAtTheOrigin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
