@@ -69,7 +69,7 @@ namespace {
 using enum oxaGuiCommand;
 using bench::OnScreen;
 
-/// The phantom's CT (512 x 512 x 400) in the main window of 1600 x 1000 pixels.
+/// The phantom's CT (1 mm voxels, 121 x 115 x 93) in the main window of 1600 x 1000 pixels.
 struct PlanningWindow {
   PlanningWindow() {
     window.resize(1600, 1000);
