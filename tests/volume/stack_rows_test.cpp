@@ -44,7 +44,11 @@ Stack randomStack(int columns, int rows, int count, std::mt19937& random) {
 TEST(StackRows, WideVectorsGiveThePortableValues) {
   constexpr int kColumns = 23, kRows = 17, kSlices = 7;
   std::mt19937 random(3);
-  const Stack stack = randomStack(kColumns, kRows, kSlices, random);
+  Stack stack = randomStack(kColumns, kRows, kSlices, random);
+  // As a stack tipped about its rows: each slice shifted along its columns only, or by whole
+  // pixels along its rows.
+  Stack tipped = randomStack(kColumns, kRows, kSlices, random);
+  for (int k = 0; k < kSlices; ++k) tipped.held.offsets[k][0] = std::round(k * 0.8 - 2);
   std::uniform_real_distribution<double> start(-6, 28), along(-1.3, 1.3), slice(-1, kSlices);
   struct Row {
     std::array<double, 3> c, step;
@@ -56,6 +60,11 @@ TEST(StackRows, WideVectorsGiveThePortableValues) {
       {{3, 2, -0.5}, {0.25, 0.5, 0.25}},       // up through the slices, on each and between
       {{20, 15, 7.5}, {-0.7, -0.4, -0.35}},    // down from beyond the last slice
       {{5, 5, 3}, {0.1, 0.1, 0.5}},            // through the missing slice
+      {{-3, 2.5, 1.5}, {1, 0, 0}},             // from a whole pixel, in from the air and out
+      {{4, 0, 0.75}, {1, 0, 0}},               // on the first row of pixels
+      {{1, kRows - 1.5, 2.5}, {1, 0, 0}},      // between the last two
+      {{-40, 7.25, 5.5}, {1, 0, 0}},           // far beyond, and beside the missing slice
+      {{7, 3.5, 3.5}, {-1, 0, 0}},             // backwards
   };
   for (int each = 0; each < 300; ++each) {
     const bool inALayer = each % 2 == 0;
@@ -64,21 +73,23 @@ TEST(StackRows, WideVectorsGiveThePortableValues) {
   }
   for (const Row& row : rows) {
     for (const int end : {1, 3, 4, 7, 40}) {
-      for (const int from : {0, end / 3}) {
-        std::vector<std::int16_t> wide(end, 0), portable(end, 0);
-        if (row.step[2] == 0) {
-          const int below = std::clamp(static_cast<int>(std::floor(row.c[2])), 0, kSlices - 2);
-          const double t = std::clamp(row.c[2] - below, 0.0, 1.0);
-          sampleRowBetweenSlices(stack.held, below, t, wide.data(), from, end, row.c, row.step);
-          sampleRowBetweenSlices(stack.held, below, t, portable.data(), from, end, row.c, row.step,
-                                 false);
-        } else {
-          sampleRowAcrossSlices(stack.held, wide.data(), from, end, row.c, row.step);
-          sampleRowAcrossSlices(stack.held, portable.data(), from, end, row.c, row.step, false);
+      for (const Stack* each : {&stack, &tipped}) {
+        for (const int from : {0, end / 3}) {
+          std::vector<std::int16_t> wide(end, 0), portable(end, 0);
+          if (row.step[2] == 0) {
+            const int below = std::clamp(static_cast<int>(std::floor(row.c[2])), 0, kSlices - 2);
+            const double t = std::clamp(row.c[2] - below, 0.0, 1.0);
+            sampleRowBetweenSlices(each->held, below, t, wide.data(), from, end, row.c, row.step);
+            sampleRowBetweenSlices(each->held, below, t, portable.data(), from, end, row.c,
+                                   row.step, false);
+          } else {
+            sampleRowAcrossSlices(each->held, wide.data(), from, end, row.c, row.step);
+            sampleRowAcrossSlices(each->held, portable.data(), from, end, row.c, row.step, false);
+          }
+          ASSERT_EQ(wide, portable) << "from (" << row.c[0] << ", " << row.c[1] << ", " << row.c[2]
+                                    << ") by (" << row.step[0] << ", " << row.step[1] << ", "
+                                    << row.step[2] << "), points " << from << " to " << end;
         }
-        ASSERT_EQ(wide, portable) << "from (" << row.c[0] << ", " << row.c[1] << ", " << row.c[2]
-                                  << ") by (" << row.step[0] << ", " << row.step[1] << ", "
-                                  << row.step[2] << "), points " << from << " to " << end;
       }
     }
   }

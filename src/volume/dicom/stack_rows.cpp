@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -241,6 +242,78 @@ WIDE_VECTORS int betweenSlicesWide(const StackPixels& stack, int below, double t
   return n;
 }
 
+/// Where a row between two slices steps by one whole pixel along the slices' rows and keeps its
+/// row, from a whole pixel of each slice, as the rows of a stack tipped about its rows do on the
+/// lattice of its first pixel: each point lies on a column of pixels of both slices.
+struct OnWholePixels {
+  std::array<const std::int16_t*, 2> pixels;  ///< Of the lower slice and the upper.
+  /// Where the pixel above the point n of the row lies in each slice, less n.
+  std::array<std::ptrdiff_t, 2> above;
+  std::array<double, 2> down;  ///< The weight of the row under it.
+  int first = 0, end = 0;      ///< The points on both slices' pixels.
+};
+
+/// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, if the row has any.
+/// Their places are whole numbers, so every sum that makes them is exact and their weight along
+/// the row is zero: the sample of each slice is its pixel row's value with the weight of the row
+/// under it, as `StackPixels::at` reckons it.
+std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
+                                           const std::array<double, 3>& c,
+                                           const std::array<double, 3>& step, int from, int end) {
+  constexpr double kExact = 1 << 30;
+  if (step[0] != 1 || step[1] != 0 || !(std::abs(c[0]) < kExact) || c[0] != std::floor(c[0])) {
+    return std::nullopt;
+  }
+  OnWholePixels row{{}, {}, {}, from, end};
+  for (int side = 0; side < 2; ++side) {
+    const std::int16_t* pixels = stack.slices[below + side];
+    const auto& [offsetU, offsetV] = stack.offsets[below + side];
+    if (!pixels || offsetU != std::floor(offsetU) || !(std::abs(offsetU) < kExact)) {
+      return std::nullopt;
+    }
+    // As `StackPixels::at` takes the row coordinate: the row's, less the slice's offset.
+    const double v = c[1] - offsetV;
+    if (!(v >= 0 && v < stack.rows - 1)) return std::nullopt;
+    const int j = static_cast<int>(v);
+    row.down[side] = v - j;
+    // The point n lies on the pixel column c[0] - offsetU + n.
+    const auto column = static_cast<std::int64_t>(c[0] - offsetU);
+    row.first = static_cast<int>(std::max<std::int64_t>(row.first, -column));
+    row.end = static_cast<int>(std::min<std::int64_t>(row.end, stack.columns - column));
+    row.pixels[side] = pixels;
+    row.above[side] = static_cast<std::ptrdiff_t>(j) * stack.columns + column;
+  }
+  if (row.first >= row.end) return std::nullopt;
+  return row;
+}
+
+/// Four grey values from `at` as doubles.
+WIDE_VECTORS [[gnu::always_inline]] inline __m256d fourPixels(const std::int16_t* at) {
+  return _mm256_cvtepi32_pd(
+      _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+}
+
+/// `betweenSlicesFrom` for the points of `row` four at a time, product for product: four pixels of
+/// each of the four pixel rows a load. Returns the point that it reached.
+WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int columns, double t,
+                                   std::int16_t* to) {
+  const __m256d weight = _mm256_set1_pd(t);
+  const __m256d downA = _mm256_set1_pd(row.down[0]), downB = _mm256_set1_pd(row.down[1]);
+  const auto [lower, upper] = row.pixels;
+  const auto [aboveA, aboveB] = row.above;
+  int n = row.first;
+  for (; n + 4 <= row.end; n += 4) {
+    const std::int16_t *a = lower + (aboveA + n), *b = upper + (aboveB + n);
+    const __m256d a0 = fourPixels(a), a1 = fourPixels(a + columns);
+    const __m256d b0 = fourPixels(b), b1 = fourPixels(b + columns);
+    const __m256d sampleA = _mm256_add_pd(a0, _mm256_mul_pd(downA, _mm256_sub_pd(a1, a0)));
+    const __m256d sampleB = _mm256_add_pd(b0, _mm256_mul_pd(downB, _mm256_sub_pd(b1, b0)));
+    storeRounded(to + n,
+                 _mm256_add_pd(sampleA, _mm256_mul_pd(weight, _mm256_sub_pd(sampleB, sampleA))));
+  }
+  return n;
+}
+
 /// The lanes of a mask of doubles as a mask of 32-bit integers.
 WIDE_VECTORS [[gnu::always_inline]] inline __m128i narrowMask(__m256d mask) {
   const __m256i lower = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(mask),
@@ -470,6 +543,13 @@ void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::
   int n = first;
 #if defined(__x86_64__)
   if (wide && hasWideVectors()) {
+    if (const auto whole = onWholePixels(stack, below, c, step, first, last)) {
+      n = betweenSlicesWide<true>(stack, below, t, to, n, whole->first, c, step);
+      betweenSlicesFrom(stack, below, t, to, n, whole->first, c, step);
+      n = onWholePixelsWide(*whole, stack.columns, t, to);
+      betweenSlicesFrom(stack, below, t, to, n, whole->end, c, step);
+      n = whole->end;
+    }
     n = step[1] == 0 ? betweenSlicesWide<true>(stack, below, t, to, n, last, c, step)
                      : betweenSlicesWide<false>(stack, below, t, to, n, last, c, step);
   }
