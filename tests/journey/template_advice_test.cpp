@@ -22,6 +22,7 @@
 #include <vtkRenderer.h>
 
 #include "casefile/document/reduction_guides.h"
+#include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "controls/tool_button.h"
@@ -40,6 +41,7 @@
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
+#include "tests/support/vtk_verdict.h"
 #include "tools/phantom/phantom.h"
 #include "views/matching/mesh_view.h"
 #include "views/view.h"
@@ -371,7 +373,10 @@ TEST_F(TemplateAdvice, TheElevationThatTheWarningOfNoPinNamesGivesATemplateThatP
               testing::HasSubstr("piece(s) off the template that no pin holds on the reduction "
                                  "guide, at the buccal wire"));
   EXPECT_THAT(said.toStdString(), testing::HasSubstr("smaller elevation"));
-  EXPECT_NE(doc().objects().getStentSurface(), nullptr);
+  const oxaPolyData* stentSurface = doc().objects().getStentSurface();
+  ASSERT_NE(stentSurface, nullptr);
+  // What was named as left out is gone from the template, not only told of.
+  EXPECT_EQ(test::judgeWithVtk(*polyDataToFlatMesh(stentSurface->getMesh())).parts, 2);
   EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr);
   const std::optional<QString> fault = doc().exports().templateFileFault();
   ASSERT_TRUE(fault.has_value());
