@@ -274,6 +274,50 @@ TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
                                      "that the two parts can be put together.")));
 }
 
+/// How near the template comes to the axis of the implant site, the axis taken as a line.
+double nearestToTheAxis(const CFlatMesh& mesh, const phantom::ImplantSite& site) {
+  const Vec3d crest(site.crest[0], site.crest[1], site.crest[2]);
+  const Vec3d axis = Vec3d(site.axis[0], site.axis[1], site.axis[2]).normalized();
+  double nearest = 1e9;
+  for (const Point3f& vertex : mesh.vertices()) {
+    const Vec3d from = Vec3d(Point3d(vertex)) - crest;
+    nearest = std::min(nearest, (from - dot(from, axis) * axis).length());
+  }
+  return nearest;
+}
+
+// Split high on the sleeve supports, the template falls apart into the tops of the supports and
+// the wires' pieces between them. With a pin at 46 alone, as where the other implants are minis,
+// which get none, the pieces that no pin holds go, and the top of the support of 36 with them: its
+// sleeve is then held by the reduction guide alone, and the template was calculated without a
+// word of it. The support of 35 lies below the surface, in the reduction guide, and loses nothing.
+TEST(GuideParts, ASleeveSupportOnAPieceThatNoPinHoldsIsNamed) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideSnapshot design = splitAt(phantomDesign(scan), 1);
+  ASSERT_EQ(design.connectorImplants.size(), 3u);
+  design.connectorImplants.resize(1);
+  GuideObserver observer;
+  const GuideResult result = computeGuideMesh(design, observer);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  ASSERT_TRUE(result.reductionGuide);
+  for (const phantom::ImplantSite& site : phantom::truth().implantSites) {
+    SCOPED_TRACE(site.fdi);
+    EXPECT_EQ(nearestToTheAxis(*result.templateMesh, site) < 5, site.fdi == 46);
+    EXPECT_LT(nearestToTheAxis(*result.reductionGuide, site), 5);
+  }
+  EXPECT_THAT(result.sleevesLeftOut, testing::IsEmpty());
+  const std::string told =
+      "The sleeve support of tooth 36 lost what stood above the reduction "
+      "surface with them: only the reduction guide holds its sleeve.";
+  EXPECT_EQ(std::ranges::count_if(result.warnings,
+                                  [&](const QString& warning) {
+                                    return warning.startsWith(QString::fromStdString(told));
+                                  }),
+            1)
+      << testing::PrintToString(result.warnings);
+}
+
 }  // namespace
 
 namespace {

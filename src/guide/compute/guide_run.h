@@ -189,6 +189,11 @@ class Run {
   /// The template's and, where there is one, the reduction guide's warnings.
   void check(const CFlatMesh& guide, const CFlatMesh* reductionGuide);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
+  /// Tells of the sleeve supports that lay on the pieces `taken` from the template and not on what
+  /// it `kept`, and leaves out the sleeves that the reduction guide does not hold either; fails
+  /// where that leaves the template no sleeve.
+  void leaveOutSleevesIn(const CFlatMesh& taken, const CFlatMesh& kept,
+                         const CFlatMesh& reductionGuide);
 
   const GuideSnapshot& m_snapshot;
   GuideObserver& m_observer;

@@ -38,16 +38,20 @@ bool liesWithin(const CFlatMesh& piece, const Point3d& at) {
   return ahead % 2 == 1;
 }
 
-// The pieces of the template part that no pin holds, taken out of it, and the middle of each; a
-// pin's place on the template part as it was lies within the piece that it was joined to. Where
-// no piece is held, none goes: the warning of no pin tells what to change.
-std::vector<Point3d> takeOutUnheldPieces(CFlatMesh& templatePart,
-                                         const std::vector<Point3d>& pinsAt) {
+// The pieces of the template part that no pin holds, taken out of it: the middle of each, and
+// all of them as one mesh. A pin's place on the template part as it was lies within the piece that
+// it was joined to. Where no piece is held, none goes: the warning of no pin tells what to change.
+struct UnheldPieces {
+  std::vector<Point3d> middles;
+  CFlatMesh taken;
+};
+
+UnheldPieces takeOutUnheldPieces(CFlatMesh& templatePart, const std::vector<Point3d>& pinsAt) {
   templatePart.mergeIdenticalVertices();
   const std::vector<std::vector<int>> pieces = Mesh::partsBySharedSides(templatePart);
   if (pieces.size() < 2 || pinsAt.empty()) return {};
   std::vector<int> doomed;
-  std::vector<Point3d> middles;
+  UnheldPieces unheld;
   for (const std::vector<int>& piece : pieces) {
     CFlatMesh polygons;
     templatePart.copyPolygonsTo(piece, polygons);
@@ -55,12 +59,13 @@ std::vector<Point3d> takeOutUnheldPieces(CFlatMesh& templatePart,
       continue;
     doomed.insert(doomed.end(), piece.begin(), piece.end());
     const Box3f box = polygons.getBoundingBox();
-    middles.push_back(Point3d(0.5 * (Vec3d(Point3d(box.min)) + Vec3d(Point3d(box.max)))));
+    unheld.middles.push_back(Point3d(0.5 * (Vec3d(Point3d(box.min)) + Vec3d(Point3d(box.max)))));
   }
-  if (middles.size() == pieces.size()) return {};
+  if (unheld.middles.size() == pieces.size()) return {};
+  templatePart.copyPolygonsTo(doomed, unheld.taken);
   templatePart.deletePolygons(doomed);
   templatePart.removeUnusedVertices();
-  return middles;
+  return unheld;
 }
 
 }  // namespace
@@ -242,25 +247,85 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   if (!pins.isEmpty()) m_warnings.push_back(pins);
   // The template part may come in pieces, each held on the reduction guide by its pins; a piece
   // that no pin holds would come loose from the printed guide.
-  const std::vector<Point3d> loose = takeOutUnheldPieces(*parts.templatePart, outcome.pinsAt);
-  if (!loose.empty()) {
+  const UnheldPieces loose = takeOutUnheldPieces(*parts.templatePart, outcome.pinsAt);
+  if (!loose.middles.empty()) {
     std::vector<QString> names;
-    for (std::size_t k = 0; k < loose.size() && k < kNamedPlaces; ++k) {
-      names.push_back(placeName(loose[k], *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}));
+    for (std::size_t k = 0; k < loose.middles.size() && k < kNamedPlaces; ++k) {
+      names.push_back(
+          placeName(loose.middles[k], *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}));
     }
     m_warnings.push_back(
         tr("The reduction surface cuts %n piece(s) off the template that no pin holds on the "
            "reduction guide, %1: they were left out, as they would come loose. To keep them, "
            "insert the reduction surface anew with a smaller elevation, so that what joins them "
            "to the rest of the template passes above it.",
-           nullptr, static_cast<int>(loose.size()))
-            .arg(listedPlaces(names, loose.size())));
+           nullptr, static_cast<int>(loose.middles.size()))
+            .arg(listedPlaces(names, loose.middles.size())));
+    leaveOutSleevesIn(loose.taken, *parts.templatePart, *parts.reductionGuide);
   }
   step();
   step();
   guide = std::move(parts.templatePart);
   preview(guide.get());
   return std::move(parts.reductionGuide);
+}
+
+// A sleeve support that lay on the pieces taken out and not on what the template kept lost its
+// part above the reduction surface with them: where the reduction guide holds none of it either,
+// its sleeve is left out, as where the support is cut off before the split, else the guide alone
+// holds the sleeve. Either is told with the implant.
+void Run::leaveOutSleevesIn(const CFlatMesh& taken, const CFlatMesh& kept,
+                            const CFlatMesh& reductionGuide) {
+  QStringList lost, guideAlone;
+  for (const int index : m_supported) {
+    if (m_leftOut.contains(index) || !holdsSupport(taken, index).touched ||
+        holdsSupport(kept, index).touched) {
+      continue;
+    }
+    const QString name = sleeveSupportName(implantAt(index));
+    if (holdsSupport(reductionGuide, index).touched) {
+      guideAlone.push_back(name);
+      continue;
+    }
+    m_leftOut.insert(index);
+    lost.push_back(name);
+  }
+  if (!lost.isEmpty() &&
+      std::ranges::all_of(m_supported, [&](int index) { return m_leftOut.contains(index); })) {
+    fail(
+        tr("The template could not be split: the reduction surface cuts every sleeve support off "
+           "what the pins hold, and without a sleeve the template guides no drill. Insert the "
+           "reduction surface anew with a smaller elevation, so that what joins the sleeve "
+           "supports to the pins passes above it."));
+  }
+  // The list begins a sentence.
+  const auto listed = [](const QStringList& names) {
+    QString text = listedNames(names);
+    text[0] = text[0].toUpper();
+    return text;
+  };
+  if (!lost.isEmpty()) {
+    m_warnings.push_back(
+        (lost.size() == 1
+             ? tr("%1 went with them, and no pin holds it: the template guides no drill there. "
+                  "To keep it, insert the reduction surface anew with a smaller elevation, so "
+                  "that what joins it to the rest of the template passes above it.")
+             : tr("%1 went with them, and no pin holds them: the template guides no drill there. "
+                  "To keep them, insert the reduction surface anew with a smaller elevation, so "
+                  "that what joins them to the rest of the template passes above it."))
+            .arg(listed(lost)));
+  }
+  if (!guideAlone.isEmpty()) {
+    m_warnings.push_back(
+        (guideAlone.size() == 1
+             ? tr("%1 lost what stood above the reduction surface with them: only the reduction "
+                  "guide holds its sleeve. To keep it, insert the reduction surface anew with a "
+                  "smaller elevation.")
+             : tr("%1 lost what stood above the reduction surface with them: only the reduction "
+                  "guide holds their sleeves. To keep them, insert the reduction surface anew "
+                  "with a smaller elevation."))
+            .arg(listed(guideAlone)));
+  }
 }
 
 void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
