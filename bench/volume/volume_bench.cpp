@@ -3,6 +3,7 @@
 #include <itkGDCMSeriesFileNames.h>
 #include <itkImageSeriesReader.h>
 
+#include <chrono>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -140,13 +141,17 @@ void SlantedQuarterTurnFolderToVolume(benchmark::State& state) {
 
 // Runs `ours` and `theirs` in turns, one of each at a time, so that a change of the load on a
 // shared machine falls on both alike: `ratio` is our CPU time over theirs, each summed over the
-// turns, with each one's CPU time a turn (`cpuMs` and `theirsCounter`).
+// turns, with each one's CPU time a turn (`cpuMs` and `theirsCounter`), and ours in wall time
+// (`wallMs`).
 template <class Ours, class Theirs>
 void inTurns(benchmark::State& state, Ours ours, Theirs theirs, const char* theirsCounter) {
   double oursSeconds = 0, theirsSeconds = 0;
+  std::chrono::steady_clock::duration oursWall{};
   for (auto _ : state) {
     const double start = processSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     ours();
+    oursWall += std::chrono::steady_clock::now() - wallStart;
     const double between = processSeconds();
     theirs();
     oursSeconds += between - start;
@@ -156,6 +161,8 @@ void inTurns(benchmark::State& state, Ours ours, Theirs theirs, const char* thei
   state.counters["ratio"] = oursSeconds / theirsSeconds;
   state.counters["cpuMs"] = Counter(1000 * oursSeconds, Counter::kAvgIterations);
   state.counters[theirsCounter] = Counter(1000 * theirsSeconds, Counter::kAvgIterations);
+  state.counters["wallMs"] =
+      Counter(std::chrono::duration<double, std::milli>(oursWall).count(), Counter::kAvgIterations);
 }
 
 // A turned series' import and the straight one's in turns, one of each at a time, so that a
