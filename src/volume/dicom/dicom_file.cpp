@@ -411,9 +411,12 @@ std::optional<DicomFile> readDicomFile(const std::string& path) {
 
 std::vector<DicomFile> readDicomFiles(std::span<const std::string> paths) {
   std::vector<std::optional<DicomFile>> results(paths.size());
-  parallelFor(
-      static_cast<int>(paths.size()), [&](int i) { results[i] = parseDicomFile(paths[i], true); },
-      8);
+  // On two threads: each file's header is a few small reads, bound by the kernel, whose CPU time
+  // grows with the threads that share them more than their wall time shrinks.
+  const int count = static_cast<int>(paths.size());
+  parallelForBlocks(count, (count + 1) / 2, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) results[i] = parseDicomFile(paths[i], true);
+  });
   std::vector<DicomFile> files;
   for (auto& result : results) {
     if (result) files.push_back(std::move(*result));

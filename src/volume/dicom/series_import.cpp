@@ -348,13 +348,26 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
     }
     placed(k);
   };
-  // Each thread takes slices enough to fill a few of the volume's large pages at a time: in blocks
-  // of four slices of 512 x 512, which shared most large pages between threads, a straight import
-  // took up to a sixth more CPU time on six cores.
-  constexpr std::size_t kBytesPerBlock = std::size_t{8} << 20;
-  const int slicesPerBlock = static_cast<int>(
-      std::max<std::size_t>(kBytesPerBlock / (sliceVoxels * sizeof(std::int16_t)), 1));
-  parallelFor(box.size[2], readAndPlace, slicesPerBlock);
+  // Two threads, each taking half of the slices in order: reading and placing slices is bound by
+  // memory, and six threads took a third more CPU time than two for a third less wall time. A
+  // thread that fails or is cancelled stops the other at its next slice.
+  constexpr int kThreads = 2;
+  const int perThread = (box.size[2] + kThreads - 1) / kThreads;
+  std::atomic<bool> stopped = false;
+  parallelFor(
+      kThreads,
+      [&](int part) {
+        const int end = std::min((part + 1) * perThread, box.size[2]);
+        for (int k = part * perThread; k < end && !stopped; ++k) {
+          try {
+            readAndPlace(k);
+          } catch (...) {
+            stopped = true;
+            throw;
+          }
+        }
+      },
+      1);
   if (histogram) statistics = histogram->statistics();
   return image;
 }
