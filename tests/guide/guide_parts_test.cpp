@@ -272,6 +272,19 @@ TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
   EXPECT_THAT(unpinned.warnings, testing::ElementsAre(QString(
                                      "No pin joins the template and the reduction guide: check "
                                      "that the two parts can be put together.")));
+  // Cut high on the sleeve supports with no pin, the template is pieces that nothing holds on the
+  // reduction guide, of which the warning of no pin said nothing.
+  unpinnedDesign = splitAt(design, 1);
+  unpinnedDesign.connectorImplants.clear();
+  const GuideResult inPieces = computeGuideMesh(unpinnedDesign, observer);
+  ASSERT_TRUE(inPieces.ok()) << inPieces.message.toStdString();
+  const int pieces = judgeWithVtk(*inPieces.templateMesh).parts;
+  EXPECT_GT(pieces, 1);
+  EXPECT_THAT(inPieces.warnings,
+              testing::Contains(QString("The reduction surface cuts the template into %1 pieces "
+                                        "that no pin holds on the reduction guide: each would come "
+                                        "loose from it.")
+                                    .arg(pieces)));
 }
 
 /// How near the template comes to the axis of the implant site, the axis taken as a line.

@@ -40,8 +40,10 @@ bool liesWithin(const CFlatMesh& piece, const Point3d& at) {
 
 // The pieces of the template part that no pin holds, taken out of it: the middle of each, and
 // all of them as one mesh. A pin's place on the template part as it was lies within the piece that
-// it was joined to. Where no piece is held, none goes: the warning of no pin tells what to change.
+// it was joined to. Where no piece is held, none goes.
 struct UnheldPieces {
+  /// Of the template part before any went.
+  int pieces = 1;
   std::vector<Point3d> middles;
   CFlatMesh taken;
 };
@@ -49,9 +51,10 @@ struct UnheldPieces {
 UnheldPieces takeOutUnheldPieces(CFlatMesh& templatePart, const std::vector<Point3d>& pinsAt) {
   templatePart.mergeIdenticalVertices();
   const std::vector<std::vector<int>> pieces = Mesh::partsBySharedSides(templatePart);
-  if (pieces.size() < 2 || pinsAt.empty()) return {};
-  std::vector<int> doomed;
   UnheldPieces unheld;
+  unheld.pieces = static_cast<int>(pieces.size());
+  if (pieces.size() < 2 || pinsAt.empty()) return unheld;
+  std::vector<int> doomed;
   for (const std::vector<int>& piece : pieces) {
     CFlatMesh polygons;
     templatePart.copyPolygonsTo(piece, polygons);
@@ -61,7 +64,10 @@ UnheldPieces takeOutUnheldPieces(CFlatMesh& templatePart, const std::vector<Poin
     const Box3f box = polygons.getBoundingBox();
     unheld.middles.push_back(Point3d(0.5 * (Vec3d(Point3d(box.min)) + Vec3d(Point3d(box.max)))));
   }
-  if (unheld.middles.size() == pieces.size()) return {};
+  if (unheld.middles.size() == pieces.size()) {
+    unheld.middles.clear();
+    return unheld;
+  }
   templatePart.copyPolygonsTo(doomed, unheld.taken);
   templatePart.deletePolygons(doomed);
   templatePart.removeUnusedVertices();
@@ -262,6 +268,11 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
            nullptr, static_cast<int>(loose.middles.size()))
             .arg(listedPlaces(names, loose.middles.size())));
     leaveOutSleevesIn(loose.taken, *parts.templatePart, *parts.reductionGuide);
+  } else if (loose.pieces > 1) {
+    m_warnings.push_back(
+        tr("The reduction surface cuts the template into %n pieces that no pin "
+           "holds on the reduction guide: each would come loose from it.",
+           nullptr, loose.pieces));
   }
   step();
   step();
