@@ -304,7 +304,7 @@ double nearestToTheAxis(const CFlatMesh& mesh, const phantom::ImplantSite& site)
 // which get none, the pieces that no pin holds go, and the top of the support of 36 with them: its
 // sleeve is then held by the reduction guide alone, and the template was calculated without a
 // word of it. The support of 35 lies below the surface, in the reduction guide, and loses nothing.
-TEST(GuideParts, ASleeveSupportOnAPieceThatNoPinHoldsIsNamed) {
+TEST(TemplateAdvice, ASleeveSupportOnAPieceThatNoPinHoldsIsNamed) {
   const CapturedDiagnostics quiet;
   const auto scan = phantomScan();
   GuideSnapshot design = splitAt(phantomDesign(scan), 1);
