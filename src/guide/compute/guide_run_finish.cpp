@@ -309,34 +309,27 @@ void Run::leaveOutSleevesIn(const CFlatMesh& taken, const CFlatMesh& kept,
            "reduction surface anew with a smaller elevation, so that what joins the sleeve "
            "supports to the pins passes above it."));
   }
-  // The list begins a sentence.
-  const auto listed = [](const QStringList& names) {
-    QString text = listedNames(names);
-    text[0] = text[0].toUpper();
-    return text;
+  // The list of names begins the sentence.
+  const auto tell = [this](const QStringList& names, const QString& one, const QString& several) {
+    if (names.isEmpty()) return;
+    QString listed = listedNames(names);
+    listed[0] = listed[0].toUpper();
+    m_warnings.push_back((names.size() == 1 ? one : several).arg(listed));
   };
-  if (!lost.isEmpty()) {
-    m_warnings.push_back(
-        (lost.size() == 1
-             ? tr("%1 went with them, and no pin holds it: the template guides no drill there. "
-                  "To keep it, insert the reduction surface anew with a smaller elevation, so "
-                  "that what joins it to the rest of the template passes above it.")
-             : tr("%1 went with them, and no pin holds them: the template guides no drill there. "
-                  "To keep them, insert the reduction surface anew with a smaller elevation, so "
-                  "that what joins them to the rest of the template passes above it."))
-            .arg(listed(lost)));
-  }
-  if (!guideAlone.isEmpty()) {
-    m_warnings.push_back(
-        (guideAlone.size() == 1
-             ? tr("%1 lost what stood above the reduction surface with them: only the reduction "
-                  "guide holds its sleeve. To keep it, insert the reduction surface anew with a "
-                  "smaller elevation.")
-             : tr("%1 lost what stood above the reduction surface with them: only the reduction "
-                  "guide holds their sleeves. To keep them, insert the reduction surface anew "
-                  "with a smaller elevation."))
-            .arg(listed(guideAlone)));
-  }
+  tell(lost,
+       tr("%1 went with them, and no pin holds it: the template guides no drill there. To keep "
+          "it, insert the reduction surface anew with a smaller elevation, so that what joins it "
+          "to the rest of the template passes above it."),
+       tr("%1 went with them, and no pin holds them: the template guides no drill there. To keep "
+          "them, insert the reduction surface anew with a smaller elevation, so that what joins "
+          "them to the rest of the template passes above it."));
+  tell(guideAlone,
+       tr("%1 lost what stood above the reduction surface with them: only the reduction guide "
+          "holds its sleeve. To keep it, insert the reduction surface anew with a smaller "
+          "elevation."),
+       tr("%1 lost what stood above the reduction surface with them: only the reduction guide "
+          "holds their sleeves. To keep them, insert the reduction surface anew with a smaller "
+          "elevation."));
 }
 
 void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
