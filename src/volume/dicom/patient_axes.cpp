@@ -15,6 +15,7 @@
 #endif
 
 #include "kernel/base/interval.h"
+#include "kernel/base/parallel.h"
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_sampler.h"
 #include "volume/dicom/stack_rows.h"
@@ -40,6 +41,16 @@ Vector3 patientAxis(const StackTurn& turn, int axis) {
   Vector3 direction(0, 0, 0);
   direction[turn.order[axis]] = turn.reversed[axis] ? -1 : 1;
   return direction;
+}
+
+/// Calls `body(i)` for every i in [0, count) on two threads at most, in two runs of items. For
+/// loops bound by memory: reading slices and sampling rows that lie in one slice took up to two
+/// thirds more CPU time on six threads than on two, for a third to a half less wall time.
+template <class Body>
+void onTwoThreads(int count, const Body& body) {
+  parallelForBlocks(count, std::max((count + 1) / 2, 1), [&body](int begin, int end) {
+    for (int i = begin; i < end; ++i) body(i);
+  });
 }
 
 }  // namespace
@@ -228,40 +239,34 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         pixels[l] = slices[taken[from - bottom + l]].data();
         sampler[l] = &samplers[taken[from - bottom + l]];
       }
-      parallelFor(
-          static_cast<int>((slicePixels + kChunk - 1) / kChunk),
-          [&](int n) {
-            SliceSampler::interleave(std::span(pixels.data(), lanes), interleaved.get(), n * kChunk,
-                                     std::min(slicePixels, (n + 1) * kChunk));
-          },
-          1);
-      parallelFor(
-          grid.size[1],
-          [&](int j) {
-            std::array<std::int16_t*, kLanes> to{};
-            std::array<double, 2> start{};
-            bool same = true;
-            for (int l = 0; l < lanes; ++l) {
-              const int k = from + l, slice = taken[k - bottom];
-              to[l] = &voxels[k * grid.sliceVoxels() + static_cast<std::size_t>(j) * grid.size[0]];
-              const std::array<double, 3> c = coordinates.at(0, j, k);
-              const std::array<double, 2> at{c[0] - offsets[slice][0], c[1] - offsets[slice][1]};
-              if (l == 0) start = at;
-              same = same && at == start;
-            }
-            if (same) {
-              SliceSampler::linesSideBySide(std::span(sampler.data(), lanes), interleaved.get(),
-                                            to.data(), grid.size[0], start, {step[0], step[1]});
-              return;
-            }
-            for (int l = 0; l < lanes; ++l) {
-              const int k = from + l, slice = taken[k - bottom];
-              const std::array<double, 3> c = coordinates.at(0, j, k);
-              samplers[slice].line(to[l], grid.size[0], {c[0], c[1]}, {step[0], step[1]},
-                                   offsets[slice]);
-            }
-          },
-          4);
+      onTwoThreads(static_cast<int>((slicePixels + kChunk - 1) / kChunk), [&](int n) {
+        SliceSampler::interleave(std::span(pixels.data(), lanes), interleaved.get(), n * kChunk,
+                                 std::min(slicePixels, (n + 1) * kChunk));
+      });
+      onTwoThreads(grid.size[1], [&](int j) {
+        std::array<std::int16_t*, kLanes> to{};
+        std::array<double, 2> start{};
+        bool same = true;
+        for (int l = 0; l < lanes; ++l) {
+          const int k = from + l, slice = taken[k - bottom];
+          to[l] = &voxels[k * grid.sliceVoxels() + static_cast<std::size_t>(j) * grid.size[0]];
+          const std::array<double, 3> c = coordinates.at(0, j, k);
+          const std::array<double, 2> at{c[0] - offsets[slice][0], c[1] - offsets[slice][1]};
+          if (l == 0) start = at;
+          same = same && at == start;
+        }
+        if (same) {
+          SliceSampler::linesSideBySide(std::span(sampler.data(), lanes), interleaved.get(),
+                                        to.data(), grid.size[0], start, {step[0], step[1]});
+          return;
+        }
+        for (int l = 0; l < lanes; ++l) {
+          const int k = from + l, slice = taken[k - bottom];
+          const std::array<double, 3> c = coordinates.at(0, j, k);
+          samplers[slice].line(to[l], grid.size[0], {c[0], c[1]}, {step[0], step[1]},
+                               offsets[slice]);
+        }
+      });
     }
     return true;
   };
@@ -299,15 +304,12 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         spare.pop_back();
       }
     }
-    parallelFor(
-        static_cast<int>(reading.size()),
-        [&](int n) {
-          const int k = reading[n];
-          readSlice(k, slices[k]);
-          samplers[k] = SliceSampler(slices[k], columns, rows);
-          held.slices[k] = slices[k].data();
-        },
-        1);
+    onTwoThreads(static_cast<int>(reading.size()), [&](int n) {
+      const int k = reading[n];
+      readSlice(k, slices[k]);
+      samplers[k] = SliceSampler(slices[k], columns, rows);
+      held.slices[k] = slices[k].data();
+    });
 #if defined(__x86_64__)
     if (sideBySide(bottom, top)) {
       written(bottom, top);
@@ -328,21 +330,24 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
                   },
                   1);
     } else {
-      parallelFor(
-          top - bottom + 1,
-          [&](int n) {
-            const int k = bottom + n;
-            if (step[2] != 0) {
-              sampleBlockAcrossSlices(held, coordinates, gridVoxels, {0, 0, k},
-                                      {grid.size[0], grid.size[1], k + 1}, along);
-              return;
-            }
-            std::int16_t* to = &voxels[k * grid.sliceVoxels()];
-            for (int j = 0; j < grid.size[1]; ++j, to += grid.size[0]) {
-              fillRowInALayer(to, grid.size[0], coordinates.at(0, j, k), step);
-            }
-          },
-          1);
+      const auto sampleLayer = [&](int n) {
+        const int k = bottom + n;
+        if (step[2] != 0) {
+          sampleBlockAcrossSlices(held, coordinates, gridVoxels, {0, 0, k},
+                                  {grid.size[0], grid.size[1], k + 1}, along);
+          return;
+        }
+        std::int16_t* to = &voxels[k * grid.sliceVoxels()];
+        for (int j = 0; j < grid.size[1]; ++j, to += grid.size[0]) {
+          fillRowInALayer(to, grid.size[0], coordinates.at(0, j, k), step);
+        }
+      };
+      // Rows across the slices are bound by their arithmetic, which every core shares.
+      if (step[2] != 0) {
+        parallelFor(top - bottom + 1, sampleLayer, 1);
+      } else {
+        onTwoThreads(top - bottom + 1, sampleLayer);
+      }
     }
     written(bottom, top);
   }
