@@ -3,6 +3,9 @@
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
+#include <QRegularExpression>
+
+#include <tuple>
 
 #include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_computation.h"
@@ -226,6 +229,39 @@ GuideSnapshot splitAt(GuideSnapshot design, float z) {
          toVec3d(phantom::archFrame(along).outward)});
   }
   return design;
+}
+
+// A surface that passes the template by, far below or far above it, says on which side and how
+// far to move it; inserted anew with the elevation that it names, it splits the template.
+TEST(TemplateAdvice, ASurfaceThatPassesTheTemplateByNamesTheElevationThatCutsIt) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  const GuideSnapshot design = phantomDesign(scan);
+  const phantom::ImplantSite& site = phantom::truth().implantSites.front();
+  GuideObserver observer;
+  const QRegularExpression advised(
+      QStringLiteral("an elevation about ([0-9.]+)(?: to ([0-9.]+))? mm (larger|smaller)"));
+  for (const auto& [height, side, sense] :
+       {std::tuple{-30.0f, "It passes below the template", "larger"},
+        {30.0f, "It passes above the template", "smaller"}}) {
+    SCOPED_TRACE(height);
+    const GuideResult passing = computeGuideMesh(splitAt(design, height), observer);
+    ASSERT_FALSE(passing.ok());
+    EXPECT_THAT(passing.message.toStdString(),
+                testing::AllOf(testing::HasSubstr("does not cut across the template"),
+                               testing::HasSubstr(side)));
+    const QRegularExpressionMatch told = advised.match(passing.message);
+    ASSERT_TRUE(told.hasMatch()) << passing.message.toStdString();
+    EXPECT_EQ(told.captured(3), sense);
+    const double least = told.captured(1).toDouble();
+    const double most = told.captured(2).isEmpty() ? least : told.captured(2).toDouble();
+    const double shift = (told.captured(3) == "larger" ? 1 : -1) * (least + most) / 2;
+    // The sheet is level: an elevation larger by s along the implant's unit axis raises it by s
+    // times the axis' rise.
+    const float z = height + float(shift * site.axis[2]);
+    const GuideResult split = computeGuideMesh(splitAt(design, z), observer);
+    EXPECT_TRUE(split.ok()) << "at z = " << z << ": " << split.message.toStdString();
+  }
 }
 
 // Along a reduction surface the wires are widened, so the template that is split is larger than

@@ -326,20 +326,35 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
                                  "cut the template into two closed parts. The reduction surface "
                                  "ends within the template and leaves it uncut at the buccal "
                                  "wire"));
-  // It ends along the arch, beyond the implants: a larger extension does not do here (at 16 mm
-  // the surface still ends within the template, and from 20 mm none can be built), and the
-  // advice, which once offered it first, no longer does.
-  EXPECT_THAT(refused.toStdString(), testing::HasSubstr("beyond its end along the arch"));
-  EXPECT_THAT(refused.toStdString(), testing::HasSubstr("prolongs it further along the arch"));
-  EXPECT_THAT(refused.toStdString(), testing::Not(testing::HasSubstr("larger extension")));
-  // Done as it says, prolonged further each time it is refused, the template comes in two parts
-  // once the surface reaches beyond the wire's ends.
+  // It leaves the buccal wire uncut at both ends, beyond the implants at 46 and 36, and in front
+  // of the front teeth, where the surface runs across the arch from 46 to 35: each place is told
+  // what reaches it. The implants' buccal sides, once asked, called the front a place beyond an
+  // end.
+  EXPECT_THAT(
+      refused.toStdString(),
+      testing::AllOf(testing::HasSubstr("beyond its end along the arch"),
+                     testing::HasSubstr("beside the arch"),
+                     testing::HasSubstr("with a larger extension and with a list of offsets "
+                                        "that prolongs it further along the arch")));
+  // Done as it says, prolonged further and widened each time it is refused, the template comes in
+  // two parts once the surface reaches across it.
+  const std::vector<QString> prolongations{"10 0 15 20", "15 0 20 20", "20 0 25 20"};
+  std::size_t prolonged = 0;
+  int extension = 12000;
   QString said = refused;
-  for (const char* offsets : {"10 0 15 20", "15 0 20 20", "20 0 25 20"}) {
-    ASSERT_TRUE(insertReductionSurface(offsets));
+  for (int round = 0; round < 4 && said.contains("could not be split"); ++round) {
+    SCOPED_TRACE(said.toStdString());
+    const bool further = said.contains("prolongs it further along the arch");
+    const bool wider = said.contains("larger extension");
+    ASSERT_TRUE(further || wider);
+    if (further) {
+      ASSERT_LT(prolonged, prolongations.size());
+    }
+    // The offsets as they were, unless it asks for more.
+    const QString offsets = further ? prolongations[prolonged++] : QString();
+    if (wider) extension += 2000;
+    ASSERT_TRUE(insertReductionSurface(offsets, QString::number(extension)));
     said = calculate();
-    if (!said.contains("could not be split")) break;
-    EXPECT_THAT(said.toStdString(), testing::HasSubstr("prolongs it further along the arch"));
   }
   EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr)
       << said.toStdString();

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <optional>
 #include <span>
 
 #include "guide/compute/clearance.h"
+#include "kernel/base/disjoint_sets.h"
 #include "kernel/base/log.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -30,86 +32,127 @@ QString programFaultAdvice() {
 
 namespace {
 
-// Where a surface that ends within the template leaves it uncut, the uncut corners nearest to its
-// border lie beside the border that ends there: an end, a copy of the bucco-lingual segments that
-// the surface is skinned through, runs across the arch at the implant nearest to it; a buccal or
-// lingual border runs along it. Of those corners, how many lie by an end and how many by a side:
-// about a corner of the surface both are near. Empty where that cannot be told.
+// Where a surface that ends within the template leaves it uncut, the uncut corners lie beyond an
+// end of it along the arch or beside its buccal or lingual border. The jaw's arch tells which: a
+// corner whose foot on the arch lies beyond the feet of all of the surface's border lies beyond an
+// end, one among them beside a side. The implants say nothing of it: beyond the last one, or
+// between two far apart, the arch turns away from their buccal sides, and at a corner of the
+// surface the way out from its border runs as much along the arch as across it. Of those corners,
+// how many lie beyond an end and how many beside a side; empty where that cannot be told.
 struct BordersReached {
   int end = 0;
   int side = 0;
 };
 
+/// How far along the arch, from its start, its point nearest to `at` lies.
+double distanceAlongArch(const Point3d& at, std::span<const Point3d> arch) {
+  double nearest = std::numeric_limits<double>::infinity(), along = 0, before = 0;
+  for (std::size_t k = 1; k < arch.size(); ++k) {
+    const Vec3d run = arch[k] - arch[k - 1];
+    const double length = run.length();
+    if (!(length > 0)) continue;
+    const double t = std::clamp(dot(at - arch[k - 1], run) / (length * length), 0.0, 1.0);
+    const double distance = (at - (arch[k - 1] + t * run)).length();
+    if (distance < nearest) nearest = distance, along = before + t * length;
+    before += length;
+  }
+  return along;
+}
+
 std::optional<BordersReached> bordersAt(std::span<const Point3d> uncut, const CFlatMesh& surface,
-                                        const std::vector<ConnectorImplant>& implants) {
-  // The uncut corners within this much of the nearest of them to the border stand for it.
-  constexpr double kAtTheBorder = 2.0;
-  if (implants.empty() || uncut.empty() || surface.boundaryEdges().empty()) return std::nullopt;
-  struct Near {
-    double distance;
-    Vec3d along;
-    const ConnectorImplant* implant;
-  };
-  std::vector<Near> near;
-  for (const Point3d& at : uncut) {
-    Near best{std::numeric_limits<double>::infinity(), {}, nullptr};
-    for (const int side : surface.boundaryEdges()) {
-      const Mesh::CPolygonEdge& edge = surface.polygonEdges()[side];
-      const Point3d from(surface.getVertex(edge.from)), to(surface.getVertex(edge.to));
-      const Vec3d run = to - from;
-      const double length2 = dot(run, run);
-      const double t = length2 > 0 ? std::clamp(dot(at - from, run) / length2, 0.0, 1.0) : 0;
-      const double distance = (at - (from + t * run)).length();
-      if (distance < best.distance) best = {distance, run, nullptr};
-    }
-    best.implant = &*std::ranges::min_element(
-        implants, {}, [&](const ConnectorImplant& each) { return (each.origin - at).length(); });
-    near.push_back(best);
+                                        std::span<const Point3d> arch) {
+  // A corner less than this beyond the surface's reach along the arch may still lie beside it.
+  constexpr double kBeyond = 0.5;
+  if (arch.size() < 2 || uncut.empty() || surface.boundaryEdges().empty()) return std::nullopt;
+  double first = std::numeric_limits<double>::infinity();
+  double last = -first;
+  for (const int side : surface.boundaryEdges()) {
+    const double along =
+        distanceAlongArch(Point3d(surface.getVertex(surface.polygonEdges()[side].from)), arch);
+    first = std::min(first, along), last = std::max(last, along);
   }
-  const double nearest = std::ranges::min(near, {}, &Near::distance).distance;
   BordersReached reached;
-  for (const Near& each : near) {
-    if (each.distance > nearest + kAtTheBorder) continue;
-    const Vec3d& axis = each.implant->axis;
-    const auto across = [&](const Vec3d& v) { return v - dot(v, axis) * axis; };
-    const Vec3d border = across(each.along), buccal = across(each.implant->buccal);
-    if (border.length() <= 0 || buccal.length() <= 0) continue;
-    ++(std::abs(dot(border.normalized(), buccal.normalized())) > std::sqrt(0.5) ? reached.end
-                                                                                : reached.side);
+  for (const Point3d& at : uncut) {
+    const double along = distanceAlongArch(at, arch);
+    ++(along < first - kBeyond || along > last + kBeyond ? reached.end : reached.side);
   }
-  if (reached.end + reached.side == 0) return std::nullopt;
-  logfile::diagnostics() << "left uncut by the reduction surface's ends " << reached.end
-                         << ", by its sides " << reached.side << '\n';
+  logfile::diagnostics() << "left uncut beyond the reduction surface's ends " << reached.end
+                         << ", beside its sides " << reached.side << '\n';
   return reached;
 }
 
 }  // namespace
 
-QString reductionSurfaceShortAdvice(const Point3d& at, std::span<const Point3d> uncut,
-                                    const CFlatMesh& surface,
-                                    const std::vector<ConnectorImplant>& implants,
-                                    const CFlatMesh& scan, const PlaceNaming& naming) {
-  const std::optional<BordersReached> border = bordersAt(uncut, surface, implants);
-  // Most of the template that it leaves uncut tells which border to move.
-  if (border && border->end > border->side) {
-    return tr("The reduction surface ends within the template and leaves it uncut %1, beyond its "
-              "end along the arch: insert the reduction surface anew with a list of offsets that "
-              "prolongs it further along the arch, so that it reaches across the whole template, "
-              "or delete it to compute the template without a reduction guide.")
-        .arg(placeName(at, scan, naming));
+namespace {
+
+// Uncut corners nearer than this to one another lie in one uncut place.
+constexpr double kUncutPlaceLink = 5.0;
+
+struct UncutPlace {
+  std::vector<Point3d> corners;
+  Point3d at;  ///< The corner nearest to their middle, which names the place.
+};
+
+// The uncut corners in places of their own, the largest first: a surface that stops short at both
+// ends of the arch and beside the front teeth leaves three, whose middle lies in none of them.
+std::vector<UncutPlace> uncutPlaces(std::span<const Point3d> uncut) {
+  DisjointSets sets(uncut.size());
+  for (std::size_t a = 0; a < uncut.size(); ++a) {
+    for (std::size_t b = a + 1; b < uncut.size(); ++b) {
+      if ((uncut[a] - uncut[b]).length() < kUncutPlaceLink) sets.unite(int(a), int(b));
+    }
   }
-  if (border && border->side > border->end) {
-    return tr("The reduction surface ends within the template and leaves it uncut %1, beside the "
-              "arch: insert the reduction surface anew with a larger extension, so that it "
-              "reaches across the whole template, or delete it to compute the template without "
-              "a reduction guide.")
-        .arg(placeName(at, scan, naming));
+  std::vector<UncutPlace> places;
+  std::vector<int> placeOf(uncut.size(), -1);
+  for (std::size_t k = 0; k < uncut.size(); ++k) {
+    int& place = placeOf[sets.root(int(k))];
+    if (place < 0) place = static_cast<int>(places.size()), places.emplace_back();
+    places[place].corners.push_back(uncut[k]);
   }
-  return tr("The reduction surface ends within the template and leaves it uncut %1: insert the "
-            "reduction surface anew with a larger extension, or with a list of offsets that "
-            "prolongs it further along the arch, so that it reaches across the whole template, "
-            "or delete it to compute the template without a reduction guide.")
-      .arg(placeName(at, scan, naming));
+  for (UncutPlace& place : places) {
+    Vec3d sum;
+    for (const Point3d& corner : place.corners) sum += Vec3d(corner);
+    const Point3d middle(sum / static_cast<double>(place.corners.size()));
+    place.at = *std::ranges::min_element(
+        place.corners, {}, [&](const Point3d& corner) { return (corner - middle).length(); });
+  }
+  std::ranges::stable_sort(places, std::greater{},
+                           [](const UncutPlace& place) { return place.corners.size(); });
+  return places;
+}
+
+}  // namespace
+
+QString reductionSurfaceShortAdvice(std::span<const Point3d> uncut, const CFlatMesh& surface,
+                                    std::span<const Point3d> arch, const CFlatMesh& scan,
+                                    const PlaceNaming& naming) {
+  const std::vector<UncutPlace> places = uncutPlaces(uncut);
+  // Each place by what most of the template that it leaves uncut there tells: the border to move.
+  bool beyondAnEnd = false, besideASide = false, untold = places.empty();
+  std::vector<QString> names;
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    const std::optional<BordersReached> border = bordersAt(places[k].corners, surface, arch);
+    const bool end = border && border->end > border->side;
+    const bool side = border && border->side > border->end;
+    beyondAnEnd |= end, besideASide |= side, untold |= !end && !side;
+    if (k >= kNamedPlaces) continue;
+    const QString name = placeName(places[k].at, scan, naming);
+    names.push_back(end    ? tr("%1, beyond its end along the arch").arg(name)
+                    : side ? tr("%1, beside the arch").arg(name)
+                           : name);
+  }
+  const QString where = names.empty() ? QString() : ' ' + listedPlaces(names, places.size());
+  const QString offsets = tr("a list of offsets that prolongs it further along the arch");
+  const QString extension = tr("a larger extension");
+  const QString change =
+      untold || (beyondAnEnd && besideASide)
+          ? (untold ? tr("%1, or with %2") : tr("%1 and with %2")).arg(extension, offsets)
+      : beyondAnEnd ? offsets
+                    : extension;
+  return tr("The reduction surface ends within the template and leaves it uncut%1: insert the "
+            "reduction surface anew with %2, so that it reaches across the whole template, or "
+            "delete it to compute the template without a reduction guide.")
+      .arg(where, change);
 }
 
 QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,

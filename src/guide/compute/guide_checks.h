@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "guide/compute/place_naming.h"
-#include "guide/split/connector_cones.h"
 
 class CFlatMesh;
 namespace Mesh {
@@ -40,12 +39,11 @@ QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
 /// Warns when the part is not closed, with the length of its open edges.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings);
 
-/// The advice for a reduction surface that ends within the template and leaves it uncut about
-/// `at`, the middle of the corners `uncut`: a list of offsets that prolongs it where those nearest
-/// to its border lie beyond an end along the arch, a larger extension where they lie beside its
-/// buccal or lingual border, judged by the implants that it passes over (`implants`); both where
-/// either may help or that cannot be told.
-QString reductionSurfaceShortAdvice(const Point3d& at, std::span<const Point3d> uncut,
-                                    const CFlatMesh& surface,
-                                    const std::vector<ConnectorImplant>& implants,
-                                    const CFlatMesh& scan, const PlaceNaming& naming);
+/// The advice for a reduction surface that ends within the template and leaves it uncut at the
+/// corners `uncut`, named place by place: a list of offsets that prolongs it where most of those
+/// of a place nearest to its border lie beyond an end along the arch, a larger extension where
+/// most lie beside its buccal or lingual border, judged by the direction of the jaw's `arch` where
+/// each lies; both where places differ, where as many lie either way, or without an arch.
+QString reductionSurfaceShortAdvice(std::span<const Point3d> uncut, const CFlatMesh& surface,
+                                    std::span<const Point3d> arch, const CFlatMesh& scan,
+                                    const PlaceNaming& naming);

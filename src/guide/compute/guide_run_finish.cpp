@@ -74,6 +74,14 @@ UnheldPieces takeOutUnheldPieces(CFlatMesh& templatePart, const std::vector<Poin
   return unheld;
 }
 
+// Where the surface reaches across the template and still parts it into no two closed parts, or
+// into two that the pins cannot join: another cut may.
+QString anotherCutAdvice() {
+  return tr(
+      "Insert the reduction surface anew with another elevation, which moves the cut and "
+      "the pins, or delete it to compute the template without a reduction guide.");
+}
+
 }  // namespace
 
 void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
@@ -226,10 +234,20 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
   stopTest();
   if (!parts.ok()) {
     QString why = QString::fromStdString(parts.failure);
-    if (parts.beyondEdge) {
-      why += ' ' + reductionSurfaceShortAdvice(*parts.beyondEdge, parts.uncut, surface,
-                                               m_snapshot.connectorImplants, *m_snapshot.scan,
-                                               PlaceNaming{m_pieces, labelUp()});
+    if (!parts.uncut.empty()) {
+      why += ' ' + reductionSurfaceShortAdvice(parts.uncut, surface, m_snapshot.arch,
+                                               *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()});
+    } else if (parts.passesBelow) {
+      // On the jaw's side of the template, which lies above the surface in a lower jaw.
+      const bool below = *parts.passesBelow;
+      const auto shifts = shiftsIntoTemplate(*guide, surface, m_snapshot.connectorImplants,
+                                             m_snapshot.reductionOffset / 1000.0);
+      why += ' ' + tr("It passes %1 the template: %2, which takes it through the template, or "
+                      "delete it to compute the template without a reduction guide.")
+                       .arg(below == m_snapshot.lowerJaw ? tr("below") : tr("above"),
+                            QString::fromStdString(elevationThroughTemplate(below, shifts)));
+    } else {
+      why += ' ' + anotherCutAdvice();
     }
     fail(tr("The template could not be split: %1").arg(why));
   }
@@ -245,7 +263,8 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
                              m_snapshot.connectorImplants, m_snapshot.reductionOffset / 1000.0,
                              direction.normalized(), m_snapshot.scan.get(), kScanClearance);
     if (!outcome.ok()) {
-      fail(tr("The template could not be split: %1").arg(QString::fromStdString(outcome.failure)));
+      fail(tr("The template could not be split: %1 %2")
+               .arg(QString::fromStdString(outcome.failure), anotherCutAdvice()));
     }
   }
   const QString pins = QString::fromStdString(

@@ -109,6 +109,7 @@ GuideSnapshot takeGuideSnapshot(oxaStent& stent, const GuideCaseFacts& facts) {
     }
   }
   snapshot.scan = facts.scan;
+  snapshot.arch = facts.arch;
   if (Vec3d direction; stent.getWorkingDirection(direction)) snapshot.workingDirection = direction;
   if (IStentHost* host = stent.host()) {
     for (const oxaImplant* implant : host->getImplants()) {

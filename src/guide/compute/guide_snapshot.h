@@ -87,6 +87,9 @@ struct GuideSnapshot {
   int reductionOffset = 1000;
   /// The implants at which pins join the two parts of a split template.
   std::vector<ConnectorImplant> connectorImplants;
+  /// The jaw's arch along the teeth, from one end to the other; empty where none is drawn. Tells
+  /// along the arch from across it where the reduction surface leaves the template uncut.
+  std::vector<Point3d> arch;
   QString label;
   QString caseId;
   /// In micrometres; appended to the label when the template has a printer repository.
@@ -99,6 +102,7 @@ struct GuideSnapshot {
 /// What the case gives the snapshot beside the template itself.
 struct GuideCaseFacts {
   std::shared_ptr<const CFlatMesh> scan;
+  std::vector<Point3d> arch;
   QString caseId;
   bool partnerEdition = false;
   bool useUniversalNest = false;

@@ -47,6 +47,7 @@ GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& 
   for (GuideImplantSnapshot& implant : moved.implants) {
     implant.placement = movedPlacement(implant.placement, motion);
   }
+  for (Point3d& point : moved.arch) point = motion.transformVertex(point);
   for (ConnectorImplant& implant : moved.connectorImplants) {
     implant.origin = motion.transformVertex(Point3d(implant.origin));
     implant.axis = motion.rotateVector(Point3d(implant.axis));

@@ -266,6 +266,35 @@ std::string shiftAdvice(const ConnectorOutcome& outcome) {
 
 }  // namespace
 
+std::optional<std::pair<double, double>> shiftsIntoTemplate(
+    const CFlatMesh& templateMesh, const CFlatMesh& reductionSurface,
+    std::span<const ConnectorImplant> implants, double reductionOffset) {
+  prepare(reductionSurface);
+  prepare(templateMesh);
+  // Only the template is asked of.
+  const ConnectorSearch search(templateMesh, templateMesh, reductionSurface);
+  std::optional<std::pair<double, double>> shifts;
+  for (const ConnectorImplant& implant : implants) {
+    const auto shift = search.shiftIntoTemplate(implant, reductionOffset);
+    if (!shift) continue;
+    shifts = shifts ? std::pair(std::min(shifts->first, *shift), std::max(shifts->second, *shift))
+                    : std::pair(*shift, *shift);
+  }
+  return shifts;
+}
+
+std::string elevationThroughTemplate(bool below,
+                                     const std::optional<std::pair<double, double>>& shifts) {
+  const std::string larger = below ? "larger" : "smaller";
+  if (!shifts || (shifts->first > 0) != below || (shifts->second > 0) != below)
+    return "insert the reduction surface anew with a " + larger + " elevation";
+  const double from = std::min(std::abs(shifts->first), std::abs(shifts->second));
+  const double to = std::max(std::abs(shifts->first), std::abs(shifts->second));
+  const std::string by =
+      to - from < 0.05 ? millimetres(from) : millimetres(from) + " to " + millimetres(to);
+  return "insert the reduction surface anew with an elevation about " + by + " mm " + larger;
+}
+
 std::string connectorWarning(const ConnectorOutcome& outcome, int implants) {
   std::string warning;
   const std::string advice = shiftAdvice(outcome);

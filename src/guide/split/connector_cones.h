@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/vertex.h"
@@ -51,6 +52,19 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
                                       std::span<const ConnectorImplant> implants,
                                       double reductionOffset, const Vec3d& workingDirection,
                                       const CFlatMesh* modelScan = nullptr, double clearance = 0);
+
+/// Where the reduction surface passes the template by beside `implants`: how far it would move
+/// along its normal, in mm, to pass through the middle of the template's thickest stretch
+/// `reductionOffset` up each implant's axis, positive where it passes below; the least and the
+/// most of them. None where it passes by beside none of them.
+std::optional<std::pair<double, double>> shiftsIntoTemplate(
+    const CFlatMesh& templateMesh, const CFlatMesh& reductionSurface,
+    std::span<const ConnectorImplant> implants, double reductionOffset);
+
+/// What takes a reduction surface that passes `below` or above the template through it: an
+/// elevation larger or smaller by about the `shifts`, where they are known and agree with it.
+std::string elevationThroughTemplate(bool below,
+                                     const std::optional<std::pair<double, double>>& shifts);
 
 /// What the user is told of the pins that join the two parts of a template split over `implants`
 /// implants: an implant without a pin, or a place left without one as it would reach into the

@@ -1,5 +1,6 @@
 #include "guide/split/template_split.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kernel/base/log.h"
@@ -27,8 +28,8 @@ Vec3f meanNormal(const CFlatMesh& surface) {
   return Vec3f(sum.normalized());
 }
 
-// The middle of the template's corners that lie neither above nor below the surface; nothing
-// where every corner does. Some thousand corners are enough to say where.
+// The template's corners that lie neither above nor below the surface; nothing where every corner
+// does. Some thousand corners are enough to say where.
 std::vector<Point3d> uncutCorners(const CFlatMesh& templateMesh, const CFlatMesh& surface) {
   constexpr int kSamples = 4000;
   constexpr double kRadius = 1.5;  // in cells of the facet hash
@@ -45,14 +46,28 @@ std::vector<Point3d> uncutCorners(const CFlatMesh& templateMesh, const CFlatMesh
   return uncut;
 }
 
-// Where the split leaves the template uncut: the corners and their middle.
-void noteUncut(TemplateSplit& split, const CFlatMesh& templateMesh, const CFlatMesh& surface) {
-  split.uncut = uncutCorners(templateMesh, surface);
-  if (split.uncut.empty()) return;
-  Vec3d sum;
-  for (const Point3d& at : split.uncut) sum += Vec3d(at);
-  const double count = static_cast<double>(split.uncut.size());
-  split.beyondEdge = Point3d(sum[0] / count, sum[1] / count, sum[2] / count);
+// Of a surface that passes the template by, whether the template lies in front of it, where its
+// normals point: the volumes cannot tell, as each side's difference keeps the whole template. The
+// corners that a line along the surface's normal brings onto it vote by the side of the nearest
+// hit; none where no line meets it.
+std::optional<bool> templateInFront(const CFlatMesh& templateMesh, const CFlatMesh& surface) {
+  constexpr int kSamples = 1000;
+  constexpr double kRadius = 1.5;  // in cells of the facet hash
+  const Vec3f normal = meanNormal(surface);
+  if (!(normal.length() > 0)) return std::nullopt;
+  surface.buildSpatialHash(350, -1);
+  const int vertices = templateMesh.getNumberOfVertices();
+  const int stride = std::max(1, vertices / kSamples);
+  int front = 0, behind = 0;
+  for (int vertex = 0; vertex < vertices; vertex += stride) {
+    const Mesh::HitList hits =
+        surface.lineHitsFromFacetHash(templateMesh.getVertex(vertex), normal, kRadius);
+    if (hits.empty()) continue;
+    const auto nearest = std::ranges::min_element(hits, {}, &Mesh::CBaseHitInfo::t);
+    ++(nearest->signedT < 0 ? front : behind);
+  }
+  if (front == behind) return std::nullopt;
+  return front > behind;
 }
 
 }  // namespace
@@ -80,7 +95,7 @@ TemplateSplit splitTemplate(const CFlatMesh& templateMesh, const CFlatMesh& redu
     split.failure = reason.empty()
                         ? "The reduction surface does not cut the template into two closed parts."
                         : "The template cannot be split along the reduction surface: " + reason;
-    noteUncut(split, templateMesh, reductionSurface);
+    split.uncut = uncutCorners(templateMesh, reductionSurface);
     return split;
   }
   // A surface that passes the template by leaves it whole on one side.
@@ -88,6 +103,7 @@ TemplateSplit splitTemplate(const CFlatMesh& templateMesh, const CFlatMesh& redu
   const double frontVolume = meshVolume(*front), backVolume = meshVolume(*back);
   if (!(frontVolume < 0.999 * whole && backVolume < 0.999 * whole)) {
     split.failure = "The reduction surface does not cut across the template.";
+    split.passesBelow = templateInFront(templateMesh, reductionSurface);
     return split;
   }
   // One that ends within it can give two closed parts that lack what lies beyond its edge.
@@ -97,7 +113,7 @@ TemplateSplit splitTemplate(const CFlatMesh& templateMesh, const CFlatMesh& redu
         "the whole: " +
         std::to_string(int(std::lround(100 * (1 - (frontVolume + backVolume) / whole)))) +
         " % of it would be lost.";
-    noteUncut(split, templateMesh, reductionSurface);
+    split.uncut = uncutCorners(templateMesh, reductionSurface);
     return split;
   }
   split.templatePart = std::move(front);

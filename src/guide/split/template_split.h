@@ -19,11 +19,13 @@ struct TemplateSplit {
   std::unique_ptr<CFlatMesh> reductionGuide;
   /// Why there is no split, for the user; both parts are then null.
   std::string failure;
-  /// Where a surface that ends within the template leaves it uncut: the middle of the template's
-  /// corners that no line along the surface's normal brings onto it.
-  std::optional<Point3d> beyondEdge;
-  /// Those corners, of a sample of the template's.
+  /// Where a surface that ends within the template leaves it uncut: of a sample of the template's
+  /// corners, those that no line along the surface's normal brings onto it.
   std::vector<Point3d> uncut;
+  /// Where the surface passes the template by: true where the template lies in front of it, so
+  /// that the surface passes on the jaw's side of it (below it in a lower jaw), false where behind;
+  /// none where that cannot be told.
+  std::optional<bool> passesBelow;
   bool ok() const { return failure.empty(); }
 };
 

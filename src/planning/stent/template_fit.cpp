@@ -8,6 +8,8 @@
 #include "guide/compute/guide_snapshot.h"
 #include "guide/stent.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/nurbs/geometry/parametric_geometry.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
 #include "planning/objects/case_objects.h"
 #include "planning/stent/template_workflow.h"
@@ -19,6 +21,8 @@ namespace {
 constexpr const char* kComputedFromKey = "computedFrom";
 /// The FDI numbers of the teeth whose sleeve support the template lost, apart by blanks.
 constexpr const char* kSleevesLeftOutKey = "sleevesLeftOut";
+/// Of the jaw's arch, enough to tell its direction at every tooth.
+constexpr int kArchSamples = 50;
 
 }  // namespace
 
@@ -27,6 +31,13 @@ GuideSnapshot TemplateWorkflow::computationSnapshot(oxaStent& stent) {
   facts.caseId = m_doc.session().getCaseID();
   if (const oxaPolyData* model = m_doc.objects().getModel(); model && model->getMesh()) {
     facts.scan = polyDataToFlatMesh(model->getMesh(), getObjectUserDataXform(model));
+  }
+  if (const auto arch = m_doc.anatomy().getBiteSplineCurve(false)) {
+    const double start = arch->getStartU(), end = arch->getEndU();
+    for (int i = 0; i < kArchSamples; ++i) {
+      const auto p = arch->pointAt(start + (end - start) * i / (kArchSamples - 1));
+      facts.arch.push_back({p[0], p[1], p[2]});
+    }
   }
   return takeGuideSnapshot(stent, facts);
 }
