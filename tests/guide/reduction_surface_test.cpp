@@ -1,9 +1,11 @@
 #include "guide/split/reduction_surface.h"
 
 #include <gmock/gmock.h>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/search/forward_hit.h"
@@ -105,3 +107,59 @@ TEST(ReductionSurface, TheProlongationIsReadInWholePairsOfNumbers) {
 }
 
 }  // namespace
+
+// Implants round a curved arch of radius 25 mm, at these fractions of its half turn, buccal
+// outwards, and the arch itself.
+ReductionSurfaceRequest roundTheArch(std::initializer_list<double> turns) {
+  ReductionSurfaceRequest request;
+  const auto along = [](double turn) {
+    const double angle = turn * std::numbers::pi;
+    return Vec3d(std::cos(angle), -std::sin(angle), 0);
+  };
+  for (const double turn : turns) {
+    const Vec3d out = along(turn);
+    ReductionImplant implant;
+    implant.placement = ON_Xform::Translation({25 * out[0], 25 * out[1], 0});
+    implant.buccal = out;
+    implant.mesial = {-out[1], out[0], 0};
+    request.implants.push_back(implant);
+  }
+  for (int k = 0; k <= 40; ++k) request.archSamples.push_back(Point3d(25 * along(k / 40.0)));
+  return request;
+}
+
+// A request that builds no surface is told the change that builds one, or what to check where no
+// change of its values does; the values that it names build one.
+TEST(ReductionSurface, ARequestThatBuildsNoneIsToldWhatToChange) {
+  ReductionImplant facingBack = implantAt(0, true);
+  facingBack.buccal = {0, -1, 0};
+  ReductionSurfaceRequest facingApart;
+  facingApart.implants = {implantAt(0, true), facingBack};
+  facingApart.archSamples = straightArch();
+  ReductionSurfaceRequest tooWide = roundTheArch({0.1, 0.3, 0.7, 0.9});
+  tooWide.extensionMicrons = 30000;
+  const QRegularExpression offered(QStringLiteral("with an extension of (\\d+) mm it can"));
+  for (const auto& [name, given, told] :
+       {std::tuple{"wider than the arch lets it go on", tooWide,
+                   "insert it anew with that extension"},
+        {"two implants at one place facing apart", facingApart,
+         "Check the implants' places and the dental arch, or compute the template without a "
+         "reduction guide."}}) {
+    SCOPED_TRACE(name);
+    ReductionSurfaceRequest request = given;
+    request.prolongation = parseProlongation("3 3 5 20");
+    ASSERT_EQ(buildReductionSurface(request), nullptr);
+    const QString advice = noReductionSurfaceAdvice(request, "3 3 5 20");
+    EXPECT_TRUE(advice.startsWith(
+        "No reduction surface could be built over the implants with an extension of " +
+        QString::number(request.extensionMicrons / 1000) +
+        " mm and the offsets \"3 3 5 20\", so none was inserted."))
+        << advice.toStdString();
+    EXPECT_TRUE(advice.contains(told)) << advice.toStdString();
+    if (const QRegularExpressionMatch widest = offered.match(advice); widest.hasMatch()) {
+      request.extensionMicrons = 1000 * widest.captured(1).toInt();
+      EXPECT_LT(request.extensionMicrons, 30000);
+      EXPECT_NE(buildReductionSurface(request), nullptr);
+    }
+  }
+}

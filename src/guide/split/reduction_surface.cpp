@@ -1,5 +1,6 @@
 #include "guide/split/reduction_surface.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -27,6 +28,8 @@ constexpr double kMesialOffset = 1;
 constexpr double kInnerExtension = 0.3;
 constexpr double kLengthFloor = 2.2e-16;
 constexpr int kPointsAcross = 14;
+// The extension that a refusal offers instead is a whole number of millimetres.
+constexpr int kExtensionStep = 1000;
 
 Vec3d toVec(const ON_3dVector& v) { return {v.x, v.y, v.z}; }
 Vec3d toVec(const Vector& v) { return {v[0], v[1], v[2]}; }
@@ -172,4 +175,49 @@ std::vector<std::pair<double, double>> parseProlongation(const QString& text) {
     pairs.emplace_back(offset, height);
   }
   return pairs;
+}
+
+// The widest extension is found by halving, to the millimetre.
+QString noReductionSurfaceAdvice(const ReductionSurfaceRequest& request,
+                                 const QString& prolongation) {
+  const auto tr = [](const char* text) { return QCoreApplication::translate("Message", text); };
+  const QString extension = QString::number(request.extensionMicrons / 1000.0, 'g', 6);
+  const QString asked =
+      prolongation.isEmpty()
+          ? tr("No reduction surface could be built over the implants with an extension of %1 mm "
+               "and no offsets, so none was inserted.")
+                .arg(extension)
+          : tr("No reduction surface could be built over the implants with an extension of %1 mm "
+               "and the offsets \"%2\", so none was inserted.")
+                .arg(extension, prolongation);
+  ReductionSurfaceRequest narrower = request;
+  narrower.extensionMicrons = 0;
+  if (request.extensionMicrons > kExtensionStep && buildReductionSurface(narrower)) {
+    int builds = 0, fails = request.extensionMicrons;
+    while (fails - builds > kExtensionStep) {
+      narrower.extensionMicrons = (builds + fails) / 2;
+      (buildReductionSurface(narrower) ? builds : fails) = narrower.extensionMicrons;
+    }
+    const int widest = builds / kExtensionStep * kExtensionStep;
+    narrower.extensionMicrons = widest;
+    if (widest > 0 && buildReductionSurface(narrower)) {
+      return asked + ' ' +
+             tr("It cannot be continued that far beside the implants along this arch; with an "
+                "extension of %1 mm it can: insert it anew with that extension (%2 µm).")
+                 .arg(widest / 1000)
+                 .arg(widest);
+    }
+  }
+  ReductionSurfaceRequest unprolonged = request;
+  unprolonged.prolongation.clear();
+  if (!request.prolongation.empty() && buildReductionSurface(unprolonged)) {
+    return asked + ' ' +
+           tr("Without the offsets it can be built: insert it anew with other offsets, or none.");
+  }
+  // Neither helps where the segments across the arch at the implants cannot be joined at all.
+  return asked + ' ' +
+         tr("No extension or offsets build one over these implants: the segments across the arch "
+            "at them cannot be joined into one surface, as where two implants stand at one place "
+            "or the arch turns back between them. Check the implants' places and the dental arch, "
+            "or compute the template without a reduction guide.");
 }

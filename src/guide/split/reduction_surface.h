@@ -44,3 +44,9 @@ std::unique_ptr<CFlatMesh> buildReductionSurface(const ReductionSurfaceRequest& 
 
 /// The numbers of the text taken in pairs, as far as there are whole pairs of numbers.
 std::vector<std::pair<double, double>> parseProlongation(const QString& text);
+
+/// Why `request`, whose offsets the user gave as `prolongation`, builds no surface, and the change
+/// of it that does build one: the widest extension that can be continued beside the implants along
+/// this arch, else no offsets; else what to check.
+QString noReductionSurfaceAdvice(const ReductionSurfaceRequest& request,
+                                 const QString& prolongation);

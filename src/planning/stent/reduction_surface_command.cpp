@@ -26,8 +26,6 @@ constexpr char kReductionPrefix[] = "red.surf-";
 constexpr int kArchSamples = 50;
 // Enough for every reduction surface a version can hold, and an end should one not go.
 constexpr int kMostRemovals = 101;
-// The extension that a refusal offers instead is a whole number of millimetres.
-constexpr int kExtensionStep = 1000;
 
 // A stored whole number of micrometres; a text that is no number counts as absent.
 int storedMicrons(const ON_Layer* layer, const char* key, int otherwise) {
@@ -45,47 +43,6 @@ std::vector<const oxaImplant*> contributingImplants(const oxaDocument& model) {
     found.push_back(implant);
   }
   return found;
-}
-
-// Why the request builds no surface, told by a change of it that does build one: where the surface
-// cannot be continued as far as the extension asks beside the implants, the widest extension,
-// found by halving to the millimetre, that can; else no offsets.
-QString noReductionSurface(const ReductionSurfaceRequest& request, const QString& prolongation) {
-  const auto tr = [](const char* text) { return QCoreApplication::translate("Message", text); };
-  const QString extension = QString::number(request.extensionMicrons / 1000.0, 'g', 6);
-  const QString asked =
-      prolongation.isEmpty()
-          ? tr("No reduction surface could be built over the implants with an extension of %1 mm "
-               "and no offsets, so none was inserted.")
-                .arg(extension)
-          : tr("No reduction surface could be built over the implants with an extension of %1 mm "
-               "and the offsets \"%2\", so none was inserted.")
-                .arg(extension, prolongation);
-  ReductionSurfaceRequest narrower = request;
-  narrower.extensionMicrons = 0;
-  if (request.extensionMicrons > kExtensionStep && buildReductionSurface(narrower)) {
-    int builds = 0, fails = request.extensionMicrons;
-    while (fails - builds > kExtensionStep) {
-      narrower.extensionMicrons = (builds + fails) / 2;
-      (buildReductionSurface(narrower) ? builds : fails) = narrower.extensionMicrons;
-    }
-    const int widest = builds / kExtensionStep * kExtensionStep;
-    narrower.extensionMicrons = widest;
-    if (widest > 0 && buildReductionSurface(narrower)) {
-      return asked + ' ' +
-             tr("It cannot be continued that far beside the implants along this arch; with an "
-                "extension of %1 mm it can: insert it anew with that extension (%2 µm).")
-                 .arg(widest / 1000)
-                 .arg(widest);
-    }
-  }
-  ReductionSurfaceRequest unprolonged = request;
-  unprolonged.prolongation.clear();
-  if (!request.prolongation.empty() && buildReductionSurface(unprolonged)) {
-    return asked + ' ' +
-           tr("Without the offsets it can be built: insert it anew with other offsets, or none.");
-  }
-  return asked;
 }
 
 }  // namespace
@@ -147,7 +104,7 @@ bool TemplateWorkflow::insertReductionSurface() {
   }
   const std::unique_ptr<CFlatMesh> surface = buildReductionSurface(request);
   if (!surface) {
-    m_doc.prompts().infoSlot(noReductionSurface(request, prolongation));
+    m_doc.prompts().infoSlot(noReductionSurfaceAdvice(request, prolongation));
     return false;
   }
 
