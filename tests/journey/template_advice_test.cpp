@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <tuple>
 
@@ -367,6 +368,37 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
   }
   // Each refusal opened the design's step again: the holder was asked about once.
   EXPECT_EQ(holderQuestions(), 1);
+}
+
+// The journey's design with a reduction surface far above it: the refusal says on which side it
+// passes and by how much to lower it, and inserted with that elevation it cuts through the
+// template. It said "below" on either side, and "a larger elevation" here.
+TEST_F(TemplateAdvice, ASurfaceAboveTheJourneysDesignNamesTheElevationThatCutsIt) {
+  const HangReporter hang(280s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  drawTheJourneysDesign();
+  constexpr int kHigh = 30000;
+  ASSERT_TRUE(insertReductionSurface("20 0 25 20", {}, QString::number(kHigh)));
+  const QString refused = calculate();
+  EXPECT_THAT(refused.toStdString(),
+              testing::HasSubstr("The reduction surface does not cut across the template. It "
+                                 "passes above the template: insert the reduction surface anew "
+                                 "with an elevation about"));
+  const QRegularExpressionMatch told =
+      QRegularExpression("an elevation about ([0-9.]+)(?: to ([0-9.]+))? mm smaller")
+          .match(refused);
+  ASSERT_TRUE(told.hasMatch()) << refused.toStdString();
+  const double least = told.captured(1).toDouble();
+  const double most = told.captured(2).isEmpty() ? least : told.captured(2).toDouble();
+  const int elevation = kHigh - static_cast<int>(std::lround(500 * (least + most)));
+  ASSERT_TRUE(insertReductionSurface({}, {}, QString::number(elevation)));
+  const QString said = calculate();
+  EXPECT_FALSE(said.contains("does not cut across")) << elevation << ": " << said.toStdString();
+  // Through the template it may still end within it: that refusal names its own change.
+  if (said.contains("could not be split")) {
+    EXPECT_THAT(said.toStdString(), testing::HasSubstr("insert the reduction surface anew"));
+  }
 }
 
 // The journey's design split with the elevation that its warning of no pin names, 7.4 mm more
