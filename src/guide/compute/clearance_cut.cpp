@@ -25,6 +25,11 @@ constexpr double kRimZone = 0.5;
 // both together stay above the clearance.
 constexpr double kStep = 0.02;
 constexpr double kBeyond = 0.003;
+// A sample this little beyond the clearance's surface counts as within it. Where one lay a hair
+// beyond it, on the middle line of a slit, and its neighbours within it, the shell left a sheet of
+// the template as wide as a step and no thicker than the hair, which rounding into the case's
+// coordinates folded; a sample beyond this leaves one thick enough to keep.
+constexpr float kHair = 0.001f;
 // Around each place the grid reaches this far, so that the cut meets the template where it kept
 // its clearance.
 constexpr double kMargin = 0.25;
@@ -69,17 +74,39 @@ std::array<int, 3> cellsOf(const Box3f& box) {
   return cells;
 }
 
+// A box of the grid of distances: its first sample and how many cells it has along each axis.
+struct GridBox {
+  Point3d min;
+  std::array<int, 3> cells;
+};
+
+// The box grown to whole steps of a grid with a sample at the origin. The same design on the same
+// scan is then sampled at the same places of its frame wherever the scan lies, but for rounding:
+// sampled from the corner of the template's own box, which the rounding moves, a sample on the
+// middle line of a slit as wide as twice the clearance fell a hair inside it in one placement and
+// outside in the other, and a sliver of the template as long as a step was kept in only one.
+GridBox onTheGrid(const Box3f& box) {
+  GridBox grid;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double first = std::floor(box.min[axis] / kStep);
+    grid.min[axis] = first * kStep;
+    grid.cells[axis] = std::max(2, static_cast<int>(std::ceil(box.max[axis] / kStep) - first));
+  }
+  return grid;
+}
+
 // Adds the part of the clearance's shell round the scan that lies in the box, closed inside the
 // box's faces, facing out. False if it has too many triangles.
-bool appendShell(const Box3f& box, const FacetDistances& distances, float iso, float outside,
+bool appendShell(const Box3f& given, const FacetDistances& distances, float iso, float outside,
                  CFlatMesh& shells) {
-  const std::array<int, 3> cells = cellsOf(box);
+  const GridBox grid = onTheGrid(given);
+  const std::array<int, 3>& cells = grid.cells;
   const std::array<int, 3> samples{cells[0] + 1, cells[1] + 1, cells[2] + 1};
   CFlatMesh points;
   for (int z = 0; z < samples[2]; ++z) {
     for (int y = 0; y < samples[1]; ++y) {
       for (int x = 0; x < samples[0]; ++x) {
-        points.addVertex(box.min + Vec3f(x * kStep, y * kStep, z * kStep));
+        points.addVertex(Point3f(grid.min + Vec3d(x * kStep, y * kStep, z * kStep)));
       }
     }
   }
@@ -91,7 +118,11 @@ bool appendShell(const Box3f& box, const FacetDistances& distances, float iso, f
       for (int x = 0; x < samples[0]; ++x, ++sample) {
         const bool onFace =
             x == 0 || y == 0 || z == 0 || x == cells[0] || y == cells[1] || z == cells[2];
-        if (onFace) field[sample] = outside;
+        if (onFace) {
+          field[sample] = outside;
+        } else if (field[sample] >= iso && field[sample] < iso + kHair) {
+          field[sample] = iso - kHair;
+        }
       }
     }
   }
@@ -99,7 +130,8 @@ bool appendShell(const Box3f& box, const FacetDistances& distances, float iso, f
   const float step = static_cast<float>(kStep);
   if (!mesher.build(field, iso, cells, Vec3f(step, step, step))) return false;
   const int first = shells.getNumberOfVertices();
-  for (const Point3f& v : mesher.vertices()) shells.addVertex(box.min + Vec3f(v[0], v[1], v[2]));
+  for (const Point3f& v : mesher.vertices())
+    shells.addVertex(Point3f(grid.min + Vec3d(Point3d(v))));
   for (const auto& [a, b, c] : mesher.triangles()) {
     shells.addPolygon({first + a, first + b, first + c});
   }
