@@ -121,13 +121,16 @@ TEST(TemplateOnCasts, TheScansOffsetIsTheSameInEveryPlacement) {
 // A lab's cast lies about 200 mm from its scanner's origin, turned: the same design on it must
 // give the same template wherever the case moves it, its fitting side the same within the
 // rounding of the scan's coordinates. Computed where each placement happened to land near the
-// origin, design 2 of the trial stood 20.6 µm apart as given and at the origin.
+// origin, the lower cast's design 2 stood 20.6 µm apart as given and at the origin. Cut to the
+// clearance on samples taken from the corner of the template's own box, the upper cast's design
+// 11 kept a sheet in a slit in one placement and not in another, 89 µm apart.
 TEST(TemplateOnCasts, TheSameDesignGivesTheSameTemplateWhereverTheCastIsMoved) {
-  const auto& cast = lowerCast();
-  const test::trial::ArchModel arch = test::trial::fitArch(*cast);
   const test::ScratchFolder folder;
-  for (const unsigned seed : {2u}) {
+  const std::pair<std::shared_ptr<const CFlatMesh>, unsigned> designs[] = {
+      {lowerCast(), 2u}, {castOf(phantom::CastKind::upper), 11u}};
+  for (const auto& [cast, seed] : designs) {
     SCOPED_TRACE(seed);
+    const test::trial::ArchModel arch = test::trial::fitArch(*cast);
     const GuideSnapshot design = test::trial::seededDesign(cast, arch, seed);
     std::vector<std::unique_ptr<CFlatMesh>> templates;
     for (const Placement& placement : placements(*cast)) {
