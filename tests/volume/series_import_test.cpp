@@ -738,4 +738,32 @@ for name, moved, shear in [("last", 9, 0), ("last, tilted", 9, 0.25), ("first, t
   }
 }
 
+// Of two slices that cannot be read, the first in the stack is named, as on one core, though the
+// slices are read on several threads and the later one is reached long before the first.
+TEST_F(SeriesImport, OfTwoUnreadableSlicesTheFirstIsNamed) {
+  write(R"(
+import glob, math, os, pydicom
+c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
+for name, axes in (("straight", (1, 0, 0, 0, 1, 0)), ("turned", (c, s, 0, -s, c, 0))):
+    write_series(name, steps(200), axes=axes, size=(128, 128))
+    by_height = sorted(glob.glob(name + "/*.dcm"),
+                       key=lambda path: pydicom.dcmread(path).ImagePositionPatient[2])
+    with open(name + ".damaged", "w") as damaged:
+        damaged.write("\n".join(os.path.basename(path) for path in by_height[99:101]))
+)");
+  for (const std::string name : {"straight", "turned"}) {
+    SCOPED_TRACE(name);
+    const DicomSeries series = findDicomSeries(folder / name)->series.at(0);
+    std::ifstream damaged(folder / (name + ".damaged"));
+    std::string first, second;
+    ASSERT_TRUE(std::getline(damaged, first) && std::getline(damaged, second));
+    // Cut short after their headers were read.
+    for (const std::string& file : {first, second}) fs::resize_file(folder / name / file, 1000);
+    messages.clear();
+    listener.message = [this](const QString& text) { messages += text.toStdString(); };
+    EXPECT_FALSE(volume.importDicomSeries(series.uid, series.files, {}, listener));
+    EXPECT_EQ(messages, "The file cannot be read.\n" + first);
+  }
+}
+
 }  // namespace

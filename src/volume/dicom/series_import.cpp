@@ -350,24 +350,26 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
   };
   // Two threads, each taking half of the slices in order: reading and placing slices is bound by
   // memory, and six threads took a third more CPU time than two for a third less wall time. A
-  // thread that fails or is cancelled stops the other at its next slice.
-  constexpr int kThreads = 2;
-  const int perThread = (box.size[2] + kThreads - 1) / kThreads;
-  std::atomic<bool> stopped = false;
-  parallelFor(
-      kThreads,
-      [&](int part) {
-        const int end = std::min((part + 1) * perThread, box.size[2]);
-        for (int k = part * perThread; k < end && !stopped; ++k) {
-          try {
-            readAndPlace(k);
-          } catch (...) {
-            stopped = true;
-            throw;
-          }
-        }
-      },
-      1);
+  // slice that fails stops the thread of the slices after it at its next one, and a cancel stops
+  // both; the first half reads on past a failure in the second, so that the slice named is the
+  // first that fails, as on one core.
+  std::atomic<int> stopAt = box.size[2];
+  const auto stopFrom = [&](int k) {
+    for (int at = stopAt.load(); k < at && !stopAt.compare_exchange_weak(at, k);) continue;
+  };
+  parallelForBlocks(box.size[2], std::max((box.size[2] + 1) / 2, 1), [&](int begin, int end) {
+    for (int k = begin; k < end && k < stopAt.load(); ++k) {
+      try {
+        readAndPlace(k);
+      } catch (const Cancelled&) {
+        stopFrom(0);
+        throw;
+      } catch (...) {
+        stopFrom(k);
+        throw;
+      }
+    }
+  });
   if (histogram) statistics = histogram->statistics();
   return image;
 }
