@@ -70,6 +70,10 @@ TEST(StackRows, WideVectorsGiveThePortableValues) {
     const bool inALayer = each % 2 == 0;
     rows.push_back({{start(random), start(random), slice(random)},
                     {along(random), along(random), inALayer ? 0 : along(random) / 3}});
+    // From whole pixels along the rows, ending anywhere in a group of four points.
+    if (each % 3 == 0) {
+      rows.push_back({{std::round(start(random)), start(random), slice(random)}, {1, 0, 0}});
+    }
   }
   for (const Row& row : rows) {
     for (const int end : {1, 3, 4, 7, 40}) {
