@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -140,8 +141,9 @@ TEST(RefillsOnTheSurface, ARelaxThatDrawsTheSurfaceOffIsHeldAsAFillingIs) {
         mendSolidFaults(mesh, 4, drawnIn, nullptr, within, c.told ? &off : nullptr);
     EXPECT_EQ(faults.isClosedSolid(), c.mended);
     const double drawn = test::farthestFromSurface(pointsNear(mesh, Point3d(5, 0, 0)), folded);
+    // What is no mend may still have parted crossings by a hair, or been relaxed within the bound.
     if (!c.mended) {
-      EXPECT_LT(drawn, 1e-9);
+      EXPECT_LT(drawn, c.bound);
     }
     if (c.told) {
       ASSERT_EQ(off.size(), 1u);
@@ -177,6 +179,58 @@ TEST(RefillsOnTheSurface, AFillingFarOffIsJudgedByTheSurfaceBelowIt) {
   ASSERT_TRUE(beyond);
   EXPECT_DOUBLE_EQ(beyond->second, 0.1);
   EXPECT_NEAR(beyond->first[2], 0, 1e-6);
+}
+
+// Rounding to floats leaves facets of a few micrometres that cross their neighbours by a hair at an
+// edge of the surface, where no patch keeps to the surface: spanned across the rim, the filling
+// stood 11 to 20 µm off it at the oral wire of the joined crowns. A corner moved across the other's
+// plane by as little parts them where they lay. Here a side of the cylinder's rim is split 2 µm
+// from its end and the new corner dragged 0.5 µm past it, folding two facets onto their neighbours.
+TEST(RefillsOnTheSurface, FacetsThatCrossByAHairAtAnEdgeArePartedWhereTheyLie) {
+  CFlatMesh rim = test::revolvedMesh({{0, 0}, {5, 0}, {5, 3}, {4.6, 3}, {3, 3}, {0, 3}}, 96);
+  rim.mergeIdenticalVertices();
+  rim.buildDerivedData();
+  const auto nearestTo = [&](const Point3f& at, int other) {
+    int nearest = -1;
+    for (int v = 0; v < rim.getNumberOfVertices(); ++v) {
+      if (v == other || std::abs(rim.getVertex(v)[2] - 3) > 1e-4f ||
+          std::abs(std::hypot(rim.getVertex(v)[0], rim.getVertex(v)[1]) - 5) > 1e-4)
+        continue;
+      if (nearest < 0 || (rim.getVertex(v) - at).length() < (rim.getVertex(nearest) - at).length())
+        nearest = v;
+    }
+    return nearest;
+  };
+  const int v = nearestTo({5, 0, 3}, -1), w = nearestTo(rim.getVertex(v), v);
+  const Vec3d along = (Point3d(rim.getVertex(w)) - Point3d(rim.getVertex(v))).normalized();
+  const int m = rim.addVertex(Point3f(Point3d(rim.getVertex(v)) + 0.002 * along));
+  const std::vector<int> around(rim.getVertexNeighbours(v).begin(),
+                                rim.getVertexNeighbours(v).end());
+  for (const int polygon : around) {
+    const auto corners = rim.getPolygonVertices(polygon);
+    for (int k = 0; k < 3; ++k) {
+      const int p = corners[k], q = corners[(k + 1) % 3], x = corners[(k + 2) % 3];
+      if ((p == v && q == w) || (p == w && q == v)) {
+        rim.setPolygonVertex(polygon, (k + 1) % 3, m);
+        rim.addPolygon({m, q, x});
+        break;
+      }
+    }
+  }
+  const CFlatMesh unfolded = rim;
+  ASSERT_TRUE(Mesh::findSolidFaults(unfolded).isClosedSolid());
+  rim.setVertex(m, Point3f(Point3d(rim.getVertex(v)) - 0.0005 * along));
+  ASSERT_GT(Mesh::findSolidFaults(rim).intersectingPairs, 0);
+  const FillBound fiveMicrometres = [](std::span<const Point3d> points) {
+    return std::vector<double>(points.size(), 0.005);
+  };
+  const MendCheck any = [](const CFlatMesh&, std::span<const int>) { return true; };
+  std::vector<FillOff> off;
+  CFlatMesh mended = rim;
+  EXPECT_TRUE(mendSolidFaults(mended, 4, any, nullptr, fiveMicrometres, &off).isClosedSolid());
+  EXPECT_THAT(off, testing::IsEmpty());
+  EXPECT_EQ(mended.getNumberOfPolygons(), rim.getNumberOfPolygons());
+  EXPECT_LT(test::farthestFromSurface(pointsNear(mended, Point3d(5, 0, 3)), unfolded), 0.0015);
 }
 
 }  // namespace

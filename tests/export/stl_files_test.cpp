@@ -137,8 +137,9 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreNamed) {
 // Where the template folds in its file's coordinates, as rounding into them may fold its finest
 // facets, settling it there closes patches anew; one across the rim of the fitting side, a drum's
 // top 75 µm under a flat scan, cannot keep to the surface it replaces. The file was written with no
-// word; the user is told where it may seat looser or tighter, by its place in the file. A fold at
-// the rim of the bottom, 3 mm from the scan, is told of by nothing.
+// word; where the fold cannot be parted where it lies, the user is told where it may seat looser or
+// tighter, by its place in the file. A fold at the rim of the bottom, 3 mm from the scan, is told
+// of by nothing.
 TEST(StlTemplateFile, APatchClosedOffTheFittingSideInTheFileIsNamed) {
   const test::ScratchFolder folder;
   const QString path = QString::fromStdString((folder / "template.stl").string());

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 #include <string>
-#include <tuple>
 
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
@@ -214,27 +213,23 @@ TEST(RefillsOnTheSurface, AFoldOfTheFittingSideIsCutToTheClearanceBeforeAPatchSt
   EXPECT_LT(test::fittingSideApart(*templates[1], *castCells, *templates[0]).first, 0.005);
 }
 
-// Mending the template closes patches anew about its faults. Where one runs through an edge of the
-// fitting side, as where the oral wire of the joined crowns' design 3 meets it, no filling follows
-// the surface it replaces there: spanned from its rim, the lower cast's design 19's stood 41 µm off
-// with no word. A template whose mended patches keep to the surface, as the lower cast's design
-// 2's, is told of nothing.
-TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsNamed) {
-  const std::tuple<std::shared_ptr<const CFlatMesh>, unsigned, bool> designs[] = {
-      {castOf(phantom::CastKind::crowns), 3u, true}, {lowerCast(), 2u, false}};
-  for (const auto& [cast, seed, told] : designs) {
+// Mending the template closes patches anew about its faults, or cuts a fold away beyond its depth.
+// Where a fold lies at an edge of the fitting side, as where the oral wire meets it, no filling
+// follows the surface it replaces and the cut moves it out: the joined crowns' design 3 stood
+// 19 µm off at the oral wire, the upper cast's design 11 15 µm, each told of. Their facets crossed
+// by a hair there, and a corner moved across by as little parts them on the surface.
+TEST(RefillsOnTheSurface, FoldsAtTheOralWireArePartedOnTheFittingSide) {
+  const std::pair<std::shared_ptr<const CFlatMesh>, unsigned> designs[] = {
+      {castOf(phantom::CastKind::crowns), 3u}, {castOf(phantom::CastKind::upper), 11u}};
+  for (const auto& [cast, seed] : designs) {
     const test::trial::ArchModel arch = test::trial::fitArch(*cast);
     SCOPED_TRACE(seed);
     GuideObserver quiet;
     const GuideResult result = computeGuideMesh(test::trial::seededDesign(cast, arch, seed), quiet);
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
-    const auto off = std::ranges::find_if(result.warnings, [](const QString& warning) {
-      return warning.contains("where it should fit the model scan", Qt::CaseInsensitive);
-    });
-    ASSERT_EQ(off != result.warnings.end(), told);
-    if (told) {
-      EXPECT_THAT(off->toStdString(), testing::HasSubstr("off at the oral wire"));
-      EXPECT_THAT(off->toStdString(), testing::EndsWith("not of the design."));
+    for (const QString& warning : result.warnings) {
+      EXPECT_FALSE(warning.contains("where it should fit the model scan", Qt::CaseInsensitive))
+          << warning.toStdString();
     }
   }
 }
@@ -243,8 +238,9 @@ TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsNamed) {
 // finest, and the mending that settles it there closes patches anew. A fold at the rim of a
 // template's fitting side, a drum's top 75 µm under a flat scan, has no patch that keeps to the
 // rim: the patch cut across the rim with no word, and the lower cast's design 1 moved 500 mm stood
-// 165 µm from the origin's where a wider patch kept to it. Where none keeps to the fitting side,
-// the one taken is told of; a fold at the rim of the bottom, 3 mm from the scan, is not.
+// 165 µm from the origin's where a wider patch kept to it. Its facets overlap in the plane of the
+// top, and are parted where they lie by lifting a corner a micrometre; a fold at the rim of the
+// bottom, 3 mm from the scan, is patched with no word.
 TEST(RefillsOnTheSurface, SettlingATemplateInTheFilesCoordinatesKeepsToTheFittingSide) {
   const auto scan = makeBoxMeshFromBounds(-8, 8, -8, 8, 3 + kScanClearance, 4);
   scan->buildDerivedData();
@@ -259,6 +255,10 @@ TEST(RefillsOnTheSurface, SettlingATemplateInTheFilesCoordinatesKeepsToTheFittin
     for (const FillOff& fill : settled.fillsOff) {
       EXPECT_LT((fill.at - Point3d(c.fold)).length(), 1.5);
       EXPECT_GT(fill.off, 0.005);
+    }
+    if (c.fold[2] > 1) {
+      EXPECT_EQ(guide.getNumberOfPolygons(), folded.getNumberOfPolygons());
+      EXPECT_LT(test::farthestVertexFrom(guide, folded), 0.005);
     }
   }
 }

@@ -118,14 +118,14 @@ inline CFlatMesh foldedDrum(const Point3f& fold) {
 }
 
 /// Where a template, as a drum under a flat scan 75 µm above its top, is folded: at the rim of its
-/// fitting side, which must be told of, and at the rim of its bottom, 3 mm from the scan, which
-/// is told of by nothing.
+/// fitting side, where the folded facets are parted where they lie by a hair and nothing is told,
+/// and at the rim of its bottom, 3 mm from the scan, which is patched and told of by nothing.
 struct DrumFold {
   const char* name;
   Point3f fold;
   bool told;
 };
-inline const DrumFold kDrumFolds[] = {{"at the fitting side's rim", {5, 0, 3}, true},
+inline const DrumFold kDrumFolds[] = {{"at the fitting side's rim", {5, 0, 3}, false},
                                       {"at the bottom's rim", {5, 0, 0}, false}};
 
 /// The area of the regular polygon that stands for a circle in the two above.

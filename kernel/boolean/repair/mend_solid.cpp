@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/boolean/repair/close_holes.h"
+#include "kernel/boolean/repair/crossing_nudge.h"
 #include "kernel/boolean/repair/patch_bulk.h"
 #include "kernel/boolean/repair/surface_fill.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -32,6 +33,9 @@ constexpr double kFillTolerance = 0.0025;
 // How far off a filling is told apart.
 constexpr double kJudgedOff = 0.1;
 constexpr int kFillGrowth = 4;
+// How far a corner is moved to part two facets that cross: far below what a printer resolves or
+// what changes how a template seats.
+constexpr double kMostNudge = 0.001;
 constexpr int kMostFillGrowth = 1024;
 
 int faultCount(const Mesh::SolidFaults& faults) {
@@ -311,8 +315,15 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
   Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
   if (faults.isClosedSolid() || faults.triangles == 0) return faults;
   bool changes = false;
+  // Crossings that rounding left by a hair go by moving a corner as far: a patch about them would
+  // have to follow the edge or the corner of the surface that they often lie at.
+  if (keeps && faults.intersectingPairs > 0) {
+    changes = dropFacetTwins(mesh, faults);
+    changes = nudgeCrossings(mesh, faults, kMostNudge, keeps) > 0 || changes;
+    if (faults.isClosedSolid()) return Mesh::findSolidFaults(mesh);
+  }
   if (faults.pinchedVertices > 0) {
-    changes = partPinches(mesh, faults, faults.pinches, keeps, mended);
+    changes = partPinches(mesh, faults, faults.pinches, keeps, mended) || changes;
     // A pinch among crossing facets may fold more when parted: the others are parted each on its
     // own, rather than all of them taken out with the patch round that one, as wide as the
     // crossings need it, which stands off where the pinches lay.
