@@ -91,7 +91,7 @@ TEST(TemplateAdvice, ImplantsWithoutAPinAreCountedAsImplants) {
   ASSERT_TRUE(outcome.ok()) << outcome.failure;
   EXPECT_EQ(outcome.connectors, 2);
   EXPECT_EQ(outcome.joinedImplants, 1);
-  EXPECT_EQ(connectorWarning(outcome, 2),
+  EXPECT_EQ(connectorWarning(outcome, 2, true),
             "1 of 2 implants join the template and the reduction guide with a pin: check that the "
             "two parts can be put together.");
 
@@ -99,23 +99,32 @@ TEST(TemplateAdvice, ImplantsWithoutAPinAreCountedAsImplants) {
   const ConnectorOutcome both = insertConnectorCones(single.upper, single.lower, single.surface,
                                                      single.implants, 5, {0, 0, 1});
   EXPECT_EQ(both.joinedImplants, 1);
-  EXPECT_EQ(connectorWarning(both, 1), "");
-  EXPECT_EQ(connectorWarning({}, 1).rfind("No pin joins", 0), 0);
+  EXPECT_EQ(connectorWarning(both, 1, true), "");
+  EXPECT_EQ(connectorWarning({}, 1, true).rfind("No pin joins", 0), 0);
 }
 
-// A reduction surface that passes by the template beside the implants, below it or above it, gives
-// no pin; the warning says by how much the elevation would take it through the template there.
+// A reduction surface that passes by the template beside the implants, on the jaw's side of it or
+// on the teeth's, gives no pin; the warning says by how much the elevation would take it through
+// the template there. In an upper jaw the jaw's side is above: it said "below" in either jaw.
 TEST(TemplateAdvice, NoPinBesideAnImplantNamesTheElevationThatGivesOne) {
   const CapturedDiagnostics quiet;
-  for (const auto& [lowered, advice] :
-       {std::pair{30.0f,
-                  "passes below the template and no part of it lies on both sides: for a "
-                  "pin there, insert the reduction surface anew with an elevation about "
-                  "32.0 mm larger"},
-        {-30.0f,
+  for (const auto& [lowered, lowerJaw, advice] :
+       {std::tuple{30.0f, true,
+                   "passes below the template and no part of it lies on both sides: for a "
+                   "pin there, insert the reduction surface anew with an elevation about "
+                   "32.0 mm larger"},
+        {-30.0f, true,
          "passes above the template and no part of it lies on both sides: for a pin there, "
-         "insert the reduction surface anew with an elevation about 28.0 mm smaller"}}) {
-    SCOPED_TRACE(lowered);
+         "insert the reduction surface anew with an elevation about 28.0 mm smaller"},
+        {30.0f, false,
+         "passes above the template and no part of it lies on both sides: for a "
+         "pin there, insert the reduction surface anew with an elevation about "
+         "32.0 mm larger"},
+        {-30.0f, false,
+         "passes below the template and no part of it lies on both sides: for a "
+         "pin there, insert the reduction surface anew with an elevation about "
+         "28.0 mm smaller"}}) {
+    SCOPED_TRACE(testing::Message() << lowered << (lowerJaw ? " lower" : " upper"));
     SplitScene scene({{-6, 6}});
     for (int vertex = 0; vertex < scene.surface.getNumberOfVertices(); ++vertex)
       scene.surface.setVertex(vertex, scene.surface.getVertex(vertex) - Point3f(0, 0, lowered));
@@ -123,7 +132,7 @@ TEST(TemplateAdvice, NoPinBesideAnImplantNamesTheElevationThatGivesOne) {
                                                           scene.implants, 5 - lowered, {0, 0, 1});
     ASSERT_TRUE(outcome.ok()) << outcome.failure;
     EXPECT_EQ(outcome.connectors, 0);
-    EXPECT_THAT(connectorWarning(outcome, 1),
+    EXPECT_THAT(connectorWarning(outcome, 1, lowerJaw),
                 testing::AllOf(testing::StartsWith("No pin joins the template and the reduction "
                                                    "guide. Beside the implants without a pin"),
                                testing::HasSubstr(advice)));

@@ -309,7 +309,7 @@ TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
                                      "No pin joins the template and the reduction guide: check "
                                      "that the two parts can be put together.")));
   // Cut high on the sleeve supports with no pin, the template is pieces that nothing holds on the
-  // reduction guide, of which the warning of no pin said nothing.
+  // reduction guide, of which the warning of no pin said nothing; it says what to change.
   unpinnedDesign = splitAt(design, 1);
   unpinnedDesign.connectorImplants.clear();
   const GuideResult inPieces = computeGuideMesh(unpinnedDesign, observer);
@@ -319,7 +319,10 @@ TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
   EXPECT_THAT(inPieces.warnings,
               testing::Contains(QString("The reduction surface cuts the template into %1 pieces "
                                         "that no pin holds on the reduction guide: each would come "
-                                        "loose from it.")
+                                        "loose from it. Insert the reduction surface anew "
+                                        "with another elevation, which moves the cut and the "
+                                        "pins, or delete it to compute the template without a "
+                                        "reduction guide.")
                                     .arg(pieces)));
 }
 

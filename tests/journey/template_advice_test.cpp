@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStringList>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -405,8 +406,9 @@ TEST_F(TemplateAdvice, ASurfaceAboveTheJourneysDesignNamesTheElevationThatCutsIt
 // than the 1 mm offered: the surface then passes through the template beside the implants, and
 // each of the two sides gets its pins, but it also cuts the buccal wire off them where the wire
 // runs lower. The template was written without a word and then judged no closed body, six parts in
-// its file. The pieces that no pin holds are left out and named, and the two that pins hold are
-// the template, written as they are.
+// its file. The pieces that no pin holds are left out and named, each place once (a place was
+// named once for each of its pieces), and the two that pins hold are the template, written as
+// they are.
 TEST_F(TemplateAdvice, TheElevationThatTheWarningOfNoPinNamesGivesATemplateThatPinsHold) {
   const HangReporter hang(280s);
   planTheDemo();
@@ -420,6 +422,14 @@ TEST_F(TemplateAdvice, TheElevationThatTheWarningOfNoPinNamesGivesATemplateThatP
               testing::HasSubstr("piece(s) off the template that no pin holds on the reduction "
                                  "guide, at the buccal wire"));
   EXPECT_THAT(said.toStdString(), testing::HasSubstr("smaller elevation"));
+  // Each place is named once: pieces at one place were named as often as there were.
+  const QRegularExpressionMatch listed =
+      QRegularExpression("no pin holds on the reduction guide, (.*?): they were left out")
+          .match(said);
+  ASSERT_TRUE(listed.hasMatch()) << said.toStdString();
+  QStringList places =
+      listed.captured(1).remove(QRegularExpression(" and \\d+ more place\\(s\\)$")).split("; ");
+  EXPECT_EQ(places.removeDuplicates(), 0) << said.toStdString();
   const oxaPolyData* stentSurface = doc().objects().getStentSurface();
   ASSERT_NE(stentSurface, nullptr);
   // What was named as left out is gone from the template, not only told of.

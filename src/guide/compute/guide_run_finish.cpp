@@ -267,31 +267,34 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
                .arg(QString::fromStdString(outcome.failure), anotherCutAdvice()));
     }
   }
-  const QString pins = QString::fromStdString(
-      connectorWarning(outcome, static_cast<int>(m_snapshot.connectorImplants.size())));
+  const QString pins = QString::fromStdString(connectorWarning(
+      outcome, static_cast<int>(m_snapshot.connectorImplants.size()), m_snapshot.lowerJaw));
   if (!pins.isEmpty()) m_warnings.push_back(pins);
   // The template part may come in pieces, each held on the reduction guide by its pins; a piece
   // that no pin holds would come loose from the printed guide.
   const UnheldPieces loose = takeOutUnheldPieces(*parts.templatePart, outcome.pinsAt);
   if (!loose.middles.empty()) {
-    std::vector<QString> names;
-    for (std::size_t k = 0; k < loose.middles.size() && k < kNamedPlaces; ++k) {
-      names.push_back(
-          placeName(loose.middles[k], *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}));
+    // Pieces that read alike are one place to the user.
+    std::vector<QString> places;
+    for (const Point3d& middle : loose.middles) {
+      const QString name = placeName(middle, *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()});
+      if (std::ranges::find(places, name) == places.end()) places.push_back(name);
     }
+    const std::vector<QString> names(
+        places.begin(), places.begin() + std::min<std::ptrdiff_t>(places.size(), kNamedPlaces));
     m_warnings.push_back(
         tr("The reduction surface cuts %n piece(s) off the template that no pin holds on the "
            "reduction guide, %1: they were left out, as they would come loose. To keep them, "
            "insert the reduction surface anew with a smaller elevation, so that what joins them "
            "to the rest of the template passes above it.",
            nullptr, static_cast<int>(loose.middles.size()))
-            .arg(listedPlaces(names, loose.middles.size())));
+            .arg(listedPlaces(names, places.size())));
     leaveOutSleevesIn(loose.taken, *parts.templatePart, *parts.reductionGuide);
   } else if (loose.pieces > 1) {
-    m_warnings.push_back(
-        tr("The reduction surface cuts the template into %n pieces that no pin "
-           "holds on the reduction guide: each would come loose from it.",
-           nullptr, loose.pieces));
+    m_warnings.push_back(tr("The reduction surface cuts the template into %n pieces that no pin "
+                            "holds on the reduction guide: each would come loose from it. %1",
+                            nullptr, loose.pieces)
+                             .arg(anotherCutAdvice()));
   }
   step();
   step();

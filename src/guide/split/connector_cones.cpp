@@ -246,8 +246,10 @@ std::string millimetres(double value) {
   return text;
 }
 
-// What moves the reduction surface into the template beside the implants without a pin.
-std::string shiftAdvice(const ConnectorOutcome& outcome) {
+// What moves the reduction surface into the template beside the implants without a pin. A
+// surface that must rise along the implants passes on the jaw's side of the template: below it in
+// a lower jaw, above it in an upper one.
+std::string shiftAdvice(const ConnectorOutcome& outcome, bool lowerJaw) {
   if (!outcome.leastShift || !outcome.mostShift) return {};
   const double least = *outcome.leastShift, most = *outcome.mostShift;
   if ((least > 0) != (most > 0)) return {};
@@ -257,7 +259,7 @@ std::string shiftAdvice(const ConnectorOutcome& outcome) {
   const std::string by =
       to - from < 0.05 ? millimetres(from) : millimetres(from) + " to " + millimetres(to);
   return std::string(" Beside the implants without a pin the reduction surface passes ") +
-         (larger ? "below" : "above") +
+         (larger == lowerJaw ? "below" : "above") +
          " the template and no part of it lies on both sides: for a pin there, insert the "
          "reduction surface anew with an elevation about " +
          by + " mm " + (larger ? "larger" : "smaller") +
@@ -295,9 +297,9 @@ std::string elevationThroughTemplate(bool below,
   return "insert the reduction surface anew with an elevation about " + by + " mm " + larger;
 }
 
-std::string connectorWarning(const ConnectorOutcome& outcome, int implants) {
+std::string connectorWarning(const ConnectorOutcome& outcome, int implants, bool lowerJaw) {
   std::string warning;
-  const std::string advice = shiftAdvice(outcome);
+  const std::string advice = shiftAdvice(outcome, lowerJaw);
   const std::string check = advice.empty() ? ": check that the two parts can be put together."
                                            : "." + advice +
                                                  " Otherwise check that the two parts can be put "

@@ -68,5 +68,6 @@ std::string elevationThroughTemplate(bool below,
 
 /// What the user is told of the pins that join the two parts of a template split over `implants`
 /// implants: an implant without a pin, or a place left without one as it would reach into the
-/// model scan; empty where every implant has its pin.
-std::string connectorWarning(const ConnectorOutcome& outcome, int implants);
+/// model scan; empty where every implant has its pin. Below and above as in the `lowerJaw` or the
+/// upper.
+std::string connectorWarning(const ConnectorOutcome& outcome, int implants, bool lowerJaw);
