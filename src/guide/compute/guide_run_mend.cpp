@@ -44,6 +44,11 @@ int faultsLeft(const CFlatMesh& part, const Mesh::SolidFaults& faults, bool oneP
                      faults.faultyPolygons, [&](int polygon) { return kept[polygon] != 0; }));
 }
 
+bool isManifold(const Mesh::SolidFaults& faults) {
+  return faults.openEdges == 0 && faults.overfullEdges == 0 && faults.misorientedEdges == 0 &&
+         faults.pinchedVertices == 0;
+}
+
 }  // namespace
 
 MendCheck Run::keepsClearance(std::optional<double> clearance) const {
@@ -69,11 +74,24 @@ MendCheck Run::keepsClearance(std::optional<double> clearance) const {
 // with a side of 10 µm, take such a fold out and move the surface by no more than their sides; a
 // patch round it moved the fitting side of the upper cast's design 13 by 30 µm, in one placement
 // and not in the other.
+//
+// Those changes keep a surface manifold and wait while it is not anywhere. Where the part held a
+// pinched vertex in one placement and not in another, its folds were cut 10 µm deeper there alone:
+// the joined crowns' design 3 stood 69 µm apart as given and at the origin, with 179,662 against
+// 95,196 facets. Once the patches have mended what was not manifold, the folds go as they would
+// have gone without it.
 Mesh::SolidFaults Run::mendFaults(CFlatMesh& part, const MendCheck& keeps,
                                   std::vector<Box3f>* mended,
                                   std::vector<FillOff>* fillsOff) const {
-  const Mesh::SolidFaults faults =
-      removeFoldedFacets(part, kFinestSide, kLeastCorner, keepsTheClearance(*m_snapshot.scan));
+  const auto foldsOut = [&] {
+    return removeFoldedFacets(part, kFinestSide, kLeastCorner, keepsTheClearance(*m_snapshot.scan));
+  };
+  Mesh::SolidFaults faults = foldsOut();
+  if (faults.isClosedSolids()) return faults;
+  const bool waited = !isManifold(faults) && faults.intersectingPairs > 0;
+  faults = mendSolidFaults(part, kMendRings, keeps, mended, fitsTheScan(), fillsOff);
+  if (!waited || faults.intersectingPairs == 0 || !isManifold(faults)) return faults;
+  faults = foldsOut();
   if (faults.isClosedSolids()) return faults;
   return mendSolidFaults(part, kMendRings, keeps, mended, fitsTheScan(), fillsOff);
 }
