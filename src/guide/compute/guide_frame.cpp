@@ -116,15 +116,16 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
     there.max += Vec3f(back.translation);
     coarser = gridCoarseness(there);
   }
-  if (coarser <= 1) {
-    return settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1, warnings);
-  }
   const CFlatMesh inFrame(part);
   const QString failure =
       settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1, warnings);
-  if (failure.isEmpty()) return failure;
+  if (failure.isEmpty() || isIdentity(back)) return failure;
+  // Turned, the floats are no coarser than at 200 mm, yet rounding folded facets fine at twice
+  // the usual measure into crossings that no change mended: the joined crowns' design 5 was
+  // refused there alone.
   CFlatMesh again(inFrame);
-  if (settleInTheCase(again, scanInFrame, back, scan, onePart, what, naming, coarser, warnings)
+  if (settleInTheCase(again, scanInFrame, back, scan, onePart, what, naming, std::max(coarser, 2.0),
+                      warnings)
           .isEmpty()) {
     part = std::move(again);
     return {};
