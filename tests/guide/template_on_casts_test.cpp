@@ -122,11 +122,15 @@ TEST(TemplateOnCasts, TheScansOffsetIsTheSameInEveryPlacement) {
 // rounding of the scan's coordinates. Computed where each placement happened to land near the
 // origin, the lower cast's design 2 stood 20.6 µm apart as given and at the origin. Cut to the
 // clearance on samples taken from the corner of the template's own box, the upper cast's design
-// 11 kept a sheet in a slit in one placement and not in another, 89 µm apart.
+// 11 kept a sheet in a slit in one placement and not in another, 89 µm apart. Where the joined
+// crowns' design 3 held a pinched vertex in one placement alone, its folds waited for the patches
+// there and were cut deeper: 69 µm apart, with 179,662 against 95,196 facets.
 TEST(TemplateOnCasts, TheSameDesignGivesTheSameTemplateWhereverTheCastIsMoved) {
   const test::ScratchFolder folder;
   const std::pair<std::shared_ptr<const CFlatMesh>, unsigned> designs[] = {
-      {lowerCast(), 2u}, {castOf(phantom::CastKind::upper), 11u}};
+      {lowerCast(), 2u},
+      {castOf(phantom::CastKind::upper), 11u},
+      {castOf(phantom::CastKind::crowns), 3u}};
   for (const auto& [cast, seed] : designs) {
     SCOPED_TRACE(seed);
     const test::trial::ArchModel arch = test::trial::fitArch(*cast);
@@ -162,13 +166,14 @@ TEST(TemplateOnCasts, TheSameDesignGivesTheSameTemplateWhereverTheCastIsMoved) {
 // written in the others. At the origin (design 20) and turned (1 and 19) a cap at the buccal wire
 // lay folded onto a sliver joined to its tip, and no change took it out; far away (design 10),
 // where floats lie 61 nm apart, facets of a few micrometres that the frame near the origin kept
-// were folded into crossings by the rounding into the case.
+// were folded into crossings by the rounding into the case. Turned (design 5), where the floats are
+// no coarser than at 200 mm, rounding folded facets fine at twice the usual measure.
 TEST(TemplateOnCasts, NoDesignOnTheJoinedCrownsIsRefusedAsTheProgramsFault) {
   const auto cast = castOf(phantom::CastKind::crowns);
   const test::trial::ArchModel arch = test::trial::fitArch(*cast);
   const std::vector<Placement> given = placements(*cast);
   const std::pair<unsigned, Placement> refused[] = {
-      {20u, given[1]}, {1u, turned()}, {19u, turned()}, {10u, given[2]}};
+      {20u, given[1]}, {1u, turned()}, {19u, turned()}, {10u, given[2]}, {5u, turned()}};
   for (const auto& [seed, placement] : refused) {
     SCOPED_TRACE(std::to_string(seed) + " " + placement.name);
     GuideObserver quiet;
