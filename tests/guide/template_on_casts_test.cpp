@@ -117,49 +117,56 @@ TEST(TemplateOnCasts, TheScansOffsetIsTheSameInEveryPlacement) {
   }
 }
 
+// The design's templates in every placement, carried back onto the cast as given, are alike: the
+// same facets within rounding, the fitting side within 5 µm of the one at the origin.
+void expectTheSameTemplateWherever(const std::shared_ptr<const CFlatMesh>& cast, unsigned seed) {
+  const test::ScratchFolder folder;
+  const GuideSnapshot design = test::trial::seededDesign(cast, test::trial::fitArch(*cast), seed);
+  std::vector<std::unique_ptr<CFlatMesh>> templates;
+  for (const Placement& placement : placements(*cast)) {
+    SCOPED_TRACE(placement.name);
+    GuideObserver quiet;
+    const GuideResult result = computeGuideMesh(movedDesign(design, placement.motion), quiet);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(test::judgeWithCgal(*result.templateMesh).crossingPairs, 0u);
+    const auto file = folder / "template.stl";
+    ASSERT_TRUE(result.templateMesh->writeBinaryStl(file));
+    test::keepOutput(
+        file, "TemplateOnCasts/design " + std::to_string(seed) + " " + placement.name + ".stl");
+    auto back = std::make_unique<CFlatMesh>(*result.templateMesh);
+    transformMesh(*back, placement.motion.inverse());
+    templates.push_back(std::move(back));
+  }
+  const CFlatMesh& atTheOrigin = *templates[1];
+  const auto castCells = test::cellLocatorOf(*cast);
+  for (std::size_t k = 0; k < templates.size(); ++k) {
+    SCOPED_TRACE(placements(*cast)[k].name);
+    EXPECT_NEAR(templates[k]->getNumberOfPolygons(), atTheOrigin.getNumberOfPolygons(),
+                0.002 * atTheOrigin.getNumberOfPolygons());
+    EXPECT_LT(test::fittingSideApart(*templates[k], *castCells, atTheOrigin).first, 0.005);
+    EXPECT_LT(test::fittingSideApart(atTheOrigin, *castCells, *templates[k]).first, 0.005);
+  }
+}
+
 // A lab's cast lies about 200 mm from its scanner's origin, turned: the same design on it must
 // give the same template wherever the case moves it, its fitting side the same within the
 // rounding of the scan's coordinates. Computed where each placement happened to land near the
-// origin, the lower cast's design 2 stood 20.6 µm apart as given and at the origin. Cut to the
-// clearance on samples taken from the corner of the template's own box, the upper cast's design
-// 11 kept a sheet in a slit in one placement and not in another, 89 µm apart. Where the joined
-// crowns' design 3 held a pinched vertex in one placement alone, its folds waited for the patches
-// there and were cut deeper: 69 µm apart, with 179,662 against 95,196 facets.
+// origin, the lower cast's design 2 stood 20.6 µm apart as given and at the origin.
 TEST(TemplateOnCasts, TheSameDesignGivesTheSameTemplateWhereverTheCastIsMoved) {
-  const test::ScratchFolder folder;
-  const std::pair<std::shared_ptr<const CFlatMesh>, unsigned> designs[] = {
-      {lowerCast(), 2u},
-      {castOf(phantom::CastKind::upper), 11u},
-      {castOf(phantom::CastKind::crowns), 3u}};
-  for (const auto& [cast, seed] : designs) {
-    SCOPED_TRACE(seed);
-    const test::trial::ArchModel arch = test::trial::fitArch(*cast);
-    const GuideSnapshot design = test::trial::seededDesign(cast, arch, seed);
-    std::vector<std::unique_ptr<CFlatMesh>> templates;
-    for (const Placement& placement : placements(*cast)) {
-      SCOPED_TRACE(placement.name);
-      GuideObserver quiet;
-      const GuideResult result = computeGuideMesh(movedDesign(design, placement.motion), quiet);
-      ASSERT_TRUE(result.ok()) << result.message.toStdString();
-      EXPECT_EQ(test::judgeWithCgal(*result.templateMesh).crossingPairs, 0u);
-      const auto file = folder / "template.stl";
-      ASSERT_TRUE(result.templateMesh->writeBinaryStl(file));
-      test::keepOutput(
-          file, "TemplateOnCasts/design " + std::to_string(seed) + " " + placement.name + ".stl");
-      auto back = std::make_unique<CFlatMesh>(*result.templateMesh);
-      transformMesh(*back, placement.motion.inverse());
-      templates.push_back(std::move(back));
-    }
-    const CFlatMesh& atTheOrigin = *templates[1];
-    const auto castCells = test::cellLocatorOf(*cast);
-    for (std::size_t k = 0; k < templates.size(); ++k) {
-      SCOPED_TRACE(placements(*cast)[k].name);
-      EXPECT_NEAR(templates[k]->getNumberOfPolygons(), atTheOrigin.getNumberOfPolygons(),
-                  0.002 * atTheOrigin.getNumberOfPolygons());
-      EXPECT_LT(test::fittingSideApart(*templates[k], *castCells, atTheOrigin).first, 0.005);
-      EXPECT_LT(test::fittingSideApart(atTheOrigin, *castCells, *templates[k]).first, 0.005);
-    }
-  }
+  expectTheSameTemplateWherever(lowerCast(), 2);
+}
+
+// Cut to the clearance on samples taken from the corner of the template's own box, the upper
+// cast's design 11 kept a sheet in a slit in one placement and not in another: 89 µm apart, with
+// 81,624 against 97,324 facets.
+TEST(TemplateOnCasts, TheCutToTheClearanceKeepsNoSheetInOnePlacementAlone) {
+  expectTheSameTemplateWherever(castOf(phantom::CastKind::upper), 11);
+}
+
+// Where the joined crowns' design 3 held a pinched vertex in one placement alone, its folds waited
+// for the patches there and were cut deeper: 69 µm apart, with 179,662 against 95,196 facets.
+TEST(TemplateOnCasts, APinchedVertexHoldsNoFoldsBackInOnePlacementAlone) {
+  expectTheSameTemplateWherever(castOf(phantom::CastKind::crowns), 3);
 }
 
 // Designs on the joined crowns that were refused as the program's fault in one placement and
