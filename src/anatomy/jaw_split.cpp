@@ -126,7 +126,7 @@ std::optional<LevelHit> firstReaching(vtkImageData& ct, const Point3d& from, con
     before = valueAt(grid, voxels, from + direction * along);
   if (!before) return std::nullopt;
   along -= kStep;
-  if (*before >= level) return LevelHit{from + direction * along, -direction};
+  if (*before >= level) return LevelHit{from + direction * along, -direction, true};
   for (; along + kStep <= reach; along += kStep) {
     const auto after = valueAt(grid, voxels, from + direction * (along + kStep));
     if (!after) return std::nullopt;

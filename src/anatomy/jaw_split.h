@@ -73,6 +73,8 @@ RowsOfTeeth readRowsOfTeeth(vtkImageData& ct, const Box3d& region);
 struct LevelHit {
   Point3d point;
   Vec3d normal;
+  /// Met where the line begins within the CT, the value there reaching the level already.
+  bool atStart = false;
 };
 std::optional<LevelHit> firstReaching(vtkImageData& ct, const Point3d& from, const Vec3d& direction,
                                       double level, double reach);

@@ -967,8 +967,9 @@ TEST_F(MatchingViews, AClickOnACuspOfTheCasesJawLandsOnItInACtOfBothJaws) {
 }
 
 // A CT that ends partway up the crowns: its bone surface is open where the volume ends, each cut
-// crown a hollow ring seen from above. A click through a ring's middle lands on the crown's cut
-// end, where the user sees it, not on the far side of the tooth from within.
+// crown a hollow ring seen from above. A click through a ring lands on the crown's cut end, where
+// the user sees it, not on the far side of the tooth from within, nor on the wall of its pulp that
+// a line down a leaning crown runs beside.
 class MatchingCutCrowns : public Matching {
  protected:
   MatchingCutCrowns() : Matching(cutCrowns()) {}
@@ -979,6 +980,20 @@ class MatchingCutCrowns : public Matching {
     static const ImagePointer image = test::imageOf(
         phantom::makeVolume({.voxelSize = 0.4, .low = {-42, -42, -26}, .high = {42, 34, kTop}}));
     return image;
+  }
+
+  /// Whether the CT's last slice shows tooth within half a millimetre of `point` all round: a
+  /// click there, rounded to a pixel, goes into the tooth through its cut end.
+  static bool toothAllRound(const Point3d& point, double level) {
+    vtkImageData& ct = *cutCrowns();
+    for (const auto& [dx, dy] :
+         {std::pair{0.0, 0.0}, {0.5, 0.0}, {-0.5, 0.0}, {0.0, 0.5}, {0.0, -0.5}}) {
+      double at[3] = {point[0] + dx, point[1] + dy, kTop}, within[3];
+      int voxel[3];
+      if (!ct.ComputeStructuredCoordinates(at, voxel, within)) return false;
+      if (ct.GetScalarComponentAsDouble(voxel[0], voxel[1], voxel[2], 0) < level) return false;
+    }
+    return true;
   }
 };
 
@@ -993,13 +1008,22 @@ TEST_F(MatchingCutCrowns, APickThroughACutCrownLandsOnItsCutEndAndOneOnTheBoneAs
   const phantom::Point& crest = phantom::truth().implantSites.front().crest;
   std::vector<std::pair<std::string, Point3d>> targets{
       {"the crest of a gap", Point3d(crest.data())}};
+  const double level = doc.session().options().m_nVolumeViewBoneLevel;
   for (const phantom::Tooth& tooth : phantom::truth().teeth) {
     if (!tooth.present) continue;
-    // Where the tooth's axis meets the CT's end, in the middle of the ring that the crown shows.
+    // Where the tooth's axis meets the CT's end, in the middle of the ring that the crown shows,
+    // and across the ring the way the tooth leans, past its pulp's walls.
     const Point3d neck(tooth.neck.data());
     const Vec3d up = neck - Point3d(tooth.apex.data());
-    targets.emplace_back("tooth " + std::to_string(tooth.fdi),
-                         neck + up * ((top - neck[2]) / up[2]));
+    const Point3d middle = neck + up * ((top - neck[2]) / up[2]);
+    const Vec3d across = Vec3d(up[0], up[1], 0).normalized();
+    for (int step = -4; step <= 4; ++step) {
+      const Point3d target = middle + across * (0.5 * step);
+      if (step == 0 || toothAllRound(target, level))
+        targets.emplace_back("tooth " + std::to_string(tooth.fdi) + ", " +
+                                 std::to_string(step * 5) + " tenths of a mm across",
+                             target);
+    }
   }
   MeshMarkerSet& markers = *doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
   for (const auto& [what, target] : targets) {

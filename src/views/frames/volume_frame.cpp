@@ -54,9 +54,9 @@ bool probeGraphicsDriver() {
   return !context.isOpenGLES() && context.format().version() >= qMakePair(3, 2);
 }
 
-/// Where a line of sight that meets the bone's surface from inside at `reach` reaches the bone
-/// level first, walking the CT from where the line enters the region that the surface spans: on
-/// the CT's cut end where the line enters through it. None where the CT shows no bone in front.
+/// Where a line of sight that meets the bone's surface at `reach` reaches the bone level first,
+/// walking the CT from where the line enters the region that the surface spans: on the CT's cut
+/// end where the line enters through it. None where the CT shows no bone in front.
 std::optional<LevelHit> cutEndInSight(vtkImageData& ct, vtkActor& surface, const Point3d& nearest,
                                       const Vec3d& along, double reach, int level) {
   const double* bounds = surface.GetBounds();
@@ -160,13 +160,15 @@ bool vtkView_1::pickOnVolume(int x, int y) {
     const Vec3d along =
         (displayToWorld(*getRenderer(), {double(x), double(y), 1}) - nearest).normalized();
     // The surface ends open where the CT or its region ends: a line of sight through such an
-    // opening meets the surface from inside, far behind where the user sees the bone's cut end.
-    if (dot(Vec3d(normal.data()), along) > 0) {
-      const auto cut = bone.voxels
-                           ? cutEndInSight(*bone.voxels, *bone.surfaceActor, nearest, along,
-                                           distanceBetween(nearest, Point3d(position.data())),
-                                           options().boneLevel)
-                           : std::nullopt;
+    // opening meets the surface far behind where the user sees the bone's cut end. From inside,
+    // mostly; but a line that runs down a leaning crown beside its pulp grazes the pulp's wall,
+    // which the smoothed surface crosses to and fro, and the first face met may face either way.
+    // Where the line enters the bone, the CT tells.
+    const auto cut = bone.voxels ? cutEndInSight(*bone.voxels, *bone.surfaceActor, nearest, along,
+                                                 distanceBetween(nearest, Point3d(position.data())),
+                                                 options().boneLevel)
+                                 : std::nullopt;
+    if (dot(Vec3d(normal.data()), along) > 0 || (cut && cut->atStart)) {
       if (!cut) {
         logfile::diagnostics() << "no bone in sight at: " << x << ' ' << y << '\n';
         return false;
