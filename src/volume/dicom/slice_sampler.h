@@ -10,22 +10,10 @@
 #include <utility>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "volume/dicom/pixels.h"
+#include "volume/dicom/wide_vectors.h"
 
 // The rows of a grid that lie in one slice, sampled in integers.
-
-#if defined(__x86_64__)
-#define WIDE_VECTORS __attribute__((target("avx2")))
-
-inline bool hasWideVectors() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
 
 /// One slice's grey values where the stack's row and column coordinates are `u` and `v`.
 class SliceSampler {

@@ -1,0 +1,144 @@
+#pragma once
+
+// The steps that the portable and the wide sampling of a stack's rows share, and the wide walks
+// that the portable one hands its rows to.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "volume/dicom/stack_rows.h"
+#include "volume/dicom/wide_vectors.h"
+
+namespace stack_rows {
+
+/// `std::floor` of a value above -1, without the library's call.
+inline int floorAbove(double value) {
+  const int whole = static_cast<int>(value);
+  return whole - (value < whole);
+}
+
+/// `std::round` (halves away from zero) of a grey value, without the library's call and without
+/// branches, whose outcome would be a toss of a coin for every voxel.
+inline std::int16_t roundedVoxel(double value) {
+  const int whole = static_cast<int>(value);
+  const double rest = value - whole;
+  const int rounded = whole + (rest >= 0.5) - (rest <= -0.5);
+  return static_cast<std::int16_t>(std::clamp(rounded, -32768, 32767));
+}
+
+inline void betweenSlicesFrom(const StackPixels& stack, int below, double t, std::int16_t* to,
+                              int n, int end, const std::array<double, 3>& c,
+                              const std::array<double, 3>& step) {
+  for (; n < end; ++n) {
+    const double u = c[0] + n * step[0], v = c[1] + n * step[1];
+    const double a = stack.at(below, u - stack.offsets[below][0], v - stack.offsets[below][1]);
+    const double b =
+        stack.at(below + 1, u - stack.offsets[below + 1][0], v - stack.offsets[below + 1][1]);
+    to[n] = roundedVoxel(a + t * (b - a));
+  }
+}
+
+inline void acrossSlicesFrom(const StackPixels& stack, std::int16_t* to, int n, int end,
+                             const std::array<double, 3>& c, const std::array<double, 3>& step) {
+  for (; n < end; ++n) {
+    to[n] = roundedVoxel(stack.at({c[0] + n * step[0], c[1] + n * step[1], c[2] + n * step[2]}));
+  }
+}
+
+/// The voxel (i, j, k), whose point lies at the n-th point of its row from (0, j, k).
+inline std::int16_t voxelAcross(const StackPixels& stack, const StackCoordinates& coordinates,
+                                const std::array<int, 3>& at) {
+  const std::array<double, 3> c = coordinates.at(0, at[1], at[2]);
+  const auto& step = coordinates.perIndex[0];
+  return roundedVoxel(
+      stack.at({c[0] + at[0] * step[0], c[1] + at[0] * step[1], c[2] + at[0] * step[2]}));
+}
+
+/// How far the slices reach in the first one's column and row coordinates, and their count.
+struct Reach {
+  std::array<double, 2> low, high;
+  int lastSlice;
+};
+
+inline Reach reachOf(const StackPixels& stack) {
+  Reach reach{{-1, -1},
+              {double(stack.columns), double(stack.rows)},
+              static_cast<int>(stack.slices.size()) - 1};
+  std::array<double, 2> least{0, 0}, most{0, 0};
+  for (const auto& offset : stack.offsets) {
+    for (int a = 0; a < 2; ++a) {
+      least[a] = std::min(least[a], offset[a]);
+      most[a] = std::max(most[a], offset[a]);
+    }
+  }
+  for (int a = 0; a < 2; ++a) reach.low[a] += least[a], reach.high[a] += most[a];
+  return reach;
+}
+
+/// Of the points `c + n * step` for n in [from, end), those that may lie less than a pixel beyond
+/// a slice or less than a slice beyond the stack, with a pixel and a point to spare: [first,
+/// last). The others are air.
+inline std::pair<int, int> pointsAboutStack(const Reach& reach, const std::array<double, 3>& c,
+                                            const std::array<double, 3>& step, int from, int end) {
+  double first = from, last = end;
+  const std::array<double, 3> low{reach.low[0] - 1, reach.low[1] - 1, -1};
+  const std::array<double, 3> high{reach.high[0] + 1, reach.high[1] + 1, reach.lastSlice + 1.0};
+  for (int a = 0; a < 3; ++a) {
+    if (step[a] == 0) {
+      if (!(c[a] > low[a] && c[a] < high[a])) return {from, from};
+      continue;
+    }
+    double enter = (low[a] - c[a]) / step[a], leave = (high[a] - c[a]) / step[a];
+    if (step[a] < 0) std::swap(enter, leave);
+    first = std::max(first, std::floor(enter) - 1);
+    last = std::min(last, std::ceil(leave) + 2);
+  }
+  if (!(first < last)) return {from, from};
+  return {static_cast<int>(first), static_cast<int>(last)};
+}
+
+#if defined(__x86_64__)
+/// Where a row between two slices steps by one whole pixel along the slices' rows and keeps its
+/// row, from a whole pixel of each slice, as the rows of a stack tipped about its rows do on the
+/// lattice of its first pixel: each point lies on a column of pixels of both slices.
+struct OnWholePixels {
+  std::array<const std::int16_t*, 2> pixels;  ///< Of the lower slice and the upper.
+  /// Where the pixel above the point n of the row lies in each slice, less n.
+  std::array<std::ptrdiff_t, 2> above;
+  std::array<double, 2> down;  ///< The weight of the row under it.
+  int first = 0, end = 0;      ///< The points on both slices' pixels.
+};
+
+/// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, if the row has any.
+std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
+                                           const std::array<double, 3>& c,
+                                           const std::array<double, 3>& step, int from, int end);
+
+/// `betweenSlicesFrom` for the points of `row` four at a time. Returns the point that it reached.
+WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int columns, double t,
+                                   std::int16_t* to);
+
+/// `betweenSlicesFrom` four points at a time; with `keepsRow`, for a row whose step keeps its row
+/// coordinate. Returns the point that it reached.
+template <bool keepsRow>
+WIDE_VECTORS int betweenSlicesWide(const StackPixels& stack, int below, double t, std::int16_t* to,
+                                   int n, int end, const std::array<double, 3>& c,
+                                   const std::array<double, 3>& step);
+
+/// `acrossSlicesFrom` four points at a time. Returns the point that it reached.
+WIDE_VECTORS int acrossSlicesWide(const StackPixels& stack, std::int16_t* to, int n, int end,
+                                  const std::array<double, 3>& c,
+                                  const std::array<double, 3>& step);
+
+/// The voxels of `grid` for n in [n, end) along its axis `along` (1 or 2), the others fixed at
+/// `at`, four at a time. Returns the index that it reached.
+WIDE_VECTORS int columnAcrossWide(const StackPixels& stack, const StackCoordinates& coordinates,
+                                  const GridVoxels& grid, std::array<int, 3> at, int along, int n,
+                                  int end);
+#endif
+
+}  // namespace stack_rows
