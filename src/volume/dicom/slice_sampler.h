@@ -107,9 +107,9 @@ class SliceSampler {
   template <bool lessOne>
   WIDE_VECTORS [[gnu::always_inline]] static __m256i sampledPairs(__m256i above, __m256i under,
                                                                   __m256i alongU, __m256i alongV);
-  using Block = std::array<std::array<std::int16_t, 16>, 16>;
-  WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const __m256i* rows, __m256i* columns);
-  WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const Block& block, __m256i* columns);
+  template <class Column>
+  WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const __m256i* rows,
+                                                            const Column& column);
   WIDE_VECTORS [[gnu::always_inline]] static void airWide(std::int16_t* to, std::ptrdiff_t count);
   WIDE_VECTORS [[gnu::always_inline]] static void columnsOfEight(const __m256i* a, __m256i* d);
   WIDE_VECTORS [[gnu::always_inline]] static __m256i placesAlong(const FixedLine& line, int axis,

@@ -138,25 +138,19 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::sampledPairs(__
                            kWeightBits);
 }
 
-/// The columns of the 16 x 16 values of `rows`, each into `columns[k]`.
+/// The columns of the 16 x 16 values of `rows`: `column(k, values)` for each k. The columns go
+/// straight from the registers to where the caller puts them: gathered in an array first, they
+/// were copied on as a block of memory, whose loads wait for the stores just made.
+template <class Column>
 WIDE_VECTORS [[gnu::always_inline]] inline void SliceSampler::columnsOf(const __m256i* rows,
-                                                                        __m256i* columns) {
+                                                                        const Column& column) {
   __m256i upper[8], lower[8];
   columnsOfEight(rows, upper);
   columnsOfEight(rows + 8, lower);
   for (int k = 0; k < 8; ++k) {
-    columns[k] = _mm256_permute2x128_si256(upper[k], lower[k], 0x20);
-    columns[k + 8] = _mm256_permute2x128_si256(upper[k], lower[k], 0x31);
+    column(k, _mm256_permute2x128_si256(upper[k], lower[k], 0x20));
+    column(k + 8, _mm256_permute2x128_si256(upper[k], lower[k], 0x31));
   }
-}
-
-WIDE_VECTORS [[gnu::always_inline]] inline void SliceSampler::columnsOf(const Block& block,
-                                                                        __m256i* columns) {
-  __m256i rows[16];
-  for (int r = 0; r < 16; ++r) {
-    rows[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(block[r].data()));
-  }
-  columnsOf(rows, columns);
 }
 
 /// Air at `count` voxels, 16 at a time.
@@ -276,7 +270,7 @@ WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* co
     _mm_prefetch(reinterpret_cast<const char*>(at + below), _MM_HINT_T0);
   }
   const __m256i air = _mm256_set1_epi16(kAirGrey);
-  alignas(32) Block block;
+  __m256i block[kLanes];
   for (int n = from; n < end; n += kLanes) {
     const int points = std::min(kLanes, end - n);
     for (int p = 0; p < points; ++p) {
@@ -296,25 +290,28 @@ WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* co
           break;
         case Places::kAir:
           break;
-        default:
+        default: {
           // On the slice's outer pixels, whose neighbours beyond it are air.
+          alignas(32) std::array<std::int16_t, kLanes> outer;
           for (int l = 0; l < kLanes; ++l) {
-            block[p][l] = lanes[std::min<std::size_t>(l, lanes.size() - 1)]->pointOnLine(fixed, m);
+            outer[l] = lanes[std::min<std::size_t>(l, lanes.size() - 1)]->pointOnLine(fixed, m);
           }
-          continue;
+          values = _mm256_load_si256(reinterpret_cast<const __m256i*>(outer.data()));
+        }
       }
-      _mm256_store_si256(reinterpret_cast<__m256i*>(block[p].data()), values);
+      block[p] = values;
     }
-    __m256i byLane[kLanes];
-    columnsOf(block, byLane);
-    for (std::size_t l = 0; l < lanes.size(); ++l) {
+    for (int p = points; p < kLanes; ++p) block[p] = air;
+    columnsOf(block, [&](int l, __m256i values) WIDE_VECTORS {
+      if (l >= std::ssize(lanes)) return;
       if (points == kLanes) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[l] + n), byLane[l]);
-      } else {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(block[0].data()), byLane[l]);
-        std::memcpy(to[l] + n, block[0].data(), points * sizeof(std::int16_t));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[l] + n), values);
+        return;
       }
-    }
+      alignas(32) std::array<std::int16_t, kLanes> some;
+      _mm256_store_si256(reinterpret_cast<__m256i*>(some.data()), values);
+      std::memcpy(to[l] + n, some.data(), points * sizeof(std::int16_t));
+    });
   }
 }
 
@@ -393,15 +390,14 @@ WIDE_VECTORS void SliceSampler::interleave(std::span<const std::int16_t* const> 
   const auto slice = [&](int l) { return slices[std::min<std::size_t>(l, slices.size() - 1)]; };
   std::size_t p = from;
   for (; p + kLanes <= end; p += kLanes) {
-    __m256i rows[kLanes], columns[kLanes];
+    __m256i rows[kLanes];
     for (int l = 0; l < kLanes; ++l) {
       rows[l] = loaded(slice(l) + p);
       _mm_prefetch(reinterpret_cast<const char*>(slice(l) + p + 256), _MM_HINT_T0);
     }
-    columnsOf(rows, columns);
-    for (int q = 0; q < kLanes; ++q) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (p + q) * kLanes), columns[q]);
-    }
+    columnsOf(rows, [&](int q, __m256i values) WIDE_VECTORS {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (p + q) * kLanes), values);
+    });
   }
   for (; p < end; ++p) {
     for (int l = 0; l < kLanes; ++l) to[p * kLanes + l] = slice(l)[p];
