@@ -10,6 +10,7 @@
 #include "kernel/boolean/repair/surface_fill.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
+#include "tests/boolean/folded_knife_edge.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/surface_distance.h"
 
@@ -231,6 +232,25 @@ TEST(RefillsOnTheSurface, FacetsThatCrossByAHairAtAnEdgeArePartedWhereTheyLie) {
   EXPECT_THAT(off, testing::IsEmpty());
   EXPECT_EQ(mended.getNumberOfPolygons(), rim.getNumberOfPolygons());
   EXPECT_LT(test::farthestFromSurface(pointsNear(mended, Point3d(5, 0, 3)), unfolded), 0.0015);
+}
+
+// Where a template's knife edge folded, one move parts a pair and leaves a corner of another where
+// a move would part it too, or makes a pair of its own: after one round of moves 3 of its 21 pairs
+// still crossed, no patch about them kept to the edge, and the cut beyond them moved the fitting
+// side 17 µm. The pairs left are taken again, and the edge stays where it lay.
+TEST(RefillsOnTheSurface, CrossingsThatOneRoundOfMovesLeavesAreTakenAgain) {
+  const CFlatMesh folded = test::foldedKnifeEdge();
+  ASSERT_EQ(Mesh::findSolidFaults(folded).intersectingPairs, 21);
+  const FillBound fiveMicrometres = [](std::span<const Point3d> points) {
+    return std::vector<double>(points.size(), 0.005);
+  };
+  const MendCheck any = [](const CFlatMesh&, std::span<const int>) { return true; };
+  CFlatMesh mended = folded;
+  std::vector<FillOff> off;
+  EXPECT_TRUE(mendSolidFaults(mended, 4, any, nullptr, fiveMicrometres, &off).isClosedSolid());
+  EXPECT_THAT(off, testing::IsEmpty());
+  EXPECT_EQ(mended.getNumberOfPolygons(), folded.getNumberOfPolygons());
+  EXPECT_LT(test::farthestVertexFrom(mended, folded), 0.0001);
 }
 
 }  // namespace

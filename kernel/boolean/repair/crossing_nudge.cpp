@@ -71,6 +71,27 @@ std::vector<Move> movesOf(const CFlatMesh& mesh, const std::array<int, 2>& pair,
   return sorted;
 }
 
+// Moves a corner of the pair past the other's plane where that leaves fewer faults and `keeps`
+// accepts it; `lay` holds where each corner lay before any move.
+bool nudgeOne(CFlatMesh& mesh, Mesh::SolidFaults& faults, const std::array<int, 2>& pair,
+              double most, const MendCheck& keeps, std::map<int, Point3d>& lay) {
+  for (const Move& move : movesOf(mesh, pair, most)) {
+    const Point3f was = mesh.getVertex(move.vertex);
+    const Point3d first = lay.try_emplace(move.vertex, Point3d(was)).first->second;
+    if ((Point3d(move.to) - first).length() > most) continue;
+    const auto around = mesh.getVertexNeighbours(move.vertex);
+    const std::vector<int> changed(around.begin(), around.end());
+    mesh.setVertex(move.vertex, move.to);
+    const Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(mesh, faults, changed);
+    if (fewerFaults(after, faults) && (!keeps || keeps(mesh, changed))) {
+      faults = after;
+      return true;
+    }
+    mesh.setVertex(move.vertex, was);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool dropFacetTwins(CFlatMesh& mesh, Mesh::SolidFaults& faults) {
@@ -150,26 +171,19 @@ int nudgeCrossings(CFlatMesh& mesh, Mesh::SolidFaults& faults, double most,
   if (faults.crossings.empty() || faults.openEdges > 0) return 0;
   mesh.buildDerivedData();
   int moved = 0;
-  // A move keeps every polygon where it is, and so the pairs' indices.
-  const std::vector<std::array<int, 2>> crossings = faults.crossings;
   // A corner moved for one pair may move again for another, no farther in all from where it lay.
   std::map<int, Point3d> lay;
-  for (const std::array<int, 2>& pair : crossings) {
-    if (std::ranges::find(faults.crossings, pair) == faults.crossings.end()) continue;
-    for (const Move& move : movesOf(mesh, pair, most)) {
-      const Point3f was = mesh.getVertex(move.vertex);
-      const Point3d first = lay.try_emplace(move.vertex, Point3d(was)).first->second;
-      if ((Point3d(move.to) - first).length() > most) continue;
-      const auto around = mesh.getVertexNeighbours(move.vertex);
-      const std::vector<int> changed(around.begin(), around.end());
-      mesh.setVertex(move.vertex, move.to);
-      const Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(mesh, faults, changed);
-      if (fewerFaults(after, faults) && (!keeps || keeps(mesh, changed))) {
-        faults = after;
-        ++moved;
-        break;
-      }
-      mesh.setVertex(move.vertex, was);
+  // A move that parts one pair may leave a corner of another where a move parts it too, or make
+  // a pair of its own: the pairs left are taken again while a round parts any. At a knife edge
+  // that the upper cast's template kept in a slit, 3 of 21 pairs stayed after one round, and the
+  // cut beyond them moved its fitting side 17 µm.
+  for (int before = -1; moved > before && !faults.crossings.empty();) {
+    before = moved;
+    // A move keeps every polygon where it is, and so the pairs' indices.
+    const std::vector<std::array<int, 2>> crossings = faults.crossings;
+    for (const std::array<int, 2>& pair : crossings) {
+      if (std::ranges::find(faults.crossings, pair) == faults.crossings.end()) continue;
+      if (nudgeOne(mesh, faults, pair, most, keeps, lay)) ++moved;
     }
   }
   return moved;

@@ -15,7 +15,8 @@ bool dropFacetTwins(CFlatMesh& mesh, Mesh::SolidFaults& faults);
 /// of the surface, a corner of one of them is moved to the other side of the other's plane, no
 /// corner farther than `most` in all: the surface stays where it lay, as no patch closed across
 /// the edge would. A move is kept only where it leaves fewer faults, of no kind more, and `keeps`
-/// accepts the polygons about the corner. `faults` are the mesh's and are kept up to date; the mesh
-/// keeps its polygons. Returns how many corners moved.
+/// accepts the polygons about the corner; the pairs left are taken again while that moves any.
+/// `faults` are the mesh's and are kept up to date; the mesh keeps its polygons. Returns how many
+/// corners moved.
 int nudgeCrossings(CFlatMesh& mesh, Mesh::SolidFaults& faults, double most,
                    const MendCheck& keeps = {});
