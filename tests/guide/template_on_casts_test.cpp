@@ -229,13 +229,14 @@ TEST(RefillsOnTheSurface, AFoldOfTheFittingSideIsCutToTheClearanceBeforeAPatchSt
 // Where a fold lies at an edge of the fitting side, as where the oral wire meets it, no filling
 // follows the surface it replaces and the cut moves it out: the joined crowns' design 3 stood
 // 19 µm off at the oral wire, the upper cast's design 11 15 µm, each told of. Their facets crossed
-// by a hair there, and a corner moved across by as little parts them on the surface. The upper
-// cast's design 13 kept 3 of 21 such pairs at a knife edge in a slit after one round of moves, and
-// stood 17 µm off there.
+// by a hair there, and a corner moved across by as little parts them on the surface. At knife
+// edges of the upper cast's template in slits, design 13 kept 3 of 21 such pairs after one round of
+// moves and stood 17 µm off there, and design 5 kept 4 beside a patch that moved their corners, 14
+// µm off.
 TEST(RefillsOnTheSurface, FoldsAtTheOralWireArePartedOnTheFittingSide) {
   const auto upper = castOf(phantom::CastKind::upper);
   const std::pair<std::shared_ptr<const CFlatMesh>, unsigned> designs[] = {
-      {castOf(phantom::CastKind::crowns), 3u}, {upper, 11u}, {upper, 13u}};
+      {castOf(phantom::CastKind::crowns), 3u}, {upper, 11u}, {upper, 13u}, {upper, 5u}};
   for (const auto& [cast, seed] : designs) {
     const test::trial::ArchModel arch = test::trial::fitArch(*cast);
     SCOPED_TRACE(seed);

@@ -397,6 +397,10 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
       mesh = std::move(attempt);
       faults = std::move(after);
       changes = true;
+      // A patch moves corners about the crossings that it leaves, where a move may now part them:
+      // at a knife edge of the upper cast's template, 4 of them were left and patches ever wider
+      // about them stood 9 to 21 µm off it.
+      if (keeps && faults.intersectingPairs > 0) nudgeCrossings(mesh, faults, kMostNudge, keeps);
     }
   }
   // The attempts were judged where they changed the mesh; what is handed on is judged whole.
