@@ -6,7 +6,9 @@
 #include <string>
 
 #include "guide/compute/guide_computation.h"
+#include "guide/compute/guide_frame.h"
 #include "guide/compute/moved_design.h"
+#include "guide/compute/place_naming.h"
 #include "guide/compute/scan_preparation.h"
 #include "guide/compute/template_file.h"
 #include "kernel/base/transformation.h"
@@ -277,6 +279,61 @@ TEST(RefillsOnTheSurface, SettlingATemplateInTheFilesCoordinatesKeepsToTheFittin
       EXPECT_LT(test::farthestVertexFrom(guide, folded), 0.005);
     }
   }
+}
+
+// A patch closed anew on the fitting side that cannot keep to the surface it replaces changes how
+// the template seats: a corner of the drum's rim dragged across its neighbour and 2 µm up towards
+// the scan folds where no move parts it, and no patch follows the rim. Taken back into a case far
+// from the origin, or written to its file there, the template is refused with the place named.
+TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsRefusedWithItsPlace) {
+  const float below = 500 + 3 + float(kScanClearance);
+  std::shared_ptr<CFlatMesh> scan = makeBoxMeshFromBounds(-8, 8, -8, 8, below, below + 1);
+  scan->buildDerivedData();
+  GuideSnapshot design;
+  design.scan = scan;
+  const CFlatMesh folded = test::foldedDrum({5, 0, 3}, 0.002f);
+  ASSERT_GT(Mesh::findSolidFaults(folded).intersectingPairs, 0);
+  GuideObserver quiet;
+  const GuideResult result = computeInFrameNearOrigin(
+      design, quiet, [&folded](const GuideSnapshot& inFrame, GuideObserver&, TemplateTakeBack&) {
+        const Box3f& scan = inFrame.scan->getBoundingBox();
+        const Vec3f by = 0.5f * (Vec3f(scan.min) + Vec3f(scan.max));
+        auto guide = std::make_unique<CFlatMesh>(folded);
+        for (int vertex = 0; vertex < guide->getNumberOfVertices(); ++vertex) {
+          const Point3f at = guide->getVertex(vertex);
+          guide->setVertex(vertex, {at[0] + by[0], at[1] + by[1],
+                                    at[2] + scan.min[2] - 3 - float(kScanClearance)});
+        }
+        GuideResult built;
+        built.status = GuideStatus::built;
+        auto naming = std::make_shared<PlaceNaming>();
+        naming->pieces.push_back({guide->getBoundingBox(), 1, "the oral wire"});
+        naming->up = Vec3d(0, 0, -1);
+        built.naming = naming;
+        built.templateMesh = std::move(guide);
+        return built;
+      });
+  EXPECT_FALSE(result.ok());
+  EXPECT_FALSE(result.templateMesh);
+  EXPECT_THAT(result.message.toStdString(),
+              testing::StartsWith("The template could not be built: where it should fit the model "
+                                  "scan, the template would stand 0.1 mm or more off at the oral "
+                                  "wire"));
+  EXPECT_THAT(result.message.toStdString(),
+              testing::EndsWith("This is a fault of the program, not of the design."));
+  CFlatMesh file = folded;
+  for (int vertex = 0; vertex < file.getNumberOfVertices(); ++vertex)
+    file.setVertex(vertex, file.getVertex(vertex) + Vec3f(0, 0, 500));
+  QString warning;
+  const QString refusal = makeTemplateSolidForFile(file, design.scan.get(), &warning, false);
+  EXPECT_THAT(refusal.toStdString(),
+              testing::StartsWith("Where the template should fit the model scan, its file would "
+                                  "stand 0.1 mm or more off at ("));
+  EXPECT_THAT(refusal.toStdString(), testing::HasSubstr(") mm in its file"));
+  EXPECT_THAT(refusal.toStdString(),
+              testing::EndsWith("Nothing was written: calculate the template "
+                                "again."));
+  EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
 }
 
 }  // namespace

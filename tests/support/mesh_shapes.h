@@ -82,8 +82,8 @@ inline CFlatMesh cylinderMesh(double radius, double low, double high, int n = 24
 
 /// A drum 5 mm round and 3 mm high, welded, folded at `fold` (a point of its rim at z = 0 or 3) as
 /// rounding folds a template's finest facets: the vertex nearest to it is dragged across a
-/// neighbour at its height, so that facets cross there.
-inline CFlatMesh foldedDrum(const Point3f& fold) {
+/// neighbour at its height, and `rise` up, so that facets cross there.
+inline CFlatMesh foldedDrum(const Point3f& fold, float rise = 0) {
   CFlatMesh drum = revolvedMesh({{0, 0},
                                  {4, 0},
                                  {5, 0},
@@ -113,7 +113,7 @@ inline CFlatMesh foldedDrum(const Point3f& fold) {
   EXPECT_GE(neighbour, 0);
   if (neighbour < 0) return drum;
   const Point3f across = drum.getVertex(neighbour);
-  drum.setVertex(vertex, across + 0.6f * (across - drum.getVertex(vertex)));
+  drum.setVertex(vertex, across + 0.6f * (across - drum.getVertex(vertex)) + Vec3f(0, 0, rise));
   return drum;
 }
 

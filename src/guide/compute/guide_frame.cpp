@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <iterator>
 
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/moved_design.h"
@@ -68,8 +67,7 @@ PlaceNaming namingInTheCase(const PlaceNaming* inFrame, const C3DTransformation&
 // coordinates or keeps fine facets there.
 QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
                         const C3DTransformation& back, const CFlatMesh& scan, bool onePart,
-                        const QString& what, const PlaceNaming& naming, double coarser,
-                        std::vector<QString>& warnings) {
+                        const QString& what, const PlaceNaming& naming, double coarser) {
   if (isIdentity(back)) {
     // The computation judged the part as it is: with no vertex to weld and no fine facet to take
     // out, judging it again would tell the same.
@@ -93,8 +91,7 @@ QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
   // program's fault than facets that cross: no design change is asked for.
   if (settled.isSound(onePart)) {
     const QString refusal = fineFacetsRefusal(settled.fineAt, scan, naming, what);
-    if (refusal.isEmpty()) warnWhereFillsStandOff(settled.fillsOff, scan, naming, what, warnings);
-    return refusal;
+    return refusal.isEmpty() ? fillsStandOffRefusal(settled.fillsOff, scan, naming, what) : refusal;
   }
   const QString faults = describeSolidFaults(settled.faults);
   return tr("The template could not be built: in the coordinates of the model scan %1 is no sound "
@@ -108,7 +105,7 @@ QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
 // the template would differ from the same design's nearer the origin.
 QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
                  const CFlatMesh& scan, bool onePart, const QString& what,
-                 const PlaceNaming& naming, std::vector<QString>& warnings) {
+                 const PlaceNaming& naming) {
   double coarser = 1;
   if (!isIdentity(back)) {
     Box3f there = part.getBoundingBox();
@@ -117,15 +114,13 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
     coarser = gridCoarseness(there);
   }
   const CFlatMesh inFrame(part);
-  const QString failure =
-      settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1, warnings);
+  const QString failure = settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1);
   if (failure.isEmpty() || isIdentity(back)) return failure;
   // Turned, the floats are no coarser than at 200 mm, yet rounding folded facets fine at twice
   // the usual measure into crossings that no change mended: the joined crowns' design 5 was
   // refused there alone.
   CFlatMesh again(inFrame);
-  if (settleInTheCase(again, scanInFrame, back, scan, onePart, what, naming, std::max(coarser, 2.0),
-                      warnings)
+  if (settleInTheCase(again, scanInFrame, back, scan, onePart, what, naming, std::max(coarser, 2.0))
           .isEmpty()) {
     part = std::move(again);
     return {};
@@ -143,15 +138,13 @@ class TakingBack : public TemplateTakeBack {
   void now(CFlatMesh& guide, const PlaceNaming& naming) override {
     if (!m_scan) return;
     m_failure = takeBack(guide, *m_scanInFrame, m_back, *m_scan, true, tr("the template"),
-                         namingInTheCase(&naming, m_back), m_warnings);
+                         namingInTheCase(&naming, m_back));
     m_done = true;
   }
 
   bool done() const { return m_done; }
   /// Why the template is no sound solid in the case, or empty.
   const QString& failure() const { return m_failure; }
-  /// Those of the taking back, which follow the computation's.
-  std::vector<QString>& warnings() { return m_warnings; }
 
  private:
   const CFlatMesh* m_scanInFrame;
@@ -159,7 +152,6 @@ class TakingBack : public TemplateTakeBack {
   const CFlatMesh* m_scan;
   bool m_done = false;
   QString m_failure;
-  std::vector<QString> m_warnings;
 };
 
 }  // namespace
@@ -185,14 +177,13 @@ GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserve
   QString failure;
   if (taking.done()) {
     failure = taking.failure();
-    std::ranges::move(taking.warnings(), std::back_inserter(result.warnings));
   } else {
     failure = takeBack(*result.templateMesh, *scanInFrame, back, *snapshot.scan,
-                       !result.reductionGuide, tr("the template"), naming, result.warnings);
+                       !result.reductionGuide, tr("the template"), naming);
   }
   if (failure.isEmpty() && result.reductionGuide) {
     failure = takeBack(*result.reductionGuide, *scanInFrame, back, *snapshot.scan, false,
-                       tr("the reduction guide"), naming, result.warnings);
+                       tr("the reduction guide"), naming);
   }
   if (failure.isEmpty()) return result;
   return {GuideStatus::failed, nullptr, nullptr, failure, {}, {}, {}};

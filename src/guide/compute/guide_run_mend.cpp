@@ -264,8 +264,9 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
              .arg(what, programFaultAdvice()));
   }
   if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) {
-    warnWhereFillsStandOff(m_fillsOff, *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}, what,
-                           m_warnings);
+    const QString off =
+        fillsStandOffRefusal(m_fillsOff, *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}, what);
+    if (!off.isEmpty()) fail(off);
     return;
   }
   // The refusal tells of the part of the fewest faults.

@@ -107,8 +107,8 @@ TooNear placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
   return tooNear;
 }
 
-QString fillsStandOffWarning(const std::vector<FillOff>& fills, const QString& what,
-                             const std::function<QString(const Point3d&)>& nameOf) {
+QString fillsOffPlaces(const std::vector<FillOff>& fills,
+                       const std::function<QString(const Point3d&)>& nameOf, QString& most) {
   if (fills.empty()) return {};
   const auto places = gatherPlaces(fills, [](const FillOff* fill) { return -fill->off; });
   std::vector<QString> names;
@@ -117,20 +117,23 @@ QString fillsStandOffWarning(const std::vector<FillOff>& fills, const QString& w
   }
   // The mending tells apart how far a filling lies off up to a tenth of a millimetre.
   const double off = places.front()->off;
-  const QString most = off < 0.0995 ? tr("up to %1 mm").arg(off, 0, 'f', 3) : tr("0.1 mm or more");
-  return tr("Where it should fit the model scan, %1 may stand %2 off %3: faults of its surface "
-            "there were closed anew and could not be kept to the surface they replaced, so that "
-            "it may seat looser or tighter there. This is a fault of the program, not of the "
-            "design.")
-      .arg(what, most, listedPlaces(names, places.size()));
+  most = off < 0.0995 ? tr("up to %1 mm").arg(off, 0, 'f', 3) : tr("0.1 mm or more");
+  return listedPlaces(names, places.size());
 }
 
-void warnWhereFillsStandOff(const std::vector<FillOff>& fills, const CFlatMesh& scan,
-                            const PlaceNaming& naming, const QString& what,
-                            std::vector<QString>& warnings) {
-  const QString warning = fillsStandOffWarning(
-      fills, what, [&](const Point3d& at) { return placeName(at, scan, naming); });
-  if (!warning.isEmpty()) warnings.push_back(warning);
+// A sound design leaves the fitting side where the scan's offset lies: where the mending could not
+// keep to it, the program failed.
+QString fillsStandOffRefusal(const std::vector<FillOff>& fills, const CFlatMesh& scan,
+                             const PlaceNaming& naming, const QString& what) {
+  QString most;
+  const QString places = fillsOffPlaces(
+      fills, [&](const Point3d& at) { return placeName(at, scan, naming); }, most);
+  if (places.isEmpty()) return {};
+  return tr("The template could not be built: where it should fit the model scan, %1 would stand "
+            "%2 off %3: faults of its surface there could be closed only anew and off the surface "
+            "they replaced, so that it would seat looser or tighter there. This is a fault of the "
+            "program, not of the design.")
+      .arg(what, most, places);
 }
 
 // Where two teeth stand nearer than twice the clearance, the template keeps its clearance from

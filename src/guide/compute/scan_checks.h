@@ -52,12 +52,13 @@ void warnWhereSlitsAreBridged(const CFlatMesh& guide, const CFlatMesh& scan,
 void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
                        const std::vector<ScanGap>& gaps, const QString& what,
                        std::vector<QString>& warnings);
-/// The warning that patches the mending closed anew on the fitting side of `what` lie off the
-/// surface that they replaced, farthest first, each place named by `nameOf`; empty with none.
-QString fillsStandOffWarning(const std::vector<FillOff>& fills, const QString& what,
-                             const std::function<QString(const Point3d&)>& nameOf);
-/// Warns of the places where patches that the mending closed anew on the fitting side of `what`
-/// lie off the surface that they replaced, farthest first: there it may seat looser or tighter.
-void warnWhereFillsStandOff(const std::vector<FillOff>& fills, const CFlatMesh& scan,
-                            const PlaceNaming& naming, const QString& what,
-                            std::vector<QString>& warnings);
+/// Where patches that the mending closed anew lie off the surface that they replaced, for the
+/// user: the places, farthest first, each named by `nameOf`, and in `most` how far off the farthest
+/// lies ("up to 0.014 mm", "0.1 mm or more"). Empty with none.
+QString fillsOffPlaces(const std::vector<FillOff>& fills,
+                       const std::function<QString(const Point3d&)>& nameOf, QString& most);
+/// Why `what` is not handed on where patches that the mending closed anew on its fitting side lie
+/// off the surface that they replaced: there it would seat looser or tighter than designed. Empty
+/// with none.
+QString fillsStandOffRefusal(const std::vector<FillOff>& fills, const CFlatMesh& scan,
+                             const PlaceNaming& naming, const QString& what);

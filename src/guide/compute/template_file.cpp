@@ -110,18 +110,35 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide)
       .arg(text);
 }
 
-// The patches that settling in the file's coordinates closed off the fitting side, by their place
-// in the file, in the words of the computation's own warning.
+// Why nothing is written where settling in the file's coordinates closed patches off the fitting
+// side, by their place in the file; empty with none.
 QString fillsOffInTheFile(const std::vector<FillOff>& fills, bool reductionGuide) {
-  const QString what = reductionGuide
-                           ? QCoreApplication::translate("StentConstruction", "the reduction guide")
-                           : QCoreApplication::translate("StentConstruction", "the template");
-  return fillsStandOffWarning(fills, what, [](const Point3d& at) {
-    return QCoreApplication::translate("StentConstruction", "at (%1, %2, %3) mm in its file")
-        .arg(at.x(), 0, 'f', 2)
-        .arg(at.y(), 0, 'f', 2)
-        .arg(at.z(), 0, 'f', 2);
-  });
+  QString most;
+  const QString places = fillsOffPlaces(
+      fills,
+      [](const Point3d& at) {
+        return QCoreApplication::translate("StentConstruction", "at (%1, %2, %3) mm in its file")
+            .arg(at.x(), 0, 'f', 2)
+            .arg(at.y(), 0, 'f', 2)
+            .arg(at.z(), 0, 'f', 2);
+      },
+      most);
+  if (places.isEmpty()) return {};
+  if (reductionGuide) {
+    return QCoreApplication::translate(
+               "StentConstruction",
+               "Where the reduction guide should fit the model scan, its file would stand %1 off "
+               "%2: faults of its surface in the file's coordinates could be closed only anew and "
+               "off the surface they replaced. Nothing was written: calculate the template again.")
+        .arg(most, places);
+  }
+  return QCoreApplication::translate(
+             "StentConstruction",
+             "Where the template should fit the model scan, its file would stand %1 off %2: faults "
+             "of its surface in the file's coordinates could be closed only anew and off the "
+             "surface they replaced, so that it would seat looser or tighter there. Nothing was "
+             "written: calculate the template again.")
+      .arg(most, places);
 }
 
 // The template is one solid but where it was split from its reduction guide; the reduction guide
@@ -131,16 +148,8 @@ QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warni
   const TemplateFacets settled = settleTemplateFacets(guide, scan);
   if (warning) warning->clear();
   if (settled.isSound(onePart)) {
-    if (warning) {
-      const QStringList told{fineFacetsInTheFile(settled.fineAt, reductionGuide),
-                             fillsOffInTheFile(settled.fillsOff, reductionGuide)};
-      for (const QString& text : told) {
-        if (text.isEmpty()) continue;
-        if (!warning->isEmpty()) *warning += QStringLiteral("\n\n");
-        *warning += text;
-      }
-    }
-    return {};
+    if (warning) *warning = fineFacetsInTheFile(settled.fineAt, reductionGuide);
+    return fillsOffInTheFile(settled.fillsOff, reductionGuide);
   }
   const QString faults = describeSolidFaults(settled.faults);
   if (reductionGuide) {

@@ -99,9 +99,9 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
 
 /// Makes the template one closed solid without fine facets in the coordinates of the file that it
 /// goes into, as `settleTemplateFacets` does: `guide` is in those coordinates already, and so is
-/// `scan`. Returns why the template is no such solid there, for the user; empty when it is one.
-/// Where it is one but keeps fine facets that no sound change took out there, or had patches closed
-/// off its fitting side there, `warning` gets what names them by their place in the file; else it
+/// `scan`. Returns why the template is no such solid there, or had patches closed off its fitting
+/// side there, for the user; empty when it is one. Where it is one but keeps fine facets that no
+/// sound change took out there, `warning` gets what names them by their place in the file; else it
 /// is emptied. With `inPieces`, as a template split from its reduction guide, which its pins may
 /// hold in several pieces, it may be several closed solids.
 QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
