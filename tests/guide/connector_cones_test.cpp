@@ -85,22 +85,34 @@ TEST(ConnectorCones, APinThatWouldReachIntoTheModelScanIsLeftOut) {
 TEST(TemplateAdvice, ImplantsWithoutAPinAreCountedAsImplants) {
   const CapturedDiagnostics quiet;
   SplitScene scene({{-9, -3}, {3, 9}});
-  scene.implants.push_back({{60, 0, 0}, {0, 0, 1}, {0, 1, 0}});  // over nothing of the template
+  scene.implants.push_back({{60, 0, 0}, {0, 0, 1}, {0, 1, 0}, 36});  // over nothing of the template
   const ConnectorOutcome outcome =
       insertConnectorCones(scene.upper, scene.lower, scene.surface, scene.implants, 5, {0, 0, 1});
   ASSERT_TRUE(outcome.ok()) << outcome.failure;
   EXPECT_EQ(outcome.connectors, 2);
   EXPECT_EQ(outcome.joinedImplants, 1);
-  EXPECT_EQ(connectorWarning(outcome, 2, true),
-            "1 of 2 implants join the template and the reduction guide with a pin: check that the "
-            "two parts can be put together.");
+  EXPECT_EQ(outcome.unpinned, std::vector<int>{1});
+  // It names the implant without a pin and what gives it one: it said only to check the parts.
+  EXPECT_EQ(connectorWarning(outcome, scene.implants, true),
+            "1 of 2 implants join the template and the reduction guide with a pin: the implant at "
+            "tooth 36 has none. There no stretch of the template lies on both sides of the "
+            "reduction surface: insert the reduction surface anew with an elevation at which it "
+            "passes through the sleeve support of the implant at tooth 36.");
 
   SplitScene single({{-9, -3}, {3, 9}});
   const ConnectorOutcome both = insertConnectorCones(single.upper, single.lower, single.surface,
                                                      single.implants, 5, {0, 0, 1});
   EXPECT_EQ(both.joinedImplants, 1);
-  EXPECT_EQ(connectorWarning(both, 1, true), "");
-  EXPECT_EQ(connectorWarning({}, 1, true).rfind("No pin joins", 0), 0);
+  EXPECT_EQ(connectorWarning(both, single.implants, true), "");
+  ConnectorOutcome none;
+  none.unpinned = {0};
+  EXPECT_EQ(connectorWarning(none, single.implants, true).rfind("No pin joins", 0), 0);
+  // Where no implant takes a pin, another elevation cannot help.
+  EXPECT_THAT(connectorWarning({}, {}, true),
+              testing::AllOf(testing::StartsWith("No pin joins"),
+                             testing::HasSubstr("plan an implant on the dental arch under the "
+                                                "reduction surface, or delete the reduction "
+                                                "surface")));
 }
 
 // A reduction surface that passes by the template beside the implants, on the jaw's side of it or
@@ -132,9 +144,10 @@ TEST(TemplateAdvice, NoPinBesideAnImplantNamesTheElevationThatGivesOne) {
                                                           scene.implants, 5 - lowered, {0, 0, 1});
     ASSERT_TRUE(outcome.ok()) << outcome.failure;
     EXPECT_EQ(outcome.connectors, 0);
-    EXPECT_THAT(connectorWarning(outcome, 1, lowerJaw),
+    EXPECT_THAT(connectorWarning(outcome, scene.implants, lowerJaw),
                 testing::AllOf(testing::StartsWith("No pin joins the template and the reduction "
-                                                   "guide. Beside the implants without a pin"),
+                                                   "guide: the implant has none. Beside the "
+                                                   "implants without a pin"),
                                testing::HasSubstr(advice)));
   }
 }

@@ -305,9 +305,10 @@ TEST(GuideParts, ASplitTemplateIsTwoClosedPartsThatAddUpWithTheirConnectors) {
   unpinnedDesign.connectorImplants.clear();
   const GuideResult unpinned = computeGuideMesh(unpinnedDesign, observer);
   ASSERT_TRUE(unpinned.ok()) << unpinned.message.toStdString();
-  EXPECT_THAT(unpinned.warnings, testing::ElementsAre(QString(
-                                     "No pin joins the template and the reduction guide: check "
-                                     "that the two parts can be put together.")));
+  ASSERT_EQ(unpinned.warnings.size(), 1u);
+  EXPECT_THAT(unpinned.warnings.front().toStdString(),
+              testing::StartsWith("No pin joins the template and the reduction guide: none of the "
+                                  "implants takes one"));
   // Cut high on the sleeve supports with no pin, the template is pieces that nothing holds on the
   // reduction guide, of which the warning of no pin said nothing; it says what to change.
   unpinnedDesign = splitAt(design, 1);

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QTest>
+#include <QTextEdit>
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -271,6 +272,30 @@ class TemplateAdvice : public PhantomWindow {
     return *splitTold && stent().getReductionSurface();
   }
 
+  /// A new version of the case, by the button of the locked version, and the template's step
+  /// opened in it on the design of the version before.
+  void planInANewVersion() {
+    dialogs.expect(
+        "version-comment", [](QWidget& dialog) { return dialog.windowTitle() == "Save Version"; },
+        [](QWidget& dialog) {
+          dialog.findChild<QTextEdit*>("commentEdit")->setPlainText("another elevation");
+          static_cast<QDialog&>(dialog).accept();
+        });
+    click(named("btnLocked"));
+    settle();
+    ASSERT_FALSE(doc().session().isVersionLocked());
+    click(named("Stent"));
+    settle();
+    if (stent().countElementsOfType(BuccalWire) == 0) {
+      QAction* copy = menuEntry("&File", "&copy Stent Construction from previous Layer");
+      ASSERT_TRUE(copy);
+      copy->trigger();
+      settle();
+    }
+    ASSERT_EQ(stent().countElementsOfType(BuccalWire), 1);
+    picture("new-version");
+  }
+
   /// How often the window asked about the provisional holder.
   long holderQuestions() const {
     return std::ranges::count_if(
@@ -361,11 +386,12 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
   EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr)
       << said.toStdString();
   EXPECT_FALSE(said.contains("could not be split")) << said.toStdString();
-  // Beside the implants the surface passes below the template: the warning of no pin says how to
-  // have one, not only that the parts be checked.
+  // Beside the implants the surface passes below the template: the warning of no pin names the
+  // elevation at which every implant has one, not only that the parts be checked.
   if (said.contains("No pin joins")) {
-    EXPECT_THAT(said.toStdString(), testing::HasSubstr("insert the reduction surface anew with an "
-                                                       "elevation about"));
+    EXPECT_THAT(said.toStdString(), testing::HasSubstr("For a pin at every implant, insert the "
+                                                       "reduction surface anew with an elevation "
+                                                       "of"));
   }
   // Each refusal opened the design's step again: the holder was asked about once.
   EXPECT_EQ(holderQuestions(), 1);
@@ -422,6 +448,11 @@ TEST_F(TemplateAdvice, TheElevationThatTheWarningOfNoPinNamesGivesATemplateThatP
               testing::HasSubstr("piece(s) off the template that no pin holds on the reduction "
                                  "guide, at the buccal wire"));
   EXPECT_THAT(said.toStdString(), testing::HasSubstr("smaller elevation"));
+  // No elevation alone keeps them with this extension: the answer says so and what else to change.
+  EXPECT_THAT(said.toStdString(),
+              testing::AllOf(testing::HasSubstr("No elevation of the reduction surface from"),
+                             testing::HasSubstr("ends within the template: insert it anew with a "
+                                                "larger extension")));
   // Each place is named once: pieces at one place were named as often as there were.
   const QRegularExpressionMatch listed =
       QRegularExpression("no pin holds on the reduction guide, (.*?): they were left out")
@@ -434,6 +465,68 @@ TEST_F(TemplateAdvice, TheElevationThatTheWarningOfNoPinNamesGivesATemplateThatP
   ASSERT_NE(stentSurface, nullptr);
   // What was named as left out is gone from the template, not only told of.
   EXPECT_EQ(test::judgeWithVtk(*polyDataToFlatMesh(stentSurface->getMesh())).parts, 2);
+  EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr);
+  const std::optional<QString> fault = doc().exports().templateFileFault();
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_EQ(fault->toStdString(), "");
+}
+
+// The journey's design, each answer done as it reads: the extension widened and the offsets
+// prolonged where it says so, the elevation that it names inserted as named. Done so, it went
+// three rounds of extension and offsets, then named an elevation 7.4 mm larger for a pin, at which
+// the surface cut four pieces off the template and said only "a smaller elevation". Each answer
+// now names the elevation at which the pins hold every piece and every sleeve support stays.
+TEST_F(TemplateAdvice, EveryAnswerFollowedAsItReadsEndsInATemplateThatPinsHold) {
+  const HangReporter hang(600s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  drawTheJourneysDesign();
+  ASSERT_TRUE(insertReductionSurface());
+  const std::vector<QString> prolongations{"10 0 15 20", "15 0 20 20", "20 0 25 20"};
+  std::size_t prolonged = 0;
+  int extension = 12000;
+  QString offsets, elevation;
+  const QRegularExpression named(QStringLiteral("an elevation of ([0-9.]+) mm \\((-?\\d+) µm\\)"));
+  QString said = calculate();
+  QStringList answers{said};
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(said.toStdString());
+    EXPECT_FALSE(said.contains("No elevation of the reduction surface"));
+    const QRegularExpressionMatch value = named.match(said);
+    if (said.contains("could not be split") &&
+        (said.contains("prolongs it further along the arch") ||
+         said.contains("larger extension"))) {
+      if (said.contains("prolongs it further along the arch")) {
+        ASSERT_LT(prolonged, prolongations.size());
+        offsets = prolongations[prolonged++];
+      }
+      if (said.contains("larger extension")) extension += 2000;
+    } else if (value.hasMatch()) {
+      EXPECT_EQ(value.captured(2).toInt(), std::lround(1000 * value.captured(1).toDouble()));
+      // Each named elevation is named alike wherever the answer names one.
+      EXPECT_EQ(said.count(value.captured(0)), said.count("an elevation of"));
+      if (value.captured(2) == elevation) break;
+      elevation = value.captured(2);
+      // A template that was written locked its version: the change goes into a new one.
+      if (doc().session().isVersionLocked()) {
+        planInANewVersion();
+        if (HasFatalFailure()) return;
+      }
+    } else {
+      break;
+    }
+    ASSERT_TRUE(insertReductionSurface(offsets, QString::number(extension), elevation));
+    said = calculate();
+    answers.push_back(said);
+  }
+  SCOPED_TRACE(answers.join("\n---\n").toStdString());
+  for (const char* fault : {"could not be split", "No pin joins", "implants join the template",
+                            "no pin holds", "left out", "No elevation", "not a closed body"})
+    EXPECT_FALSE(said.contains(fault)) << fault;
+  EXPECT_FALSE(elevation.isEmpty()) << "no elevation was named";
+  const oxaPolyData* stentSurface = doc().objects().getStentSurface();
+  ASSERT_NE(stentSurface, nullptr);
+  EXPECT_TRUE(test::judgeWithVtk(*polyDataToFlatMesh(stentSurface->getMesh())).isSolid());
   EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr);
   const std::optional<QString> fault = doc().exports().templateFileFault();
   ASSERT_TRUE(fault.has_value());

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <future>
 #include <memory>
@@ -20,6 +21,10 @@
 #include "guide/compute/scan_preparation.h"
 #include "guide/compute/template_parts.h"
 #include "guide/mucosa/mucosa_support.h"
+#include "guide/split/connector_cones.h"
+#include "guide/split/elevation_search.h"
+#include "guide/split/template_split.h"
+#include "guide/split/unheld_pieces.h"
 #include "implants/bodies/sleeve_body_stages.h"
 #include "kernel/base/log.h"
 #include "kernel/boolean/repair/mend_solid.h"
@@ -33,6 +38,12 @@ inline QString tr(const char* text, const char* disambiguation = nullptr, int n 
 }
 
 inline void print(const char* line) { logfile::diagnostics() << line; }
+
+// "A", "A and B", "A, B and C".
+inline QString listedNames(const QStringList& names) {
+  if (names.size() < 2) return names.join(QString());
+  return tr("%1 and %2").arg(names.mid(0, names.size() - 1).join(tr(", ")), names.back());
+}
 
 // How many rings of polygons around a fault its mending takes out at most.
 constexpr int kMendRings = 4;
@@ -189,6 +200,30 @@ class Run {
   /// The template's and, where there is one, the reduction guide's warnings.
   void check(const CFlatMesh& guide, const CFlatMesh* reductionGuide);
   std::unique_ptr<CFlatMesh> split(std::unique_ptr<CFlatMesh>& guide);
+  /// The template split along one reduction surface, its pins joined and the pieces that no pin
+  /// holds taken out, with what of it an elevation can change; nothing told.
+  struct SplitAttempt {
+    TemplateSplit parts;
+    ConnectorOutcome outcome;
+    UnheldPieces loose;
+    /// The implants, by their place in the snapshot, whose sleeve support lay on the pieces taken
+    /// out and not on what the template kept.
+    std::vector<int> lost;
+  };
+  SplitAttempt attemptSplit(const CFlatMesh& guide, const CFlatMesh& surface,
+                            int offsetMicrons) const;
+  ElevationNeed needOf(const SplitAttempt& attempt) const;
+  /// Where the asked split needs another elevation and the case's values for the reduction surface
+  /// build the one it holds: the elevation at which the pins hold the template whole.
+  std::optional<ElevationSearch> searchElevations(const CFlatMesh& guide, ElevationNeed asked);
+  /// The refusal of a split that did not go, with what to change.
+  [[noreturn]] void refuseSplit(const CFlatMesh& guide, const TemplateSplit& parts);
+  /// `otherwise`, or where the search found an elevation, the insertion with it.
+  QString elevationChange(const QString& otherwise) const;
+  /// Where the search found none, that no elevation does and what else to change; else empty.
+  QString noElevationVerdict() const;
+  /// Tells of the pieces of the template that no pin holds and of what they took.
+  void tellUnheldPieces(const UnheldPieces& loose, const TemplateSplit& parts);
   /// Tells of the sleeve supports that lay on the pieces `taken` from the template and not on what
   /// it `kept`, and leaves out the sleeves that the reduction guide does not hold either; fails
   /// where that leaves the template no sleeve.
@@ -220,6 +255,10 @@ class Run {
   void remember(const Body& body, double clearance = kScanClearance);
   std::vector<GuidePiece> m_pieces;
   MucosaSupportJobs m_mucosa;
+  /// Of the elevations tried for the split; none where none was tried.
+  std::optional<ElevationSearch> m_elevations;
+  /// Those of them at which the surface built none or ended within the template.
+  int m_tooShort = 0;
   /// The implants that have a sleeve support, by their place in the snapshot.
   std::vector<int> m_supported;
   /// Those whose support was left out of the template.

@@ -121,6 +121,9 @@ GuideSnapshot takeGuideSnapshot(oxaStent& stent, const GuideCaseFacts& facts) {
   if (const CFlatMesh* surface = stent.getReductionSurface()) {
     snapshot.reductionSurface = std::make_shared<const CFlatMesh>(*surface);
     snapshot.reductionOffset = stent.reductionOffset;
+    snapshot.reductionRequest = facts.reductionRequest;
+    if (snapshot.reductionRequest)
+      snapshot.reductionRequest->elevationMicrons = stent.reductionOffset;
     if (IStentHost* host = stent.host()) {
       for (const oxaImplant* implant : host->getImplants()) {
         if (const auto connector = connectorImplantOf(*implant)) {

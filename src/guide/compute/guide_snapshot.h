@@ -11,6 +11,7 @@
 #include "guide/design/design_points.h"
 #include "guide/design/element_kinds.h"
 #include "guide/split/connector_cones.h"
+#include "guide/split/reduction_surface.h"
 #include "implants/bodies/sleeve_bodies.h"
 #include "kernel/base/vertex.h"
 
@@ -87,6 +88,9 @@ struct GuideSnapshot {
   int reductionOffset = 1000;
   /// The implants at which pins join the two parts of a split template.
   std::vector<ConnectorImplant> connectorImplants;
+  /// What the case's values build the reduction surface from, at the elevation of its name; with it
+  /// the split can try other elevations where it builds the surface that the design holds.
+  std::optional<ReductionSurfaceRequest> reductionRequest;
   /// The jaw's arch along the teeth, from one end to the other; empty where none is drawn. Tells
   /// along the arch from across it where the reduction surface leaves the template uncut.
   std::vector<Point3d> arch;
@@ -102,6 +106,8 @@ struct GuideSnapshot {
 /// What the case gives the snapshot beside the template itself.
 struct GuideCaseFacts {
   std::shared_ptr<const CFlatMesh> scan;
+  /// As the case's values for the reduction surface ask it; none without them.
+  std::optional<ReductionSurfaceRequest> reductionRequest;
   std::vector<Point3d> arch;
   QString caseId;
   bool partnerEdition = false;

@@ -1,5 +1,6 @@
 #include "guide/compute/moved_design.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -30,6 +31,23 @@ GuideXform movedPlacement(const GuideXform& placement, const C3DTransformation& 
   return moved;
 }
 
+ON_Xform movedPlacement(const ON_Xform& placement, const C3DTransformation& motion) {
+  GuideXform rows{};
+  std::copy(placement.data(), placement.data() + 16, rows.begin());
+  const GuideXform moved = movedPlacement(rows, motion);
+  return ON_Xform(moved.data());
+}
+
+void moveRequest(ReductionSurfaceRequest& request, const C3DTransformation& motion) {
+  for (ReductionImplant& implant : request.implants) {
+    implant.placement = movedPlacement(implant.placement, motion);
+    implant.buccal = motion.rotateVector(Point3d(implant.buccal));
+    implant.mesial = motion.rotateVector(Point3d(implant.mesial));
+  }
+  for (Point3d& point : request.archSamples) point = motion.transformVertex(point);
+  request.vertical = motion.rotateVector(Point3d(request.vertical));
+}
+
 }  // namespace
 
 GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& motion) {
@@ -48,6 +66,7 @@ GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& 
     implant.placement = movedPlacement(implant.placement, motion);
   }
   for (Point3d& point : moved.arch) point = motion.transformVertex(point);
+  if (moved.reductionRequest) moveRequest(*moved.reductionRequest, motion);
   for (ConnectorImplant& implant : moved.connectorImplants) {
     implant.origin = motion.transformVertex(Point3d(implant.origin));
     implant.axis = motion.rotateVector(Point3d(implant.axis));

@@ -172,7 +172,8 @@ std::optional<ConnectorImplant> connectorImplantOf(const oxaImplant& implant) {
   axis.Unitize();
   return ConnectorImplant{{origin.x, origin.y, origin.z},
                           {axis.x, axis.y, axis.z},
-                          {arch->buccal.x, arch->buccal.y, arch->buccal.z}};
+                          {arch->buccal.x, arch->buccal.y, arch->buccal.z},
+                          implant.getFdiNumber()};
 }
 
 ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reductionGuide,
@@ -188,7 +189,8 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
   MeshList pins, sockets;
   std::vector<Point3d> pinsAt;
   int joinedImplants = 0;
-  for (const ConnectorImplant& implant : implants) {
+  for (std::size_t index = 0; index < implants.size(); ++index) {
+    const ConnectorImplant& implant = implants[index];
     const std::size_t before = pins.size();
     for (const Point3f& point : search.connectorPoints(implant, reductionOffset)) {
       const Frame frame = frameAt(point, workingDirection);
@@ -202,7 +204,10 @@ ConnectorOutcome insertConnectorCones(CFlatMesh& templateMesh, CFlatMesh& reduct
     }
     if (pins.size() > before) {
       ++joinedImplants;
-    } else if (const auto shift = search.shiftIntoTemplate(implant, reductionOffset)) {
+      continue;
+    }
+    outcome.unpinned.push_back(static_cast<int>(index));
+    if (const auto shift = search.shiftIntoTemplate(implant, reductionOffset)) {
       outcome.leastShift = std::min(outcome.leastShift.value_or(*shift), *shift);
       outcome.mostShift = std::max(outcome.mostShift.value_or(*shift), *shift);
     }
@@ -297,25 +302,65 @@ std::string elevationThroughTemplate(bool below,
   return "insert the reduction surface anew with an elevation about " + by + " mm " + larger;
 }
 
-std::string connectorWarning(const ConnectorOutcome& outcome, int implants, bool lowerJaw) {
+namespace {
+
+// "the implant at tooth 46", "the implants at teeth 35, 36 and 46".
+std::string unpinnedImplants(const ConnectorOutcome& outcome,
+                             std::span<const ConnectorImplant> implants) {
+  std::vector<std::string> teeth;
+  for (const int index : outcome.unpinned) {
+    const int tooth = implants[index].tooth;
+    if (tooth > 0) teeth.push_back(std::to_string(tooth));
+  }
+  const bool one = outcome.unpinned.size() == 1;
+  if (teeth.size() != outcome.unpinned.size()) return one ? "the implant" : "the implants";
+  std::string listed = teeth.front();
+  for (std::size_t k = 1; k < teeth.size(); ++k)
+    listed += (k + 1 == teeth.size() ? " and " : ", ") + teeth[k];
+  return one ? "the implant at tooth " + listed : "the implants at teeth " + listed;
+}
+
+}  // namespace
+
+std::string connectorWarning(const ConnectorOutcome& outcome,
+                             std::span<const ConnectorImplant> implants, bool lowerJaw,
+                             const std::string& elevation) {
+  const int count = static_cast<int>(implants.size());
   std::string warning;
-  const std::string advice = shiftAdvice(outcome, lowerJaw);
-  const std::string check = advice.empty() ? ": check that the two parts can be put together."
-                                           : "." + advice +
-                                                 " Otherwise check that the two parts can be put "
-                                                 "together.";
-  if (outcome.joinedImplants == 0) {
-    warning = "No pin joins the template and the reduction guide" + check;
-  } else if (outcome.joinedImplants < implants) {
-    warning = std::to_string(outcome.joinedImplants) + " of " + std::to_string(implants) +
-              " implants join the template and the reduction guide with a pin" + check;
+  if (count == 0) {
+    warning =
+        "No pin joins the template and the reduction guide: none of the implants takes one, as "
+        "fixation pins, mini implants, screws and implants off the dental arch take none. For "
+        "pins, plan an implant on the dental arch under the reduction surface, or delete the "
+        "reduction surface to compute the template without a reduction guide.";
+  } else if (outcome.joinedImplants < count) {
+    warning = outcome.joinedImplants == 0
+                  ? std::string("No pin joins the template and the reduction guide")
+                  : std::to_string(outcome.joinedImplants) + " of " + std::to_string(count) +
+                        " implants join the template and the reduction guide with a pin";
+    const std::string where = unpinnedImplants(outcome, implants);
+    warning += ": " + where + (outcome.unpinned.size() == 1 ? " has" : " have") + " none.";
+    if (const std::string shift = shiftAdvice(outcome, lowerJaw); !elevation.empty()) {
+      warning += " For a pin at every implant, " + elevation + ".";
+    } else if (!shift.empty()) {
+      warning += shift;
+    } else {
+      warning +=
+          " There no stretch of the template lies on both sides of the reduction surface: "
+          "insert the reduction surface anew with an elevation at which it passes through "
+          "the sleeve support of " +
+          where + ".";
+    }
   }
   if (outcome.intoScan > 0) {
     if (!warning.empty()) warning += ' ';
     warning += "At " + std::to_string(outcome.intoScan) +
                " of the places for a pin the reduction guide is thinner than the pin is long, so "
-               "the pin would reach into the model scan, and it is left out: raise the reduction "
-               "surface to have a pin there.";
+               "the pin would reach into the model scan, and it is left out: " +
+               (elevation.empty() ? std::string("insert the reduction surface anew with a larger "
+                                                "elevation to have a pin there")
+                                  : elevation) +
+               ".";
   }
   return warning;
 }

@@ -13,9 +13,10 @@ class oxaImplant;
 
 /// Where an implant may join the two parts of a split template, in the case's coordinates.
 struct ConnectorImplant {
-  Vec3d origin;  ///< Of the implant's frame.
-  Vec3d axis;    ///< Its z axis, a unit vector.
-  Vec3d buccal;  ///< Across the arch, outwards.
+  Vec3d origin;   ///< Of the implant's frame.
+  Vec3d axis;     ///< Its z axis, a unit vector.
+  Vec3d buccal;   ///< Across the arch, outwards.
+  int tooth = 0;  ///< FDI number; 0 where it has none.
 };
 
 /// On the GUI thread. None for a fixation pin, a mini implant, a screw, and an implant that has no
@@ -27,6 +28,8 @@ struct ConnectorOutcome {
   int connectors = 0;
   /// Implants with at least one pin.
   int joinedImplants = 0;
+  /// Those without, by their place in the list of implants.
+  std::vector<int> unpinned;
   /// Where each pin meets the template part, as it was before the pins were joined to it.
   std::vector<Point3d> pinsAt;
   /// Places where the pin would come nearer to the model scan than the clearance, through a
@@ -66,8 +69,11 @@ std::optional<std::pair<double, double>> shiftsIntoTemplate(
 std::string elevationThroughTemplate(bool below,
                                      const std::optional<std::pair<double, double>>& shifts);
 
-/// What the user is told of the pins that join the two parts of a template split over `implants`
-/// implants: an implant without a pin, or a place left without one as it would reach into the
-/// model scan; empty where every implant has its pin. Below and above as in the `lowerJaw` or the
-/// upper.
-std::string connectorWarning(const ConnectorOutcome& outcome, int implants, bool lowerJaw);
+/// What the user is told of the pins that join the two parts of a template split over
+/// `implants`: the implants without a pin and what gives them one, `elevation` where that is known
+/// to give a template that the pins hold whole, else the elevation that takes the surface through
+/// the template beside them; a place left without one as it would reach into the model scan; empty
+/// where every implant has its pin. Below and above as in the `lowerJaw` or the upper.
+std::string connectorWarning(const ConnectorOutcome& outcome,
+                             std::span<const ConnectorImplant> implants, bool lowerJaw,
+                             const std::string& elevation = {});

@@ -102,7 +102,7 @@ void sortAlongArch(OwnedNurbsList& segments, const std::vector<Point3d>& arch) {
 void prolong(OwnedNurbsList& segments, const ReductionSurfaceRequest& request) {
   if (request.prolongation.empty() || segments.size() < 2) return;
   const double sense = request.lowerJaw ? 1 : -1;
-  const Vec3d up{0, 0, 1};
+  const Vec3d up = request.vertical;
   const NurbsSurf first = *segments.front();
   const NurbsSurf last = *segments.back();
   const Vec3d outStart = unitOrZero(midpoint(first) - midpoint(*segments[1]));
@@ -154,7 +154,8 @@ std::unique_ptr<CFlatMesh> buildReductionSurface(const ReductionSurfaceRequest& 
   const Interval u = reduction->getRange(kDirU), v = reduction->getRange(kDirV);
   const Vector normal = reduction->getNormal(0.5 * (u.start + u.end), 0.5 * (v.start + v.end));
   const double sense = request.lowerJaw ? 1 : -1;
-  if (normal.size() >= 3 && sense * normal[2] < 0) reduction->reverseDir(kDirU);
+  if (normal.size() >= 3 && sense * dot(toVec(normal), request.vertical) < 0)
+    reduction->reverseDir(kDirU);
 
   auto mesh = std::make_unique<CFlatMesh>();
   const int along = 20 * static_cast<int>(request.implants.size()) + 14;

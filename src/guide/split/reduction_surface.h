@@ -34,6 +34,8 @@ struct ReductionSurfaceRequest {
   /// Samples of the bite curve from its start to its end; empty without one, and the implants keep
   /// their order.
   std::vector<Point3d> archSamples;
+  /// The case's vertical, along which the prolongation rises and which the surface faces.
+  Vec3d vertical{0, 0, 1};
 };
 
 /// The surface above the implants that the template is split along, facing upwards in the lower

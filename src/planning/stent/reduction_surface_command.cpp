@@ -47,40 +47,63 @@ std::vector<const oxaImplant*> contributingImplants(const oxaDocument& model) {
 
 }  // namespace
 
-bool TemplateWorkflow::insertReductionSurface() {
+std::optional<ReductionSurfaceRequest> TemplateWorkflow::reductionRequest(bool tell) {
   CaseSession& session = m_doc.session();
-  oxaDocument& model = session.model();
-  ON_Layer* version = model.getCurrentVersionLayer();
-  if (!version) return false;
-
+  const ON_Layer* version = session.model().getCurrentVersionLayer();
+  if (!version) return std::nullopt;
   ReductionSurfaceRequest request;
   request.lowerJaw = session.currentJaw() == kLowerJaw;
-  for (const oxaImplant* implant : contributingImplants(model)) {
+  for (const oxaImplant* implant : contributingImplants(session.model())) {
     const ON_Xform placement = implant->getPlacement();
     const auto arch = m_doc.anatomy().archDirectionsAt(placement * ON_3dPoint(0, 0, 0));
     if (!arch) {
-      m_doc.prompts().infoSlot(QCoreApplication::translate(
-          "Message",
-          "The reduction surface follows the dental arch: please define the arch "
-          "first."));
-      return false;
+      if (tell) {
+        m_doc.prompts().infoSlot(QCoreApplication::translate(
+            "Message",
+            "The reduction surface follows the dental arch: please define the arch "
+            "first."));
+      }
+      return std::nullopt;
     }
     request.implants.push_back({placement,
                                 {arch->buccal.x, arch->buccal.y, arch->buccal.z},
                                 {arch->mesial.x, arch->mesial.y, arch->mesial.z}});
   }
   if (request.implants.empty()) {
-    m_doc.prompts().infoSlot(QCoreApplication::translate(
-        "Message",
-        "The reduction surface is built over the implants of this version: plan an implant "
-        "first. Fixation pins, mini implants and screws do not count."));
-    return false;
+    if (tell) {
+      m_doc.prompts().infoSlot(QCoreApplication::translate(
+          "Message",
+          "The reduction surface is built over the implants of this version: plan an implant "
+          "first. Fixation pins, mini implants and screws do not count."));
+    }
+    return std::nullopt;
   }
+  request.elevationMicrons = storedMicrons(version, "reductionSurfaceElevation", 1000);
+  request.extensionMicrons = storedMicrons(version, "reductionSurfaceExtension", 12000);
+  const QString prolongation = attributeText(version, "reductionSurfacExtensionList");
+  request.prolongation =
+      parseProlongation(prolongation.isEmpty() ? QStringLiteral("3 3 5 20") : prolongation);
+  if (const auto spline = m_doc.anatomy().getBiteSplineCurve(false)) {
+    const double start = spline->getStartU(), end = spline->getEndU();
+    for (int i = 0; i < kArchSamples; ++i) {
+      const auto p = spline->pointAt(start + (end - start) * i / (kArchSamples - 1));
+      request.archSamples.push_back({p[0], p[1], p[2]});
+    }
+  }
+  return request;
+}
 
-  int elevation = storedMicrons(version, "reductionSurfaceElevation", 1000);
+bool TemplateWorkflow::insertReductionSurface() {
+  CaseSession& session = m_doc.session();
+  oxaDocument& model = session.model();
+  ON_Layer* version = model.getCurrentVersionLayer();
+  std::optional<ReductionSurfaceRequest> request = reductionRequest(true);
+  if (!version || !request) return false;
+
+  int elevation = request->elevationMicrons;
   if (!InputDialogs::getNumber(QStringLiteral("elevation in mu"), elevation)) return false;
   setAttribute(version, QString::number(double(elevation), 'g', 6), "reductionSurfaceElevation");
-  int extension = storedMicrons(version, "reductionSurfaceExtension", 12000);
+  int extension = request->extensionMicrons;
   if (!InputDialogs::getNumber(QStringLiteral("extension in mu"), extension)) return false;
   setAttribute(version, QString::number(double(extension), 'g', 6), "reductionSurfaceExtension");
   QString prolongation = attributeText(version, "reductionSurfacExtensionList");
@@ -92,22 +115,14 @@ bool TemplateWorkflow::insertReductionSurface() {
   // An empty answer, also a cancelled one, prolongs nothing and is not stored.
   if (!prolongation.isEmpty()) setAttribute(version, prolongation, "reductionSurfacExtensionList");
 
-  request.elevationMicrons = elevation;
-  request.extensionMicrons = extension;
-  request.prolongation = parseProlongation(prolongation);
-  if (const auto spline = m_doc.anatomy().getBiteSplineCurve(false)) {
-    const double start = spline->getStartU(), end = spline->getEndU();
-    for (int i = 0; i < kArchSamples; ++i) {
-      const auto p = spline->pointAt(start + (end - start) * i / (kArchSamples - 1));
-      request.archSamples.push_back({p[0], p[1], p[2]});
-    }
-  }
-  const std::unique_ptr<CFlatMesh> surface = buildReductionSurface(request);
+  request->elevationMicrons = elevation;
+  request->extensionMicrons = extension;
+  request->prolongation = parseProlongation(prolongation);
+  const std::unique_ptr<CFlatMesh> surface = buildReductionSurface(*request);
   if (!surface) {
-    m_doc.prompts().infoSlot(noReductionSurfaceAdvice(request, prolongation));
+    m_doc.prompts().infoSlot(noReductionSurfaceAdvice(*request, prolongation));
     return false;
   }
-
   // A new reduction surface replaces every earlier one of the version.
   for (int removed = 0; removed < kMostRemovals; ++removed) {
     oxaPolyData* earlier = model.findObjectByName(kReductionPrefix);
@@ -116,7 +131,11 @@ bool TemplateWorkflow::insertReductionSurface() {
     if (model.findObjectByName(kReductionPrefix) == earlier) break;
   }
   const QString name = kReductionPrefix + QString::number(elevation / 1000.0, 'g', 6);
-  if (!m_doc.objects().insertSurfaceObject(surface.get(), name)) return false;
+  if (!m_doc.objects().insertSurfaceObject(surface.get(), name)) {
+    m_doc.prompts().infoSlot(QCoreApplication::translate(
+        "Message", "The reduction surface was built but could not be added to the case."));
+    return false;
+  }
   // The design takes its reduction surface when its step opens: one inserted while the step is
   // open is taken at once, or the next calculation would leave the template whole without a word.
   oxaStent* stent = getStent();

@@ -39,6 +39,7 @@ GuideSnapshot TemplateWorkflow::computationSnapshot(oxaStent& stent) {
       facts.arch.push_back({p[0], p[1], p[2]});
     }
   }
+  if (stent.getReductionSurface()) facts.reductionRequest = reductionRequest(false);
   return takeGuideSnapshot(stent, facts);
 }
 

@@ -90,6 +90,9 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
   /// which the template is split, and puts it in place of the version's earlier ones as
   /// "red.surf-" and its elevation in millimetres. False when nothing was inserted.
   bool insertReductionSurface();
+  /// What the reduction surface is built from as the version's values give it, asking nothing;
+  /// none where no implant contributes or one has no place on the arch, told with why when `tell`.
+  std::optional<ReductionSurfaceRequest> reductionRequest(bool tell);
 
   bool isComputing() const { return !m_thread.isNull(); }
   /// What has changed in the planning since the current jaw's template was computed, one sentence

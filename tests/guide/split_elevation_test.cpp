@@ -1,0 +1,156 @@
+// The split's advice of an elevation on the phantom's design, with the reduction surface built
+// from the case's values as the menu's entry builds it.
+#include <gmock/gmock.h>
+#include <QRegularExpression>
+
+#include "guide/compute/guide_computation.h"
+#include "guide/compute/moved_design.h"
+#include "guide/split/reduction_surface.h"
+#include "guide/split/template_split.h"
+#include "kernel/base/transformation.h"
+#include "kernel/mesh/flat_mesh.h"
+#include "tests/guide/phantom_design.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/vtk_verdict.h"
+
+namespace {
+
+using namespace test;
+
+/// Over the phantom's implant sites along its arch, prolonged far enough along it and wide enough
+/// across it to reach over the whole template.
+ReductionSurfaceRequest overTheImplants(int elevation) {
+  ReductionSurfaceRequest request;
+  for (const phantom::ImplantSite& site : phantom::truth().implantSites) {
+    const phantom::ArchFrame frame =
+        phantom::archFrame(phantom::toArch(site.crest[0], site.crest[1]).along);
+    request.implants.push_back(
+        {ON_Xform(placementAt(site).data()), toVec3d(frame.outward), -toVec3d(frame.distal)});
+  }
+  request.elevationMicrons = elevation;
+  request.extensionMicrons = 16000;
+  request.prolongation = {{20, 0}, {25, 20}};
+  const double from = alongOf(47) - 5, to = alongOf(37) + 5;
+  for (int i = 0; i < 50; ++i) {
+    const phantom::Vec3 p = phantom::fromArch({from + (to - from) * i / 49, 0}, 0);
+    request.archSamples.push_back({p.x(), p.y(), p.z()});
+  }
+  return request;
+}
+
+GuideSnapshot splitOver(GuideSnapshot design, const ReductionSurfaceRequest& request) {
+  auto surface = buildReductionSurface(request);
+  EXPECT_TRUE(surface);
+  if (!surface) return design;
+  refineReductionSurface(*surface);
+  design.reductionSurface = std::move(surface);
+  design.reductionOffset = request.elevationMicrons;
+  design.reductionRequest = request;
+  for (const phantom::ImplantSite& site : phantom::truth().implantSites) {
+    const double along = phantom::toArch(site.crest[0], site.crest[1]).along;
+    design.connectorImplants.push_back(
+        {{site.crest[0], site.crest[1], site.crest[2]},
+         Vec3d(site.axis[0], site.axis[1], site.axis[2]).normalized(),
+         toVec3d(phantom::archFrame(along).outward),
+         site.fdi});
+  }
+  return design;
+}
+
+std::string allSaid(const GuideResult& result) {
+  std::string said = result.message.toStdString();
+  for (const QString& warning : result.warnings) said += ' ' + warning.toStdString();
+  return said;
+}
+
+/// The elevations that the answer names, in micrometres, each as often as it is named.
+std::vector<int> namedElevations(const GuideResult& result) {
+  static const QRegularExpression named(
+      QStringLiteral("an elevation of ([0-9.]+) mm \\((-?\\d+) µm\\)"));
+  std::vector<int> elevations;
+  std::vector<QString> texts = result.warnings;
+  texts.push_back(result.message);
+  for (const QString& text : texts) {
+    for (auto matches = named.globalMatch(text); matches.hasNext();) {
+      const QRegularExpressionMatch match = matches.next();
+      EXPECT_EQ(match.captured(2).toInt(), std::lround(1000 * match.captured(1).toDouble()));
+      elevations.push_back(match.captured(2).toInt());
+    }
+  }
+  return elevations;
+}
+
+// Too low for a pin, so high that it cuts pieces and supports off what the pins hold, and above
+// the whole template: each answer names one elevation wherever it names one, and computed with
+// that elevation the template comes with no word, its pins holding every piece. The pieces' and
+// the supports' warnings said only "a smaller elevation", which went on cutting them off, and the
+// warning of no pin named one at which they were cut off.
+TEST(TemplateAdvice, TheElevationThatASplitNamesGivesATemplateThatPinsHoldWhole) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  const GuideSnapshot design = phantomDesign(scan);
+  GuideObserver observer;
+  for (const auto& [asked, told] : {std::pair{4000, "No pin joins"},
+                                    {11000, "piece(s) off the template that no pin holds"},
+                                    {14000, "passes above the template"}}) {
+    SCOPED_TRACE(asked);
+    const GuideResult answer =
+        computeGuideMesh(splitOver(design, overTheImplants(asked)), observer);
+    EXPECT_THAT(allSaid(answer), testing::HasSubstr(told));
+    const std::vector<int> named = namedElevations(answer);
+    ASSERT_FALSE(named.empty()) << allSaid(answer);
+    EXPECT_THAT(named, testing::Each(named.front()));
+    const GuideResult followed =
+        computeGuideMesh(splitOver(design, overTheImplants(named.front())), observer);
+    ASSERT_TRUE(followed.ok()) << followed.message.toStdString();
+    EXPECT_THAT(followed.warnings, testing::IsEmpty());
+    EXPECT_THAT(followed.sleevesLeftOut, testing::IsEmpty());
+    EXPECT_TRUE(followed.reductionGuide);
+  }
+}
+
+// The computation's own frame moves the values with the design: far from the origin the same
+// elevation is named.
+TEST(TemplateAdvice, AFarCaseIsNamedTheSameElevation) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  const GuideSnapshot near = splitOver(phantomDesign(scan), overTheImplants(11000));
+  C3DTransformation far;
+  far.translation = Vec3d(500, -300, -400);
+  GuideObserver observer;
+  const std::vector<int> namedNear = namedElevations(computeGuideMesh(near, observer));
+  const std::vector<int> namedFar =
+      namedElevations(computeGuideMesh(movedDesign(near, far), observer));
+  ASSERT_FALSE(namedNear.empty());
+  EXPECT_EQ(namedFar, namedNear);
+}
+
+// Split high through the sleeve supports, the template is two pieces, each held by the pins of
+// its side: it was told to be pieces that no pin holds, which would each come loose.
+TEST(TemplateAdvice, PiecesThatPinsHoldAreNotToldToComeLoose) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideObserver observer;
+  const GuideResult result =
+      computeGuideMesh(splitOver(phantomDesign(scan), overTheImplants(9000)), observer);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  EXPECT_GT(judgeWithVtk(*result.templateMesh).parts, 1);
+  EXPECT_THAT(result.warnings, testing::IsEmpty());
+}
+
+// Values that build another surface than the one the design holds, as after an implant moved,
+// name no elevation: one found for them would be for another surface.
+TEST(TemplateAdvice, AnElevationIsNamedOnlyForTheSurfaceThatTheValuesBuild) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  GuideSnapshot design = splitOver(phantomDesign(scan), overTheImplants(11000));
+  design.reductionRequest->extensionMicrons += 3000;
+  GuideObserver observer;
+  const GuideResult result = computeGuideMesh(design, observer);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  EXPECT_THAT(namedElevations(result), testing::IsEmpty());
+  EXPECT_THAT(allSaid(result), testing::HasSubstr("smaller elevation"));
+}
+
+}  // namespace
