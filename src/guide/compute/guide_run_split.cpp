@@ -150,14 +150,21 @@ std::optional<ElevationSearch> Run::searchElevations(const CFlatMesh& guide, Ele
                               "other elevation is tried\n";
     return std::nullopt;
   }
-  return searchElevation(m_snapshot.reductionOffset, asked, *range, [&](int elevation) {
-    stopTest();
-    const auto surface = surfaceAt(request, elevation);
-    const SplitAttempt attempt =
-        surface ? attemptSplit(guide, *surface, elevation) : SplitAttempt{};
-    if (!surface || !attempt.parts.uncut.empty()) ++m_tooShort;
-    return surface ? needOf(attempt) : ElevationNeed::unclear;
-  });
+  ElevationSearch search =
+      searchElevation(m_snapshot.reductionOffset, asked, *range, [&](int elevation) {
+        stopTest();
+        const auto surface = surfaceAt(request, elevation);
+        const SplitAttempt attempt =
+            surface ? attemptSplit(guide, *surface, elevation) : SplitAttempt{};
+        if (!surface || !attempt.parts.uncut.empty()) ++m_tooShort;
+        return surface ? needOf(attempt) : ElevationNeed::unclear;
+      });
+  logfile::diagnostics() << "reduction surface: " << search.trials.size()
+                         << " other elevation(s) tried, "
+                         << (search.found ? std::to_string(*search.found) + " µm holds"
+                                          : std::string("none holds"))
+                         << '\n';
+  return search;
 }
 
 void Run::refuseSplit(const CFlatMesh& guide, const TemplateSplit& parts) {
