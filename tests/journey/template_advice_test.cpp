@@ -507,8 +507,12 @@ TEST_F(TemplateAdvice, EveryAnswerFollowedAsItReadsEndsInATemplateThatPinsHold) 
       EXPECT_EQ(said.count(value.captured(0)), said.count("an elevation of"));
       if (value.captured(2) == elevation) break;
       elevation = value.captured(2);
-      // A template that was written locked its version: the change goes into a new one.
+      // A template that was written locked its version: the change goes into a new one, which
+      // Calculate says. It used to do nothing.
       if (doc().session().isVersionLocked()) {
+        EXPECT_THAT(calculate().toStdString(),
+                    testing::HasSubstr("This version of the case was locked when its template "
+                                       "was calculated"));
         planInANewVersion();
         if (HasFatalFailure()) return;
       }

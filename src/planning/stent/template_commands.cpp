@@ -9,6 +9,7 @@
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "planning/application_services.h"
+#include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/import/importers.h"
@@ -342,7 +343,19 @@ void TemplateWorkflow::addFinishCommand() {
                     }
                     return Ending::Finish;
                   }
-                  if (!designStepAvailable()) return Ending::Stop;
+                  if (!designStepAvailable()) {
+                    // The advice of a written template is followed in a new version.
+                    if (m_doc.session().isVersionLocked()) {
+                      m_doc.prompts().infoSlot(
+                          tr("Message",
+                             "This version of the case was locked when its template was "
+                             "calculated, and its template is not calculated again: create a "
+                             "new version (the lock button at the top, or \"Save as new "
+                             "version\"), make the changes there and calculate."),
+                          tr("Message", "Template Computation"));
+                    }
+                    return Ending::Stop;
+                  }
                   if (!confirmPrinter(*stent) || !confirmScanMatched()) return Ending::Finish;
                   m_doc.application().autosaveTimerAction();
                   m_doc.stepBar().setSubmenuButtonState(StentFinish, true, false);
