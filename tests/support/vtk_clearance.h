@@ -129,9 +129,12 @@ class ScanDistance {
   }
 
   /// Unsigned, in millimetres.
-  double toFacets(const std::array<double, 3>& at) {
+  double toFacets(const std::array<double, 3>& at) { return std::abs(signedToFacets(at)); }
+
+  /// Below 0 behind the facets, inside the scan.
+  double signedToFacets(const std::array<double, 3>& at) {
     double copy[3] = {at[0], at[1], at[2]};
-    return std::abs(m_distance->EvaluateFunction(copy));
+    return m_distance->EvaluateFunction(copy);
   }
 
   double toRim(const std::array<double, 3>& at) {
@@ -149,6 +152,37 @@ class ScanDistance {
   vtkNew<vtkCellLocator> m_rimLocator;
   vtkNew<vtkGenericCell> m_cell;
 };
+
+/// How far the template lies inside the scan at most, by VTK's signed distance, over its vertices
+/// up to 1 mm behind the scan's facets and away from the scan's open rim, and how many lie
+/// inside.
+struct InsideReport {
+  double deepest = 0;  ///< 0 where none lies inside.
+  int inside = 0;
+  std::array<double, 3> at{};
+};
+
+inline std::ostream& operator<<(std::ostream& out, const InsideReport& report) {
+  return out << report.inside << " vertices inside the scan, deepest "
+             << report.deepest << " mm at (" << report.at[0] << ", " << report.at[1] << ", "
+             << report.at[2] << ")";
+}
+
+inline InsideReport insideTheScan(const Mesh::CBaseMesh& guide, ScanDistance& scan,
+                                  double rimZone = 0.5) {
+  InsideReport report;
+  for (const Point3f& p : guide.vertices()) {
+    const std::array<double, 3> at{p[0], p[1], p[2]};
+    const double distance = scan.signedToFacets(at);
+    if (distance >= 0 || distance < -1 || scan.toRim(at) < rimZone) continue;
+    ++report.inside;
+    if (-distance > report.deepest) {
+      report.deepest = -distance;
+      report.at = at;
+    }
+  }
+  return report;
+}
 
 class ClearanceJudge {
  public:

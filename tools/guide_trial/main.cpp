@@ -1,7 +1,7 @@
 // Computes seeded template designs on a scan given on the command line and counts how many came out
 // as one closed solid, judged with exact predicates (open edges, parts by shared edges, pinched
-// vertices, crossing facets), and how many kept their clearance to the scan, judged by VTK; writes
-// the templates and, with `--show`, a picture of one to look at. Exits with 1 when a written
+// vertices, crossing facets), and how many kept their clearance to the scan, judged by VTK, which
+// also tells how far a template lies inside the scan; writes the templates and, with `--show`, a picture of one to look at. Exits with 1 when a written
 // template fails, also where it keeps a side under 1 µm or a corner under 0.1°.
 //
 //   guide_trial SCAN.stl [--designs 50] [--seed SEED] [--out FOLDER] [--show SEED] [--turn N]
@@ -269,6 +269,7 @@ int main(int argc, char** argv) {
   scanAlone.scan = scan;
   const std::shared_ptr<const CFlatMesh> placed = movedDesign(scanAlone, motion).scan;
   test::ClearanceJudge judge(*placed, kScanClearance);
+  test::ScanDistance signedScan(test::toVtkTriangles(*placed));
   // VTK's render window ends the process where it finds no X server.
   const char* display = std::getenv("DISPLAY");
   if (shown > 0 && (!display || !*display)) {
@@ -316,7 +317,7 @@ int main(int argc, char** argv) {
     std::cout << (isClosed ? "closed" : "NOT closed") << ", " << guide.getNumberOfPolygons()
               << " polygons, volume " << meshVolume(guide) << " mm³, shortest edge " << edge
               << " mm, least angle " << angle << "°, " << result.warnings.size() << " warnings, "
-              << clearance;
+              << clearance << ", " << test::insideTheScan(guide, signedScan);
     for (const QString& warning : result.warnings) {
       if (!warning.contains("fragments")) std::cout << "; " << warning.toStdString();
     }
