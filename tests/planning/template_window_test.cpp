@@ -26,6 +26,7 @@
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
 #include "guide/design/design_points.h"
+#include "guide/split/reduction_surface.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -235,6 +236,9 @@ TEST_F(TemplateWindow, ANewWorkingDirectionColoursTheModelAnew) {
   EXPECT_EQ(colours(), fromAbove);
 }
 
+// An entry that empties the field: the answer is empty.
+const QString kCleared = QStringLiteral("<cleared>");
+
 // Answers the questions that come up one after the other with these entries; an empty one
 // confirms what the question offers. Each question's offer is appended to `offered`.
 void answerInTurn(std::vector<QString> entries, std::shared_ptr<QStringList> offered) {
@@ -244,7 +248,11 @@ void answerInTurn(std::vector<QString> entries, std::shared_ptr<QStringList> off
     auto* field = dialog->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
     *offered << field->text();
-    if (!entries.front().isEmpty()) field->setText(entries.front());
+    if (entries.front() == kCleared) {
+      field->clear();
+    } else if (!entries.front().isEmpty()) {
+      field->setText(entries.front());
+    }
     entries.erase(entries.begin());
     if (!entries.empty()) answerInTurn(std::move(entries), offered);
     dialog->accept();
@@ -311,6 +319,29 @@ TEST_F(TemplateWindow, TheReductionSurfaceLiesAtTheAskedElevationOverTheImplants
   EXPECT_FALSE(doc.templateWorkflow().insertReductionSurface());
   EXPECT_EQ(*offered, QStringList{"1500"});
   EXPECT_EQ(session.findObjectByName("red.surf-1.5"), surface);
+
+  // An empty answer to the offsets builds a surface that prolongs nothing, and the version keeps
+  // its list to offer. The values that the computation splits by are those that built the
+  // surface: they kept the version's list, and no elevation could be named for it.
+  answerInTurn({"", "", kCleared}, offered);
+  ASSERT_TRUE(doc.templateWorkflow().insertReductionSurface()) << prompts.text();
+  EXPECT_EQ(attributeText(version, "reductionSurfacExtensionList"), "3 3 5 20");
+  const auto request = doc.templateWorkflow().reductionRequest(false);
+  ASSERT_TRUE(request);
+  EXPECT_THAT(request->prolongation, testing::IsEmpty());
+  ReductionSurfaceRequest atItsElevation = *request;
+  atItsElevation.elevationMicrons = 1500;
+  const auto rebuilt = buildReductionSurface(atItsElevation);
+  ASSERT_TRUE(rebuilt);
+  const oxaPolyData* unprolonged = session.findObjectByName("red.surf-1.5");
+  ASSERT_NE(unprolonged, nullptr);
+  const auto inserted = polyDataToFlatMesh(unprolonged->getMesh());
+  const Box3f& box = inserted->getBoundingBox();
+  const Box3f& rebuiltBox = rebuilt->getBoundingBox();
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(rebuiltBox.min[axis], box.min[axis], 1e-3) << axis;
+    EXPECT_NEAR(rebuiltBox.max[axis], box.max[axis], 1e-3) << axis;
+  }
 }
 
 TEST_F(TemplateWindow, ElementsAreDrawnInTheirColoursOverTheModelColouredByItsBackCuts) {

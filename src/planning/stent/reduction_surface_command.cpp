@@ -26,11 +26,18 @@ constexpr char kReductionPrefix[] = "red.surf-";
 constexpr int kArchSamples = 50;
 // Enough for every reduction surface a version can hold, and an end should one not go.
 constexpr int kMostRemovals = 101;
+// What a reduction surface was built with, kept on it: the version's values are what the prompts
+// offer next, and an empty answer to the offsets prompt builds a surface without offsets while
+// the version keeps its list.
+constexpr char kBuiltExtension[] = "reductionSurfaceExtension";
+constexpr char kBuiltOffsets[] = "reductionSurfaceOffsets";
+// Stands for no offsets, as an empty value would remove the attribute; it reads as no pairs.
+constexpr char kNoOffsets[] = "none";
 
 // A stored whole number of micrometres; a text that is no number counts as absent.
-int storedMicrons(const ON_Layer* layer, const char* key, int otherwise) {
+int storedMicrons(const ON_Object* holder, const char* key, int otherwise) {
   bool isNumber = false;
-  const double value = attributeText(layer, key).toDouble(&isNumber);
+  const double value = attributeText(holder, key).toDouble(&isNumber);
   return isNumber && std::isfinite(value) ? static_cast<int>(std::trunc(value)) : otherwise;
 }
 
@@ -83,6 +90,13 @@ std::optional<ReductionSurfaceRequest> TemplateWorkflow::reductionRequest(bool t
   const QString prolongation = attributeText(version, "reductionSurfacExtensionList");
   request.prolongation =
       parseProlongation(prolongation.isEmpty() ? QStringLiteral("3 3 5 20") : prolongation);
+  // The computation splits along the surface that the case holds: the values it was built with
+  // count, where it keeps them.
+  if (const oxaPolyData* surface = m_doc.objects().getReductionSurface(true); surface && !tell) {
+    request.extensionMicrons = storedMicrons(surface, kBuiltExtension, request.extensionMicrons);
+    if (const QString offsets = attributeText(surface, kBuiltOffsets); !offsets.isEmpty())
+      request.prolongation = parseProlongation(offsets);
+  }
   if (const auto spline = m_doc.anatomy().getBiteSplineCurve(false)) {
     const double start = spline->getStartU(), end = spline->getEndU();
     for (int i = 0; i < kArchSamples; ++i) {
@@ -131,11 +145,15 @@ bool TemplateWorkflow::insertReductionSurface() {
     if (model.findObjectByName(kReductionPrefix) == earlier) break;
   }
   const QString name = kReductionPrefix + QString::number(elevation / 1000.0, 'g', 6);
-  if (!m_doc.objects().insertSurfaceObject(surface.get(), name)) {
+  oxaPolyData* inserted = m_doc.objects().insertSurfaceObject(surface.get(), name);
+  if (!inserted) {
     m_doc.prompts().infoSlot(QCoreApplication::translate(
         "Message", "The reduction surface was built but could not be added to the case."));
     return false;
   }
+  setAttribute(inserted, QString::number(extension), kBuiltExtension);
+  setAttribute(inserted, prolongation.isEmpty() ? QString(kNoOffsets) : prolongation,
+               kBuiltOffsets);
   // The design takes its reduction surface when its step opens: one inserted while the step is
   // open is taken at once, or the next calculation would leave the template whole without a word.
   oxaStent* stent = getStent();

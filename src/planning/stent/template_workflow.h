@@ -92,6 +92,8 @@ class TemplateWorkflow : public IExportedTemplate, public IObjectTemplate {
   bool insertReductionSurface();
   /// What the reduction surface is built from as the version's values give it, asking nothing;
   /// none where no implant contributes or one has no place on the arch, told with why when `tell`.
+  /// Without `tell`, for the computation, the extension and the offsets are those that built the
+  /// case's reduction surface where it keeps them.
   std::optional<ReductionSurfaceRequest> reductionRequest(bool tell);
 
   bool isComputing() const { return !m_thread.isNull(); }
