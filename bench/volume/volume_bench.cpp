@@ -4,6 +4,7 @@
 #include <itkImageSeriesReader.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -18,6 +19,7 @@
 #include "volume/dicom/series_search.h"
 #include "volume/volume_data.h"
 #include "volume/volume_record.h"
+#include "volume/voxels.h"
 
 namespace {
 
@@ -179,6 +181,43 @@ void TurnedAgainstStraight(benchmark::State& state, std::string_view name,
       state, [&] { importFolder(turned); }, [&] { importFolder(straight); }, "straightCpuMs");
 }
 
+// Not a timing: the voxels of each kind of series, hashed, in the label, so that a change meant
+// to make the import faster can be shown to leave every voxel and the grey ranges as they were.
+void ImportedVoxelHashes(benchmark::State& state) {
+  const std::pair<const char*, std::filesystem::path> series[] = {
+      {"straight", folder() / "dicom"},
+      {"turned", turnedFolder("turned", {0, 0, 1}, 15)},
+      {"feetFirst", turnedFolder("feetFirst", {0, 0, 1}, 15, 0.33)},
+      {"tipped", turnedFolder("tipped", {1, 0, 0}, 15)},
+      {"slanted", turnedFolder("slanted", {1, -2, 0.5}, 90)},
+      {"offAxis", turnedFolder("offAxis", {0.3, 0.2, 1}, 5)}};
+  std::string label;
+  for (auto _ : state) {
+    label.clear();
+    for (const auto& [name, path] : series) {
+      const oxaVolumeData volume = importFolder(path);
+      vtkImageData& image = *volume.getImageData();
+      std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+      const auto mix = [&hash](const void* data, std::size_t bytes) {
+        for (const auto* b = static_cast<const unsigned char*>(data); bytes--; ++b)
+          hash = (hash ^ *b) * 1099511628211ull;
+      };
+      const auto voxels = voxelsOf(image);
+      mix(voxels.data(), voxels.size_bytes());
+      mix(image.GetDimensions(), 3 * sizeof(int));
+      mix(image.GetOrigin(), 3 * sizeof(double));
+      for (const Interval& range : {volume.getFullRange(), volume.getSignificantRange()}) {
+        mix(&range.start, sizeof(double));
+        mix(&range.end, sizeof(double));
+      }
+      char text[64];
+      std::snprintf(text, sizeof text, "%s=%016llx ", name, static_cast<unsigned long long>(hash));
+      label += text;
+    }
+  }
+  state.SetLabel(label);
+}
+
 void FolderToVolumeWithItk(benchmark::State& state) {
   const std::string dicom = folder() / "dicom";
   const ProcessCpuTime cpu(state);
@@ -288,6 +327,7 @@ BENCHMARK_CAPTURE(TurnedAgainstStraight, tipped, "tipped", {1, 0, 0}, 15)->Apply
 BENCHMARK_CAPTURE(TurnedAgainstStraight, slanted, "slanted", {1, -2, 0.5}, 90)->Apply(inTurns);
 BENCHMARK(TurnedSliceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(TurnedSliceRowsSideBySide)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportedVoxelHashes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FolderToVolumeAgainstItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(WriteRecord)->Apply(inWallTime);
 BENCHMARK_CAPTURE(ReadRecord, cold, false)->Apply(inWallTime);
