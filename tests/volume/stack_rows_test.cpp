@@ -65,6 +65,9 @@ TEST(StackRows, WideVectorsGiveThePortableValues) {
       {{1, kRows - 1.5, 2.5}, {1, 0, 0}},      // between the last two
       {{-40, 7.25, 5.5}, {1, 0, 0}},           // far beyond, and beside the missing slice
       {{7, 3.5, 3.5}, {-1, 0, 0}},             // backwards
+      // Within the slack before the first slice and beyond the last, where each takes that slice
+      {{2, 3.5, -5e-7}, {1, 0.1, -1e-9}},
+      {{2, 3.5, kSlices - 1 + 5e-7}, {1, 0.1, 1e-9}},
   };
   for (int each = 0; each < 300; ++each) {
     const bool inALayer = each % 2 == 0;
