@@ -167,6 +167,7 @@ class Run {
     Mesh::SolidFaults faults;
     int left = 0;
     std::size_t places = 0;  ///< How many of the unchecked places it has.
+    std::size_t fills = 0;   ///< How many of the fillings off the fitting side it has.
   };
   /// The rounds of mending that cut back to the clearance what the patches bring too near and cut
   /// the folds away; `uncheckedPlaces` gets where patches were taken unchecked. Gives the part of

@@ -171,7 +171,7 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
   };
   const int start = part->getNumberOfPolygons();
   MendedPart best{std::make_unique<CFlatMesh>(*part), faults, faultsLeft(*part, faults, onePart),
-                  0};
+                  uncheckedPlaces.size(), m_fillsOff.size()};
   const auto rounds = [&](const auto& round) {
     for (int k = 0; k < kMendRounds && !faults.isClosedSolids() && m_surface; ++k) {
       const int size = part->getNumberOfPolygons();
@@ -180,7 +180,8 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
       if (!round()) return;
       const int left = faultsLeft(*part, faults, onePart);
       if (left < best.left) {
-        best = {std::make_unique<CFlatMesh>(*part), faults, left, uncheckedPlaces.size()};
+        best = {std::make_unique<CFlatMesh>(*part), faults, left, uncheckedPlaces.size(),
+                m_fillsOff.size()};
       }
       if (left == leftBefore && part->getNumberOfPolygons() == size) return;
     }
@@ -190,6 +191,9 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
     part = std::move(best.part);
     faults = best.faults;
     uncheckedPlaces.resize(best.places);
+    // The fillings of the rounds after it are no longer in the part: told of, they would refuse
+    // a template that keeps to its fitting side.
+    m_fillsOff.resize(best.fills);
     best.part = std::make_unique<CFlatMesh>(*part);
   };
   // Where no patch keeps the clearance, one is taken that does not, and cut back to it.
