@@ -163,9 +163,8 @@ struct InsideReport {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const InsideReport& report) {
-  return out << report.inside << " vertices inside the scan, deepest "
-             << report.deepest << " mm at (" << report.at[0] << ", " << report.at[1] << ", "
-             << report.at[2] << ")";
+  return out << report.inside << " vertices inside the scan, deepest " << report.deepest
+             << " mm at (" << report.at[0] << ", " << report.at[1] << ", " << report.at[2] << ")";
 }
 
 inline InsideReport insideTheScan(const Mesh::CBaseMesh& guide, ScanDistance& scan,

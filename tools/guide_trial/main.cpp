@@ -1,8 +1,9 @@
 // Computes seeded template designs on a scan given on the command line and counts how many came out
 // as one closed solid, judged with exact predicates (open edges, parts by shared edges, pinched
 // vertices, crossing facets), and how many kept their clearance to the scan, judged by VTK, which
-// also tells how far a template lies inside the scan; writes the templates and, with `--show`, a picture of one to look at. Exits with 1 when a written
-// template fails, also where it keeps a side under 1 µm or a corner under 0.1°.
+// also tells how far a template lies inside the scan; writes the templates and, with `--show`, a
+// picture of one to look at. Exits with 1 when a written template fails, also where it keeps a side
+// under 1 µm or a corner under 0.1°.
 //
 //   guide_trial SCAN.stl [--designs 50] [--seed SEED] [--out FOLDER] [--show SEED] [--turn N]
 //               [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES] [--against FOLDER]
