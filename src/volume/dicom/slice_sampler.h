@@ -103,6 +103,13 @@ class SliceSampler {
                                                                        std::ptrdiff_t below,
                                                                        std::int32_t pairsU,
                                                                        std::int32_t pairsV);
+  template <bool lessOne>
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i samplesOfPixels(__m256i p00, __m256i p01,
+                                                                     __m256i p10, __m256i p11,
+                                                                     std::int32_t pairsU,
+                                                                     std::int32_t pairsV);
+  WIDE_VECTORS static __m256i outerSideBySide(const std::int16_t* interleaved,
+                                              const FixedLine& line, int n, int columns, int rows);
   WIDE_VECTORS [[gnu::always_inline]] static __m256i loaded(const std::int16_t* from);
   template <bool lessOne>
   WIDE_VECTORS [[gnu::always_inline]] static __m256i sampledPairs(__m256i above, __m256i under,

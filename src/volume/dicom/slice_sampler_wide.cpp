@@ -101,8 +101,15 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i SliceSampler::samples(__m256i
 template <bool lessOne>
 WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::samplesSideBySide(
     const std::int16_t* at, std::ptrdiff_t below, std::int32_t pairsU, std::int32_t pairsV) {
-  const __m256i p00 = loaded(at), p01 = loaded(at + kLanes);
-  const __m256i p10 = loaded(at + below), p11 = loaded(at + below + kLanes);
+  return samplesOfPixels<lessOne>(loaded(at), loaded(at + kLanes), loaded(at + below),
+                                  loaded(at + below + kLanes), pairsU, pairsV);
+}
+
+/// `samplesSideBySide` of the four pixels (left above, right above, left under, right under) of
+/// `kLanes` slices.
+template <bool lessOne>
+WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::samplesOfPixels(
+    __m256i p00, __m256i p01, __m256i p10, __m256i p11, std::int32_t pairsU, std::int32_t pairsV) {
   const __m256i alongU = _mm256_set1_epi32(pairsU), alongV = _mm256_set1_epi32(pairsV);
   // The lanes 0-3 and 8-11 in `low`, 4-7 and 12-15 in `high`, in 32 bits each.
   const __m256i low = sampledPairs<lessOne>(_mm256_unpacklo_epi16(p00, p01),
@@ -290,14 +297,8 @@ WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* co
           break;
         case Places::kAir:
           break;
-        default: {
-          // On the slice's outer pixels, whose neighbours beyond it are air.
-          alignas(32) std::array<std::int16_t, kLanes> outer;
-          for (int l = 0; l < kLanes; ++l) {
-            outer[l] = lanes[std::min<std::size_t>(l, lanes.size() - 1)]->pointOnLine(fixed, m);
-          }
-          values = _mm256_load_si256(reinterpret_cast<const __m256i*>(outer.data()));
-        }
+        default:
+          values = outerSideBySide(interleaved, fixed, m, columns, rows);
       }
       block[p] = values;
     }
@@ -313,6 +314,33 @@ WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* co
       std::memcpy(to[l] + n, some.data(), points * sizeof(std::int16_t));
     });
   }
+}
+
+/// `pointOnLine` of every slice at once at the n-th point of `line`, which lies on the outer
+/// pixels of slices of `columns` x `rows`: the pixels beyond them are air, the others are taken
+/// from the interleaved values, which the prefetch has asked for as for any point. Taken from each
+/// slice's own pixels one by one, these few points of a row cost a tenth of the row.
+WIDE_VECTORS __m256i SliceSampler::outerSideBySide(const std::int16_t* interleaved,
+                                                   const FixedLine& line, int n, int columns,
+                                                   int rows) {
+  constexpr int kDrop = kPlaceBits - kWeightBits;
+  const std::int64_t u = (line.at[0] + n * line.step[0]) >> kDrop;
+  const std::int64_t v = (line.at[1] + n * line.step[1]) >> kDrop;
+  const int i = static_cast<int>(u >> kWeightBits), j = static_cast<int>(v >> kWeightBits);
+  const auto wu = static_cast<std::int32_t>(u & (kWhole - 1));
+  const auto wv = static_cast<std::int32_t>(v & (kWhole - 1));
+  const auto pixel = [&](int i, int j) WIDE_VECTORS {
+    if (!(i >= 0 && i < columns && j >= 0 && j < rows)) return _mm256_set1_epi16(kAirGrey);
+    return loaded(interleaved + (static_cast<std::ptrdiff_t>(j) * columns + i) * kLanes);
+  };
+  const __m256i p00 = pixel(i, j), p01 = pixel(i + 1, j);
+  const __m256i p10 = pixel(i, j + 1), p11 = pixel(i + 1, j + 1);
+  if (wu != 0 && wv != 0) {
+    return samplesOfPixels<false>(p00, p01, p10, p11, (wu << 16) | (kWhole - wu),
+                                  (wv << 16) | (kWhole - wv));
+  }
+  return samplesOfPixels<true>(p00, p01, p10, p11, (wu << 16) | (kWhole - 1 - wu),
+                               (wv << 16) | (kWhole - 1 - wv));
 }
 
 std::array<std::int32_t, 4> SliceSampler::placeOf(const FixedLine& line, int columns, int rows,
