@@ -126,6 +126,33 @@ TEST(TemplateAdvice, AFarCaseIsNamedTheSameElevation) {
   EXPECT_EQ(namedFar, namedNear);
 }
 
+// An upper jaw is the lower one turned over: the elevation that its answers name holds there too,
+// computed at that elevation.
+TEST(TemplateAdvice, TheElevationNamedForAnUpperJawHoldsThere) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  const GuideSnapshot design = phantomDesign(scan);
+  C3DTransformation over;
+  over.setAxisAngleRotation(Vector(1, 0, 0), M_PI);
+  const auto upper = [&](int elevation) {
+    GuideSnapshot turned = movedDesign(splitOver(design, overTheImplants(elevation)), over);
+    turned.lowerJaw = false;
+    return turned;
+  };
+  GuideObserver observer;
+  for (const int asked : {4000, 11000}) {
+    SCOPED_TRACE(asked);
+    const GuideResult answer = computeGuideMesh(upper(asked), observer);
+    const std::vector<int> named = namedElevations(answer);
+    ASSERT_FALSE(named.empty()) << allSaid(answer);
+    EXPECT_THAT(named, testing::Each(named.front()));
+    const GuideResult followed = computeGuideMesh(upper(named.front()), observer);
+    ASSERT_TRUE(followed.ok()) << followed.message.toStdString();
+    EXPECT_THAT(followed.warnings, testing::IsEmpty());
+    EXPECT_THAT(followed.sleevesLeftOut, testing::IsEmpty());
+  }
+}
+
 // Split high through the sleeve supports, the template is two pieces, each held by the pins of
 // its side: it was told to be pieces that no pin holds, which would each come loose.
 TEST(TemplateAdvice, PiecesThatPinsHoldAreNotToldToComeLoose) {
