@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <QRegularExpression>
 
+#include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
 #include "guide/split/reduction_surface.h"
@@ -20,7 +21,9 @@ using namespace test;
 
 /// Over the phantom's implant sites along its arch, prolonged far enough along it and wide enough
 /// across it to reach over the whole template.
-ReductionSurfaceRequest overTheImplants(int elevation) {
+ReductionSurfaceRequest overTheImplants(int elevation, int extension = 16000,
+                                        std::vector<std::pair<double, double>> offsets = {
+                                            {20, 0}, {25, 20}}) {
   ReductionSurfaceRequest request;
   for (const phantom::ImplantSite& site : phantom::truth().implantSites) {
     const phantom::ArchFrame frame =
@@ -29,8 +32,8 @@ ReductionSurfaceRequest overTheImplants(int elevation) {
         {ON_Xform(placementAt(site).data()), toVec3d(frame.outward), -toVec3d(frame.distal)});
   }
   request.elevationMicrons = elevation;
-  request.extensionMicrons = 16000;
-  request.prolongation = {{20, 0}, {25, 20}};
+  request.extensionMicrons = extension;
+  request.prolongation = std::move(offsets);
   const double from = alongOf(47) - 5, to = alongOf(37) + 5;
   for (int i = 0; i < 50; ++i) {
     const phantom::Vec3 p = phantom::fromArch({from + (to - from) * i / 49, 0}, 0);
@@ -47,6 +50,7 @@ GuideSnapshot splitOver(GuideSnapshot design, const ReductionSurfaceRequest& req
   design.reductionSurface = std::move(surface);
   design.reductionOffset = request.elevationMicrons;
   design.reductionRequest = request;
+  design.arch = request.archSamples;
   for (const phantom::ImplantSite& site : phantom::truth().implantSites) {
     const double along = phantom::toArch(site.crest[0], site.crest[1]).along;
     design.connectorImplants.push_back(
@@ -164,6 +168,35 @@ TEST(TemplateAdvice, PiecesThatPinsHoldAreNotToldToComeLoose) {
   ASSERT_TRUE(result.ok()) << result.message.toStdString();
   EXPECT_GT(judgeWithVtk(*result.templateMesh).parts, 1);
   EXPECT_THAT(result.warnings, testing::IsEmpty());
+}
+
+// Too narrow beside the arch, or without offsets too short along it, the surface ends within the
+// template: the refusal names the extension and the offsets with which it reaches across it, and
+// built with those it does. It said "a larger extension", and one more round went by each time.
+TEST(TemplateAdvice, ASurfaceThatEndsWithinTheTemplateIsToldTheValuesThatReachAcrossIt) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  const GuideSnapshot design = phantomDesign(scan);
+  static const QRegularExpression named(QStringLiteral(
+      "with an extension of ([0-9.]+) mm \\((\\d+) µm\\) and the offsets \"([^\"]*)\""));
+  GuideObserver observer;
+  using Offsets = std::vector<std::pair<double, double>>;
+  for (const auto& [extension, offsets] :
+       {std::pair{12000, Offsets{{20, 0}, {25, 20}}}, {16000, Offsets{}}}) {
+    SCOPED_TRACE(offsetsText(offsets).toStdString());
+    const GuideResult refused =
+        computeGuideMesh(splitOver(design, overTheImplants(6000, extension, offsets)), observer);
+    ASSERT_THAT(refused.message.toStdString(), testing::HasSubstr("ends within the template"));
+    const QRegularExpressionMatch told = named.match(refused.message);
+    ASSERT_TRUE(told.hasMatch()) << refused.message.toStdString() << quiet.text();
+    const int wider = told.captured(2).toInt();
+    EXPECT_EQ(wider, std::lround(1000 * told.captured(1).toDouble()));
+    EXPECT_GE(wider, extension);
+    const GuideResult followed = computeGuideMesh(
+        splitOver(design, overTheImplants(6000, wider, parseProlongation(told.captured(3)))),
+        observer);
+    EXPECT_THAT(allSaid(followed), testing::Not(testing::HasSubstr("ends within the template")));
+  }
 }
 
 // Values that build another surface than the one the design holds, as after an implant moved,

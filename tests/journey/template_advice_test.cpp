@@ -344,7 +344,7 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
   if (HasFatalFailure()) return;
   drawTheJourneysDesign();
   // Inserted at the values it offers, the design takes the surface at once and says so. The
-  // calculation then refuses the split and says what to change.
+  // calculation then refuses the split and says what to change, with the values to use.
   ASSERT_TRUE(insertReductionSurface());
   picture("reduction-surface");
   const QString refused = calculate();
@@ -355,34 +355,21 @@ TEST_F(TemplateAdvice, TheJourneysDesignIsToldHowToSplitAndSplitsAsTold) {
                                  "wire"));
   // It leaves the buccal wire uncut at both ends, beyond the implants at 46 and 36, and in front
   // of the front teeth, where the surface runs across the arch from 46 to 35: each place is told
-  // what reaches it. The implants' buccal sides, once asked, called the front a place beyond an
-  // end.
-  EXPECT_THAT(
-      refused.toStdString(),
-      testing::AllOf(testing::HasSubstr("beyond its end along the arch"),
-                     testing::HasSubstr("beside the arch"),
-                     testing::HasSubstr("with a larger extension and with a list of offsets "
-                                        "that prolongs it further along the arch")));
-  // Done as it says, prolonged further and widened each time it is refused, the template comes in
-  // two parts once the surface reaches across it.
-  const std::vector<QString> prolongations{"10 0 15 20", "15 0 20 20", "20 0 25 20"};
-  std::size_t prolonged = 0;
-  int extension = 12000;
-  QString said = refused;
-  for (int round = 0; round < 4 && said.contains("could not be split"); ++round) {
-    SCOPED_TRACE(said.toStdString());
-    const bool further = said.contains("prolongs it further along the arch");
-    const bool wider = said.contains("larger extension");
-    ASSERT_TRUE(further || wider);
-    if (further) {
-      ASSERT_LT(prolonged, prolongations.size());
-    }
-    // The offsets as they were, unless it asks for more.
-    const QString offsets = further ? prolongations[prolonged++] : QString();
-    if (wider) extension += 2000;
-    ASSERT_TRUE(insertReductionSurface(offsets, QString::number(extension)));
-    said = calculate();
-  }
+  // by where it lies. The implants' buccal sides, once asked, called the front a place beyond an
+  // end. It names the extension and the offsets with which the surface reaches across the whole
+  // template: told only "a larger extension" and "a list of offsets", the user took three rounds.
+  EXPECT_THAT(refused.toStdString(),
+              testing::AllOf(testing::HasSubstr("beyond its end along the arch"),
+                             testing::HasSubstr("beside the arch")));
+  const QRegularExpressionMatch reach =
+      QRegularExpression(
+          "with an extension of ([0-9.]+) mm \\((\\d+) µm\\) and the offsets "
+          "\"([^\"]*)\", so that it reaches across the whole template")
+          .match(refused);
+  ASSERT_TRUE(reach.hasMatch()) << refused.toStdString();
+  // Done as it says, the template comes in two parts.
+  ASSERT_TRUE(insertReductionSurface(reach.captured(3), reach.captured(2)));
+  const QString said = calculate();
   EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr)
       << said.toStdString();
   EXPECT_FALSE(said.contains("could not be split")) << said.toStdString();
@@ -471,36 +458,34 @@ TEST_F(TemplateAdvice, TheElevationThatTheWarningOfNoPinNamesGivesATemplateThatP
   EXPECT_EQ(fault->toStdString(), "");
 }
 
-// The journey's design, each answer done as it reads: the extension widened and the offsets
-// prolonged where it says so, the elevation that it names inserted as named. Done so, it went
-// three rounds of extension and offsets, then named an elevation 7.4 mm larger for a pin, at which
-// the surface cut four pieces off the template and said only "a smaller elevation". Each answer
-// now names the elevation at which the pins hold every piece and every sleeve support stays.
+// The journey's design, each answer done as it reads: the extension, the offsets and the elevation
+// that it names inserted as named. Done so, it went three rounds of extension and offsets, then
+// named an elevation 7.4 mm larger for a pin, at which the surface cut four pieces off the
+// template and said only "a smaller elevation". Each answer now names the values with which the
+// surface reaches across the template and the elevation at which the pins hold every piece and
+// every sleeve support stays.
 TEST_F(TemplateAdvice, EveryAnswerFollowedAsItReadsEndsInATemplateThatPinsHold) {
   const HangReporter hang(600s);
   planTheDemo();
   if (HasFatalFailure()) return;
   drawTheJourneysDesign();
   ASSERT_TRUE(insertReductionSurface());
-  const std::vector<QString> prolongations{"10 0 15 20", "15 0 20 20", "20 0 25 20"};
-  std::size_t prolonged = 0;
   int extension = 12000;
   QString offsets, elevation;
   const QRegularExpression named(QStringLiteral("an elevation of ([0-9.]+) mm \\((-?\\d+) µm\\)"));
+  const QRegularExpression reaching(QStringLiteral(
+      "with an extension of ([0-9.]+) mm \\((\\d+) µm\\) and the offsets \"([^\"]*)\""));
+  int reachRounds = 0;
   QString said = calculate();
   QStringList answers{said};
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(said.toStdString());
     EXPECT_FALSE(said.contains("No elevation of the reduction surface"));
     const QRegularExpressionMatch value = named.match(said);
-    if (said.contains("could not be split") &&
-        (said.contains("prolongs it further along the arch") ||
-         said.contains("larger extension"))) {
-      if (said.contains("prolongs it further along the arch")) {
-        ASSERT_LT(prolonged, prolongations.size());
-        offsets = prolongations[prolonged++];
-      }
-      if (said.contains("larger extension")) extension += 2000;
+    if (const QRegularExpressionMatch reach = reaching.match(said); reach.hasMatch()) {
+      extension = reach.captured(2).toInt();
+      offsets = reach.captured(3);
+      ++reachRounds;
     } else if (value.hasMatch()) {
       EXPECT_EQ(value.captured(2).toInt(), std::lround(1000 * value.captured(1).toDouble()));
       // Each named elevation is named alike wherever the answer names one.
@@ -528,6 +513,9 @@ TEST_F(TemplateAdvice, EveryAnswerFollowedAsItReadsEndsInATemplateThatPinsHold) 
                             "no pin holds", "left out", "No elevation", "not a closed body"})
     EXPECT_FALSE(said.contains(fault)) << fault;
   EXPECT_FALSE(elevation.isEmpty()) << "no elevation was named";
+  // The surface's extension and offsets are named once, with the values that reach across the
+  // template: three rounds went by when it said only "a larger extension".
+  EXPECT_EQ(reachRounds, 1);
   const oxaPolyData* stentSurface = doc().objects().getStentSurface();
   ASSERT_NE(stentSurface, nullptr);
   EXPECT_TRUE(test::judgeWithVtk(*polyDataToFlatMesh(stentSurface->getMesh())).isSolid());

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "guide/compute/clearance.h"
+#include "guide/split/template_split.h"
 #include "kernel/base/disjoint_sets.h"
 #include "kernel/base/log.h"
 #include "kernel/boolean/mesh_measures.h"
@@ -59,11 +60,13 @@ double distanceAlongArch(const Point3d& at, std::span<const Point3d> arch) {
   return along;
 }
 
-std::optional<BordersReached> bordersAt(std::span<const Point3d> uncut, const CFlatMesh& surface,
-                                        std::span<const Point3d> arch) {
-  // A corner less than this beyond the surface's reach along the arch may still lie beside it.
-  constexpr double kBeyond = 0.5;
-  if (arch.size() < 2 || uncut.empty() || surface.boundaryEdges().empty()) return std::nullopt;
+// A corner less than this beyond the surface's reach along the arch may still lie beside it.
+constexpr double kBeyond = 0.5;
+
+// How far along the arch the surface's border reaches, from its first point to its last.
+std::optional<std::pair<double, double>> borderAlongArch(const CFlatMesh& surface,
+                                                         std::span<const Point3d> arch) {
+  if (arch.size() < 2 || surface.boundaryEdges().empty()) return std::nullopt;
   double first = std::numeric_limits<double>::infinity();
   double last = -first;
   for (const int side : surface.boundaryEdges()) {
@@ -71,6 +74,14 @@ std::optional<BordersReached> bordersAt(std::span<const Point3d> uncut, const CF
         distanceAlongArch(Point3d(surface.getVertex(surface.polygonEdges()[side].from)), arch);
     first = std::min(first, along), last = std::max(last, along);
   }
+  return std::pair{first, last};
+}
+
+std::optional<BordersReached> bordersAt(std::span<const Point3d> uncut, const CFlatMesh& surface,
+                                        std::span<const Point3d> arch) {
+  const auto border = borderAlongArch(surface, arch);
+  if (uncut.empty() || !border) return std::nullopt;
+  const auto [first, last] = *border;
   BordersReached reached;
   for (const Point3d& at : uncut) {
     const double along = distanceAlongArch(at, arch);
@@ -82,6 +93,42 @@ std::optional<BordersReached> bordersAt(std::span<const Point3d> uncut, const CF
 }
 
 }  // namespace
+
+// Beside a side, how far the corner lies from the border across the surface: in its plane, to the
+// nearest point of the border.
+std::optional<ReductionShortfall> reductionShortfall(std::span<const Point3d> uncut,
+                                                     const CFlatMesh& surface,
+                                                     std::span<const Point3d> arch) {
+  const auto border = borderAlongArch(surface, arch);
+  if (!border) return std::nullopt;
+  const auto [first, last] = *border;
+  const Vec3d normal(meanNormal(surface));
+  std::vector<Point3d> borderPoints;
+  for (const int side : surface.boundaryEdges())
+    borderPoints.emplace_back(surface.getVertex(surface.polygonEdges()[side].from));
+  ReductionShortfall shortfall;
+  for (const Point3d& at : uncut) {
+    const double along = distanceAlongArch(at, arch);
+    if (along < first - kBeyond || along > last + kBeyond) {
+      shortfall.alongArch = std::max(shortfall.alongArch, std::max(first - along, along - last));
+      continue;
+    }
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const Point3d& point : borderPoints) {
+      const Vec3d apart = at - point;
+      nearest = std::min(nearest, (apart - dot(apart, normal) * normal).length());
+    }
+    shortfall.across = std::max(shortfall.across, nearest);
+  }
+  return shortfall;
+}
+
+QString offsetsText(const std::vector<std::pair<double, double>>& offsets) {
+  QStringList numbers;
+  for (const auto& [offset, height] : offsets)
+    numbers << QString::number(offset, 'g', 6) << QString::number(height, 'g', 6);
+  return numbers.isEmpty() ? QStringLiteral("none") : numbers.join(' ');
+}
 
 namespace {
 
@@ -125,7 +172,7 @@ std::vector<UncutPlace> uncutPlaces(std::span<const Point3d> uncut) {
 
 QString reductionSurfaceShortAdvice(std::span<const Point3d> uncut, const CFlatMesh& surface,
                                     std::span<const Point3d> arch, const CFlatMesh& scan,
-                                    const PlaceNaming& naming) {
+                                    const PlaceNaming& naming, const ReachingValues* reaching) {
   const std::vector<UncutPlace> places = uncutPlaces(uncut);
   // Each place by what most of the template that it leaves uncut there tells: the border to move.
   bool beyondAnEnd = false, besideASide = false, untold = places.empty();
@@ -144,8 +191,14 @@ QString reductionSurfaceShortAdvice(std::span<const Point3d> uncut, const CFlatM
   const QString where = names.empty() ? QString() : ' ' + listedPlaces(names, places.size());
   const QString offsets = tr("a list of offsets that prolongs it further along the arch");
   const QString extension = tr("a larger extension");
+  // Named, both values are given: the prompt offers the version's offsets, which need not be
+  // those of this surface.
   const QString change =
-      untold || (beyondAnEnd && besideASide)
+      reaching ? tr("an extension of %1 mm (%2 µm) and the offsets \"%3\"")
+                     .arg(reaching->extensionMicrons / 1000.0, 0, 'g', 6)
+                     .arg(reaching->extensionMicrons)
+                     .arg(offsetsText(reaching->offsets))
+      : untold || (beyondAnEnd && besideASide)
           ? (untold ? tr("%1, or with %2") : tr("%1 and with %2")).arg(extension, offsets)
       : beyondAnEnd ? offsets
                     : extension;

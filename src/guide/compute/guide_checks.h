@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "guide/compute/place_naming.h"
@@ -39,11 +41,32 @@ QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
 /// Warns when the part is not closed, with the length of its open edges.
 void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QString>& warnings);
 
+/// How far, in mm, the template's corners `uncut` lie past the border of a reduction surface that
+/// ends within it, by the jaw's `arch`: beyond its ends along the arch, and beside its buccal or
+/// lingual border across the surface. None without an arch or a border.
+struct ReductionShortfall {
+  double alongArch = 0;
+  double across = 0;
+};
+std::optional<ReductionShortfall> reductionShortfall(std::span<const Point3d> uncut,
+                                                     const CFlatMesh& surface,
+                                                     std::span<const Point3d> arch);
+
+/// The values of a reduction surface that reaches across the whole template.
+struct ReachingValues {
+  int extensionMicrons = 0;
+  std::vector<std::pair<double, double>> offsets;
+};
+/// The offsets as the prompt takes them: numbers in pairs, or "none".
+QString offsetsText(const std::vector<std::pair<double, double>>& offsets);
+
 /// The advice for a reduction surface that ends within the template and leaves it uncut at the
-/// corners `uncut`, named place by place: a list of offsets that prolongs it where most of those
-/// of a place nearest to its border lie beyond an end along the arch, a larger extension where
-/// most lie beside its buccal or lingual border, judged by the direction of the jaw's `arch` where
-/// each lies; both where places differ, where as many lie either way, or without an arch.
+/// corners `uncut`, named place by place: with `reaching`, its values; else a list of offsets that
+/// prolongs it where most of those of a place nearest to its border lie beyond an end along the
+/// arch, a larger extension where most lie beside its buccal or lingual border, judged by the
+/// direction of the jaw's `arch` where each lies; both where places differ, where as many lie
+/// either way, or without an arch.
 QString reductionSurfaceShortAdvice(std::span<const Point3d> uncut, const CFlatMesh& surface,
                                     std::span<const Point3d> arch, const CFlatMesh& scan,
-                                    const PlaceNaming& naming);
+                                    const PlaceNaming& naming,
+                                    const ReachingValues* reaching = nullptr);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,13 @@ class Run {
   /// Where the asked split needs another elevation and the case's values for the reduction surface
   /// build the one it holds: the elevation at which the pins hold the template whole.
   std::optional<ElevationSearch> searchElevations(const CFlatMesh& guide, ElevationNeed asked);
+  /// The case's values for the reduction surface where they build the one the design holds.
+  std::optional<ReductionSurfaceRequest> heldSurfaceRequest() const;
+  /// For a surface that ends within the template and leaves `uncut` uncut: the extension and the
+  /// offsets, widened and prolonged by how far the template lies past its border, with which it
+  /// reaches across the whole template; none where no such values were found.
+  std::optional<ReachingValues> reachingValues(const CFlatMesh& guide,
+                                               std::span<const Point3d> uncut) const;
   /// The refusal of a split that did not go, with what to change.
   [[noreturn]] void refuseSplit(const CFlatMesh& guide, const TemplateSplit& parts);
   /// `otherwise`, or where the search found an elevation, the insertion with it.

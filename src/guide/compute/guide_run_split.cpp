@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/guide_run.h"
@@ -140,16 +141,9 @@ std::optional<ElevationSearch> Run::searchElevations(const CFlatMesh& guide, Ele
   if (!m_snapshot.reductionRequest || m_snapshot.connectorImplants.empty()) return std::nullopt;
   const auto range = elevationsMeetingTemplate(guide, m_snapshot.connectorImplants);
   if (!range) return std::nullopt;
-  const ReductionSurfaceRequest& request = *m_snapshot.reductionRequest;
-  // Values that no longer build the surface that the design holds, as after the implants moved,
-  // would name an elevation for another surface.
-  const auto rebuilt = surfaceAt(request, m_snapshot.reductionOffset);
-  if (!rebuilt || !liesOn(*rebuilt, *m_snapshot.reductionSurface) ||
-      !liesOn(*m_snapshot.reductionSurface, *rebuilt)) {
-    logfile::diagnostics() << "the reduction surface is not the one the case's values build: no "
-                              "other elevation is tried\n";
-    return std::nullopt;
-  }
+  const auto held = heldSurfaceRequest();
+  if (!held) return std::nullopt;
+  const ReductionSurfaceRequest& request = *held;
   ElevationSearch search =
       searchElevation(m_snapshot.reductionOffset, asked, *range, [&](int elevation) {
         stopTest();
@@ -167,12 +161,87 @@ std::optional<ElevationSearch> Run::searchElevations(const CFlatMesh& guide, Ele
   return search;
 }
 
+// Values that no longer build the surface that the design holds, as after the implants moved,
+// would name a change of another surface.
+std::optional<ReductionSurfaceRequest> Run::heldSurfaceRequest() const {
+  if (!m_snapshot.reductionRequest) return std::nullopt;
+  const auto rebuilt = surfaceAt(*m_snapshot.reductionRequest, m_snapshot.reductionOffset);
+  if (!rebuilt || !liesOn(*rebuilt, *m_snapshot.reductionSurface) ||
+      !liesOn(*m_snapshot.reductionSurface, *rebuilt)) {
+    logfile::diagnostics() << "the reduction surface is not the one the case's values build: no "
+                              "other values are tried\n";
+    return std::nullopt;
+  }
+  ReductionSurfaceRequest request = *m_snapshot.reductionRequest;
+  request.elevationMicrons = m_snapshot.reductionOffset;
+  return request;
+}
+
+// Each try widens the extension by what lies past the surface's sides and moves the offsets out
+// by what lies past its ends, each with a margin and to the millimetre, and looks again at what is
+// left uncut: a widened surface can bend away from the template, so that a further try reaches.
+// An extension too wide to build is brought back halfway to the last that built; where none wider
+// builds, what lies past the sides moves the offsets out instead, as at the surface's corners it
+// lies past both.
+std::optional<ReachingValues> Run::reachingValues(const CFlatMesh& guide,
+                                                  std::span<const Point3d> uncut) const {
+  constexpr int kMostTries = 6;
+  constexpr double kMargin = 1;
+  constexpr int kStep = 1000;  // µm: the extension and the offsets are named to the millimetre
+  const auto wholeMillimetres = [](double mm) { return static_cast<int>(std::ceil(mm + kMargin)); };
+  std::optional<ReductionSurfaceRequest> request = heldSurfaceRequest();
+  if (!request) return std::nullopt;
+  std::unique_ptr<CFlatMesh> surface = std::make_unique<CFlatMesh>(*m_snapshot.reductionSurface);
+  std::vector<Point3d> left(uncut.begin(), uncut.end());
+  int built = request->extensionMicrons;
+  bool widest = false;
+  for (int tries = 1; tries <= kMostTries; ++tries) {
+    if (surface) {
+      const auto shortfall = reductionShortfall(left, *surface, m_snapshot.arch);
+      if (!shortfall || (shortfall->across <= 0 && shortfall->alongArch <= 0)) break;
+      if (shortfall->across > 0 && !widest)
+        request->extensionMicrons += kStep * wholeMillimetres(shortfall->across);
+      const double along =
+          widest ? std::max(shortfall->alongArch, shortfall->across) : shortfall->alongArch;
+      if (along > 0) {
+        const int out = wholeMillimetres(along);
+        if (request->prolongation.empty()) request->prolongation.emplace_back(0, 0);
+        for (auto& [offset, height] : request->prolongation) offset += out;
+      }
+    } else if (request->extensionMicrons - built <= kStep) {
+      widest = true;
+      request->extensionMicrons = built;
+      surface = surfaceAt(*request, request->elevationMicrons);
+      if (!surface) break;
+      continue;
+    } else {
+      request->extensionMicrons = built + (request->extensionMicrons - built) / 2 / kStep * kStep;
+    }
+    surface = surfaceAt(*request, request->elevationMicrons);
+    logfile::diagnostics() << "reduction surface: tried extension " << request->extensionMicrons
+                           << " µm, offsets \"" << offsetsText(request->prolongation).toStdString()
+                           << "\"" << (surface ? "" : ": none built") << '\n';
+    if (!surface) continue;
+    built = request->extensionMicrons;
+    left = uncutCorners(guide, *surface);
+    if (left.empty()) {
+      logfile::diagnostics() << "reduction surface: reaches across the template after " << tries
+                             << " tries\n";
+      return ReachingValues{request->extensionMicrons, request->prolongation};
+    }
+  }
+  logfile::diagnostics() << "reduction surface: no wider or longer one tried reaches across\n";
+  return std::nullopt;
+}
+
 void Run::refuseSplit(const CFlatMesh& guide, const TemplateSplit& parts) {
   const CFlatMesh& surface = *m_snapshot.reductionSurface;
   QString why = QString::fromStdString(parts.failure);
   if (!parts.uncut.empty()) {
+    const auto reaching = reachingValues(guide, parts.uncut);
     why += ' ' + reductionSurfaceShortAdvice(parts.uncut, surface, m_snapshot.arch,
-                                             *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()});
+                                             *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()},
+                                             reaching ? &*reaching : nullptr);
   } else if (parts.passesBelow) {
     // On the jaw's side of the template, which lies above the surface in a lower jaw.
     const bool below = *parts.passesBelow;

@@ -17,35 +17,6 @@ bool isSolid(const std::unique_ptr<CFlatMesh>& mesh) {
   return mesh && mesh->getNumberOfPolygons() > 0 && mesh->isClosed() && mesh->isManifold();
 }
 
-// The surface's normal as a whole, weighted by area.
-Vec3f meanNormal(const CFlatMesh& surface) {
-  Vec3d sum;
-  for (int polygon = 0; polygon < surface.getNumberOfPolygons(); ++polygon) {
-    Vec3f normal;
-    const double area = surface.getPolygonNormalAndArea(polygon, normal);
-    sum += area * Vec3d(normal);
-  }
-  return Vec3f(sum.normalized());
-}
-
-// The template's corners that lie neither above nor below the surface; nothing where every corner
-// does. Some thousand corners are enough to say where.
-std::vector<Point3d> uncutCorners(const CFlatMesh& templateMesh, const CFlatMesh& surface) {
-  constexpr int kSamples = 4000;
-  constexpr double kRadius = 1.5;  // in cells of the facet hash
-  const Vec3f normal = meanNormal(surface);
-  if (!(normal.length() > 0)) return {};
-  surface.buildSpatialHash(350, -1);
-  const int vertices = templateMesh.getNumberOfVertices();
-  const int stride = std::max(1, vertices / kSamples);
-  std::vector<Point3d> uncut;
-  for (int vertex = 0; vertex < vertices; vertex += stride) {
-    const Point3f at = templateMesh.getVertex(vertex);
-    if (surface.lineHitsFromFacetHash(at, normal, kRadius).empty()) uncut.emplace_back(at);
-  }
-  return uncut;
-}
-
 // Of a surface that passes the template by, whether the template lies in front of it, where its
 // normals point: the volumes cannot tell, as each side's difference keeps the whole template. The
 // corners that a line along the surface's normal brings onto it vote by the side of the nearest
@@ -71,6 +42,33 @@ std::optional<bool> templateInFront(const CFlatMesh& templateMesh, const CFlatMe
 }
 
 }  // namespace
+
+Vec3f meanNormal(const CFlatMesh& surface) {
+  Vec3d sum;
+  for (int polygon = 0; polygon < surface.getNumberOfPolygons(); ++polygon) {
+    Vec3f normal;
+    const double area = surface.getPolygonNormalAndArea(polygon, normal);
+    sum += area * Vec3d(normal);
+  }
+  return Vec3f(sum.normalized());
+}
+
+// Some thousand corners are enough to say where.
+std::vector<Point3d> uncutCorners(const CFlatMesh& templateMesh, const CFlatMesh& surface) {
+  constexpr int kSamples = 4000;
+  constexpr double kRadius = 1.5;  // in cells of the facet hash
+  const Vec3f normal = meanNormal(surface);
+  if (!(normal.length() > 0)) return {};
+  surface.buildSpatialHash(350, -1);
+  const int vertices = templateMesh.getNumberOfVertices();
+  const int stride = std::max(1, vertices / kSamples);
+  std::vector<Point3d> uncut;
+  for (int vertex = 0; vertex < vertices; vertex += stride) {
+    const Point3f at = templateMesh.getVertex(vertex);
+    if (surface.lineHitsFromFacetHash(at, normal, kRadius).empty()) uncut.emplace_back(at);
+  }
+  return uncut;
+}
 
 void refineReductionSurface(CFlatMesh& surface) {
   for (int pass = 0; pass < 3; ++pass) surface.subdivide(false);

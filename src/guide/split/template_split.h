@@ -29,6 +29,13 @@ struct TemplateSplit {
   bool ok() const { return failure.empty(); }
 };
 
+/// The surface's normal as a whole, weighted by area; zero where it has none.
+Vec3f meanNormal(const CFlatMesh& surface);
+
+/// Of a sample of some thousand of the template's corners, those that no line along the surface's
+/// normal brings onto it: where a surface that ends within the template leaves it uncut.
+std::vector<Point3d> uncutCorners(const CFlatMesh& templateMesh, const CFlatMesh& surface);
+
 /// Cuts the template in two along the reduction surface, which must reach across it. Each part is
 /// closed, or there is no split at all.
 TemplateSplit splitTemplate(const CFlatMesh& templateMesh, const CFlatMesh& reductionSurface);
