@@ -102,9 +102,11 @@ TEST(StlComponents, AFailedPartIsReportedAndDoesNotStopTheOthers) {
   EXPECT_FALSE(writeStlWithComponents("/proc/all.stl", "A", &merged, nullptr));
 }
 
-// A template file is written with the fine facets that no sound change takes out in its
-// coordinates, and the user is told so by their places in the file; a clean one with no word.
-TEST(StlTemplateFile, FineFacetsKeptInTheFileAreNamed) {
+// A template file that would keep fine facets that no sound change takes out in its coordinates is
+// not written, as the computation refuses such a template: the user is told where they are in the
+// file and what change gives other facets there, since calculating again gives the same file. A
+// clean one is written with no word.
+TEST(StlTemplateFile, FineFacetsKeptInTheFileAreRefusedWithTheirPlaces) {
   const test::ScratchFolder folder;
   const QString path = QString::fromStdString((folder / "template.stl").string());
   TemplateFiles files;
@@ -112,26 +114,34 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreNamed) {
   WrittenFiles written = writeTemplateFiles(files, path);
   ASSERT_TRUE(written.ok()) << written.error.toStdString();
   EXPECT_TRUE(written.warning.isEmpty()) << written.warning.toStdString();
+  std::filesystem::remove(path.toStdString());
 
   CFlatMesh fine = boxMesh({0, 0, 0}, {10, 10, 10});
   test::splitSide(fine, 0, 3e-4);
   files.stent.mesh = meshToPolyData(&fine);
-  written = writeTemplateFiles(files, path);
-  ASSERT_TRUE(written.ok()) << written.error.toStdString();
-  EXPECT_EQ(written.paths, QStringList{path});
-  EXPECT_TRUE(written.warning.startsWith("The template file keeps 2 facet(s) finer than 1 µm"))
-      << written.warning.toStdString();
-  EXPECT_TRUE(written.warning.contains(" mm, which no change could take out"))
-      << written.warning.toStdString();
-
-  // Those of the guide beside it are named too, as the guide's.
-  files.radiologicalGuide = PlacedSurface{meshToPolyData(&fine)};
-  written = writeTemplateFiles(files, path);
-  ASSERT_TRUE(written.ok()) << written.error.toStdString();
-  EXPECT_EQ(written.paths.size(), 2);
-  EXPECT_TRUE(
-      written.warning.contains("The reduction guide's file keeps 2 facet(s) finer than 1 µm"))
-      << written.warning.toStdString();
+  for (const bool withGuide : {false, true}) {
+    SCOPED_TRACE(withGuide);
+    if (withGuide) {
+      // The guide's own fine facets refuse both files, as the guide's.
+      files.stent.mesh = meshToPolyData(box(10).get());
+      files.radiologicalGuide = PlacedSurface{meshToPolyData(&fine)};
+    }
+    written = writeTemplateFiles(files, path);
+    EXPECT_FALSE(written.ok());
+    EXPECT_TRUE(written.refused);
+    EXPECT_TRUE(written.paths.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(radiologicalGuidePath(path)));
+    EXPECT_TRUE(written.warning.isEmpty()) << written.warning.toStdString();
+    const std::string said = written.error.toStdString();
+    EXPECT_THAT(said, testing::StartsWith(withGuide ? "The reduction guide's file would keep 2 "
+                                                    : "The template file would keep 2 "));
+    EXPECT_THAT(said, testing::HasSubstr("facet(s) finer than 1 µm or 0.1° in its coordinates, at ("));
+    EXPECT_THAT(said, testing::HasSubstr("Nothing was written. The fault is the program's"));
+    EXPECT_THAT(said, testing::HasSubstr("moving an element near that place by 0.1 mm"));
+    EXPECT_THAT(said, testing::Not(testing::HasSubstr("again")));
+    EXPECT_EQ(templateFileFault(files), written.error);
+  }
 }
 
 // Where the template folds in its file's coordinates, as rounding into them may fold its finest

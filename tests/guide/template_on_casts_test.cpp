@@ -331,8 +331,7 @@ TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsRefusedWithItsPlace) {
                                   "stand 0.1 mm or more off at ("));
   EXPECT_THAT(refusal.toStdString(), testing::HasSubstr(") mm in its file"));
   EXPECT_THAT(refusal.toStdString(),
-              testing::EndsWith("Nothing was written: calculate the template "
-                                "again."));
+              testing::HasSubstr("Nothing was written. The fault is the program's"));
   EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
 }
 

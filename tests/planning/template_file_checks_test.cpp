@@ -47,37 +47,45 @@ class TemplateFileChecks : public TemplateExport {
   }
 };
 
-// The planning's own file of the template is written with the fine facets that it keeps in its
-// coordinates, and the user is told where they are.
-TEST_F(TemplateFileChecks, FineFacetsThatThePlanningsTemplateFileKeepsAreNamed) {
+// A template whose file would keep fine facets is refused as the computation refuses it: nothing
+// is written or locked, and the user is told where they are and what change of the design gives
+// other facets there, not to calculate the same design again.
+TEST_F(TemplateFileChecks, FineFacetsThatTheTemplateFileWouldKeepRefuseTheExports) {
   takeFineFacetsForTheTemplate(true);
-  prompts.files = {{qPath(folder.path())}};
-  ASSERT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+  const QString path = qPath(folder / "out.stl");
+  prompts.files = {{path}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
   EXPECT_THAT(prompts.text(),
-              HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
+              HasSubstr("The template file would keep 6 facet(s) finer than 1 µm or 0.1°"));
+  EXPECT_THAT(prompts.text(), HasSubstr("Nothing was written. The fault is the program's, not "
+                                        "the design's, and the same design gives the same file"));
+  EXPECT_THAT(prompts.text(), HasSubstr("moving an element near that place by 0.1 mm"));
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("calculate the template again")));
+  EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open in another application")));
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_FALSE(version().m_locked);
+  EXPECT_TRUE(attributeText(&version(), "stentExportDate").isEmpty());
 }
 
-// With nobody to ask, the batch exports name them in what they answer.
-TEST_F(TemplateFileChecks, TheBatchExportsNameTheFineFacetsThatTheTemplateFileKeeps) {
+// With nobody to ask, the batch exports answer why they wrote nothing.
+TEST_F(TemplateFileChecks, TheBatchExportsRefuseATemplateFileThatWouldKeepFineFacets) {
   takeFineFacetsForTheTemplate(true);
   ScriptedPrompts quiet;
   const QString caseFolder = qPath(folder / "4711");
   QString error;
   QString warning;
   oxaDocument batch;
-  EXPECT_EQ(
-      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning).size(), 1)
-      << error.toStdString();
-  EXPECT_THAT(warning.toStdString(),
-              HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
+  EXPECT_TRUE(exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning)
+                  .isEmpty());
+  EXPECT_THAT(error.toStdString(),
+              HasSubstr("The template file would keep 6 facet(s) finer than 1 µm or 0.1°"));
   for (const char* format : {"stl", "3dm"}) {
     SCOPED_TRACE(format);
-    warning.clear();
-    EXPECT_TRUE(exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error, &warning)
-                    .exists())
-        << error.toStdString();
-    EXPECT_THAT(warning.toStdString(),
-                HasSubstr("The template file keeps 6 facet(s) finer than 1 µm or 0.1°"));
+    error.clear();
+    EXPECT_FALSE(exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error, &warning)
+                     .exists());
+    EXPECT_THAT(error.toStdString(),
+                HasSubstr("The template file would keep 6 facet(s) finer than 1 µm or 0.1°"));
   }
   EXPECT_TRUE(quiet.shown.empty());
 }

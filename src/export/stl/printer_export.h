@@ -22,9 +22,8 @@ QString earlierTemplateWarning(const QString& path);
 /// case holds a computed template on each jaw, each to a file of its own that names its jaw. Empty
 /// when nothing was written; `error` then says why. Every template is judged before any file is
 /// written, so that a refused one leaves none. The case itself is neither marked nor saved.
-/// `warning`, when given, gets what the user should know of the files that were written: the fine
-/// facets that a template keeps in its coordinates, and a file of the case's one name left beside
-/// the jaws' files (which is kept); else it is emptied.
+/// `warning`, when given, gets what the user should know of the files that were written: a file of
+/// the case's one name left beside the jaws' files (which is kept); else it is emptied.
 QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& model,
                                     const CaseEnvironment& environment, QString& error,
                                     QString* warning = nullptr);

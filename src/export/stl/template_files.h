@@ -43,7 +43,8 @@ struct WrittenFiles {
   QString error;
   /// The template or the guide is no solid to print, as `error` says: no file was tried.
   bool refused = false;
-  /// What the user should know of a template file that was written: the fine facets it keeps.
+  /// What the user should know of a template file that was written; a file that keeps fine facets
+  /// in its coordinates is refused, so nothing yet fills it.
   QString warning;
   bool ok() const { return error.isEmpty(); }
 };
@@ -64,8 +65,8 @@ QString templateFileFault(const TemplateFiles& files);
 
 /// The template in the coordinates that `transform` takes it to, made one closed solid there, as
 /// `writeSolidTemplateStl` writes it; `scan` in the same coordinates, or null. Null with the reason
-/// when it is none. `fineFacets`, when given, gets the warning of the fine facets it keeps there
-/// and of the patches that were closed off its fitting side there. With `inPieces`, as a template
+/// when it is none, or keeps fine facets or patches closed off its fitting side there. `fineFacets`,
+/// when given, is emptied. With `inPieces`, as a template
 /// printed with its reduction guide, it may be several closed solids.
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error,

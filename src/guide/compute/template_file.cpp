@@ -27,6 +27,16 @@ constexpr float kAround = 0.2f;
 // Taking out fine facets and mending what still folds, in turn.
 constexpr int kRounds = 3;
 
+// What a user can do where the file's coordinates fold a template that the computation settled:
+// the same design gives the same facets there, so calculating it again changes nothing.
+QString programsFaultInTheFile() {
+  return QCoreApplication::translate(
+      "StentConstruction",
+      "The fault is the program's, not the design's, and the same design gives the same file: a "
+      "small change of the design, such as moving an element near that place by 0.1 mm, gives the "
+      "template other facets there, which may let it be written.");
+}
+
 // The least that the polygons keep from the scan, up to `most`.
 double nearestOf(const CFlatMesh& polygons, const CFlatMesh& scan, double most) {
   double least = most;
@@ -71,8 +81,8 @@ void noteFineFacets(const CFlatMesh& guide, TemplateFacets& facets) {
   facets.fineFacets = static_cast<int>(facets.fineAt.size());
 }
 
-// The fine facets that rounding into the file's coordinates left, by their place in the file:
-// that is where a user looks for them.
+// Why nothing is written where rounding into the file's coordinates left fine facets, by their
+// place in the file: that is where a user looks for them.
 QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide) {
   if (at.empty()) return {};
   constexpr std::size_t kNamed = 3;
@@ -92,22 +102,21 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide)
   if (reductionGuide) {
     return QCoreApplication::translate(
                "StentConstruction",
-               "The reduction guide's file keeps %n facet(s) finer than 1 µm or 0.1° in its "
+               "The reduction guide's file would keep %n facet(s) finer than 1 µm or 0.1° in its "
                "coordinates, at %1 mm, which no change could take out without coming nearer to the "
-               "model scan, moving the surface by more than 0.01 mm or folding it. Check the file "
-               "there before it is printed: a printer's software may refuse such facets or mend "
-               "them.",
+               "model scan, moving the surface by more than 0.01 mm or folding it, and which a "
+               "printer's software may refuse or mend. Nothing was written. %2",
                nullptr, count)
-        .arg(text);
+        .arg(text, programsFaultInTheFile());
   }
   return QCoreApplication::translate(
              "StentConstruction",
-             "The template file keeps %n facet(s) finer than 1 µm or 0.1° in its coordinates, at "
-             "%1 mm, which no change could take out without coming nearer to the model scan, "
-             "moving the surface by more than 0.01 mm or folding it. Check the file there before "
-             "it is printed: a printer's software may refuse such facets or mend them.",
+             "The template file would keep %n facet(s) finer than 1 µm or 0.1° in its coordinates, "
+             "at %1 mm, which no change could take out without coming nearer to the model scan, "
+             "moving the surface by more than 0.01 mm or folding it, and which a printer's software "
+             "may refuse or mend. Nothing was written. %2",
              nullptr, count)
-      .arg(text);
+      .arg(text, programsFaultInTheFile());
 }
 
 // Why nothing is written where settling in the file's coordinates closed patches off the fitting
@@ -129,16 +138,16 @@ QString fillsOffInTheFile(const std::vector<FillOff>& fills, bool reductionGuide
                "StentConstruction",
                "Where the reduction guide should fit the model scan, its file would stand %1 off "
                "%2: faults of its surface in the file's coordinates could be closed only anew and "
-               "off the surface they replaced. Nothing was written: calculate the template again.")
-        .arg(most, places);
+               "off the surface they replaced. Nothing was written. %3")
+        .arg(most, places, programsFaultInTheFile());
   }
   return QCoreApplication::translate(
              "StentConstruction",
              "Where the template should fit the model scan, its file would stand %1 off %2: faults "
              "of its surface in the file's coordinates could be closed only anew and off the "
              "surface they replaced, so that it would seat looser or tighter there. Nothing was "
-             "written: calculate the template again.")
-      .arg(most, places);
+             "written. %3")
+      .arg(most, places, programsFaultInTheFile());
 }
 
 // The template is one solid but where it was split from its reduction guide; the reduction guide
@@ -147,30 +156,29 @@ QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warni
                          bool reductionGuide, bool onePart) {
   const TemplateFacets settled = settleTemplateFacets(guide, scan);
   if (warning) warning->clear();
+  // A facet that rounding into the file folds where a printer's software reads it is refused as
+  // the computation refuses it: a file that the checks would refuse is no success.
   if (settled.isSound(onePart)) {
-    if (warning) *warning = fineFacetsInTheFile(settled.fineAt, reductionGuide);
-    return fillsOffInTheFile(settled.fillsOff, reductionGuide);
+    const QString fine = fineFacetsInTheFile(settled.fineAt, reductionGuide);
+    return fine.isEmpty() ? fillsOffInTheFile(settled.fillsOff, reductionGuide) : fine;
   }
   const QString faults = describeSolidFaults(settled.faults);
   if (reductionGuide) {
     return QCoreApplication::translate("StentConstruction",
                                        "The reduction guide is no closed solid in the coordinates "
-                                       "of its file: %1. Nothing was written: calculate the "
-                                       "template again.")
-        .arg(faults);
+                                       "of its file: %1. Nothing was written. %2")
+        .arg(faults, programsFaultInTheFile());
   }
   if (!onePart) {
     return QCoreApplication::translate("StentConstruction",
                                        "The template is no closed solid in the coordinates of its "
-                                       "file: %1. Nothing was written: calculate the template "
-                                       "again.")
-        .arg(faults);
+                                       "file: %1. Nothing was written. %2")
+        .arg(faults, programsFaultInTheFile());
   }
   return QCoreApplication::translate("StentConstruction",
                                      "The template is not one closed solid in the coordinates of "
-                                     "the file: %1. Nothing was written: calculate the template "
-                                     "again.")
-      .arg(faults);
+                                     "the file: %1. Nothing was written. %2")
+      .arg(faults, programsFaultInTheFile());
 }
 
 // Whether the two hold the same vertices at the same places and the same polygons, with the same

@@ -99,10 +99,10 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
 
 /// Makes the template one closed solid without fine facets in the coordinates of the file that it
 /// goes into, as `settleTemplateFacets` does: `guide` is in those coordinates already, and so is
-/// `scan`. Returns why the template is no such solid there, or had patches closed off its fitting
-/// side there, for the user; empty when it is one. Where it is one but keeps fine facets that no
-/// sound change took out there, `warning` gets what names them by their place in the file; else it
-/// is emptied. With `inPieces`, as a template split from its reduction guide, which its pins may
+/// `scan`. Returns why the template is no such solid there, keeps fine facets that no sound change
+/// took out there, or had patches closed off its fitting side there, for the user, naming them by
+/// their place in the file; empty when it is none of these. `warning` is emptied: a file that is
+/// written keeps nothing to warn of. With `inPieces`, as a template split from its reduction guide, which its pins may
 /// hold in several pieces, it may be several closed solids.
 QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
                                  QString* warning = nullptr, bool inPieces = false);

@@ -10,8 +10,7 @@ struct CaseEnvironment;
 /// combined STL with its component folder for "stl". `userId` is the user's on whose behalf the
 /// files are made. The case is neither marked nor saved; a kit's required sleeve length changes
 /// only what is written. Empty when nothing was written; `error` then says why. `warning`, when
-/// given, gets what the user should know of files that were written: the fine facets that the
-/// template's file keeps in its coordinates; else it is emptied.
+/// given, is emptied: a template file that would keep fine facets in its coordinates is refused.
 QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
                               const QString& format, const CaseEnvironment& environment,
                               QString& error, QString* warning = nullptr);
