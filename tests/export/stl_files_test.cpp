@@ -136,7 +136,8 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreRefusedWithTheirPlaces) {
     const std::string said = written.error.toStdString();
     EXPECT_THAT(said, testing::StartsWith(withGuide ? "The reduction guide's file would keep 2 "
                                                     : "The template file would keep 2 "));
-    EXPECT_THAT(said, testing::HasSubstr("facet(s) finer than 1 µm or 0.1° in its coordinates, at ("));
+    EXPECT_THAT(said,
+                testing::HasSubstr("facet(s) finer than 1 µm or 0.1° in its coordinates, at ("));
     EXPECT_THAT(said, testing::HasSubstr("Nothing was written. The fault is the program's"));
     EXPECT_THAT(said, testing::HasSubstr("moving an element near that place by 0.1 mm"));
     EXPECT_THAT(said, testing::Not(testing::HasSubstr("again")));

@@ -75,15 +75,16 @@ TEST_F(TemplateFileChecks, TheBatchExportsRefuseATemplateFileThatWouldKeepFineFa
   QString error;
   QString warning;
   oxaDocument batch;
-  EXPECT_TRUE(exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning)
-                  .isEmpty());
+  EXPECT_TRUE(
+      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error, &warning).isEmpty());
   EXPECT_THAT(error.toStdString(),
               HasSubstr("The template file would keep 6 facet(s) finer than 1 µm or 0.1°"));
   for (const char* format : {"stl", "3dm"}) {
     SCOPED_TRACE(format);
     error.clear();
-    EXPECT_FALSE(exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error, &warning)
-                     .exists());
+    EXPECT_FALSE(
+        exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error, &warning)
+            .exists());
     EXPECT_THAT(error.toStdString(),
                 HasSubstr("The template file would keep 6 facet(s) finer than 1 µm or 0.1°"));
   }

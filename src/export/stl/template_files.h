@@ -65,9 +65,9 @@ QString templateFileFault(const TemplateFiles& files);
 
 /// The template in the coordinates that `transform` takes it to, made one closed solid there, as
 /// `writeSolidTemplateStl` writes it; `scan` in the same coordinates, or null. Null with the reason
-/// when it is none, or keeps fine facets or patches closed off its fitting side there. `fineFacets`,
-/// when given, is emptied. With `inPieces`, as a template
-/// printed with its reduction guide, it may be several closed solids.
+/// when it is none, or keeps fine facets or patches closed off its fitting side there.
+/// `fineFacets`, when given, is emptied. With `inPieces`, as a template printed with its reduction
+/// guide, it may be several closed solids.
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error,
                                                 QString* fineFacets = nullptr,

@@ -113,7 +113,8 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide)
              "StentConstruction",
              "The template file would keep %n facet(s) finer than 1 µm or 0.1° in its coordinates, "
              "at %1 mm, which no change could take out without coming nearer to the model scan, "
-             "moving the surface by more than 0.01 mm or folding it, and which a printer's software "
+             "moving the surface by more than 0.01 mm or folding it, and which a printer's "
+             "software "
              "may refuse or mend. Nothing was written. %2",
              nullptr, count)
       .arg(text, programsFaultInTheFile());
