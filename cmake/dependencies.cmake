@@ -8,6 +8,8 @@ find_package(benchmark REQUIRED)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(tinyxml2 REQUIRED IMPORTED_TARGET tinyxml2)
+# The window tests read how the X server stacks the windows of the main window's widgets.
+pkg_check_modules(xcb REQUIRED IMPORTED_TARGET xcb)
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS
   Core Gui Widgets Network Sql Svg Test WebChannel WebEngineWidgets)

@@ -16,8 +16,11 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 namespace test {
 
@@ -109,12 +112,44 @@ inline std::vector<std::string> crowdedButtons(QWidget& window,
   return found;
 }
 
+/// The shown widgets of `window` that have windows of their own, as the window system stacks them
+/// on the main window's, from the top down. It puts them above all that the main window draws
+/// itself and gives them the clicks there, whatever Qt's order of the widgets says. Read off the X
+/// server; none on another platform.
+inline std::vector<const QWidget*> ownWindowsFromTheTop(QWidget& window) {
+  std::vector<const QWidget*> own;
+  for (const QWidget* widget : window.findChildren<QWidget*>()) {
+    if (widget->window() == &window && widget->internalWinId() && widget->isVisible())
+      own.push_back(widget);
+  }
+  if (own.empty() || QGuiApplication::platformName() != "xcb") return {};
+  // What Qt has asked of the server is done by the time that this connection asks.
+  QGuiApplication::sync();
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  std::vector<const QWidget*> stacked;
+  if (!xcb_connection_has_error(connection)) {
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    if (xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr)) {
+      const xcb_window_t* children = xcb_query_tree_children(tree);
+      for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0; --i) {
+        for (const QWidget* widget : own)
+          if (widget->internalWinId() == children[i]) stacked.push_back(widget);
+      }
+      std::free(tree);
+    }
+  }
+  xcb_disconnect(connection);
+  return stacked;
+}
+
 /// Every shown control of `window` that is not whole to the eye, as "who: why", but those inside
 /// `outOfUse`. Read from where Qt has put them: a control is cut where it reaches beyond one of its
 /// parents (a scrolled row's viewport, say, or the window), squeezed where it is narrower than its
 /// text asks, covered where a window of the program's own stands over it (the help and info
 /// windows, which stay above the main window) or where the widget under the middle half of it is
-/// another of the window, and beyond the screen where that half lies on none. A window of its own
+/// another of the window or a window of its own of another widget (a view's) stands above it, and
+/// beyond the screen where that half lies on none. A window of its own
 /// that is no dialog, as the matching's scan view, takes the place of what it covers whole. Buttons
 /// whose texts run into each other count too.
 inline std::vector<std::string> coveredOrCutControls(
@@ -131,6 +166,7 @@ inline std::vector<std::string> coveredOrCutControls(
       return part == widget || part->isAncestorOf(widget);
     });
   };
+  const std::vector<const QWidget*> ownWindows = ownWindowsFromTheTop(window);
   for (QWidget* widget : window.findChildren<QWidget*>()) {
     if (widget->window() != &window || !widget->isVisible() || !isControl(*widget) ||
         unused(widget))
@@ -175,9 +211,20 @@ inline std::vector<std::string> coveredOrCutControls(
     // A step's row of entries joins its button at the button's rim.
     const QRect middle =
         rect.adjusted(rect.width() / 4, rect.height() / 4, -rect.width() / 4, -rect.height() / 4);
+    // The outermost window of its own that the control is drawn in, if any.
+    const QWidget* drawnIn = nullptr;
+    for (const QWidget* up = widget; up && up != &window; up = up->parentWidget())
+      if (up->internalWinId()) drawnIn = up;
     for (const QPoint at : {middle.center(), middle.topLeft(), middle.topRight(),
                             middle.bottomLeft(), middle.bottomRight()}) {
       const QPoint point = widget->mapToGlobal(at);
+      const auto above = std::ranges::find_if(ownWindows, [&](const QWidget* own) {
+        return QRect(own->mapToGlobal(QPoint()), own->size()).contains(point);
+      });
+      if (above != ownWindows.end() && *above != drawnIn) {
+        found.push_back(name + ": under the window of " + describeWidget(**above));
+        break;
+      }
       const QWidget* hit = QApplication::widgetAt(point);
       if (!hit) {
         // Another program's window, on a display that tests share; or no screen at all.

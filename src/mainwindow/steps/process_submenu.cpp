@@ -37,6 +37,11 @@ processSubmenu::processSubmenu(CTarveluneDoc& doc, QWidget* parent)
           this, ":/images/Toolbar-oben/Prozessschritte_Untermenue_Background_1.png", 21)),
       m_rightEnd(addPicture(
           this, ":/images/Toolbar-oben/Prozessschritte_Untermenue_Background_3.png", kRim)) {
+  // The row reaches down over the tops of the views, each a window of its own, which the window
+  // system puts above whatever the main window draws there: the clicks on the entries' lower
+  // halves went to the view. A window of its own, raised above them, takes them.
+  setAttribute(Qt::WA_DontCreateNativeAncestors);
+  setAttribute(Qt::WA_NativeWindow);
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     auto* button = m_buttons[entry - 1] = new ToolButton(this);
     button->setImages({}, {}, {28, 25});
