@@ -82,6 +82,11 @@ class TemplateAdvice : public PhantomWindow {
   void planTheDemo() {
     expectTheSeries();
     startNewCase();
+    // Each click on the scan is taken at the pixel it falls on, and on a steep wall a pixel more
+    // or less moves the point a millimetre up or down: on a window of its own size the designs
+    // came out differently, and some told of nothing to change. One size on every screen.
+    window().move(0, 0);
+    window().resize(1280, 720);
     saveNewCase();
     click(named("Occlusion"));
     oxaSplineWidgetOcclusion* spline = doc().anatomy().getAxialOcclusionSplineWidget();
