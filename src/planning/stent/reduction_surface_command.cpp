@@ -60,30 +60,27 @@ std::optional<ReductionSurfaceRequest> TemplateWorkflow::reductionRequest(bool t
   if (!version) return std::nullopt;
   ReductionSurfaceRequest request;
   request.lowerJaw = session.currentJaw() == kLowerJaw;
+  const auto none = [&](const QString& why) -> std::optional<ReductionSurfaceRequest> {
+    if (tell) m_doc.prompts().infoSlot(why);
+    return std::nullopt;
+  };
   for (const oxaImplant* implant : contributingImplants(session.model())) {
     const ON_Xform placement = implant->getPlacement();
     const auto arch = m_doc.anatomy().archDirectionsAt(placement * ON_3dPoint(0, 0, 0));
     if (!arch) {
-      if (tell) {
-        m_doc.prompts().infoSlot(QCoreApplication::translate(
-            "Message",
-            "The reduction surface follows the dental arch: please define the arch "
-            "first."));
-      }
-      return std::nullopt;
+      return none(QCoreApplication::translate(
+          "Message",
+          "The reduction surface follows the dental arch: please define the arch first."));
     }
     request.implants.push_back({placement,
                                 {arch->buccal.x, arch->buccal.y, arch->buccal.z},
                                 {arch->mesial.x, arch->mesial.y, arch->mesial.z}});
   }
   if (request.implants.empty()) {
-    if (tell) {
-      m_doc.prompts().infoSlot(QCoreApplication::translate(
-          "Message",
-          "The reduction surface is built over the implants of this version: plan an implant "
-          "first. Fixation pins, mini implants and screws do not count."));
-    }
-    return std::nullopt;
+    return none(QCoreApplication::translate(
+        "Message",
+        "The reduction surface is built over the implants of this version: plan an implant "
+        "first. Fixation pins, mini implants and screws do not count."));
   }
   request.elevationMicrons = storedMicrons(version, "reductionSurfaceElevation", 1000);
   request.extensionMicrons = storedMicrons(version, "reductionSurfaceExtension", 12000);
