@@ -1,9 +1,11 @@
-// Computes seeded template designs on a scan given on the command line and counts how many came out
-// as one closed solid, judged with exact predicates (open edges, parts by shared edges, pinched
-// vertices, crossing facets), and how many kept their clearance to the scan, judged by VTK, which
-// also tells how far a template lies inside the scan; writes the templates and, with `--show`, a
-// picture of one to look at. Exits with 1 when a written template fails, also where it keeps a side
-// under 1 µm or a corner under 0.1°.
+// Computes seeded template designs on a scan given on the command line, writes each template as the
+// template export writes it (`writeTemplateFiles`, with the scan as the model scan, in the
+// coordinates where the scan lies), and counts what the computation and the file refused, by
+// reason, and how many of the files came out as one closed solid, judged with exact predicates
+// (open edges, parts by shared edges, pinched vertices, crossing facets), and kept their clearance
+// to the scan, judged by VTK, which also tells how far a template lies inside the scan; with
+// `--show`, writes a picture of one to look at. Exits with 1 when a written file fails, also where
+// it keeps a side under 1 µm or a corner under 0.1°.
 //
 //   guide_trial SCAN.stl [--designs 50] [--seed SEED] [--out FOLDER] [--show SEED] [--turn N]
 //               [--cut MM] [--move X,Y,Z] [--rotate X,Y,Z,DEGREES] [--against FOLDER]
@@ -40,6 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -47,6 +50,7 @@
 #include <vector>
 
 #include "casefile/meshes/mesh_conversions.h"
+#include "export/stl/template_files.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
 #include "guide/compute/scan_preparation.h"
@@ -108,6 +112,24 @@ std::vector<double> numbersOf(const std::string& text) {
   std::stringstream stream(text);
   for (std::string item; std::getline(stream, item, ',');) numbers.push_back(std::stod(item));
   return numbers;
+}
+
+/// A refusal by its kind: what the tables of the trials count.
+std::string reasonOf(const QString& refusal) {
+  const std::pair<const char*, const char*> kinds[] = {
+      {"no sleeve support is joined", "no support joined"},
+      {"cross each other", "crossing facets"},
+      {"finer than 1 µm", "fine facets"},
+      {"closed only anew and off the surface", "patch off the fitting side"},
+      {"nearer to the model scan than its clearance", "too near the scan"},
+      {"not one closed solid", "no closed solid"},
+      {"no closed solid", "no closed solid"},
+      {"no sound solid", "no closed solid"},
+  };
+  for (const auto& [words, kind] : kinds) {
+    if (refusal.contains(QString::fromUtf8(words))) return kind;
+  }
+  return "other";
 }
 
 /// The shortest edge and the least corner angle of the template's triangles, in double from its
@@ -283,21 +305,45 @@ int main(int argc, char** argv) {
   scanCells->SetDataSet(scanData);
   scanCells->BuildLocator();
   TrialComparison comparison;
-  int closed = 0, built = 0, whole = 0, kept = 0, solid = 0, fine = 0;
+  int closed = 0, built = 0, written = 0, whole = 0, kept = 0, solid = 0, fine = 0;
+  std::map<std::string, int> refused, fileRefused;
+  double computing = 0, writing = 0;
   GuideObserver quiet;
+  const vtkSmartPointer<vtkPolyData> scanThere = meshToPolyData(placed.get());
   for (int k = 1; k <= designs; ++k) {
     const int seed = only > 0 ? only : k;
     const auto start = std::chrono::steady_clock::now();
     const GuideResult result =
         computeGuideMesh(movedDesign(seededDesign(scan, arch, seed), motion), quiet);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    computing += took.count();
     std::cout << "design " << seed << " (" << took.count() << " s): ";
     if (!result.ok()) {
+      ++refused[reasonOf(result.message)];
       std::cout << "no template: " << result.message.toStdString() << '\n';
       continue;
     }
     ++built;
-    const CFlatMesh& guide = *result.templateMesh;
+    // As the template export writes it, in the coordinates where the scan lies.
+    TemplateFiles files;
+    files.stent.mesh = meshToPolyData(result.templateMesh.get());
+    if (result.reductionGuide)
+      files.radiologicalGuide = PlacedSurface{.mesh = meshToPolyData(result.reductionGuide.get())};
+    files.modelScan = PlacedSurface{.mesh = scanThere};
+    const std::filesystem::path file = out / ("design-" + std::to_string(seed) + ".stl");
+    const auto fileStart = std::chrono::steady_clock::now();
+    const WrittenFiles writtenFiles = writeTemplateFiles(files, QString::fromStdString(file));
+    const std::chrono::duration<double> fileTook = std::chrono::steady_clock::now() - fileStart;
+    writing += fileTook.count();
+    std::cout << "file in " << fileTook.count() << " s, ";
+    CFlatMesh guide;
+    if (!writtenFiles.ok() || !guide.readStl(file, true, &reason)) {
+      ++fileRefused[writtenFiles.refused ? reasonOf(writtenFiles.error) : "not written"];
+      std::cout << "no template file: "
+                << (writtenFiles.ok() ? reason : writtenFiles.error.toStdString()) << '\n';
+      continue;
+    }
+    ++written;
     const bool isClosed = guide.isClosed() && guide.splitIntoComponents().empty();
     closed += isClosed;
     const bool lostParts = std::ranges::any_of(
@@ -323,7 +369,6 @@ int main(int argc, char** argv) {
       if (!warning.contains("fragments")) std::cout << "; " << warning.toStdString();
     }
     std::cout << '\n';
-    guide.writeBinaryStl(out / ("design-" + std::to_string(seed) + ".stl"));
     CFlatMesh given(guide);
     transformMesh(given, motion.inverse());
     const std::string givenName = "given-design-" + std::to_string(seed) + ".stl";
@@ -336,13 +381,23 @@ int main(int argc, char** argv) {
     if (seed == shown)
       render(*placed, guide, fitArch(*placed), out / ("design-" + std::to_string(seed) + ".png"));
   }
-  std::cout << closed << " of " << designs << " designs came out closed (" << built << " built, "
-            << whole << " with nothing left out), " << kept
+  std::cout << built << " of " << designs << " designs built, " << written << " files written ("
+            << closed << " closed, " << whole << " with nothing left out), " << kept
             << " kept their clearance away from the scan's rim, " << solid
             << " of them one closed solid without pinched vertices, degenerate or crossing facets, "
             << fine << " with a side under 1 µm or a corner under 0.1°\n";
+  const auto tell = [](const char* lead, const std::map<std::string, int>& counts) {
+    std::cout << lead;
+    if (counts.empty()) std::cout << " none";
+    for (const auto& [kind, count] : counts) std::cout << ' ' << count << ' ' << kind << ';';
+    std::cout << '\n';
+  };
+  tell("refused by the computation:", refused);
+  tell("refused by the template file:", fileRefused);
+  std::cout << "seconds: " << computing << " computing, " << writing << " writing the files\n";
   if (comparison.compared > 0) comparison.summarise();
-  // A template that was written and is no sound solid, too near the scan or with facets that fold
-  // when rounded far from the origin, is a failure.
-  return solid == built && kept == built && fine == 0 ? 0 : 1;
+  // A template that the computation built and its file refused, or that was written and is no
+  // sound solid, too near the scan or with facets that fold when rounded far from the origin, is
+  // a failure.
+  return written == built && solid == written && kept == written && fine == 0 ? 0 : 1;
 }
