@@ -30,9 +30,9 @@ QueryAnswer answer(const CommandLine& line, const CaseEnvironment& environment) 
   const bool cad = begins(request, "-exportPlanningCAD=");
   if (cad || begins(request, "-exportPlanningSTL=")) {
     QueryAnswer written;
-    const QFileInfo file = exportPlanningBatch(valueOf(request), line.userId,
-                                               cad ? line.format : QStringLiteral("stl"),
-                                               environment, written.error, &written.warning);
+    const QFileInfo file =
+        exportPlanningBatch(valueOf(request), line.userId,
+                            cad ? line.format : QStringLiteral("stl"), environment, written.error);
     if (file.filePath().isEmpty() && written.error.isEmpty())
       written.error = "Nothing was written.";
     written.output = file.filePath().toStdString();

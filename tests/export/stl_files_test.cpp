@@ -104,8 +104,7 @@ TEST(StlComponents, AFailedPartIsReportedAndDoesNotStopTheOthers) {
 
 // A template file that would keep fine facets that no sound change takes out in its coordinates is
 // not written, as the computation refuses such a template: the user is told where they are in the
-// file and what change gives other facets there, since calculating again gives the same file. A
-// clean one is written with no word.
+// file and what change gives other facets there, since calculating again gives the same file.
 TEST(StlTemplateFile, FineFacetsKeptInTheFileAreRefusedWithTheirPlaces) {
   const test::ScratchFolder folder;
   const QString path = QString::fromStdString((folder / "template.stl").string());
@@ -113,7 +112,6 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreRefusedWithTheirPlaces) {
   files.stent.mesh = meshToPolyData(box(10).get());
   WrittenFiles written = writeTemplateFiles(files, path);
   ASSERT_TRUE(written.ok()) << written.error.toStdString();
-  EXPECT_TRUE(written.warning.isEmpty()) << written.warning.toStdString();
   std::filesystem::remove(path.toStdString());
 
   CFlatMesh fine = boxMesh({0, 0, 0}, {10, 10, 10});
@@ -132,7 +130,6 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreRefusedWithTheirPlaces) {
     EXPECT_TRUE(written.paths.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(radiologicalGuidePath(path)));
-    EXPECT_TRUE(written.warning.isEmpty()) << written.warning.toStdString();
     const std::string said = written.error.toStdString();
     EXPECT_THAT(said, testing::StartsWith(withGuide ? "The reduction guide's file would keep 2 "
                                                     : "The template file would keep 2 "));
@@ -146,12 +143,11 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreRefusedWithTheirPlaces) {
 }
 
 // Where the template folds in its file's coordinates, as rounding into them may fold its finest
-// facets, settling it there closes patches anew; one across the rim of the fitting side, a drum's
-// top 75 µm under a flat scan, cannot keep to the surface it replaces. The file was written with no
-// word; where the fold cannot be parted where it lies, the user is told where it may seat looser or
-// tighter, by its place in the file. A fold at the rim of the bottom, 3 mm from the scan, is told
-// of by nothing.
-TEST(StlTemplateFile, APatchClosedOffTheFittingSideInTheFileIsNamed) {
+// facets, settling it there closes patches anew: a drum's top 75 µm under a flat scan folded at the
+// rim of its fitting side, and at the rim of its bottom 3 mm from the scan, is parted where it lies
+// and written as one closed solid. One that no patch keeps to is refused with its place
+// (`RefillsOnTheSurface`).
+TEST(StlTemplateFile, AFoldPartedWhereItLiesInTheFileIsWrittenSolid) {
   const test::ScratchFolder folder;
   const QString path = QString::fromStdString((folder / "template.stl").string());
   CFlatMesh scan = boxMesh({-8, -8, 3.075f}, {8, 8, 4});
@@ -164,24 +160,9 @@ TEST(StlTemplateFile, APatchClosedOffTheFittingSideInTheFileIsNamed) {
     files.modelScan = PlacedSurface{meshToPolyData(&scan)};
     const WrittenFiles written = writeTemplateFiles(files, path);
     ASSERT_TRUE(written.ok()) << written.error.toStdString();
-    if (!c.told) {
-      EXPECT_TRUE(written.warning.isEmpty()) << written.warning.toStdString();
-      continue;
-    }
-    EXPECT_TRUE(
-        written.warning.startsWith("Where it should fit the model scan, the template may stand "))
-        << written.warning.toStdString();
-    EXPECT_TRUE(written.warning.endsWith("This is a fault of the program, not of the design."))
-        << written.warning.toStdString();
-    // Named by its place in the file, within the 1.5 mm that the patch spans about the fold.
-    const QStringList xyz = written.warning.section(" off at (", 1)
-                                .section(") mm in its file", 0, 0)
-                                .split(QStringLiteral(", "));
-    ASSERT_EQ(xyz.size(), 3) << written.warning.toStdString();
-    EXPECT_LT((Point3d(xyz[0].toDouble(), xyz[1].toDouble(), xyz[2].toDouble()) - Point3d(c.fold))
-                  .length(),
-              1.5)
-        << written.warning.toStdString();
+    CFlatMesh file;
+    ASSERT_TRUE(file.readStl(path.toStdString()));
+    EXPECT_TRUE(Mesh::findSolidFaults(file).isClosedSolid());
   }
 }
 

@@ -324,15 +324,13 @@ TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsRefusedWithItsPlace) {
   CFlatMesh file = folded;
   for (int vertex = 0; vertex < file.getNumberOfVertices(); ++vertex)
     file.setVertex(vertex, file.getVertex(vertex) + Vec3f(0, 0, 500));
-  QString warning;
-  const QString refusal = makeTemplateSolidForFile(file, design.scan.get(), &warning, false);
+  const QString refusal = makeTemplateSolidForFile(file, design.scan.get());
   EXPECT_THAT(refusal.toStdString(),
               testing::StartsWith("Where the template should fit the model scan, its file would "
                                   "stand 0.1 mm or more off at ("));
   EXPECT_THAT(refusal.toStdString(), testing::HasSubstr(") mm in its file"));
   EXPECT_THAT(refusal.toStdString(),
               testing::HasSubstr("Nothing was written. The fault is the program's"));
-  EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
 }
 
 }  // namespace

@@ -83,8 +83,7 @@ TEST_F(TemplateFileChecks, TheBatchExportsRefuseATemplateFileThatWouldKeepFineFa
     SCOPED_TRACE(format);
     error.clear();
     EXPECT_FALSE(
-        exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error, &warning)
-            .exists());
+        exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error).exists());
     EXPECT_THAT(error.toStdString(),
                 HasSubstr("The template file would keep 6 facet(s) finer than 1 µm or 0.1°"));
   }

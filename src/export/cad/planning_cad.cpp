@@ -187,7 +187,6 @@ void addCaseMeshes(ONX_Model& model, oxaDocument& document, const PlanningCadInp
 void addTemplates(ONX_Model& model, oxaDocument& document, const std::vector<PlacedMesh>& templates,
                   const PlacedMesh& modelScan, const ON_Xform& frame, PlanningCadInput& input) {
   input.templateFault.clear();
-  input.templateFineFacets.clear();
   if (templates.empty()) return;
   const std::unique_ptr<CFlatMesh> scan =
       modelScan.object
@@ -196,19 +195,13 @@ void addTemplates(ONX_Model& model, oxaDocument& document, const std::vector<Pla
   // Printed with its reduction guide, the template may be in pieces that its pins hold.
   const bool split = std::ranges::any_of(templates, &PlacedMesh::reductionGuide);
   for (const PlacedMesh& placed : templates) {
-    QString fineFacets;
     const ON_Xform transform = frame * placed.placement;
     const std::unique_ptr<CFlatMesh> solid =
-        placed.reductionGuide
-            ? solidGuideForFile(placed.object->getMesh(), transform, scan.get(),
-                                &input.templateFault, &fineFacets)
-            : solidTemplateForFile(placed.object->getMesh(), transform, scan.get(),
-                                   &input.templateFault, &fineFacets, split);
+        placed.reductionGuide ? solidGuideForFile(placed.object->getMesh(), transform, scan.get(),
+                                                  &input.templateFault)
+                              : solidTemplateForFile(placed.object->getMesh(), transform,
+                                                     scan.get(), &input.templateFault, split);
     if (!solid) return;
-    if (!fineFacets.isEmpty()) {
-      if (!input.templateFineFacets.isEmpty()) input.templateFineFacets += QStringLiteral("\n\n");
-      input.templateFineFacets += fineFacets;
-    }
     std::unique_ptr<ON_Mesh> mesh = polyDataToOnMesh(meshToPolyData(solid.get()));
     if (!mesh) continue;
     // The guide printed beside the template is radiological, as the case's other guides are.

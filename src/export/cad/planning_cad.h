@@ -40,8 +40,6 @@ struct PlanningCadInput {
   /// Set by the build: why a template or the reduction guide is no closed solid in the file's
   /// coordinates, when it is not; nothing is written then.
   QString templateFault;
-  /// Set by the build: the warning of the fine facets that a template or its guide keeps there.
-  QString templateFineFacets;
 };
 
 /// Builds the planning of the active version as a layered 3dm model: implants with their sleeves

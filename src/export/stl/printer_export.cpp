@@ -102,9 +102,8 @@ QString jawWords(const QString& jaw) {
 // The computed template goes out only as one closed solid, made so in the file's coordinates; null
 // with the reason where it is none. Without the program's knowledge of which scan is the model,
 // one that is none there is refused, not mended.
-std::unique_ptr<CFlatMesh> solidOf(oxaPolyData* stent, QString& error, QString* warning) {
-  return solidTemplateForFile(stent->getMesh(), getObjectUserDataXform(stent), nullptr, &error,
-                              warning);
+std::unique_ptr<CFlatMesh> solidOf(oxaPolyData* stent, QString& error) {
+  return solidTemplateForFile(stent->getMesh(), getObjectUserDataXform(stent), nullptr, &error);
 }
 
 bool isComputed(const oxaPolyData* stent) {
@@ -155,14 +154,11 @@ QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& mode
     }
     if (isComputed(stent)) {
       QString why;
-      QString fineFacets;
-      file.solid = solidOf(stent, why, &fineFacets);
+      file.solid = solidOf(stent, why);
       if (!file.solid) {
         error = jaw.isEmpty() ? why : jawWords(jaw) + why;
         return {};
       }
-      if (!fineFacets.isEmpty())
-        warnings << (jaw.isEmpty() ? fineFacets : jawWords(jaw) + fineFacets);
     }
     printed.push_back(std::move(file));
   }

@@ -30,14 +30,13 @@ namespace {
 // A printed part moved into the coordinates of its file and made solid there by `make`.
 std::unique_ptr<CFlatMesh> solidForFile(
     vtkPolyData* mesh, const ON_Xform& transform, const CFlatMesh* scan, QString* error,
-    QString* fineFacets, const QString& empty,
-    const std::function<QString(CFlatMesh&, const CFlatMesh*, QString*)>& make) {
+    const QString& empty, const std::function<QString(CFlatMesh&, const CFlatMesh*)>& make) {
   std::unique_ptr<CFlatMesh> moved = polyDataToFlatMesh(mesh, transform);
   if (!moved || moved->getNumberOfPolygons() == 0) {
     if (error) *error = empty;
     return nullptr;
   }
-  const QString why = make(*moved, scan, fineFacets);
+  const QString why = make(*moved, scan);
   if (why.isEmpty()) return moved;
   if (error) *error = why;
   return nullptr;
@@ -47,26 +46,24 @@ std::unique_ptr<CFlatMesh> solidForFile(
 
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error,
-                                                QString* fineFacets, bool inPieces) {
-  return solidForFile(mesh, transform, scan, error, fineFacets,
+                                                bool inPieces) {
+  return solidForFile(mesh, transform, scan, error,
                       QStringLiteral("The template has no triangles."),
-                      [inPieces](CFlatMesh& guide, const CFlatMesh* scanThere, QString* warning) {
-                        return makeTemplateSolidForFile(guide, scanThere, warning, inPieces);
+                      [inPieces](CFlatMesh& guide, const CFlatMesh* scanThere) {
+                        return makeTemplateSolidForFile(guide, scanThere, inPieces);
                       });
 }
 
 std::unique_ptr<CFlatMesh> solidGuideForFile(vtkPolyData* mesh, const ON_Xform& transform,
-                                             const CFlatMesh* scan, QString* error,
-                                             QString* fineFacets) {
-  return solidForFile(mesh, transform, scan, error, fineFacets,
+                                             const CFlatMesh* scan, QString* error) {
+  return solidForFile(mesh, transform, scan, error,
                       QStringLiteral("The reduction guide has no triangles."),
                       makeReductionGuideSolidForFile);
 }
 
 bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
-                           const CFlatMesh* scan, QString* error, QString* fineFacets) {
-  const std::unique_ptr<CFlatMesh> solid =
-      solidTemplateForFile(mesh, transform, scan, error, fineFacets);
+                           const CFlatMesh* scan, QString* error) {
+  const std::unique_ptr<CFlatMesh> solid = solidTemplateForFile(mesh, transform, scan, error);
   return solid && writeTransformedStl(meshToPolyData(solid.get()), path, nullptr, error);
 }
 
@@ -83,10 +80,9 @@ std::unique_ptr<CFlatMesh> scanInFile(const TemplateFiles& files) {
 }
 
 std::unique_ptr<CFlatMesh> solidGuideOf(const TemplateFiles& files, const CFlatMesh* scan,
-                                        QString& error, QString* fineFacets = nullptr) {
+                                        QString& error) {
   return solidGuideForFile(files.radiologicalGuide->mesh,
-                           fileTransformOf(files, *files.radiologicalGuide), scan, &error,
-                           fineFacets);
+                           fileTransformOf(files, *files.radiologicalGuide), scan, &error);
 }
 
 }  // namespace
@@ -95,7 +91,7 @@ QString templateFileFault(const TemplateFiles& files) {
   QString error;
   const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
   if (solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(),
-                           &error, nullptr, files.radiologicalGuide.has_value()) &&
+                           &error, files.radiologicalGuide.has_value()) &&
       files.radiologicalGuide) {
     solidGuideOf(files, scan.get(), error);
   }
@@ -107,17 +103,14 @@ QString templateFileFault(const TemplateFiles& files) {
 WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path) {
   WrittenFiles written;
   const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
-  QString guideFineFacets;
   const std::unique_ptr<CFlatMesh> stent =
       solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(),
-                           &written.error, &written.warning, files.radiologicalGuide.has_value());
+                           &written.error, files.radiologicalGuide.has_value());
   std::unique_ptr<CFlatMesh> guide;
-  if (stent && files.radiologicalGuide)
-    guide = solidGuideOf(files, scan.get(), written.error, &guideFineFacets);
+  if (stent && files.radiologicalGuide) guide = solidGuideOf(files, scan.get(), written.error);
   written.refused = !stent || (files.radiologicalGuide && !guide);
   if (written.refused ||
       !writeTransformedStl(meshToPolyData(stent.get()), path, nullptr, &written.error)) {
-    written.warning.clear();
     return written;
   }
   written.paths << path;
@@ -126,7 +119,6 @@ WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path)
   if (!writeTransformedStl(meshToPolyData(guide.get()), name, nullptr, &written.error)) {
     QFile::remove(path);
     written.paths.clear();
-    written.warning.clear();
     written.error += ' ' + QCoreApplication::translate(
                                "Export",
                                "The template's file was removed again: it is printed only with "
@@ -134,9 +126,5 @@ WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path)
     return written;
   }
   written.paths << name;
-  if (!guideFineFacets.isEmpty()) {
-    written.warning +=
-        (written.warning.isEmpty() ? QString() : QStringLiteral("\n\n")) + guideFineFacets;
-  }
   return written;
 }

@@ -43,9 +43,6 @@ struct WrittenFiles {
   QString error;
   /// The template or the guide is no solid to print, as `error` says: no file was tried.
   bool refused = false;
-  /// What the user should know of a template file that was written; a file that keeps fine facets
-  /// in its coordinates is refused, so nothing yet fills it.
-  QString warning;
   bool ok() const { return error.isEmpty(); }
 };
 
@@ -65,21 +62,18 @@ QString templateFileFault(const TemplateFiles& files);
 
 /// The template in the coordinates that `transform` takes it to, made one closed solid there, as
 /// `writeSolidTemplateStl` writes it; `scan` in the same coordinates, or null. Null with the reason
-/// when it is none, or keeps fine facets or patches closed off its fitting side there.
-/// `fineFacets`, when given, is emptied. With `inPieces`, as a template printed with its reduction
-/// guide, it may be several closed solids.
+/// when it is none, or keeps fine facets or patches closed off its fitting side there. With
+/// `inPieces`, as a template printed with its reduction guide, it may be several closed solids.
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error,
-                                                QString* fineFacets = nullptr,
                                                 bool inPieces = false);
 
 /// The reduction guide made so, as closed solids in one part or several there
 /// (`makeReductionGuideSolidForFile`): it is printed beside the template.
 std::unique_ptr<CFlatMesh> solidGuideForFile(vtkPolyData* mesh, const ON_Xform& transform,
-                                             const CFlatMesh* scan, QString* error,
-                                             QString* fineFacets = nullptr);
+                                             const CFlatMesh* scan, QString* error);
 
 /// Writes the template to `path` in the coordinates that `transform` takes it to, only if it is one
-/// closed solid there; else nothing, and `error` says why. `fineFacets` as `solidTemplateForFile`.
+/// closed solid there; else nothing, and `error` says why.
 bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
-                           const CFlatMesh* scan, QString* error, QString* fineFacets = nullptr);
+                           const CFlatMesh* scan, QString* error);

@@ -153,10 +153,9 @@ QString fillsOffInTheFile(const std::vector<FillOff>& fills, bool reductionGuide
 
 // The template is one solid but where it was split from its reduction guide; the reduction guide
 // may be several.
-QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning,
-                         bool reductionGuide, bool onePart) {
+QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, bool reductionGuide,
+                         bool onePart) {
   const TemplateFacets settled = settleTemplateFacets(guide, scan);
-  if (warning) warning->clear();
   // A facet that rounding into the file folds where a printer's software reads it is refused as
   // the computation refuses it: a file that the checks would refuse is no success.
   if (settled.isSound(onePart)) {
@@ -342,11 +341,10 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
   return result;
 }
 
-QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning,
-                                 bool inPieces) {
-  return makeSolidForFile(guide, scan, warning, false, !inPieces);
+QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, bool inPieces) {
+  return makeSolidForFile(guide, scan, false, !inPieces);
 }
 
-QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, QString* warning) {
-  return makeSolidForFile(guide, scan, warning, true, false);
+QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan) {
+  return makeSolidForFile(guide, scan, true, false);
 }

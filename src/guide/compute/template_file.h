@@ -101,13 +101,11 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
 /// goes into, as `settleTemplateFacets` does: `guide` is in those coordinates already, and so is
 /// `scan`. Returns why the template is no such solid there, keeps fine facets that no sound change
 /// took out there, or had patches closed off its fitting side there, for the user, naming them by
-/// their place in the file; empty when it is none of these. `warning` is emptied: a file that is
-/// written keeps nothing to warn of. With `inPieces`, as a template split from its reduction guide,
-/// which its pins may hold in several pieces, it may be several closed solids.
-QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
-                                 QString* warning = nullptr, bool inPieces = false);
+/// their place in the file; empty when it is none of these: a file that is written keeps nothing
+/// to warn of. With `inPieces`, as a template split from its reduction guide, which its pins may
+/// hold in several pieces, it may be several closed solids.
+QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, bool inPieces = false);
 
 /// The same for the reduction guide that goes into a file of its own beside the template's: closed
 /// solids, in one part or several, and messages that name it.
-QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan,
-                                       QString* warning = nullptr);
+QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan);

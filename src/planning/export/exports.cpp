@@ -273,7 +273,6 @@ bool Exports::exportTemplate() {
     return false;
   }
   QStringList warnings;
-  if (!written.warning.isEmpty()) warnings << written.warning;
   // With a template on each jaw, a file beside it under the case's one name is the user's and is
   // kept, but named: either jaw's could be taken for it at the printer.
   if (!jawOfProposedFile().isEmpty()) {
@@ -444,8 +443,7 @@ bool Exports::exportPlanning() {
   }
   ON_Xform frame;
   QString error;
-  QString fineFacets;
-  if (!writePlanningStl(stlPath, name, true, dicomCoordinates, frame, error, &fineFacets)) {
+  if (!writePlanningStl(stlPath, name, true, dicomCoordinates, frame, error)) {
     m_doc.prompts().debugSlot(error);
     return false;
   }
@@ -456,10 +454,6 @@ bool Exports::exportPlanning() {
                    "written: %3")
             .arg(QDir::toNativeSeparators(folder), QFileInfo(cadPath).fileName(), error));
     return false;
-  }
-  if (!fineFacets.isEmpty()) {
-    m_doc.prompts().show(
-        {.text = fineFacets, .title = exportText("Planning Export"), .icon = QMessageBox::Warning});
   }
   incrementPlanCount();
   incrementExportCount();

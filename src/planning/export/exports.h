@@ -87,11 +87,10 @@ class Exports {
   /// all in one frame: the brick's, else the model scan's, else (or with `dicomCoordinates`) the
   /// case's; `frame` receives that transformation. Nothing is counted or marked here: an export
   /// marks the version only once all its files are written. False for an empty path, and with
-  /// the reason in `error` for a failed write. `fineFacets`, when given, is emptied: a template
-  /// file that would keep fine facets in its coordinates is refused, with the reason in `error`.
+  /// the reason in `error` for a failed write, also where a template file would keep fine facets
+  /// in its coordinates.
   bool writePlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
-                        bool dicomCoordinates, ON_Xform& frame, QString& error,
-                        QString* fineFacets = nullptr);
+                        bool dicomCoordinates, ON_Xform& frame, QString& error);
 
   /// The model scan with the scan abutments (and scan bodies) of the active version, moved by
   /// `frame` if given, as a combined STL with its components. True without writing anything when

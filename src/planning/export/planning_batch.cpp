@@ -17,8 +17,7 @@
 
 QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
                               const QString& format, const CaseEnvironment& environment,
-                              QString& error, QString* warning) {
-  if (warning) warning->clear();
+                              QString& error) {
   const QString kind = format.trimmed().toLower();
   if (!kind.isEmpty() && kind != QLatin1String("3dm") && kind != QLatin1String("stl")) {
     error = QStringLiteral("The format \"%1\" is neither 3dm nor stl.").arg(format);
@@ -46,8 +45,7 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
   if (kind == QLatin1String("stl")) {
     ON_Xform frame;
     if (!doc.exports().writePlanningStl(base + QStringLiteral(".stl"), name, true, false, frame,
-                                        error, warning)) {
-      if (warning) warning->clear();
+                                        error)) {
       if (error.isEmpty()) error = QStringLiteral("The planning could not be written as STL.");
       return {};
     }
@@ -56,6 +54,5 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
   PlanningCadInput input = doc.exports().planningCadInput(false);
   input.prompts = nullptr;
   if (!exportPlanningCad(session.model(), base + QStringLiteral(".3dm"), input, &error)) return {};
-  if (warning) *warning = input.templateFineFacets;
   return QFileInfo(base + QStringLiteral(".3dm"));
 }

@@ -185,8 +185,7 @@ void addBiteSpline(PlanningMeshes& meshes, const CParametricGeometry& spline) {
 // own, and the reduction guide's closed solids, or the planning is not written; the combined file
 // holds them as they are.
 bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& session,
-                                const ON_Xform& exportTransform, QString& error,
-                                QString* fineFacets) {
+                                const ON_Xform& exportTransform, QString& error) {
   const oxaPolyData* stent = nullptr;
   const oxaPolyData* guide = nullptr;
   // The jaw's own guide; the other jaw's goes in as it is, as the other jaw's template does.
@@ -206,25 +205,18 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
           polyDataToFlatMesh(surface->getMesh(), exportTransform * getObjectUserDataXform(surface));
     }
   }
-  if (fineFacets) fineFacets->clear();
   for (const oxaPolyData* printed : {stent, guide}) {
     if (!printed) continue;
     const std::string name = getObjectUserDataNameW(printed).toStdString();
     for (StlComponent& component : meshes.components) {
       if (component.name != name) continue;
-      QString fine;
       const ON_Xform transform = exportTransform * getObjectUserDataXform(printed);
       // Printed with its reduction guide, the template may be in pieces that its pins hold.
-      component.mesh =
-          printed == guide
-              ? solidGuideForFile(printed->getMesh(), transform, scan.get(), &error, &fine)
-              : solidTemplateForFile(printed->getMesh(), transform, scan.get(), &error, &fine,
-                                     guide != nullptr);
+      component.mesh = printed == guide
+                           ? solidGuideForFile(printed->getMesh(), transform, scan.get(), &error)
+                           : solidTemplateForFile(printed->getMesh(), transform, scan.get(), &error,
+                                                  guide != nullptr);
       if (!component.mesh) return false;
-      if (fineFacets && !fine.isEmpty()) {
-        if (!fineFacets->isEmpty()) *fineFacets += QStringLiteral("\n\n");
-        *fineFacets += fine;
-      }
     }
   }
   return true;
@@ -234,8 +226,7 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
 
 bool Exports::writePlanningStl(const QString& path, const QString& exportName,
                                bool addDesignSurfaces, bool dicomCoordinates, ON_Xform& frame,
-                               QString& error, QString* fineFacets) {
-  if (fineFacets) fineFacets->clear();
+                               QString& error) {
   if (path.isEmpty()) return false;
   const CaseSession& session = m_doc.session();
   const int jaw = session.currentJaw();
@@ -262,8 +253,7 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
     for (StlComponent& component : meshes.components) transformBy(*component.mesh, exportTransform);
   }
 
-  if (!makeTemplateComponentSolid(meshes, session, exportTransform, error, fineFacets))
-    return false;
+  if (!makeTemplateComponentSolid(meshes, session, exportTransform, error)) return false;
 
   frame = exportTransform;
   if (!writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error))
