@@ -209,6 +209,22 @@ TEST(StlTemplateFile, TheGuideBesideTheTemplateIsOneSolidInTheFile) {
   EXPECT_THAT(refused.error.toStdString(),
               testing::StartsWith("The reduction guide is no closed solid in the coordinates of "
                                   "its file: "));
+  // Named where the file holds the crossing, with the change that may help there.
+  EXPECT_THAT(
+      refused.error.toStdString(),
+      testing::HasSubstr(" mm in its file. Nothing was written. The fault is the program's"));
+  EXPECT_THAT(refused.error.toStdString(),
+              testing::HasSubstr("moving an element near that place by 0.1 mm"));
+  const QStringList xyz = refused.error.section(" at (", 1)
+                              .section(") mm in its file", 0, 0)
+                              .split(QStringLiteral(", "));
+  ASSERT_EQ(xyz.size(), 3) << refused.error.toStdString();
+  const ON_3dPoint middle = far * ON_3dPoint(0.25, 0, 0);
+  EXPECT_LT((Point3d(xyz[0].toDouble(), xyz[1].toDouble(), xyz[2].toDouble()) -
+             Point3d(middle.x, middle.y, middle.z))
+                .length(),
+            1.5)
+      << refused.error.toStdString();
   EXPECT_TRUE(refused.paths.isEmpty());
   for (const QString& file : written.paths) EXPECT_FALSE(QFileInfo::exists(file));
   EXPECT_EQ(templateFileFault(files), refused.error);

@@ -466,8 +466,9 @@ std::unique_ptr<CFlatMesh> crossingBoxes(double z0) {
 }
 
 // A template that cannot be printed is refused with the place of its faults, and with advice for
-// that place: near the model scan none, for the program failed to take the scan away from sound
-// elements there; away from it the elements there. The scan is the plane z = 0.
+// that place: near the model scan a small change there, for the program failed to take the scan
+// away from sound elements there and the same design fails alike; away from it the elements there.
+// The scan is the plane z = 0.
 TEST(TemplateRefusals, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
   const CFlatMesh plane = test::gridMesh(20);
   // A hole of 12 mm across under the boxes: the template is cut from the scan as it is closed.
@@ -487,8 +488,11 @@ TEST(TemplateRefusals, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
       ", away from the model scan. Change the elements there: move those "
       "that cross each other apart or further into each other, and ease "
       "bends tighter than their radius.";
+  // The same design gives the same template: what may help is a small change of it there.
   const std::string atTheScan =
-      ". The fault is the program's, not the design's: no change of the design is needed.";
+      ". The fault is the program's, not the design's, and the same design gives the same "
+      "template: a small change of the design, such as moving an element near that place by "
+      "0.1 mm, gives the template other facets there, which may let it be built.";
   const std::string noPlace = ". Change the design where it meets the model scan.";
   struct Case {
     const char* what;

@@ -25,6 +25,7 @@
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "kernel/mesh/tools/vertices_apart.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/guide/program_fault.h"
 #include "tests/support/cgal_crossings.h"
 #include "tests/support/fine_facet_shapes.h"
 #include "tests/support/mesh_shapes.h"
@@ -329,7 +330,7 @@ TEST(TemplateAnywhere, FineFacetsThatStayAreNamedInTheRefusal) {
   EXPECT_THAT(refusal, testing::HasSubstr("which no change could take out without coming nearer to "
                                           "the model scan, moving the surface by more than 0.01 mm "
                                           "or folding it"));
-  EXPECT_THAT(refusal, testing::EndsWith("This is a fault of the program, not of the design."));
+  EXPECT_THAT(refusal, test::endsAsTheProgramsFault());
 }
 
 // A splinter 16 mm long and 20 µm thick beside the scan, whose long sides are needles of 0.07°
@@ -358,8 +359,38 @@ TEST(TemplateAnywhere, ATemplateThatKeepsFineFacetsIsRefused) {
     EXPECT_FALSE(result.templateMesh);
     const std::string message = result.message.toStdString();
     EXPECT_THAT(message, testing::HasSubstr("facet(s) finer than 1 µm or 0.1° at the buccal wire"));
-    EXPECT_THAT(message, testing::EndsWith("This is a fault of the program, not of the design."));
+    EXPECT_THAT(message, test::endsAsTheProgramsFault());
   }
+}
+
+// Two boxes through each other beside a scan 500 mm away, which no settling in the case makes one
+// solid: the refusal names the place where they cross and what may help there, since the same
+// design gives the same template.
+TEST(TemplateAnywhere, ATemplateThatIsNoSolidInTheCaseIsRefusedWithThePlace) {
+  GuideSnapshot design;
+  design.scan = std::make_shared<CFlatMesh>(test::boxMesh({-20, -20, 490}, {20, 20, 500}));
+  GuideObserver quiet;
+  const GuideResult result = computeInFrameNearOrigin(
+      design, quiet, [](const GuideSnapshot& inFrame, GuideObserver&, TemplateTakeBack&) {
+        const Point3f top = inFrame.scan->getBoundingBox().max;
+        auto boxes = std::make_unique<CFlatMesh>(
+            test::boxMesh(top + Vec3f(-30, -4, 2), top + Vec3f(-26, 0, 5)));
+        boxes->appendMesh(test::boxMesh(top + Vec3f(-28, -2, 3), top + Vec3f(-24, 2, 6)));
+        GuideResult built;
+        built.status = GuideStatus::built;
+        auto naming = std::make_shared<PlaceNaming>();
+        naming->pieces.push_back({boxes->getBoundingBox(), 1, "the buccal wire"});
+        naming->up = Vec3d(0, 0, 1);
+        built.naming = naming;
+        built.templateMesh = std::move(boxes);
+        return built;
+      });
+  EXPECT_FALSE(result.ok());
+  const std::string message = result.message.toStdString();
+  EXPECT_THAT(message, testing::StartsWith("The template could not be built: in the coordinates of "
+                                           "the model scan the template is no sound solid: "));
+  EXPECT_THAT(message, testing::HasSubstr("facets that cross each other, at the buccal wire"));
+  EXPECT_THAT(message, test::endsAsTheProgramsFault());
 }
 
 // A support that the scan cuts in two goes with the part that carries the most of its surface,

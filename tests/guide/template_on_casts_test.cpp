@@ -17,6 +17,7 @@
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/tools/box_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
+#include "tests/guide/program_fault.h"
 #include "tests/guide/trial_designs.h"
 #include "tests/support/cgal_crossings.h"
 #include "tests/support/mesh_shapes.h"
@@ -319,8 +320,7 @@ TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsRefusedWithItsPlace) {
               testing::StartsWith("The template could not be built: where it should fit the model "
                                   "scan, the template would stand 0.1 mm or more off at the oral "
                                   "wire"));
-  EXPECT_THAT(result.message.toStdString(),
-              testing::EndsWith("This is a fault of the program, not of the design."));
+  EXPECT_THAT(result.message.toStdString(), test::endsAsTheProgramsFault());
   CFlatMesh file = folded;
   for (int vertex = 0; vertex < file.getNumberOfVertices(); ++vertex)
     file.setVertex(vertex, file.getVertex(vertex) + Vec3f(0, 0, 500));

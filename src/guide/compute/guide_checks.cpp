@@ -27,8 +27,25 @@ QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
 
 }  // namespace
 
-QString programFaultAdvice() {
-  return tr("The fault is the program's, not the design's: no change of the design is needed.");
+// The same design gives the same facets, so calculating it again changes nothing; moving an
+// element a little changes where the cuts and the rounding fall.
+QString programFaultAdvice(bool placeNamed) {
+  if (!placeNamed) {
+    return tr(
+        "The fault is the program's, not the design's, and the same design gives the same "
+        "template: a small change of the design, such as moving an element by 0.1 mm, gives "
+        "the template other facets, which may let it be built.");
+  }
+  return tr(
+      "The fault is the program's, not the design's, and the same design gives the same "
+      "template: a small change of the design, such as moving an element near that place by "
+      "0.1 mm, gives the template other facets there, which may let it be built.");
+}
+
+std::optional<Point3d> placeOfFaults(const CFlatMesh& part, const Mesh::SolidFaults& faults) {
+  if (!faults.pinches.empty()) return faults.pinches.front();
+  if (faults.faultyPolygons.empty()) return std::nullopt;
+  return Point3d(part.getPolygonCentroid(faults.faultyPolygons.front()));
 }
 
 namespace {
@@ -224,10 +241,9 @@ QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
   return tr("The template could not be built: in the coordinates of the model scan %1 keeps %n "
             "facet(s) finer than 1 µm or 0.1° %2, which no change could take out without coming "
             "nearer to the model scan, moving the surface by more than 0.01 mm or folding it, and "
-            "which a printer's software may refuse or mend. This is a fault of the program, not "
-            "of the design.",
+            "which a printer's software may refuse or mend. %3",
             nullptr, static_cast<int>(at.size()))
-      .arg(what, listedPlaces(names, places.size()));
+      .arg(what, listedPlaces(names, places.size()), programFaultAdvice());
 }
 
 namespace {

@@ -17,8 +17,14 @@ namespace Mesh {
 struct SolidFaults;
 }
 
-/// The advice of a refusal where the design is sound and the program's own steps failed.
-QString programFaultAdvice();
+/// The advice of a refusal where the design is sound and the program's own steps failed: the same
+/// design gives the same template, and a small change of it gives other facets, near the place that
+/// the refusal names where `placeNamed`.
+QString programFaultAdvice(bool placeNamed = true);
+
+/// A place of the faults for a refusal to name: a pinched vertex, else the middle of a facet that
+/// crosses another or has no area; none where only its edges are at fault.
+std::optional<Point3d> placeOfFaults(const CFlatMesh& part, const Mesh::SolidFaults& faults);
 
 /// What keeps a part from being printed as one solid, for the user: "3 pairs of facets that cross
 /// each other, 1 pinched vertex". Empty for a closed solid.
@@ -34,8 +40,8 @@ QString unprintableReason(const CFlatMesh& part, const Mesh::SolidFaults& faults
 
 /// Why a part, named `what`, is not written where facets finer than 1 µm or 0.1° stay in it at the
 /// places `at`, as no change of them kept its clearance from the scan and the surface sound: a
-/// printer's software may refuse them or mend them, and no design change is asked for. Empty
-/// without such facets.
+/// printer's software may refuse them or mend them; a small change of the design near them gives
+/// other facets. Empty without such facets.
 QString fineFacetsRefusal(const std::vector<Point3d>& at, const CFlatMesh& scan,
                           const PlaceNaming& naming, const QString& what);
 /// Warns when the part is not closed, with the length of its open edges.

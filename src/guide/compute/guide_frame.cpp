@@ -94,9 +94,15 @@ QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
     return refusal.isEmpty() ? fillsStandOffRefusal(settled.fillsOff, scan, naming, what) : refusal;
   }
   const QString faults = describeSolidFaults(settled.faults);
+  const std::optional<Point3d> at = placeOfFaults(part, settled.faults);
+  if (!at) {
+    return tr("The template could not be built: in the coordinates of the model scan %1 is no "
+              "sound solid: %2. %3")
+        .arg(what, faults, programFaultAdvice(false));
+  }
   return tr("The template could not be built: in the coordinates of the model scan %1 is no sound "
-            "solid: %2. This is a fault of the program, not of the design.")
-      .arg(what, faults);
+            "solid: %2, %3. %4")
+      .arg(what, faults, placeName(*at, scan, naming), programFaultAdvice());
 }
 
 // Where the case's floats are coarser than at 200 mm, as far from the origin, so are the facets

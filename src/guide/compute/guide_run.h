@@ -188,8 +188,10 @@ class Run {
                                std::vector<FillOff>* fillsOff = nullptr) const;
   /// The least clearance that the elements about the boxes keep.
   double leastClearanceIn(const std::vector<Box3f>& boxes) const;
-  /// Whether the polygons of the part in the boxes keep that clearance.
-  bool keepsClearanceIn(const CFlatMesh& part, const std::vector<Box3f>& boxes) const;
+  /// Where the polygons of the part in the boxes do not keep that clearance: the middle of a box
+  /// where they do not; none where they keep it in all.
+  std::optional<Point3d> placeTooNearIn(const CFlatMesh& part,
+                                        const std::vector<Box3f>& boxes) const;
   /// Where faults lie in the clearance's shell, cuts the part back there to the surface at their
   /// depth, which cannot fold; notes the boxes in `places`, and in `m_fillsOff` where that moved
   /// the fitting side off.

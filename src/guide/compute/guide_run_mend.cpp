@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "guide/compute/clearance.h"
 #include "guide/compute/clearance_cut.h"
@@ -110,7 +111,10 @@ double Run::leastClearanceIn(const std::vector<Box3f>& boxes) const {
   return least;
 }
 
-bool Run::keepsClearanceIn(const CFlatMesh& part, const std::vector<Box3f>& boxes) const {
+namespace {
+
+// The polygons of the part whose middles lie in the boxes or just about them.
+std::vector<int> polygonsAbout(const CFlatMesh& part, std::span<const Box3f> boxes) {
   std::vector<int> inside;
   for (int polygon = 0; polygon < part.getNumberOfPolygons(); ++polygon) {
     const Point3f centre = part.getPolygonCentroid(polygon);
@@ -121,7 +125,21 @@ bool Run::keepsClearanceIn(const CFlatMesh& part, const std::vector<Box3f>& boxe
       inside.push_back(polygon);
     }
   }
-  return keepsClearance()(part, inside);
+  return inside;
+}
+
+}  // namespace
+
+// Judged at once; a place is looked for only where that fails. The elements about one box alone
+// keep no less than those about all of them, so one of the boxes fails alone too.
+std::optional<Point3d> Run::placeTooNearIn(const CFlatMesh& part,
+                                           const std::vector<Box3f>& boxes) const {
+  if (keepsClearance()(part, polygonsAbout(part, boxes))) return std::nullopt;
+  for (const Box3f& box : boxes) {
+    if (!keepsClearance()(part, polygonsAbout(part, std::span(&box, 1))))
+      return Point3d(box.centre());
+  }
+  return Point3d(boxes.front().centre());
 }
 
 void Run::cutFoldsAway(std::unique_ptr<CFlatMesh>& part, const Mesh::SolidFaults& faults,
@@ -261,11 +279,13 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
   fillsOff = &m_fillsOff;
   MendedPart best = mendInRounds(part, faults, uncheckedPlaces, onePart);
   dropLoose();
-  if (!uncheckedPlaces.empty() && faults.isClosedSolids() &&
-      !keepsClearanceIn(*part, uncheckedPlaces)) {
-    fail(tr("The template could not be built: %1 could not be mended where it folds without coming "
-            "nearer to the model scan than its clearance. %2")
-             .arg(what, programFaultAdvice()));
+  if (!uncheckedPlaces.empty() && faults.isClosedSolids()) {
+    if (const auto at = placeTooNearIn(*part, uncheckedPlaces)) {
+      fail(tr("The template could not be built: %1 could not be mended where it folds %2, without "
+              "coming nearer to the model scan than its clearance. %3")
+               .arg(what, placeName(*at, *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}),
+                    programFaultAdvice()));
+    }
   }
   if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) {
     const QString off =

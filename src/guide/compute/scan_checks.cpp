@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "guide/compute/clearance.h"
+#include "guide/compute/guide_checks.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
@@ -131,9 +132,8 @@ QString fillsStandOffRefusal(const std::vector<FillOff>& fills, const CFlatMesh&
   if (places.isEmpty()) return {};
   return tr("The template could not be built: where it should fit the model scan, %1 would stand "
             "%2 off %3: faults of its surface there could be closed only anew and off the surface "
-            "they replaced, so that it would seat looser or tighter there. This is a fault of the "
-            "program, not of the design.")
-      .arg(what, most, places);
+            "they replaced, so that it would seat looser or tighter there. %4")
+      .arg(what, most, places, programFaultAdvice());
 }
 
 // Where two teeth stand nearer than twice the clearance, the template keeps its clearance from

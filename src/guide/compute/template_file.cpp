@@ -28,13 +28,35 @@ constexpr float kAround = 0.2f;
 constexpr int kRounds = 3;
 
 // What a user can do where the file's coordinates fold a template that the computation settled:
-// the same design gives the same facets there, so calculating it again changes nothing.
-QString programsFaultInTheFile() {
+// the same design gives the same facets there, so calculating it again changes nothing. Near the
+// place that the refusal names, where `placeNamed`.
+QString programsFaultInTheFile(bool placeNamed = true) {
+  if (!placeNamed) {
+    return QCoreApplication::translate(
+        "StentConstruction",
+        "The fault is the program's, not the design's, and the same design gives the same file: a "
+        "small change of the design, such as moving an element by 0.1 mm, gives the template "
+        "other facets, which may let it be written.");
+  }
   return QCoreApplication::translate(
       "StentConstruction",
       "The fault is the program's, not the design's, and the same design gives the same file: a "
       "small change of the design, such as moving an element near that place by 0.1 mm, gives the "
       "template other facets there, which may let it be written.");
+}
+
+// A place by where a user finds it: in the file.
+QString placeInTheFile(const Point3d& at) {
+  return QCoreApplication::translate("StentConstruction", "at (%1, %2, %3) mm in its file")
+      .arg(at.x(), 0, 'f', 2)
+      .arg(at.y(), 0, 'f', 2)
+      .arg(at.z(), 0, 'f', 2);
+}
+
+// " at (x, y, z) mm in its file" where the faults have a place, else nothing.
+QString faultsPlaceInTheFile(const CFlatMesh& guide, const Mesh::SolidFaults& faults) {
+  const std::optional<Point3d> at = placeOfFaults(guide, faults);
+  return at ? ' ' + placeInTheFile(*at) : QString();
 }
 
 // The least that the polygons keep from the scan, up to `most`.
@@ -124,15 +146,7 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide)
 // side, by their place in the file; empty with none.
 QString fillsOffInTheFile(const std::vector<FillOff>& fills, bool reductionGuide) {
   QString most;
-  const QString places = fillsOffPlaces(
-      fills,
-      [](const Point3d& at) {
-        return QCoreApplication::translate("StentConstruction", "at (%1, %2, %3) mm in its file")
-            .arg(at.x(), 0, 'f', 2)
-            .arg(at.y(), 0, 'f', 2)
-            .arg(at.z(), 0, 'f', 2);
-      },
-      most);
+  const QString places = fillsOffPlaces(fills, placeInTheFile, most);
   if (places.isEmpty()) return {};
   if (reductionGuide) {
     return QCoreApplication::translate(
@@ -162,23 +176,25 @@ QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, bool reduction
     const QString fine = fineFacetsInTheFile(settled.fineAt, reductionGuide);
     return fine.isEmpty() ? fillsOffInTheFile(settled.fillsOff, reductionGuide) : fine;
   }
-  const QString faults = describeSolidFaults(settled.faults);
+  const QString where = faultsPlaceInTheFile(guide, settled.faults);
+  const QString faults = describeSolidFaults(settled.faults) + where;
+  const QString advice = programsFaultInTheFile(!where.isEmpty());
   if (reductionGuide) {
     return QCoreApplication::translate("StentConstruction",
                                        "The reduction guide is no closed solid in the coordinates "
                                        "of its file: %1. Nothing was written. %2")
-        .arg(faults, programsFaultInTheFile());
+        .arg(faults, advice);
   }
   if (!onePart) {
     return QCoreApplication::translate("StentConstruction",
                                        "The template is no closed solid in the coordinates of its "
                                        "file: %1. Nothing was written. %2")
-        .arg(faults, programsFaultInTheFile());
+        .arg(faults, advice);
   }
   return QCoreApplication::translate("StentConstruction",
                                      "The template is not one closed solid in the coordinates of "
                                      "the file: %1. Nothing was written. %2")
-      .arg(faults, programsFaultInTheFile());
+      .arg(faults, advice);
 }
 
 // Whether the two hold the same vertices at the same places and the same polygons, with the same
