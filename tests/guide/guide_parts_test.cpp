@@ -371,6 +371,44 @@ TEST(TemplateAdvice, ASleeveSupportOnAPieceThatNoPinHoldsIsNamed) {
       << testing::PrintToString(result.warnings);
 }
 
+// A reduction surface above the template but at the wire of 44, where the one pin goes, and sunk
+// deep under each sleeve support: it leaves every support whole on a piece of its own that no pin
+// holds, and none of it in the reduction guide. Without a sleeve the template guides no drill, so
+// it is refused with what to change.
+TEST(TemplateAdvice, ASurfaceThatCutsEverySupportOffThePinsIsRefused) {
+  const CapturedDiagnostics quiet;
+  constexpr float kAtThePin = -3.5f;
+  GuideSnapshot design = splitAt(phantomDesign(phantomScan()), kAtThePin);
+  const phantom::ArchFrame at44 = phantom::archFrame(alongOf(44));
+  auto sheet = std::make_shared<CFlatMesh>(*design.reductionSurface);
+  for (int vertex = 0; vertex < sheet->getNumberOfVertices(); ++vertex) {
+    const Point3f at = sheet->getVertex(vertex);
+    const auto near = [&](double x, double y, double radius) {
+      return std::hypot(at[0] - x, at[1] - y) < radius;
+    };
+    float z = near(at44.point.x(), at44.point.y(), 5) ? kAtThePin : 5;
+    for (const phantom::ImplantSite& site : phantom::truth().implantSites) {
+      if (near(site.crest[0], site.crest[1], 7)) z = -30;
+    }
+    sheet->setVertex(vertex, {at[0], at[1], z});
+  }
+  design.reductionSurface = sheet;
+  // Its frame where the implants' are, with their axis: the elevation takes it to the surface.
+  const phantom::ImplantSite& site = phantom::truth().implantSites.front();
+  design.connectorImplants = {{{at44.point.x(), at44.point.y(), site.crest[2]},
+                               Vec3d(site.axis[0], site.axis[1], site.axis[2]).normalized(),
+                               toVec3d(at44.outward)}};
+  GuideObserver observer;
+  const GuideResult result = computeGuideMesh(design, observer);
+  ASSERT_FALSE(result.ok()) << testing::PrintToString(result.warnings);
+  EXPECT_THAT(result.message.toStdString(),
+              testing::StartsWith("The template could not be split: the reduction surface cuts "
+                                  "every sleeve support off what the pins hold, and without a "
+                                  "sleeve the template guides no drill. Insert the reduction "
+                                  "surface anew with a smaller elevation"));
+  EXPECT_FALSE(result.templateMesh);
+}
+
 }  // namespace
 
 namespace {
