@@ -630,4 +630,60 @@ TEST(ScanClearance, AClosedPartOfTheScanFacesOut) {
   }
 }
 
+// Whether a slit is named at the scan's vertex.
+bool namedAt(const std::vector<ScanSlit>& slits, const Point3f& vertex) {
+  return std::ranges::any_of(
+      slits, [&](const ScanSlit& slit) { return (slit.at - Point3d(vertex)).length() < 1e-9; });
+}
+
+// Crowns side by side, their walls `gap` apart from the gum up: the offset of each wall and of the
+// gum's corners between them moves towards the crown across, a corner as far as three clearances
+// along a normal that leans to the wall. Where the walls stand more than twice the clearance apart,
+// the offset keeps the clearance from both, out of the crown across. Where they stand nearer, each
+// vertex that went into the crown across lies in a slit that is named at its place on the scan,
+// none counted clear however deep it went; and the template over them, from the gum up, bridges the
+// slit and keeps its clearance everywhere. Away from the open ends of the crowns, by VTK's signed
+// distance.
+TEST(ScanClearance, AnOffsetThatEntersTheCrownAcrossLiesInANamedSlit) {
+  const struct {
+    double gap;
+    bool slit;
+  } cases[] = {{0.05, true}, {0.1, true}, {0.2, false}};
+  vtkNew<vtkImplicitPolyDataDistance> distance;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "crowns " << c.gap << " apart");
+    const auto scan = crownsApart(c.gap);
+    distance->SetInput(test::toVtkTriangles(*scan));
+    const auto signedAt = [&](const Point3f& p) {
+      double at[3] = {p[0], p[1], p[2]};
+      return p[1] < 0.5 || p[1] > kLength - 0.5 ? 1e9 : distance->EvaluateFunction(at);
+    };
+    CFlatMesh offset = *scan;
+    const std::vector<ScanSlit> slits = offsetKeepingClearance(offset, kScanClearance).slits;
+    int inside = 0, unnamed = 0;
+    double least = 1e9;
+    for (int vertex = 0; vertex < offset.getNumberOfVertices(); ++vertex) {
+      const double signedDistance = signedAt(offset.getVertex(vertex));
+      least = std::min(least, signedDistance);
+      if (signedDistance >= 0) continue;
+      ++inside;
+      if (vertex >= scan->getNumberOfVertices() || !namedAt(slits, scan->getVertex(vertex))) {
+        ++unnamed;
+      }
+    }
+    if (c.slit) {
+      EXPECT_FALSE(slits.empty());
+      EXPECT_EQ(unnamed, 0) << "of " << inside;
+    } else {
+      EXPECT_GE(least, kScanClearance - 0.002);
+    }
+    const auto guide = templateOver(*scan, block(-6, 6, 1, 7, 0.3, 7));
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(test::judgeWithVtk(*guide).isSolid());
+    double guideLeast = 1e9;
+    for (const Point3f& p : guide->vertices()) guideLeast = std::min(guideLeast, signedAt(p));
+    EXPECT_GE(guideLeast, kScanClearance - 0.002);
+  }
+}
+
 }  // namespace

@@ -120,6 +120,76 @@ TEST(TemplateOnCasts, TheScansOffsetIsTheSameInEveryPlacement) {
   }
 }
 
+// Whether the scan folds back on itself at a point of it, its facets at a vertex within `reach`
+// facing more than 90° apart, or crosses itself within 0.4 mm, by CGAL: there inside the scan has
+// no meaning.
+bool foldsOrCrossesNear(const CFlatMesh& scan, const Point3f& at, float reach) {
+  for (int vertex = 0; vertex < scan.getNumberOfVertices(); ++vertex) {
+    if ((scan.getVertex(vertex) - at).length() > reach) continue;
+    const auto around = scan.getVertexNeighbours(vertex);
+    for (const int a : around) {
+      for (const int b : around) {
+        Vec3f first, second;
+        scan.getPolygonNormalAndArea(a, first);
+        scan.getPolygonNormalAndArea(b, second);
+        if (dot(first, second) < 0) return true;
+      }
+    }
+  }
+  std::vector<int> near;
+  for (int polygon = 0; polygon < scan.getNumberOfPolygons(); ++polygon) {
+    if ((scan.getPolygonCentroid(polygon) - at).length() < 0.4f) near.push_back(polygon);
+  }
+  CFlatMesh patch;
+  scan.copyPolygonsTo(near, patch);
+  return test::judgeWithCgal(patch).crossingPairs > 0;
+}
+
+// The scan's vertex nearest to the point.
+Point3f nearestVertex(const CFlatMesh& scan, const Point3f& at) {
+  return *std::ranges::min_element(scan.vertices(), {},
+                                   [&](const Point3f& vertex) { return (vertex - at).length(); });
+}
+
+// A cast's grooves between cusps and teeth are narrower than twice the clearance in places, and
+// walls of one tooth face each other across them. Pushed on away from one wall, a vertex of the
+// scan's offset went through the other into the tooth, and there counted as clear, its slit
+// unnamed: away from where the lower, upper and crowns casts fold or cross themselves, 1, 13 and
+// 13 vertices lay inside by VTK's signed distance, most the whole clearance deep. Each vertex
+// inside now lies in a slit named at its place on the scan.
+TEST(TemplateOnCasts, TheScansOffsetLiesInsideTheCastOnlyInNamedSlits) {
+  for (const phantom::CastKind kind :
+       {phantom::CastKind::lower, phantom::CastKind::upper, phantom::CastKind::crowns}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const auto cast = castOf(kind);
+    const GuideSnapshot design = test::trial::seededDesign(cast, test::trial::fitArch(*cast), 1);
+    const PreparedScan offset = offsetCleanedScan(
+        cleanScanForDifference(*cast, design.workingDirection), {}, kScanClearance);
+    const CFlatMesh& surface = *offset.surface;
+    test::ScanDistance distance(test::toVtkTriangles(surface));
+    int unnamed = 0;
+    for (int vertex = 0; vertex < offset.mesh->getNumberOfVertices(); ++vertex) {
+      const Point3f p = offset.mesh->getVertex(vertex);
+      const std::array<double, 3> at{p[0], p[1], p[2]};
+      const double signedDistance = distance.signedToFacets(at);
+      if (signedDistance >= 0 || signedDistance < -1 || distance.toRim(at) < 0.5) continue;
+      // A vertex made by splitting the offset's facets stands between the places of two, about
+      // the scan's vertex nearest to it.
+      const bool original = vertex < surface.getNumberOfVertices();
+      const Point3f foot = original ? surface.getVertex(vertex) : nearestVertex(surface, p);
+      if (foldsOrCrossesNear(surface, foot, original ? 0 : 0.25f)) continue;
+      const bool named = original && std::ranges::any_of(offset.slits, [&](const ScanSlit& slit) {
+                           return (slit.at - Point3d(foot)).length() < 1e-9;
+                         });
+      if (!named && ++unnamed <= 5) {
+        ADD_FAILURE() << "vertex " << vertex << " " << -signedDistance << " mm inside at (" << at[0]
+                      << ", " << at[1] << ", " << at[2] << ") in no named slit";
+      }
+    }
+    EXPECT_EQ(unnamed, 0);
+  }
+}
+
 // The design's templates in every placement, carried back onto the cast as given, are alike: the
 // same facets within rounding, the fitting side within 5 µm of the one at the origin.
 void expectTheSameTemplateWherever(const std::shared_ptr<const CFlatMesh>& cast, unsigned seed) {

@@ -356,6 +356,38 @@ std::vector<std::vector<NearFacet>> FacetDistances::nearFacets(const CFlatMesh& 
   return near;
 }
 
+std::vector<std::optional<double>> FacetDistances::entries(std::span<const Point3d> from,
+                                                           std::span<const Point3d> to,
+                                                           double after) const {
+  std::vector<std::optional<double>> found(from.size());
+  if (!m_tree) return found;
+  parallelFor(static_cast<int>(from.size()), [&](int k) {
+    const Point3d p = from[k], q = to[k];
+    const double length = (q - p).length();
+    if (length <= after) return;
+    Box3f box;
+    box.include(Point3f(p));
+    box.include(Point3f(q));
+    box.widen(1e-4f);
+    m_tree->forEachAccepted(
+        [&](const Box3f& other) { return box.intersects(other); },
+        [&](int polygon) {
+          m_scan.forEachTriangle(
+              polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+                const std::array<Point3d, 3> t{Point3d(a), Point3d(b), Point3d(c)};
+                const Vec3d normal = cross(t[1] - t[0], t[2] - t[0]);
+                // From in front to behind: into the scan, not out of it.
+                if (dot(normal, p - t[0]) <= 0 || dot(normal, q - t[0]) >= 0) return;
+                const auto at = crossing(p, q, t);
+                if (!at) return;
+                const double along = (*at - p).length();
+                if (along > after && (!found[k] || along < *found[k])) found[k] = along;
+              });
+        });
+  });
+  return found;
+}
+
 std::vector<double> vertexDistances(const CFlatMesh& mesh, const CFlatMesh& scan, double within,
                                     std::vector<Point3d>* nearest, std::vector<int>* polygons) {
   return FacetDistances(scan, within).of(mesh, nearest, polygons);

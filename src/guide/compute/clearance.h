@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "kernel/base/vertex.h"
@@ -30,6 +32,11 @@ class FacetDistances {
   /// as far. Where two facets meet at the nearest point, both are among them, whichever way
   /// rounding tips their distances.
   std::vector<std::vector<NearFacet>> nearFacets(const CFlatMesh& points, double band) const;
+  /// Of each segment from `from[k]` to `to[k]`, how far along it, in millimetres, it first passes
+  /// from in front of a facet to behind it, into the scan: farther than `after` from its start,
+  /// so that the facets it starts on do not count. Nothing where it does not.
+  std::vector<std::optional<double>> entries(std::span<const Point3d> from,
+                                             std::span<const Point3d> to, double after) const;
 
  private:
   const CFlatMesh& m_scan;

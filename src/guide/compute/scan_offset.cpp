@@ -138,6 +138,8 @@ class Offset {
     for (int vertex = 0; vertex < m_mesh.getNumberOfVertices(); ++vertex) {
       if (matters(vertex)) all.push_back(vertex);
     }
+    backOutOfTheScan(all);
+    std::erase_if(all, [&](int vertex) { return m_state[vertex] == Hold::across; });
     std::vector<int> held = hold(std::move(all));
     for (const int vertex : capped) {
       if (matters(vertex)) held.push_back(vertex);
@@ -220,6 +222,31 @@ class Offset {
     return !isOwnSurface(stand, polygon) && dot(m_normals[polygon], stand.way) < kSameFacing;
   }
 
+  // A vertex whose way out from its place on the scan passes into the scan, as into the crown
+  // across a slit, where the way along its normal is longer than the clearance, as at the foot of a
+  // crown: where the wall across stands farther than the clearance along the way, it goes back to
+  // the clearance and the hold takes it on from there. Where it stands nearer, the walls make a
+  // slit, and the vertex stays where it went, in the part across, whose offset covers it: placed
+  // in the slit, nearer the scan than the clearance, it would draw the offset down to the scan
+  // where two such walls meet, as where crowns touch, and the template with it. It is not clear,
+  // and its slit is named.
+  void backOutOfTheScan(const std::vector<int>& vertices) {
+    std::vector<Point3d> from, to;
+    for (const int vertex : vertices) from.push_back(m_stands[vertex].foot);
+    for (const int vertex : vertices) to.emplace_back(m_mesh.getVertex(vertex));
+    const std::vector<std::optional<double>> entries = m_distances.entries(from, to, kTie);
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+      if (!entries[k]) continue;
+      if (*entries[k] <= m_clearance) {
+        m_state[vertices[k]] = Hold::across;
+        m_slits.push_back({from[k], *entries[k]});
+        continue;
+      }
+      const Vec3d way = (to[k] - from[k]) / (to[k] - from[k]).length();
+      m_mesh.setVertex(vertices[k], Point3f(from[k] + m_clearance * way));
+    }
+  }
+
   // The nearest of the facets about a point that belong to the vertex's own surface and lie nearer
   // than `nearer`. Where facets of its own surface and of a wall across lie about as near, as
   // where they meet at the nearest point, the vertex keeps to its own, so that rounding does not
@@ -256,9 +283,9 @@ class Offset {
 
   // Moves each vertex that lies nearer than the clearance on, away from the nearest point of its
   // own surface, until it does not: no step is longer than what it lacks, since the distance grows
-  // no faster than the way, so it stops where the clearance is first reached. Notes in `m_state`
-  // what became of each. Returns the vertices that were moved far enough for their facets to dip
-  // nearer.
+  // no faster than the way, so it stops where the clearance is first reached, or short of a wall
+  // across. Notes in `m_state` what became of each. Returns the vertices that were moved far
+  // enough for their facets to dip nearer.
   std::vector<int> hold(std::vector<int> vertices) {
     std::vector<int> moved;
     std::unordered_map<int, double> travelled;
@@ -266,48 +293,88 @@ class Offset {
       CFlatMesh points;
       for (int vertex : vertices) points.addVertex(m_mesh.getVertex(vertex));
       const std::vector<std::vector<NearFacet>> near = m_distances.nearFacets(points, kTie);
-      std::vector<int> again;
+      std::vector<Push> pushes;
       for (std::size_t k = 0; k < vertices.size(); ++k) {
         const int vertex = vertices[k];
-        Hold& state = m_state[vertex];
-        state = Hold::kept;
-        if (near[k].empty() || near[k].front().distance >= m_clearance - kExact) continue;
-        const Stand& stand = m_stands[vertex];
-        const NearFacet* own = ownNearerThan(stand, near[k], m_clearance - kExact);
-        if (!own) {
-          // A wall across within a hair of the clearance leaves the vertex as one at it: which of
-          // the two it is must not turn on rounding, for the facets about it are split only
-          // where their corners were kept.
-          if (near[k].front().distance >= m_clearance - kTie) continue;
-          // The wall across lies behind its own offset, which the boolean keeps; it is a slit
-          // only where the walls stand nearer than twice the clearance.
-          const double width = (stand.foot - near[k].front().at).length();
-          if (width < 2 * m_clearance) m_slits.push_back({stand.foot, width});
-          state = Hold::across;
-          continue;
-        }
-        const Point3d at(m_mesh.getVertex(vertex));
-        // Within a hair of its own surface, as where the middle of a split side falls on a fold of
-        // the scan, which side of it a vertex lies on is rounding: it goes out in front, as the
-        // surface faces there. Farther off it goes on straight away from it: a vertex that passed
-        // a fold of its own surface stays beyond it rather than going back into the slit.
-        const bool onIt = own->distance <= kTie;
-        const Point3d from = onIt ? own->at : at;
-        const double step = m_clearance - (onIt ? 0 : own->distance) + kExact;
-        const Vec3d way =
-            onIt ? facingAt(stand, *own, near[k]) : awayFrom(own->at, from, stand.way);
-        state = Hold::stuck;
-        if (way.length() < 0.5 || (from + step * way - stand.foot).length() > m_farthest) continue;
-        m_mesh.setVertex(vertex, Point3f(from + step * way));
-        again.push_back(vertex);
-        travelled[vertex] += step;
-        if (travelled[vertex] > 0.5 * kFacetSlack) moved.push_back(vertex);
+        m_state[vertex] = Hold::kept;
+        if (const auto push = pushOf(vertex, near[k])) pushes.push_back(*push);
       }
-      vertices = std::move(again);
+      vertices.clear();
+      for (const Push& push : movePushed(pushes)) {
+        vertices.push_back(push.vertex);
+        travelled[push.vertex] += push.step;
+        if (travelled[push.vertex] > 0.5 * kFacetSlack) moved.push_back(push.vertex);
+      }
     }
     std::ranges::sort(moved);
     moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
     return moved;
+  }
+
+  // A step that a vertex is to make, from a point along a way; `width` is that of the slit it lies
+  // in, should the step pass into the scan.
+  struct Push {
+    int vertex;
+    Point3d from;
+    Vec3d way;
+    double step, width;
+  };
+
+  // Where the vertex is to go, if anywhere; notes in `m_state` why not.
+  std::optional<Push> pushOf(int vertex, const std::vector<NearFacet>& near) {
+    Hold& state = m_state[vertex];
+    const Stand& stand = m_stands[vertex];
+    const Point3d at(m_mesh.getVertex(vertex));
+    if (near.empty() || near.front().distance >= m_clearance - kExact) return std::nullopt;
+    const NearFacet* own = ownNearerThan(stand, near, m_clearance - kExact);
+    if (!own) {
+      // A wall across within a hair of the clearance leaves the vertex as one at it: which of
+      // the two it is must not turn on rounding, for the facets about it are split only
+      // where their corners were kept.
+      if (near.front().distance >= m_clearance - kTie) return std::nullopt;
+      // The wall across lies behind its own offset, which the boolean keeps; it is a slit
+      // only where the walls stand nearer than twice the clearance.
+      const double width = (stand.foot - near.front().at).length();
+      if (width < 2 * m_clearance) m_slits.push_back({stand.foot, width});
+      state = Hold::across;
+      return std::nullopt;
+    }
+    // Within a hair of its own surface, as where the middle of a split side falls on a fold of
+    // the scan, which side of it a vertex lies on is rounding: it goes out in front, as the
+    // surface faces there. Farther off it goes on straight away from it: a vertex that passed
+    // a fold of its own surface stays beyond it rather than going back into the slit.
+    const bool onIt = own->distance <= kTie;
+    const Point3d from = onIt ? own->at : at;
+    const double step = m_clearance - (onIt ? 0 : own->distance) + kExact;
+    const Vec3d way = onIt ? facingAt(stand, *own, near) : awayFrom(own->at, from, stand.way);
+    state = Hold::stuck;
+    if (way.length() < 0.5 || (from + step * way - stand.foot).length() > m_farthest) return {};
+    return Push{vertex, from, way, step, own->distance};
+  }
+
+  // Makes the steps. One that would pass into the scan, as across a groove narrower than the
+  // clearance, stops three quarters of the way to where it would: the vertex lies in a slit, which
+  // the offset bridges, and goes no farther, for from there each step would take it back across.
+  // Steps that end within a hair in front of a facet stop alike, whichever way rounding tips
+  // them. Returns the steps made all the way.
+  std::vector<Push> movePushed(const std::vector<Push>& pushes) {
+    std::vector<Point3d> from, to;
+    for (const Push& push : pushes) from.push_back(push.from);
+    for (const Push& push : pushes) to.push_back(push.from + (push.step + kTie) * push.way);
+    const std::vector<std::optional<double>> entries = m_distances.entries(from, to, kTie);
+    std::vector<Push> went;
+    for (std::size_t k = 0; k < pushes.size(); ++k) {
+      const Push& push = pushes[k];
+      if (entries[k]) {
+        m_mesh.setVertex(push.vertex, Point3f(push.from + 0.75 * *entries[k] * push.way));
+        m_state[push.vertex] = Hold::across;
+        m_slits.push_back({m_stands[push.vertex].foot, push.width + *entries[k]});
+        continue;
+      }
+      m_mesh.setVertex(push.vertex, Point3f(push.from + push.step * push.way));
+      went.push_back(push);
+    }
+    return went;
   }
 
   // Whether the polygon has corners before and behind the facet of the scan: a side from one to
