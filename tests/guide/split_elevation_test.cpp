@@ -5,13 +5,17 @@
 
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
+#include "guide/compute/guide_thread.h"
 #include "guide/compute/moved_design.h"
+#include "guide/split/elevation_search.h"
 #include "guide/split/reduction_surface.h"
 #include "guide/split/template_split.h"
+#include "guide/stent.h"
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/event_waits.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/vtk_verdict.h"
 
@@ -211,6 +215,68 @@ TEST(TemplateAdvice, AnElevationIsNamedOnlyForTheSurfaceThatTheValuesBuild) {
   ASSERT_TRUE(result.ok()) << result.message.toStdString();
   EXPECT_THAT(namedElevations(result), testing::IsEmpty());
   EXPECT_THAT(allSaid(result), testing::HasSubstr("smaller elevation"));
+}
+
+/// A computation on the computation's own thread, with the progress values that it reported,
+/// cancelled where given as it reports that value: set on that thread before the computation
+/// tests for it, as a cancel that came during the step's work.
+struct Followed {
+  GuideResult result;
+  std::vector<int> steps;
+};
+
+Followed computeOnItsThread(const GuideSnapshot& design, std::optional<int> cancelAt = {}) {
+  oxaStent stent;
+  computeStentThread thread(stent, design);
+  Followed followed;
+  QObject::connect(
+      &thread, &computeStentThread::progressValueChanged, &thread,
+      [&](int value) {
+        followed.steps.push_back(value);
+        if (value == cancelAt) stent.setComputeState(1);
+      },
+      Qt::DirectConnection);
+  thread.start();
+  EXPECT_TRUE(thread.wait(test::kHungMs));
+  followed.result = thread.takeResult();
+  return followed;
+}
+
+// On the phantom's design the search splits at 7.5 mm, which wants a smaller elevation, and then
+// at 6 mm, which holds; each split is a step, and those that it did not make are passed over at
+// its end. A cancel during a split of the search ends the computation after that split, with no
+// template and no word but the cancel's own. During the split that ended the search it was not
+// seen: the computation went on to the template at 6 mm with its warning of no pin, or to the
+// refusal that named 6 mm.
+TEST(TemplateAdvice, ACancelDuringTheElevationSearchEndsItAfterThatSplit) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  const GuideSnapshot design = phantomDesign(scan);
+  for (const int asked : {4000, 14000}) {
+    SCOPED_TRACE(asked);
+    const GuideSnapshot split = splitOver(design, overTheImplants(asked));
+    // The step of the asked split is the one before the search's reserved steps.
+    const std::vector<int> steps = computeOnItsThread(split).steps;
+    const auto passedOver =
+        std::ranges::adjacent_find(steps, [](int a, int b) { return b > a + 1; });
+    ASSERT_NE(passedOver, steps.end());
+    const int askedSplit = *std::next(passedOver) - kMostElevationSplits;
+    ASSERT_EQ(*passedOver - askedSplit, 2) << "splits of the search";
+    for (const int during : asked == 4000 ? std::vector{1, 2} : std::vector{2}) {
+      SCOPED_TRACE(testing::Message() << "cancelled during split " << during);
+      const Followed cancelled = computeOnItsThread(split, askedSplit + during);
+      EXPECT_EQ(cancelled.result.status, GuideStatus::cancelled) << allSaid(cancelled.result);
+      EXPECT_FALSE(cancelled.result.templateMesh);
+      EXPECT_FALSE(cancelled.result.reductionGuide);
+      EXPECT_EQ(allSaid(cancelled.result), "The template computation was cancelled.");
+      EXPECT_EQ(std::ranges::count_if(cancelled.steps,
+                                      [&](int value) {
+                                        return value > askedSplit &&
+                                               value <= askedSplit + kMostElevationSplits;
+                                      }),
+                during);
+    }
+  }
 }
 
 }  // namespace

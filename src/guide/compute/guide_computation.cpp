@@ -33,7 +33,8 @@ GuideResult Run::compute() {
   };
   const int maximum = static_cast<int>(m_snapshot.implants.size() + count(MucosaSupport) +
                                        count(Bridge) + count(Clamp)) +
-                      7 + (lingual && buccal ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0);
+                      7 + (lingual && buccal ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0) +
+                      (maySearchElevations() ? kMostElevationSplits : 0);
   m_observer.setProgressRange(maximum);
   if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
     m_cleanScan = std::async(std::launch::async,

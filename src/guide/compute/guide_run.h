@@ -220,6 +220,10 @@ class Run {
   /// Where the asked split needs another elevation and the case's values for the reduction surface
   /// build the one it holds: the elevation at which the pins hold the template whole.
   std::optional<ElevationSearch> searchElevations(const CFlatMesh& guide, ElevationNeed asked);
+  /// Whether the split may search: the progress then keeps a step for each split it may make.
+  bool maySearchElevations() const;
+  /// Moves the progress past the steps of the splits that the search did not make.
+  void skipUnusedSearchSteps();
   /// The case's values for the reduction surface where they build the one the design holds.
   std::optional<ReductionSurfaceRequest> heldSurfaceRequest() const;
   /// For a surface that ends within the template and leaves `uncut` uncut: the extension and the

@@ -48,6 +48,7 @@ std::unique_ptr<CFlatMesh> Run::split(std::unique_ptr<CFlatMesh>& guide) {
       asked.parts.ok() || (asked.parts.uncut.empty() && asked.parts.passesBelow);
   if (const ElevationNeed need = needOf(asked); need != ElevationNeed::holds && elevationMayMend)
     m_elevations = searchElevations(*guide, need);
+  skipUnusedSearchSteps();
   if (!asked.parts.ok()) refuseSplit(*guide, asked.parts);
   if (!asked.outcome.ok()) {
     fail(tr("The template could not be split: %1 %2")
@@ -77,6 +78,7 @@ Run::SplitAttempt Run::attemptSplit(const CFlatMesh& guide, const CFlatMesh& sur
                                     int offsetMicrons) const {
   SplitAttempt attempt;
   attempt.parts = splitTemplate(guide, surface);
+  stopTest();
   if (!attempt.parts.ok()) return attempt;
   // The parts go together along the working direction; a design without one along the implants.
   Vec3d direction = m_snapshot.workingDirection.value_or(Vec3d());
@@ -135,8 +137,22 @@ ElevationNeed Run::needOf(const SplitAttempt& attempt) const {
   return smaller ? ElevationNeed::smaller : ElevationNeed::holds;
 }
 
-// Each try splits the whole template: the tries are counted, and the search stops when the
-// computation is cancelled.
+bool Run::maySearchElevations() const {
+  return m_snapshot.reductionSurface && m_snapshot.reductionRequest &&
+         !m_snapshot.connectorImplants.empty();
+}
+
+void Run::skipUnusedSearchSteps() {
+  if (!maySearchElevations()) return;
+  const int tried = m_elevations ? static_cast<int>(m_elevations->trials.size()) : 0;
+  if (tried >= kMostElevationSplits) return;
+  m_progress += kMostElevationSplits - tried;
+  m_observer.setProgressValue(m_progress);
+}
+
+// Each try splits the whole template: the tries are counted, each is a step of the progress, and
+// a cancel is honoured after each, also after the one that ends the search, whose answer would
+// otherwise go on to a template or a refusal that the user no longer asked for.
 std::optional<ElevationSearch> Run::searchElevations(const CFlatMesh& guide, ElevationNeed asked) {
   if (!m_snapshot.reductionRequest || m_snapshot.connectorImplants.empty()) return std::nullopt;
   const auto range = elevationsMeetingTemplate(guide, m_snapshot.connectorImplants);
@@ -146,10 +162,11 @@ std::optional<ElevationSearch> Run::searchElevations(const CFlatMesh& guide, Ele
   const ReductionSurfaceRequest& request = *held;
   ElevationSearch search =
       searchElevation(m_snapshot.reductionOffset, asked, *range, [&](int elevation) {
-        stopTest();
         const auto surface = surfaceAt(request, elevation);
         const SplitAttempt attempt =
             surface ? attemptSplit(guide, *surface, elevation) : SplitAttempt{};
+        step();
+        stopTest();
         if (!surface || !attempt.parts.uncut.empty()) ++m_tooShort;
         return surface ? needOf(attempt) : ElevationNeed::unclear;
       });
