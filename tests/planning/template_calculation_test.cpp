@@ -2,6 +2,7 @@
 
 #include <vtkPolyData.h>
 #include <QFileInfo>
+#include <numbers>
 #include <vector>
 
 #include "casefile/document/document.h"
@@ -119,6 +120,42 @@ TEST_F(GuidesOfTwoJaws, TheOtherJawsTemplateLeavesTheJawsOwnToBeJudgedAndExporte
   prompts.files = {{path}};
   EXPECT_TRUE(doc.exports().exportStentStl(true)) << prompts.text();
   EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+// Implants in both jaws, the upper 16 above the lower 46 as it bites: each jaw's design and
+// template take that jaw's implants alone. The lower jaw's took every implant of the version: a
+// sleeve support for 16 in its design, the bore of 16 through the support of 46 below it, and a
+// refusal that named a support of tooth 16 that nothing of the design reached.
+TEST_F(GuidesOfTwoJaws, EachJawsTemplateTakesTheImplantsOfItsJawAlone) {
+  const test::ScratchFolder folder;
+  const auto lower = std::make_shared<oxaImplant>(4, 6);
+  setObjectUserDataXform(&lower->mesh, ON_Xform::Translation({18, 2, -12}));
+  const auto upper = std::make_shared<oxaImplant>(1, 6);
+  setObjectUserDataXform(&upper->mesh,
+                         ON_Xform::Translation({18, 2, 14}) *
+                             ON_Xform::Rotation(std::numbers::pi, {1, 0, 0}, {0, 0, 0}));
+  createCaseWithScan(folder, [&] {
+    session.model().addObject(lower);
+    session.model().addObject(upper);
+  });
+  const auto teeth = [&] {
+    std::vector<int> numbers;
+    for (const auto& implant : takeGuideSnapshot(stent(), {}).implants)
+      numbers.push_back(implant.toothNumber);
+    return numbers;
+  };
+  designWires({47, 46, 45, 44, 43, 42, 32, 33, 34});
+  EXPECT_NE(stent().findElementNode(SleeveSupport, 45), nullptr);
+  EXPECT_EQ(stent().findElementNode(SleeveSupport, 15), nullptr);
+  EXPECT_EQ(teeth(), std::vector{46});
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  EXPECT_THAT(prompts.text(), testing::Not(testing::HasSubstr("16")));
+  EXPECT_THAT(workflow().sleevesLeftOut(), testing::IsEmpty());
+
+  session.setCurrentJaw(kUpperJaw);
+  EXPECT_EQ(teeth(), std::vector{16});
 }
 
 // Closed is what the template's file would hold: a template without open edges in the case,

@@ -17,6 +17,7 @@
 #include <QUndoStack>
 #include <algorithm>
 #include <array>
+#include <numbers>
 #include <ranges>
 #include <tuple>
 #include <vector>
@@ -25,10 +26,12 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "guide/compute/guide_snapshot.h"
 #include "guide/design/design_points.h"
 #include "guide/split/reduction_surface.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
+#include "implants/implant_environment.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/search/forward_hit.h"
 #include "planning/account_settings.h"
@@ -257,6 +260,48 @@ void answerInTurn(std::vector<QString> entries, std::shared_ptr<QStringList> off
     if (!entries.empty()) answerInTurn(std::move(entries), offered);
     dialog->accept();
   });
+}
+
+// Implants in both jaws, the upper 14 above the lower 44: the lower jaw's reduction surface is
+// built over the lower jaw's implants, and its pins stand at them alone. The upper implant shaped
+// the surface and took a pin of its own, as every implant of the version did.
+TEST_F(TemplateWindow, TheReductionSurfaceAndThePinsOfAJawAreThoseOfItsImplants) {
+  doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 -30 10 -4 0 -25 -4 30 10 -4 -1.5 ");
+  // As the application gives the implants their arch.
+  ScopedImplantEnvironment environment;
+  environment.archDirectionsAt = [this](const ON_3dPoint& point) {
+    return doc.anatomy().archDirectionsAt(point);
+  };
+  const ON_Xform turned = ON_Xform::Rotation(std::numbers::pi, {1, 0, 0}, {0, 0, 0});
+  std::vector<ON_3dPoint> lowerOrigins;
+  for (const auto& [quadrant, position, placement] :
+       {std::tuple{4, 4, ON_Xform::Translation({-14, -19, -12})},
+        std::tuple{3, 4, ON_Xform::Translation({14, -19, -12})},
+        std::tuple{1, 4, ON_Xform::Translation({-14, -19, 14}) * turned}}) {
+    const auto implant = std::make_shared<oxaImplant>(quadrant, position);
+    getOxaUserData(&implant->mesh);
+    setObjectUserDataXform(&implant->mesh, placement);
+    session.model().addObject(implant);
+    if (quadrant >= 3) lowerOrigins.push_back(placement * ON_3dPoint(0, 0, 0));
+  }
+  const auto request = doc.templateWorkflow().reductionRequest(false);
+  ASSERT_TRUE(request) << prompts.text();
+  std::vector<ON_3dPoint> origins;
+  for (const ReductionImplant& implant : request->implants)
+    origins.push_back(implant.placement * ON_3dPoint(0, 0, 0));
+  const auto byX = [](const ON_3dPoint& a, const ON_3dPoint& b) { return a.x < b.x; };
+  std::ranges::sort(origins, byX);
+  std::ranges::sort(lowerOrigins, byX);
+  EXPECT_TRUE(origins == lowerOrigins) << origins.size() << " implants";
+
+  const CFlatMesh sheet = meshOf(phantom::makeScan({.triangles = 2000}));
+  doc.objects().insertSurfaceObject(&sheet, "red.surf-1");
+  stent().applyReductionSurface(true);
+  ASSERT_NE(stent().getReductionSurface(), nullptr);
+  std::vector<int> pinned;
+  for (const ConnectorImplant& implant : takeGuideSnapshot(stent(), {}).connectorImplants)
+    pinned.push_back(implant.tooth);
+  EXPECT_THAT(pinned, testing::UnorderedElementsAre(44, 34));
 }
 
 TEST_F(TemplateWindow, TheReductionSurfaceLiesAtTheAskedElevationOverTheImplantsAndReplacesTheOld) {

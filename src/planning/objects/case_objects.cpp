@@ -146,6 +146,19 @@ std::vector<oxaImplant*> CaseObjects::getImplantList() const {
   return getImplants(m_doc.session().model(), Scope::CurrentVersion);
 }
 
+std::vector<oxaImplant*> CaseObjects::getJawImplantList() const {
+  std::vector<oxaImplant*> implants = getImplantList();
+  // A case whose jaw was never chosen has no other jaw to leave out.
+  const int jaw = m_doc.session().currentJaw();
+  if (jaw != kLowerJaw && jaw != kUpperJaw) return implants;
+  const bool lower = jaw == kLowerJaw;
+  std::erase_if(implants, [lower](const oxaImplant* implant) {
+    const int quadrant = implant->quadrant;
+    return lower ? quadrant == 1 || quadrant == 2 : quadrant == 3 || quadrant == 4;
+  });
+  return implants;
+}
+
 oxaImplant* CaseObjects::findModelObject(const oxaPolyData* surface) const {
   return findImplantOfBody(m_doc.session().model(), surface);
 }

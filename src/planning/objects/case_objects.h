@@ -60,6 +60,10 @@ class CaseObjects {
   bool getReferenceObjects(std::vector<oxaPolyData*>& list) const;
   /// The current version's, by universal tooth number.
   std::vector<oxaImplant*> getImplantList() const;
+  /// Those of them that the current jaw's template holds: all but those at a tooth of the other
+  /// jaw. One whose quadrant is no tooth's stays in either, and a case whose jaw was never chosen
+  /// keeps them all.
+  std::vector<oxaImplant*> getJawImplantList() const;
   /// The implant whose body is this very surface; null for any other.
   oxaImplant* findModelObject(const oxaPolyData* surface) const;
   oxaImplant* getModelObject(const oxaPolyData* surface) const { return findModelObject(surface); }

@@ -9,7 +9,6 @@
 #include "guide/stent.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
-#include "implants/implant_lookups.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/nurbs/geometry/parametric_geometry.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -41,10 +40,10 @@ int storedMicrons(const ON_Object* holder, const char* key, int otherwise) {
   return isNumber && std::isfinite(value) ? static_cast<int>(std::trunc(value)) : otherwise;
 }
 
-// Implants that the template is split over: no pins, no minis and no screws.
-std::vector<const oxaImplant*> contributingImplants(const oxaDocument& model) {
+// Implants that the jaw's template is split over: no pins, no minis and no screws.
+std::vector<const oxaImplant*> contributingImplants(const std::vector<oxaImplant*>& jawImplants) {
   std::vector<const oxaImplant*> found;
-  for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
+  for (const oxaImplant* implant : jawImplants) {
     if (implant->isFixationPinOrMini()) continue;
     if (QString::fromStdString(implant->getSeries()).contains("screw")) continue;
     found.push_back(implant);
@@ -64,7 +63,7 @@ std::optional<ReductionSurfaceRequest> TemplateWorkflow::reductionRequest(bool t
     if (tell) m_doc.prompts().infoSlot(why);
     return std::nullopt;
   };
-  for (const oxaImplant* implant : contributingImplants(session.model())) {
+  for (const oxaImplant* implant : contributingImplants(m_doc.objects().getJawImplantList())) {
     const ON_Xform placement = implant->getPlacement();
     const auto arch = m_doc.anatomy().archDirectionsAt(placement * ON_3dPoint(0, 0, 0));
     if (!arch) {
@@ -79,7 +78,7 @@ std::optional<ReductionSurfaceRequest> TemplateWorkflow::reductionRequest(bool t
   if (request.implants.empty()) {
     return none(QCoreApplication::translate(
         "Message",
-        "The reduction surface is built over the implants of this version: plan an implant "
+        "The reduction surface is built over the implants of this jaw: plan an implant "
         "first. Fixation pins, mini implants and screws do not count."));
   }
   request.elevationMicrons = storedMicrons(version, "reductionSurfaceElevation", 1000);

@@ -164,7 +164,7 @@ void TemplateWorkflow::addStepCommands() {
   CommandRouter& commands = m_doc.commands();
   commands.add({StentDesign,
                 [this](Command& command) {
-                  if (allImplantsUseKit95(m_doc.objects().getImplantList()))
+                  if (allImplantsUseKit95(m_doc.objects().getJawImplantList()))
                     showTandelKitNotice(m_doc.prompts());
                   openDesignStep(command.on);
                   return Ending::Finish;

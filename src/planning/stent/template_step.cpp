@@ -80,7 +80,7 @@ void TemplateWorkflow::openDesignStep(bool on) {
       m_ctBeforeStep = ct.getViewState();
     ct.hideVolume();
     std::vector<KitUse> kits;
-    for (const oxaImplant* implant : m_doc.objects().getImplantList())
+    for (const oxaImplant* implant : m_doc.objects().getJawImplantList())
       kits.push_back({implant->getSurgicalKitEnum(), implant->getDiameter()});
     displayStentInformations(m_doc.prompts(), kits);
   }
@@ -144,7 +144,7 @@ void TemplateWorkflow::openDesignStep(bool on) {
 bool TemplateWorkflow::confirmPrinter(oxaStent& stent) {
   const AccountSettings& account = m_doc.account();
   if (!account.isSet("hasPrinterAccuracy")) return true;
-  const std::vector<oxaImplant*> implants = m_doc.objects().getImplantList();
+  const std::vector<oxaImplant*> implants = m_doc.objects().getJawImplantList();
   const bool allNamed = std::ranges::all_of(implants, [](const oxaImplant* implant) {
     return !getObjectUserDataNameW(implant).isEmpty();
   });

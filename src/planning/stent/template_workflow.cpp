@@ -99,7 +99,10 @@ class TemplateWorkflow::Host final : public IStentHost {
   const ON_Object* findObjectByUuid(const ON_UUID& id) const override {
     return m_doc.session().model().findObjectByUuid(id);
   }
-  std::vector<oxaImplant*> getImplants() const override { return m_doc.objects().getImplantList(); }
+  // The template of a jaw holds that jaw's sleeves alone, and pins and a reduction surface there.
+  std::vector<oxaImplant*> getImplants() const override {
+    return m_doc.objects().getJawImplantList();
+  }
   void postDesignMessage(const QString& text) override { m_doc.prompts().infoSlot(text); }
   void refreshDesignViews() override {
     m_workflow.storeDesign();
