@@ -16,6 +16,7 @@
 
 #include "kernel/base/interval.h"
 #include "kernel/base/parallel.h"
+#include "kernel/base/unset_vector.h"
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_sampler.h"
 #include "volume/dicom/stack_rows.h"
@@ -205,7 +206,9 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   // where the stack is turned about its normal, the layers are sampled side by side, a few at a
   // time: the slices' pixels interleaved, each row's places reckoned once for all of them.
   constexpr int kLanes = SliceSampler::kLanes;
-  std::unique_ptr<std::int16_t[]> interleaved;
+  // In large pages, each pixel's values of all the slices within one line of the caches.
+  UnsetVector<std::int16_t> interleavedValues;
+  std::int16_t* interleaved = nullptr;
   const auto sliceOfLayer = [&](int k) -> std::optional<int> {
     const double s = coordinates.at(0, 0, k)[2];
     if (lastSlice < 1 || s < -kSliceSlack || s > lastSlice + kSliceSlack) return std::nullopt;
@@ -228,8 +231,12 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       if (!slice) return false;
       taken.push_back(*slice);
     }
-    if (!interleaved)
-      interleaved = std::make_unique_for_overwrite<std::int16_t[]>(slicePixels * kLanes);
+    if (!interleaved) {
+      constexpr std::size_t kLine = 64 / sizeof(std::int16_t);
+      interleavedValues.resize(slicePixels * kLanes + kLine);
+      const auto at = reinterpret_cast<std::uintptr_t>(interleavedValues.data());
+      interleaved = interleavedValues.data() + (-at % 64) / sizeof(std::int16_t);
+    }
     constexpr std::size_t kChunk = 1 << 14;
     for (int from = bottom; from <= top; from += kLanes) {
       const int lanes = std::min(kLanes, top + 1 - from);
@@ -240,7 +247,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         sampler[l] = &samplers[taken[from - bottom + l]];
       }
       onTwoThreads(static_cast<int>((slicePixels + kChunk - 1) / kChunk), [&](int n) {
-        SliceSampler::interleave(std::span(pixels.data(), lanes), interleaved.get(), n * kChunk,
+        SliceSampler::interleave(std::span(pixels.data(), lanes), interleaved, n * kChunk,
                                  std::min(slicePixels, (n + 1) * kChunk));
       });
       onTwoThreads(grid.size[1], [&](int j) {
@@ -256,8 +263,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
           same = same && at == start;
         }
         if (same) {
-          SliceSampler::linesSideBySide(std::span(sampler.data(), lanes), interleaved.get(),
-                                        to.data(), grid.size[0], start, {step[0], step[1]});
+          SliceSampler::linesSideBySide(std::span(sampler.data(), lanes), interleaved, to.data(),
+                                        grid.size[0], start, {step[0], step[1]});
           return;
         }
         for (int l = 0; l < lanes; ++l) {

@@ -102,12 +102,12 @@ class SliceSampler {
   WIDE_VECTORS [[gnu::always_inline]] static __m256i samplesSideBySide(const std::int16_t* at,
                                                                        std::ptrdiff_t below,
                                                                        std::int32_t pairsU,
-                                                                       std::int32_t pairsV);
+                                                                       std::int32_t weightV);
   template <bool lessOne>
   WIDE_VECTORS [[gnu::always_inline]] static __m256i samplesOfPixels(__m256i p00, __m256i p01,
                                                                      __m256i p10, __m256i p11,
                                                                      std::int32_t pairsU,
-                                                                     std::int32_t pairsV);
+                                                                     std::int32_t weightV);
   WIDE_VECTORS static __m256i outerSideBySide(const std::int16_t* interleaved,
                                               const FixedLine& line, int n, int columns, int rows);
   WIDE_VECTORS [[gnu::always_inline]] static __m256i loaded(const std::int16_t* from);
@@ -129,7 +129,6 @@ class SliceSampler {
   template <bool lessOne>
   WIDE_VECTORS [[gnu::always_inline]] static __m256i summed(__m256i sum, __m256i pairs);
   WIDE_VECTORS [[gnu::always_inline]] static __m256i withFirst(__m256i sum, __m256i pairs);
-  WIDE_VECTORS [[gnu::always_inline]] static __m256i pairsOf(__m256i low, __m256i high);
 #endif
 
  public:
@@ -145,7 +144,8 @@ class SliceSampler {
                                            std::array<double, 2> step);
 
   /// The points of a line that `linesSideBySide` samples, reckoned once for all its slices: the
-  /// index of each one's pixel among the interleaved values, its weights as pairs, and its kind.
+  /// index of each one's pixel among the interleaved values, its weights along the row as a pair
+  /// and that of the row under, and its kind: whether the weight along the row is 0.
   struct Places {
     enum Kind : std::int32_t { kWholeWeights, kWeightsLessOne, kAir, kOuter };
     std::vector<std::int32_t> index, alongU, alongV, kind;

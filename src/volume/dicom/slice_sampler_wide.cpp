@@ -71,46 +71,34 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i SliceSampler::samples(__m256i
                                                                          __m256i i,
                                                                          __m256i j) const {
   const __m256i rest = _mm256_set1_epi32(kWhole - 1);
-  const __m256i wu = _mm256_and_si256(u, rest), wv = _mm256_and_si256(v, rest);
   const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(m_columns)), i);
   // Each 32 bits hold a pixel and its right neighbour.
   const __m256i above = _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_pixels), index, 2);
   const __m256i under =
       _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_pixels + m_columns), index, 2);
-  const __m256i alongU = weightPairs(wu), alongV = weightPairs(wv);
-  const __m256i upper = withFirst(_mm256_madd_epi16(above, alongU), above);
-  const __m256i lower = withFirst(_mm256_madd_epi16(under, alongU), under);
-  const __m256i wholes =
-      pairsOf(_mm256_srai_epi32(upper, kWeightBits), _mm256_srai_epi32(lower, kWeightBits));
-  const __m256i rests = pairsOf(_mm256_and_si256(upper, rest), _mm256_and_si256(lower, rest));
-  const __m256i value = _mm256_add_epi32(
-      withFirst(_mm256_madd_epi16(wholes, alongV), wholes),
-      _mm256_srli_epi32(withFirst(_mm256_madd_epi16(rests, alongV), rests), kWeightBits));
-  // Half away from zero, in whole grey values.
-  const __m256i rounded =
-      _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(value, _mm256_set1_epi32(kWhole / 2)),
-                                         _mm256_cmpgt_epi32(_mm256_setzero_si256(), value)),
-                        kWeightBits);
+  const __m256i rounded = sampledPairs<true>(above, under, weightPairs(_mm256_and_si256(u, rest)),
+                                             _mm256_and_si256(v, rest));
   const __m256i packed = _mm256_packs_epi32(rounded, rounded);
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 /// `bilinear` of `kLanes` slices at once, whose pixels `at`, its right neighbour, and those
-/// `below` values further on (the next row's) hold side by side, with one pixel's weight pairs:
-/// those of `weightPairs` with `lessOne`, else both whole (neither weight 0).
+/// `below` values further on (the next row's) hold side by side, with one pixel's weights: the
+/// pair along the row of `weightPairs` with `lessOne`, else both whole (neither 0), and that of
+/// the row under.
 template <bool lessOne>
 WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::samplesSideBySide(
-    const std::int16_t* at, std::ptrdiff_t below, std::int32_t pairsU, std::int32_t pairsV) {
+    const std::int16_t* at, std::ptrdiff_t below, std::int32_t pairsU, std::int32_t weightV) {
   return samplesOfPixels<lessOne>(loaded(at), loaded(at + kLanes), loaded(at + below),
-                                  loaded(at + below + kLanes), pairsU, pairsV);
+                                  loaded(at + below + kLanes), pairsU, weightV);
 }
 
 /// `samplesSideBySide` of the four pixels (left above, right above, left under, right under) of
 /// `kLanes` slices.
 template <bool lessOne>
 WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::samplesOfPixels(
-    __m256i p00, __m256i p01, __m256i p10, __m256i p11, std::int32_t pairsU, std::int32_t pairsV) {
-  const __m256i alongU = _mm256_set1_epi32(pairsU), alongV = _mm256_set1_epi32(pairsV);
+    __m256i p00, __m256i p01, __m256i p10, __m256i p11, std::int32_t pairsU, std::int32_t weightV) {
+  const __m256i alongU = _mm256_set1_epi32(pairsU), alongV = _mm256_set1_epi32(weightV);
   // The lanes 0-3 and 8-11 in `low`, 4-7 and 12-15 in `high`, in 32 bits each.
   const __m256i low = sampledPairs<lessOne>(_mm256_unpacklo_epi16(p00, p01),
                                             _mm256_unpacklo_epi16(p10, p11), alongU, alongV);
@@ -124,24 +112,29 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::loaded(const st
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 }
 
-/// `bilinear` of eight pairs of pixels above and under: the rounded samples in 32 bits, as
-/// `samples`. The weights are those of `weightPairs` with `lessOne`, else both whole.
+/// `bilinear` of eight pairs of pixels above and under: the rounded samples in 32 bits. The
+/// weights along the row are those of `weightPairs` with `lessOne`, else both whole; `alongV`
+/// holds the weight of the row under in each 32 bits.
 template <bool lessOne>
 WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::sampledPairs(__m256i above,
                                                                               __m256i under,
                                                                               __m256i alongU,
                                                                               __m256i alongV) {
-  const __m256i rest = _mm256_set1_epi32(kWhole - 1);
+  // The rows' values in 1/2^15 of a grey value, each within 31 bits, and their difference within
+  // 32. The sum of `bilinear` in 1/2^15 of a grey value, rounded down, is the upper row's value
+  // and the difference times the weight, rounded down: of the difference's upper 16 bits twice
+  // their product with the weight, of its lower 16 the upper half of their product with twice
+  // the weight.
   const __m256i upper = summed<lessOne>(_mm256_madd_epi16(above, alongU), above);
   const __m256i lower = summed<lessOne>(_mm256_madd_epi16(under, alongU), under);
-  const __m256i wholes =
-      pairsOf(_mm256_srai_epi32(upper, kWeightBits), _mm256_srai_epi32(lower, kWeightBits));
-  const __m256i rests = pairsOf(_mm256_and_si256(upper, rest), _mm256_and_si256(lower, rest));
-  const __m256i value = _mm256_add_epi32(
-      summed<lessOne>(_mm256_madd_epi16(wholes, alongV), wholes),
-      _mm256_srli_epi32(summed<lessOne>(_mm256_madd_epi16(rests, alongV), rests), kWeightBits));
+  const __m256i difference = _mm256_sub_epi32(lower, upper);
+  const __m256i high = _mm256_madd_epi16(_mm256_srai_epi32(difference, 16), alongV);
+  const __m256i low = _mm256_mulhi_epu16(difference, _mm256_add_epi32(alongV, alongV));
+  const __m256i value =
+      _mm256_add_epi32(_mm256_add_epi32(upper, low), _mm256_add_epi32(high, high));
+  // Half away from zero, in whole grey values.
   return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(value, _mm256_set1_epi32(kWhole / 2)),
-                                            _mm256_cmpgt_epi32(_mm256_setzero_si256(), value)),
+                                            _mm256_srai_epi32(value, 31)),
                            kWeightBits);
 }
 
@@ -230,12 +223,6 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::withFirst(__m25
   return _mm256_add_epi32(sum, _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
 }
 
-/// 16-bit pairs of the lower halves of `low` and `high`.
-WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::pairsOf(__m256i low,
-                                                                         __m256i high) {
-  return _mm256_blend_epi16(low, _mm256_slli_epi32(high, 16), 0xAA);
-}
-
 WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* const> lanes,
                                                 const std::int16_t* interleaved,
                                                 std::int16_t* const* to, int count,
@@ -288,17 +275,13 @@ WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* co
       _mm_prefetch(reinterpret_cast<const char*>(ahead + below), _MM_HINT_T0);
       __m256i values = air;
       const std::int16_t* const at = interleaved + places.index[m];
-      switch (places.kind[m]) {
-        case Places::kWholeWeights:
-          values = samplesSideBySide<false>(at, below, places.alongU[m], places.alongV[m]);
-          break;
-        case Places::kWeightsLessOne:
-          values = samplesSideBySide<true>(at, below, places.alongU[m], places.alongV[m]);
-          break;
-        case Places::kAir:
-          break;
-        default:
-          values = outerSideBySide(interleaved, fixed, m, columns, rows);
+      const std::int32_t kind = places.kind[m];
+      if (kind == Places::kWholeWeights) [[likely]] {
+        values = samplesSideBySide<false>(at, below, places.alongU[m], places.alongV[m]);
+      } else if (kind == Places::kWeightsLessOne) {
+        values = samplesSideBySide<true>(at, below, places.alongU[m], places.alongV[m]);
+      } else if (kind == Places::kOuter) {
+        values = outerSideBySide(interleaved, fixed, m, columns, rows);
       }
       block[p] = values;
     }
@@ -335,12 +318,8 @@ WIDE_VECTORS __m256i SliceSampler::outerSideBySide(const std::int16_t* interleav
   };
   const __m256i p00 = pixel(i, j), p01 = pixel(i + 1, j);
   const __m256i p10 = pixel(i, j + 1), p11 = pixel(i + 1, j + 1);
-  if (wu != 0 && wv != 0) {
-    return samplesOfPixels<false>(p00, p01, p10, p11, (wu << 16) | (kWhole - wu),
-                                  (wv << 16) | (kWhole - wv));
-  }
-  return samplesOfPixels<true>(p00, p01, p10, p11, (wu << 16) | (kWhole - 1 - wu),
-                               (wv << 16) | (kWhole - 1 - wv));
+  if (wu != 0) return samplesOfPixels<false>(p00, p01, p10, p11, (wu << 16) | (kWhole - wu), wv);
+  return samplesOfPixels<true>(p00, p01, p10, p11, kWhole - 1, wv);
 }
 
 std::array<std::int32_t, 4> SliceSampler::placeOf(const FixedLine& line, int columns, int rows,
@@ -357,11 +336,8 @@ std::array<std::int32_t, 4> SliceSampler::placeOf(const FixedLine& line, int col
   const auto wu = static_cast<std::int32_t>(u & (kWhole - 1));
   const auto wv = static_cast<std::int32_t>(v & (kWhole - 1));
   const std::int32_t index = (j * columns + i) * kLanes;
-  if (wu != 0 && wv != 0) {
-    return {index, (wu << 16) | (kWhole - wu), (wv << 16) | (kWhole - wv), Places::kWholeWeights};
-  }
-  return {index, (wu << 16) | (kWhole - 1 - wu), (wv << 16) | (kWhole - 1 - wv),
-          Places::kWeightsLessOne};
+  if (wu != 0) return {index, (wu << 16) | (kWhole - wu), wv, Places::kWholeWeights};
+  return {index, kWhole - 1, wv, Places::kWeightsLessOne};
 }
 
 WIDE_VECTORS void SliceSampler::placesWide(const FixedLine& line, int columns, int rows, int count,
@@ -369,7 +345,7 @@ WIDE_VECTORS void SliceSampler::placesWide(const FixedLine& line, int columns, i
   auto [u0, u1, v0, v1, stepU, stepV, lastU, lastV, beforeFirst, pastU, pastV] =
       wideWalk(line, columns, rows);
   const __m256i rest = _mm256_set1_epi32(kWhole - 1), zero = _mm256_setzero_si256();
-  const __m256i whole = _mm256_set1_epi32(kWhole);
+  const __m256i whole = _mm256_set1_epi32(kWhole), one = _mm256_set1_epi32(1);
   int n = 0;
   for (; n < count; n += 8) {
     const __m256i u = lowerHalves(u0, u1), v = lowerHalves(v0, v1);
@@ -383,17 +359,10 @@ WIDE_VECTORS void SliceSampler::placesWide(const FixedLine& line, int columns, i
         _mm256_or_si256(_mm256_cmpgt_epi32(beforeFirst, u), _mm256_cmpgt_epi32(u, pastU)),
         _mm256_or_si256(_mm256_cmpgt_epi32(beforeFirst, v), _mm256_cmpgt_epi32(v, pastV)));
     const __m256i wu = _mm256_and_si256(u, rest), wv = _mm256_and_si256(v, rest);
-    // All ones where both weights are whole, that is neither is 0.
-    const __m256i both = _mm256_andnot_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi32(wu, zero), _mm256_cmpeq_epi32(wv, zero)),
-        _mm256_set1_epi32(-1));
-    // The first weight is kWhole - w where both are whole, else one less.
-    const __m256i firstWeights = _mm256_add_epi32(_mm256_sub_epi32(whole, _mm256_set1_epi32(1)),
-                                                  _mm256_and_si256(both, _mm256_set1_epi32(1)));
-    const __m256i alongU =
-        _mm256_or_si256(_mm256_slli_epi32(wu, 16), _mm256_sub_epi32(firstWeights, wu));
-    const __m256i alongV =
-        _mm256_or_si256(_mm256_slli_epi32(wv, 16), _mm256_sub_epi32(firstWeights, wv));
+    // All ones where the weight along the row is 0: the first is then one less than whole.
+    const __m256i lessOne = _mm256_cmpeq_epi32(wu, zero);
+    const __m256i alongU = _mm256_or_si256(_mm256_slli_epi32(wu, 16),
+                                           _mm256_sub_epi32(_mm256_add_epi32(whole, lessOne), wu));
     const __m256i index = _mm256_and_si256(
         inner, _mm256_slli_epi32(
                    _mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(columns)), i), 4));
@@ -401,13 +370,13 @@ WIDE_VECTORS void SliceSampler::placesWide(const FixedLine& line, int columns, i
     const __m256i kind =
         _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_set1_epi32(Places::kOuter),
                                               _mm256_set1_epi32(Places::kAir), beyond),
-                           _mm256_andnot_si256(both, _mm256_set1_epi32(1)), inner);
+                           _mm256_and_si256(lessOne, one), inner);
     const auto store = [](std::vector<std::int32_t>& to, int at, __m256i values) WIDE_VECTORS {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.data() + at), values);
     };
     store(places.index, n, index);
     store(places.alongU, n, alongU);
-    store(places.alongV, n, alongV);
+    store(places.alongV, n, wv);
     store(places.kind, n, kind);
   }
   std::fill(places.index.begin() + count, places.index.begin() + n, 0);
