@@ -181,7 +181,7 @@ class SliceSampler {
   static constexpr int kAhead = 64;
 
   /// Pixels `from` to `end` (a multiple of `kLanes`, or the slices' end) of `slices` into
-  /// `to` as `linesSideBySide` takes them.
+  /// `to` as `linesSideBySide` takes them; past the caches where `to` lies on 32 bytes.
   WIDE_VECTORS static void interleave(std::span<const std::int16_t* const> slices, std::int16_t* to,
                                       std::size_t from, std::size_t end);
 #endif

@@ -386,6 +386,9 @@ WIDE_VECTORS void SliceSampler::interleave(std::span<const std::int16_t* const> 
                                            std::int16_t* to, std::size_t from, std::size_t end) {
   const auto slice = [&](int l) { return slices[std::min<std::size_t>(l, slices.size() - 1)]; };
   std::size_t p = from;
+  // Streamed past the caches, where the values lie on whole vectors: the slices that they are
+  // read from stay there, and no line is read only to be written whole.
+  const bool aligned = reinterpret_cast<std::uintptr_t>(to) % sizeof(__m256i) == 0;
   for (; p + kLanes <= end; p += kLanes) {
     __m256i rows[kLanes];
     for (int l = 0; l < kLanes; ++l) {
@@ -393,9 +396,14 @@ WIDE_VECTORS void SliceSampler::interleave(std::span<const std::int16_t* const> 
       _mm_prefetch(reinterpret_cast<const char*>(slice(l) + p + 256), _MM_HINT_T0);
     }
     columnsOf(rows, [&](int q, __m256i values) WIDE_VECTORS {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (p + q) * kLanes), values);
+      if (aligned) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + (p + q) * kLanes), values);
+      } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (p + q) * kLanes), values);
+      }
     });
   }
+  _mm_sfence();
   for (; p < end; ++p) {
     for (int l = 0; l < kLanes; ++l) to[p * kLanes + l] = slice(l)[p];
   }
