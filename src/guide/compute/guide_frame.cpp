@@ -88,7 +88,8 @@ QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
   const TemplateFacets settled =
       settleTemplateFacets(part, &scan, isIdentity(back) ? &judged : nullptr);
   // A facet that rounding would fold where a printer's software reads the file is no less the
-  // program's fault than facets that cross: no design change is asked for.
+  // program's fault than facets that cross: the same design gives it again, a small change of the
+  // design near it may not.
   if (settled.isSound(onePart)) {
     const QString refusal = fineFacetsRefusal(settled.fineAt, scan, naming, what);
     return refusal.isEmpty() ? fillsStandOffRefusal(settled.fillsOff, scan, naming, what) : refusal;
