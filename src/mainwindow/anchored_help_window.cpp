@@ -60,6 +60,7 @@ void AnchoredHelpWindow::anchor() {
              std::clamp(place.y(), 0, std::max(0, room.height()))};
   }
   move(parentWidget()->mapToGlobal(place));
+  if (m_placed) m_placed();
 }
 
 void AnchoredHelpWindow::anchorSoon() {
@@ -95,7 +96,9 @@ bool AnchoredHelpWindow::eventFilter(QObject* watched, QEvent* event) {
 bool AnchoredHelpWindow::event(QEvent* event) {
   if (event->type() == QEvent::Show || event->type() == QEvent::Resize) anchor();
   if (event->type() == QEvent::LanguageChange) updateTitle();
-  return HelpWindow::event(event);
+  const bool handled = HelpWindow::event(event);
+  if (event->type() == QEvent::Hide && m_placed) m_placed();
+  return handled;
 }
 
 void AnchoredHelpWindow::mousePressEvent(QMouseEvent* event) { m_grip = event->pos(); }

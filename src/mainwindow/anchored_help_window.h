@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "controls/help_window.h"
@@ -29,6 +30,8 @@ class AnchoredHelpWindow : public HelpWindow {
   /// The window is anchored anew, once the events of the moment are handled, whenever `widget` is
   /// shown, hidden, moved or resized: what the placer keeps clear lies in it.
   void follow(QWidget& widget);
+  /// Told each time the window has been put in its place, or shown or hidden.
+  void setPlacedListener(std::function<void()> placed) { m_placed = std::move(placed); }
   /// Dragged by the user since it was last put in its place: it stays where the user put it,
   /// making way for nothing but the window's edges, until it is moved again.
   bool isPlacedByUser() const { return m_placedByUser; }
@@ -47,6 +50,7 @@ class AnchoredHelpWindow : public HelpWindow {
   QPointer<QWidget> m_keptOff;
   std::vector<QPointer<QWidget>> m_followed;
   Placer m_placer;
+  std::function<void()> m_placed;
   int m_rightMargin = 30;
   int m_top = 90;
   QPoint m_grip;

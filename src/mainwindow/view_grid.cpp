@@ -1,6 +1,8 @@
 #include "mainwindow/view_grid.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <cmath>
 
 #include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
@@ -48,6 +50,13 @@ QSplitter* ViewGrid::addRow(ViewFrame* left, ViewFrame* right) {
   row->addWidget(right);
   divideEvenly(*row);
   addWidget(row);
+  const std::size_t index = m_rows.size();
+  m_rows.push_back(row);
+  // Dragged by the user: the left view's share of the whole row, the room it leaves counted in.
+  connect(row, &QSplitter::splitterMoved, this, [this, row, index] {
+    const int whole = row->width() - 2 * kGap - row->handleWidth();
+    if (whole > 0) m_leftShare[index] = double(row->sizes().value(0)) / whole;
+  });
   return row;
 }
 
@@ -93,7 +102,8 @@ ViewFrame* ViewGrid::getMaximizedView() const {
 }
 
 void ViewGrid::setUpperViewSplit(int percent) {
-  m_upperRow->setSizes({(100 - percent) * kPerCent, percent * kPerCent});
+  m_leftShare[0] = (100 - percent) / 100.0;
+  layOutRow(0);
 }
 
 bool ViewGrid::toggleViewMaximized(ViewType type, bool maximize) {
@@ -118,6 +128,52 @@ bool ViewGrid::toggleViewMaximized(ViewType type, bool maximize) {
   return true;
 }
 
+void ViewGrid::leaveRoomFor(const std::vector<QRect>& areas, int margin) {
+  constexpr int kApart = 8;
+  for (std::size_t index = 0; index < m_rows.size(); ++index) {
+    QSplitter& row = *m_rows[index];
+    if (!row.isVisible()) continue;  // asked again when it is shown, as the views move
+    const QRect place(row.mapToGlobal(QPoint()), row.size());
+    int room = 0;
+    int needed = margin + kApart;
+    for (const QRect& area : areas) {
+      if (area.top() > place.bottom() || area.bottom() < place.top()) continue;
+      room = std::max(room, place.right() + 1 - area.left() + kApart);
+      needed += area.width() + kApart;
+    }
+    // One put further left, where it covers a view all the same, takes no more of the row.
+    room = std::clamp(room, 0, std::min(needed, place.width() / 2));
+    if (room == m_room[index]) continue;
+    m_room[index] = room;
+    layOutRow(index);
+  }
+}
+
+void ViewGrid::layOutRow(std::size_t index) {
+  QSplitter& row = *m_rows[index];
+  row.setContentsMargins(kGap, 0, kGap + m_room[index], 0);
+  QWidget& left = *row.widget(0);
+  QWidget& right = *row.widget(1);
+  if (left.isHidden() || right.isHidden()) {
+    row.refresh();  // one view fills it
+    return;
+  }
+  // The left view keeps its share of the whole row, whatever room the right one leaves: in the
+  // 3-D view a new size costs a whole cast.
+  const int whole = row.width() - 2 * kGap - row.handleWidth();
+  const int inside = whole - m_room[index];
+  const int most =
+      std::max(left.minimumSizeHint().width(), inside - right.minimumSizeHint().width());
+  const int wanted = static_cast<int>(std::lround(m_leftShare[index] * whole));
+  const int width = std::clamp(wanted, left.minimumSizeHint().width(), most);
+  row.setSizes({width, std::max(0, inside - width)});
+}
+
+void ViewGrid::resizeEvent(QResizeEvent* event) {
+  QSplitter::resizeEvent(event);
+  for (std::size_t index = 0; index < m_rows.size(); ++index) layOutRow(index);
+}
+
 void ViewGrid::showOnly(const ViewFrame* maximized) {
   for (ViewFrame* view : frames()) {
     const bool chosen = view == maximized;
@@ -130,4 +186,5 @@ void ViewGrid::showOnly(const ViewFrame* maximized) {
   for (QSplitter* row : {m_upperRow, m_lowerRow}) {
     row->setVisible(!maximized || row->isAncestorOf(maximized));
   }
+  for (std::size_t index = 0; index < m_rows.size(); ++index) layOutRow(index);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QSplitter>
 #include <array>
+#include <vector>
 
 #include "widgets/view_type.h"
 
@@ -41,6 +43,11 @@ class ViewGrid : public QSplitter {
   void setUpperViewSplit(int percent);
   /// False when the view is in that state already.
   bool toggleViewMaximized(ViewType type, bool maximize);
+  /// Each row ends, on the right, a gap before the first of `areas` (on the screen) that lies
+  /// beside it, so that no view of it stands under them; its left view keeps its width where it
+  /// can. The areas stand side by side, `margin` from the right edge: the room is never wider
+  /// than they and the margin. None gives the rows their whole width back.
+  void leaveRoomFor(const std::vector<QRect>& areas, int margin);
 
  signals:
   void maximizedViewChanged();
@@ -49,12 +56,20 @@ class ViewGrid : public QSplitter {
   QSplitter* addRow(ViewFrame* left, ViewFrame* right);
   void watchMouseOver(ViewFrame& view);
   void showOnly(const ViewFrame* maximized);
+  void layOutRow(std::size_t index);
+  void resizeEvent(QResizeEvent* event) override;
 
   CTarveluneDoc& m_doc;
   vtkView_1* m_volume;
   vtkView_2* m_coronal;
   vtkView_3* m_axial;
   vtkView_4* m_sagittal;
+  /// Filled as the rows are made, before the members below them.
+  std::vector<QSplitter*> m_rows;
+  /// Of each row: the left view's share of its whole width, and the room that it leaves at the
+  /// right.
+  std::array<double, 2> m_leftShare{0.5, 0.5};
+  std::array<int, 2> m_room{0, 0};
   QSplitter* m_upperRow;
   QSplitter* m_lowerRow;
 };

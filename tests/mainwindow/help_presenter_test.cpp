@@ -28,9 +28,9 @@ namespace {
 using enum oxaGuiCommand;
 
 TEST(HelpPlace, FollowsTheWindowsSizeAndTheMode) {
-  EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 0), QPoint(699, 90));
-  EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 1), QPoint(699, 400));
-  EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 2), QPoint(699, 701));
+  EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 0), QPoint(769, 90));
+  EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 1), QPoint(769, 400));
+  EXPECT_EQ(placeHelpWindow({1000, 701}, 201, 2), QPoint(769, 701));
 }
 
 // A help of 200 x 300 at the top right of a window of 1000 x 700, with a view beside another.
@@ -57,57 +57,6 @@ TEST(HelpPlace, KeepsOffTheViewsAndTheFirstAboveAll) {
   }
 }
 
-// A help of 200 x 300 wanted at (700, 90) in a room of 1000 x 810 below a toolbar 90 high, with
-// the 3-D view's buttons under its lower right corner, or a wide row of them across its lower edge.
-TEST(HelpPlace, GoesToTheNearestPlaceThatCoversNothingShown) {
-  const QRect wanted(700, 90, 200, 300);
-  const QRect room(0, 90, 1000, 810);
-  const QRect corner(750, 370, 240, 24);
-  const QRect row(300, 370, 690, 24);
-  const QRect panel(0, 600, 1000, 100);
-  const struct {
-    const char* what;
-    std::vector<QRect> shown;
-    QPoint expected;
-  } cases[] = {
-      {"nothing under it", {QRect(0, 500, 500, 100)}, QPoint(700, 90)},
-      {"left of the corner's buttons, nearer than below them", {corner}, QPoint(542, 90)},
-      {"below the row, nearer than left of it", {row}, QPoint(700, 402)},
-      {"left of the row, where a panel lies below", {row, panel}, QPoint(92, 90)},
-      {"nowhere: where it was wanted", {QRect(0, 90, 1000, 810)}, QPoint(700, 90)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(nearestClearPlace(wanted, room, c.shown), c.expected);
-  }
-}
-
-// A help of 200 x 250 at (700, 90) of a window 1000 wide, over the upper right view of 600 x 250,
-// whose middle half runs from 550 to 850.
-TEST(HelpPlace, KeepsToTheOuterSideOfTheViewsMiddle) {
-  const QRect help(700, 90, 200, 250);
-  const QRect room(0, 90, 1000, 610);
-  const QRect view(400, 90, 600, 250);
-  const struct {
-    const char* what;
-    QRect help;
-    std::vector<QRect> shown;
-    QPoint expected;
-  } cases[] = {
-      {"as far right as the window allows", help, {}, QPoint(792, 90)},
-      {"a quarter of the middle hidden or less: where it is",
-       help.translated(80, 0),
-       {},
-       QPoint(780, 90)},
-      {"as far as a button at the right lets it", help, {QRect(960, 300, 30, 30)}, QPoint(752, 90)},
-      {"not over a button just right of it", help, {QRect(906, 300, 30, 30)}, QPoint(700, 90)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(keepToTheViewsSide(c.help, room, {view}, c.shown), c.expected);
-  }
-}
-
 class HelpPresenterTest : public WindowTest {
  protected:
   HelpPresenter& help() { return window->helpPresenter(); }
@@ -128,15 +77,20 @@ TEST_F(HelpPresenterTest, ShowsOnceAndThenReplacesTheTextWhereItStands) {
   EXPECT_FALSE(help().showHelpWindow("", 0, true)) << "an empty text shows nothing";
 }
 
-TEST_F(HelpPresenterTest, HelpAndInfoStandSideBySideWhicheverComesFirst) {
+// Both stand at the top right, in the room that the views leave them: in one column, the help
+// above the info.
+TEST_F(HelpPresenterTest, HelpAndInfoStandInOneColumnWhicheverComesFirst) {
   for (const bool infoFirst : {false, true}) {
     SCOPED_TRACE(infoFirst ? "info first" : "help first");
     if (infoFirst) help().showInfoWindow("Safety cylinder proximity to marker of the nerve");
     help().showHelpWindow("Click along the buccal side of the model scan", 0, true);
     if (!infoFirst) help().showInfoWindow("Safety cylinder proximity to marker of the nerve");
-    EXPECT_FALSE(helpWindow().frameGeometry().intersects(window->infoWindow().frameGeometry()))
-        << helpWindow().frameGeometry().right() << " beyond " << window->infoWindow().x();
-    EXPECT_EQ(helpWindow().y(), window->infoWindow().y());
+    settle();
+    const QRect helpPlace = helpWindow().frameGeometry();
+    const QRect infoPlace = window->infoWindow().frameGeometry();
+    EXPECT_FALSE(helpPlace.intersects(infoPlace));
+    EXPECT_EQ(helpPlace.right(), infoPlace.right());
+    EXPECT_LT(helpPlace.bottom(), infoPlace.top());
     help().hideHelpWindowIfShown();
     help().hideInfoWindow();
   }

@@ -159,7 +159,9 @@ TEST_P(SmallScreens, TheHelpAndTheInfoLeaveTheStepsEntriesInSight) {
   click(toolbar.steps().getStepButton(kTemplateStep));
   ASSERT_FALSE(submenu.isVisible());
   EXPECT_EQ(windows[0]->pos(), before[0]);
-  EXPECT_EQ(windows[1]->pos(), before[1]);
+  // The step closed takes its help along; the info below it goes up in its place.
+  EXPECT_EQ(windows[1]->pos(),
+            windows[0]->isVisible() ? before[1] : QPoint(before[1].x(), before[0].y()));
 }
 
 // The template's long help text, pushed below the step's entries, reaches down to the 3-D view's
@@ -213,30 +215,46 @@ TEST_P(SmallScreens, TheHelpCoversNoControlWhereverItIsPushed) {
   }
 }
 
-// On a small window the help's place at the top right reaches into the middle of the coronal view
-// below it, where the slice's picture lies, with the arch step's long text: it keeps to the view's
-// outer side, hiding at most a quarter of any view's middle half.
-TEST_P(SmallScreens, TheHelpLeavesTheMiddleOfTheViewsInSight) {
+// The help and the info stand at the top right, where the coronal view shows the slice or the
+// panorama that the nerve and the implants are placed on: the views of each row they reach leave
+// them room, with the arch step's long text, the nerve's warning beside it, and each view alone;
+// the 3-D view keeps its width, and the views take back their room once both are gone.
+TEST_P(SmallScreens, TheViewsLeaveRoomForTheHelpAndTheInfo) {
   HelpPresenter& help = window->helpPresenter();
+  help.hideHelpWindowIfShown();
+  settle();
+  const int volumeWidth = window->viewGrid().volumeView().width();
+  const int coronalWidth = window->viewGrid().coronalView().width();
+  EXPECT_NEAR(coronalWidth, volumeWidth, 1) << "the rows are halved";
   help.showHelpWindow(help.getStepHelpText(Occlusion), 0, true);
   settle();
-  const AnchoredHelpWindow& note = window->helpWindow();
-  ASSERT_TRUE(note.isVisible());
-  const QRect covered(window->mapFromGlobal(note.pos()), note.size());
-  for (const ViewFrame* view : window->viewGrid().frames()) {
-    const QRect area = place(*view);
-    const QRect middle =
-        area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4, -area.height() / 4);
-    const QRect hidden = middle & covered;
-    EXPECT_LE(hidden.width() * hidden.height(), middle.width() * middle.height() / 4)
-        << view->objectName().toStdString() << " is hidden from x " << hidden.x() << " to "
-        << hidden.right() << " of " << middle.x() << " to " << middle.right();
-  }
+  ASSERT_TRUE(window->helpWindow().isVisible());
   EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+  EXPECT_EQ(window->viewGrid().volumeView().width(), volumeWidth);
+  help.showInfoWindow(
+      "Safety cylinder is in contact with the marker of the left nerve (implant "
+      "36, -1.3 mm)");
+  settle();
+  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty()) << "with the info";
+  for (const ViewType type :
+       {ViewType::Volume, ViewType::Coronal, ViewType::Axial, ViewType::Sagittal}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    doc.window().toggleViewMaximized(type, true);
+    settle();
+    EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+    doc.window().toggleViewMaximized(type, false);
+    settle();
+  }
+  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty()) << "laid out again";
+  help.hideHelpWindowIfShown();
+  help.hideInfoWindow();
+  settle();
+  EXPECT_EQ(window->viewGrid().coronalView().width(), coronalWidth);
 }
 
-// A view's button that comes in sight under the help with the step, the view's size staying, as
-// the coronal view's panorama button once the arch's step is closed: the help makes way for it.
+// A view's button that comes in sight at the help with the step, the view's size staying, as the
+// coronal view's panorama button at its lower right once the arch's step is closed: the view has
+// left the help its room, and the button stands beside it.
 TEST_P(SmallScreens, TheHelpMakesWayForAViewsButtonThatComesLater) {
   const vtkView_2& coronal = window->viewGrid().coronalView();
   QAbstractButton* panorama = nullptr;
@@ -248,15 +266,12 @@ TEST_P(SmallScreens, TheHelpMakesWayForAViewsButtonThatComesLater) {
   panorama->hide();
   HelpPresenter& help = window->helpPresenter();
   help.showHelpWindow(help.getStepHelpText(Occlusion), 0, true);
-  AnchoredHelpWindow& note = window->helpWindow();
-  const QRect button = place(*panorama);
-  const QPoint over = button.bottomRight() - QPoint(note.width() - 1, note.height() - 1);
-  note.moveInWindow(over);
   settle();
-  ASSERT_EQ(window->mapFromGlobal(note.pos()), over);
+  const QPoint placed = window->helpWindow().pos();
   panorama->show();
   settle();
   EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+  EXPECT_EQ(window->helpWindow().pos(), placed) << "the view's room holds it";
 }
 
 // A help window that the user has dragged over the 3-D view's buttons stays where it was put, as

@@ -151,7 +151,7 @@ inline std::vector<const QWidget*> ownWindowsFromTheTop(QWidget& window) {
 /// another of the window or a window of its own of another widget (a view's) stands above it, and
 /// beyond the screen where that half lies on none. A window of its own
 /// that is no dialog, as the matching's scan view, takes the place of what it covers whole. Buttons
-/// whose texts run into each other count too.
+/// whose texts run into each other count too, and so does a view under the help or the info.
 inline std::vector<std::string> coveredOrCutControls(
     QWidget& window, const std::vector<const QWidget*>& outOfUse = {}) {
   std::vector<std::string> found;
@@ -238,6 +238,15 @@ inline std::vector<std::string> coveredOrCutControls(
     }
   }
   for (std::string& crowded : crowdedButtons(window, outOfUse)) found.push_back(std::move(crowded));
+  // The help and the info stand beside the views: over one, they hide the picture worked on.
+  for (const QWidget* view : window.findChildren<QWidget*>()) {
+    if (!view->inherits("ViewFrame") || !view->isVisible() || unused(view)) continue;
+    const QRect global(view->mapToGlobal(QPoint()), view->size());
+    for (const QWidget* top : over) {
+      if (top->inherits("HelpWindow") && top->frameGeometry().intersects(global))
+        found.push_back(describeWidget(*view) + ": under " + describeWidget(*top));
+    }
+  }
   return found;
 }
 

@@ -28,6 +28,7 @@
 #include "mainwindow/steps/step_rules.h"
 #include "mainwindow/steps/step_tool_tips.h"
 #include "mainwindow/steps/top_toolbar.h"
+#include "mainwindow/view_grid.h"
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/arch/jaw_anatomy.h"
@@ -45,7 +46,15 @@
 
 namespace {
 
-constexpr int kInfoRightMargin = 30;
+bool insideAView(const QWidget& widget) {
+  for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+    if (qobject_cast<const ViewFrame*>(up)) return true;
+  }
+  return false;
+}
+
+/// Both windows stand this far from the window's right edge, in the room that the views leave.
+constexpr int kRightMargin = 30;
 constexpr int kInfoTop = 90;
 /// Between the help window and the info window, where both would stand on each other.
 constexpr int kWindowsApart = 8;
@@ -65,86 +74,7 @@ QPoint placeHelpWindow(QSize window, int helpWidth, int posMode) {
   const int y = posMode == 0   ? 90
                 : posMode == 1 ? static_cast<int>(std::abs(window.height() * 0.5 + 50))
                                : window.height();
-  return {window.width() - (3 * helpWidth) / 2, y};
-}
-
-QPoint nearestClearPlace(const QRect& wanted, const QRect& room, const std::vector<QRect>& shown) {
-  const auto clear = [&](const QRect& at) {
-    return std::none_of(shown.begin(), shown.end(),
-                        [&](const QRect& area) { return area.intersects(at); });
-  };
-  if (clear(wanted)) return wanted.topLeft();
-  // The nearest place lies where its edges meet those of what it keeps clear, or where it is.
-  std::vector<int> xs{wanted.x(), room.right() + 1 - kWindowsApart - wanted.width()};
-  std::vector<int> ys{wanted.y(), room.bottom() + 1 - kWindowsApart - wanted.height()};
-  for (const QRect& area : shown) {
-    xs.insert(xs.end(),
-              {area.left() - kWindowsApart - wanted.width(), area.right() + 1 + kWindowsApart});
-    ys.insert(ys.end(),
-              {area.top() - kWindowsApart - wanted.height(), area.bottom() + 1 + kWindowsApart});
-  }
-  std::vector<std::pair<long long, QPoint>> places;
-  for (const int x : xs) {
-    for (const int y : ys) {
-      if (!room.contains(QRect(QPoint(x, y), wanted.size()))) continue;
-      const long long dx = x - wanted.x(), dy = y - wanted.y();
-      places.emplace_back(dx * dx + dy * dy, QPoint(x, y));
-    }
-  }
-  std::ranges::sort(places, [](const auto& a, const auto& b) {
-    return a.first != b.first
-               ? a.first < b.first
-               : std::pair(a.second.y(), a.second.x()) < std::pair(b.second.y(), b.second.x());
-  });
-  for (const auto& [distance, place] : places) {
-    if (clear(QRect(place, wanted.size()))) return place;
-  }
-  return wanted.topLeft();
-}
-
-QPoint keepToTheViewsSide(const QRect& help, const QRect& room, const std::vector<QRect>& views,
-                          const std::vector<QRect>& shown) {
-  const auto hidden = [&](const QRect& at) {
-    double most = 0;
-    for (const QRect& view : views) {
-      const QRect middle =
-          view.adjusted(view.width() / 4, view.height() / 4, -view.width() / 4, -view.height() / 4);
-      const QRect both = middle & at;
-      if (!both.isEmpty())
-        most = std::max(most, double(both.width()) * both.height() /
-                                  (double(middle.width()) * middle.height()));
-    }
-    return most;
-  };
-  constexpr double kHiddenAtMost = 0.25;
-  double least = hidden(help);
-  if (least <= kHiddenAtMost) return help.topLeft();
-  const int rightmost = room.right() + 1 - kWindowsApart - help.width();
-  std::vector<int> xs{rightmost};
-  for (const QRect& view : views) {
-    const int beside = view.x() + view.width() - view.width() / 4 + kWindowsApart;
-    if (beside > help.x() && beside < rightmost) xs.push_back(beside);
-  }
-  // Or as far as a control in the way lets it.
-  for (const QRect& area : shown) {
-    const int before = area.left() - kWindowsApart - help.width();
-    if (before > help.x() && before < rightmost) xs.push_back(before);
-  }
-  std::ranges::sort(xs);
-  QPoint best = help.topLeft();
-  for (const int x : xs) {
-    const QRect at(QPoint(x, help.y()), help.size());
-    if (x <= help.x() || !room.contains(at) ||
-        std::ranges::any_of(shown, [&](const QRect& area) { return area.intersects(at); }))
-      continue;
-    const double share = hidden(at);
-    if (share < least) {
-      least = share;
-      best = at.topLeft();
-    }
-    if (share <= kHiddenAtMost) break;
-  }
-  return best;
+  return {window.width() - kRightMargin - helpWidth, y};
 }
 
 std::optional<QPoint> keepHelpClearOf(const QRect& help, QSize window,
@@ -170,28 +100,52 @@ std::optional<QPoint> keepHelpClearOf(const QRect& help, QSize window,
 
 HelpPresenter::HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& window,
                              AnchoredHelpWindow& help, AnchoredHelpWindow& info)
-    : m_doc(doc), m_steps(steps), m_window(window), m_help(help), m_info(info) {
+    : m_doc(doc),
+      m_steps(steps),
+      m_window(window),
+      m_help(help),
+      m_info(info),
+      m_grid(window.findChild<ViewGrid*>()) {
   m_help.setMouseTracking(true);
   m_info.setMouseTracking(true);
   // The step's entries hang down from the toolbar, where both windows stand by default.
   m_help.keepOff(m_steps.submenu());
   m_info.keepOff(m_steps.submenu());
-  // Pushed below the entries, or left where it stood while the views were laid out anew, the help
-  // could stand over a view's own buttons; on a small window, its place at the top right reaches
-  // into the middle of the view below it.
-  m_help.setPlacer([this](const QRect& wanted) { return placeClearOfControls(wanted); });
+  // Both stand in one column at the right, the help above the info, in the room that the views
+  // leave them: a window over a view hides the picture that is worked on.
+  m_help.setPlacer([this](const QRect& wanted) { return placeInTheColumn(m_help, wanted); });
+  m_info.setPlacer([this](const QRect& wanted) { return placeInTheColumn(m_info, wanted); });
   for (ViewFrame* view : m_window.findChildren<ViewFrame*>()) {
     m_help.follow(*view);
-    m_views.emplace_back(view);
-    // A view's buttons come and go with the step, the view's size staying.
-    for (QWidget* part : view->findChildren<QWidget*>()) {
-      if (isControl(*part)) m_help.follow(*part);
-    }
+    m_info.follow(*view);
   }
-  m_help.follow(m_info);
+  m_info.follow(m_help);
+  m_help.setPlacedListener([this] { leaveRoomSoon(); });
+  m_info.setPlacedListener([this] { leaveRoomSoon(); });
 }
 
-HelpPresenter::~HelpPresenter() { m_help.setPlacer({}); }
+HelpPresenter::~HelpPresenter() {
+  m_help.setPlacer({});
+  m_info.setPlacer({});
+  m_help.setPlacedListener({});
+  m_info.setPlacedListener({});
+}
+
+void HelpPresenter::leaveRoomSoon() {
+  // Asked while the window is resized, the rows have not yet been laid out anew.
+  if (!m_grid || std::exchange(m_roomDue, true)) return;
+  QMetaObject::invokeMethod(
+      m_grid,
+      [this] {
+        m_roomDue = false;
+        std::vector<QRect> areas;
+        for (const AnchoredHelpWindow* note : {&m_help, &m_info}) {
+          if (note->isVisible() && !note->isPlacedByUser()) areas.push_back(note->frameGeometry());
+        }
+        m_grid->leaveRoomFor(areas, kRightMargin);
+      },
+      Qt::QueuedConnection);
+}
 
 bool HelpPresenter::helpEnabled() const { return m_doc.session().options().m_bShowHelpWindow; }
 
@@ -209,26 +163,15 @@ bool HelpPresenter::showHelpWindow(const QString& text, int posMode, bool force)
   }
   m_help.setHelpText(text);
   m_help.moveInWindow(placeHelpWindow(m_window.size(), m_help.width(), posMode));
-  keepHelpBesideInfo();
   keepHelpOffTheKeptWidgets();
   return true;
-}
-
-void HelpPresenter::keepHelpBesideInfo() {
-  if (!m_help.isVisible() || !m_info.isVisible()) return;
-  // Where both are anchored: either may stand aside from there for the moment.
-  const QRect help(m_help.anchoredPlace(), m_help.frameGeometry().size());
-  const QRect info(m_info.anchoredPlace(), m_info.frameGeometry().size());
-  if (!help.intersects(info)) return;
-  // Both stand at the top right: the info window would hide part of what to do next.
-  const int left = info.x() - kWindowsApart - m_help.width();
-  if (left >= 0) m_help.moveInWindow({left, m_help.anchoredPlace().y()});
 }
 
 void HelpPresenter::keepHelpOff(std::vector<QPointer<QWidget>> widgets, RoomMaker makeRoom) {
   m_keptClear = std::move(widgets);
   m_makeRoom = std::move(makeRoom);
   keepHelpOffTheKeptWidgets();
+  leaveRoomSoon();
 }
 
 std::vector<QRect> HelpPresenter::keptAreas() const {
@@ -244,34 +187,34 @@ std::vector<QRect> HelpPresenter::keptAreas() const {
   return kept;
 }
 
-QPoint HelpPresenter::placeClearOfControls(const QRect& wanted) const {
-  // Where callers keep the help off widgets of their own, they choose its place.
-  if (std::ranges::any_of(m_keptClear, [](const QPointer<QWidget>& widget) {
-        return widget && widget->isVisible();
-      }))
-    return wanted.topLeft();
-  std::vector<QRect> shown;
-  if (m_info.isVisible())
-    shown.emplace_back(m_window.mapFromGlobal(m_info.frameGeometry().topLeft()),
-                       m_info.frameGeometry().size());
+QPoint HelpPresenter::placeInTheColumn(const AnchoredHelpWindow& note, const QRect& wanted) const {
+  const bool callersPlace = std::ranges::any_of(
+      m_keptClear, [](const QPointer<QWidget>& widget) { return widget && widget->isVisible(); });
+  if (&note == &m_help && callersPlace) return wanted.topLeft();
+  QRect at(QPoint(m_window.width() - kRightMargin - wanted.width(), wanted.y()), wanted.size());
+  if (&note == &m_info && m_help.isVisible() && !m_help.isPlacedByUser()) {
+    const QRect help = helpArea();
+    if (help.bottom() >= at.top() && help.top() <= at.bottom())
+      at.moveTop(help.bottom() + 1 + kWindowsApart);
+  }
+  // The views make way; the bars' controls do not, and it goes down past them.
+  std::vector<QRect> controls;
   for (const QWidget* widget : m_window.findChildren<QWidget*>()) {
     if (widget->window() != &m_window || !widget->isVisible() || !isControl(*widget)) continue;
     if (widget->parentWidget() && isControl(*widget->parentWidget())) continue;  // a part of one
-    if (widget->size().isEmpty()) continue;
-    shown.emplace_back(m_window.mapFromGlobal(widget->mapToGlobal(QPoint())), widget->size());
+    if (widget->size().isEmpty() || insideAView(*widget)) continue;
+    controls.emplace_back(m_window.mapFromGlobal(widget->mapToGlobal(QPoint())), widget->size());
   }
-  // Below the top toolbar, inside the window.
-  const QWidget& toolbar = m_steps.toolbar();
-  const int below = m_window.mapFromGlobal(toolbar.mapToGlobal(QPoint(0, toolbar.height()))).y();
-  const int top = std::min(wanted.y(), below);
-  const QRect room(0, top, m_window.width(), m_window.height() - top);
-  const QPoint clear = nearestClearPlace(wanted, room, shown);
-  std::vector<QRect> views;
-  for (const QPointer<ViewFrame>& view : m_views) {
-    if (view && view->isVisible())
-      views.emplace_back(m_window.mapFromGlobal(view->mapToGlobal(QPoint())), view->size());
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const QRect& control : controls) {
+      if (!control.intersects(at)) continue;
+      at.moveTop(control.bottom() + 1 + kWindowsApart);
+      moved = true;
+    }
   }
-  return keepToTheViewsSide(QRect(clear, wanted.size()), room, views, shown);
+  const bool inside = at.bottom() < m_window.height();
+  return inside ? at.topLeft() : QPoint(at.x(), wanted.y());
 }
 
 QRect HelpPresenter::helpArea() const {
@@ -359,8 +302,7 @@ bool HelpPresenter::showInfoWindow(const QString& text) {
     return false;
   }
   m_info.setHelpText(text);
-  m_info.moveInWindow({m_window.width() - kInfoRightMargin - m_info.width(), kInfoTop});
-  keepHelpBesideInfo();
+  m_info.moveInWindow({m_window.width() - kRightMargin - m_info.width(), kInfoTop});
   return true;
 }
 

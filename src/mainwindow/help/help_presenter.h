@@ -19,23 +19,11 @@ class CTarveluneDoc;
 class QWebEngineView;
 class QWidget;
 class StepBar;
-class ViewFrame;
+class ViewGrid;
 
 /// Where the help window goes in its main window: 0 at the top, 1 in the middle, any other mode
-/// below the window's bottom edge.
+/// below the window's bottom edge; at the right, where the views leave it room.
 QPoint placeHelpWindow(QSize window, int helpWidth, int posMode);
-
-/// The place nearest to `wanted`'s where a window of its size lies inside `room` and covers none of
-/// `shown`, a window's distance apart from those it would touch; `wanted`'s own where it covers
-/// none or no such place is.
-QPoint nearestClearPlace(const QRect& wanted, const QRect& room, const std::vector<QRect>& shown);
-
-/// Where the help at `help`, clear of `shown`, stands so as to hide little of the views' middles
-/// (the middle half of each of `views`, where a slice's picture lies): where it hides more than a
-/// quarter of one's middle, it goes right along its row as far as needed, at most to a window's
-/// distance from `room`'s right edge, to a place that covers none of `shown`.
-QPoint keepToTheViewsSide(const QRect& help, const QRect& room, const std::vector<QRect>& views,
-                          const std::vector<QRect>& shown);
 
 /// Where the help window, now at `help` in its window's coordinates, lies inside the window and
 /// covers none of the first `mustKeep` areas of `kept`: where it is, under the first area, or left
@@ -90,16 +78,19 @@ class HelpPresenter final : public IHelpPresenter {
 
  private:
   bool helpEnabled() const;
-  /// Moves the help window to the left of the info window where they overlap.
-  void keepHelpBesideInfo();
   void keepHelpOffTheKeptWidgets();
-  /// Where the help stands in place of `wanted` (in the window's coordinates) so as to cover no
-  /// control of the window nor the info, and little of the views' middles.
-  QPoint placeClearOfControls(const QRect& wanted) const;
+  /// Where `note` stands in place of `wanted` (in the window's coordinates): in the column at the
+  /// window's right edge, the info below the help, and each below the bars' controls that it would
+  /// cover; the views make room for it. The help stands where callers put it while they keep it
+  /// off widgets of their own.
+  QPoint placeInTheColumn(const AnchoredHelpWindow& note, const QRect& wanted) const;
   /// In the window's coordinates.
   std::vector<QRect> keptAreas() const;
   QRect helpArea() const;
   HelpSituation readSituation() const;
+  /// Once the events of the moment are handled, the views leave room for both windows where they
+  /// stand, unless the user has put them there.
+  void leaveRoomSoon();
   /// The command whose step text the help window shows, if any.
   oxaGuiCommand m_commandShown = oxaGuiCommand::NoGuiCommand;
 
@@ -113,6 +104,7 @@ class HelpPresenter final : public IHelpPresenter {
   unsigned m_textsShown = 0;
   std::unique_ptr<QWebEngineView> m_trackPadView;
   std::vector<QPointer<QWidget>> m_keptClear;
-  std::vector<QPointer<ViewFrame>> m_views;
+  QPointer<ViewGrid> m_grid;
+  bool m_roomDue = false;
   RoomMaker m_makeRoom;
 };
