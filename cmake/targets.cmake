@@ -138,6 +138,8 @@ function(tarvelune_tests name)
   # A guard against a hang, not a measure of speed: the journeys take a minute on a quiet machine
   # and several on one that is busy with other work.
   set(timeout 900)
+  # A test's waits end before it, so that it can still say what it waited for.
+  set(limit ENVIRONMENT TARVELUNE_TEST_LIMIT=${timeout})
   set(discovery test_${name} TEST_PREFIX ${name}. NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
                 DISCOVERY_TIMEOUT 60)
   # A lock without LOCKED is held by every test of the binary.
@@ -159,7 +161,7 @@ function(tarvelune_tests name)
     endif()
     set(held ${resource} ${whole})
     gtest_discover_tests(${discovery} TEST_FILTER "${filter}"
-                         PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${fixtures}
+                         PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${limit} ${fixtures}
                                     RESOURCE_LOCK "${held}")
     list(APPEND taken ${group_${resource}})
   endforeach()
@@ -170,9 +172,9 @@ function(tarvelune_tests name)
   if(taken)
     list(JOIN taken ":" filter)
     gtest_discover_tests(${discovery} TEST_FILTER "-${filter}"
-                         PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${locked})
+                         PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${limit} ${locked})
   else()
-    gtest_discover_tests(${discovery} PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${locked})
+    gtest_discover_tests(${discovery} PROPERTIES LABELS ${name} TIMEOUT ${timeout} ${limit} ${locked})
   endif()
 endfunction()
 

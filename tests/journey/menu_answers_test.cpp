@@ -407,7 +407,7 @@ class MenuAnswers : public PhantomWindow {
 };
 
 TEST_F(MenuAnswers, EveryEntryAnswersOnAPlannedCase) {
-  const HangReporter hang(280s);
+  const HangReporter hang;
   planTheCase();
   if (HasFatalFailure()) return;
   picture("planned");
@@ -423,7 +423,7 @@ class MenuAnswersAtTheEnd : public MenuAnswers {
 };
 
 TEST_F(MenuAnswersAtTheEnd, EveryEntryAnswersOnACaseWithItsTemplateAndPlan) {
-  const HangReporter hang(400s);
+  const HangReporter hang;
   planTheCase();
   if (HasFatalFailure()) return;
   finishTheCase();
@@ -450,7 +450,7 @@ class UnmatchedScan : public MenuAnswers {
 };
 
 TEST_F(UnmatchedScan, ItsTemplateAndPlanAreMadeOnlyWhenTheUserSaysSo) {
-  const HangReporter hang(280s);
+  const HangReporter hang;
   constexpr auto kNamed = "The model scan was never matched to the CT";
   planTheCase(false);
   if (HasFatalFailure()) return;

@@ -204,11 +204,17 @@ bool PhantomWindow::matchAndAcceptTheFit(TLVTKView& scanView, bool pictureFit) {
   return true;
 }
 
-void PhantomWindow::settle() {
-  test::awaitDelivery(doc().ui());
-  dialogs.settle();
+void PhantomWindow::settle(std::source_location where) {
+  const auto delivered = [&] {
+    QCoreApplication::sendPostedEvents();
+    return !doc().ui().isPending();
+  };
+  if (!waitUntil(delivered, test::kHung, where))
+    ADD_FAILURE_AT(where.file_name(), where.line()) << "the window's refreshes never ended";
+  dialogs.settle(where);
   // A dialog's answer may have asked for more.
-  test::awaitDelivery(doc().ui());
+  if (!waitUntil(delivered, test::kHung, where))
+    ADD_FAILURE_AT(where.file_name(), where.line()) << "the window's refreshes never ended";
 }
 
 std::shared_ptr<bool> PhantomWindow::expectTemplateCalculated() {

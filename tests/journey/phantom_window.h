@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,8 +78,9 @@ class PhantomWindow : public testing::Test {
   std::shared_ptr<bool> expectTemplateCalculated();
 
   /// Turns the event loop until what the last step asked for is done: its views drawn, and any
-  /// dialog it brought up met by `dialogs`.
-  void settle();
+  /// dialog it brought up met by `dialogs`; fails the test, saying where, if that does not come
+  /// within the time left to wait.
+  void settle(std::source_location where = std::source_location::current());
 
   /// A picture of the whole window, numbered in the order of the road; it fails the test if a
   /// label stays squeezed, a control is covered or cut, or a box came up that nobody expected.

@@ -14,7 +14,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -22,16 +25,75 @@
 
 namespace journey {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const QDeadlineTimer deadline(limit);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<Clock::rep> testStart{Clock::now().time_since_epoch().count()};
+
+/// Each test of a run starts its own time.
+class TestStart : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override {
+    testStart = Clock::now().time_since_epoch().count();
+  }
+};
+
+[[maybe_unused]] const bool kStartsCounted = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new TestStart);
+  return true;
+}();
+
+std::chrono::seconds runnersLimit() {
+  bool ok = false;
+  const int seconds = qEnvironmentVariableIntValue("TARVELUNE_TEST_LIMIT", &ok);
+  return ok && seconds > 0 ? std::chrono::seconds(seconds) : std::chrono::seconds::zero();
+}
+
+std::chrono::milliseconds sinceTestStart() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+      Clock::now() - Clock::time_point(Clock::duration(testStart.load())));
+}
+
+/// The wait that the main thread is in, for a report from another thread.
+std::atomic<const char*> waitFile{nullptr};
+std::atomic<unsigned> waitLine{0};
+
+std::string place(const std::source_location& where) {
+  return std::filesystem::path(where.file_name()).filename().string() + ":" +
+         std::to_string(where.line());
+}
+
+}  // namespace
+
+std::chrono::milliseconds timeLeftToWait() {
+  const std::chrono::seconds limit = runnersLimit();
+  if (limit == std::chrono::seconds::zero()) return test::kHung;
+  constexpr std::chrono::seconds kToReport{60};
+  return std::max(std::chrono::milliseconds::zero(), limit - kToReport - sinceTestStart());
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+               std::source_location where) {
+  const std::chrono::milliseconds left = timeLeftToWait();
+  const QDeadlineTimer deadline(std::min(limit, left));
+  const char* outerFile = waitFile.exchange(where.file_name());
+  const unsigned outerLine = waitLine.exchange(where.line());
+  bool held = true;
+  while (!(held = done())) {
+    if (deadline.hasExpired()) break;
     // The nested loop sleeps until an event or the short timer wakes it, so waiting costs nothing.
     QEventLoop loop;
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  return true;
+  waitFile = outerFile;
+  waitLine = outerLine;
+  if (!held && limit >= test::kHung) {
+    std::cerr << "gave up the wait at " << place(where) << " after "
+              << std::chrono::duration_cast<std::chrono::seconds>(std::min(limit, left)).count()
+              << " s" << (left < limit ? ", near the test runner's limit" : "") << std::endl;
+  }
+  return held;
 }
 
 void chooseInFileDialog(QFileDialog& dialog, const QString& name) {
@@ -104,11 +166,15 @@ std::shared_ptr<bool> DialogWatcher::expectMessage(QString name, QString part, Q
       });
 }
 
-void DialogWatcher::settle() {
+void DialogWatcher::settle(std::source_location where) {
   // A look that finds a new dialog ends there, and one that finds a dialog still being answered
   // does not look: a quiet look comes only once every dialog open at its time has been met.
   const int before = m_quietLooks;
-  while (m_quietLooks == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (!waitUntil([&] { return m_quietLooks != before; }, test::kHung, where)) {
+    ADD_FAILURE_AT(where.file_name(), where.line())
+        << "the dialogs did not settle; the last one: "
+        << (m_log.empty() ? std::string("none") : m_log.back().toStdString());
+  }
 }
 
 std::vector<QString> DialogWatcher::takeUnexpected() { return std::exchange(m_unexpected, {}); }
@@ -165,9 +231,16 @@ void DialogWatcher::serve(QWidget& dialog) {
 HangReporter::HangReporter(std::chrono::seconds after)
     : m_watch([this, after, pid = getpid()] {
         std::unique_lock lock(m_mutex);
-        if (m_ended.wait_for(lock, after, [this] { return m_done; })) return;
-        std::cerr << "still running after " << after.count()
-                  << " s; the main thread stands at:" << std::endl;
+        // Before the runner's limit, or the stack would not be printed.
+        std::chrono::milliseconds wait = after;
+        if (const auto limit = runnersLimit(); limit > std::chrono::seconds::zero())
+          wait = std::min(wait, limit - std::chrono::seconds(30) - sinceTestStart());
+        if (m_ended.wait_for(lock, wait, [this] { return m_done; })) return;
+        std::cerr << "still running after " << sinceTestStart().count() / 1000 << " s";
+        if (const char* file = waitFile.load())
+          std::cerr << ", in the wait at " << std::filesystem::path(file).filename().string() << ":"
+                    << waitLine.load();
+        std::cerr << "; the main thread stands at:" << std::endl;
         const std::string command = "gdb -p " + std::to_string(pid) +
                                     " -batch -nx -ex 'thread 1' -ex 'bt 40' 2>/dev/null"
                                     " | grep '^#' 1>&2";

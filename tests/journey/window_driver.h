@@ -12,6 +12,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <source_location>
 #include <thread>
 #include <vector>
 
@@ -25,9 +26,16 @@ namespace journey {
 
 using namespace std::chrono_literals;
 
-/// Turns the event loop until `done` holds; false if it did not within `limit`. By default only a
-/// hang runs out: a loaded machine is slow, never wrong.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = test::kHung);
+/// How long a wait may still last: until a minute before the test runner stops the test (its limit
+/// is handed over in TARVELUNE_TEST_LIMIT, in seconds), so that a wait that runs out says what it
+/// waited for; `test::kHung` when the runner sets no limit.
+std::chrono::milliseconds timeLeftToWait();
+
+/// Turns the event loop until `done` holds; false, saying where it waited, if it did not within
+/// `limit` or the time left to wait. By default only a hang runs out: a loaded machine is slow,
+/// never wrong.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = test::kHung,
+               std::source_location where = std::source_location::current());
 
 /// The button among `within`'s children whose text is `text` (mnemonics ignored); null if none.
 QAbstractButton* findButton(QWidget& within, const QString& text);
@@ -64,8 +72,9 @@ class DialogWatcher {
   std::shared_ptr<bool> expectMessage(QString name, QString part, QString button);
 
   /// Turns the event loop until a whole look over the windows, begun after this call, has found no
-  /// dialog it had not met: what was open or opening by then has been answered or noted.
-  void settle();
+  /// dialog it had not met: what was open or opening by then has been answered or noted. Fails the
+  /// test, saying where, if that is not so within the time left to wait.
+  void settle(std::source_location where = std::source_location::current());
 
   /// What came up that nobody expected, as "title: text"; cleared by reading.
   std::vector<QString> takeUnexpected();
@@ -93,11 +102,13 @@ class DialogWatcher {
   int m_quietLooks = 0;
 };
 
-/// Prints where this process's main thread stands if it is still alive after `after`, so that a
-/// run that hangs says where before it is stopped from outside. Needs gdb; says so without it.
+/// Prints where this process's main thread stands, and which wait it is in, if it is still alive
+/// after `after`, or half a minute before the test runner's limit, whichever comes first: a main
+/// thread that never comes back to its wait says so before it is stopped from outside. Needs gdb
+/// for the stack; says so without it.
 class HangReporter {
  public:
-  explicit HangReporter(std::chrono::seconds after);
+  explicit HangReporter(std::chrono::seconds after = std::chrono::hours(24));
   ~HangReporter();
   HangReporter(const HangReporter&) = delete;
   HangReporter& operator=(const HangReporter&) = delete;
