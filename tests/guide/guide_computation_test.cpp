@@ -167,7 +167,7 @@ TEST(GuideOnPhantom, WiresClampsArchAndImplantsGiveOnePrintableTemplate) {
   const GuideResult result = computeGuideMesh(design, recorder);
   expectPrintableTemplate(design, result);
   if (result.templateMesh) dumpIfAsked(*result.templateMesh, "guide");
-  EXPECT_EQ(recorder.range, 3 + 1 + 1 + 7 + 1);
+  EXPECT_EQ(recorder.range, 3 + 1 + 1 + 8 + 1 + kMendingSteps);
   EXPECT_GT(recorder.previews, 0);
 }
 
@@ -251,8 +251,9 @@ TEST(GuideOnPhantom, ClampsRoundTheTeethAWireAndThreeImplantsGiveOnePrintableTem
   expectPrintableTemplate(design, result);
   if (result.templateMesh) dumpIfAsked(*result.templateMesh, "clamped");
   // Each step of the work was foreseen in the range that the bar shows.
-  EXPECT_EQ(recorder.range, 3 + 2 + 7);  // implants, clamps and the steps of every template
-  EXPECT_LE(recorder.progress, recorder.range);
+  // implants, clamps, the steps of every template and the mending's rounds
+  EXPECT_EQ(recorder.range, 3 + 2 + 8 + kMendingSteps);
+  EXPECT_EQ(recorder.progress, recorder.range);
 }
 
 // A support that the scan does not trim joins the template after the scan is taken away; the

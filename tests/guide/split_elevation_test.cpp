@@ -5,17 +5,15 @@
 
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
-#include "guide/compute/guide_thread.h"
 #include "guide/compute/moved_design.h"
 #include "guide/split/elevation_search.h"
 #include "guide/split/reduction_surface.h"
 #include "guide/split/template_split.h"
-#include "guide/stent.h"
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "tests/guide/followed_computation.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/captured_diagnostics.h"
-#include "tests/support/event_waits.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/vtk_verdict.h"
 
@@ -217,31 +215,6 @@ TEST(TemplateAdvice, AnElevationIsNamedOnlyForTheSurfaceThatTheValuesBuild) {
   EXPECT_THAT(allSaid(result), testing::HasSubstr("smaller elevation"));
 }
 
-/// A computation on the computation's own thread, with the progress values that it reported,
-/// cancelled where given as it reports that value: set on that thread before the computation
-/// tests for it, as a cancel that came during the step's work.
-struct Followed {
-  GuideResult result;
-  std::vector<int> steps;
-};
-
-Followed computeOnItsThread(const GuideSnapshot& design, std::optional<int> cancelAt = {}) {
-  oxaStent stent;
-  computeStentThread thread(stent, design);
-  Followed followed;
-  QObject::connect(
-      &thread, &computeStentThread::progressValueChanged, &thread,
-      [&](int value) {
-        followed.steps.push_back(value);
-        if (value == cancelAt) stent.setComputeState(1);
-      },
-      Qt::DirectConnection);
-  thread.start();
-  EXPECT_TRUE(thread.wait(test::kHungMs));
-  followed.result = thread.takeResult();
-  return followed;
-}
-
 // On the phantom's design the search splits at 7.5 mm, which wants a smaller elevation, and then
 // at 6 mm, which holds; each split is a step, and those that it did not make are passed over at
 // its end. A cancel during a split of the search ends the computation after that split, with no
@@ -256,7 +229,10 @@ TEST(TemplateAdvice, ACancelDuringTheElevationSearchEndsItAfterThatSplit) {
     SCOPED_TRACE(asked);
     const GuideSnapshot split = splitOver(design, overTheImplants(asked));
     // The step of the asked split is the one before the search's reserved steps.
-    const std::vector<int> steps = computeOnItsThread(split).steps;
+    const Followed whole = computeOnItsThread(split);
+    const std::vector<int>& steps = whole.steps;
+    EXPECT_TRUE(!whole.result.ok() || steps.back() == whole.range)
+        << steps.back() << " of " << whole.range << ": the progress ends at its range";
     const auto passedOver =
         std::ranges::adjacent_find(steps, [](int a, int b) { return b > a + 1; });
     ASSERT_NE(passedOver, steps.end());
@@ -277,6 +253,28 @@ TEST(TemplateAdvice, ACancelDuringTheElevationSearchEndsItAfterThatSplit) {
                 during);
     }
   }
+}
+
+// A split template is mended in two parts, the template's rounds and then the reduction guide's,
+// each a step with a stop test after it: a cancel during the reduction guide's first round, after
+// the template's mending, ends the computation there too, and a whole one ends at its range.
+TEST(TemplateAdvice, ACancelDuringTheReductionGuidesMendingEndsItThere) {
+  const CapturedDiagnostics quiet;
+  const auto scan = phantomScan();
+  const GuideSnapshot split = splitOver(phantomDesign(scan), overTheImplants(6000));
+  const Followed whole = computeOnItsThread(split);
+  ASSERT_TRUE(whole.result.ok()) << allSaid(whole.result);
+  ASSERT_TRUE(whole.result.reductionGuide);
+  EXPECT_EQ(whole.steps.back(), whole.range);
+  // The reduction guide's rounds come before the checks' step, the template's before them.
+  const int guidesFirstRound = whole.range - kMendingSteps;
+  ASSERT_NE(std::ranges::find(whole.steps, guidesFirstRound), whole.steps.end());
+  const Followed cancelled = computeOnItsThread(split, guidesFirstRound);
+  EXPECT_EQ(cancelled.result.status, GuideStatus::cancelled) << allSaid(cancelled.result);
+  EXPECT_FALSE(cancelled.result.templateMesh);
+  EXPECT_FALSE(cancelled.result.reductionGuide);
+  EXPECT_EQ(allSaid(cancelled.result), "The template computation was cancelled.");
+  EXPECT_EQ(cancelled.steps.back(), guidesFirstRound);
 }
 
 }  // namespace

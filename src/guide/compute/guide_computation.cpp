@@ -33,8 +33,9 @@ GuideResult Run::compute() {
   };
   const int maximum = static_cast<int>(m_snapshot.implants.size() + count(MucosaSupport) +
                                        count(Bridge) + count(Clamp)) +
-                      7 + (lingual && buccal ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0) +
-                      (maySearchElevations() ? kMostElevationSplits : 0);
+                      8 + (lingual && buccal ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0) +
+                      (maySearchElevations() ? kMostElevationSplits : 0) +
+                      kMendingSteps * (m_snapshot.reductionSurface ? 2 : 1);
   m_observer.setProgressRange(maximum);
   if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
     m_cleanScan = std::async(std::launch::async,
@@ -80,13 +81,12 @@ GuideResult Run::compute() {
   if (!m_after.empty()) {
     print(" *** starting Unite-After-Operation *** \n");
     m_after.insert(m_after.begin(), {std::move(guide), tr("the template")});
-    step();
-    stopTest();
     guide = unite(m_after, tr("The template could not be built: %1 could not be united with the "
                               "template: %2"));
     dumpLogged(guide.get(), "U2-Result.pol");
-    stopTest();
   }
+  step();
+  stopTest();
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
@@ -103,6 +103,7 @@ GuideResult Run::compute() {
     fine->start(welded);
   }
   keepJoinedPart(guide);
+  stopTest();
   std::unique_ptr<CFlatMesh> reductionGuide;
   if (m_snapshot.reductionSurface) reductionGuide = split(guide);
   finishGuideMesh(guide.get());
@@ -120,6 +121,7 @@ GuideResult Run::compute() {
   if (reductionGuide) makeSolid(reductionGuide, tr("the reduction guide"), false);
   dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
   dumpLogged(guide.get(), "Boolean-Outcome.pol");
+  stopTest();
   if (fine) fine->follow(*guide);
   if (fine && !reductionGuide) {
     // The template is checked as the step left it, while it is taken back into the case without
@@ -136,6 +138,8 @@ GuideResult Run::compute() {
     if (fine) *guide = fine->result();
     preview(guide.get());
   }
+  step();
+  stopTest();
   GuideResult result;
   result.status = GuideStatus::built;
   result.templateMesh = std::move(guide);

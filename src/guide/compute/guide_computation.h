@@ -14,7 +14,8 @@ struct PlaceNaming;
 class GuideObserver {
  public:
   virtual ~GuideObserver() = default;
-  /// Once, before the first step; values run from 1 to it.
+  /// Once, before the first step; values run from 1 to it, and a template that is built reaches
+  /// it: steps that the design does not take are passed over.
   virtual void setProgressRange(int maximum) { (void)maximum; }
   virtual void setProgressValue(int value) { (void)value; }
   /// An intermediate mesh to show; it lives only during the call.
@@ -25,6 +26,10 @@ class GuideObserver {
   /// Tested between the steps; a boolean in progress is not interrupted.
   virtual bool isCancelled() const { return false; }
 };
+
+/// The steps of the progress that the mending of one part may take, one for each of its rounds:
+/// the template's, and after it the reduction guide's where there is one, before the last step.
+inline constexpr int kMendingSteps = 10;
 
 enum class GuideStatus {
   built,

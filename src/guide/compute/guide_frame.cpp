@@ -180,6 +180,16 @@ GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserve
     result = compute(inFrame, inTheCase, taking);
   }
   if (!result.ok() || !snapshot.scan) return result;
+  const auto cancelled = [&] {
+    return GuideResult{GuideStatus::cancelled,
+                       nullptr,
+                       nullptr,
+                       tr("The template computation was cancelled."),
+                       {},
+                       {},
+                       {}};
+  };
+  if (observer.isCancelled()) return cancelled();
   const PlaceNaming naming = namingInTheCase(result.naming.get(), back);
   QString failure;
   if (taking.done()) {
@@ -192,6 +202,7 @@ GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserve
     failure = takeBack(*result.reductionGuide, *scanInFrame, back, *snapshot.scan, false,
                        tr("the reduction guide"), naming);
   }
+  if (observer.isCancelled()) return cancelled();
   if (failure.isEmpty()) return result;
   return {GuideStatus::failed, nullptr, nullptr, failure, {}, {}, {}};
 }

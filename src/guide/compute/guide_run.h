@@ -88,6 +88,12 @@ class Run {
   /// those at its tooth it is.
   QString implantAt(int implant) const;
   void step() { m_observer.setProgressValue(++m_progress); }
+  /// Passes over the steps up to `value` that the design did not take.
+  void skipTo(int value) {
+    if (value <= m_progress) return;
+    m_progress = value;
+    m_observer.setProgressValue(m_progress);
+  }
   void stopTest() const {
     if (m_observer.isCancelled()) {
       throw Stop{GuideStatus::cancelled, tr("The template computation was cancelled.")};
@@ -162,6 +168,12 @@ class Run {
   /// Mends what keeps the part, named `what`, from being one solid; fails where that cannot be
   /// done.
   void makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);
+  /// A round of the mending is a step of the progress, after which a cancel is honoured; the
+  /// mending takes no more steps than it keeps.
+  void mendingStep() {
+    if (m_progress < m_mendingEnd) step();
+    stopTest();
+  }
   /// A part as the mending left it, with its faults and how many of them count.
   struct MendedPart {
     std::unique_ptr<CFlatMesh> part;
@@ -249,6 +261,8 @@ class Run {
   GuideObserver& m_observer;
   TemplateTakeBack& m_takeBack;
   int m_progress = 0;
+  /// The step at which the mending of the part being mended ends.
+  int m_mendingEnd = 0;
   /// The solids of the design, kept after they are united, to tell what reaches a sleeve support.
   std::vector<Body> m_bodies;
   std::vector<Body> m_after;

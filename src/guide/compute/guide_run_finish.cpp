@@ -20,13 +20,16 @@
 namespace guide_run {
 
 void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
+  const int end =
+      m_progress + static_cast<int>(std::ranges::count(m_snapshot.elements, MucosaSupport,
+                                                       &GuideElementSnapshot::kind));
   for (const GuideElementSnapshot& element : m_snapshot.elements) {
     if (element.kind != MucosaSupport || buildMucosaBoundaryCurve(element)) continue;
     m_warnings.push_back(tr("%1 has too few points for its boundary and is not part of the "
                             "template.")
                              .arg(elementNameAtStart(element)));
   }
-  if (m_mucosa.count() == 0) return;
+  if (m_mucosa.count() == 0) return skipTo(end);
   auto results = m_mucosa.collect(m_observer);
   stopTest();
   if (!results) fail(tr("The template could not be built: the mucosal supports did not finish."));
@@ -50,6 +53,7 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
   guide = unite(bodies, tr("The template could not be built: %1 could not be united with the "
                            "template: %2"));
   preview(guide.get());
+  skipTo(end);
   stopTest();
 }
 
@@ -90,7 +94,6 @@ void Run::logAllSolids() {
     dumpLogged(all.get(), "Text-A0.pol");
     LabelEngraving engraving = imprintLabel(*all, text->toStdU16String(), *arch, 2, kLabelDepth,
                                             m_snapshot.lowerJaw, labelUp());
-    step();
     if (engraving.mesh) {
       cleanMesh(engraving.mesh.get());
       all = std::move(engraving.mesh);
@@ -111,6 +114,7 @@ void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
           tr("The label is not engraved: the design has no arch of 8 mm or more "
              "to carry it."));
     }
+    step();
     return;
   }
   if (!text->startsWith(m_snapshot.label)) {
@@ -138,7 +142,10 @@ void Run::engraveLabel(std::unique_ptr<CFlatMesh>& guide) {
 }
 
 std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
-  if (m_bores.empty()) return guide;
+  if (m_bores.empty()) {
+    skipTo(m_progress + 2);
+    return guide;
+  }
   print(" *** starting bore Diff-Operations ***\n");
   BoreUnion bores = m_boreUnion.get();
   const auto united =
@@ -158,6 +165,7 @@ std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
   }
   cleanMesh(cut.get());
   step();
+  stopTest();
   return cut;
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 // How often a template is cut back to its clearance after its faults were mended.
 constexpr int kMendRounds = 3;
+// The first mending, the cuts of the folds before any patch, and the two kinds of rounds after.
+static_assert(kMendingSteps == 1 + 3 * kMendRounds);
 // A mended patch may come this much nearer to the scan than the clearance, as the judge allows.
 constexpr double kMendSlack = 0.0005;
 constexpr double kRimZone = 0.5;
@@ -195,7 +197,9 @@ Run::MendedPart Run::mendInRounds(std::unique_ptr<CFlatMesh>& part, Mesh::SolidF
       const int size = part->getNumberOfPolygons();
       if (size > kMostGrowth * start && size > kLargePart) return;
       const int leftBefore = faultsLeft(*part, faults, onePart);
-      if (!round()) return;
+      const bool changed = round();
+      mendingStep();
+      if (!changed) return;
       const int left = faultsLeft(*part, faults, onePart);
       if (left < best.left) {
         best = {std::make_unique<CFlatMesh>(*part), faults, left, uncheckedPlaces.size(),
@@ -247,8 +251,10 @@ void Run::cutFoldsFirst(std::unique_ptr<CFlatMesh>& part, Mesh::SolidFaults& fau
     const int size = part->getNumberOfPolygons();
     const std::size_t cut = places.size();
     cutFoldsAway(part, faults, places);
-    if (places.size() == cut && part->getNumberOfPolygons() == size) break;
-    faults = mendFaults(*part, keepsClearance());
+    const bool changed = places.size() != cut || part->getNumberOfPolygons() != size;
+    if (changed) faults = mendFaults(*part, keepsClearance());
+    mendingStep();
+    if (!changed) break;
   }
   // A cut that parts a piece from the template is left to the patches.
   if (faults.parts > faultsBefore.parts) {
@@ -265,6 +271,7 @@ void Run::cutFoldsFirst(std::unique_ptr<CFlatMesh>& part, Mesh::SolidFaults& fau
 // surface; only what neither mends is closed by patches that may stand off the fitting side.
 void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
   m_fillsOff.clear();
+  m_mendingEnd = m_progress + kMendingSteps;
   std::vector<FillOff>* fillsOff = nullptr;
   Mesh::SolidFaults faults = mendFaults(*part, keepsClearance(), nullptr, fillsOff);
   // What the split, the mending or a cut left hanging on the part by a vertex, or loose.
@@ -274,11 +281,13 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
     faults = mendFaults(*part, keepsClearance(), nullptr, fillsOff);
   };
   dropLoose();
+  mendingStep();
   std::vector<Box3f> uncheckedPlaces;
   cutFoldsFirst(part, faults, uncheckedPlaces);
   fillsOff = &m_fillsOff;
   MendedPart best = mendInRounds(part, faults, uncheckedPlaces, onePart);
   dropLoose();
+  stopTest();
   if (!uncheckedPlaces.empty() && faults.isClosedSolids()) {
     if (const auto at = placeTooNearIn(*part, uncheckedPlaces)) {
       fail(tr("The template could not be built: %1 could not be mended where it folds %2, without "
@@ -291,6 +300,7 @@ void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool 
     const QString off =
         fillsStandOffRefusal(m_fillsOff, *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}, what);
     if (!off.isEmpty()) fail(off);
+    skipTo(m_mendingEnd);
     return;
   }
   // The refusal tells of the part of the fewest faults.
