@@ -587,7 +587,7 @@ TEST_F(TemplateWindow, CalculateShowsItsProgressAndPreviewThenTheTemplate) {
   EXPECT_GE(steps, 7);
   ASSERT_FALSE(progress.values.empty());
   EXPECT_TRUE(std::ranges::is_sorted(progress.values));
-  EXPECT_LE(progress.values.back(), steps);
+  EXPECT_EQ(progress.values.back(), steps);
 
   // The preview of the template went into the view while it grew, and out again at the end.
   EXPECT_NE(display().resultPreview().polyData(), nullptr);
