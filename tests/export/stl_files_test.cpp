@@ -110,6 +110,7 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreRefusedWithTheirPlaces) {
   const QString path = QString::fromStdString((folder / "template.stl").string());
   TemplateFiles files;
   files.stent.mesh = meshToPolyData(box(10).get());
+  files.stentSource = TemplateSource::Computed;
   WrittenFiles written = writeTemplateFiles(files, path);
   ASSERT_TRUE(written.ok()) << written.error.toStdString();
   std::filesystem::remove(path.toStdString());
@@ -136,9 +137,57 @@ TEST(StlTemplateFile, FineFacetsKeptInTheFileAreRefusedWithTheirPlaces) {
     EXPECT_THAT(said,
                 testing::HasSubstr("facet(s) finer than 1 µm or 0.1° in its coordinates, at ("));
     EXPECT_THAT(said, testing::HasSubstr("Nothing was written. The fault is the program's"));
-    EXPECT_THAT(said, testing::HasSubstr("moving an element near that place by 0.1 mm"));
+    // Two places are named, so the change is asked for near both.
+    EXPECT_THAT(said, testing::HasSubstr("moving an element near those places by 0.1 mm"));
     EXPECT_THAT(said, testing::Not(testing::HasSubstr("again")));
     EXPECT_EQ(templateFileFault(files), written.error);
+  }
+}
+
+// The place that a refusal names follows the fault that lies there, not the last one listed; a
+// template read from a file is refused for its mesh, not as the program's fault.
+TEST(StlTemplateFile, TheRefusalNamesThePlaceWithItsFaultAndBlamesWhoMadeIt) {
+  // Two cubes meeting in one corner at (10, 10, 10), and two cubes through each other far off.
+  CFlatMesh pinched = boxMesh({0, 0, 0}, {10, 10, 10});
+  pinched.appendMesh(boxMesh({10, 10, 10}, {20, 20, 20}));
+  CFlatMesh crossing = boxMesh({40, 0, 0}, {42, 2, 2});
+  crossing.appendMesh(boxMesh({41, 1, 1}, {43, 3, 3}));
+  CFlatMesh both = pinched;
+  both.appendMesh(crossing);
+  struct Case {
+    const char* name;
+    const CFlatMesh& mesh;
+    TemplateSource source;
+    const char* faultsAndPlace;
+    const char* advice;
+    /// Where the place belongs to another fault, it is not put after the last one.
+    bool placeAfterTheLast;
+  };
+  const Case cases[] = {
+      {"pinch and crossings", both, TemplateSource::Computed,
+       "where the surface touches itself at (10.00, 10.00, 10.00) mm in its file, ",
+       "The fault is the program's, not the design's", false},
+      {"crossings alone", crossing, TemplateSource::Computed,
+       "pair(s) of facets that cross each other at (", "The fault is the program's", true},
+      {"read from a file", both, TemplateSource::File,
+       "where the surface touches itself at (10.00, 10.00, 10.00) mm in its file, ",
+       "The template was read from a file, not computed here: the fault is in the mesh of that "
+       "file, which must be mended near that place",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFlatMesh mesh = c.mesh;
+    mesh.mergeIdenticalVertices();
+    const std::string said = makeTemplateSolidForFile(mesh, nullptr, c.source).toStdString();
+    EXPECT_THAT(said, testing::HasSubstr(c.faultsAndPlace));
+    EXPECT_EQ(said.find(" mm in its file. Nothing was written.") != std::string::npos,
+              c.placeAfterTheLast);
+    EXPECT_THAT(said, testing::HasSubstr(c.advice));
+    if (c.source == TemplateSource::File) {
+      EXPECT_THAT(said, testing::Not(testing::HasSubstr("program's")));
+      EXPECT_THAT(said, testing::Not(testing::HasSubstr("design")));
+    }
   }
 }
 
@@ -209,10 +258,13 @@ TEST(StlTemplateFile, TheGuideBesideTheTemplateIsOneSolidInTheFile) {
   EXPECT_THAT(refused.error.toStdString(),
               testing::StartsWith("The reduction guide is no closed solid in the coordinates of "
                                   "its file: "));
-  // Named where the file holds the crossing, with the change that may help there.
-  EXPECT_THAT(
-      refused.error.toStdString(),
-      testing::HasSubstr(" mm in its file. Nothing was written. The fault is the program's"));
+  // Named where the file holds a pinch of the balls, after that fault, with the change that may
+  // help there.
+  EXPECT_THAT(refused.error.toStdString(),
+              testing::HasSubstr("where the surface touches itself at ("));
+  EXPECT_THAT(refused.error.toStdString(),
+              testing::HasSubstr("cross each other. Nothing was written. The fault is the "
+                                 "program's"));
   EXPECT_THAT(refused.error.toStdString(),
               testing::HasSubstr("moving an element near that place by 0.1 mm"));
   const QStringList xyz = refused.error.section(" at (", 1)

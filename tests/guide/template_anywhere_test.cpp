@@ -181,8 +181,9 @@ TEST(TemplateAnywhere, ATemplateWrittenFarFromTheOriginIsTheSameCleanSolid) {
     CFlatMesh guide(fine);
     transformMesh(guide, placement.motion);
     const GuideSnapshot moved = movedDesign(phantomDesign(), placement.motion);
-    EXPECT_THAT(makeTemplateSolidForFile(guide, moved.scan.get()).toStdString(),
-                testing::IsEmpty());
+    EXPECT_THAT(
+        makeTemplateSolidForFile(guide, moved.scan.get(), TemplateSource::Computed).toStdString(),
+        testing::IsEmpty());
     expectSoundFile(guide, *moved.scan, placement.name, volume);
   }
 }

@@ -394,7 +394,8 @@ TEST(RefillsOnTheSurface, APatchOffTheFittingSideIsRefusedWithItsPlace) {
   CFlatMesh file = folded;
   for (int vertex = 0; vertex < file.getNumberOfVertices(); ++vertex)
     file.setVertex(vertex, file.getVertex(vertex) + Vec3f(0, 0, 500));
-  const QString refusal = makeTemplateSolidForFile(file, design.scan.get());
+  const QString refusal =
+      makeTemplateSolidForFile(file, design.scan.get(), TemplateSource::Computed);
   EXPECT_THAT(refusal.toStdString(),
               testing::StartsWith("Where the template should fit the model scan, its file would "
                                   "stand 0.1 mm or more off at ("));

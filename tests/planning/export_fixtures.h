@@ -19,8 +19,10 @@
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/user_data.h"
+#include "casefile/texts/user_strings.h"
 #include "export/stl/component_stl.h"
 #include "export/stl/printer_export.h"
+#include "export/stl/template_files.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
 #include "planning/alignment/scan_alignment.h"
@@ -127,7 +129,10 @@ class TemplateExport : public testing::Test {
     scan->GetPoint(0, seat);
     scan->GetPoint(scan->GetNumberOfPoints() / 2, guideSeat);
     place(addMesh(model, "CommonLJ"), scan, kModelPlacement);
-    place(addMesh(model, "StentLJ"), ballStoredUnder(kStentPlacement, seat), kStentPlacement);
+    oxaPolyData* stent = addMesh(model, "StentLJ");
+    place(stent, ballStoredUnder(kStentPlacement, seat), kStentPlacement);
+    // It stands for a template that the program computed.
+    setAttribute(stent, QStringLiteral("stand-in"), kComputedFromKey);
     place(addMesh(model, "RGuideLJ"), ballStoredUnder(kGuidePlacement, guideSeat), kGuidePlacement);
     session.SetModifiedFlag(true);
     doc.executeCommand(oxaGuiCommand::CreateCase);

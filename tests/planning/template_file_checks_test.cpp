@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <vtkSTLWriter.h>
+
 #include <numbers>
 
 #include "casefile/texts/user_strings.h"
+#include "export/stl/template_files.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "planning/export/planning_batch.h"
 #include "storage/case_environment.h"
@@ -59,7 +62,8 @@ TEST_F(TemplateFileChecks, FineFacetsThatTheTemplateFileWouldKeepRefuseTheExport
               HasSubstr("The template file would keep 6 facet(s) finer than 1 µm or 0.1°"));
   EXPECT_THAT(prompts.text(), HasSubstr("Nothing was written. The fault is the program's, not "
                                         "the design's, and the same design gives the same file"));
-  EXPECT_THAT(prompts.text(), HasSubstr("moving an element near that place by 0.1 mm"));
+  // Six places, three of them named: the change is asked for near those.
+  EXPECT_THAT(prompts.text(), HasSubstr("moving an element near those places by 0.1 mm"));
   EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("calculate the template again")));
   EXPECT_THAT(prompts.text(), testing::Not(HasSubstr("still open in another application")));
   EXPECT_FALSE(QFileInfo::exists(path));
@@ -104,6 +108,52 @@ TEST_F(TemplateFileChecks, ATemplateOfCrossingFacetsIsRefusedAndLocksNothing) {
   EXPECT_FALSE(QFileInfo::exists(qPath(folder / "out-rguide.stl")));
   EXPECT_FALSE(version().m_locked);
   EXPECT_TRUE(attributeText(&version(), "stentExportDate").isEmpty());
+}
+
+// A template read from a file is no design of the program's: where it is no solid, the export and
+// the batches refuse it for the mesh of its file, and say nothing of changing a design.
+TEST_F(TemplateFileChecks, AnImportedTemplateThatIsNoSolidIsRefusedAsItsFilesFault) {
+  const QString file = qPath(folder / "imported.stl");
+  auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+  writer->SetInputData(crossingBallsUnder(ON_Xform::Identity(), seat));
+  writer->SetFileName(file.toUtf8().constData());
+  ASSERT_EQ(writer->Write(), 1);
+  // The case's template goes first, then the file's comes in.
+  prompts.answers = {QMessageBox::Yes};
+  doc.runGuiCommand(StentImport, kCommandOn);
+  prompts.files = {{file}};
+  doc.runGuiCommand(StentImport, kCommandOn);
+  const oxaPolyData* stent = doc.objects().getStentSurface();
+  ASSERT_NE(stent, nullptr) << prompts.text();
+  ASSERT_TRUE(attributeText(stent, kComputedFromKey).isEmpty());
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+
+  const QString path = qPath(folder / "out.stl");
+  prompts.files = {{path}};
+  prompts.shown.clear();
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_FALSE(QFileInfo::exists(path));
+  ScriptedPrompts quiet;
+  const QString caseFolder = qPath(folder / "4711");
+  QString error;
+  std::vector<std::string> said = {prompts.text()};
+  oxaDocument batch;
+  EXPECT_TRUE(exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error).isEmpty());
+  said.push_back(error.toStdString());
+  for (const char* format : {"stl", "3dm"}) {
+    error.clear();
+    EXPECT_FALSE(
+        exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error).exists());
+    said.push_back(error.toStdString());
+  }
+  for (const std::string& text : said) {
+    SCOPED_TRACE(text);
+    EXPECT_THAT(text, HasSubstr("pair(s) of facets that cross each other"));
+    EXPECT_THAT(text, HasSubstr("The template was read from a file, not computed here: the fault "
+                                "is in the mesh of that file"));
+    EXPECT_THAT(text, testing::Not(HasSubstr("program's")));
+  }
 }
 
 // The guide is printed with the template: where the guide is no solid in its file, the export

@@ -197,10 +197,11 @@ void addTemplates(ONX_Model& model, oxaDocument& document, const std::vector<Pla
   for (const PlacedMesh& placed : templates) {
     const ON_Xform transform = frame * placed.placement;
     const std::unique_ptr<CFlatMesh> solid =
-        placed.reductionGuide ? solidGuideForFile(placed.object->getMesh(), transform, scan.get(),
-                                                  &input.templateFault)
-                              : solidTemplateForFile(placed.object->getMesh(), transform,
-                                                     scan.get(), &input.templateFault, split);
+        placed.reductionGuide
+            ? solidGuideForFile(placed.object->getMesh(), transform, scan.get(),
+                                &input.templateFault)
+            : solidTemplateForFile(placed.object->getMesh(), transform, scan.get(),
+                                   &input.templateFault, templateSourceOf(placed.object), split);
     if (!solid) return;
     std::unique_ptr<ON_Mesh> mesh = polyDataToOnMesh(meshToPolyData(solid.get()));
     if (!mesh) continue;

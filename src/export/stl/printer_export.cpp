@@ -103,7 +103,8 @@ QString jawWords(const QString& jaw) {
 // with the reason where it is none. Without the program's knowledge of which scan is the model,
 // one that is none there is refused, not mended.
 std::unique_ptr<CFlatMesh> solidOf(oxaPolyData* stent, QString& error) {
-  return solidTemplateForFile(stent->getMesh(), getObjectUserDataXform(stent), nullptr, &error);
+  return solidTemplateForFile(stent->getMesh(), getObjectUserDataXform(stent), nullptr, &error,
+                              templateSourceOf(stent));
 }
 
 bool isComputed(const oxaPolyData* stent) {

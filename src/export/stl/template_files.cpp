@@ -8,10 +8,16 @@
 #include <functional>
 
 #include "casefile/meshes/mesh_conversions.h"
+#include "casefile/texts/user_strings.h"
 #include "export/stl/transformed_stl.h"
 #include "guide/compute/template_file.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "support/files/files.h"
+
+TemplateSource templateSourceOf(const ON_Object* surface) {
+  return attributeText(surface, kComputedFromKey).isEmpty() ? TemplateSource::File
+                                                            : TemplateSource::Computed;
+}
 
 ON_Xform exportTransform(const ON_Xform& placement, const std::optional<ON_Xform>& modelPlacement) {
   if (!modelPlacement) return placement;
@@ -46,11 +52,11 @@ std::unique_ptr<CFlatMesh> solidForFile(
 
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error,
-                                                bool inPieces) {
+                                                TemplateSource source, bool inPieces) {
   return solidForFile(mesh, transform, scan, error,
                       QStringLiteral("The template has no triangles."),
-                      [inPieces](CFlatMesh& guide, const CFlatMesh* scanThere) {
-                        return makeTemplateSolidForFile(guide, scanThere, inPieces);
+                      [source, inPieces](CFlatMesh& guide, const CFlatMesh* scanThere) {
+                        return makeTemplateSolidForFile(guide, scanThere, source, inPieces);
                       });
 }
 
@@ -62,8 +68,9 @@ std::unique_ptr<CFlatMesh> solidGuideForFile(vtkPolyData* mesh, const ON_Xform& 
 }
 
 bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
-                           const CFlatMesh* scan, QString* error) {
-  const std::unique_ptr<CFlatMesh> solid = solidTemplateForFile(mesh, transform, scan, error);
+                           const CFlatMesh* scan, QString* error, TemplateSource source) {
+  const std::unique_ptr<CFlatMesh> solid =
+      solidTemplateForFile(mesh, transform, scan, error, source);
   return solid && writeTransformedStl(meshToPolyData(solid.get()), path, nullptr, error);
 }
 
@@ -91,7 +98,7 @@ QString templateFileFault(const TemplateFiles& files) {
   QString error;
   const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
   if (solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(),
-                           &error, files.radiologicalGuide.has_value()) &&
+                           &error, files.stentSource, files.radiologicalGuide.has_value()) &&
       files.radiologicalGuide) {
     solidGuideOf(files, scan.get(), error);
   }
@@ -105,7 +112,7 @@ WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path)
   const std::unique_ptr<CFlatMesh> scan = scanInFile(files);
   const std::unique_ptr<CFlatMesh> stent =
       solidTemplateForFile(files.stent.mesh, fileTransformOf(files, files.stent), scan.get(),
-                           &written.error, files.radiologicalGuide.has_value());
+                           &written.error, files.stentSource, files.radiologicalGuide.has_value());
   std::unique_ptr<CFlatMesh> guide;
   if (stent && files.radiologicalGuide) guide = solidGuideOf(files, scan.get(), written.error);
   written.refused = !stent || (files.radiologicalGuide && !guide);

@@ -7,10 +7,19 @@
 #include <memory>
 #include <optional>
 
+#include "guide/compute/template_file.h"
 #include "kernel/archive/xform.h"
 
 class CFlatMesh;
+class ON_Object;
 class vtkPolyData;
+
+/// The attribute by which a computed template surface tells what planning it was computed from.
+inline constexpr const char* kComputedFromKey = "computedFrom";
+
+/// A template surface that the computation made, by the attribute it records; any other, as one
+/// read from a file, is the file's.
+TemplateSource templateSourceOf(const ON_Object* surface);
 
 /// A surface of the case in its own coordinates, and the placement that maps them into the case's.
 struct PlacedSurface {
@@ -21,6 +30,8 @@ struct PlacedSurface {
 /// What the template export writes, taken from the case before anything is written.
 struct TemplateFiles {
   PlacedSurface stent;
+  /// Whose faults the template's are, should it be refused.
+  TemplateSource stentSource = TemplateSource::File;
   /// The placement of the model scan; without one the files stay in the case's coordinates.
   std::optional<ON_Xform> modelPlacement;
   std::optional<PlacedSurface> radiologicalGuide;
@@ -66,7 +77,7 @@ QString templateFileFault(const TemplateFiles& files);
 /// `inPieces`, as a template printed with its reduction guide, it may be several closed solids.
 std::unique_ptr<CFlatMesh> solidTemplateForFile(vtkPolyData* mesh, const ON_Xform& transform,
                                                 const CFlatMesh* scan, QString* error,
-                                                bool inPieces = false);
+                                                TemplateSource source, bool inPieces = false);
 
 /// The reduction guide made so, as closed solids in one part or several there
 /// (`makeReductionGuideSolidForFile`): it is printed beside the template.
@@ -76,4 +87,4 @@ std::unique_ptr<CFlatMesh> solidGuideForFile(vtkPolyData* mesh, const ON_Xform& 
 /// Writes the template to `path` in the coordinates that `transform` takes it to, only if it is one
 /// closed solid there; else nothing, and `error` says why.
 bool writeSolidTemplateStl(vtkPolyData* mesh, const QString& path, const ON_Xform& transform,
-                           const CFlatMesh* scan, QString* error);
+                           const CFlatMesh* scan, QString* error, TemplateSource source);

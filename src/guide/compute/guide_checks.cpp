@@ -283,6 +283,26 @@ void warnWhereOpen(const CFlatMesh& part, const QString& what, std::vector<QStri
 }
 
 QString describeSolidFaults(const Mesh::SolidFaults& faults) {
+  return describeSolidFaults(faults, QString());
+}
+
+namespace {
+
+// Which of the faults holds the place that `placeOfFaults` finds.
+enum class PlacedFault { Pinch, Degenerate, Crossing };
+
+PlacedFault faultAtPlace(const Mesh::SolidFaults& faults) {
+  if (!faults.pinches.empty() || faults.faultyPolygons.empty()) return PlacedFault::Pinch;
+  const int first = faults.faultyPolygons.front();
+  const bool crosses = std::ranges::any_of(
+      faults.crossings,
+      [first](const std::array<int, 2>& pair) { return pair[0] == first || pair[1] == first; });
+  return crosses ? PlacedFault::Crossing : PlacedFault::Degenerate;
+}
+
+}  // namespace
+
+QString describeSolidFaults(const Mesh::SolidFaults& faults, const QString& place) {
   if (faults.isClosedSolid()) return {};
   if (faults.triangles == 0) return tr("it has no facets");
   QStringList found;
@@ -293,9 +313,17 @@ QString describeSolidFaults(const Mesh::SolidFaults& faults) {
   add(faults.overfullEdges, "%n edge(s) of more than two facets");
   add(faults.misorientedEdges, "%n edge(s) between facets that face opposite ways");
   if (faults.parts > 1) found.push_back(tr("%n part(s)", nullptr, faults.parts));
-  add(faults.pinchedVertices, "%n vertex(es) where the surface touches itself");
-  add(faults.degenerateFacets, "%n facet(s) without area");
-  add(faults.intersectingPairs, "%n pair(s) of facets that cross each other");
+  const PlacedFault placed = faultAtPlace(faults);
+  // The place follows the fault that lies there, whichever comes last in the list.
+  const auto addPlaced = [&](int count, const char* text, PlacedFault kind) {
+    add(count, text);
+    if (count > 0 && kind == placed && !place.isEmpty()) found.back() += ' ' + place;
+  };
+  addPlaced(faults.pinchedVertices, "%n vertex(es) where the surface touches itself",
+            PlacedFault::Pinch);
+  addPlaced(faults.degenerateFacets, "%n facet(s) without area", PlacedFault::Degenerate);
+  addPlaced(faults.intersectingPairs, "%n pair(s) of facets that cross each other",
+            PlacedFault::Crossing);
   return found.join(tr(", "));
 }
 

@@ -29,6 +29,8 @@ std::optional<Point3d> placeOfFaults(const CFlatMesh& part, const Mesh::SolidFau
 /// What keeps a part from being printed as one solid, for the user: "3 pairs of facets that cross
 /// each other, 1 pinched vertex". Empty for a closed solid.
 QString describeSolidFaults(const Mesh::SolidFaults& faults);
+/// The same with `place`, the place of `placeOfFaults` in words, after the fault that lies there.
+QString describeSolidFaults(const Mesh::SolidFaults& faults, const QString& place);
 /// Why `part`, whose faults are `faults`, cannot be printed as one solid, where, and what to
 /// change: where a fault lies near the model scan, nothing, for the program failed there; where all
 /// lie away from it, the elements there. Faults that have no place get the scan's advice; without a

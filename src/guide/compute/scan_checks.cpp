@@ -109,9 +109,11 @@ TooNear placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
 }
 
 QString fillsOffPlaces(const std::vector<FillOff>& fills,
-                       const std::function<QString(const Point3d&)>& nameOf, QString& most) {
+                       const std::function<QString(const Point3d&)>& nameOf, QString& most,
+                       std::size_t* gathered) {
   if (fills.empty()) return {};
   const auto places = gatherPlaces(fills, [](const FillOff* fill) { return -fill->off; });
+  if (gathered) *gathered = places.size();
   std::vector<QString> names;
   for (std::size_t k = 0; k < places.size() && k < kNamedPlaces; ++k) {
     names.push_back(nameOf(places[k]->at));

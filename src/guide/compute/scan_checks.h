@@ -54,9 +54,11 @@ void warnWhereOverGaps(const CFlatMesh& guide, const CFlatMesh& scan,
                        std::vector<QString>& warnings);
 /// Where patches that the mending closed anew lie off the surface that they replaced, for the
 /// user: the places, farthest first, each named by `nameOf`, and in `most` how far off the farthest
-/// lies ("up to 0.014 mm", "0.1 mm or more"). Empty with none.
+/// lies ("up to 0.014 mm", "0.1 mm or more"), and in `gathered`, where given, how many places the
+/// fills make. Empty with none.
 QString fillsOffPlaces(const std::vector<FillOff>& fills,
-                       const std::function<QString(const Point3d&)>& nameOf, QString& most);
+                       const std::function<QString(const Point3d&)>& nameOf, QString& most,
+                       std::size_t* gathered = nullptr);
 /// Why `what` is not handed on where patches that the mending closed anew on its fitting side lie
 /// off the surface that they replaced: there it would seat looser or tighter than designed. Empty
 /// with none.

@@ -29,20 +29,55 @@ constexpr int kRounds = 3;
 
 // What a user can do where the file's coordinates fold a template that the computation settled:
 // the same design gives the same facets there, so calculating it again changes nothing. Near the
-// place that the refusal names, where `placeNamed`.
-QString programsFaultInTheFile(bool placeNamed = true) {
-  if (!placeNamed) {
+// places that the refusal names, of which there are `placesNamed`.
+QString programsFaultInTheFile(int placesNamed) {
+  if (placesNamed == 0) {
     return QCoreApplication::translate(
         "StentConstruction",
         "The fault is the program's, not the design's, and the same design gives the same file: a "
         "small change of the design, such as moving an element by 0.1 mm, gives the template "
         "other facets, which may let it be written.");
   }
+  if (placesNamed > 1) {
+    return QCoreApplication::translate(
+        "StentConstruction",
+        "The fault is the program's, not the design's, and the same design gives the same file: a "
+        "small change of the design, such as moving an element near those places by 0.1 mm, gives "
+        "the template other facets there, which may let it be written.");
+  }
   return QCoreApplication::translate(
       "StentConstruction",
       "The fault is the program's, not the design's, and the same design gives the same file: a "
       "small change of the design, such as moving an element near that place by 0.1 mm, gives the "
       "template other facets there, which may let it be written.");
+}
+
+// A template read from a file holds the mesh that its maker gave it: no design of this program
+// made its facets, and no change of one changes them.
+QString filesFaultInTheFile(int placesNamed) {
+  if (placesNamed == 0) {
+    return QCoreApplication::translate(
+        "StentConstruction",
+        "The template was read from a file, not computed here: the fault is in the mesh of that "
+        "file, which must be mended, or the template computed here, before it can be written.");
+  }
+  if (placesNamed > 1) {
+    return QCoreApplication::translate(
+        "StentConstruction",
+        "The template was read from a file, not computed here: the fault is in the mesh of that "
+        "file, which must be mended near those places, or the template computed here, before it "
+        "can be written.");
+  }
+  return QCoreApplication::translate(
+      "StentConstruction",
+      "The template was read from a file, not computed here: the fault is in the mesh of that "
+      "file, which must be mended near that place, or the template computed here, before it can "
+      "be written.");
+}
+
+QString adviceInTheFile(TemplateSource source, int placesNamed) {
+  return source == TemplateSource::File ? filesFaultInTheFile(placesNamed)
+                                        : programsFaultInTheFile(placesNamed);
 }
 
 // A place by where a user finds it: in the file.
@@ -53,10 +88,10 @@ QString placeInTheFile(const Point3d& at) {
       .arg(at.z(), 0, 'f', 2);
 }
 
-// " at (x, y, z) mm in its file" where the faults have a place, else nothing.
+// "at (x, y, z) mm in its file" where the faults have a place, else nothing.
 QString faultsPlaceInTheFile(const CFlatMesh& guide, const Mesh::SolidFaults& faults) {
   const std::optional<Point3d> at = placeOfFaults(guide, faults);
-  return at ? ' ' + placeInTheFile(*at) : QString();
+  return at ? placeInTheFile(*at) : QString();
 }
 
 // The least that the polygons keep from the scan, up to `most`.
@@ -105,7 +140,8 @@ void noteFineFacets(const CFlatMesh& guide, TemplateFacets& facets) {
 
 // Why nothing is written where rounding into the file's coordinates left fine facets, by their
 // place in the file: that is where a user looks for them.
-QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide) {
+QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide,
+                            TemplateSource source) {
   if (at.empty()) return {};
   constexpr std::size_t kNamed = 3;
   QStringList places;
@@ -121,6 +157,7 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide)
                                         static_cast<int>(at.size() - kNamed));
   }
   const int count = static_cast<int>(at.size());
+  const QString advice = adviceInTheFile(source, count);
   if (reductionGuide) {
     return QCoreApplication::translate(
                "StentConstruction",
@@ -129,7 +166,7 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide)
                "model scan, moving the surface by more than 0.01 mm or folding it, and which a "
                "printer's software may refuse or mend. Nothing was written. %2",
                nullptr, count)
-        .arg(text, programsFaultInTheFile());
+        .arg(text, advice);
   }
   return QCoreApplication::translate(
              "StentConstruction",
@@ -139,22 +176,25 @@ QString fineFacetsInTheFile(const std::vector<Point3d>& at, bool reductionGuide)
              "software "
              "may refuse or mend. Nothing was written. %2",
              nullptr, count)
-      .arg(text, programsFaultInTheFile());
+      .arg(text, advice);
 }
 
 // Why nothing is written where settling in the file's coordinates closed patches off the fitting
 // side, by their place in the file; empty with none.
-QString fillsOffInTheFile(const std::vector<FillOff>& fills, bool reductionGuide) {
+QString fillsOffInTheFile(const std::vector<FillOff>& fills, bool reductionGuide,
+                          TemplateSource source) {
   QString most;
-  const QString places = fillsOffPlaces(fills, placeInTheFile, most);
+  std::size_t gathered = 0;
+  const QString places = fillsOffPlaces(fills, placeInTheFile, most, &gathered);
   if (places.isEmpty()) return {};
+  const QString advice = adviceInTheFile(source, static_cast<int>(gathered));
   if (reductionGuide) {
     return QCoreApplication::translate(
                "StentConstruction",
                "Where the reduction guide should fit the model scan, its file would stand %1 off "
                "%2: faults of its surface in the file's coordinates could be closed only anew and "
                "off the surface they replaced. Nothing was written. %3")
-        .arg(most, places, programsFaultInTheFile());
+        .arg(most, places, advice);
   }
   return QCoreApplication::translate(
              "StentConstruction",
@@ -162,23 +202,23 @@ QString fillsOffInTheFile(const std::vector<FillOff>& fills, bool reductionGuide
              "of its surface in the file's coordinates could be closed only anew and off the "
              "surface they replaced, so that it would seat looser or tighter there. Nothing was "
              "written. %3")
-      .arg(most, places, programsFaultInTheFile());
+      .arg(most, places, advice);
 }
 
 // The template is one solid but where it was split from its reduction guide; the reduction guide
 // may be several.
-QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, bool reductionGuide,
-                         bool onePart) {
+QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, bool reductionGuide, bool onePart,
+                         TemplateSource source) {
   const TemplateFacets settled = settleTemplateFacets(guide, scan);
   // A facet that rounding into the file folds where a printer's software reads it is refused as
   // the computation refuses it: a file that the checks would refuse is no success.
   if (settled.isSound(onePart)) {
-    const QString fine = fineFacetsInTheFile(settled.fineAt, reductionGuide);
-    return fine.isEmpty() ? fillsOffInTheFile(settled.fillsOff, reductionGuide) : fine;
+    const QString fine = fineFacetsInTheFile(settled.fineAt, reductionGuide, source);
+    return fine.isEmpty() ? fillsOffInTheFile(settled.fillsOff, reductionGuide, source) : fine;
   }
   const QString where = faultsPlaceInTheFile(guide, settled.faults);
-  const QString faults = describeSolidFaults(settled.faults) + where;
-  const QString advice = programsFaultInTheFile(!where.isEmpty());
+  const QString faults = describeSolidFaults(settled.faults, where);
+  const QString advice = adviceInTheFile(source, where.isEmpty() ? 0 : 1);
   if (reductionGuide) {
     return QCoreApplication::translate("StentConstruction",
                                        "The reduction guide is no closed solid in the coordinates "
@@ -357,10 +397,11 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
   return result;
 }
 
-QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, bool inPieces) {
-  return makeSolidForFile(guide, scan, false, !inPieces);
+QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, TemplateSource source,
+                                 bool inPieces) {
+  return makeSolidForFile(guide, scan, false, !inPieces, source);
 }
 
 QString makeReductionGuideSolidForFile(CFlatMesh& guide, const CFlatMesh* scan) {
-  return makeSolidForFile(guide, scan, true, false);
+  return makeSolidForFile(guide, scan, true, false, TemplateSource::Computed);
 }

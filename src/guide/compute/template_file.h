@@ -30,6 +30,9 @@ FillBound fillsOnTheFit(const CFlatMesh& scan);
 /// less 0.5 µm, or else no less than those before kept. `scan` must outlive the check.
 FacetChangeCheck keepsTheClearance(const CFlatMesh& scan);
 
+/// Whether the program computed a template, or it was read from a file.
+enum class TemplateSource { Computed, File };
+
 /// What keeps a template from being written as it is, its faults as a solid, and the facets finer
 /// than `kFinestSide` or `kLeastCorner` that are left in it: no change that keeps the surface
 /// sound and the clearance took them out.
@@ -104,7 +107,10 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
 /// their place in the file; empty when it is none of these: a file that is written keeps nothing
 /// to warn of. With `inPieces`, as a template split from its reduction guide, which its pins may
 /// hold in several pieces, it may be several closed solids.
-QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, bool inPieces = false);
+/// `source` says whose the faults are: a computed template's are the program's, one read from a
+/// file has them from its maker.
+QString makeTemplateSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, TemplateSource source,
+                                 bool inPieces = false);
 
 /// The same for the reduction guide that goes into a file of its own beside the template's: closed
 /// solids, in one part or several, and messages that name it.

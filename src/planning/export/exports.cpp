@@ -215,6 +215,7 @@ std::optional<TemplateFiles> Exports::collectTemplateFiles() const {
 
   TemplateFiles files;
   files.stent = {stents.front()->getMesh(), getObjectUserDataXform(stents.front())};
+  files.stentSource = templateSourceOf(stents.front());
   const CaseSession& session = m_doc.session();
   for (const oxaPolyData* surface : model.getPolyDataList(Scope::CurrentVersion)) {
     if (isReferenceObject(session, surface) || !surface->getMesh()) continue;

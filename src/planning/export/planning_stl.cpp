@@ -215,7 +215,7 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
       component.mesh = printed == guide
                            ? solidGuideForFile(printed->getMesh(), transform, scan.get(), &error)
                            : solidTemplateForFile(printed->getMesh(), transform, scan.get(), &error,
-                                                  guide != nullptr);
+                                                  templateSourceOf(printed), guide != nullptr);
       if (!component.mesh) return false;
     }
   }

@@ -4,6 +4,7 @@
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "export/stl/template_files.h"
 #include "guide/compute/guide_fingerprint.h"
 #include "guide/compute/guide_snapshot.h"
 #include "guide/stent.h"
@@ -18,7 +19,6 @@
 namespace {
 
 // User strings of the template surface; a case without them reads as before.
-constexpr const char* kComputedFromKey = "computedFrom";
 /// The FDI numbers of the teeth whose sleeve support the template lost, apart by blanks.
 constexpr const char* kSleevesLeftOutKey = "sleevesLeftOut";
 /// Of the jaw's arch, enough to tell its direction at every tooth.
