@@ -160,7 +160,8 @@ TEST_F(GuidesOfTwoJaws, EachJawsTemplateTakesTheImplantsOfItsJawAlone) {
 
 // Closed is what the template's file would hold: a template without open edges in the case,
 // whose facets cross in the coordinates of the file because the model's own lie 3 km away, is no
-// product and does not count as an export of one.
+// product and does not count as an export of one. The verdict says what the export then does:
+// it writes no file, and says so only when it is asked to.
 TEST_F(TemplateStep, ATemplateThatCrossesItselfInItsFileIsNotTakenForClosed) {
   addScan();
   oxaPolyData* model = doc.objects().getModel();
@@ -179,8 +180,19 @@ TEST_F(TemplateStep, ATemplateThatCrossesItselfInItsFileIsNotTakenForClosed) {
   mesh->computePolygonEdges();
   EXPECT_LT(boundaryLength(mesh.get()), 1e-6);
   EXPECT_THAT(prompts.text(), testing::HasSubstr("The calculated template is not a closed body"));
-  EXPECT_THAT(prompts.text(), testing::HasSubstr("facets that cross each other"));
+  const std::string verdict = prompts.text();
+  EXPECT_THAT(verdict, testing::HasSubstr("facets that cross each other"));
+  EXPECT_THAT(verdict, testing::HasSubstr("the template export writes no file of it"));
+  EXPECT_THAT(verdict, testing::Not(testing::HasSubstr("exported only for inspection")));
+  EXPECT_THAT(verdict, testing::Not(testing::HasSubstr("Nothing was written")));
   EXPECT_EQ(attributeText(session.model().getVersionLayer(0), "iStentExportCount"), "");
+
+  const test::ScratchFolder folder;
+  const QString path = QString::fromStdString(folder.path()) + "/far.stl";
+  prompts.files = {{path}};
+  EXPECT_FALSE(doc.exports().exportStentStl(true));
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_THAT(prompts.text().substr(verdict.size()), testing::HasSubstr("Nothing was written"));
 }
 
 TEST_F(TemplateStep, CancelGivesNoTemplateAndFreesTheWindow) {

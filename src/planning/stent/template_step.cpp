@@ -4,8 +4,10 @@
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 #include "casefile/document/document.h"
 #include "casefile/document/reduction_guides.h"
@@ -49,6 +51,22 @@ using enum oxaGuiCommand;
 
 QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
+}
+
+// What a computed template that the template export would refuse is told: the export writes no
+// file of it, and why, as the export would say but for its "Nothing was written", since none was
+// tried.
+QString notClosedVerdict(const std::optional<QString>& fault) {
+  QString text = tr("Message",
+                    "The calculated template is not a closed body and not suitable for "
+                    "production. It stays in the case only for inspection: the template export "
+                    "writes no file of it. Please make sure that all contact points of your "
+                    "design features do not touch or intersect the boundary of the model scan.");
+  if (fault && !fault->isEmpty()) {
+    static const QRegularExpression kNothingWritten(QStringLiteral(R"(\s*Nothing was written\.)"));
+    text += "\n\n" + QString(*fault).remove(kNothingWritten).trimmed();
+  }
+  return text;
 }
 
 }  // namespace
@@ -278,15 +296,8 @@ void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
   const std::optional<QString> fault = exports.templateFileFault();
   const bool closed = fault && fault->isEmpty();
   if (!closed) {
-    const QString why = fault && !fault->isEmpty() ? "\n\n" + *fault : QString();
     m_doc.prompts().show(
-        {.text = tr("Message",
-                    "The calculated template is not a closed body and not suitable for "
-                    "production. The template is exported only for inspection. Please make "
-                    "sure that all contact points of your design features do not touch or "
-                    "intersect the boundary of the model scan.") +
-                 why,
-         .title = tr("Message", "Template Computation")});
+        {.text = notClosedVerdict(fault), .title = tr("Message", "Template Computation")});
   } else {
     // A closed template is the product: it counts as a template export, now that the case has it.
     model.setCaseAttribute(QStringLiteral("1"), "stentExport", true);
