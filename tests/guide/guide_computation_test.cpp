@@ -13,9 +13,11 @@
 
 #include "guide/compute/element_geometry.h"
 #include "guide/compute/guide_computation.h"
+#include "guide/compute/moved_design.h"
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
+#include "kernel/mesh/tools/transform_mesh.h"
 #include "tests/guide/clamped_design.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/test_files.h"
@@ -225,9 +227,12 @@ TEST(TemplateRefusals, AScanCutUnderTheWiresKeepsItsClearanceWithTheCurtain) {
   const test::ClearanceReport report = judge.judge(*result.templateMesh);
   EXPECT_GE(report.nearestAwayFromRim, 0.0745) << report;
 
-  // The wire's own solid, 1 mm and more beyond the border, lies within the template or on it.
-  const ElementBuild wire = buildElementGeometry(design.elements[0], {});
+  // The wire's own solid, 1 mm and more beyond the border, lies within the template or on it. Its
+  // facets are built as the computation builds them, along the scan's own axes.
+  const C3DTransformation frame = frameOfDesign(design);
+  const ElementBuild wire = buildElementGeometry(movedDesign(design, frame).elements[0], {});
   ASSERT_TRUE(wire.mesh);
+  transformMesh(*wire.mesh, frame.inverse());
   vtkNew<vtkImplicitPolyDataDistance> toTemplate;
   toTemplate->SetInput(test::toVtkTriangles(*result.templateMesh));
   int beyond = 0, cutAway = 0;

@@ -47,15 +47,6 @@ struct Placement {
   C3DTransformation motion;
 };
 
-/// As the scanner left it, its middle at the origin, and far away.
-std::vector<Placement> placements(const CFlatMesh& cast) {
-  const Box3f& box = cast.getBoundingBox();
-  C3DTransformation toTheOrigin, far;
-  toTheOrigin.translation = -0.5 * (Vec3d(Point3d(box.min)) + Vec3d(Point3d(box.max)));
-  far.translation = Vec3d(500, -300, -400);
-  return {{"as given", {}}, {"at the origin", toTheOrigin}, {"far", far}};
-}
-
 /// Turned about an axis through the origin, as the trial turns it.
 Placement turned() {
   C3DTransformation turn;
@@ -63,18 +54,26 @@ Placement turned() {
   return {"turned", turn};
 }
 
-// Each placement of a cast lands on the same coordinates of the design's own frame, within the
-// spacing of floats where it lies, and as given it moves there exactly.
+/// As the scanner left it, its middle at the origin, far away, and turned.
+std::vector<Placement> placements(const CFlatMesh& cast) {
+  const Box3f& box = cast.getBoundingBox();
+  C3DTransformation toTheOrigin, far;
+  toTheOrigin.translation = -0.5 * (Vec3d(Point3d(box.min)) + Vec3d(Point3d(box.max)));
+  far.translation = Vec3d(500, -300, -400);
+  return {{"as given", {}}, {"at the origin", toTheOrigin}, {"far", far}, turned()};
+}
+
+// Each placement of a cast, turned or not, lands on the same coordinates of the design's own
+// frame, within the spacing of floats where it lies. Moved alone, the frame kept the case's axes,
+// and the turned cast was computed turned: its grids and seams lay otherwise on it, and its
+// template stood 21-92 µm from the one at the origin.
 TEST(TemplateOnCasts, EveryPlacementOfACastLandsOnTheSameCoordinatesOfItsFrame) {
   const auto& cast = lowerCast();
   GuideSnapshot given;
   given.scan = cast;
   const C3DTransformation frame = frameOfDesign(given);
+  EXPECT_FALSE(frame.hasReflection());
   const auto inFrame = movedDesign(given, frame).scan;
-  for (int vertex = 0; vertex < cast->getNumberOfVertices(); ++vertex) {
-    const Point3d exact = Point3d(cast->getVertex(vertex)) + frame.translation;
-    ASSERT_EQ(Point3d(inFrame->getVertex(vertex)), exact) << vertex;
-  }
   for (const Placement& placement : placements(*cast)) {
     SCOPED_TRACE(placement.name);
     const GuideSnapshot moved = movedDesign(given, placement.motion);
@@ -87,6 +86,27 @@ TEST(TemplateOnCasts, EveryPlacementOfACastLandsOnTheSameCoordinatesOfItsFrame) 
     }
     // Floats lie 61 nm apart beyond 512 mm.
     EXPECT_LT(farthest, 1.1e-4);
+  }
+}
+
+// Where the scan's shape tells no axes of its own, as a cube's or a slab's that is hardly
+// skewed, the frame keeps the case's axes and moves the scan there exactly.
+TEST(TemplateOnCasts, AScanWhoseShapeTellsNoAxesMovesIntoItsFrameExactly) {
+  const std::pair<const char*, CFlatMesh> scans[] = {
+      {"a cube", test::boxMesh({190, -210, 200}, {206, -194, 216})},
+      {"a slab", test::boxMesh({190, -210, 200}, {240, -180, 210})}};
+  for (const auto& [name, mesh] : scans) {
+    SCOPED_TRACE(name);
+    GuideSnapshot given;
+    given.scan = std::make_shared<CFlatMesh>(mesh);
+    const C3DTransformation frame = frameOfDesign(given);
+    EXPECT_EQ(frame.rotation.rows, Matrix3().rows);
+    const auto inFrame = movedDesign(given, frame).scan;
+    for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+      const Point3d exact = Point3d(mesh.getVertex(vertex)) + frame.translation;
+      ASSERT_EQ(Point3d(inFrame->getVertex(vertex)), exact) << vertex;
+      EXPECT_LT(Vec3d(exact).length(), 30);
+    }
   }
 }
 

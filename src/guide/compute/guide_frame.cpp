@@ -20,9 +20,21 @@ QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
   return QCoreApplication::translate("StentConstruction", text, disambiguation, n);
 }
 
-// The frame moves the design by a translation alone.
-bool isIdentity(const C3DTransformation& translation) {
-  return translation.translation.length() == 0;
+bool isIdentity(const C3DTransformation& motion) {
+  const Matrix3 none;
+  return motion.rotation.rows == none.rows && motion.transformVertex(Point3d()) == Point3d();
+}
+
+// The box about the corners of `box` moved.
+Box3f movedBox(const Box3f& box, const C3DTransformation& motion) {
+  if (box.isEmpty()) return box;
+  Box3f moved;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Point3f at(corner & 1 ? box.max[0] : box.min[0], corner & 2 ? box.max[1] : box.min[1],
+                     corner & 4 ? box.max[2] : box.min[2]);
+    moved.include(motion.transformVertex(at));
+  }
+  return moved;
 }
 
 /// Hands on what the computation in the frame reports, its meshes moved back into the case.
@@ -52,12 +64,11 @@ class ObserverInTheCase : public GuideObserver {
 PlaceNaming namingInTheCase(const PlaceNaming* inFrame, const C3DTransformation& back) {
   if (!inFrame) return {};
   PlaceNaming naming = *inFrame;
-  const Vec3f by(back.translation);
   for (GuidePiece& piece : naming.pieces) {
-    piece.box.min += by;
-    piece.box.max += by;
-    for (Point3d& end : piece.ends) end += Vec3d(back.translation);
+    piece.box = movedBox(piece.box, back);
+    for (Point3d& end : piece.ends) end = back.transformVertex(end);
   }
+  naming.up = back.rotateVector(naming.up);
   return naming;
 }
 
@@ -114,12 +125,7 @@ QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransfo
                  const CFlatMesh& scan, bool onePart, const QString& what,
                  const PlaceNaming& naming) {
   double coarser = 1;
-  if (!isIdentity(back)) {
-    Box3f there = part.getBoundingBox();
-    there.min += Vec3f(back.translation);
-    there.max += Vec3f(back.translation);
-    coarser = gridCoarseness(there);
-  }
+  if (!isIdentity(back)) coarser = gridCoarseness(movedBox(part.getBoundingBox(), back));
   const CFlatMesh inFrame(part);
   const QString failure = settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1);
   if (failure.isEmpty() || isIdentity(back)) return failure;
@@ -166,8 +172,7 @@ class TakingBack : public TemplateTakeBack {
 GuideResult computeInFrameNearOrigin(const GuideSnapshot& snapshot, GuideObserver& observer,
                                      const GuideComputation& compute) {
   const C3DTransformation toFrame = frameOfDesign(snapshot);
-  C3DTransformation back;
-  back.translation = -toFrame.translation;
+  const C3DTransformation back = toFrame.inverse();
   GuideResult result;
   // The design as the computation sees it; the taking back reads its scan.
   GuideSnapshot inFrame = isIdentity(toFrame) ? GuideSnapshot{} : movedDesign(snapshot, toFrame);

@@ -143,7 +143,7 @@ class Run {
   /// Where the label's letters point their tops: away from the teeth, along the working
   /// direction, or where a new design puts it for the jaw.
   Vec3d labelUp() const {
-    return m_snapshot.workingDirection.value_or(Vec3d(0, 0, m_snapshot.lowerJaw ? 1 : -1));
+    return m_snapshot.workingDirection.value_or((m_snapshot.lowerJaw ? 1 : -1) * m_snapshot.caseZ);
   }
   std::unique_ptr<CFlatMesh> cutBores(std::unique_ptr<CFlatMesh> guide);
   /// Keeps the template's largest part; fails when no sleeve support is left joined to it.

@@ -80,6 +80,9 @@ struct GuideSnapshot {
   std::shared_ptr<const CFlatMesh> scan;
   /// The direction in which the template is put on; none without the group.
   std::optional<Vec3d> workingDirection;
+  /// The case's z axis, along which a template without a working direction has its up; turned
+  /// with the design.
+  Vec3d caseZ{0, 0, 1};
   /// The implants that get a support and a bore: with a provisional holder only pins and minis.
   std::vector<GuideImplantSnapshot> implants;
   /// Refined already when it is set.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 
+#include "kernel/base/solvers/matrix.h"
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
@@ -48,6 +50,43 @@ void moveRequest(ReductionSurfaceRequest& request, const C3DTransformation& moti
   request.vertical = motion.rotateVector(Point3d(request.vertical));
 }
 
+// Spreads nearer than this share no axis that the scan's shape tells apart from the others.
+constexpr double kSpreadsApart = 0.02;
+// A scan skewed less along an axis than this tells neither sense of it.
+constexpr double kLeastSkew = 1e-3;
+
+// The scan's own axes as the rows of a rotation: along its spreads from the widest, each pointing
+// where it reaches farther (its third moment), the last so that the frame is not mirrored. None
+// where two spreads are alike or an axis is hardly skewed: there the scan's shape does not tell
+// its axes, and a placement's rounding could turn them.
+std::optional<Matrix3> axesOfScan(std::span<const Point3f> vertices, const Point3d& mean) {
+  Matrix covariance(3, Matrix::Type::Symmetric);
+  for (const Point3f& vertex : vertices) {
+    const Vec3d d = Point3d(vertex) - mean;
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column <= row; ++column) covariance(row, column) += d[row] * d[column];
+    }
+  }
+  const std::vector<Matrix::Eigenpair> pairs = covariance.eigenpairs();
+  if (pairs.size() != 3 || pairs[0].value <= 0) return std::nullopt;
+  for (int k = 0; k < 2; ++k) {
+    if (pairs[k + 1].value - pairs[k].value < kSpreadsApart * pairs[k + 1].value)
+      return std::nullopt;
+  }
+  std::array<Vec3d, 2> axes;
+  for (int k = 0; k < 2; ++k) {
+    const Vector& v = pairs[2 - k].vector;
+    const Vec3d axis(v[0], v[1], v[2]);
+    double third = 0;
+    for (const Point3f& vertex : vertices) third += std::pow(dot(Point3d(vertex) - mean, axis), 3);
+    const double n = static_cast<double>(vertices.size());
+    const double skew = third / n / std::pow(pairs[2 - k].value / n, 1.5);
+    if (std::abs(skew) < kLeastSkew) return std::nullopt;
+    axes[k] = skew > 0 ? axis : -axis;
+  }
+  return Matrix3(axes[0], axes[1], cross(axes[0], axes[1]));
+}
+
 }  // namespace
 
 GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& motion) {
@@ -62,6 +101,7 @@ GuideSnapshot movedDesign(const GuideSnapshot& design, const C3DTransformation& 
   moved.reductionSurface = movedMesh(design.reductionSurface, motion);
   if (moved.workingDirection)
     moved.workingDirection = motion.rotateVector(Point3d(*moved.workingDirection));
+  moved.caseZ = motion.rotateVector(Point3d(moved.caseZ));
   for (GuideImplantSnapshot& implant : moved.implants) {
     implant.placement = movedPlacement(implant.placement, motion);
   }
@@ -82,6 +122,11 @@ C3DTransformation frameOfDesign(const GuideSnapshot& design) {
   Vec3d sum;
   for (const Point3f& vertex : vertices) sum += Vec3d(Point3d(vertex));
   const Vec3d mean = sum / static_cast<double>(vertices.size());
+  if (const std::optional<Matrix3> axes = axesOfScan(vertices, Point3d(mean))) {
+    frame.rotation = *axes;
+    frame.centre = Point3d(mean);
+    return frame;
+  }
   // Each coordinate is a multiple of the spacing of floats as far out, and so is the move.
   const Box3f& box = design.scan->getBoundingBox();
   const float farthest = std::max(box.min.maxAbsComponent(), box.max.maxAbsComponent());
