@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "kernel/base/rotation.h"
 #include "kernel/base/solvers/matrix.h"
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -54,6 +55,12 @@ void moveRequest(ReductionSurfaceRequest& request, const C3DTransformation& moti
 constexpr double kSpreadsApart = 0.02;
 // A scan skewed less along an axis than this tells neither sense of it.
 constexpr double kLeastSkew = 1e-3;
+// A cast's plinth is flat and its walls stand upright: along its own axes those planes would lie
+// along the planes of the computation's grids, where a few nanometres of rounding decide on which
+// side of one a facet falls. A fixed oblique turn after the scan's axes keeps them off: over the
+// casts' seeded designs, the fitting sides stood up to 47 µm from the origin's without it, 12 µm
+// with it.
+const RotationMatrix kOblique(Vector(0.3, -0.7, 0.5), 0.41);
 
 // The scan's own axes as the rows of a rotation: along its spreads from the widest, each pointing
 // where it reaches farther (its third moment), the last so that the frame is not mirrored. None
@@ -123,7 +130,7 @@ C3DTransformation frameOfDesign(const GuideSnapshot& design) {
   for (const Point3f& vertex : vertices) sum += Vec3d(Point3d(vertex));
   const Vec3d mean = sum / static_cast<double>(vertices.size());
   if (const std::optional<Matrix3> axes = axesOfScan(vertices, Point3d(mean))) {
-    frame.rotation = *axes;
+    frame.rotation = kOblique * *axes;
     frame.centre = Point3d(mean);
     return frame;
   }
