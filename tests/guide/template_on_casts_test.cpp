@@ -114,7 +114,10 @@ TEST(TemplateOnCasts, AScanWhoseShapeTellsNoAxesMovesIntoItsFrameExactly) {
 // coordinates of the design's frame but for rounding. Where the middle of a split side fell on a
 // fold of the upper cast, a hair before or behind the scan as the placement rounded it, it went on
 // out of the scan or into the tooth, and the splits that followed drew apart: as given and at the
-// origin 48,245 against 48,277 vertices, one spot 122 µm apart.
+// origin 48,245 against 48,277 vertices, one spot 122 µm apart. Along the scan's own axes, where a
+// side's middle was nearest to an edge of the scan, the facet that rounding put first of the two
+// that meet there told whether the facet crossed the scan: at the origin its split went on and
+// its offset stood 4.6 µm from every other placement's, with 26 vertices more.
 TEST(TemplateOnCasts, TheScansOffsetIsTheSameInEveryPlacement) {
   const auto cast = castOf(phantom::CastKind::upper);
   const GuideSnapshot design = test::trial::seededDesign(cast, test::trial::fitArch(*cast), 13);

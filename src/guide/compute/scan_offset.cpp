@@ -377,14 +377,20 @@ class Offset {
     return went;
   }
 
-  // Whether the polygon has corners before and behind the facet of the scan: a side from one to
-  // the other passes through the scan, and its middle, held at the clearance on one side, leaves
-  // two such sides, so that splitting there goes on without end.
-  bool crossesTheScan(int polygon, const NearFacet& facet) const {
+  // Whether the polygon has corners before and behind the scan where it is nearest: a side from
+  // one to the other passes through the scan, and its middle, held at the clearance on one side,
+  // leaves two such sides, so that splitting there goes on without end. Where facets meet at the
+  // nearest point, which of them rounding puts first decides nothing: the scan faces as they do
+  // together.
+  bool crossesTheScan(int polygon, const std::vector<NearFacet>& near) const {
+    const Point3d& nearest = near.front().at;
+    Vec3d facing;
+    for (const NearFacet& facet : near) {
+      if ((facet.at - nearest).length() <= kTie) facing += m_normals[facet.polygon];
+    }
     bool before = false, behind = false;
     for (const int corner : m_mesh.getPolygonVertices(polygon)) {
-      const double side =
-          dot(Point3d(m_mesh.getVertex(corner)) - facet.at, m_normals[facet.polygon]);
+      const double side = dot(Point3d(m_mesh.getVertex(corner)) - nearest, facing);
       before = before || side > 0;
       behind = behind || side < 0;
     }
@@ -440,7 +446,7 @@ class Offset {
                                   return ownNearerThan(m_stands[corner], near[k],
                                                        m_clearance - kFacetSlack) != nullptr;
                                 }) &&
-            !crossesTheScan(polygon, near[k].front());
+            !crossesTheScan(polygon, near[k]);
         split[polygon] |= helps;
         any = any || helps;
       }
