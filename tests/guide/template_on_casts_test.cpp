@@ -270,13 +270,17 @@ TEST(TemplateOnCasts, APinchedVertexHoldsNoFoldsBackInOnePlacementAlone) {
 // lay folded onto a sliver joined to its tip, and no change took it out; far away (design 10),
 // where floats lie 61 nm apart, facets of a few micrometres that the frame near the origin kept
 // were folded into crossings by the rounding into the case. Turned (design 5), where the floats are
-// no coarser than at 200 mm, rounding folded facets fine at twice the usual measure.
+// no coarser than at 200 mm, rounding folded facets fine at twice the usual measure. Far away
+// (design 1) a bore cut the template where two of its sheets met at a vertex at a grazing angle:
+// parted there, they crossed by a hair, and the patch that closed them stood 7 µm off the fitting
+// side.
 TEST(TemplateOnCasts, NoDesignOnTheJoinedCrownsIsRefusedAsTheProgramsFault) {
   const auto cast = castOf(phantom::CastKind::crowns);
   const test::trial::ArchModel arch = test::trial::fitArch(*cast);
   const std::vector<Placement> given = placements(*cast);
-  const std::pair<unsigned, Placement> refused[] = {
-      {20u, given[1]}, {1u, turned()}, {19u, turned()}, {10u, given[2]}, {5u, turned()}};
+  const std::pair<unsigned, Placement> refused[] = {{20u, given[1]}, {1u, turned()},
+                                                    {19u, turned()}, {10u, given[2]},
+                                                    {5u, turned()},  {1u, given[2]}};
   for (const auto& [seed, placement] : refused) {
     SCOPED_TRACE(std::to_string(seed) + " " + placement.name);
     GuideObserver quiet;

@@ -291,6 +291,12 @@ bool partPinches(CFlatMesh& mesh, Mesh::SolidFaults& faults, const std::vector<P
   CFlatMesh attempt(mesh);
   const std::vector<int> changed = partPinchedVertices(attempt, pinches);
   Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, changed);
+  // Parted by a step, the fans may cross by as little where they met at a grazing angle: a
+  // corner moved by a hair parts them, as it parts any pair that rounding left crossing.
+  if (keeps && after.openEdges == 0 && after.intersectingPairs > 0 &&
+      faultCount(after) >= faultCount(faults)) {
+    nudgeCrossings(attempt, after, kMostNudge, keeps);
+  }
   if (after.openEdges != 0 || faultCount(after) >= faultCount(faults) ||
       (keeps && !keeps(attempt, changed))) {
     return false;
