@@ -11,7 +11,18 @@ Result LevelFit::run(const std::vector<CPointNormal>& surface,
                      const std::vector<CPointNormal>& seeds) {
   Result result = runStages(surface, seeds);
   result.passes = m_passes;
+  if (result.fitOK && capturing())
+    result.surfaceShareOnLevel = surfaceShareOnLevel(surface, result);
   return result;
+}
+
+// Seeds about picked points say how well those places lie, not the whole surface.
+double LevelFit::surfaceShareOnLevel(const std::vector<CPointNormal>& surface,
+                                     const Result& fitted) {
+  m_seeds = downsamplePointNormals(surface, kSeeds);
+  m_placement = fitted.placement;
+  m_level = *fitted.level;
+  return shareOnLevel();
 }
 
 Result LevelFit::runStages(const std::vector<CPointNormal>& surface,

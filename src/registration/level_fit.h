@@ -107,6 +107,8 @@ class LevelFit {
  private:
   Result runStages(const std::vector<CPointNormal>& surface,
                    const std::vector<CPointNormal>& seeds);
+  // Where `fitted` rests, the share of the whole surface's places on its level.
+  double surfaceShareOnLevel(const std::vector<CPointNormal>& surface, const Result& fitted);
 
   // Scans are brought near from afar; turned bodies and whole bodies have their own ways.
   bool capturing() const { return !m_task.wholeBody && !m_task.holdFootPoints && m_mesh; }

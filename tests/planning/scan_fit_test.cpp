@@ -8,6 +8,7 @@
 #include "dialogs/registration/fit_control_dialog.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/scan_fit.h"
+#include "tests/support/picked_pairs.h"
 
 namespace {
 
@@ -119,6 +120,45 @@ TEST_F(ScanFit, ARestartAfterNoLevelWasFoundSearchesForOneAgain) {
   EXPECT_LT(level, phantom::hounsfield::kEnamel);
   EXPECT_EQ(fit.dialog().level(), level);
   EXPECT_LT(missOf(scan), 0.1);
+}
+
+// Fitted about three cusps paired with the lower row's, the jaw's own scan is said to be
+// optimized; a scan of the upper jaw comes to rest about its picked cusps while the rest of it
+// misses the CT, and is said not to fit, left where it rests for the user to judge.
+TEST_F(ScanFit, AFitAboutPickedPointsSaysWhetherTheWholeScanLiesOnTheCt) {
+  const std::array lowerTeeth{47, 41, 37};
+  const struct {
+    phantom::ScanOptions options;
+    const phantom::Truth& truth;
+    std::array<int, 3> teeth;
+    const char* said;
+  } cases[] = {
+      {options, phantom::truth(), lowerTeeth, "optimized the position"},
+      {{.triangles = 30'000, .bite = true, .upper = true},
+       phantom::biteTruth(),
+       {17, 11, 27},
+       "does not fit the CT here"},
+  };
+  for (const auto& one : cases) {
+    const test::PickedStart start =
+        test::pickedStart(one.options, one.truth, one.teeth, phantom::truth(), lowerTeeth);
+    const CFlatMesh mesh = test::meshOf(phantom::makeScan(one.options));
+    oxaPolyData* scan =
+        doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(session.currentJaw()));
+    doc.objects().setObjectTransform(scan, start.placement, ViewType::Unassigned, false);
+    std::vector<Point3d> picked;
+    for (const Point3d& point : start.scanPoints) {
+      const ON_3dPoint world = start.placement * ON_3dPoint(point[0], point[1], point[2]);
+      picked.emplace_back(world.x, world.y, world.z);
+    }
+    ASSERT_TRUE(doc.alignment().createFitJob(scan, picked));
+    CBestFitThread& fit = *doc.alignment().currentFit();
+    waitForRun(fit);
+    EXPECT_TRUE(fit.fitOK()) << one.said;
+    EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr(one.said));
+    fit.dialog().reject();
+    waitForClose();
+  }
 }
 
 TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {

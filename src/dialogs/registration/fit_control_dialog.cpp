@@ -220,7 +220,7 @@ void DlgFitControl::setState(State state) {
 
 void DlgFitControl::OnFitFinished(bool fitOK, const QString& reason) {
   // A fit that ends on its own without a result was not cancelled by anyone.
-  m_resultText->setText(fitOK                           ? m_successText
+  m_resultText->setText(fitOK ? (reason.isEmpty() ? m_successText : reason)
                         : m_state == State::Terminating ? m_canceledText
                         : reason.isEmpty()              ? m_failedText
                                                         : reason + ' ' + m_retryText);

@@ -22,7 +22,8 @@ class DlgFitControl : public QDialog {
   State state() const { return m_state; }
   void setState(State state);
   /// Shows the outcome and the finished layout: a failure after the stop button as cancelled,
-  /// any other with its reason when there is one.
+  /// any other with its reason when there is one; a fit with a reason kept its place but did not
+  /// hold, and shows that instead of success.
   void OnFitFinished(bool fitOK, const QString& reason = {});
   /// Not on the busy indicator that runs while the passes are counted.
   void setValue(int position);

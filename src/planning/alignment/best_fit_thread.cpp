@@ -78,6 +78,15 @@ QString reasonOf(const doFitMesh::Result& result) {
   return {};
 }
 
+// A fit that came to rest about the picked points while most of the scan misses the CT.
+QString misfitOf(const doFitMesh::Result& result) {
+  return tr("The object came to rest, but only %1 % of its surface lies on the level %2: it does "
+            "not fit the CT here and may be a scan of the other jaw or of another patient. "
+            "Please check its position in the slices before you approve it.")
+      .arg(std::lround(100 * result.surfaceShareOnLevel.value_or(0)))
+      .arg(QString::number(result.level.value_or(0), 'f', 0));
+}
+
 }  // namespace
 
 CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogParent)
@@ -214,10 +223,14 @@ void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xfor
          .otherJaw = m_job.otherJaw});
     return;
   }
-  m_failureReason = m_fitOK || m_terminate ? QString() : reasonOf(result);
+  const bool misfit = m_fitOK && result.surfaceShareOnLevel &&
+                      *result.surfaceShareOnLevel < doFitMesh::kLeastSurfaceShareOnLevel;
+  m_failureReason = misfit                   ? misfitOf(result)
+                    : m_fitOK || m_terminate ? QString()
+                                             : reasonOf(result);
   // Only a level that brought the surface to rest is kept for the object's later fits: one
   // searched from a start too far off may be hundreds off. A restart then searches again.
-  if (m_fitOK && result.level) storeLevel(static_cast<int>(*result.level));
+  if (m_fitOK && !misfit && result.level) storeLevel(static_cast<int>(*result.level));
   m_doc.sliceViews().windowLevel().setWindowLevel(m_job.window.window, m_job.window.level);
   if (m_closing) {
     placeObject(m_job.start);
