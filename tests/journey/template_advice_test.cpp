@@ -279,6 +279,15 @@ class TemplateAdvice : public PhantomWindow {
 
   /// A new version of the case, by the button of the locked version, and the template's step
   /// opened in it on the design of the version before.
+  // The split left a reduction guide beside the template, and the template's file would be
+  // written as it stands.
+  void expectAReductionGuideBesideAWritableTemplate() {
+    EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr);
+    const std::optional<QString> fault = doc().exports().templateFileFault();
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->toStdString(), "");
+  }
+
   void planInANewVersion() {
     dialogs.expect(
         "version-comment", [](QWidget& dialog) { return dialog.windowTitle() == "Save Version"; },
@@ -457,10 +466,7 @@ TEST_F(TemplateAdvice, TheElevationThatTheWarningOfNoPinNamesGivesATemplateThatP
   ASSERT_NE(stentSurface, nullptr);
   // What was named as left out is gone from the template, not only told of.
   EXPECT_EQ(test::judgeWithVtk(*polyDataToFlatMesh(stentSurface->getMesh())).parts, 2);
-  EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr);
-  const std::optional<QString> fault = doc().exports().templateFileFault();
-  ASSERT_TRUE(fault.has_value());
-  EXPECT_EQ(fault->toStdString(), "");
+  expectAReductionGuideBesideAWritableTemplate();
 }
 
 // The journey's design, each answer done as it reads: the extension, the offsets and the elevation
@@ -524,10 +530,7 @@ TEST_F(TemplateAdvice, EveryAnswerFollowedAsItReadsEndsInATemplateThatPinsHold) 
   const oxaPolyData* stentSurface = doc().objects().getStentSurface();
   ASSERT_NE(stentSurface, nullptr);
   EXPECT_TRUE(test::judgeWithVtk(*polyDataToFlatMesh(stentSurface->getMesh())).isSolid());
-  EXPECT_NE(doc().session().findObjectByName(kReductionGuideNames.forJaw(false)), nullptr);
-  const std::optional<QString> fault = doc().exports().templateFileFault();
-  ASSERT_TRUE(fault.has_value());
-  EXPECT_EQ(fault->toStdString(), "");
+  expectAReductionGuideBesideAWritableTemplate();
 }
 
 // A reduction surface asked to reach 30 mm beside the implants cannot be built along the demo's

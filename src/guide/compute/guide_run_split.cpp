@@ -391,33 +391,32 @@ void Run::leaveOutSleevesIn(const CFlatMesh& taken, const CFlatMesh& kept,
             "what the pins hold, and without a sleeve the template guides no drill. %1.%2")
              .arg(change, verdict.isEmpty() ? QString() : ' ' + verdict));
   }
-  // The list of names begins the sentence.
-  const auto tell = [this](const QStringList& names, const QString& one, const QString& several) {
+  // The list of names begins the sentence; what to change follows it, worded for one or several.
+  const auto tell = [this](const QStringList& names, const QString& one, const QString& several,
+                           const QString& changeOne, const QString& changeSeveral) {
     if (names.isEmpty()) return;
     QString listed = listedNames(names);
     listed[0] = listed[0].toUpper();
-    m_warnings.push_back((names.size() == 1 ? one : several).arg(listed));
+    m_warnings.push_back(names.size() == 1 ? one.arg(listed, changeOne)
+                                           : several.arg(listed, changeSeveral));
   };
-  const QString joining = elevationChange(
-      tr("insert the reduction surface anew with a smaller elevation, so that what joins it to "
-         "the rest of the template passes above it"));
-  const QString joiningThem = elevationChange(
-      tr("insert the reduction surface anew with a smaller elevation, so that what joins them to "
-         "the rest of the template passes above it"));
   tell(lost,
        tr("%1 went with them, and no pin holds it: the template guides no drill there. To keep "
-          "it, %2.")
-           .arg(QString("%1"), joining),
+          "it, %2."),
        tr("%1 went with them, and no pin holds them: the template guides no drill there. To keep "
-          "them, %2.")
-           .arg(QString("%1"), joiningThem));
+          "them, %2."),
+       elevationChange(
+           tr("insert the reduction surface anew with a smaller elevation, so that what joins it "
+              "to the rest of the template passes above it")),
+       elevationChange(
+           tr("insert the reduction surface anew with a smaller elevation, so that what joins "
+              "them to the rest of the template passes above it")));
   tell(guideAlone,
        tr("%1 lost what stood above the reduction surface with them: only the reduction guide "
-          "holds its sleeve. To keep it, %2.")
-           .arg(QString("%1"), lower),
+          "holds its sleeve. To keep it, %2."),
        tr("%1 lost what stood above the reduction surface with them: only the reduction guide "
-          "holds their sleeves. To keep them, %2.")
-           .arg(QString("%1"), lower));
+          "holds their sleeves. To keep them, %2."),
+       lower, lower);
 }
 
 }  // namespace guide_run
