@@ -87,6 +87,39 @@ TEST(TemplateSolid, AMendThatItsCheckRefusesLeavesTheMeshAsItWas) {
   EXPECT_EQ(sphere.getNumberOfPolygons(), original.getNumberOfPolygons());
 }
 
+// A stop is asked for before each attempt, and the first that it answers ends the mending there,
+// with the mesh as the attempts before left it: at the first ask, as it was.
+TEST(TemplateSolid, AStopEndsTheMendingAtTheAttemptItIsAskedBefore) {
+  const CFlatMesh folded = foldedSphere();
+  const Mesh::SolidFaults before = Mesh::findSolidFaults(folded);
+  const auto refused = [](const CFlatMesh&, std::span<const int>) { return false; };
+  int asked = 0;
+  CFlatMesh whole = folded;
+  mendSolidFaults(whole, 4, refused, nullptr, {}, nullptr, [&] { return ++asked < 0; });
+  ASSERT_GE(asked, 6) << "rounds of both kinds of attempt, none kept";
+  for (const int at : {1, 3, 6}) {
+    SCOPED_TRACE(at);
+    asked = 0;
+    CFlatMesh mesh = folded;
+    const Mesh::SolidFaults faults =
+        mendSolidFaults(mesh, 4, refused, nullptr, {}, nullptr, [&] { return ++asked >= at; });
+    EXPECT_EQ(asked, at);
+    EXPECT_EQ(faults.intersectingPairs, before.intersectingPairs);
+    EXPECT_EQ(mesh.getNumberOfPolygons(), folded.getNumberOfPolygons());
+  }
+  CFlatMesh stopped = folded;
+  const Mesh::SolidFaults faults =
+      mendSolidFaults(stopped, 4, {}, nullptr, {}, nullptr, [] { return true; });
+  EXPECT_EQ(faults.intersectingPairs, before.intersectingPairs);
+  CFlatMesh welded = folded;  // as the mending welds it first
+  welded.mergeIdenticalVertices();
+  ASSERT_EQ(stopped.getNumberOfVertices(), welded.getNumberOfVertices());
+  for (int vertex = 0; vertex < welded.getNumberOfVertices(); ++vertex)
+    ASSERT_EQ(stopped.getVertex(vertex), welded.getVertex(vertex)) << vertex;
+  EXPECT_TRUE(
+      mendSolidFaults(stopped, 4, {}, nullptr, {}, nullptr, [] { return false; }).isClosedSolid());
+}
+
 // A washer of the given thickness, from radius 5 to 7, whose vertex on the top's outer rim is
 // dragged across its neighbour there: drawing the vertices about the fold in pulls the top and the
 // bottom together.

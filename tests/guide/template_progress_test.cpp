@@ -2,12 +2,16 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "guide/compute/guide_computation.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/guide/followed_computation.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/guide/trial_designs.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/phantom_data.h"
+#include "tools/phantom/cast.h"
 
 namespace {
 
@@ -60,6 +64,67 @@ TEST(TemplateProgress, ACancelBeforeOrDuringTheMendingEndsTheComputationThere) {
   for (const int at : {before, before + 1}) {
     SCOPED_TRACE(testing::Message() << "cancelled at step " << at << " of " << whole.range);
     expectCancelledAt(computeOnItsThread(design, at), at);
+  }
+}
+
+/// A cancel counted in asks: from the `from`-th test for a cancel on, the computation is
+/// cancelled. Tells at which step of the progress each ask came.
+class CountedCancel : public GuideObserver {
+ public:
+  explicit CountedCancel(int from = 0) : m_from(from) {}
+  void setProgressRange(int maximum) override { range = maximum; }
+  void setProgressValue(int value) override { steps.push_back(value); }
+  bool isCancelled() const override {
+    asks.push_back(steps.empty() ? 0 : steps.back());
+    return m_from > 0 && std::ssize(asks) >= m_from;
+  }
+
+  int range = 0;
+  std::vector<int> steps;
+  mutable std::vector<int> asks;
+
+ private:
+  int m_from;
+};
+
+/// The asks, counted from 1, that a whole run made at the step before its template's mending.
+std::vector<int> asksBeforeTheMending(const GuideSnapshot& design) {
+  CountedCancel whole;
+  const GuideResult result = computeGuideMesh(design, whole);
+  EXPECT_TRUE(result.ok()) << result.message.toStdString();
+  const int before = whole.range - kMendingSteps - 1;
+  std::vector<int> asks;
+  for (int k = 0; k < std::ssize(whole.asks); ++k) {
+    if (whole.asks[k] == before) asks.push_back(k + 1);
+  }
+  return asks;
+}
+
+// A single mending of a cast's template took minutes on a patient's scan, and a cancel waited
+// for its end: the computation asked only between its stages. The mending now asks before each
+// of its attempts, so that a template that needs patches is asked for a cancel more often at the
+// step before its mending than one that needs none, and a cancel at any of those asks ends the
+// computation there as cancelled: a mending cut short is no refusal.
+TEST(TemplateProgress, ACancelDuringOneMendingEndsItBeforeItsNextAttempt) {
+  const test::CapturedDiagnostics quiet;
+  const std::vector<int> unpatched = asksBeforeTheMending(test::phantomDesign(test::phantomScan()));
+  auto cast = std::make_shared<CFlatMesh>(
+      test::meshOf(phantom::makeCast({.kind = phantom::CastKind::lower, .triangles = 8000})));
+  cast->buildDerivedData();
+  // Its first mending takes several attempts at patches.
+  const GuideSnapshot design = test::trial::seededDesign(cast, test::trial::fitArch(*cast), 4);
+  const std::vector<int> patched = asksBeforeTheMending(design);
+  ASSERT_FALSE(unpatched.empty());
+  ASSERT_GT(patched.size(), unpatched.size() + 1) << "no ask among the mending's attempts";
+  for (std::size_t k = unpatched.size(); k < patched.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "cancelled at ask " << patched[k]);
+    CountedCancel cancel(patched[k]);
+    const GuideResult result = computeGuideMesh(design, cancel);
+    EXPECT_EQ(result.status, GuideStatus::cancelled) << result.message.toStdString();
+    EXPECT_FALSE(result.templateMesh);
+    EXPECT_EQ(result.message, "The template computation was cancelled.");
+    ASSERT_FALSE(cancel.steps.empty());
+    EXPECT_EQ(cancel.steps.back(), cancel.asks.back()) << "a step after the cancel";
   }
 }
 

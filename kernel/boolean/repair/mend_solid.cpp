@@ -316,7 +316,7 @@ bool partPinches(CFlatMesh& mesh, Mesh::SolidFaults& faults, const std::vector<P
 
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& keeps,
                                   std::vector<Box3f>* mended, const FillBound& offBy,
-                                  std::vector<FillOff>* offFills) {
+                                  std::vector<FillOff>* offFills, const MendStop& stopped) {
   mesh.mergeIdenticalVertices();
   Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
   if (faults.isClosedSolid() || faults.triangles == 0) return faults;
@@ -346,7 +346,10 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
   };
   // Relaxing moves vertices only: it is tried on the mesh itself, and undone where it fails or
   // where it would take a part's volume or a wall's thickness away.
+  // Each attempt may take seconds on a large part: a stop is honoured between them.
+  const auto stop = [&] { return stopped && stopped(); };
   for (int round = 0; round < rounds && !faults.isClosedSolids(); ++round) {
+    if (stop()) return faults;
     const std::vector<int> patch = patchAround(mesh, faults, round + 1);
     if (patch.empty() || std::ssize(patch) * 2 > mesh.getNumberOfPolygons()) break;
     const std::vector<int> inner = innerVertices(mesh, patch);
@@ -375,6 +378,7 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     }
   }
   for (int round = 0; round < rounds && !faults.isClosedSolids(); ++round) {
+    if (stop()) return faults;
     CFlatMesh attempt(mesh);
     attempt.buildDerivedData();
     const std::vector<int> patch = patchAround(attempt, faults, round + 1);

@@ -23,9 +23,11 @@ class CFlatMesh;
 /// where such a one was kept. Returns
 /// the faults of the mesh as it is then. An attempt is kept only if `keeps` accepts the mesh with
 /// the polygons that it changed; with `mended`, that receives the boxes of the patches that were
-/// kept.
+/// kept. `stopped` is asked before each attempt at a patch: once it answers true the mending ends
+/// there, with the mesh as the attempts before left it and its faults as they judged them.
 using MendCheck = std::function<bool(const CFlatMesh& mesh, std::span<const int> changed)>;
 using FillBound = std::function<std::vector<double>(std::span<const Point3d> onSurface)>;
+using MendStop = std::function<bool()>;
 /// The point of the replaced surface where a filling lies farthest beyond its bound, and how far
 /// it lies from the surface there.
 struct FillOff {
@@ -34,4 +36,5 @@ struct FillOff {
 };
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds = 4, const MendCheck& keeps = {},
                                   std::vector<Box3f>* mended = nullptr, const FillBound& offBy = {},
-                                  std::vector<FillOff>* offFills = nullptr);
+                                  std::vector<FillOff>* offFills = nullptr,
+                                  const MendStop& stopped = {});

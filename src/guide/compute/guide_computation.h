@@ -23,7 +23,8 @@ class GuideObserver {
   /// The plate of a mucosal support, as soon as its job has made it; it lives only during the
   /// call.
   virtual void mucosaSolid(const CFlatMesh& mesh) { (void)mesh; }
-  /// Tested between the steps; a boolean in progress is not interrupted.
+  /// Tested between the steps and between the attempts of a mending; a boolean in progress is not
+  /// interrupted.
   virtual bool isCancelled() const { return false; }
 };
 

@@ -46,7 +46,9 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
     }
     if (!result.warning.isEmpty()) m_warnings.push_back(tr("%1: %2").arg(name, result.warning));
     // The plate's own faults are mended before it joins, where its clearance is known.
-    mendSolidFaults(*result.solid, kMendRings, keepsClearance(kMucosaClearance));
+    mendSolidFaults(*result.solid, kMendRings, keepsClearance(kMucosaClearance), nullptr, {},
+                    nullptr, [this] { return m_observer.isCancelled(); });
+    stopTest();
     bodies.push_back({std::move(result.solid), name});
     remember(bodies.back(), kMucosaClearance);
   }

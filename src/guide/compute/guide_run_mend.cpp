@@ -92,11 +92,16 @@ Mesh::SolidFaults Run::mendFaults(CFlatMesh& part, const MendCheck& keeps,
   Mesh::SolidFaults faults = foldsOut();
   if (faults.isClosedSolids()) return faults;
   const bool waited = !isManifold(faults) && faults.intersectingPairs > 0;
-  faults = mendSolidFaults(part, kMendRings, keeps, mended, fitsTheScan(), fillsOff);
+  // A mend that a cancel ended leaves faults that are no refusal: the cancel ends the run.
+  const MendStop cancelled = [this] { return m_observer.isCancelled(); };
+  faults = mendSolidFaults(part, kMendRings, keeps, mended, fitsTheScan(), fillsOff, cancelled);
+  stopTest();
   if (!waited || faults.intersectingPairs == 0 || !isManifold(faults)) return faults;
   faults = foldsOut();
   if (faults.isClosedSolids()) return faults;
-  return mendSolidFaults(part, kMendRings, keeps, mended, fitsTheScan(), fillsOff);
+  faults = mendSolidFaults(part, kMendRings, keeps, mended, fitsTheScan(), fillsOff, cancelled);
+  stopTest();
+  return faults;
 }
 
 FillBound Run::fitsTheScan() const { return fillsOnTheFit(*m_snapshot.scan); }
