@@ -234,6 +234,15 @@ std::shared_ptr<bool> PhantomWindow::expectTemplateCalculated() {
       });
 }
 
+namespace {
+
+std::string describeRect(const QRect& r) {
+  return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " +
+         std::to_string(r.x()) + ", " + std::to_string(r.y());
+}
+
+}  // namespace
+
 void PhantomWindow::picture(const QString& step) {
   settle();
   // A case that has just opened lays out its toolbars after the window shows: wait for them.
@@ -248,6 +257,20 @@ void PhantomWindow::picture(const QString& step) {
     outOfUse.push_back(&window().viewGrid().coronalView());
   for (const std::string& fault : test::coveredOrCutControls(window(), outOfUse))
     ADD_FAILURE() << "at " << step.toStdString() << ": " << fault;
+  // The help and the info stand apart, each read whole.
+  std::vector<const HelpWindow*> notes;
+  for (const HelpWindow* note : window().findChildren<HelpWindow*>()) {
+    if (note->isVisible()) notes.push_back(note);
+  }
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    for (std::size_t j = i + 1; j < notes.size(); ++j) {
+      if (notes[i]->frameGeometry().intersects(notes[j]->frameGeometry()))
+        ADD_FAILURE() << "at " << step.toStdString() << " the help and the info overlap: "
+                      << describeRect(notes[i]->frameGeometry()) << " and "
+                      << describeRect(notes[j]->frameGeometry()) << " in a window of "
+                      << describeRect(window().geometry());
+    }
+  }
   // The scan view is a window of its own, with buttons of its own.
   for (TLVTKView* scanView : window().findChildren<TLVTKView*>()) {
     if (!scanView->isVisible()) continue;

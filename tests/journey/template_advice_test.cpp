@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,7 +23,10 @@
 #include <tuple>
 
 #include <vtkCamera.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
 #include <vtkRenderer.h>
+#include <vtkSTLReader.h>
 
 #include "casefile/document/reduction_guides.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -44,7 +48,9 @@
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
+#include "tests/support/test_files.h"
 #include "tests/support/vtk_verdict.h"
+#include "tools/phantom/cast.h"
 #include "tools/phantom/phantom.h"
 #include "views/matching/mesh_view.h"
 #include "views/view.h"
@@ -606,6 +612,67 @@ TEST_F(TemplateAdvice, AnOralWireRoundTheWholeArchTakesEveryClickAndHoldsEverySu
   EXPECT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
   for (const char* fault : {"could not", "left out", "not joined"})
     EXPECT_FALSE(said.contains(fault)) << said.toStdString();
+}
+
+// The same demo on a lab's plaster cast of the lower jaw, scanned in its scanner's frame about
+// 200 mm from the origin and turned, on its base, with the few open edges of a cast's scan.
+class TemplateAdviceOnACast : public TemplateAdvice {
+ protected:
+  void SetUp() override {
+    PhantomWindow::SetUp();
+    setAccountSetting({"menuOptions"}, "8");
+    const phantom::CastKind kind = phantom::CastKind::lower;
+    phantom::writeStl(phantom::makeCast({.kind = kind}), output / "phantom/scan.stl");
+    phantom::writeTruth(phantom::scannerPlacement(kind).inverse(), output / "phantom/truth.json");
+    truth = PhantomTruth::read(output / "phantom/truth.json");
+  }
+};
+
+// Its template and plan are written, the template in the cast's own frame, where it sits on the
+// cast as it does on the CT.
+TEST_F(TemplateAdviceOnACast, TheJourneysDesignGivesATemplateThatSitsOnTheCastInItsFile) {
+  const HangReporter hang(280s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  drawTheJourneysDesign();
+  const QString said = calculate();
+  ASSERT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
+  EXPECT_THAT(said.toStdString(), testing::HasSubstr("The template was calculated"));
+
+  QString shownPlan;
+  doc().exports().showReport = [&](const QString& path) {
+    shownPlan = path;
+    return true;
+  };
+  dialogs.expectMessage("plan-unapproved-steps", "proceed anyway?", "Yes");
+  click(named("Export"));
+  picture("export-step");
+  click(entry(ExportSurgicalPlan));
+  ASSERT_TRUE(waitUntil([&] { return !shownPlan.isEmpty(); })) << "the plan never came";
+  EXPECT_EQ(test::readBytes(shownPlan.toStdString()).substr(0, 5), "%PDF-");
+  const std::filesystem::path stl = output / "template.stl";
+  std::filesystem::remove(stl);
+  const auto saved = dialogs.expect(
+      "template-save",
+      [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
+      [&](QWidget& dialog) { chooseInFileDialog(static_cast<QFileDialog&>(dialog), qPath(stl)); });
+  click(entry(ExportStent));
+  ASSERT_TRUE(waitUntil([&] { return *saved && std::filesystem::exists(stl); }));
+  picture("template-exported");
+
+  const auto reader = vtkSmartPointer<vtkSTLReader>::New();
+  reader->SetFileName(stl.c_str());
+  reader->Update();
+  vtkPoints* points = reader->GetOutput()->GetPoints();
+  ASSERT_TRUE(points && points->GetNumberOfPoints() > 0);
+  const Pose castToCt = Pose::fromJson(truth.json["scanToVolume"]);
+  double nearest = 1e9;
+  for (vtkIdType i = 0; i < points->GetNumberOfPoints(); ++i) {
+    const Point3d p = castToCt.apply(point(points->GetPoint(i)));
+    nearest = std::min(nearest, phantom::distanceToScanSurface({p[0], p[1], p[2]}));
+  }
+  EXPECT_GT(nearest, -0.05) << "mm into the cast";
+  EXPECT_LT(nearest, 0.3) << "mm off the cast at the nearest";
 }
 
 }  // namespace

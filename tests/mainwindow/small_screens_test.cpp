@@ -164,6 +164,46 @@ TEST_P(SmallScreens, TheHelpAndTheInfoLeaveTheStepsEntriesInSight) {
             windows[0]->isVisible() ? before[1] : QPoint(before[1].x(), before[0].y()));
 }
 
+// The nerve's warning in the info and the template's long help, whichever comes first, with the
+// step's entries open: on a short window the info stood over the top of the help, its first
+// lines out of sight, where there was no room for it below. A menu bar above the toolbar takes
+// what the window's shorter height takes here.
+TEST_P(SmallScreens, TheHelpAndTheInfoCoverNoneOfEachOther) {
+  doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw), Qt::gray)->touch();
+  doc.workflow().refreshToolbarsForStepStates();
+  HelpPresenter& help = window->helpPresenter();
+  click(toolbar.steps().getStepButton(kTemplateStep));
+  doc.window().toggleViewMaximized(ViewType::Volume, true);
+  const std::function<void()> showTheInfo = [&] {
+    help.showInfoWindow("Safety cylinder proximity to marker of the nerve = 0.0 mm (implant 35)");
+  };
+  const std::function<void()> showTheHelp = [&] {
+    help.showHelpWindow(help.getStepHelpText(StentDesign), 0, true);
+  };
+  for (const QSize size : {GetParam(), GetParam() - QSize(0, 60)}) {
+    window->resize(size);
+    ASSERT_TRUE(test::waitUntil([&] { return window->size() == size; }));
+    for (const bool infoFirst : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (infoFirst ? "info first, " : "help first, ")
+                                      << size.width() << "x" << size.height());
+      (infoFirst ? showTheInfo : showTheHelp)();
+      settle();
+      (infoFirst ? showTheHelp : showTheInfo)();
+      settle();
+      const QRect helpPlace = window->helpWindow().frameGeometry();
+      const QRect infoPlace = window->infoWindow().frameGeometry();
+      ASSERT_TRUE(window->helpWindow().isVisible() && window->infoWindow().isVisible());
+      EXPECT_FALSE(helpPlace.intersects(infoPlace));
+      const QRect inside(window->mapToGlobal(QPoint()), window->size());
+      EXPECT_TRUE(inside.contains(helpPlace) && inside.contains(infoPlace));
+      EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+      help.hideHelpWindowIfShown();
+      help.hideInfoWindow();
+      settle();
+    }
+  }
+}
+
 // The template's long help text, pushed below the step's entries, reaches down to the 3-D view's
 // own buttons in its lower corner on a small screen, whichever comes first: the help or the
 // entries, and as the views are laid out anew or the window takes another size. It covers none of

@@ -196,6 +196,9 @@ QPoint HelpPresenter::placeInTheColumn(const AnchoredHelpWindow& note, const QRe
     const QRect help = helpArea();
     if (help.bottom() >= at.top() && help.top() <= at.bottom())
       at.moveTop(help.bottom() + 1 + kWindowsApart);
+    // A long help on a short window leaves no room below it: the info stands beside it.
+    if (at.bottom() >= m_window.height())
+      at.moveTopLeft({help.left() - kWindowsApart - at.width(), help.top()});
   }
   // The views make way; the bars' controls do not, and it goes down past them.
   std::vector<QRect> controls;

@@ -80,9 +80,9 @@ class HelpPresenter final : public IHelpPresenter {
   bool helpEnabled() const;
   void keepHelpOffTheKeptWidgets();
   /// Where `note` stands in place of `wanted` (in the window's coordinates): in the column at the
-  /// window's right edge, the info below the help, and each below the bars' controls that it would
-  /// cover; the views make room for it. The help stands where callers put it while they keep it
-  /// off widgets of their own.
+  /// window's right edge, the info below the help (beside it where the window is too short), and
+  /// each below the bars' controls that it would cover; the views make room for it. The help
+  /// stands where callers put it while they keep it off widgets of their own.
   QPoint placeInTheColumn(const AnchoredHelpWindow& note, const QRect& wanted) const;
   /// In the window's coordinates.
   std::vector<QRect> keptAreas() const;
