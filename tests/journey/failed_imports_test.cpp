@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "casefile/document/document.h"
 #include "controls/tool_button.h"
@@ -34,9 +38,9 @@ class FailedImports : public PhantomWindow {
  protected:
   FailedImports() : PhantomWindow("failed-imports") {}
 
-  /// Imports `name` from the phantom's folder through the model step's entry; returns the text of
-  /// the message that came up, empty if none did.
-  QString importAndRead(const QString& name) {
+  /// Imports `name` from the phantom's folder through the model step's entry, or `start` when
+  /// given; returns the text of the message that came up, empty if none did.
+  QString importAndRead(const QString& name, const std::function<void()>& start = {}) {
     const auto chosen = dialogs.expect(
         "chooser-" + name,
         [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
@@ -50,7 +54,11 @@ class FailedImports : public PhantomWindow {
           told = box.text();
           click(*box.buttons().front());
         });
-    click(entry(PRCommonImport));
+    if (start) {
+      start();
+    } else {
+      click(entry(PRCommonImport));
+    }
     EXPECT_TRUE(waitUntil([&] { return *chosen && *answered; })) << name.toStdString();
     // The message's own event loop has ended; the program must go on turning its own.
     settle();
@@ -130,6 +138,55 @@ TEST_F(FailedImports, EachUnreadableScanIsToldAndLeavesTheCaseAsItWasAndSaving) 
   for (const QString& unexpected : dialogs.takeUnexpected())
     ADD_FAILURE() << "came up: " << unexpected.toStdString();
   EXPECT_TRUE(QFileInfo(caseFolder).isDir());
+}
+
+// The same files, and a scan of the jaw, chosen as the template through the menu's import. The
+// scan came in as the case's template without a word, and only its export said that it cannot
+// be printed.
+TEST_F(FailedImports, EachFileThatHoldsNoTemplateIsTold) {
+  const HangReporter hang(240s);
+  dialogs.expect(
+      "dicom-series",
+      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
+      [](QWidget&) {});
+  const fs::path folder = output / "phantom";
+  phantom::writeStl(phantom::makeScan({.triangles = 2'000}), folder / "scan.stl");
+  const std::string whole = test::readBytes(folder / "scan.stl");
+  writeBytes(folder / "cut.stl", whole.substr(0, whole.size() / 2 + 7));
+  writeBytes(folder / "empty.stl", "");
+  writeBytes(folder / "notes.txt", "A scan of the lower jaw, taken on Monday.\n");
+  startNewCase();
+  saveNewCase();
+  dialogs.takeUnexpected();
+  const struct {
+    const char* file;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"cut.stl", {"cut.stl could not be imported: the STL file is cut short"}},
+      {"empty.stl", {"empty.stl could not be imported: the file holds no STL facets"}},
+      {"notes.txt", {"notes.txt could not be imported: only STL, PLY and POL files hold meshes"}},
+      {"scan.stl",
+       {"The template was imported, but its export writes no file of it: The template is not one "
+        "closed solid in the coordinates of the file: ",
+        " open edge(s). The template was read from a file"}},
+  };
+  for (const auto& [file, parts] : cases) {
+    SCOPED_TRACE(file);
+    const auto chosen = dialogs.expect(
+        QString("chooser-template-") + file,
+        [](QWidget& dialog) { return qobject_cast<QFileDialog*>(&dialog) != nullptr; },
+        [file](QWidget& dialog) { chooseInFileDialog(static_cast<QFileDialog&>(dialog), file); });
+    QAction* import = menuEntry("&File", "&Import Template STL");
+    ASSERT_TRUE(import);
+    import->trigger();
+    ASSERT_TRUE(waitUntil([&] { return *chosen; }));
+    settle();
+    const std::vector<QString> told = dialogs.takeUnexpected();
+    ASSERT_EQ(told.size(), 1u) << "no word, or more than one";
+    for (const std::string& part : parts)
+      EXPECT_THAT(told.front().toStdString(), testing::HasSubstr(part));
+    picture(QString("template-") + file);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "casefile/document/document.h"
@@ -239,6 +240,13 @@ std::optional<QString> Exports::templateFileFault() const {
   const std::optional<TemplateFiles> files = collectTemplateFiles();
   if (!files) return std::nullopt;
   return ::templateFileFault(*files);
+}
+
+std::optional<QString> Exports::untriedTemplateFileFault() const {
+  std::optional<QString> fault = templateFileFault();
+  static const QRegularExpression kNothingWritten(QStringLiteral(R"(\s*Nothing was written\.)"));
+  if (fault) fault = fault->remove(kNothingWritten).trimmed();
+  return fault;
 }
 
 bool Exports::exportTemplate() {

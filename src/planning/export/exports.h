@@ -188,6 +188,8 @@ class Exports {
   /// Why the template export would write no template: empty when it would write one, none
   /// without a template. The order and the computation judge a template closed by this.
   std::optional<QString> templateFileFault() const;
+  /// The same, as told where no file was tried: without its "Nothing was written".
+  std::optional<QString> untriedTemplateFileFault() const;
 
  private:
   void addCommands();

@@ -2,6 +2,8 @@
 #include <vtkRenderer.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <optional>
 
 #include "casefile/objects/poly_data.h"
 #include "dialogs/input_dialogs.h"
@@ -12,6 +14,7 @@
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
+#include "planning/export/exports.h"
 #include "planning/import/importers.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
@@ -34,6 +37,18 @@ using enum oxaGuiCommand;
 
 QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
+}
+
+// A template from a file that its export will refuse is told so as it comes in, not only once the
+// user would print it.
+void tellWhyTheImportedTemplateGetsNoFile(CTarveluneDoc& doc) {
+  const std::optional<QString> fault = doc.exports().untriedTemplateFileFault();
+  if (!fault || fault->isEmpty()) return;
+  doc.prompts().show(
+      {.text = tr("Message", "The template was imported, but its export writes no file of it: %1")
+                   .arg(*fault),
+       .title = tr("Message", "Template Import"),
+       .icon = QMessageBox::Warning});
 }
 
 // Every implant but the fixation pins uses the Tandel kit, and there is one.
@@ -176,12 +191,13 @@ void TemplateWorkflow::addStepCommands() {
                     return Ending::Stop;
                   }
                   m_doc.help().hideHelpWindow();
-                  insertStentSurface(nullptr, false);
+                  const bool imported = insertStentSurface(nullptr, false);
                   if (m_doc.objects().getStentSurface()) {
                     m_doc.sliceViews().setSliceViewMode(2, true);
                     m_doc.display().setMoveStentAllowed(true);
                     m_doc.display().setShowStent(true);
                   }
+                  if (imported) tellWhyTheImportedTemplateGetsNoFile(m_doc);
                   return Ending::Finish;
                 }});
 

@@ -4,7 +4,6 @@
 #include <vtkPolyData.h>
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -54,18 +53,14 @@ QString tr(const char* context, const char* text) {
 }
 
 // What a computed template that the template export would refuse is told: the export writes no
-// file of it, and why, as the export would say but for its "Nothing was written", since none was
-// tried.
+// file of it, and why, as told where none was tried.
 QString notClosedVerdict(const std::optional<QString>& fault) {
   QString text = tr("Message",
                     "The calculated template is not a closed body and not suitable for "
                     "production. It stays in the case only for inspection: the template export "
                     "writes no file of it. Please make sure that all contact points of your "
                     "design features do not touch or intersect the boundary of the model scan.");
-  if (fault && !fault->isEmpty()) {
-    static const QRegularExpression kNothingWritten(QStringLiteral(R"(\s*Nothing was written\.)"));
-    text += "\n\n" + QString(*fault).remove(kNothingWritten).trimmed();
-  }
+  if (fault && !fault->isEmpty()) text += "\n\n" + *fault;
   return text;
 }
 
@@ -293,7 +288,7 @@ void TemplateWorkflow::takeOverTemplate(oxaStent& stent, const CFlatMesh& mesh,
   }
   insertStentSurface(meshToPolyData(&mesh), true);
   // Closed is what the template export would write: one closed solid in the file's coordinates.
-  const std::optional<QString> fault = exports.templateFileFault();
+  const std::optional<QString> fault = exports.untriedTemplateFileFault();
   const bool closed = fault && fault->isEmpty();
   if (!closed) {
     m_doc.prompts().show(
