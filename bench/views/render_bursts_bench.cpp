@@ -18,9 +18,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -726,9 +728,11 @@ BENCHMARK(RenderMaximised)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 // place in the grid, turned a little with no input and drawn by the queue until it rests, timed
 // until then. `longestCast` is how long one render held the window at the most, `casts` how many
 // renders it took, `castAtOnce` how long the view takes to render whole, `draftAtOnce` its draft as
-// the queue casts one while input goes on, `draftShare` the draft's share of the cast at once and
+// the queue casts one while input goes on, each the least of `kTimedTurns` taken in turns,
+// `draftShare` the draft's share of the cast at once and
 // `draftDistance` the draft's rays' distance in pixels, `width` and `height` the view's in pixels.
 // Through a mesh, a translucent ball about the focal point makes the view peel its layers.
+constexpr int kTimedTurns = 3;
 void castZoomedIn(benchmark::State& state, bool throughAMesh) {
   test::startQt();
   PlanningWindow planning;
@@ -759,28 +763,10 @@ void castZoomedIn(benchmark::State& state, bool throughAMesh) {
     state.SkipWithError("the view did not peel the mesh");
     return;
   }
-  // Again, its shaders built.
-  casts.restart();
+  // A cast before, which tells the queue what one costs, its shaders built.
   volume.renderView(true);
-  const double atOnce = casts.longest;
-  // A cast before, which tells the queue what one costs.
   planning.doc.ui().request(Refresh::Render3D);
   planning.settle();
-  // A draft at once, its rays as far apart as the queue's while the input goes on, the part that
-  // every render repeats and the coarse rays' cost over the rays in full a tenth of the cast.
-  const float draftDistance = planning.doc.sliceViews().volumeCasts().draftImageSampleDistance();
-  const double draftAtOnce = [&] {
-    auto* mapper = CastVolumeMapper::SafeDownCast(
-        vtkVolume::SafeDownCast(renderer.GetVolumes()->GetLastProp())->GetMapper());
-    const double rate = window.GetDesiredUpdateRate();
-    window.SetDesiredUpdateRate(window.GetInteractor()->GetDesiredUpdateRate());
-    mapper->setDraft(true, draftDistance);
-    casts.restart();
-    volume.renderView(true);
-    mapper->setDraft(false);
-    window.SetDesiredUpdateRate(rate);
-    return casts.longest;
-  }();
   double longest = 0;
   int count = 0;
   for (auto _ : state) {
@@ -790,6 +776,28 @@ void castZoomedIn(benchmark::State& state, bool throughAMesh) {
     planning.settle();
     longest = std::max(longest, casts.longest);
     count += casts.full + casts.drafts;
+  }
+  // Then a draft at once, its rays as far apart as the queue's while the input goes on, the part
+  // that every render repeats and the coarse rays' cost over the rays in full a tenth of the cast;
+  // in turns with a cast at once, the least of each, so that a render that the machine held up
+  // counts for neither.
+  const float draftDistance = planning.doc.sliceViews().volumeCasts().draftImageSampleDistance();
+  auto* mapper = CastVolumeMapper::SafeDownCast(
+      vtkVolume::SafeDownCast(renderer.GetVolumes()->GetLastProp())->GetMapper());
+  const auto timed = [&](bool draft) {
+    const double rate = window.GetDesiredUpdateRate();
+    if (draft) window.SetDesiredUpdateRate(window.GetInteractor()->GetDesiredUpdateRate());
+    mapper->setDraft(draft, draft ? draftDistance : 1.0f);
+    casts.restart();
+    volume.renderView(true);
+    mapper->setDraft(false);
+    window.SetDesiredUpdateRate(rate);
+    return casts.longest;
+  };
+  double atOnce = std::numeric_limits<double>::max(), draftAtOnce = atOnce;
+  for (int turn = 0; turn < kTimedTurns; ++turn) {
+    atOnce = std::min(atOnce, timed(false));
+    draftAtOnce = std::min(draftAtOnce, timed(true));
   }
   state.counters["longestCast"] = longest;
   state.counters["castAtOnce"] = atOnce;

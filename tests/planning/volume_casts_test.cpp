@@ -52,6 +52,9 @@ class InteractiveVolume : public RenderBursts {
     bool bandsCut = true;
     /// The first band of one row takes this much longer, as a loaded machine held it up.
     qint64 heldUpMs = 0;
+    /// The render of this number, counted from 0, takes three times as long, as a loaded machine
+    /// held it up.
+    int heldUpRender = -1;
     /// As where the view peels in layers: the camera's scissor cuts nothing, a band of the
     /// renderer's viewport does.
     bool viewportCuts = false;
@@ -139,10 +142,12 @@ class InteractiveVolume : public RenderBursts {
               : cost.fixedMs +
                     qint64(std::ceil(double(cost.areaMs * band.GetHeight()) / height() +
                                      double(cost.fullMs - cost.fixedMs - cost.areaMs) * share));
-      const bool heldUp =
+      const bool heldUpRow =
           cost.heldUpMs > 0 && band.GetHeight() == 1 && std::ranges::none_of(drawn, &Cast::heldUp);
+      const bool heldUpRender = std::size_t(cost.heldUpRender) == drawn.size();
+      const qint64 heldUpMs = heldUpRow ? cost.heldUpMs : heldUpRender ? 2 * took : 0;
       drawn.push_back({clock.now(), draft, band.GetBottom(), band.GetHeight(), rays,
-                       took + (heldUp ? cost.heldUpMs : 0), heldUp});
+                       took + heldUpMs, heldUpRow || heldUpRender});
       clock.pass(drawn.back().took);
     }
 
@@ -457,6 +462,48 @@ TEST_F(BoundedCasts, ADraftLeavesRoomForWhatEveryRenderRepeats) {
       EXPECT_LE(cast.took, cost.fullMs / 10) << "a draft at " << cast.at;
     }
     EXPECT_GE(drafts, 1) << "drafts while the wheel turned";
+  }
+}
+
+// A loaded machine holds up a render now and then, and the renders before a turn of the wheel
+// tell the drafts what a render costs. A cast in full held up, or a piece of one, made the drafts
+// after it dearer than a tenth of the cast: 0.16 of it where every render repeats 55 ms of a cast
+// of 750 ms. With any one of those renders held up to three times its time, the drafts of the turn
+// cost, counted in their rays and in the rows that every render covers, a tenth of a cast in full
+// at the most.
+TEST_F(BoundedCasts, ADraftsShareHoldsWhereTheMachineHeldUpARenderBefore) {
+  for (const Cost& cost :
+       {Cost{.fullMs = 750, .draftMs = -1, .areaMs = 55, .coarseRaysCostMore = true},
+        Cost{.fullMs = 3'000, .draftMs = -1, .fixedMs = 150},
+        Cost{.fullMs = 3'000, .draftMs = -1, .areaMs = 200, .coarseRaysCostMore = true}}) {
+    // The renders before the turn: the first cast in full, then the change's draft and pieces.
+    for (int held = 0; held < 4; ++held) {
+      SCOPED_TRACE(testing::Message()
+                   << cost.fullMs << " ms, " << cost.fixedMs << " / " << cost.areaMs
+                   << " ms repeated, render " << held << " held up");
+      settle();
+      HandClock clock(doc.ui());
+      Cost heldUp = cost;
+      heldUp.heldUpRender = held;
+      Casts casts(clock, volume, heldUp);
+      const qint64 changedAt = 2000 + 4 * cost.fullMs, turnedAt = changedAt + 6 * cost.fullMs;
+      std::vector<HandClock::Input> inputs = {
+          {1000, [&](ulong) { volume.requestRender(); }},
+          {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }}};
+      for (int step = 0; step <= 20; ++step) {
+        inputs.push_back(
+            {turnedAt + 50 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
+      }
+      clock.play(inputs);
+      ASSERT_GT(casts.drawn.size(), std::size_t(held));
+      int drafts = 0;
+      for (const Casts::Cast& cast : casts.drawn) {
+        if (!cast.draft || cast.at < turnedAt) continue;
+        ++drafts;
+        EXPECT_LE(cast.took, cost.fullMs / 10) << "a draft at " << cast.at;
+      }
+      EXPECT_GE(drafts, 1) << "drafts while the wheel turned";
+    }
   }
 }
 

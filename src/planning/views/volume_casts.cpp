@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -161,13 +162,14 @@ void VolumeCasts::deliver(CTarveluneView& view) {
   // The queue knows no cast in full: on a clock of its own, what was measured means nothing.
   if (m_queue.lastFullCastMs() == 0) {
     m_cost = {};
-    m_draftRepeatsMs = 0;
+    m_measuredDrafts.clear();
+    m_fullCastsMs.clear();
   }
   // The overlays drawn alone after the pieces of a view that peels peel nothing.
   if (!std::exchange(m_overlaidLast, false) && peels(view) != m_peeled) {
     m_peeled = !m_peeled;
     m_cost = {0, m_cost.fullMs()};
-    m_draftRepeatsMs = 0;
+    m_measuredDrafts.clear();
   }
   const bool ownRequest = castingInPieces() && m_queue.continues3D();
   if (m_queue.drafting3D() && view.getRenderWindow()->GetInteractor()) {
@@ -194,22 +196,21 @@ void VolumeCasts::draft(CTarveluneView& view, bool forInput) {
   castInDraft(view, false);
   window.SetDesiredUpdateRate(rate);
   m_showsDraft = true;
+  const double rays = coarseRayCost(distance) * shareOfRays(window.GetSize(), distance);
   // A draft of a change with no input, as the cast in full before it, tells what a draft repeats
-  // beside its rays, by their cost as that cast measured it; at most half of its time, so that a
-  // view whose rays cost more than was known is not taken for one whose drafts cannot pay.
-  if (!forInput && took > 0 && m_cost.raysMs > 0) {
-    const double share = shareOfRays(window.GetSize(), distance);
-    const double rays = coarseRayCost(distance) * m_cost.raysMs * share;
-    m_draftRepeatsMs = std::clamp(double(took) - rays, 0.0, double(took) / 2);
+  // beside its rays.
+  if (!forInput && took > 0) {
+    keepFor(view);
+    if (m_measuredDrafts.size() == kKept) m_measuredDrafts.erase(m_measuredDrafts.begin());
+    m_measuredDrafts.push_back({double(took), rays});
   }
   // A draft tells what the rays of a cast in full cost where the view has changed since the last,
   // as by a zoom: its time less what it repeats, over its rays' share at their cost. At least a
   // quarter of its time is taken for rays, so that a part repeated, measured high, never has a
   // long cast estimated short.
   if (forInput && took > 0) {
-    const double repeated = std::min(std::max(m_cost.fixedMs, m_draftRepeatsMs), 0.75 * took);
-    m_cost.raysMs = (double(took) - repeated) /
-                    (coarseRayCost(distance) * shareOfRays(window.GetSize(), distance));
+    const double repeated = std::min(std::max(m_cost.fixedMs, draftRepeatsMs()), 0.75 * took);
+    m_cost.raysMs = (double(took) - repeated) / rays;
   }
 }
 
@@ -221,8 +222,50 @@ void VolumeCasts::full(CTarveluneView& view) {
   // A whole cast costs no less than the part of a render that no band cuts.
   m_cost.fixedMs = std::min(m_cost.fixedMs, took);
   m_cost.raysMs = took - m_cost.fixedMs;
-  m_queue.fullCastTook(qint64(took));
+  fullCastTook(view, took);
   m_showsDraft = false;
+}
+
+void VolumeCasts::keepFor(CTarveluneView& view) {
+  const int* size = view.getRenderWindow()->GetSize();
+  vtkCamera& camera = *view.getRenderer()->GetActiveCamera();
+  const Scale scale{size[0],
+                    size[1],
+                    camera.GetParallelProjection() != 0,
+                    camera.GetParallelScale(),
+                    camera.GetViewAngle(),
+                    camera.GetDistance()};
+  const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-3 * std::abs(b); };
+  if (scale.width == m_kept.width && scale.height == m_kept.height &&
+      scale.parallel == m_kept.parallel && near(scale.parallelScale, m_kept.parallelScale) &&
+      near(scale.viewAngle, m_kept.viewAngle) && near(scale.distance, m_kept.distance))
+    return;
+  m_kept = scale;
+  m_measuredDrafts.clear();
+  m_fullCastsMs.clear();
+}
+
+void VolumeCasts::fullCastTook(CTarveluneView& view, double ms) {
+  m_queue.fullCastTook(qint64(ms));
+  keepFor(view);
+  if (m_fullCastsMs.size() == kKept) m_fullCastsMs.erase(m_fullCastsMs.begin());
+  m_fullCastsMs.push_back(ms);
+}
+
+double VolumeCasts::leastFullCastMs() const {
+  return m_fullCastsMs.empty() ? 0.0 : std::ranges::min(m_fullCastsMs);
+}
+
+double VolumeCasts::draftRepeatsMs() const {
+  // The rays of a cast in full as the least cast of the same view says, so that a cast held up,
+  // which makes them dearer, does not leave the draft's part too small. The least of the drafts
+  // kept: one held up makes its part larger.
+  const double raysMs = std::max(0.0, leastFullCastMs() - m_cost.fixedMs);
+  if (m_measuredDrafts.empty() || raysMs <= 0) return 0;
+  double least = std::numeric_limits<double>::max();
+  for (const MeasuredDraft& draft : m_measuredDrafts)
+    least = std::min(least, std::max(0.0, draft.tookMs - draft.rays * raysMs));
+  return least;
 }
 
 float VolumeCasts::draftImageSampleDistance() const {
@@ -231,12 +274,12 @@ float VolumeCasts::draftImageSampleDistance() const {
   // view peels over the whole view, whatever the volume's rays. A share under a tenth leaves room
   // for the estimate's error.
   constexpr double kShareOfFull = 0.09;
-  const double repeated = std::max(m_cost.fixedMs, m_draftRepeatsMs);
-  // Of the cast in full as last measured, where drafts since have estimated it higher: their
-  // estimate is only as good as the model of their cost.
-  const qint64 measured = m_queue.lastFullCastMs();
-  const double fullMs =
-      measured > 0 ? std::min(m_cost.fullMs(), double(measured)) : m_cost.fullMs();
+  const double repeated = std::max(m_cost.fixedMs, draftRepeatsMs());
+  // Of the least of the last casts in full measured, where drafts since have estimated it higher:
+  // their estimate is only as good as the model of their cost, and a cast that the machine held up
+  // would leave a draft more than a tenth of one that it did not.
+  const double measured = leastFullCastMs();
+  const double fullMs = measured > 0 ? std::min(m_cost.fullMs(), measured) : m_cost.fullMs();
   const double share = fullMs * kShareOfFull - repeated;
   const double raysMs =
       std::max(1.0, std::min(std::max(raysPerPieceMs(), double(kPieceMs) / 2), share));
@@ -336,7 +379,7 @@ void VolumeCasts::piece(CTarveluneView& view) {
   m_nextRow = -1;
   m_showsDraft = false;
   m_cost.raysMs = m_piecesRaysMs;
-  m_queue.fullCastTook(qint64(m_cost.fullMs()));
+  fullCastTook(view, m_cost.fullMs());
   if (std::exchange(m_overlaysHidden, false)) {
     drawOverlays(view);
     m_overlaidLast = true;

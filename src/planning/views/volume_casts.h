@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <vector>
+
 class CTarveluneView;
 class RefreshQueue;
 
@@ -73,12 +75,40 @@ class VolumeCasts {
   /// Asks the queue for the next piece.
   void continuePieces();
 
+  /// The part of a draft that its rays leave, by the drafts of the last changes with no input:
+  /// what covers the whole view however coarse the rays, of which the one-row pieces see next to
+  /// nothing. Each draft's time less its rays at their cost, as the least of the last casts in
+  /// full tells it, so that neither a draft nor a cast that the machine held up makes it smaller.
+  double draftRepeatsMs() const;
+  /// The least of the last casts in full of the view at its scale: one that the machine held up
+  /// does not count.
+  double leastFullCastMs() const;
+  void fullCastTook(CTarveluneView& view, double ms);
+  /// The casts and drafts kept are of `view` at its size and zoom, or none are.
+  void keepFor(CTarveluneView& view);
+
+  /// How many of the last casts in full, and of the drafts that measure what a draft repeats, are
+  /// kept.
+  static constexpr int kKept = 3;
+  /// A draft of a change with no input: its time, and its rays' share of a cast in full's at
+  /// their cost.
+  struct MeasuredDraft {
+    double tookMs = 0;
+    double rays = 0;
+  };
+
+  /// What the cost of a cast in full follows beside the scene: the view's size and zoom.
+  struct Scale {
+    int width = 0, height = 0;
+    bool parallel = false;
+    double parallelScale = 0, viewAngle = 0, distance = 0;
+  };
+
   RefreshQueue& m_queue;
   Cost m_cost;
-  /// The part of a draft that its rays leave, as the draft of the last change with no input
-  /// measured it: what covers the whole view however coarse the rays, of which the one-row pieces
-  /// see next to nothing.
-  double m_draftRepeatsMs = 0;
+  Scale m_kept;
+  std::vector<MeasuredDraft> m_measuredDrafts;
+  std::vector<double> m_fullCastsMs;
   /// The view peeled its translucent meshes at its last render seen: what a band does not cut
   /// changes with it.
   bool m_peeled = false;
