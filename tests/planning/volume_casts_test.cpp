@@ -426,12 +426,15 @@ TEST_F(BoundedCasts, ADraftCastsATenthOfTheRaysHoweverFarTheViewIsZoomed) {
 // at full resolution, a draft sized by its rays alone came to an eighth of a cast in full and
 // more. Once the pieces of a cast have measured that part, or the draft before them has, where it
 // covers the whole view and a row of the pieces costs next to nothing of it, the drafts of a turn
-// of the wheel take a tenth of a cast in full at the most.
+// of the wheel take a tenth of a cast in full at the most; so too where the cast is short enough
+// to be cast at once, which left that part unmeasured: 0.11 to 0.17 of the cast on the phantom.
 TEST_F(BoundedCasts, ADraftLeavesRoomForWhatEveryRenderRepeats) {
   for (const Cost& cost :
        {Cost{.fullMs = 2'000, .draftMs = -1, .fixedMs = 100},
         Cost{.fullMs = 3'000, .draftMs = -1, .fixedMs = 150},
         Cost{.fullMs = 8'000, .draftMs = -1, .fixedMs = 300},
+        Cost{.fullMs = 400, .draftMs = -1, .areaMs = 12, .coarseRaysCostMore = true},
+        Cost{.fullMs = 400, .draftMs = -1, .areaMs = 28, .coarseRaysCostMore = true},
         Cost{.fullMs = 600, .draftMs = -1, .areaMs = 10, .coarseRaysCostMore = true},
         Cost{.fullMs = 750, .draftMs = -1, .areaMs = 55, .coarseRaysCostMore = true},
         Cost{.fullMs = 3'000, .draftMs = -1, .areaMs = 200, .coarseRaysCostMore = true},

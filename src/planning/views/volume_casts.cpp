@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -162,14 +163,16 @@ void VolumeCasts::deliver(CTarveluneView& view) {
   // The queue knows no cast in full: on a clock of its own, what was measured means nothing.
   if (m_queue.lastFullCastMs() == 0) {
     m_cost = {};
-    m_measuredDrafts.clear();
+    m_repeatsMs.clear();
     m_fullCastsMs.clear();
+    m_lastDraft.reset();
   }
   // The overlays drawn alone after the pieces of a view that peels peel nothing.
   if (!std::exchange(m_overlaidLast, false) && peels(view) != m_peeled) {
     m_peeled = !m_peeled;
     m_cost = {0, m_cost.fullMs()};
-    m_measuredDrafts.clear();
+    m_repeatsMs.clear();
+    m_lastDraft.reset();
   }
   const bool ownRequest = castingInPieces() && m_queue.continues3D();
   if (m_queue.drafting3D() && view.getRenderWindow()->GetInteractor()) {
@@ -178,7 +181,12 @@ void VolumeCasts::deliver(CTarveluneView& view) {
   }
   if (ownRequest) return piece(view);
   m_nextRow = -1;
-  if (m_cost.fullMs() <= kLongestSingleCastMs || !beginPieces(view)) full(view);
+  if (m_cost.fullMs() > kLongestSingleCastMs && beginPieces(view)) return;
+  // A cast slow enough that input is drawn in draft after it, where no draft has told yet what it
+  // repeats beside its rays: a draft of the same state before it measures that.
+  if (!m_showsDraft && !draftRepeatsMs() && m_cost.fullMs() > RefreshQueue::kSlowCastMs)
+    draft(view, false);
+  full(view);
 }
 
 void VolumeCasts::draft(CTarveluneView& view, bool forInput) {
@@ -197,19 +205,16 @@ void VolumeCasts::draft(CTarveluneView& view, bool forInput) {
   window.SetDesiredUpdateRate(rate);
   m_showsDraft = true;
   const double rays = coarseRayCost(distance) * shareOfRays(window.GetSize(), distance);
-  // A draft of a change with no input, as the cast in full before it, tells what a draft repeats
-  // beside its rays.
-  if (!forInput && took > 0) {
-    keepFor(view);
-    if (m_measuredDrafts.size() == kKept) m_measuredDrafts.erase(m_measuredDrafts.begin());
-    m_measuredDrafts.push_back({double(took), rays});
-  }
+  // The cast in full of the same state that follows tells what the draft repeated beside its rays.
+  m_lastDraft.reset();
+  if (took > 0) m_lastDraft = Draft{double(took), rays, scaleOf(view)};
   // A draft tells what the rays of a cast in full cost where the view has changed since the last,
   // as by a zoom: its time less what it repeats, over its rays' share at their cost. At least a
   // quarter of its time is taken for rays, so that a part repeated, measured high, never has a
   // long cast estimated short.
   if (forInput && took > 0) {
-    const double repeated = std::min(std::max(m_cost.fixedMs, draftRepeatsMs()), 0.75 * took);
+    const double repeated =
+        std::min(std::max(m_cost.fixedMs, draftRepeatsMs().value_or(0.0)), 0.75 * took);
     m_cost.raysMs = (double(took) - repeated) / rays;
   }
 }
@@ -226,46 +231,54 @@ void VolumeCasts::full(CTarveluneView& view) {
   m_showsDraft = false;
 }
 
-void VolumeCasts::keepFor(CTarveluneView& view) {
+VolumeCasts::Scale VolumeCasts::scaleOf(CTarveluneView& view) {
   const int* size = view.getRenderWindow()->GetSize();
   vtkCamera& camera = *view.getRenderer()->GetActiveCamera();
-  const Scale scale{size[0],
-                    size[1],
-                    camera.GetParallelProjection() != 0,
-                    camera.GetParallelScale(),
-                    camera.GetViewAngle(),
-                    camera.GetDistance()};
+  return {size[0],
+          size[1],
+          camera.GetParallelProjection() != 0,
+          camera.GetParallelScale(),
+          camera.GetViewAngle(),
+          camera.GetDistance()};
+}
+
+bool VolumeCasts::Scale::operator==(const Scale& other) const {
   const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-3 * std::abs(b); };
-  if (scale.width == m_kept.width && scale.height == m_kept.height &&
-      scale.parallel == m_kept.parallel && near(scale.parallelScale, m_kept.parallelScale) &&
-      near(scale.viewAngle, m_kept.viewAngle) && near(scale.distance, m_kept.distance))
-    return;
-  m_kept = scale;
-  m_measuredDrafts.clear();
-  m_fullCastsMs.clear();
+  return width == other.width && height == other.height && parallel == other.parallel &&
+         near(parallelScale, other.parallelScale) && near(viewAngle, other.viewAngle) &&
+         near(distance, other.distance);
 }
 
 void VolumeCasts::fullCastTook(CTarveluneView& view, double ms) {
   m_queue.fullCastTook(qint64(ms));
-  keepFor(view);
+  const Scale scale = scaleOf(view);
+  if (!(scale == m_kept)) {
+    // What a draft repeats covers the view whatever its zoom; the rays follow the zoom.
+    if (scale.width != m_kept.width || scale.height != m_kept.height) m_repeatsMs.clear();
+    m_fullCastsMs.clear();
+    m_kept = scale;
+  }
   if (m_fullCastsMs.size() == kKept) m_fullCastsMs.erase(m_fullCastsMs.begin());
   m_fullCastsMs.push_back(ms);
+  // A draft of the same state before it, at the same zoom: its time less its rays at the cost
+  // that the least cast gives them, so that a cast held up, which makes them dearer, does not
+  // leave the part that it repeats too small.
+  if (m_lastDraft && m_lastDraft->scale == scale) {
+    const double raysMs = std::max(0.0, leastFullCastMs() - m_cost.fixedMs);
+    if (m_repeatsMs.size() == kKept) m_repeatsMs.erase(m_repeatsMs.begin());
+    m_repeatsMs.push_back(std::max(0.0, m_lastDraft->tookMs - m_lastDraft->rays * raysMs));
+  }
+  m_lastDraft.reset();
 }
 
 double VolumeCasts::leastFullCastMs() const {
   return m_fullCastsMs.empty() ? 0.0 : std::ranges::min(m_fullCastsMs);
 }
 
-double VolumeCasts::draftRepeatsMs() const {
-  // The rays of a cast in full as the least cast of the same view says, so that a cast held up,
-  // which makes them dearer, does not leave the draft's part too small. The least of the drafts
-  // kept: one held up makes its part larger.
-  const double raysMs = std::max(0.0, leastFullCastMs() - m_cost.fixedMs);
-  if (m_measuredDrafts.empty() || raysMs <= 0) return 0;
-  double least = std::numeric_limits<double>::max();
-  for (const MeasuredDraft& draft : m_measuredDrafts)
-    least = std::min(least, std::max(0.0, draft.tookMs - draft.rays * raysMs));
-  return least;
+std::optional<double> VolumeCasts::draftRepeatsMs() const {
+  // One held up makes its part larger.
+  if (m_repeatsMs.empty()) return std::nullopt;
+  return std::ranges::min(m_repeatsMs);
 }
 
 float VolumeCasts::draftImageSampleDistance() const {
@@ -274,7 +287,9 @@ float VolumeCasts::draftImageSampleDistance() const {
   // view peels over the whole view, whatever the volume's rays. A share under a tenth leaves room
   // for the estimate's error.
   constexpr double kShareOfFull = 0.09;
-  const double repeated = std::max(m_cost.fixedMs, draftRepeatsMs());
+  // Where no draft has told what it repeats yet, half of its share is left for that.
+  const double repeated =
+      std::max(m_cost.fixedMs, draftRepeatsMs().value_or(leastFullCastMs() * kShareOfFull / 2));
   // Of the least of the last casts in full measured, where drafts since have estimated it higher:
   // their estimate is only as good as the model of their cost, and a cast that the machine held up
   // would leave a draft more than a tenth of one that it did not.

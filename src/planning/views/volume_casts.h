@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 class CTarveluneView;
@@ -75,40 +76,40 @@ class VolumeCasts {
   /// Asks the queue for the next piece.
   void continuePieces();
 
-  /// The part of a draft that its rays leave, by the drafts of the last changes with no input:
-  /// what covers the whole view however coarse the rays, of which the one-row pieces see next to
-  /// nothing. Each draft's time less its rays at their cost, as the least of the last casts in
-  /// full tells it, so that neither a draft nor a cast that the machine held up makes it smaller.
-  double draftRepeatsMs() const;
-  /// The least of the last casts in full of the view at its scale: one that the machine held up
-  /// does not count.
+  /// The part of a draft that its rays leave, as the least of the last drafts that a cast in full
+  /// of the same state followed measured it: what covers the whole view however coarse the rays,
+  /// of which the one-row pieces see next to nothing. None where no draft has measured it yet.
+  std::optional<double> draftRepeatsMs() const;
+  /// The least of the last casts in full of the view at its size and zoom: one that the machine
+  /// held up does not count.
   double leastFullCastMs() const;
+  /// A cast in full of `view` took `ms`: kept, with what the draft before it repeated.
   void fullCastTook(CTarveluneView& view, double ms);
-  /// The casts and drafts kept are of `view` at its size and zoom, or none are.
-  void keepFor(CTarveluneView& view);
 
-  /// How many of the last casts in full, and of the drafts that measure what a draft repeats, are
-  /// kept.
+  /// How many of the last casts in full, and of the drafts' repeated parts, are kept.
   static constexpr int kKept = 3;
-  /// A draft of a change with no input: its time, and its rays' share of a cast in full's at
-  /// their cost.
-  struct MeasuredDraft {
-    double tookMs = 0;
-    double rays = 0;
-  };
-
   /// What the cost of a cast in full follows beside the scene: the view's size and zoom.
   struct Scale {
     int width = 0, height = 0;
     bool parallel = false;
     double parallelScale = 0, viewAngle = 0, distance = 0;
+    bool operator==(const Scale& other) const;
+  };
+  static Scale scaleOf(CTarveluneView& view);
+  /// The last draft drawn: its time, its rays' share of a cast in full's at their cost, and the
+  /// view's scale.
+  struct Draft {
+    double tookMs = 0;
+    double rays = 0;
+    Scale scale;
   };
 
   RefreshQueue& m_queue;
   Cost m_cost;
   Scale m_kept;
-  std::vector<MeasuredDraft> m_measuredDrafts;
   std::vector<double> m_fullCastsMs;
+  std::vector<double> m_repeatsMs;
+  std::optional<Draft> m_lastDraft;
   /// The view peeled its translucent meshes at its last render seen: what a band does not cut
   /// changes with it.
   bool m_peeled = false;
