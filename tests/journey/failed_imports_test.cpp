@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -19,14 +20,20 @@
 
 #include "casefile/document/document.h"
 #include "controls/tool_button.h"
+#include "dialogs/registration/fit_control_dialog.h"
 #include "planning/case/case_session.h"
 #include "planning/objects/case_objects.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
+#include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
+#include "tests/support/covered_controls.h"
 #include "tests/support/pop_ups.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
+#include "views/matching/mesh_view.h"
+#include "views/view.h"
 
 namespace {
 
@@ -187,6 +194,60 @@ TEST_F(FailedImports, EachFileThatHoldsNoTemplateIsTold) {
       EXPECT_THAT(told.front().toStdString(), testing::HasSubstr(part));
     picture(QString("template-") + file);
   }
+}
+
+// A scan of the upper jaw, matched by its molars and front teeth to the lower ones of the CT as a
+// user mistakes them: the fit's window tells no optimized position, but why it has none and what
+// to do, whole and beside buttons that work.
+TEST_F(FailedImports, AScanOfTheOtherJawIsToldNotToFitInTheFitsWindow) {
+  const HangReporter hang(240s);
+  expectTheSeries();
+  const fs::path folder = output / "phantom";
+  const phantom::ScanOptions other{.triangles = 30'000, .bite = true, .upper = true};
+  phantom::writeStl(phantom::makeScan(other), folder / "other.stl");
+  phantom::writeTruth(other.scanToVolume, folder / "other.json", false, true);
+  phantom::writeTruth(phantom::ScanOptions{}.scanToVolume, folder / "truth.json");
+  const PhantomTruth ct = PhantomTruth::read(folder / "truth.json");
+  const PhantomTruth theirs = PhantomTruth::read(folder / "other.json");
+  startNewCase();
+  saveNewCase();
+  click(named("step model (common)"));
+  ASSERT_TRUE(importScan("other.stl"));
+  TLVTKView* scanView = startMatching();
+  ASSERT_TRUE(scanView);
+  const Pose toScan = Pose::fromJson(theirs.json["scanToVolume"]).inverse();
+  for (const int fdi : {17, 11, 27})
+    clickAt(*scanView->renderer(), *scanView->renderWidget(), toScan.apply(theirs.cusp(fdi)));
+  ASSERT_TRUE(awaitBoneSurface());
+  CTarveluneView& volume = *doc().sliceViews().getVolumeView();
+  for (const int fdi : {47, 41, 37}) clickAt(volume, ct.cusp(fdi));
+  QString told;
+  bool acceptable = false;
+  const auto finished = dialogs.expect(
+      "fine-fit", [](QWidget& dialog) { return qobject_cast<DlgFitControl*>(&dialog) != nullptr; },
+      [&](QWidget& dialog) {
+        auto& fit = static_cast<DlgFitControl&>(dialog);
+        ASSERT_TRUE(waitUntil([&] { return fit.state() == DlgFitControl::State::Finished; }));
+        told = fit.resultText();
+        EXPECT_EQ(firstSqueezed(fit).toStdString(), "");
+        for (const std::string& fault : test::coveredOrCutControls(fit)) ADD_FAILURE() << fault;
+        fit.grab().save(qPath(output / "steps") + "/misfit.png");
+        auto* accept = fit.findChild<QPushButton*>("acceptButton");
+        acceptable = accept && accept->isVisible() && accept->isEnabled();
+        click(*fit.findChild<QPushButton*>("cancelButton"));
+      });
+  click(*scanView->matchButton());
+  ASSERT_TRUE(waitUntil([&] { return *finished && !window().findChild<DlgFitControl*>(); }));
+  // Where it did come to rest about the picks, it does not fit the CT; else it came to rest off
+  // the level, or nowhere.
+  EXPECT_THAT(told.toStdString(),
+              testing::AllOf(testing::Not(testing::HasSubstr("optimized the position")),
+                             testing::AnyOf(testing::HasSubstr("it does not fit the CT here"),
+                                            testing::HasSubstr("misses the level"),
+                                            testing::HasSubstr("did not come to rest")),
+                             testing::HasSubstr("Please")));
+  EXPECT_TRUE(acceptable);
+  picture("misfit-cancelled");
 }
 
 }  // namespace
