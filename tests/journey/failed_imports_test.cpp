@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
+#include "app/command_line.h"
+#include "app/start.h"
 #include "casefile/document/document.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
@@ -248,6 +253,70 @@ TEST_F(FailedImports, AScanOfTheOtherJawIsToldNotToFitInTheFitsWindow) {
                              testing::HasSubstr("Please")));
   EXPECT_TRUE(acceptable);
   picture("misfit-cancelled");
+}
+
+// The program started on a folder that holds no CT: two slices of the series, or a note. It says
+// why it cannot take it and ends its start.
+TEST_F(FailedImports, AFolderOfNoCtIsToldAndEndsTheStart) {
+  const HangReporter hang(240s);
+  const fs::path dicom = output / "phantom/dicom";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* told;
+  } cases[] = {
+      {"two slices",
+       [&] {
+         for (const auto& file : fs::directory_iterator(dicom)) {
+           const std::string name = file.path().filename().string();
+           if (name != "slice0001.dcm" && name != "slice0002.dcm") fs::remove(file.path());
+         }
+       },
+       "There are not enough slices to constitute a volume. Reading aborted."},
+      {"note",
+       [&] {
+         fs::remove_all(dicom);
+         fs::create_directories(dicom);
+         writeBytes(dicom / "notes.txt", "The CT follows on Monday.\n");
+       },
+       "No DICOM files found in the directory. If DICOM data is not available, please ask your "
+       "radiologist to export the CT/CBCT data in DICOM format."},
+  };
+  for (const auto& [name, make, part] : cases) {
+    SCOPED_TRACE(name);
+    make();
+    QString told;
+    const auto answered = dialogs.expect(
+        QString("no-ct-") + name,
+        [](QWidget& dialog) { return qobject_cast<QMessageBox*>(&dialog) != nullptr; },
+        [&told](QWidget& dialog) {
+          auto& box = static_cast<QMessageBox&>(dialog);
+          told = box.text();
+          click(*box.buttons().front());
+        });
+    // The series' list offers what the folder holds, and its Load Data tries it.
+    dialogs.expect(
+        QString("series-") + name,
+        [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
+        [](QWidget& dialog) {
+          const QPointer<QAbstractButton> load = findButton(dialog, " Load Data ");
+          if (!load) return;
+          ASSERT_TRUE(waitUntil([&] { return !load || !load->isVisible() || load->isEnabled(); }));
+          if (load && load->isVisible()) click(*load);
+        });
+    QDir::setCurrent(qPath(output / "phantom"));
+    const CommandLine line =
+        CommandLine::parse({"-p=" + server.pipeName(), "-dicomDir=" + qPath(dicom)});
+    setUpLibraries(line);
+    app = std::make_unique<CTarveluneApp>(line, prompts);
+    const std::optional<ExitCode> ended = startUp(*app);
+    settle();
+    EXPECT_TRUE(ended.has_value()) << "the start went on";
+    EXPECT_THAT(told.toStdString(), testing::HasSubstr(part));
+    for (const QString& unexpected : dialogs.takeUnexpected())
+      ADD_FAILURE() << "came up: " << unexpected.toStdString();
+    app.reset();
+  }
 }
 
 }  // namespace
