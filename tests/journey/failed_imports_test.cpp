@@ -48,7 +48,10 @@ using enum oxaGuiCommand;
 
 class FailedImports : public PhantomWindow {
  protected:
-  FailedImports() : PhantomWindow("failed-imports") {}
+  // A folder of each test's own: ctest runs them side by side.
+  FailedImports()
+      : PhantomWindow(std::string("failed-imports-") +
+                      testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
   /// Imports `name` from the phantom's folder through the model step's entry, or `start` when
   /// given; returns the text of the message that came up, empty if none did.
