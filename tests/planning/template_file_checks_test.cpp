@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <vtkSTLWriter.h>
+#include <vtkSphereSource.h>
 
 #include <numbers>
 
@@ -154,6 +155,33 @@ TEST_F(TemplateFileChecks, AnImportedTemplateThatIsNoSolidIsRefusedAsItsFilesFau
                                 "is in the mesh of that file"));
     EXPECT_THAT(text, testing::Not(HasSubstr("program's")));
   }
+}
+
+// A sound template from a file comes in without a word, and its export writes it.
+TEST_F(TemplateFileChecks, AnImportedTemplateThatIsASolidComesInWithoutAWord) {
+  const QString file = qPath(folder / "imported.stl");
+  auto writer = vtkSmartPointer<vtkSTLWriter>::New();
+  // As large as a template, which the import takes for a jaw's.
+  auto ball = vtkSmartPointer<vtkSphereSource>::New();
+  ball->SetCenter(seat);
+  ball->SetRadius(10);
+  ball->SetThetaResolution(48);
+  ball->SetPhiResolution(32);
+  ball->Update();
+  writer->SetInputData(ball->GetOutput());
+  writer->SetFileName(file.toUtf8().constData());
+  ASSERT_EQ(writer->Write(), 1);
+  prompts.answers = {QMessageBox::Yes};
+  doc.runGuiCommand(StentImport, kCommandOn);
+  prompts.files = {{file}};
+  prompts.shown.clear();
+  doc.runGuiCommand(StentImport, kCommandOn);
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  EXPECT_EQ(prompts.text(), "");
+  const QString path = qPath(folder / "out.stl");
+  prompts.files = {{path}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_TRUE(QFileInfo::exists(path)) << prompts.text();
 }
 
 // The guide is printed with the template: where the guide is no solid in its file, the export
