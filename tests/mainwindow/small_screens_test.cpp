@@ -197,7 +197,10 @@ TEST_P(SmallScreens, TheHelpAndTheInfoCoverNoneOfEachOther) {
       const QRect inside(window->mapToGlobal(QPoint()), window->size());
       EXPECT_TRUE(inside.contains(helpPlace) && inside.contains(infoPlace));
       EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+      // Without the help, the info goes back to the column.
       help.hideHelpWindowIfShown();
+      settle();
+      EXPECT_EQ(window->infoWindow().frameGeometry().right(), helpPlace.right());
       help.hideInfoWindow();
       settle();
     }
