@@ -1,6 +1,7 @@
 #include "planning/import/mesh_import.h"
 
 #include <gmock/gmock.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 
 #include <QTimer>
@@ -395,6 +396,50 @@ TEST_F(ScanUnits, AScanInMetresOrInchesIsRefusedWithItsSize) {
   // In millimetres it is taken.
   EXPECT_LT(writeScaledScan(folder / "scan.stl", 1), 250);
   EXPECT_TRUE(importModel(folder / "scan.stl"));
+}
+
+// A scan just short of the least a jaw measures was told as "5.0 mm ..., and a jaw measures 5 to
+// 250 mm": its size, rounded onto the limit, contradicted its refusal. The figure lies outside
+// the limit as written, to as many places as that takes; within them, none is told.
+TEST(JawSize, ARefusalsFigureLiesBeyondItsLimit) {
+  const struct {
+    double longest;
+    const char* told;
+  } cases[] = {{4.99, "4.99"},
+               {4.96, "4.96"},
+               {4.9999999, "4.999999"},
+               {250.04, "250.04"},
+               {250.0000001, "250.000001"},
+               {3, "3.0"},
+               {300, "300.0"},
+               {0.254, "0.25"},
+               {5, nullptr},
+               {250, nullptr},
+               {120, nullptr}};
+  for (const auto& [longest, told] : cases) {
+    SCOPED_TRACE(longest);
+    // A triangle in double coordinates, longest along x.
+    auto points = vtkSmartPointer<vtkPoints>::New();
+    points->SetDataTypeToDouble();
+    points->InsertNextPoint(0, 0, 0);
+    points->InsertNextPoint(longest, 0, 0);
+    points->InsertNextPoint(0, std::min(longest, 1.0) / 2, 0);
+    auto mesh = vtkSmartPointer<vtkPolyData>::New();
+    mesh->SetPoints(points);
+    mesh->Allocate();
+    const vtkIdType corners[] = {0, 1, 2};
+    mesh->InsertNextCell(VTK_TRIANGLE, 3, corners);
+    const QString problem = jawSizeProblem(mesh);
+    if (!told) {
+      EXPECT_EQ(problem.toStdString(), "");
+      continue;
+    }
+    EXPECT_THAT(problem.toStdString(),
+                testing::StartsWith("it measures " + std::string(told) +
+                                    " mm along its longest side, and a jaw measures 5 to 250 mm"));
+  }
+  // An order's models, which are held to the largest only.
+  EXPECT_EQ(millimetresBeyond(250.04, 0, kLargestJaw).toStdString(), "250.04");
 }
 
 // A scan of a jaw shows teeth and gums in thousands of triangles. A file of a jaw's size that holds

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -213,10 +214,6 @@ ReadFile readMeshFile(const QString& path) {
 
 QString stlError(const char* text) { return QCoreApplication::translate("STL error", text); }
 
-QString millimetres(double length) {
-  return length >= 1 ? QString::number(length, 'f', 1) : QString::number(length, 'g', 2);
-}
-
 // A file that cannot be read, or was read but is refused, stops the whole import, merged or not:
 // the message says which file and why under the words that the user knows for its kind of import.
 void failFiles(MeshImport& result, const QStringList& paths, const QString& reason, bool merging,
@@ -259,7 +256,23 @@ QString jawSizeProblem(vtkPolyData* mesh) {
   return QString(
              "it measures %1 mm along its longest side, and a jaw measures %2 to %3 mm: "
              "it is in other units than millimetres, or some of its points lie far out")
-      .arg(millimetres(longest), QString::number(kSmallestJaw), QString::number(kLargestJaw));
+      .arg(millimetresBeyond(longest, kSmallestJaw, kLargestJaw), QString::number(kSmallestJaw),
+           QString::number(kLargestJaw));
+}
+
+QString millimetresBeyond(double length, double low, double high) {
+  if (length < 1) return QString::number(length, 'g', 2);
+  const bool below = length < low;
+  if (!below && length <= high) return QString::number(length, 'f', 1);
+  constexpr int kMostPlaces = 6;
+  for (int places = 1; places <= kMostPlaces; ++places) {
+    const QString text = QString::number(length, 'f', places);
+    if (const double shown = text.toDouble(); below ? shown < low : shown > high) return text;
+  }
+  // Within a millionth of the limit: cut off towards the side where it lies.
+  const double scale = std::pow(10.0, kMostPlaces);
+  const double shown = below ? std::floor(length * scale) : std::ceil(length * scale);
+  return QString::number(shown / scale, 'f', kMostPlaces);
 }
 
 double readPly(const QString& path) {

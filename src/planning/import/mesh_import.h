@@ -51,6 +51,11 @@ inline constexpr double kLargestJaw = 250;
 /// Why the mesh cannot be a jaw in millimetres, with its size; empty where it can.
 QString jawSizeProblem(vtkPolyData* mesh);
 
+/// `length` in millimetres as a refusal tells it: to a tenth, or, where it lies outside `low` to
+/// `high`, to as many places as it takes to lie outside them as written (4.99, not 5.0, where the
+/// least is 5). Under 1 mm, to two significant digits.
+QString millimetresBeyond(double length, double low, double high);
+
 /// Fewer triangles than these cannot show teeth or gums: a scan of a single gap, reduced for a
 /// template, still keeps thousands. Scan bodies and other small parts are no jaw's scans and are
 /// not held to it.

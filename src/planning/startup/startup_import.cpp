@@ -53,7 +53,7 @@ oxaVolumeData* addPlaceholderVolume(CTarveluneDoc& doc) {
                     "The order's models measure %1 mm along their longest side, and a jaw "
                     "measures at most %2 mm: they are in other units than millimetres, or some "
                     "of them lie far out.")
-                     .arg(QString::number(longest, 'f', 1), QString::number(kLargestJaw)),
+                     .arg(millimetresBeyond(longest, 0, kLargestJaw), QString::number(kLargestJaw)),
                  {}, QMessageBox::Critical);
     return nullptr;
   }
