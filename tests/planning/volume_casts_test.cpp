@@ -377,6 +377,27 @@ class BoundedCasts : public InteractiveVolume {
     unsigned long tag = 0;
     std::vector<Asked> asked;
   };
+
+  /// Plays a first cast at 1000, a change with no input at `changedAt` and a turn of the wheel from
+  /// `turnedAt`, a step every 50 ms: each draft of the turn takes a tenth of `fullMs` at the most.
+  void expectTheTurnsDraftsWithinATenth(HandClock& clock, const Casts& casts, qint64 changedAt,
+                                        qint64 turnedAt, qint64 fullMs) {
+    std::vector<HandClock::Input> inputs = {
+        {1000, [&](ulong) { volume.requestRender(); }},
+        {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }}};
+    for (int step = 0; step <= 20; ++step) {
+      inputs.push_back(
+          {turnedAt + 50 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
+    }
+    clock.play(inputs);
+    int drafts = 0;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (!cast.draft || cast.at < turnedAt) continue;
+      ++drafts;
+      EXPECT_LE(cast.took, fullMs / 10) << "a draft at " << cast.at;
+    }
+    EXPECT_GE(drafts, 1) << "drafts while the wheel turned";
+  }
 };
 
 TEST_F(BoundedCasts, ADraftCastsATenthOfTheRaysHoweverFarTheViewIsZoomed) {
@@ -447,24 +468,9 @@ TEST_F(BoundedCasts, ADraftLeavesRoomForWhatEveryRenderRepeats) {
     settle();
     HandClock clock(doc.ui());
     Casts casts(clock, volume, cost);
-    // A first cast, a change with no input, cast in pieces that measure the repeated part, then a
-    // turn of the wheel.
-    const qint64 changedAt = 2000 + cost.fullMs, turnedAt = 5000 + 4 * cost.fullMs;
-    std::vector<HandClock::Input> inputs = {
-        {1000, [&](ulong) { volume.requestRender(); }},
-        {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }}};
-    for (int step = 0; step <= 20; ++step) {
-      inputs.push_back(
-          {turnedAt + 50 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
-    }
-    clock.play(inputs);
-    int drafts = 0;
-    for (const Casts::Cast& cast : casts.drawn) {
-      if (!cast.draft || cast.at < turnedAt) continue;
-      ++drafts;
-      EXPECT_LE(cast.took, cost.fullMs / 10) << "a draft at " << cast.at;
-    }
-    EXPECT_GE(drafts, 1) << "drafts while the wheel turned";
+    // The change with no input is cast in pieces that measure the repeated part.
+    expectTheTurnsDraftsWithinATenth(clock, casts, 2000 + cost.fullMs, 5000 + 4 * cost.fullMs,
+                                     cost.fullMs);
   }
 }
 
@@ -489,23 +495,10 @@ TEST_F(BoundedCasts, ADraftsShareHoldsWhereTheMachineHeldUpARenderBefore) {
       Cost heldUp = cost;
       heldUp.heldUpRender = held;
       Casts casts(clock, volume, heldUp);
-      const qint64 changedAt = 2000 + 4 * cost.fullMs, turnedAt = changedAt + 6 * cost.fullMs;
-      std::vector<HandClock::Input> inputs = {
-          {1000, [&](ulong) { volume.requestRender(); }},
-          {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }}};
-      for (int step = 0; step <= 20; ++step) {
-        inputs.push_back(
-            {turnedAt + 50 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
-      }
-      clock.play(inputs);
-      ASSERT_GT(casts.drawn.size(), std::size_t(held));
-      int drafts = 0;
-      for (const Casts::Cast& cast : casts.drawn) {
-        if (!cast.draft || cast.at < turnedAt) continue;
-        ++drafts;
-        EXPECT_LE(cast.took, cost.fullMs / 10) << "a draft at " << cast.at;
-      }
-      EXPECT_GE(drafts, 1) << "drafts while the wheel turned";
+      const qint64 changedAt = 2000 + 4 * cost.fullMs;
+      expectTheTurnsDraftsWithinATenth(clock, casts, changedAt, changedAt + 6 * cost.fullMs,
+                                       cost.fullMs);
+      EXPECT_GT(casts.drawn.size(), std::size_t(held)) << "the render held up was drawn";
     }
   }
 }
