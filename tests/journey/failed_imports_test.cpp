@@ -87,10 +87,7 @@ void writeBytes(const fs::path& file, const std::string& bytes) {
 
 TEST_F(FailedImports, EachUnreadableScanIsToldAndLeavesTheCaseAsItWasAndSaving) {
   const HangReporter hang(240s);
-  dialogs.expect(
-      "dicom-series",
-      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
-      [](QWidget&) {});
+  expectTheSeries();
   const fs::path folder = output / "phantom";
   const phantom::Scan scan = phantom::makeScan({.triangles = 2'000});
   phantom::writeStl(scan, folder / "whole.stl");
@@ -160,10 +157,7 @@ TEST_F(FailedImports, EachUnreadableScanIsToldAndLeavesTheCaseAsItWasAndSaving) 
 // be printed.
 TEST_F(FailedImports, EachFileThatHoldsNoTemplateIsTold) {
   const HangReporter hang(240s);
-  dialogs.expect(
-      "dicom-series",
-      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
-      [](QWidget&) {});
+  expectTheSeries();
   const fs::path folder = output / "phantom";
   phantom::writeStl(phantom::makeScan({.triangles = 2'000}), folder / "scan.stl");
   const std::string whole = test::readBytes(folder / "scan.stl");

@@ -68,10 +68,7 @@ class WebService : public PhantomWindow {
 
 TEST_F(WebService, OrderMessageAndQuestionGoThroughTheWindow) {
   // A folder of one series takes it without asking.
-  dialogs.expect(
-      "dicom-series",
-      [](QWidget& dialog) { return QString(dialog.metaObject()->className()) == "DicomDlg"; },
-      [](QWidget&) {});
+  expectTheSeries();
   startNewCase();
   const QString caseFolder = saveNewCase();
   click(named("Export"));
