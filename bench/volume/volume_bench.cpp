@@ -262,7 +262,8 @@ void TurnedSliceRow(benchmark::State& state) {
 }
 
 // The same for 16 slices of one size side by side, as the layers of a turned series' grid that
-// lie in them take them. `nsPerVoxel` is the time of one voxel of the 16 layers.
+// lie in them take them, on the 512-bit vectors or not. `nsPerVoxel` is the time of one voxel of
+// the 16 layers.
 void TurnedSliceRowsSideBySide(benchmark::State& state) {
   constexpr int kSize = 512, kGrid = 628, kSlices = 16;
   std::mt19937 random(3);
@@ -281,7 +282,8 @@ void TurnedSliceRowsSideBySide(benchmark::State& state) {
     for (int j = 0; j < kGrid; ++j) {
       const double x = -58, y = j - 58.0;
       for (int k = 0; k < kSlices; ++k) to[k] = &layers[k][j * kGrid];
-      sideBySide.sampleRows(to, kGrid, {c * x - s * y, s * x + c * y}, {c, s}, {0, 0});
+      sideBySide.sampleRows(to, kGrid, {c * x - s * y, s * x + c * y}, {c, s}, {0, 0},
+                            state.range(0) != 0);
     }
     benchmark::DoNotOptimize(layers.data());
   }
@@ -326,7 +328,7 @@ BENCHMARK_CAPTURE(TurnedAgainstStraight, turned, "turned", {0, 0, 1}, 15)->Apply
 BENCHMARK_CAPTURE(TurnedAgainstStraight, tipped, "tipped", {1, 0, 0}, 15)->Apply(inTurns);
 BENCHMARK_CAPTURE(TurnedAgainstStraight, slanted, "slanted", {1, -2, 0.5}, 90)->Apply(inTurns);
 BENCHMARK(TurnedSliceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(TurnedSliceRowsSideBySide)->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnedSliceRowsSideBySide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportedVoxelHashes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FolderToVolumeAgainstItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(WriteRecord)->Apply(inWallTime);

@@ -69,8 +69,9 @@ TEST(TurnedSliceRows, WideVectorsGiveThePortableValues) {
 }
 
 // Slices sampled side by side give each slice's own values, whatever their number up to the 16 at
-// once and beyond, and however long the row (blocks of 16 points and the rest); slices of a single
-// column or row have no inner pixels, and no pixel beyond them may be read.
+// once and beyond, and however long the row (blocks of 16 points and the rest), on the 512-bit
+// vectors or not; slices of a single column or row have no inner pixels, and no pixel beyond them
+// may be read.
 TEST(TurnedSliceRows, SlicesSideBySideGiveEachSlicesValues) {
   for (const auto& [kColumns, kRows] : {std::pair{21, 18}, {1, 18}, {21, 1}}) {
     std::mt19937 random(7);
@@ -85,15 +86,17 @@ TEST(TurnedSliceRows, SlicesSideBySideGiveEachSlicesValues) {
         for (int k = 0; k < taken; ++k) from.push_back(&slices[k]), to.push_back(lines[k].data());
         const SlicesSideBySide sideBySide(from, kColumns, kRows);
         for (const Row& row : rows) {
-          sideBySide.sampleRows(to, count, row.c, row.step, row.offset);
-          for (int k = 0; k < taken; ++k) {
-            std::vector<std::int16_t> alone(count);
-            sampleSliceRow(slices[k], kColumns, kRows, alone.data(), count, row.c, row.step,
-                           row.offset);
-            ASSERT_EQ(lines[k], alone)
-                << kColumns << " x " << kRows << ", slice " << k << " of " << taken << " from ("
-                << row.c[0] << ", " << row.c[1] << ") by (" << row.step[0] << ", " << row.step[1]
-                << "), " << count;
+          for (const bool widest : {true, false}) {
+            sideBySide.sampleRows(to, count, row.c, row.step, row.offset, widest);
+            for (int k = 0; k < taken; ++k) {
+              std::vector<std::int16_t> alone(count);
+              sampleSliceRow(slices[k], kColumns, kRows, alone.data(), count, row.c, row.step,
+                             row.offset);
+              ASSERT_EQ(lines[k], alone)
+                  << kColumns << " x " << kRows << ", slice " << k << " of " << taken << " from ("
+                  << row.c[0] << ", " << row.c[1] << ") by (" << row.step[0] << ", " << row.step[1]
+                  << "), " << count << (widest ? ", 512-bit vectors" : "");
+            }
           }
         }
       }

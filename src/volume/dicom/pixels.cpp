@@ -245,10 +245,12 @@ class GreyScale {
   std::int16_t m_paddingGrey = kAirGrey;
 };
 
-/// Returns how many grey values lay beyond 16 bits and were held at their end.
+/// Returns how many grey values lay beyond 16 bits and were held at their end. On a line of the
+/// caches of its own: its loop took a quarter more time with code elsewhere that moved it.
 template <class Sample>
-std::size_t convert(const std::string& samples, const FrameLayout& layout, const GreyScale scale,
-                    std::span<std::int16_t> out, [[maybe_unused]] bool wide) {
+[[gnu::aligned(64)]] std::size_t convert(const std::string& samples, const FrameLayout& layout,
+                                         const GreyScale scale, std::span<std::int16_t> out,
+                                         [[maybe_unused]] bool wide) {
   const char* const data = samples.data();
   const auto sampleAt = [data](std::size_t index) {
     return std::int64_t{qFromLittleEndian<Sample>(data + index * sizeof(Sample))};

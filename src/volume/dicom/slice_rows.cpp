@@ -27,7 +27,7 @@ SlicesSideBySide::SlicesSideBySide(std::vector<const std::vector<std::int16_t>*>
 
 void SlicesSideBySide::sampleRows(std::span<std::int16_t* const> to, int count,
                                   std::array<double, 2> c, std::array<double, 2> step,
-                                  std::array<double, 2> offset) const {
+                                  std::array<double, 2> offset, bool widest) const {
   std::vector<SliceSampler> samplers;
   for (const std::vector<std::int16_t>* pixels : m_slices) {
     samplers.emplace_back(*pixels, m_columns, m_rows);
@@ -37,7 +37,7 @@ void SlicesSideBySide::sampleRows(std::span<std::int16_t* const> to, int count,
     std::vector<const SliceSampler*> lanes;
     for (const SliceSampler& sampler : samplers) lanes.push_back(&sampler);
     SliceSampler::linesSideBySide(lanes, m_interleaved.data(), to.data(), count,
-                                  {c[0] - offset[0], c[1] - offset[1]}, step);
+                                  {c[0] - offset[0], c[1] - offset[1]}, step, widest);
     return;
   }
 #endif

@@ -18,13 +18,15 @@ void sampleSliceRow(const std::vector<std::int16_t>& pixels, int columns, int ro
 /// Slices of one size whose rows `sampleRows` samples at once, at the same points: the row of
 /// the slice `slices[l]` into `to[l]`, with the values of `sampleSliceRow` of each slice alone.
 /// Where the processor has the wider vectors, up to 16 slices are held side by side, pixel by
-/// pixel, so that a sample takes each pixel of all of them at once.
+/// pixel, so that a sample takes each pixel of all of them at once; with `widest`, on the 512-bit
+/// vectors where it has those.
 class SlicesSideBySide {
  public:
   SlicesSideBySide(std::vector<const std::vector<std::int16_t>*> slices, int columns, int rows);
 
   void sampleRows(std::span<std::int16_t* const> to, int count, std::array<double, 2> c,
-                  std::array<double, 2> step, std::array<double, 2> offset) const;
+                  std::array<double, 2> step, std::array<double, 2> offset,
+                  bool widest = true) const;
 
  private:
   std::vector<const std::vector<std::int16_t>*> m_slices;

@@ -138,10 +138,12 @@ class SliceSampler {
   /// side (lanes past `lanes.size()` repeat the first slice). A sample takes its four pixels of
   /// all the slices with four plain loads, and the points' places and weights are reckoned once
   /// for all of them. Each sample is `pointOnLine`'s, so the values are `line`'s.
+  /// With `widest`, the points whose pixels are all inner take the 512-bit vectors where the
+  /// processor has them, giving the same values.
   WIDE_VECTORS static void linesSideBySide(std::span<const SliceSampler* const> lanes,
                                            const std::int16_t* interleaved, std::int16_t* const* to,
                                            int count, std::array<double, 2> start,
-                                           std::array<double, 2> step);
+                                           std::array<double, 2> step, bool widest = true);
 
   /// The points of a line that `linesSideBySide` samples, reckoned once for all its slices: the
   /// index of each one's pixel among the interleaved values, its weights along the row as a pair
@@ -184,6 +186,27 @@ class SliceSampler {
   /// `to` as `linesSideBySide` takes them; past the caches where `to` lies on 32 bytes.
   WIDE_VECTORS static void interleave(std::span<const std::int16_t* const> slices, std::int16_t* to,
                                       std::size_t from, std::size_t end);
+
+ private:
+  /// The points `from` to `end` of a row that `linesSideBySide` walks, and where they go.
+  struct SideBySide {
+    const std::int16_t* interleaved;
+    std::int16_t* const* to;
+    std::ptrdiff_t lanes;
+    int from, end, columns, rows;
+    const FixedLine* line;
+    const Places* places;
+  };
+  WIDE_VECTORS [[gnu::always_inline]] static __m256i pointSideBySide(const SideBySide& walk, int m);
+  WIDE_VECTORS [[gnu::always_inline]] static void storeSideBySide(const SideBySide& walk,
+                                                                  __m256i* block, int n,
+                                                                  int points);
+  WIDEST_VECTORS static void walkSideBySideWidest(const SideBySide& walk);
+  WIDEST_VECTORS [[gnu::always_inline]] static __m256i samplesWidest(const std::int16_t* at,
+                                                                     std::ptrdiff_t below,
+                                                                     __m512i pairing,
+                                                                     std::int32_t pairsU,
+                                                                     std::int32_t weightV);
 #endif
 
  private:

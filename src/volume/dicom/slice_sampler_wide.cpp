@@ -1,5 +1,5 @@
 // The sampler's steps on the processor's wider vectors: eight points of one slice at a time,
-// or one point of up to 16 slices held side by side.
+// or one point of up to 16 slices held side by side, whose sums may take the 512-bit vectors.
 
 #include "volume/dicom/slice_sampler.h"
 
@@ -227,7 +227,7 @@ WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* co
                                                 const std::int16_t* interleaved,
                                                 std::int16_t* const* to, int count,
                                                 std::array<double, 2> start,
-                                                std::array<double, 2> step) {
+                                                std::array<double, 2> step, bool widest) {
   if (std::max(std::abs(step[0]), std::abs(step[1])) > kLargestStep) {
     for (std::size_t l = 0; l < lanes.size(); ++l) lanes[l]->line(to[l], count, start, step, {});
     return;
@@ -263,40 +263,119 @@ WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* co
     _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(at + below), _MM_HINT_T0);
   }
-  const __m256i air = _mm256_set1_epi16(kAirGrey);
+  const SideBySide walk{.interleaved = interleaved,
+                        .to = to,
+                        .lanes = std::ssize(lanes),
+                        .from = from,
+                        .end = end,
+                        .columns = columns,
+                        .rows = rows,
+                        .line = &fixed,
+                        .places = &places};
+  if (widest && hasWidestVectors()) {
+    walkSideBySideWidest(walk);
+    return;
+  }
   __m256i block[kLanes];
   for (int n = from; n < end; n += kLanes) {
     const int points = std::min(kLanes, end - n);
+    for (int p = 0; p < points; ++p) block[p] = pointSideBySide(walk, n + p - from);
+    storeSideBySide(walk, block, n, points);
+  }
+}
+
+/// The samples of every slice at the m-th point of `walk`, having asked for the pixels of a point
+/// further on, which no prefetcher foresees along a turned row.
+WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::pointSideBySide(
+    const SideBySide& walk, int m) {
+  const Places& places = *walk.places;
+  const std::ptrdiff_t below = std::ptrdiff_t{walk.columns} * kLanes;
+  const std::int16_t* ahead = walk.interleaved + places.index[m + kAhead];
+  _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(ahead + below), _MM_HINT_T0);
+  const std::int16_t* const at = walk.interleaved + places.index[m];
+  switch (places.kind[m]) {
+    case Places::kWholeWeights:
+      return samplesSideBySide<false>(at, below, places.alongU[m], places.alongV[m]);
+    case Places::kWeightsLessOne:
+      return samplesSideBySide<true>(at, below, places.alongU[m], places.alongV[m]);
+    case Places::kOuter:
+      return outerSideBySide(walk.interleaved, *walk.line, m, walk.columns, walk.rows);
+    default:
+      return _mm256_set1_epi16(kAirGrey);
+  }
+}
+
+/// The samples of `points` points from the n-th, `block[p]` those of every slice at one point,
+/// each slice's into its row.
+WIDE_VECTORS [[gnu::always_inline]] inline void SliceSampler::storeSideBySide(
+    const SideBySide& walk, __m256i* block, int n, int points) {
+  for (int p = points; p < kLanes; ++p) block[p] = _mm256_set1_epi16(kAirGrey);
+  columnsOf(block, [&](int l, __m256i values) WIDE_VECTORS {
+    if (l >= walk.lanes) return;
+    if (points == kLanes) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(walk.to[l] + n), values);
+      return;
+    }
+    alignas(32) std::array<std::int16_t, kLanes> some;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(some.data()), values);
+    std::memcpy(walk.to[l] + n, some.data(), points * sizeof(std::int16_t));
+  });
+}
+
+/// `linesSideBySide`'s walk with the points of whole weights on the 512-bit vectors, the most of
+/// a turned row's points; the others as on the wider ones.
+WIDEST_VECTORS void SliceSampler::walkSideBySideWidest(const SideBySide& walk) {
+  const Places& places = *walk.places;
+  const std::ptrdiff_t below = std::ptrdiff_t{walk.columns} * kLanes;
+  // The values of a pixel and its right neighbour, which lie one after the other, in pairs.
+  alignas(64) std::array<std::int16_t, 2 * kLanes> order;
+  for (int l = 0; l < kLanes; ++l) order[2 * l] = l, order[2 * l + 1] = kLanes + l;
+  const __m512i pairing = _mm512_load_si512(order.data());
+  __m256i block[kLanes];
+  for (int n = walk.from; n < walk.end; n += kLanes) {
+    const int points = std::min(kLanes, walk.end - n);
     for (int p = 0; p < points; ++p) {
-      const int m = n + p - from;
-      // The pixels a few points on, which no prefetcher foresees along a turned row.
-      const std::int16_t* ahead = interleaved + places.index[m + kAhead];
+      const int m = n + p - walk.from;
+      if (places.kind[m] != Places::kWholeWeights) {
+        block[p] = pointSideBySide(walk, m);
+        continue;
+      }
+      const std::int16_t* ahead = walk.interleaved + places.index[m + kAhead];
       _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
       _mm_prefetch(reinterpret_cast<const char*>(ahead + below), _MM_HINT_T0);
-      __m256i values = air;
-      const std::int16_t* const at = interleaved + places.index[m];
-      const std::int32_t kind = places.kind[m];
-      if (kind == Places::kWholeWeights) [[likely]] {
-        values = samplesSideBySide<false>(at, below, places.alongU[m], places.alongV[m]);
-      } else if (kind == Places::kWeightsLessOne) {
-        values = samplesSideBySide<true>(at, below, places.alongU[m], places.alongV[m]);
-      } else if (kind == Places::kOuter) {
-        values = outerSideBySide(interleaved, fixed, m, columns, rows);
-      }
-      block[p] = values;
+      block[p] = samplesWidest(walk.interleaved + places.index[m], below, pairing, places.alongU[m],
+                               places.alongV[m]);
     }
-    for (int p = points; p < kLanes; ++p) block[p] = air;
-    columnsOf(block, [&](int l, __m256i values) WIDE_VECTORS {
-      if (l >= std::ssize(lanes)) return;
-      if (points == kLanes) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[l] + n), values);
-        return;
-      }
-      alignas(32) std::array<std::int16_t, kLanes> some;
-      _mm256_store_si256(reinterpret_cast<__m256i*>(some.data()), values);
-      std::memcpy(to[l] + n, some.data(), points * sizeof(std::int16_t));
-    });
+    storeSideBySide(walk, block, n, points);
   }
+}
+
+/// `samplesSideBySide<false>` on the 512-bit vectors: a pixel and its right neighbour of every
+/// slice in one load, their values put in pairs by one permutation, and the sums of all the slices
+/// in one vector, each in 32 bits, then narrowed with the same saturation.
+WIDEST_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::samplesWidest(
+    const std::int16_t* at, std::ptrdiff_t below, __m512i pairing, std::int32_t pairsU,
+    std::int32_t weightV) {
+  // Every lane is kept: GCC 12 warns of the unmasked forms' undefined values.
+  constexpr __mmask16 kAll = 0xffff;
+  const __m512i alongU = _mm512_set1_epi32(pairsU), alongV = _mm512_set1_epi32(weightV);
+  const __m512i above = _mm512_permutexvar_epi16(pairing, _mm512_loadu_si512(at));
+  const __m512i under = _mm512_permutexvar_epi16(pairing, _mm512_loadu_si512(at + below));
+  const __m512i upper = _mm512_madd_epi16(above, alongU);
+  const __m512i lower = _mm512_madd_epi16(under, alongU);
+  // As in `sampledPairs`.
+  const __m512i difference = _mm512_sub_epi32(lower, upper);
+  const __m512i high = _mm512_madd_epi16(_mm512_maskz_srai_epi32(kAll, difference, 16), alongV);
+  const __m512i low = _mm512_mulhi_epu16(difference, _mm512_add_epi32(alongV, alongV));
+  const __m512i value =
+      _mm512_add_epi32(_mm512_add_epi32(upper, low), _mm512_add_epi32(high, high));
+  const __m512i rounded = _mm512_maskz_srai_epi32(
+      kAll,
+      _mm512_add_epi32(_mm512_add_epi32(value, _mm512_set1_epi32(kWhole / 2)),
+                       _mm512_maskz_srai_epi32(kAll, value, 31)),
+      kWeightBits);
+  return _mm512_maskz_cvtsepi32_epi16(kAll, rounded);
 }
 
 /// `pointOnLine` of every slice at once at the n-th point of `line`, which lies on the outer
