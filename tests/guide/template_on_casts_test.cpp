@@ -273,14 +273,22 @@ TEST(TemplateOnCasts, APinchedVertexHoldsNoFoldsBackInOnePlacementAlone) {
 // no coarser than at 200 mm, rounding folded facets fine at twice the usual measure. Far away
 // (design 1) a bore cut the template where two of its sheets met at a vertex at a grazing angle:
 // parted there, they crossed by a hair, and the patch that closed them stood 7 µm off the fitting
-// side.
+// side. Moved to the origin by a move rounded to the micrometre (design 1), the cuts left two such
+// vertices where the first move left none: the folds beside them waited for the patches, which
+// stood 24 µm off at the oral wire.
 TEST(TemplateOnCasts, NoDesignOnTheJoinedCrownsIsRefusedAsTheProgramsFault) {
   const auto cast = castOf(phantom::CastKind::crowns);
   const test::trial::ArchModel arch = test::trial::fitArch(*cast);
   const std::vector<Placement> given = placements(*cast);
-  const std::pair<unsigned, Placement> refused[] = {{20u, given[1]}, {1u, turned()},
-                                                    {19u, turned()}, {10u, given[2]},
-                                                    {5u, turned()},  {1u, given[2]}};
+  C3DTransformation rounded;
+  rounded.translation = Vec3d(-106.192, -126.454, 122.126);
+  const std::pair<unsigned, Placement> refused[] = {{20u, given[1]},
+                                                    {1u, turned()},
+                                                    {19u, turned()},
+                                                    {10u, given[2]},
+                                                    {5u, turned()},
+                                                    {1u, given[2]},
+                                                    {1u, {"at the origin, rounded", rounded}}};
   for (const auto& [seed, placement] : refused) {
     SCOPED_TRACE(std::to_string(seed) + " " + placement.name);
     GuideObserver quiet;

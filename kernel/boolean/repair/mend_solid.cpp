@@ -312,7 +312,29 @@ bool partPinches(CFlatMesh& mesh, Mesh::SolidFaults& faults, const std::vector<P
   return true;
 }
 
+// Parts the pinches all at once, or else each on its own: a pinch among crossing facets may fold
+// more when parted, and the others are then parted rather than all of them taken out with the patch
+// round that one, as wide as the crossings need it, which stands off where the pinches lay.
+bool partAllPinches(CFlatMesh& mesh, Mesh::SolidFaults& faults, const MendCheck& keeps,
+                    std::vector<Box3f>* mended) {
+  bool changes = partPinches(mesh, faults, faults.pinches, keeps, mended);
+  if (!changes && faults.pinches.size() > 1) {
+    const std::vector<Point3d> pinches = faults.pinches;
+    for (const Point3d& at : pinches)
+      changes = partPinches(mesh, faults, {at}, keeps, mended) || changes;
+  }
+  return changes;
+}
+
 }  // namespace
+
+Mesh::SolidFaults partPinchedSheets(CFlatMesh& mesh, const Mesh::SolidFaults& faults,
+                                    const MendCheck& keeps, std::vector<Box3f>* mended) {
+  if (faults.pinchedVertices == 0) return faults;
+  Mesh::SolidFaults parted = faults;
+  if (!partAllPinches(mesh, parted, keeps, mended)) return faults;
+  return Mesh::findSolidFaults(mesh);
+}
 
 Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& keeps,
                                   std::vector<Box3f>* mended, const FillBound& offBy,
@@ -329,15 +351,7 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     if (faults.isClosedSolid()) return Mesh::findSolidFaults(mesh);
   }
   if (faults.pinchedVertices > 0) {
-    changes = partPinches(mesh, faults, faults.pinches, keeps, mended) || changes;
-    // A pinch among crossing facets may fold more when parted: the others are parted each on its
-    // own, rather than all of them taken out with the patch round that one, as wide as the
-    // crossings need it, which stands off where the pinches lay.
-    if (!changes && faults.pinches.size() > 1) {
-      const std::vector<Point3d> pinches = faults.pinches;
-      for (const Point3d& at : pinches)
-        changes = partPinches(mesh, faults, {at}, keeps, mended) || changes;
-    }
+    changes = partAllPinches(mesh, faults, keeps, mended) || changes;
     if (changes && faults.isClosedSolid()) return Mesh::findSolidFaults(mesh);
   }
   const auto better = [&faults](const Mesh::SolidFaults& after) {

@@ -38,3 +38,11 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds = 4, const MendChe
                                   std::vector<Box3f>* mended = nullptr, const FillBound& offBy = {},
                                   std::vector<FillOff>* offFills = nullptr,
                                   const MendStop& stopped = {});
+
+/// Parts the sheets of a mesh where they meet at pinched vertices, as `mendSolidFaults` does before
+/// it patches: each fan of polygons about one is drawn a step apart, where that leaves fewer
+/// faults, no open edge, and `keeps` accepts it; `mended` receives the boxes of the places parted.
+/// Returns the faults of the mesh as it is then.
+Mesh::SolidFaults partPinchedSheets(CFlatMesh& mesh, const Mesh::SolidFaults& faults,
+                                    const MendCheck& keeps = {},
+                                    std::vector<Box3f>* mended = nullptr);
