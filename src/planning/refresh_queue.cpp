@@ -100,6 +100,7 @@ void RefreshQueue::deliver(Refreshes parts) {
   if (m_flushing) return;
   {
     const QScopedValueRollback flushing(m_flushing, true);
+    if (parts & kRenders) emit settling();
     // Taken one after the other, so that a part which asks for a render does not cause a second.
     const Refreshes clear = Refresh::ClearMiddleToolbars;
     for (const Refreshes phase : {clear, ~(clear | kRenders), kRenders}) {
@@ -276,7 +277,13 @@ void RefreshQueue::endWheelTurn() {
 }
 
 bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+      type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
+      type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+    emit settling();
+  }
+  switch (type) {
     case QEvent::Wheel: {
       const auto* wheel = static_cast<const QWheelEvent*>(event);
       inputTaken(qint64(wheel->timestamp()),

@@ -124,6 +124,10 @@ class RefreshQueue : public QObject {
 
  signals:
   void due(Refreshes parts);
+  /// Before the renders are delivered, and before the loop passes on input other than a wheel
+  /// step: what the input taken so far left to be done once, for all of it, is done now. What it
+  /// asks for is delivered with the renders.
+  void settling();
 
  protected:
   /// Watches the application's wheel and mouse buttons, which set the pace of the renders.

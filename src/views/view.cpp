@@ -78,8 +78,8 @@ CTarveluneView::CTarveluneView(ViewGroup& group, ViewType type, QWidget& frame)
   if (type == ViewType::Volume) return;
   connectImageViewer();
   // A side label must never be older than the camera.
-  m_renderObserver = m_renderer->AddObserver(vtkCommand::StartEvent, this,
-                                             &CTarveluneView::placeOrientationLabels);
+  m_renderObserver =
+      m_renderer->AddObserver(vtkCommand::StartEvent, this, &CTarveluneView::prepareRender);
 }
 
 CTarveluneView::~CTarveluneView() {

@@ -111,6 +111,9 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   /// Window and level then cover all of its grey values.
   void showSlicesOf(vtkImageData* volume);
   bool setSliceNumber(int slice, bool force = false) override;
+  /// Moves to the slice that the wheel's steps over this view have led to since it last moved, if
+  /// they have: the steps that the event loop takes together move it once.
+  void moveToScrolledSlice();
   /// This view's camera has moved: the slice views' widgets follow it, and this view and those
   /// whose picture changed with it (the lines of this view's field in them) ask for their renders.
   void refitWidgetsToCamera();
@@ -222,6 +225,8 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   void placeTooltip(int kind, const QString& text, int x, int y, std::optional<double> value,
                     const std::optional<DisplayBox>& clearOf);
   void placeOrientationLabels();
+  /// No picture of a slice view shows a slice that the wheel has stepped away from.
+  void prepareRender();
   int mousePadWidth() const;
   void followSlice();
   void moveOrthogonalSlicesTo(const Point3d& point, bool centre);
@@ -230,6 +235,9 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
 
   QPointer<ViewGroup> m_group;
   ViewType m_type;
+  /// Where the wheel's steps taken since the slice last moved lead to; none while they lead nowhere
+  /// new.
+  std::optional<int> m_scrolledTo;
   QWidget& m_frame;
   CTLQVTKWidget* m_widget;
   bool m_maximized = false;

@@ -5,6 +5,7 @@
 #include "kernel/base/log.h"
 #include "slicing/cross_section_path.h"
 #include "slicing/image_reslice.h"
+#include "support/gui/posted_call.h"
 #include "views/view.h"
 #include "views/view_host.h"
 #include "widgets/image/image_viewer.h"
@@ -98,12 +99,27 @@ void ViewGroup::renderSliceViewsExcept(const CTarveluneView* skipped, bool prepa
   }
 }
 
+bool ViewGroup::collectsRenders() const {
+  return isSignalConnected(QMetaMethod::fromSignal(&ViewGroup::renderRequested));
+}
+
 void ViewGroup::requestRender(CTarveluneView& view) {
-  if (isSignalConnected(QMetaMethod::fromSignal(&ViewGroup::renderRequested))) {
+  if (collectsRenders()) {
     emit renderRequested(&view);
   } else {
     view.renderView();
   }
+}
+
+void ViewGroup::moveScrolledSlices(const CTarveluneView* except) {
+  for (CTarveluneView* view : sliceViews()) {
+    if (view != except) view->moveToScrolledSlice();
+  }
+}
+
+void ViewGroup::sliceScrolled(CTarveluneView& view) {
+  requestRender(view);
+  postOnce(this, m_scrollMovePosted, [this] { moveScrolledSlices(); });
 }
 
 void ViewGroup::updateSliceViewLabels(bool render) {

@@ -50,6 +50,13 @@ class ViewGroup : public QObject {
   void renderSliceViewsExcept(const CTarveluneView* skipped, bool prepareCamera = false);
   /// Through `renderRequested` where someone collects the renders; at once where nobody does.
   void requestRender(CTarveluneView& view);
+  bool collectsRenders() const;
+  /// Moves each slice view but `except` to the slice that its wheel steps led to. The steps of a
+  /// burst leave that to be done once: before the views are drawn, before other input is taken,
+  /// and at the event loop's next turn at the latest.
+  void moveScrolledSlices(const CTarveluneView* except = nullptr);
+  /// The wheel has stepped through the view's slices to a slice that it moves to later.
+  void sliceScrolled(CTarveluneView& view);
   void updateSliceViewLabels(bool render);
   /// Brings labels, plane polygons and the objects' widgets up to date with the planes.
   void refreshSliceViewWidgets(bool render);
@@ -90,4 +97,5 @@ class ViewGroup : public QObject {
   ICommandSink& m_commands;
   UserPrompts& m_prompts;
   std::array<CTarveluneView*, 4> m_views{};
+  bool m_scrollMovePosted = false;
 };

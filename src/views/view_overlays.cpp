@@ -115,6 +115,11 @@ void CTarveluneView::showStatusText(const QString& text, const std::array<double
 
 vtkActor2D* CTarveluneView::getStatusTextActor() const { return m_overlays->status; }
 
+void CTarveluneView::prepareRender() {
+  if (m_group) m_group->moveScrolledSlices();
+  placeOrientationLabels();
+}
+
 void CTarveluneView::placeOrientationLabels() {
   const ViewedCase viewed = m_group ? m_group->host().viewedCase() : ViewedCase();
   if (options().showOrientation && (viewed.hasVolume || viewed.hasCurrentObject)) {

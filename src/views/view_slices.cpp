@@ -2,6 +2,10 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "slicing/image_reslice.h"
 #include "slicing/vtk_bounds.h"
 #include "views/view.h"
@@ -102,6 +106,7 @@ void CTarveluneView::connectImageViewer() {
 
 void CTarveluneView::showSlicesOf(vtkImageData* volume) {
   if (isVolumeView()) return;
+  m_scrolledTo.reset();
   m_viewer->SetInputData(volume);
   m_viewer->SetSliceOrientation(orientationOf(m_type));
   if (m_type == ViewType::Axial) m_viewer->setViewSide(-1, true);
@@ -123,7 +128,26 @@ bool CTarveluneView::isZoomInverted() const { return options().invertZoom; }
 
 void CTarveluneView::scrollSlices(int step) {
   emit m_group->slicesScrolled(this);
-  setSliceNumber(std::clamp(m_viewer->getCurrentSlice() + step, 0, m_viewer->GetSliceMax()));
+  // The steps over another view came first.
+  m_group->moveScrolledSlices(this);
+  const int shown = m_viewer->getCurrentSlice();
+  const int slice = std::clamp(m_scrolledTo.value_or(shown) + step, 0, m_viewer->GetSliceMax());
+  if (!m_group->collectsRenders()) {
+    setSliceNumber(slice);
+  } else if (m_scrolledTo || slice != shown) {
+    // Moving the plane, its widgets and the lines in the other views costs more than the render
+    // that shows it: the steps that the event loop takes together, as a quick turn leaves them
+    // behind a render, move it once, for the picture of the last.
+    m_scrolledTo = slice;
+    m_group->sliceScrolled(*this);
+  } else {
+    emit m_group->sliceNumberSet(m_type, slice);
+  }
+}
+
+void CTarveluneView::moveToScrolledSlice() {
+  if (const std::optional<int> slice = std::exchange(m_scrolledTo, std::nullopt))
+    setSliceNumber(std::clamp(*slice, 0, m_viewer->GetSliceMax()));
 }
 
 void CTarveluneView::cameraZoomed() { emit m_group->cameraMoved(this, false); }
@@ -135,6 +159,8 @@ void CTarveluneView::followSlice() {
 }
 
 bool CTarveluneView::setSliceNumber(int slice, bool force) {
+  // A slice set comes after the wheel's steps that are still to be taken, and goes past them.
+  m_scrolledTo.reset();
   emit m_group->sliceNumberSet(m_type, slice);
   if (slice == m_viewer->getCurrentSlice() && !force) return false;
   const std::vector<PlanesInView> before = planesInViews(*m_group);

@@ -708,5 +708,80 @@ TEST_F(WheelStepAtOnce, TheOtherViewsShowTheStepAsIfTheirSlicesWereDrawnAnew) {
   }
 }
 
+// The steps that the event loop takes together, as a quick turn leaves them behind a render, move
+// the slice once: the plane, its widgets and the other views' lines, which cost more than the
+// render that shows them. The views then show what the steps taken one by one show.
+TEST_F(WheelStepAtOnce, StepsTakenTogetherMoveTheSliceOnceAndShowWhatStepsApartShow) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  int moves = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(&views.group(), &ViewGroup::sliceMoved, [&] { ++moves; });
+  const auto pictures = [&] {
+    std::vector<QImage> shown;
+    for (CTarveluneView* view : views.group().sliceViews())
+      shown.push_back(view->getRenderWidget()->capture());
+    return shown;
+  };
+  const int start = axial.getImageViewer()->getCurrentSlice();
+  for (const int steps : {1, 10}) {
+    SCOPED_TRACE(steps);
+    axial.setSliceNumber(start);
+    settle();
+    moves = 0;
+    // With Alt a step is two slices, which keeps ten inside the volume.
+    wheel(axial, steps, Qt::AltModifier);
+    requests.deliver();
+    EXPECT_EQ(axial.getImageViewer()->getCurrentSlice(), start - 2 * steps);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(sliceRequests(), (std::array{1, 1, 1}));
+    EXPECT_EQ(directRenders(), 3) << "renders past the queue";
+    const std::vector<QImage> together = pictures();
+
+    axial.setSliceNumber(start);
+    settle();
+    for (int step = 0; step < steps; ++step) {
+      wheel(axial, 1, Qt::AltModifier);
+      requests.deliver();
+    }
+    ASSERT_EQ(axial.getImageViewer()->getCurrentSlice(), start - 2 * steps);
+    EXPECT_EQ(pictures(), together);
+  }
+  QObject::disconnect(counting);
+}
+
+// What comes after the steps before the loop turns again finds the slice where they led: input,
+// which may pick in the slice, a render past the queue, and a slice that is set.
+TEST_F(WheelStepAtOnce, WhatFollowsTheStepsFindsThemTaken) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  const int start = axial.getImageViewer()->getCurrentSlice();
+  QWidget& widget = *axial.getRenderWidget();
+  const QPoint middle(widget.width() / 2, widget.height() / 2);
+  struct After {
+    const char* name;
+    std::function<void()> follow;
+    int slice;
+  };
+  const After afters[] = {
+      {"a move of the mouse",
+       [&] {
+         QMouseEvent move(QEvent::MouseMove, middle, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+         QApplication::sendEvent(&widget, &move);
+       },
+       start - 6},
+      {"a render at once", [&] { axial.getRenderWindow()->Render(); }, start - 6},
+      {"a slice set", [&] { axial.setSliceNumber(start + 1); }, start + 1},
+  };
+  for (const After& after : afters) {
+    SCOPED_TRACE(after.name);
+    axial.setSliceNumber(start);
+    settle();
+    wheel(axial, 3, Qt::AltModifier);
+    after.follow();
+    EXPECT_EQ(axial.getImageViewer()->getCurrentSlice(), after.slice);
+    requests.deliver();
+    EXPECT_EQ(axial.getImageViewer()->getCurrentSlice(), after.slice);
+  }
+}
+
 }  // namespace
 }  // namespace test

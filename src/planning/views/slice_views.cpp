@@ -142,6 +142,7 @@ void SliceViews::connectViews() {
 
   QObject::connect(group, &ViewGroup::renderRequested,
                    [&ui](CTarveluneView* view) { ui.request(renderOf(*view)); });
+  QObject::connect(&ui, &RefreshQueue::settling, group, [group] { group->moveScrolledSlices(); });
   // The slices go by at their own pace; a 3-D view that shows their planes waits as for a drag.
   QObject::connect(group, &ViewGroup::slicesScrolled, [this, &ui] {
     ui.followWheelTurn(volumeViewFollowsSlices() ? Refreshes() : Refreshes(Refresh::Render3D));
