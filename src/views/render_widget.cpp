@@ -142,6 +142,16 @@ void CTLQVTKWidget::makeOpaque() {
   }
 }
 
+// Each render is copied into the window's display buffer with its depths, which nothing reads:
+// a paint shows the colours, and the depths are read from the buffer rendered into. Without depths
+// there the copy leaves them out, a pass over the view less in a software renderer. The buffer
+// comes anew with the context, so it is looked at after every render.
+void CTLQVTKWidget::notePicture() {
+  m_pictured = true;
+  if (vtkOpenGLFramebufferObject* display = RenderWindow->GetDisplayFramebuffer())
+    display->RemoveDepthAttachment();
+}
+
 // VTK's widget renders in a paint that follows a change of size, and the paint comes at once
 // from the resize, before the layout has settled.
 void CTLQVTKWidget::paintGL() {

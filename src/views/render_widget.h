@@ -65,7 +65,7 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
   std::array<unsigned long, 2> m_renderObservers{};
   void makeOpaque();
   void holdOwnWindow();
-  void notePicture() { m_pictured = true; }
+  void notePicture();
   struct HitCandidate {
     ObjectAttachment* widget;
     double distance;

@@ -1,12 +1,16 @@
 #include <vtkActor.h>
 #include <vtkActor2DCollection.h>
 #include <vtkCylinderSource.h>
+#include <vtkOpenGLFramebufferObject.h>
+#include <vtkOpenGLRenderWindow.h>
+#include <vtkOpenGLState.h>
 #include <vtkPointData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkScalarBarActor.h>
 #include <vtkScalarsToColors.h>
 #include <vtkTextActor.h>
+#include <vtk_glew.h>
 
 #include <QPushButton>
 #include <QSettings>
@@ -281,6 +285,39 @@ TEST_F(Frames, EveryPixelThatAViewShowsIsOpaque) {
     EXPECT_EQ(clear, 0) << "pixels of " << shown.width() << " x " << shown.height();
   }
   EXPECT_TRUE(volume.getRenderer()->GetLastRenderingUsedDepthPeeling());
+}
+
+// A render is copied into the window's display buffer without its depths, which nothing reads
+// there: the paint shows what each render drew, a mesh shown, hidden and shown again.
+TEST_F(Frames, APaintShowsTheRenderThatLeftItsDepthsOut) {
+  loadBead({0, 0, 0});
+  vtkNew<vtkCylinderSource> cylinder;
+  cylinder->SetRadius(20);
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputConnection(cylinder->GetOutputPort());
+  vtkNew<vtkActor> actor;
+  actor->SetMapper(mapper);
+  volume.getRenderer()->AddActor(actor);
+  volume.resetCamera(false);
+  CTLQVTKWidget& widget = *volume.getRenderWidget();
+  std::vector<QImage> shown;
+  for (const bool visible : {true, false, true}) {
+    actor->SetVisibility(visible);
+    volume.renderView(true);
+    shown.push_back(widget.grabFramebuffer());
+  }
+  EXPECT_NE(shown[1], shown[0]);
+  EXPECT_EQ(shown[2], shown[0]);
+
+  auto& window = *vtkOpenGLRenderWindow::SafeDownCast(volume.getRenderWindow());
+  window.MakeCurrent();
+  window.GetState()->PushReadFramebufferBinding();
+  window.GetDisplayFramebuffer()->Bind(GL_READ_FRAMEBUFFER);
+  GLint depths = GL_NONE;
+  glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                        GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depths);
+  window.GetState()->PopReadFramebufferBinding();
+  EXPECT_EQ(depths, GL_NONE);
 }
 
 TEST(ImplantPicture, HasItsSizeAndColourOnAndOffTheScreen) {
