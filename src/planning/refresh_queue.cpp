@@ -115,10 +115,11 @@ void RefreshQueue::deliver(Refreshes parts) {
       if (threeD) {
         m_drafting = m_draftShown = m_fullCastMs > kSlowCastMs && inputGoesOn();
         m_inputWaited = false;
+        m_inputBefore3D = std::exchange(m_inputSince3D, false);
         m_continues3D = std::exchange(m_continue3DAsked, false);
       }
       emit due(stale);
-      m_drafting = m_continues3D = false;
+      m_drafting = m_continues3D = m_inputBefore3D = false;
     }
   }
   // A listener that turned the event loop may have used up the posted delivery or the frame.
@@ -187,6 +188,7 @@ void RefreshQueue::inputTaken(qint64 stamp, InputKind kind) {
   // or ends with it.
   if (kind == InputKind::Hovers) return;
   m_lastInput = now;
+  m_inputSince3D = true;
   m_inputEnded = kind == InputKind::Ends;
   m_steppedLast = false;
   // An end ends the input however long it waited for a render.

@@ -103,6 +103,9 @@ class RefreshQueue : public QObject {
   qint64 draftPauseMs() const;
   /// The 3-D view shows a draft, which is drawn in full once the input pauses.
   bool showsDraft() const { return m_draftShown; }
+  /// The loop took input for the 3-D render being delivered: a press, a move with a button held,
+  /// a release, a step of the wheel or a key since the 3-D render before it began.
+  bool inputBefore3D() const { return m_inputBefore3D; }
   qint64 now() const { return m_clock->now(); }
   /// Asks for a render of the 3-D view that goes on with the cast under way, as its next piece.
   void continue3D();
@@ -212,6 +215,9 @@ class RefreshQueue : public QObject {
   std::optional<qint64> m_inputAhead;
   /// Input waited for a render since the last 3-D render began, and no end came after it.
   bool m_inputWaited = false;
+  /// Input was taken since the last 3-D render began; and before the one being delivered.
+  bool m_inputSince3D = false;
+  bool m_inputBefore3D = false;
   /// The last input told its end: a release of the mouse or the end of a turn of the wheel.
   bool m_inputEnded = false;
   /// The last input was a step of the wheel: the turn goes on, for the 3-D view, until the input

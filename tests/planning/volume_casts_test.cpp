@@ -346,6 +346,51 @@ TEST_F(ReleaseCastsInFull, AfterAShortQuickDrag) {
   }
 }
 
+// A drag that came while other work held the loop is taken whole, release and all: no draft was
+// shown for it, and none has yet told what a draft repeats beside its rays, as on the first input
+// of a case or after the view's size changed. A cast short enough to be cast at once is still
+// cast in full alone after the release.
+TEST_F(ReleaseCastsInFull, AfterADragThatNoDraftShowed) {
+  const QPoint from(volume.getRenderWidget()->width() / 2, volume.getRenderWidget()->height() / 2);
+  for (const Cost& cost :
+       {Cost{.fullMs = 400, .draftMs = -1, .areaMs = 28, .coarseRaysCostMore = true},
+        Cost{.fullMs = 480}}) {
+    SCOPED_TRACE(cost.fullMs);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume, cost);
+    qint64 releaseTaken = -1;
+    const QPoint to = from + QPoint(9, 0);
+    const std::vector<HandClock::Input> inputs = {
+        {1000, [&](ulong) { volume.requestRender(); }},
+        {3000, [&](ulong) { clock.pass(40); }},
+        {3005,
+         [&](ulong stamp) {
+           mouse(volume, QEvent::MouseButtonPress, from, {}, Qt::LeftButton, stamp);
+         }},
+        {3010,
+         [&](ulong stamp) {
+           mouse(volume, QEvent::MouseMove, from + QPoint(3, 0), {}, Qt::LeftButton, stamp);
+         }},
+        {3020,
+         [&](ulong stamp) { mouse(volume, QEvent::MouseMove, to, {}, Qt::LeftButton, stamp); }},
+        {3025, [&](ulong stamp) {
+           releaseTaken = clock.now();
+           mouse(volume, QEvent::MouseButtonRelease, to, {}, Qt::LeftButton, stamp);
+         }}};
+    clock.play(inputs);
+    ASSERT_EQ(releaseTaken, 3040) << "the drag waited for the work that held the loop";
+    std::vector<bool> beforeRelease, afterRelease;
+    for (const Casts::Cast& cast : casts.casts())
+      (cast.at < releaseTaken ? beforeRelease : afterRelease).push_back(cast.draft);
+    EXPECT_THAT(beforeRelease, testing::ElementsAre(false)) << "the first cast alone";
+    EXPECT_THAT(afterRelease, testing::ElementsAre(false)) << "one cast, in full";
+    EXPECT_LE(casts.casts().back().at, releaseTaken + RefreshQueue::kFrameMs)
+        << "straight after the release";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  }
+}
+
 // A draft of the 3-D view casts at most a tenth of the rays of a cast in full, each sampled alike,
 // however far the view is zoomed into the CT; the mapper's own choice by the time of the renders
 // before it came to a quarter. The cast in full after the drafts is at full resolution again.

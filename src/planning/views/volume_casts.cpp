@@ -183,8 +183,10 @@ void VolumeCasts::deliver(CTarveluneView& view) {
   m_nextRow = -1;
   if (m_cost.fullMs() > kLongestSingleCastMs && beginPieces(view)) return;
   // A cast slow enough that input is drawn in draft after it, where no draft has told yet what it
-  // repeats beside its rays: a draft of the same state before it measures that.
-  if (!m_showsDraft && !draftRepeatsMs() && m_cost.fullMs() > RefreshQueue::kSlowCastMs)
+  // repeats beside its rays: a draft of the same state before it measures that. Not after input,
+  // whose end, as a release, is drawn in full at once.
+  if (!m_showsDraft && !draftRepeatsMs() && m_cost.fullMs() > RefreshQueue::kSlowCastMs &&
+      !m_queue.inputBefore3D())
     draft(view, false);
   full(view);
 }
