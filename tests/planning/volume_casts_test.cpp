@@ -391,6 +391,77 @@ TEST_F(ReleaseCastsInFull, AfterADragThatNoDraftShowed) {
   }
 }
 
+// The same drag where the cast in full would hold the window for longer than a piece: it is cast
+// in pieces from the top down straight after the release, with no draft before them, none of
+// which holds the window for a second; the hand moving on over the view meanwhile changes nothing,
+// and a change that comes during the pieces begins them again from the top, still with no draft.
+TEST_F(ReleaseCastsInFull, InPiecesAfterADragThatNoDraftShowed) {
+  const QPoint from(volume.getRenderWidget()->width() / 2, volume.getRenderWidget()->height() / 2);
+  struct Case {
+    Cost cost;
+    /// A change with no input, this long after the release; none where 0.
+    qint64 changedAfter = 0;
+  };
+  for (const Case& use :
+       {Case{{.fullMs = 2'000, .draftMs = -1}}, Case{{.fullMs = 2'000, .draftMs = -1}, 610},
+        Case{{.fullMs = 8'000, .draftMs = -1, .fixedMs = 300}},
+        Case{{.fullMs = 3'000, .draftMs = -1, .areaMs = 200, .coarseRaysCostMore = true}}}) {
+    SCOPED_TRACE(testing::Message() << use.cost.fullMs << " ms, changed " << use.changedAfter);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume, use.cost);
+    qint64 releaseTaken = -1;
+    const QPoint to = from + QPoint(9, 0);
+    const qint64 busyAt = 2000 + use.cost.fullMs;
+    std::vector<HandClock::Input> inputs = {
+        {1000, [&](ulong) { volume.requestRender(); }},
+        {busyAt, [&](ulong) { clock.pass(40); }},
+        {busyAt + 5,
+         [&](ulong stamp) {
+           mouse(volume, QEvent::MouseButtonPress, from, {}, Qt::LeftButton, stamp);
+         }},
+        {busyAt + 10,
+         [&](ulong stamp) { mouse(volume, QEvent::MouseMove, to, {}, Qt::LeftButton, stamp); }},
+        {busyAt + 25, [&](ulong stamp) {
+           releaseTaken = clock.now();
+           mouse(volume, QEvent::MouseButtonRelease, to, {}, Qt::LeftButton, stamp);
+         }}};
+    for (int move = 1; move <= 20; ++move) {
+      inputs.push_back({busyAt + 40 + 50 * move, [&, move](ulong stamp) {
+                          mouse(volume, QEvent::MouseMove, to + QPoint(0, move), {}, Qt::NoButton,
+                                stamp);
+                        }});
+    }
+    if (use.changedAfter > 0) {
+      inputs.push_back(
+          {busyAt + 40 + use.changedAfter, [&](ulong) { doc.ui().request(Refresh::Render3D); }});
+      std::ranges::stable_sort(inputs, {}, &HandClock::Input::at);
+    }
+    clock.play(inputs);
+    ASSERT_EQ(releaseTaken, busyAt + 40) << "the drag waited for the work that held the loop";
+    std::vector<Casts::Cast> after;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (cast.at >= releaseTaken) after.push_back(cast);
+    }
+    ASSERT_GT(after.size(), 1u) << "in pieces";
+    EXPECT_LE(after.front().at, releaseTaken + RefreshQueue::kFrameMs) << "straight after it";
+    int top = casts.height(), fromTheTop = 0;
+    for (const Casts::Cast& cast : after) {
+      EXPECT_FALSE(cast.draft) << "at " << cast.at;
+      EXPECT_LT(cast.took, 1000) << "held the window, at " << cast.at;
+      if (cast.bottom + cast.rows == casts.height()) {
+        ++fromTheTop;
+        top = casts.height();
+      }
+      EXPECT_EQ(cast.bottom + cast.rows, top) << "the band below the last";
+      top = cast.bottom;
+    }
+    EXPECT_EQ(top, 0) << "down to the bottom row";
+    EXPECT_EQ(fromTheTop, use.changedAfter > 0 ? 2 : 1) << "pieces begun from the top";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  }
+}
+
 // A draft of the 3-D view casts at most a tenth of the rays of a cast in full, each sampled alike,
 // however far the view is zoomed into the CT; the mapper's own choice by the time of the renders
 // before it came to a quarter. The cast in full after the drafts is at full resolution again.

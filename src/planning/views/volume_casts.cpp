@@ -180,8 +180,12 @@ void VolumeCasts::deliver(CTarveluneView& view) {
     return draft(view, true);
   }
   if (ownRequest) return piece(view);
+  // A coarse draft of the whole comes before the pieces only over a finished picture of other
+  // state, and not after input: a release is cast in full straight away, and pieces that it began,
+  // begun again from the top, are no finished picture.
+  const bool draftFirst = !m_showsDraft && !castingInPieces() && !m_queue.inputBefore3D();
   m_nextRow = -1;
-  if (m_cost.fullMs() > kLongestSingleCastMs && beginPieces(view)) return;
+  if (m_cost.fullMs() > kLongestSingleCastMs && beginPieces(view, draftFirst)) return;
   // A cast slow enough that input is drawn in draft after it, where no draft has told yet what it
   // repeats beside its rays: a draft of the same state before it measures that. Not after input,
   // whose end, as a release, is drawn in full at once.
@@ -318,7 +322,7 @@ double VolumeCasts::raysPerPieceMs() const {
   return rays < fixed ? 0.0 : rays;
 }
 
-bool VolumeCasts::beginPieces(CTarveluneView& view) {
+bool VolumeCasts::beginPieces(CTarveluneView& view, bool draftFirst) {
   // Where the rays cost more than twice the part that no band cuts, that part may have shrunk
   // since it was measured: the first piece measures it again.
   if (raysPerPieceMs() <= 0 && m_cost.raysMs < 2 * m_cost.fixedMs) return false;
@@ -328,8 +332,7 @@ bool VolumeCasts::beginPieces(CTarveluneView& view) {
   m_measuring = true;
   m_rowsMeasured = 0;
   m_piecesRaysMs = 0;
-  // The pieces refine a draft of the same state, not a finished picture of another.
-  if (m_showsDraft) {
+  if (!draftFirst) {
     piece(view);
     return true;
   }

@@ -13,9 +13,10 @@ class RefreshQueue;
 /// a tenth of a cast in full. A cast in
 /// full that would take longer than `kLongestSingleCastMs` is cast in pieces, bands of the view
 /// from the top down, one per delivery of the queue, so that the event loop takes input between
-/// them; where the view shows a finished picture of other state, a coarse draft of the whole comes
-/// first. A request for the 3-D view that comes meanwhile begins the pieces again from the top, and
-/// a draft for input ends them.
+/// them; where the view shows a finished picture of other state and no input came before, a coarse
+/// draft of the whole comes first. After input, as a release, the pieces come at once. A request
+/// for the 3-D view that comes meanwhile begins the pieces again from the top, and a draft for
+/// input ends them.
 ///
 /// A render costs a part that no band cuts (the scene's meshes, the view's buffers) beside its
 /// rays. The first piece, one row, measures that part (a second row where the first said that
@@ -68,8 +69,9 @@ class VolumeCasts {
   void draft(CTarveluneView& view, bool forInput);
   void full(CTarveluneView& view);
   void piece(CTarveluneView& view);
-  /// Begins a cast in full in pieces, or returns false where pieces would not bound it.
-  bool beginPieces(CTarveluneView& view);
+  /// Begins a cast in full in pieces, after a coarse draft of the whole where `draftFirst`, or
+  /// returns false where pieces would not bound it.
+  bool beginPieces(CTarveluneView& view, bool draftFirst);
   /// How long the rays of a piece may take, by the part of a render that no band cuts; 0 where
   /// pieces do not pay.
   double raysPerPieceMs() const;
