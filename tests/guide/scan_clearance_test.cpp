@@ -606,6 +606,25 @@ TEST(ScanClearance, ACutTooLargeToMakeLeavesTheTemplateAsItWas) {
   EXPECT_EQ(guide.get(), before);
 }
 
+// Each place too near is sampled in a box round the template's facets there, which a coarse scan's
+// template has wide. Three blocks of 6 mm dipping into the clearance, apart, take 1.6e7 samples
+// together and no more than 5.3e6 each: they were refused as too near in too many places.
+TEST(ScanClearance, PlacesTooNearWithWideFacetsAreCutEach) {
+  const std::vector<Point3f> corners{{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
+  const std::vector<std::array<int, 3>> halves{{0, 1, 2}, {0, 2, 3}};
+  const CFlatMesh scan(corners, halves);
+  auto guide = std::make_unique<CFlatMesh>();
+  for (const double x : {-13.0, -3.0, 7.0})
+    guide->appendMesh(*makeBoxMeshFromBounds(x, x + 6, -3, 3, 0.03, 0.5));
+  const ClearanceCut cut = cutBackToClearance(guide, scan, kScanClearance);
+  EXPECT_EQ(cut.failure, "");
+  EXPECT_EQ(cut.regions, 3);
+  const test::Verdict verdict = test::judgeWithVtk(*guide);
+  EXPECT_NEAR(verdict.volume, 3 * 36 * (0.5 - kScanClearance - 0.003), 0.01);
+  const test::ClearanceReport report = test::ClearanceJudge(scan, kScanClearance).judge(*guide);
+  EXPECT_TRUE(report.keeps()) << report;
+}
+
 // Every way a closed part faces, another part of it faces back: its facets face out, so that it
 // encloses the crown it bounds, however it came and whatever the working direction.
 TEST(ScanClearance, AClosedPartOfTheScanFacesOut) {

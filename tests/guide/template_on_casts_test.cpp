@@ -29,9 +29,9 @@
 
 namespace {
 
-std::shared_ptr<const CFlatMesh> castOf(phantom::CastKind kind) {
+std::shared_ptr<const CFlatMesh> castOf(phantom::CastKind kind, int triangles = 100'000) {
   auto scan = std::make_shared<CFlatMesh>(
-      test::meshOf(phantom::makeCast({.kind = kind, .triangles = 100'000})));
+      test::meshOf(phantom::makeCast({.kind = kind, .triangles = triangles})));
   scan->buildDerivedData();
   return scan;
 }
@@ -300,6 +300,24 @@ TEST(TemplateOnCasts, NoDesignOnTheJoinedCrownsIsRefusedAsTheProgramsFault) {
     EXPECT_TRUE(cgal.closed);
     EXPECT_EQ(cgal.crossingPairs, 0u);
   }
+}
+
+// A lab may send a cast scanned coarse, of 8,000 facets. The template's facets taken from it are as
+// wide as the scan's, and so are the boxes round the places where it folds too near, which the cut
+// to the clearance samples: six of ten designs on the joined crowns took more samples together than
+// one box may, and were refused as too near the scan in too many places, the program's fault.
+TEST(TemplateOnCasts, ACoarseCastsDesignIsNotRefusedForTheSizeOfItsFacets) {
+  const auto cast = castOf(phantom::CastKind::crowns, 8'000);
+  GuideObserver quiet;
+  const GuideResult result =
+      computeGuideMesh(test::trial::seededDesign(cast, test::trial::fitArch(*cast), 7), quiet);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  const test::CgalVerdict cgal = test::judgeWithCgal(*result.templateMesh);
+  EXPECT_TRUE(cgal.closed);
+  EXPECT_EQ(cgal.crossingPairs, 0u);
+  const test::ClearanceReport report =
+      test::ClearanceJudge(*cast, kScanClearance).judge(*result.templateMesh);
+  EXPECT_TRUE(report.keeps()) << report;
 }
 
 // Where the offset of the joined crowns folds into the template's fitting side, patches closed from

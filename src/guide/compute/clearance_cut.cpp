@@ -33,8 +33,10 @@ constexpr float kHair = 0.001f;
 // Around each place the grid reaches this far, so that the cut meets the template where it kept
 // its clearance.
 constexpr double kMargin = 0.25;
-// More samples than this, 300 MB of them, would mean that the template comes too near across the
-// whole scan, not in places.
+// A box of more samples than this, 300 MB of them, would mean that the template comes too near
+// across the whole scan, not in places. The boxes are sampled one after another, and how many
+// samples they take together grows with the size of the facets that they are drawn round: a
+// coarse scan's design, too near at its folds alone, took 1.9e7 in 15 boxes of at most 3.1e6.
 constexpr double kMostSamples = 1.2e7;
 // How far apart the template is sampled where a cut of its folds may move its fitting side.
 constexpr double kSampling = 0.05;
@@ -156,12 +158,12 @@ ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMe
   }
   if (near.empty()) return cut;
   const std::vector<Box3f> regions = regionsAround(*guide, near);
-  double samples = 0;
+  double largest = 0;
   for (const Box3f& box : regions) {
     const std::array<int, 3> cells = cellsOf(box);
-    samples += (cells[0] + 1.0) * (cells[1] + 1.0) * (cells[2] + 1.0);
+    largest = std::max(largest, (cells[0] + 1.0) * (cells[1] + 1.0) * (cells[2] + 1.0));
   }
-  if (samples > kMostSamples) {
+  if (largest > kMostSamples) {
     cut.failure = "it comes too near the scan in too many places";
     return cut;
   }
