@@ -6,8 +6,12 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
+#include "volume/dicom/wide_vectors.h"
 #include "volume/itk_view.h"
 #include "volume/voxels.h"
 
@@ -15,9 +19,38 @@ namespace {
 
 using Histogram = itk::Statistics::Histogram<double>;
 
+/// The least and the largest value, eight at a time where the processor has the lanes: value by
+/// value, each comparison waits for the last.
+std::pair<int, int> rangeOf(std::span<const std::int16_t> voxels) {
+  if (voxels.empty()) return {0, 0};
+  int lowest = voxels.front(), highest = voxels.front();
+  std::size_t done = 0;
+#if defined(__x86_64__)
+  constexpr std::size_t kLanes = 8;
+  if (voxels.size() >= kLanes) {
+    __m128i low = _mm_set1_epi16(voxels.front()), high = low;
+    for (; done + kLanes <= voxels.size(); done += kLanes) {
+      const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&voxels[done]));
+      low = _mm_min_epi16(low, values);
+      high = _mm_max_epi16(high, values);
+    }
+    alignas(16) std::array<std::int16_t, kLanes> lows, highs;
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows.data()), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs.data()), high);
+    lowest = *std::ranges::min_element(lows);
+    highest = *std::ranges::max_element(highs);
+  }
+#endif
+  for (; done < voxels.size(); ++done) {
+    lowest = std::min<int>(lowest, voxels[done]);
+    highest = std::max<int>(highest, voxels[done]);
+  }
+  return {lowest, highest};
+}
+
 Histogram::Pointer histogramOf(std::span<const std::int16_t> voxels) {
   constexpr unsigned kBins = 4096;
-  const auto [lowest, highest] = std::ranges::minmax(voxels);
+  const auto [lowest, highest] = rangeOf(voxels);
   Histogram::SizeType size(1);
   Histogram::MeasurementVectorType lower(1), upper(1);
   size[0] = kBins;
@@ -40,7 +73,21 @@ Histogram::Pointer histogramOf(std::span<const std::int16_t> voxels) {
     std::vector<std::uint16_t> bins(range);
     for (std::size_t offset = 0; offset < range; ++offset)
       bins[offset] = static_cast<std::uint16_t>(binOf(lowest + static_cast<int>(offset)));
-    for (const int value : voxels) ++counts[bins[static_cast<std::size_t>(value - lowest)]];
+    // Four counts of every bin, taken in turns: air fills a third of a turned volume's samples,
+    // and each count of one bin would wait for the one before.
+    constexpr std::size_t kTurns = 4;
+    std::vector<std::uint64_t> turns(kTurns * kBins);
+    const auto binAt = [&](std::size_t i) {
+      return std::size_t{bins[static_cast<std::size_t>(voxels[i] - lowest)]};
+    };
+    std::size_t i = 0;
+    for (; i + kTurns <= voxels.size(); i += kTurns) {
+      for (std::size_t turn = 0; turn < kTurns; ++turn) ++turns[turn * kBins + binAt(i + turn)];
+    }
+    for (; i < voxels.size(); ++i) ++turns[binAt(i)];
+    for (unsigned bin = 0; bin < kBins; ++bin) {
+      for (std::size_t turn = 0; turn < kTurns; ++turn) counts[bin] += turns[turn * kBins + bin];
+    }
   }
   for (unsigned bin = 0; bin < kBins; ++bin) histogram->SetFrequency(bin, counts[bin]);
   return histogram;
@@ -112,6 +159,18 @@ struct LayeredHistogram::Sampling {
       column.distance = at - static_cast<double>(column.base);
       column.across = column.distance > 0 && column.base + 1 < size[0];
     }
+    // The inside columns that have a voxel after their own, which the wide loop takes.
+    const auto wide = [&](const Column& column) {
+      return column.inside && column.base + 1 < size[0];
+    };
+    const auto begin = std::ranges::find_if(columns, wide);
+    wideColumns = {
+        static_cast<int>(begin - columns.begin()),
+        static_cast<int>(std::find_if_not(begin, columns.end(), wide) - columns.begin())};
+    for (const Column& column : columns) {
+      columnBases.push_back(static_cast<std::int32_t>(column.base));
+      columnWeights.push_back(column.across ? column.distance : 0.0);
+    }
   }
 
   /// The continuous index in the image of the point of the copy at `index`.
@@ -178,11 +237,8 @@ struct LayeredHistogram::Sampling {
     place(2, start[2]);
     const std::int16_t* const row = voxels + base[1] * strides[1] + base[2] * strides[2];
     if (start[0] == columnsFrom[0] && end[0] == columnsFrom[1]) {
-      for (const Column& column : columns) {
-        if (!column.inside) {
-          *to++ = kOutside;
-          continue;
-        }
+      const auto sampleColumn = [&](const Column& column) {
+        if (!column.inside) return kOutside;
         const std::int16_t* const corner = row + column.base;
         const auto alongX = [&](std::ptrdiff_t offset) {
           const double low = corner[offset];
@@ -193,9 +249,19 @@ struct LayeredHistogram::Sampling {
           return across[1] ? low + (alongX(offset + strides[1]) - low) * distance[1] : low;
         };
         const double low = alongY(0);
-        *to++ = cut(across[2] ? low + (alongY(strides[2]) - low) * distance[2] : low);
+        return cut(across[2] ? low + (alongY(strides[2]) - low) * distance[2] : low);
+      };
+      int x = 0;
+#if defined(__x86_64__)
+      if (hasWideVectors()) {
+        for (; x < wideColumns[0]; ++x) to[x] = sampleColumn(columns[static_cast<std::size_t>(x)]);
+        // An axis that is not crossed takes its lower voxel twice, with no weight.
+        x = columnsWide(row, {across[1] ? strides[1] : 0, across[2] ? strides[2] : 0},
+                        {across[1] ? distance[1] : 0, across[2] ? distance[2] : 0}, to);
       }
-      return to;
+#endif
+      for (; x < samples; ++x) to[x] = sampleColumn(columns[static_cast<std::size_t>(x)]);
+      return to + samples;
     }
     for (int x = 0; x < samples; ++x) {
       const double alpha = x / static_cast<double>(samples);
@@ -219,6 +285,43 @@ struct LayeredHistogram::Sampling {
     }
     return to;
   }
+
+#if defined(__x86_64__)
+  /// The columns `wideColumns` of a row of samples from `row`, four at a time, in the sums of
+  /// `sampleRowAlongX`: along y and z `along` voxels on with `weights`. Returns the column that it
+  /// reached.
+  WIDE_VECTORS int columnsWide(const std::int16_t* row, std::array<std::ptrdiff_t, 2> along,
+                               std::array<double, 2> weights, short* to) const {
+    const __m256d weightY = _mm256_set1_pd(weights[0]), weightZ = _mm256_set1_pd(weights[1]);
+    int x = wideColumns[0];
+    for (; x + 4 <= wideColumns[1]; x += 4) {
+      const __m256d weightX = _mm256_loadu_pd(&columnWeights[x]);
+      const auto alongX = [&](std::ptrdiff_t offset) WIDE_VECTORS {
+        // Each 32 bits hold a voxel and the next one along x: four loads, which take less time
+        // than a gather.
+        const auto pair = [&](int k) {
+          std::int32_t values;
+          std::memcpy(&values, row + offset + columnBases[x + k], sizeof values);
+          return values;
+        };
+        const __m128i pairs = _mm_setr_epi32(pair(0), pair(1), pair(2), pair(3));
+        const __m256d low = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16));
+        return lerp(low, _mm256_cvtepi32_pd(_mm_srai_epi32(pairs, 16)), weightX);
+      };
+      const __m256d lowY = lerp(alongX(0), alongX(along[0]), weightY);
+      const __m256d highY = lerp(alongX(along[1]), alongX(along[0] + along[1]), weightY);
+      // Between two grey values, truncation is `cut`.
+      const __m128i values = _mm256_cvttpd_epi32(lerp(lowY, highY, weightZ));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + x), _mm_packs_epi32(values, values));
+    }
+    return x;
+  }
+
+  /// `low + (high - low) * weight`, as the sums above; with no weight, `low`.
+  WIDE_VECTORS static __m256d lerp(__m256d low, __m256d high, __m256d weight) {
+    return _mm256_add_pd(low, _mm256_mul_pd(_mm256_sub_pd(high, low), weight));
+  }
+#endif
 
   /// ITK's linear interpolation at a continuous index inside the image, in its sums: along x,
   /// then y, then z, each axis taken only where the point lies past its voxel and a neighbour
@@ -257,6 +360,11 @@ struct LayeredHistogram::Sampling {
   /// The x of the first row's start and end, and of its points.
   std::array<double, 2> columnsFrom{};
   std::vector<Column> columns;
+  /// The columns' voxels along x, and their weights, 0 where they lie on a voxel.
+  std::vector<std::int32_t> columnBases;
+  std::vector<double> columnWeights;
+  /// The columns that lie inside, with a voxel after their own.
+  std::array<int, 2> wideColumns{};
 };
 
 LayeredHistogram::LayeredHistogram(vtkImageData& image)
