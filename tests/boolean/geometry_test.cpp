@@ -126,9 +126,12 @@ TEST(CoincidentPoints, FindWhatASearchAlongAnAxisFinds) {
   }
 }
 
-// Faces in a shuffled order make runs of faces that span the sphere, so that most runs meet.
+// Faces in a shuffled order, as contouring leaves them, would make runs of faces that span the
+// sphere, so that most runs meet: the runs are taken where the faces lie, and meet as few others as
+// those of the faces in order.
 TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
   std::mt19937 dice(7);
+  std::vector<std::size_t> metRuns;
   for (const bool shuffled : {false, true}) {
     csg::TriangleMesh first = csg::trianglesOf(sphereMesh({0, 0, 0}, 10, 60));
     const csg::TriangleMesh second = csg::trianglesOf(sphereMesh({4, 3, 2}, 8, 45));
@@ -137,7 +140,9 @@ TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
     const csg::Operand b = csg::prepareMeshForIntersection(second);
     const csg::Scene scene(a, b, true, 0);
     const auto pair = [](int face, int other) { return std::optional(std::pair{face, other}); };
-    auto byRuns = csg::collectOverlappingTriangles(scene.nearFaces(csg::kA, csg::kB), pair);
+    const csg::NearFaces near = scene.nearFaces(csg::kA, csg::kB);
+    metRuns.push_back(near.met.size());
+    auto byRuns = csg::collectOverlappingTriangles(near, pair);
     auto byBoxes =
         csg::collectOverlappingTriangles(scene.faceBoxes(csg::kA), scene.faceBoxes(csg::kB), pair);
     std::ranges::sort(byRuns);
@@ -145,6 +150,7 @@ TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
     ASSERT_GT(byBoxes.size(), 500u);
     EXPECT_EQ(byRuns, byBoxes) << (shuffled ? "shuffled" : "in order");
   }
+  EXPECT_LT(metRuns[1], 2 * metRuns[0]);
 }
 
 // A grid whose triangles also use points from its end here and there, as those that a cut adds

@@ -88,10 +88,10 @@ auto collectOverlappingTriangles(std::vector<AABB_Tri> first, std::vector<AABB_T
       first, [&](int face, int other) { return swapped ? test(other, face) : test(face, other); });
 }
 
-/// The faces of two operands that may meet one of the other, by runs of faces that follow each
-/// other, and for each run of the first operand the runs of the second whose boxes meet its box.
+/// The faces of two operands that may meet one of the other, by runs of faces that lie together,
+/// and for each run of the first operand the runs of the second whose boxes meet its box.
 struct NearFaces {
-  /// The boxes of each operand's near faces, in the order of the faces.
+  /// The boxes of each operand's near faces, run by run.
   std::array<std::vector<AABB_Tri>, 2> faces;
   /// Where each run's near faces begin in `faces`, and last their count.
   std::array<std::vector<int>, 2> runStarts;

@@ -1,11 +1,14 @@
 #include "kernel/boolean/engine/operand.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <span>
 
+#include "kernel/base/box.h"
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/linked_levels.h"
 #include "kernel/boolean/engine/over_shared_edges.h"
@@ -195,6 +198,86 @@ std::vector<std::pair<int, Vec3f>> wideningSteps(const Operand& operand) {
   return {sums.begin(), sums.end()};
 }
 
+// The bits of a cell's coordinate, spread to every third place of a Z-curve's code.
+std::uint32_t spreadBits(std::uint32_t bits) {
+  bits = (bits | bits << 16) & 0x030000ffu;
+  bits = (bits | bits << 8) & 0x0300f00fu;
+  bits = (bits | bits << 4) & 0x030c30c3u;
+  return (bits | bits << 2) & 0x09249249u;
+}
+
+float extentOf(const Box3f& box) {
+  return (box.max[0] - box.min[0]) + (box.max[1] - box.min[1]) + (box.max[2] - box.min[2]);
+}
+
+// Whether the boxes of runs of faces that follow each other reach farther than their faces' boxes
+// laid end to end: then the faces of a run do not lie together, as where contouring or a scanner
+// has left them by rows across the mesh. Runs along a strip of the surface reach about a quarter as
+// far. One run in eight tells.
+bool runsSpreadOut(const TriangleMesh& mesh) {
+  constexpr int kEveryRun = 8;
+  double runs = 0, faces = 0;
+  const auto count = static_cast<int>(mesh.triangles.size());
+  for (int first = 0; first < count; first += kEveryRun * kFacesInARun) {
+    Box3f run;
+    for (int face = first; face < std::min(first + kFacesInARun, count); ++face) {
+      const auto& [p, q, r] = mesh.triangles[face];
+      Box3f box(mesh.points[p], mesh.points[q]);
+      box.include(mesh.points[r]);
+      faces += extentOf(box);
+      if (face == first) {
+        run = box;
+      } else {
+        run.include(box);
+      }
+    }
+    runs += extentOf(run);
+  }
+  return runs > faces;
+}
+
+// The faces by the cells of a grid of 1024 steps a side over the mesh, along a Z-curve, and within
+// a cell in their order: two passes of a counting sort, which keeps that order.
+std::vector<int> faceOrderInCells(const TriangleMesh& mesh) {
+  constexpr int kBits = 10;
+  constexpr float kLastCell = (1 << kBits) - 1;
+  constexpr int kDigit = 15;  // Of the code's 30 bits, sorted in two passes.
+  const int count = static_cast<int>(mesh.triangles.size());
+  std::vector<int> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  if (count < 2) return order;
+  Box3f bounds(mesh.points.front(), mesh.points.front());
+  for (const Point3f& point : mesh.points) bounds.include(point);
+  std::array<float, 3> scale{};
+  for (int axis = 0; axis < 3; ++axis) {
+    const float extent = bounds.max[axis] - bounds.min[axis];
+    scale[axis] = extent > 0 ? kLastCell / (3 * extent) : 0;
+  }
+  std::vector<std::uint32_t> codes(count);
+  for (int face = 0; face < count; ++face) {
+    std::uint32_t code = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      float sum = -3 * bounds.min[axis];
+      for (const int corner : mesh.triangles[face]) sum += mesh.points[corner][axis];
+      const auto cell = static_cast<std::uint32_t>(std::clamp(sum * scale[axis], 0.0f, kLastCell));
+      code |= spreadBits(cell) << axis;
+    }
+    codes[face] = code;
+  }
+  std::vector<int> sorted(count);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int> first((1 << kDigit) + 1, 0);
+    const auto digit = [&](int face) {
+      return (codes[face] >> kDigit * pass) & ((1 << kDigit) - 1);
+    };
+    for (const int face : order) ++first[digit(face) + 1];
+    std::partial_sum(first.begin(), first.end(), first.begin());
+    for (const int face : order) sorted[first[digit(face)]++] = face;
+    order.swap(sorted);
+  }
+  return order;
+}
+
 }  // namespace
 
 Operand prepareMeshForIntersection(TriangleMesh mesh) {
@@ -230,13 +313,15 @@ Operand prepareMeshForIntersection(TriangleMesh mesh) {
   const double leastHeight = 4 * floatResolution(coordinateRange(mesh));
   std::optional<CornersAtPoints> around;
   std::vector<Vec3f> faceNormals(faceCount);
-  parallelForBlocks(2 * grain + faceCount, grain, [&](int begin, int end) {
+  parallelForBlocks(3 * grain + faceCount, grain, [&](int begin, int end) {
     if (begin == 0) {
       operand.partCount = countParts(mesh);
     } else if (begin == grain) {
       around.emplace(mesh);
+    } else if (begin == 2 * grain) {
+      if (runsSpreadOut(mesh)) operand.runOrder = faceOrderInCells(mesh);
     } else {
-      for (int face = begin - 2 * grain; face < end - 2 * grain; ++face)
+      for (int face = begin - 3 * grain; face < end - 3 * grain; ++face)
         faceNormals[face] = trustedNormal(mesh, face, leastHeight);
     }
   });
@@ -262,13 +347,23 @@ Operand joinOperands(std::vector<Operand> operands) {
   joined.mesh.points.reserve(points);
   joined.mesh.triangles.reserve(triangles);
   joined.growth.reserve(points);
+  // Where any part's runs take an order of their own, the others' runs follow their faces.
+  const bool ordered = std::ranges::any_of(
+      operands, [](const Operand& operand) { return !operand.runOrder.empty(); });
+  if (ordered) joined.runOrder.reserve(triangles);
   for (const Operand& operand : operands) {
     const int first = static_cast<int>(joined.mesh.points.size());
     const auto& [ownPoints, ownTriangles] = operand.mesh;
     joined.mesh.points.insert(joined.mesh.points.end(), ownPoints.begin(), ownPoints.end());
+    const int firstFace = static_cast<int>(joined.mesh.triangles.size());
     for (const Triangle& triangle : ownTriangles) {
       joined.mesh.triangles.push_back(
           {first + triangle[0], first + triangle[1], first + triangle[2]});
+    }
+    if (ordered) {
+      const int own = static_cast<int>(ownTriangles.size());
+      for (int k = 0; k < own; ++k)
+        joined.runOrder.push_back(firstFace + (operand.runOrder.empty() ? k : operand.runOrder[k]));
     }
     for (const auto& [from, to] : operand.edges.rim)
       joined.edges.rim.emplace_back(first + from, first + to);

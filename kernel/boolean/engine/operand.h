@@ -7,6 +7,10 @@
 
 namespace csg {
 
+/// The faces of an operand are searched for crossings by runs of this many, which are bounded by
+/// boxes.
+inline constexpr int kFacesInARun = 32;
+
 /// A mesh with what every attempt at a boolean needs to know of it.
 struct Operand {
   /// Why it cannot take part; empty if it can.
@@ -23,6 +27,9 @@ struct Operand {
   std::vector<Vec3f> growth;
   /// For the points of the rim, a step that widens the surface by about 1.
   std::vector<std::pair<int, Vec3f>> widening;
+  /// The faces in the order that their runs take where those that follow each other in the mesh
+  /// do not lie together; empty where they do, and the runs follow the mesh.
+  std::vector<int> runOrder;
 
   bool closed() const { return edges.rim.empty(); }
 };

@@ -21,9 +21,10 @@ constexpr std::array<Vec3d, Scene::kAttempts> kShifts{{{0, 0, 0},
 // In grid steps; a float's resolution is at least 2^15 of them.
 constexpr int kJitter = 1 << 11;
 
-// Faces that follow each other in a mesh mostly lie close together, so the boxes of runs of them
-// are small, and only the faces of runs that meet one of the other operand need boxes of their own.
-constexpr int kRun = 32;
+// Faces that follow each other in an operand's runs lie close together, so the boxes of runs of
+// them are small, and only the faces of runs that meet one of the other operand need boxes of their
+// own.
+constexpr int kRun = kFacesInARun;
 
 Point3f floatPlace(const GridPoint& place) { return Point3f(place.data()); }
 
@@ -138,15 +139,21 @@ int Scene::runCount(int which) const {
   return (m_firstFace[which + 1] - m_firstFace[which] + kRun - 1) / kRun;
 }
 
+int Scene::faceInRuns(int which, int index) const {
+  const std::vector<int>& order = operand(which).runOrder;
+  return m_firstFace[which] +
+         (order.size() == operand(which).mesh.triangles.size() ? order[index] : index);
+}
+
 // Rounding to float keeps the order, so the box is bounded on the grid and rounded once.
 Box3f Scene::runBox(int which, int run) const {
-  const int first = m_firstFace[which] + run * kRun;
-  const int last = std::min(first + kRun, m_firstFace[which + 1]);
-  const GridPoint& start = m_places[triangle(first)[0]];
+  const int first = run * kRun;
+  const int last = std::min(first + kRun, m_firstFace[which + 1] - m_firstFace[which]);
+  const GridPoint& start = m_places[triangle(faceInRuns(which, first))[0]];
   std::int64_t lowX = start[0], lowY = start[1], lowZ = start[2];
   std::int64_t highX = lowX, highY = lowY, highZ = lowZ;
-  for (int face = first; face < last; ++face) {
-    for (const int corner : triangle(face)) {
+  for (int index = first; index < last; ++index) {
+    for (const int corner : triangle(faceInRuns(which, index))) {
       const auto& [x, y, z] = m_places[corner];
       lowX = std::min(lowX, x), lowY = std::min(lowY, y), lowZ = std::min(lowZ, z);
       highX = std::max(highX, x), highY = std::max(highY, y), highZ = std::max(highZ, z);
@@ -205,9 +212,10 @@ NearFaces Scene::nearFaces(int first, int second) const {
         const std::span<const int> metByRun = met.of(run);
         if (metByRun.empty()) continue;
         const std::size_t before = block.size();
-        const int begin = m_firstFace[which] + run * kRun;
-        const int end = std::min(begin + kRun, m_firstFace[which + 1]);
-        for (int face = begin; face < end; ++face) {
+        const int begin = run * kRun;
+        const int end = std::min(begin + kRun, m_firstFace[which + 1] - m_firstFace[which]);
+        for (int index = begin; index < end; ++index) {
+          const int face = faceInRuns(which, index);
           AABB_Tri triangle{{}, face};
           const auto [p, q, r] = cornersOf(face);
           triangle.setFromTriangle(floatPlace(p), floatPlace(q), floatPlace(r));

@@ -82,6 +82,8 @@ class Scene {
   /// The bounds of an operand's places, as a box of floats that holds the boxes of its faces.
   Box3f reach(int which) const;
   int runCount(int which) const;
+  /// The face at `index` of the operand's faces in the order of its runs.
+  int faceInRuns(int which, int index) const;
   Box3f runBox(int which, int run) const;
   double rimWinding(int which, const GridPoint& point, int axis) const;
 
