@@ -3,6 +3,7 @@
 #include <itkResampleImageFilter.h>
 
 #include <numbers>
+#include <random>
 
 #include "casefile/texts/protected_text.h"
 #include "support/texts/text_cipher.h"
@@ -21,6 +22,27 @@ using namespace test;
 using namespace testing;
 
 constexpr int kFiller = -1023;
+
+/// The grey statistics as they were taken before they were sampled while a volume is written: the
+/// volume resampled by ITK to a sixth, every voxel of the copy.
+std::string resampledStatistics(vtkImageData& image) {
+  const VoxelGrid grid = gridOf(image);
+  const int samples = std::max(std::ranges::max(grid.size) / 6, 5);
+  std::array<double, 3> spacing{};
+  for (int axis = 0; axis < 3; ++axis)
+    spacing[axis] = grid.spacing[axis] * grid.size[axis] / samples;
+  const auto resample = itk::ResampleImageFilter<ItkVolume, ItkVolume>::New();
+  resample->SetInput(itkViewOf(image));
+  resample->SetDefaultPixelValue(-4);
+  resample->SetOutputOrigin(grid.origin.data());
+  resample->SetOutputSpacing(spacing.data());
+  resample->SetSize(ItkVolume::SizeType::Filled(samples));
+  resample->Update();
+  const ItkVolume& coarse = *resample->GetOutput();
+  const ImagePointer copy = allocateImage({{samples, samples, samples}, {1, 1, 1}, {}});
+  std::copy_n(coarse.GetBufferPointer(), voxelsOf(*copy).size(), voxelsOf(*copy).data());
+  return computeGreyStatistics(*copy).quantileList.toStdString();
+}
 
 class SeriesImport : public Test {
  protected:
@@ -643,25 +665,6 @@ c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
 write_series("turned", steps(40), axes=(c, s, 0, -s, c, 0), size=(30, 20))
 write_series("tipped", steps(40), axes=(1, 0, 0, 0, c, s), size=(30, 20))
 )");
-  // As the statistics were taken before: the volume resampled by ITK, every voxel of the copy.
-  const auto resampledStatistics = [](vtkImageData& image) {
-    const VoxelGrid grid = gridOf(image);
-    const int samples = std::max(std::ranges::max(grid.size) / 6, 5);
-    std::array<double, 3> spacing{};
-    for (int axis = 0; axis < 3; ++axis)
-      spacing[axis] = grid.spacing[axis] * grid.size[axis] / samples;
-    const auto resample = itk::ResampleImageFilter<ItkVolume, ItkVolume>::New();
-    resample->SetInput(itkViewOf(image));
-    resample->SetDefaultPixelValue(-4);
-    resample->SetOutputOrigin(grid.origin.data());
-    resample->SetOutputSpacing(spacing.data());
-    resample->SetSize(ItkVolume::SizeType::Filled(samples));
-    resample->Update();
-    const ItkVolume& coarse = *resample->GetOutput();
-    const ImagePointer copy = allocateImage({{samples, samples, samples}, {1, 1, 1}, {}});
-    std::copy_n(coarse.GetBufferPointer(), voxelsOf(*copy).size(), voxelsOf(*copy).data());
-    return computeGreyStatistics(*copy).quantileList.toStdString();
-  };
   for (const auto& [name, wendelholm] : {std::pair{"ct", false},
                                          {"ct", true},
                                          {"feet first", false},
@@ -682,6 +685,23 @@ write_series("tipped", steps(40), axes=(1, 0, 0, 0, c, s), size=(30, 20))
                 quantileFromList(QString::fromStdString(expected), percent))
           << percent;
     }
+  }
+}
+
+// Random grey values in a range narrower than the bins, so that each value has a bin of its own and
+// a sample one grey value off moves a quantile: in volumes whose copy's points fall between voxels
+// along every axis, on them along some, and up to the last voxel of a row.
+TEST(GreyStatistics, AreThoseOfItksResamplingSampleForSample) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> grey(-60, 60);
+  for (const auto& size : {std::array{61, 37, 29}, std::array{48, 48, 12}, std::array{7, 5, 3},
+                           std::array{301, 9, 40}}) {
+    SCOPED_TRACE(testing::PrintToString(size));
+    const ImagePointer image =
+        makeImage({size, {0.3, 0.45, 0.7}, {-4, 2.5, 10}},
+                  [&](int, int, int) { return static_cast<std::int16_t>(grey(random)); });
+    EXPECT_EQ(computeImageHistogram(*image).quantileList.toStdString(),
+              resampledStatistics(*image));
   }
 }
 
