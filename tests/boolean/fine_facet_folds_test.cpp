@@ -7,6 +7,7 @@
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "tests/boolean/fine_facet_cases.h"
+#include "tests/support/vtk_clearance.h"
 
 namespace {
 
@@ -100,6 +101,47 @@ TEST(TemplateAnywhere, ACapFoldedOntoASliverJoinedToItsTipGoes) {
   transformMesh(mesh, away);
   EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
   EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+}
+
+// A piece of a template's fitting side as the removal of its fine facets left it part way, on an
+// upper cast at the origin: a strip of needles along a seam has collapsed into three corners
+// 1-3 µm apart (15, 16, 17), and a fourth 5.5 µm from them (18) is the tip of a cap 3.4 mm long
+// to a corner far off (20). The same design 0.3 µm away collapsed the strip into the tip itself.
+CFlatMesh capLeftByAStrip() {
+  static constexpr float kCorners[][3] = {
+      {-11.7956562f, -10.9889278f, -15.883791f},  {-11.743515f, -10.96591f, -15.8599997f},
+      {-11.7385311f, -10.9637432f, -15.8573599f}, {-11.7253151f, -10.9579687f, -15.850852f},
+      {-11.7200003f, -10.9568186f, -15.8635244f}, {-11.7200003f, -10.9556856f, -15.847929f},
+      {-11.7197466f, -10.9562101f, -15.8429356f}, {-11.7196112f, -10.9572983f, -15.8340673f},
+      {-11.7196074f, -10.9565229f, -15.8400002f}, {-11.7190285f, -10.9662304f, -15.8853159f},
+      {-11.7189636f, -10.9727526f, -15.8999996f}, {-11.7189007f, -10.9814577f, -15.9195814f},
+      {-11.7188368f, -10.9800005f, -15.9163532f}, {-11.647995f, -10.9188242f, -15.3446121f},
+      {-11.5269957f, -10.8771839f, -15.7081232f}, {-11.5061398f, -10.8568096f, -15.7841778f},
+      {-11.5055647f, -10.8567543f, -15.7857609f}, {-11.5050831f, -10.8570461f, -15.7867451f},
+      {-11.503933f, -10.8577404f, -15.7890911f},  {-11.408021f, -10.9157066f, -15.984868f},
+      {-10.5320473f, -10.2820129f, -18.9538174f}};
+  static constexpr int kTriangles[][3] = {
+      {9, 10, 18}, {18, 17, 9},  {10, 12, 18}, {18, 11, 19}, {12, 11, 18}, {18, 19, 20},
+      {5, 3, 15},  {6, 5, 15},   {3, 2, 15},   {2, 1, 15},   {1, 0, 15},   {15, 0, 4},
+      {4, 16, 15}, {20, 13, 15}, {15, 16, 17}, {20, 15, 18}, {15, 17, 18}, {7, 8, 15},
+      {8, 6, 15},  {7, 15, 14},  {13, 14, 15}};
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
+  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
+  return mesh;
+}
+
+// Lifting the cap's tip off its long side until no corner of it is fine would move the tip
+// 8.6 µm square to the surface, farther than the fit of one placement may stand from another's.
+// The cap goes by changes along the surface instead: no corner stands off the piece as it was by
+// more than a lift of a short cap, measured by VTK.
+TEST(TemplateAnywhere, ALongCapThatAStripLeftGoesAlongTheSurface) {
+  CFlatMesh mesh = capLeftByAStrip();
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 1);
+  const CFlatMesh given(mesh);
+  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
+  EXPECT_EQ(done.left, 0);
+  EXPECT_LT(fittingSideApart(mesh, *cellLocatorOf(given), given).first, 0.002);
 }
 
 // Where no change that folds nothing takes a fine facet out, a change that folds the sheets as

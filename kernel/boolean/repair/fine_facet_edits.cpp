@@ -16,6 +16,12 @@ constexpr std::array kStretches{2.0, 4.0};
 // the least allowed, or twice that: rounding far from the origin moves a corner of a sliver by a
 // share of that.
 constexpr std::array kLifts{1.5, 3.0};
+// A lift moves the surface square to itself by all its length, and whether the cap that it takes
+// out comes about at all is rounding's: where a strip of needles collapses one way a cap is left,
+// the other way none. On a cap some millimetres long the lift would be several micrometres, as far
+// as one placement of the same design may stand from another; there the cap is left to the wider
+// changes, which move the surface along itself.
+constexpr double kMostLifted = 0.002;
 
 }  // namespace
 
@@ -247,7 +253,7 @@ bool FineFacetRemoval::moveLeavingNoFine(int v, const std::vector<int>& fan, con
 // Where the corner v of the cap (a, b, v) can neither flip nor snap onto the long side, as where
 // the corner beyond that side is joined to v, a fold of two slivers that share the long side, v
 // moves off the side square to the cap, until the cap's corners at a and b are no longer fine:
-// on a sliver the surface moves by about a micrometre.
+// on a sliver the surface moves by about a micrometre, and by no more than `kMostLifted`.
 bool FineFacetRemoval::liftOffLongest(int t, const Shape& shape) {
   if (shape.shortestSide() < m_shortest) return false;
   const int k = static_cast<int>(std::ranges::max_element(shape.sides) - shape.sides.begin());
@@ -265,6 +271,7 @@ bool FineFacetRemoval::liftOffLongest(int t, const Shape& shape) {
     const double high = std::tan(lift * m_leastAngle) * farther;
     if (high <= height) continue;
     const double by = std::sqrt(high * high - height * height);
+    if (by > kMostLifted) break;
     for (const double way : {1.0, -1.0}) {
       if (moveLeavingNoFine(v, fan, Point3f(at + way * by * normal))) return true;
     }
