@@ -601,14 +601,14 @@ TEST(ScanClearance, ACutTooLargeToMakeLeavesTheTemplateAsItWas) {
   std::unique_ptr<CFlatMesh> guide = makeBoxMeshFromBounds(-90, 90, -90, 90, 0.03, 1);
   const CFlatMesh* before = guide.get();
   const ClearanceCut cut = cutBackToClearance(guide, scan, kScanClearance);
-  EXPECT_EQ(cut.failure, "it comes too near the scan in too many places");
+  EXPECT_EQ(cut.failure, "it comes too near the scan over too wide a part of it");
   EXPECT_EQ(cut.regions, 0);
   EXPECT_EQ(guide.get(), before);
 }
 
 // Each place too near is sampled in a box round the template's facets there, which a coarse scan's
 // template has wide. Three blocks of 6 mm dipping into the clearance, apart, take 1.6e7 samples
-// together and no more than 5.3e6 each: they were refused as too near in too many places.
+// together and no more than 5.3e6 each: a bound on their sum refused them.
 TEST(ScanClearance, PlacesTooNearWithWideFacetsAreCutEach) {
   const std::vector<Point3f> corners{{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
   const std::vector<std::array<int, 3>> halves{{0, 1, 2}, {0, 2, 3}};

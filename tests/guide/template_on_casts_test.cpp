@@ -305,7 +305,7 @@ TEST(TemplateOnCasts, NoDesignOnTheJoinedCrownsIsRefusedAsTheProgramsFault) {
 // A lab may send a cast scanned coarse, of 8,000 facets. The template's facets taken from it are as
 // wide as the scan's, and so are the boxes round the places where it folds too near, which the cut
 // to the clearance samples: six of ten designs on the joined crowns took more samples together than
-// one box may, and were refused as too near the scan in too many places, the program's fault.
+// one box may, and a bound on their sum refused them, the program's fault.
 TEST(TemplateOnCasts, ACoarseCastsDesignIsNotRefusedForTheSizeOfItsFacets) {
   const auto cast = castOf(phantom::CastKind::crowns, 8'000);
   GuideObserver quiet;

@@ -164,7 +164,7 @@ ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMe
     largest = std::max(largest, (cells[0] + 1.0) * (cells[1] + 1.0) * (cells[2] + 1.0));
   }
   if (largest > kMostSamples) {
-    cut.failure = "it comes too near the scan in too many places";
+    cut.failure = "it comes too near the scan over too wide a part of it";
     return cut;
   }
   const float iso = static_cast<float>(clearance + kBeyond);
