@@ -2,6 +2,10 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "bench/process_cpu_time.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/moved_design.h"
@@ -21,17 +25,39 @@ double peakMegabytes() {
   return usage.ru_maxrss / 1024.0;
 }
 
-// Computes the template in every round; the warnings of the last round.
-std::size_t computeEachRound(benchmark::State& state, const GuideSnapshot& design) {
+// Where TARVELUNE_BENCH_TEMPLATES names a folder, computes the template once more, after the timed
+// rounds, and writes it as `<folder>/<name>.stl`, so that the templates of runs on one core and on
+// many can be compared byte for byte.
+void writeTemplate(benchmark::State& state, const GuideSnapshot& design, const char* name) {
+  const char* folder = std::getenv("TARVELUNE_BENCH_TEMPLATES");
+  if (!folder || !*folder) return;
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  std::string reason;
+  const auto file = std::filesystem::path(folder) / (std::string(name) + ".stl");
+  if (!result.ok()) {
+    state.SkipWithError(result.message.toStdString().c_str());
+  } else if (!result.templateMesh->writeBinaryStl(file, nullptr, &reason)) {
+    state.SkipWithError(("template not written: " + reason).c_str());
+  }
+}
+
+// Computes the template in every round; the warnings of the last round. With a `name`, the
+// template is also written as `writeTemplate` says.
+std::size_t computeEachRound(benchmark::State& state, const GuideSnapshot& design,
+                             const char* name = nullptr) {
   GuideObserver quiet;
   std::size_t warnings = 0;
-  const ProcessCpuTime cpu(state);
-  for (auto _ : state) {
-    const GuideResult result = computeGuideMesh(design, quiet);
-    if (!result.ok()) state.SkipWithError(result.message.toStdString().c_str());
-    warnings = result.warnings.size();
-    benchmark::DoNotOptimize(result.templateMesh.get());
+  {
+    const ProcessCpuTime cpu(state);
+    for (auto _ : state) {
+      const GuideResult result = computeGuideMesh(design, quiet);
+      if (!result.ok()) state.SkipWithError(result.message.toStdString().c_str());
+      warnings = result.warnings.size();
+      benchmark::DoNotOptimize(result.templateMesh.get());
+    }
   }
+  if (name) writeTemplate(state, design, name);
   return warnings;
 }
 
@@ -40,7 +66,7 @@ std::size_t computeEachRound(benchmark::State& state, const GuideSnapshot& desig
 void threeImplantsOnAScanOf(benchmark::State& state) {
   const auto scan = test::phantomScan(0, 0, static_cast<int>(state.range(0)));
   const GuideSnapshot design = test::phantomDesign(scan);
-  const std::size_t warnings = computeEachRound(state, design);
+  const std::size_t warnings = computeEachRound(state, design, "origin");
   state.counters["warnings"] = static_cast<double>(warnings);
   state.counters["triangles"] = scan->getNumberOfPolygons();
   state.counters["peak MB"] = peakMegabytes();
@@ -53,7 +79,7 @@ void threeImplantsOnAScanFarFromTheOriginOf(benchmark::State& state) {
   C3DTransformation away;
   away.translation = Vec3d(0, 0, -200);
   const GuideSnapshot design = movedDesign(test::phantomDesign(scan), away);
-  const std::size_t warnings = computeEachRound(state, design);
+  const std::size_t warnings = computeEachRound(state, design, "far");
   state.counters["warnings"] = static_cast<double>(warnings);
   state.counters["peak MB"] = peakMegabytes();
 }

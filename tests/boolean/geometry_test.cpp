@@ -127,8 +127,8 @@ TEST(CoincidentPoints, FindWhatASearchAlongAnAxisFinds) {
 }
 
 // Faces in a shuffled order, as contouring leaves them, would make runs of faces that span the
-// sphere, so that most runs meet: the runs are taken where the faces lie, and meet as few others as
-// those of the faces in order.
+// sphere, so that most runs meet: the runs are taken where the faces lie, so that those of the
+// shuffled faces meet fewer than twice as many others as those of the faces in order.
 TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
   std::mt19937 dice(7);
   std::vector<std::size_t> metRuns;
