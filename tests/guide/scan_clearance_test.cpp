@@ -625,6 +625,24 @@ TEST(ScanClearance, PlacesTooNearWithWideFacetsAreCutEach) {
   EXPECT_TRUE(report.keeps()) << report;
 }
 
+// A wire that goes down into a gap between two crowns of a coarse scan comes too near at its foot,
+// and the box of samples there reaches as far up as the facets of its sides, which are long: a
+// post of 2 mm by 20 mm takes 1.6e7 samples, and was refused as too near over too wide a part,
+// which left the template where the offset of the scan folded in such a gap.
+TEST(ScanClearance, APlaceTooNearOnLongFacetsIsCut) {
+  const std::vector<Point3f> corners{{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}};
+  const std::vector<std::array<int, 3>> halves{{0, 1, 2}, {0, 2, 3}};
+  const CFlatMesh scan(corners, halves);
+  std::unique_ptr<CFlatMesh> guide = makeBoxMeshFromBounds(-1, 1, -1, 1, 0.03, 20);
+  const ClearanceCut cut = cutBackToClearance(guide, scan, kScanClearance);
+  EXPECT_EQ(cut.failure, "");
+  EXPECT_EQ(cut.regions, 1);
+  const test::Verdict verdict = test::judgeWithVtk(*guide);
+  EXPECT_NEAR(verdict.volume, 4 * (20 - kScanClearance - 0.003), 0.005);
+  const test::ClearanceReport report = test::ClearanceJudge(scan, kScanClearance).judge(*guide);
+  EXPECT_TRUE(report.keeps()) << report;
+}
+
 // Every way a closed part faces, another part of it faces back: its facets face out, so that it
 // encloses the crown it bounds, however it came and whatever the working direction.
 TEST(ScanClearance, AClosedPartOfTheScanFacesOut) {

@@ -33,11 +33,14 @@ constexpr float kHair = 0.001f;
 // Around each place the grid reaches this far, so that the cut meets the template where it kept
 // its clearance.
 constexpr double kMargin = 0.25;
-// A box of more samples than this, 300 MB of them, would mean that the template comes too near
+// A box of more samples than this, 120 MB of them, would mean that the template comes too near
 // across the whole scan, not in places. The boxes are sampled one after another, and how many
 // samples they take together grows with the size of the facets that they are drawn round: a
-// coarse scan's design, too near at its folds alone, took 1.9e7 in 15 boxes of at most 3.1e6.
-constexpr double kMostSamples = 1.2e7;
+// coarse scan's design, too near at its folds alone, took 1.9e7 in 15 boxes of at most 3.1e6;
+// another, where its wire went into a gap between the crowns, 1.4e7 in one.
+constexpr double kMostSamples = 3e7;
+// The distances are found for this many samples at a time, so that a box holds only its field.
+constexpr int kSamplesAtATime = 1 << 20;
 // How far apart the template is sampled where a cut of its folds may move its fitting side.
 constexpr double kSampling = 0.05;
 
@@ -97,6 +100,28 @@ GridBox onTheGrid(const Box3f& box) {
   return grid;
 }
 
+// The distances at the box's samples, x varying fastest, a few layers at a time.
+std::vector<float> sampledField(const GridBox& grid, const FacetDistances& distances) {
+  const std::array<int, 3> samples{grid.cells[0] + 1, grid.cells[1] + 1, grid.cells[2] + 1};
+  const int layer = samples[0] * samples[1];
+  const int layers = std::max(1, kSamplesAtATime / layer);
+  std::vector<float> field;
+  field.reserve(static_cast<std::size_t>(layer) * samples[2]);
+  for (int first = 0; first < samples[2]; first += layers) {
+    CFlatMesh points;
+    for (int z = first; z < std::min(first + layers, samples[2]); ++z) {
+      for (int y = 0; y < samples[1]; ++y) {
+        for (int x = 0; x < samples[0]; ++x) {
+          points.addVertex(Point3f(grid.min + Vec3d(x * kStep, y * kStep, z * kStep)));
+        }
+      }
+    }
+    const std::vector<double> distance = distances.of(points);
+    field.insert(field.end(), distance.begin(), distance.end());
+  }
+  return field;
+}
+
 // Adds the part of the clearance's shell round the scan that lies in the box, closed inside the
 // box's faces, facing out. False if it has too many triangles.
 bool appendShell(const Box3f& given, const FacetDistances& distances, float iso, float outside,
@@ -104,16 +129,7 @@ bool appendShell(const Box3f& given, const FacetDistances& distances, float iso,
   const GridBox grid = onTheGrid(given);
   const std::array<int, 3>& cells = grid.cells;
   const std::array<int, 3> samples{cells[0] + 1, cells[1] + 1, cells[2] + 1};
-  CFlatMesh points;
-  for (int z = 0; z < samples[2]; ++z) {
-    for (int y = 0; y < samples[1]; ++y) {
-      for (int x = 0; x < samples[0]; ++x) {
-        points.addVertex(Point3f(grid.min + Vec3d(x * kStep, y * kStep, z * kStep)));
-      }
-    }
-  }
-  const std::vector<double> distance = distances.of(points);
-  std::vector<float> field(distance.begin(), distance.end());
+  std::vector<float> field = sampledField(grid, distances);
   std::size_t sample = 0;
   for (int z = 0; z < samples[2]; ++z) {
     for (int y = 0; y < samples[1]; ++y) {
