@@ -90,6 +90,9 @@ class IWidgetHost {
   /// The mouse has moved, resized or scaled the object: the case is modified, and all views are to
   /// be rendered.
   virtual void objectEdited(oxaPolyData& object) = 0;
+  /// The mouse has pressed on the active object, which its own lock or its version's keeps still:
+  /// tell the user why, and how to unlock it.
+  virtual void explainLock(const oxaPolyData& object) = 0;
   virtual ICommandSink& commands() = 0;
   virtual UserPrompts& prompts() = 0;
 

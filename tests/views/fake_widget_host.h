@@ -23,6 +23,8 @@ struct FakeWidgetHost final : IWidgetHost {
   oxaPolyData* active = nullptr;
   std::vector<oxaPolyData*> glued;
   int edits = 0;
+  /// The objects whose lock a press was told of.
+  std::vector<const oxaPolyData*> explained;
   /// Those of the observed widgets, without the mouse moves.
   std::vector<unsigned long> events;
   std::function<void(unsigned long)> afterEvent = [](unsigned long) {};
@@ -57,6 +59,7 @@ struct FakeWidgetHost final : IWidgetHost {
   std::vector<oxaPolyData*> objectsMovingWith(const oxaPolyData&) const override { return glued; }
   void activateByClick(oxaBoxWidget& widget) override { active = widget.shownObject(); }
   void objectEdited(oxaPolyData&) override { ++edits; }
+  void explainLock(const oxaPolyData& object) override { explained.push_back(&object); }
   ICommandSink& commands() override { return *sink; }
   UserPrompts& prompts() override { return user; }
 };

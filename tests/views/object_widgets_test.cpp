@@ -123,9 +123,17 @@ TEST_F(ObjectWidgets, LockedObjectNeitherMovesNorGoes) {
   send(axial, QEvent::MouseMove, pixelOf(axial, {5, 0, 0}));
   EXPECT_TRUE(showsText(axial, "Model (locked)"));
   pressDelete(axial, {5, 0, 0});
+  // The press on it is told why nothing moves, and does not pan the slice under it instead.
+  vtkCamera& camera = *axial.getRenderer()->GetActiveCamera();
+  const Vec3d focus(camera.GetFocalPoint());
   drag(axial, pixelOf(axial, {5, 0, 0}), pixelOf(axial, {15, 0, 0}));
   EXPECT_THAT(objectHost.events, IsEmpty());
   EXPECT_THAT(host.commands, IsEmpty());
+  EXPECT_THAT(objectHost.explained, ElementsAre(&scan));
+  EXPECT_THAT(Vec3d(camera.GetFocalPoint()), IsNear(focus));
+  // Beside it the press is the view's.
+  drag(axial, pixelOf(axial, {25, 0, 0}), pixelOf(axial, {35, 0, 0}));
+  EXPECT_EQ(objectHost.explained.size(), 1u);
 
   setIntAttribute(&scan, 0, "LockPosition");
   prompts.answers = {QMessageBox::No, QMessageBox::Yes};

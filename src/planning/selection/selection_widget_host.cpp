@@ -115,6 +115,13 @@ void Selection::WidgetHost::objectEdited(oxaPolyData&) {
   m_doc.ui().request(Refresh::RenderAll | Refresh::MiddleToolbars);
 }
 
+void Selection::WidgetHost::explainLock(const oxaPolyData&) {
+  // The version's lock first: an object's lock cannot be opened in a locked version.
+  constexpr int kObjectLockedHelp = 9, kVersionLockedHelp = 12;
+  m_doc.help().showHelpForMode(m_doc.session().isVersionLocked() ? kVersionLockedHelp
+                                                                 : kObjectLockedHelp);
+}
+
 ICommandSink& Selection::WidgetHost::commands() { return m_doc; }
 
 UserPrompts& Selection::WidgetHost::prompts() { return m_doc.prompts(); }

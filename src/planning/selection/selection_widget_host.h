@@ -20,6 +20,7 @@ class Selection::WidgetHost final : public IWidgetHost {
   std::vector<oxaPolyData*> objectsMovingWith(const oxaPolyData& object) const override;
   void activateByClick(oxaBoxWidget& widget) override;
   void objectEdited(oxaPolyData& object) override;
+  void explainLock(const oxaPolyData& object) override;
   ICommandSink& commands() override;
   UserPrompts& prompts() override;
 

@@ -147,6 +147,8 @@ class oxaBoxWidget final : public vtkObject, public ObjectAttachment {
   bool OnMouseMove();
   bool OnLeftButtonUp();
   bool movesBy(Part part) const;
+  /// A press on a part of the object, which is locked: the host tells why. False off the object.
+  bool explainLock(Part part);
   void startDrag(State state);
   void stopDrag();
   void Translate(const SliceSpace& space, const Vec3d& onSlice);

@@ -54,7 +54,7 @@ bool oxaBoxWidget::OnLeftButtonDown() {
     }
     return false;
   }
-  if (!m_state.movable) return false;
+  if (!m_state.movable) return m_state.locked && explainLock(part);
   if (part != Part::Ring && !movesBy(part)) return part == Part::Abutment;
 
   // Or another object under the same click would be activated in the middle of the drag.
@@ -63,6 +63,15 @@ bool oxaBoxWidget::OnLeftButtonDown() {
   startDrag(part == Part::Ring ? State::Rotating : State::Moving);
   InvokeEvent(vtkCommand::LeftButtonPressEvent);
   if (isAlive()) view()->requestRender();
+  return true;
+}
+
+bool oxaBoxWidget::explainLock(Part part) {
+  // Inside the outline too: that is where a user takes an object to move it.
+  if (part == Part::None) part = partAtMouse(!isGrabbedByContourOnly(m_state.role));
+  if (part == Part::None) return false;
+  // The press is the lock's: were it passed on, the view would pan under the object.
+  m_host.explainLock(*m_object);
   return true;
 }
 
