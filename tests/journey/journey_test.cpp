@@ -861,6 +861,8 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_EQ(doc().notes().notes().size(), 1u);
   EXPECT_EQ(doc().notes().notes().front()->commentText(0), "Journey note");
   EXPECT_NE(doc().notes().notes().front()->marker, nullptr);
+  // Nothing is changed yet: a new version or the exit must not offer to save.
+  EXPECT_FALSE(doc().session().isModified());
   const oxaDWaxup* waxup = doc().anatomy().findDigitalWaxup();
   ASSERT_TRUE(waxup && waxup->hasToothAt({3, 6}));
   EXPECT_EQ(waxup->teeth().at({3, 6}).polyData,

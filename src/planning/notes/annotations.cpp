@@ -95,7 +95,10 @@ Annotations::Annotations(CTarveluneDoc& doc) : CommandsToDocument(doc) {
   doc.objects().onNoteRestored.add([this](oxaNote& note) { noteRestored(note); });
   addCommands();
   doc.loading().onStarted.add([this] {
+    // The markers only show the notes that the case holds: an opened case is not changed by them.
+    const bool modified = m_doc.session().isModified();
     for (oxaNote* note : notes()) createMarker(*note);
+    m_doc.session().SetModifiedFlag(modified);
   });
   doc.session().beforeReset.add([this] {
     for (oxaNote* note : notes()) note->marker = nullptr;
