@@ -346,8 +346,9 @@ int FineFacetRemoval::opposite(int a, int b) const {
 FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             const FacetChangeCheck& keeps, int firstPolygon,
                             const std::function<void(int fine)>& started,
-                            std::span<const int> marked) {
+                            std::span<const int> marked, bool keepCrossings) {
   FineFacetRemoval removal(mesh, shortest, leastAngle, keeps, firstPolygon, marked);
+  if (keepCrossings) removal.keepCrossings();
   if (started) started(removal.fineCount());
   FineFacets done = removal.run();
   // A fold finer than the least corner that a change makes is mostly changed again by the changes
@@ -360,6 +361,7 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
   FineFacets folded;
   if (done.left > 0) {
     folding.emplace(mesh, shortest, leastAngle, keeps, firstPolygon, marked, removal.left());
+    if (keepCrossings) folding->keepCrossings();
     folded = folding->run();
   }
   const bool foldedBetter = folding && folded.left <= done.left;
@@ -375,6 +377,7 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
           fineNear(mesh, left, wider * shortest, wider * leastAngle, firstPolygon);
       nearLeft.insert(nearLeft.end(), marked.begin(), marked.end());
       FineFacetRemoval widened(mesh, shortest, leastAngle, keeps, firstPolygon, nearLeft);
+      if (keepCrossings) widened.keepCrossings();
       FineFacets again = widened.run();
       if (again.left < leftCount) {
         widened.write(again);

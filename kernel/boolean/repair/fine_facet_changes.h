@@ -35,7 +35,9 @@ double leastAngleOf(const Point3f& a, const Point3f& b, const Point3f& c);
 /// no such change takes out; `replaced` stays 0. The triangles among `marked` go the same way
 /// though they are not fine; `left` counts the fine ones only. Corners at one place are welded
 /// first; `started`, where given, is then told how many triangles are fine, before any change.
+/// With `keepCrossings`, a change may leave a triangle crossing another where one of those it takes
+/// away crossed that one, as in a mesh that rounding folded; it makes no other crossing.
 FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             const FacetChangeCheck& keeps, int firstPolygon = 0,
                             const std::function<void(int fine)>& started = {},
-                            std::span<const int> marked = {});
+                            std::span<const int> marked = {}, bool keepCrossings = false);

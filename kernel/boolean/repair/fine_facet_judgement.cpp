@@ -110,7 +110,8 @@ bool FineFacetRemoval::mayFold(const Change& change) const {
 
 // Whether the change leaves a flat triangle, turns one over against those it replaces, folds one
 // back onto its neighbour, or makes one meet another triangle elsewhere than in their shared
-// corners and side, by exact predicates on the float coordinates.
+// corners and side, by exact predicates on the float coordinates; with crossings kept, but for a
+// triangle that one of those it takes away met.
 bool FineFacetRemoval::isSound(const Change& change) const {
   if (foldsBack(change)) return false;
   Vec3d all;
@@ -138,11 +139,20 @@ bool FineFacetRemoval::isSound(const Change& change) const {
   for (std::size_t i = firstAdded; i < placed.size(); ++i) {
     for (std::size_t j = 0; j < placed.size(); ++j) {
       if (j < firstAdded || j > i) {
-        if (placedTrianglesMeet(placed[i], placed[j])) return false;
+        if (!placedTrianglesMeet(placed[i], placed[j])) continue;
+        if (!m_crossingsKept || j >= firstAdded || !crossedBefore(others[j], change)) return false;
       }
     }
   }
   return true;
+}
+
+// Whether one of the triangles that the change takes away meets the triangle `t` where they lie.
+bool FineFacetRemoval::crossedBefore(int t, const Change& change) const {
+  const Placed other = placedOf(m_triangles[t], Change{});
+  return std::ranges::any_of(change.gone, [&](int gone) {
+    return placedTrianglesMeet(placedOf(m_triangles[gone], Change{}), other);
+  });
 }
 
 FineFacetRemoval::Placed FineFacetRemoval::placedOf(const Triangle& c, const Change& change) const {

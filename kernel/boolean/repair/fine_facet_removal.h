@@ -36,6 +36,9 @@ class FineFacetRemoval {
   void write(FineFacets& done);
   /// The fine triangles that `run` left.
   const std::vector<Corners>& left() const { return m_left; }
+  /// From now on a change may leave a triangle crossing another where one of the triangles that it
+  /// takes away crossed that one; it makes no other crossing.
+  void keepCrossings() { m_crossingsKept = true; }
 
  private:
   // A living triangle that is fine or was marked to go.
@@ -73,6 +76,7 @@ class FineFacetRemoval {
   bool foldsBack(const Change& change) const;
   bool mayFold(const Change& change) const;
   bool isSound(const Change& change) const;
+  bool crossedBefore(int t, const Change& change) const;
   Placed placedOf(const Triangle& c, const Change& change) const;
   bool accepted(const Change& change) const;
   bool keepsTheSurface(const Change& change) const;
@@ -107,6 +111,7 @@ class FineFacetRemoval {
   std::vector<Corners> m_left;       ///< The fine triangles that `run` left.
   int m_given = 0;                   ///< How many triangles the mesh had.
   int m_cornersGone = 0;             ///< Corners that went for a collapse that then failed.
+  bool m_crossingsKept = false;
   double m_sineOfLeast = std::sin(m_leastAngle);
   std::vector<Point3f> m_points;
   std::vector<Triangle> m_triangles;

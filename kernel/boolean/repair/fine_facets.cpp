@@ -201,6 +201,18 @@ Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double le
            f.pinchedVertices == 0;
   };
   if (!manifold(faults)) return faults;
+  // Rounding knots the corners of a fold a hair apart, finer than the grid, and which of their
+  // triangles cross then depends on where the mesh lies: in one placement the rounds below took
+  // all of a knot out, in another no change could start on it beside a crossing that it did not
+  // take out, and a patch closed it 7 µm off the fitting side; where fine triangles crossed in one
+  // placement alone, their changes with a ring of neighbours moved the surface 9 µm there. The
+  // fine triangles all go first, crossing or not, as they would go from a sound solid, by changes
+  // that may keep a crossing that the triangles they take away had: the rounds start from the same
+  // folds wherever the mesh lies.
+  const FineFacets untied = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, {}, {}, true);
+  if (!untied.changed.empty() || !untied.remap.empty()) {
+    faults = Mesh::findSolidFaultsAfter(mesh, faults, untied.changed, untied.remap);
+  }
   for (int round = 0; round < kFoldRounds && faults.intersectingPairs > 0; ++round) {
     mesh.buildDerivedData();
     std::vector<int> folded;

@@ -45,11 +45,13 @@ FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
 
 /// Takes out, by the local changes of `removeFineFacets`, the triangles that cross others in a
 /// closed triangle mesh whose surface rounding its coordinates folded where it was finer than their
-/// grid, with a ring of their neighbours more in each of up to three rounds; only triangles with a
-/// side under 10 µm go, so that the surface moves by no more. Each change is sound and accepted by
-/// `keeps`; fine triangles that the changes make go too. Returns the faults of the mesh as it is
-/// then. `judged`, where given, holds the faults of the mesh as it is given: it is judged again
-/// only where welding its corners changes it.
+/// grid. First all the fine triangles go, by changes that make no crossing but may keep one that
+/// the triangles they take away had; then those that still cross, with a ring of their neighbours
+/// more in each of up to three rounds: only triangles with a side under 10 µm go, so that the
+/// surface moves by no more. Each change is sound and accepted by `keeps`; fine triangles that the
+/// changes make go too. A mesh that is not manifold is left as it is. Returns the faults of the
+/// mesh as it is then. `judged`, where given, holds the faults of the mesh as it is given: it is
+/// judged again only where welding its corners changes it.
 Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                                      const FacetChangeCheck& keeps = {},
                                      const Mesh::SolidFaults* judged = nullptr);
