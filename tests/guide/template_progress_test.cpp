@@ -112,7 +112,7 @@ TEST(TemplateProgress, ACancelDuringOneMendingEndsItBeforeItsNextAttempt) {
       test::meshOf(phantom::makeCast({.kind = phantom::CastKind::lower, .triangles = 8000})));
   cast->buildDerivedData();
   // Its first mending takes several attempts at patches.
-  const GuideSnapshot design = test::trial::seededDesign(cast, test::trial::fitArch(*cast), 4);
+  const GuideSnapshot design = test::trial::seededDesign(cast, test::trial::fitArch(*cast), 2);
   const std::vector<int> patched = asksBeforeTheMending(design);
   ASSERT_FALSE(unpatched.empty());
   ASSERT_GT(patched.size(), unpatched.size() + 1) << "no ask among the mending's attempts";

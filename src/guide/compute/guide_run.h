@@ -168,7 +168,7 @@ class Run {
   /// Mends what keeps the part, named `what`, from being one solid; fails where that cannot be
   /// done.
   void makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);
-  /// One try of it, the rounds of the mending and what they are judged by.
+  /// The rounds of the mending and what they are judged by.
   void mendIntoSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart);
   /// A round of the mending is a step of the progress, after which a cancel is honoured; the
   /// mending takes no more steps than it keeps.
@@ -275,10 +275,6 @@ class Run {
   std::vector<ScanSlit> m_slits;
   /// Where the mending closed patches of the fitting side anew off the surface they replaced.
   std::vector<FillOff> m_fillsOff;
-  /// Whether the part being mended met pinched vertices, and whether those are parted before its
-  /// folds are removed.
-  mutable bool m_metPinches = false;
-  bool m_pinchesFirst = false;
   /// Where the scan's loose fragments lie, which the template was not cut from.
   std::vector<Box3f> m_ignored;
   /// Where the sleeve supports lie that the model scan does not trim.

@@ -81,9 +81,13 @@ MendCheck Run::keepsClearance(std::optional<double> clearance) const {
 // Those changes keep a surface manifold and wait while it is not anywhere. Where the part held a
 // pinched vertex in one placement and not in another, its folds were cut 10 µm deeper there alone:
 // the joined crowns' design 3 stood 69 µm apart as given and at the origin, with 179,662 against
-// 95,196 facets. Once the patches have mended what was not manifold, the folds go as they would
-// have gone without it. Where that is refused, the pinched vertices are parted first instead
-// (`makeSolid`).
+// 95,196 facets. Rounding of the cuts welds two sheets at a vertex in one placement and leaves
+// them a hair apart in another: where a pinch is all that keeps the part from being manifold, it
+// is parted first, as the patches part it, and the folds go by their changes as where rounding
+// left none. Left to the patches, the folds beside such a vertex stood 24 µm off at the oral wire
+// in the joined crowns' design 1 moved to the origin by a move rounded to the micrometre, and 7 µm
+// far away, where the first move left none. Once the patches have mended what was not manifold,
+// the folds go as they would have gone without it.
 Mesh::SolidFaults Run::mendFaults(CFlatMesh& part, const MendCheck& keeps,
                                   std::vector<Box3f>* mended,
                                   std::vector<FillOff>* fillsOff) const {
@@ -92,11 +96,10 @@ Mesh::SolidFaults Run::mendFaults(CFlatMesh& part, const MendCheck& keeps,
   };
   Mesh::SolidFaults faults = foldsOut();
   if (faults.isClosedSolids()) return faults;
-  m_metPinches = m_metPinches || faults.pinchedVertices > 0;
-  if (m_pinchesFirst && faults.pinchedVertices > 0 && faults.openEdges == 0 &&
-      faults.overfullEdges == 0 && faults.misorientedEdges == 0) {
+  if (faults.pinchedVertices > 0 && faults.openEdges == 0 && faults.overfullEdges == 0 &&
+      faults.misorientedEdges == 0) {
     faults = partPinchedSheets(part, faults, keeps, mended);
-    if (isManifold(faults) && faults.intersectingPairs > 0) faults = foldsOut();
+    if (isManifold(faults)) faults = foldsOut();
     if (faults.isClosedSolids()) return faults;
   }
   const bool waited = !isManifold(faults) && faults.intersectingPairs > 0;
@@ -278,37 +281,9 @@ void Run::cutFoldsFirst(std::unique_ptr<CFlatMesh>& part, Mesh::SolidFaults& fau
   }
 }
 
-// Rounding of the cuts welds two sheets at a vertex in one placement and leaves them a hair apart
-// in another. Where the folds beside such a vertex waited for the patches and the part was then
-// refused, the vertices are parted first, as the patches part them, and the folds go by their
-// changes as where rounding left none: moved to the origin by a move rounded to the micrometre,
-// the joined crowns' design 1 kept two, and was refused for patches 24 µm off at the oral wire,
-// where the first move left none and needed no patch. Parted first everywhere, a fold that its
-// changes could not take out beside one went to a patch after all, further off than before: the
-// order is changed only where the part would be refused. The first refusal is told.
 void Run::makeSolid(std::unique_ptr<CFlatMesh>& part, const QString& what, bool onePart) {
   m_mendingEnd = m_progress + kMendingSteps;
-  const CFlatMesh given(*part);
-  const std::vector<QString> warnings = m_warnings;
-  const std::set<int> leftOut = m_leftOut;
-  m_metPinches = false;
-  try {
-    mendIntoSolid(part, what, onePart);
-  } catch (const Stop& refusal) {
-    if (refusal.status != GuideStatus::failed || !m_metPinches) throw;
-    part = std::make_unique<CFlatMesh>(given);
-    m_warnings = warnings;
-    m_leftOut = leftOut;
-    m_pinchesFirst = true;
-    try {
-      mendIntoSolid(part, what, onePart);
-    } catch (const Stop& again) {
-      m_pinchesFirst = false;
-      if (again.status != GuideStatus::failed) throw;
-      throw refusal;
-    }
-    m_pinchesFirst = false;
-  }
+  mendIntoSolid(part, what, onePart);
 }
 
 // A mended patch spans its hole from the rim and may dip nearer to the scan than the clearance:
