@@ -4,6 +4,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/scan_preparation.h"
@@ -106,6 +108,61 @@ TEST(TemplateRefusals, SleeveSupportsThatNothingReachesAreNamedWhereAnotherIsJoi
                                           "tooth %1, which was left out: join it to the wires with "
                                           "an arch or a clamp, or take a wire to it.")
                                       .arg(tooth)));
+  }
+}
+
+// The buccal wire runs to 33 and then, through the teeth, on the tongue's side of 34 to 35, where
+// it alone reaches the support: the scan cuts that end off, and the support is told of with the
+// wire's end and what to change, not as if it were off the scan or joined below it; where the
+// wire begins at 46, as the template's warning. Its last points taken to the cheek's side, the
+// template holds the sleeve.
+TEST(TemplateRefusals, ASleeveSupportOnAWireEndThatTheScanCutsOffNamesTheWire) {
+  const auto scan = test::phantomScan();
+  const std::string onTheEnd =
+      "he sleeve support of tooth 35 is joined only to the end of the buccal wire, [0-9.]+ mm "
+      "below the tips of the teeth, which is cut off from the template where the wire runs "
+      "through the model scan";
+  const std::string change =
+      ": move the wire's last points so that the wire keeps to one side of the teeth and clear of "
+      "the scan between them.";
+  const struct {
+    bool from46;
+    std::string told;
+  } cases[] = {
+      {false,
+       "The template could not be built: no sleeve support is joined to it, and without a sleeve "
+       "it guides no drill; t" +
+           onTheEnd + change},
+      {true, "T" + onTheEnd + ", and was left out with it" + change},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from46);
+    GuideSnapshot design = wiresAndImplants(scan, {44, 43, 42, 41, 31, 32, 33}, {35});
+    std::erase_if(design.elements, [](const auto& e) { return e.kind == LingualWire; });
+    GuideElementSnapshot& buccal = design.elements.front();
+    if (c.from46) {
+      design.implants.push_back(test::phantomImplant(*test::siteOf(46)));
+      buccal.points.insert(buccal.points.begin(), test::besideSleeve(*test::siteOf(46), 1));
+    }
+    const auto endOn = [&](int side) {
+      test::addPick(*scan, buccal, test::alongOf(34), side, -3.5);
+      buccal.points.push_back(test::besideSleeve(*test::siteOf(35), side));
+    };
+    endOn(-1);
+    GuideObserver quiet;
+    const GuideResult told = computeGuideMesh(design, quiet);
+    ASSERT_EQ(told.status, c.from46 ? GuideStatus::built : GuideStatus::failed);
+    std::vector<std::string> said{told.message.toStdString()};
+    if (c.from46) {
+      said.clear();
+      for (const QString& warning : told.warnings) said.push_back(warning.toStdString());
+    }
+    EXPECT_THAT(said, testing::Contains(testing::MatchesRegex(c.told)));
+    buccal.points.resize(buccal.points.size() - 2);
+    endOn(1);
+    const GuideResult built = computeGuideMesh(design, quiet);
+    ASSERT_EQ(built.status, GuideStatus::built) << built.message.toStdString();
+    EXPECT_THAT(built.sleevesLeftOut, testing::IsEmpty());
   }
 }
 

@@ -568,8 +568,9 @@ TEST_F(TemplateAdvice, AReductionSurfaceTooWideForTheArchNamesAnExtensionThatBui
 
 // A new user's oral wire on the tongue's side, seen from above with the view zoomed in for the
 // front, from 37 to 33 and on from 43, where the front teeth lie below the view, its last point
-// picked behind 45 with the view turned to the right. Its solid meets the sleeve support of 46
-// only where the scan is taken away, and the support was left out with no word of what to change.
+// picked behind 45 with the view turned to the right. The wire runs through 45, and the scan cuts
+// off its end, which alone reaches the sleeve support of 46: the support was left out with no word
+// of what to change, then with advice about the support where the wire is what to change.
 TEST_F(TemplateAdvice, ASupportThatTheOralWireMeetsOnlyInTheScanIsToldWhatToChange) {
   const HangReporter hang(280s);
   planTheDemo();
@@ -585,10 +586,10 @@ TEST_F(TemplateAdvice, ASupportThatTheOralWireMeetsOnlyInTheScanIsToldWhatToChan
   const QString said = calculate();
   EXPECT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
   EXPECT_THAT(said.toStdString(),
-              testing::HasSubstr("The sleeve support of tooth 46 is not joined to the template "
-                                 "and was left out: the design meets it only where the model scan "
-                                 "or a bore is taken away from the template. Join it to the wires "
-                                 "with an arch or a clamp"));
+              testing::HasSubstr("The sleeve support of tooth 46 is joined only to the end of "
+                                 "the oral wire, 4.0 mm below the tips of the teeth, which is cut "
+                                 "off from the template where the wire runs through the model "
+                                 "scan, and was left out with it: move the wire's last points"));
 }
 
 // The same user zooms out until the whole arch shows from above and clicks beside every tooth

@@ -171,13 +171,58 @@ std::unique_ptr<CFlatMesh> Run::cutBores(std::unique_ptr<CFlatMesh> guide) {
   return cut;
 }
 
+namespace {
+
+// What to change for the supports of a template that holds none: those that nothing reaches, those
+// that the scan cuts off from the rest, and those that only a wire's piece cut off reaches, with
+// what to change for each of those, in this order; a sentence for each kind.
+QString whyNoSupportIsJoined(const QStringList& alone, const QStringList& cutOff,
+                             QStringList onWires) {
+  QStringList reasons;
+  if (!alone.isEmpty()) {
+    reasons.push_back((alone.size() == 1
+                           ? tr("nothing of the design reaches %1: join it to the "
+                                "wires with an arch or a clamp, or take a wire to it.")
+                           : tr("nothing of the design reaches %1: join them to the "
+                                "wires with arches or clamps, or take a wire to them."))
+                          .arg(listedNames(alone)));
+  }
+  if (!cutOff.isEmpty()) {
+    // After the sentence on the supports that nothing reaches, this one begins a sentence.
+    QString names = listedNames(cutOff);
+    if (!reasons.isEmpty()) names[0] = names[0].toUpper();
+    reasons.push_back((cutOff.size() == 1
+                           ? tr("%1 is cut off from the rest where the model scan is taken away: "
+                                "check that the sleeve sits on the model scan and that the "
+                                "elements join it above the scan.")
+                           : tr("%1 are cut off from the rest where the model scan is taken "
+                                "away: check that the sleeves sit on the model scan and that the "
+                                "elements join them above the scan."))
+                          .arg(names));
+  }
+  // Each of those on a wire's piece cut off is a sentence of its own, after the others.
+  for (QString& onWire : onWires) {
+    if (!reasons.isEmpty()) onWire[0] = onWire[0].toUpper();
+    reasons.push_back(onWire);
+  }
+  return reasons.join(' ');
+}
+
+}  // namespace
+
 void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
   std::vector<SupportSolid> supports;
+  std::vector<WireSolid> wires;
   for (const std::vector<Body>* list : {&m_bodies, &m_after}) {
     for (const Body& body : *list) {
-      if (body.implant < 0) continue;
-      supports.push_back({body.implant, m_snapshot.implants[body.implant].toothNumber,
-                          body.mesh.get(), implantAt(body.implant)});
+      if (body.implant >= 0) {
+        supports.push_back({body.implant, m_snapshot.implants[body.implant].toothNumber,
+                            body.mesh.get(), implantAt(body.implant)});
+      } else if (std::ranges::any_of(m_pieces, [&](const GuidePiece& piece) {
+                   return piece.name == body.what && !piece.ends.empty();
+                 })) {
+        wires.push_back({body.what, body.mesh.get()});
+      }
     }
   }
   // Which supports the elements reach is asked only of those left out, once.
@@ -186,8 +231,9 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
     if (!unreached) unreached = unreachedSupports();
     return !unreached->contains(implant);
   };
+  std::map<int, QString> onCutOffWires;
   m_leftOut.merge(keepLargestPart(guide, supports, *m_snapshot.scan, {m_pieces, labelUp()},
-                                  m_warnings, reached));
+                                  m_warnings, reached, wires, &onCutOffWires));
   // A support that lies within the scan goes with it whole and leaves no part to be found; one
   // that lies within it but for a sliver leaves too little of the wall that the sleeve sits in
   // to hold it.
@@ -213,36 +259,20 @@ void Run::keepJoinedPart(std::unique_ptr<CFlatMesh>& guide) {
     return;
   }
   if (!unreached) unreached = unreachedSupports();
-  QStringList alone, cutOff;
+  QStringList alone, cutOff, onWires;
   for (const int index : m_supported) {
     const QString name = sleeveSupportName(implantAt(index));
-    (unreached->contains(index) ? alone : cutOff).push_back(name);
-  }
-  QStringList reasons;
-  if (!alone.isEmpty()) {
-    reasons.push_back((alone.size() == 1
-                           ? tr("nothing of the design reaches %1: join it to the "
-                                "wires with an arch or a clamp, or take a wire to it.")
-                           : tr("nothing of the design reaches %1: join them to the "
-                                "wires with arches or clamps, or take a wire to them."))
-                          .arg(listedNames(alone)));
-  }
-  if (!cutOff.isEmpty()) {
-    // After the sentence on the supports that nothing reaches, this one begins a sentence.
-    QString names = listedNames(cutOff);
-    if (!reasons.isEmpty()) names[0] = names[0].toUpper();
-    reasons.push_back((cutOff.size() == 1
-                           ? tr("%1 is cut off from the rest where the model scan is taken away: "
-                                "check that the sleeve sits on the model scan and that the "
-                                "elements join it above the scan.")
-                           : tr("%1 are cut off from the rest where the model scan is taken "
-                                "away: check that the sleeves sit on the model scan and that the "
-                                "elements join them above the scan."))
-                          .arg(names));
+    if (unreached->contains(index)) {
+      alone.push_back(name);
+    } else if (const auto wire = onCutOffWires.find(index); wire != onCutOffWires.end()) {
+      onWires.push_back(wire->second);
+    } else {
+      cutOff.push_back(name);
+    }
   }
   fail(tr("The template could not be built: no sleeve support is joined to it, and without a "
           "sleeve it guides no drill; %1")
-           .arg(reasons.join(' ')));
+           .arg(whyNoSupportIsJoined(alone, cutOff, onWires)));
 }
 
 // Some of the template's surface lies on the support's own wherever the support is part of it.

@@ -124,6 +124,57 @@ QString cutOffWireEnd(const CFlatMesh& part, double volume, const CFlatMesh& sca
   return {};
 }
 
+// Where a wire runs through a tooth, the scan cuts it in two: a support that the piece beyond
+// reaches goes with that piece, though it sits on the scan and is joined above it. What to change
+// is the wire: a warning of the support left out, or as a clause about it, what was not joined.
+// Empty where no wire is cut so, between the parts.
+QString onCutOffWire(const QString& support, const CFlatMesh& holder, const CFlatMesh& kept,
+                     const std::vector<WireSolid>& wires, const CFlatMesh& scan,
+                     const PlaceNaming& naming, bool warning) {
+  // How far a wire's solid reaches from its picked point: foot, tube and a margin.
+  constexpr float kEndReach = 6;
+  // Less of a wire's surface, in mm², is the seam where it meets the support, not a piece of it.
+  constexpr double kLeastPiece = 1;
+  for (const WireSolid& wire : wires) {
+    if (!wire.solid || areaOnSurface(holder, *wire.solid) < kLeastPiece ||
+        areaOnSurface(kept, *wire.solid) < kLeastPiece) {
+      continue;
+    }
+    Box3f around = holder.getBoundingBox();
+    around.widen(kEndReach);
+    const Point3d* end = nullptr;
+    for (const GuidePiece& piece : naming.pieces) {
+      if (piece.name != wire.name) continue;
+      for (const Point3d& at : piece.ends) {
+        if (!end && around.contains(Point3f(at))) end = &at;
+      }
+    }
+    if (end) {
+      return (warning ? tr("%1 is joined only to the end of %2, %3 mm below the tips of the "
+                           "teeth, which is cut off from the template where the wire runs through "
+                           "the model scan, and was left out with it: move the wire's last points "
+                           "so that the wire keeps to one side of the teeth and clear of the scan "
+                           "between them.")
+                      : tr("%1 is joined only to the end of %2, %3 mm below the tips of the "
+                           "teeth, which is cut off from the template where the wire runs through "
+                           "the model scan: move the wire's last points so that the wire keeps to "
+                           "one side of the teeth and clear of the scan between them."))
+          .arg(support, wire.name)
+          .arg(depthBelowTips(*end, scan, naming.up), 0, 'f', 1);
+    }
+    return (warning ? tr("%1 is joined only to a piece of %2 that is cut off from the template "
+                         "on both sides where the wire runs through the model scan, and was left "
+                         "out with it: move the wire's points beside the support so that the wire "
+                         "keeps to one side of the teeth and clear of the scan between them.")
+                    : tr("%1 is joined only to a piece of %2 that is cut off from the template "
+                         "on both sides where the wire runs through the model scan: move the "
+                         "wire's points beside the support so that the wire keeps to one side of "
+                         "the teeth and clear of the scan between them."))
+        .arg(support, wire.name);
+  }
+  return {};
+}
+
 // Parts joined through shared sides: a piece that touches the template at a vertex only is loose
 // in print, and the vertex where it touched would pinch the surface.
 std::vector<std::unique_ptr<CFlatMesh>> partsOf(const CFlatMesh& mesh) {
@@ -144,7 +195,9 @@ constexpr double kLeastToldVolume = 0.0005;
 std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
                               const std::vector<SupportSolid>& supports, const CFlatMesh& scan,
                               const PlaceNaming& naming, std::vector<QString>& warnings,
-                              const std::function<bool(int implant)>& isReached) {
+                              const std::function<bool(int implant)>& isReached,
+                              const std::vector<WireSolid>& wires,
+                              std::map<int, QString>* onCutOffWires) {
   std::set<int> sleevesLeftOut;
   auto parts = partsOf(*guide);
   if (parts.size() < 2) return sleevesLeftOut;
@@ -176,6 +229,14 @@ std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
       holds[holder].push_back(tr("Nothing of the design reaches %1, which was left out: join it to "
                                  "the wires with an arch or a clamp, or take a wire to it.")
                                   .arg(name));
+    } else if (const QString warning = onCutOffWire(capitalised(name), *parts[holder], **largest,
+                                                    wires, scan, naming, true);
+               !warning.isEmpty()) {
+      holds[holder].push_back(warning);
+      if (onCutOffWires) {
+        (*onCutOffWires)[support.implant] =
+            onCutOffWire(name, *parts[holder], **largest, wires, scan, naming, false);
+      }
     } else if (isReached) {
       // The elements' solids met it before the scan and the bores were taken away.
       holds[holder].push_back(

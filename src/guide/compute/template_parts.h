@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -36,13 +37,22 @@ struct SupportSolid {
   const CFlatMesh* solid = nullptr;
   QString at = {};
 };
+/// A wire's solid as it went into the template, named as the naming's pieces name it.
+struct WireSolid {
+  QString name;
+  const CFlatMesh* solid = nullptr;
+};
 /// Keeps the template's part of the most volume and warns of each other part left out, named by
 /// the implant's support or the element that it holds; the rest, loose bits, by their volume and
 /// the place of the largest. A support goes with the parts that carry its surface: it is left out
 /// when the parts left out carry more of it than the part kept. `isReached`, where given, tells
 /// whether an element of the design reaches the support of an implant: one left out that nothing
-/// reaches is told so. Returns the implants of the supports left out.
+/// reaches is told so. One that a piece of one of `wires` reaches, which the scan cut off from the
+/// wire's rest in the part kept, is told of with that piece, and `onCutOffWires` gets what to
+/// change for it by its implant, as a clause. Returns the implants of the supports left out.
 std::set<int> keepLargestPart(std::unique_ptr<CFlatMesh>& guide,
                               const std::vector<SupportSolid>& supports, const CFlatMesh& scan,
                               const PlaceNaming& naming, std::vector<QString>& warnings,
-                              const std::function<bool(int implant)>& isReached = {});
+                              const std::function<bool(int implant)>& isReached = {},
+                              const std::vector<WireSolid>& wires = {},
+                              std::map<int, QString>* onCutOffWires = nullptr);
