@@ -98,10 +98,7 @@ CFlatMesh capAcrossFromALongNeedle() {
   static constexpr int kTriangles[][3] = {{3, 5, 4}, {11, 8, 10}, {1, 0, 4}, {1, 4, 5},  {5, 3, 8},
                                           {0, 2, 3}, {4, 0, 3},   {5, 6, 1}, {7, 10, 8}, {7, 3, 2},
                                           {3, 7, 8}, {9, 8, 11},  {9, 5, 8}, {6, 5, 9}};
-  CFlatMesh mesh;
-  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
-  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
-  return mesh;
+  return meshOf(kCorners, kTriangles);
 }
 
 // The fine facets go by changes that keep the surface where it was, within micrometres. At a 32nd
@@ -176,10 +173,7 @@ CFlatMesh capsAlongACrease() {
       {-14.0743103f, -28.4564095f, 21.8142414f}};
   static constexpr int kTriangles[][3] = {{0, 1, 2}, {2, 3, 0}, {0, 4, 5}, {4, 0, 3}, {6, 1, 0},
                                           {5, 7, 0}, {7, 6, 0}, {8, 2, 1}, {1, 6, 8}};
-  CFlatMesh mesh;
-  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
-  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
-  return mesh;
+  return meshOf(kCorners, kTriangles);
 }
 
 // A cap faces whichever way rounding left its nearly collinear corners, so it makes no fin with a

@@ -43,12 +43,10 @@ inline void expectCleanSolid(const CFlatMesh& mesh, double volume, double tolera
 template <std::size_t Corners, std::size_t Triangles>
 inline CFlatMesh closedByACone(const float (&corners)[Corners][3],
                                const int (&triangles)[Triangles][3]) {
-  CFlatMesh mesh;
-  for (const auto& [x, y, z] : corners) mesh.addVertex(Point3f(x, y, z));
+  CFlatMesh mesh = meshOf(corners, triangles);
   std::map<std::pair<int, int>, int> sides;
   Vec3d normal, centre;
   for (const auto& [a, b, c] : triangles) {
-    mesh.addPolygon(std::array{a, b, c});
     for (const auto& side : {std::pair{a, b}, {b, c}, {c, a}}) ++sides[side];
     const Point3d p(mesh.getVertex(a)), q(mesh.getVertex(b)), r(mesh.getVertex(c));
     normal += cross(q - p, r - p);

@@ -71,10 +71,7 @@ CFlatMesh foldOfTwoSlivers() {
   static constexpr int kTriangles[][3] = {{0, 1, 2}, {3, 2, 4}, {0, 2, 5}, {2, 1, 6},
                                           {1, 7, 6}, {5, 2, 3}, {6, 4, 2}, {1, 0, 4},
                                           {4, 0, 3}, {7, 1, 8}, {8, 4, 6}, {8, 1, 4}};
-  CFlatMesh mesh;
-  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
-  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
-  return mesh;
+  return meshOf(kCorners, kTriangles);
 }
 
 // The tip moves off the side, square to the cap, by about a micrometre, and stays clear of the
@@ -125,10 +122,7 @@ CFlatMesh capLeftByAStrip() {
       {5, 3, 15},  {6, 5, 15},   {3, 2, 15},   {2, 1, 15},   {1, 0, 15},   {15, 0, 4},
       {4, 16, 15}, {20, 13, 15}, {15, 16, 17}, {20, 15, 18}, {15, 17, 18}, {7, 8, 15},
       {8, 6, 15},  {7, 15, 14},  {13, 14, 15}};
-  CFlatMesh mesh;
-  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
-  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
-  return mesh;
+  return meshOf(kCorners, kTriangles);
 }
 
 // Lifting the cap's tip off its long side until no corner of it is fine would move the tip
@@ -266,10 +260,7 @@ CFlatMesh stripOfNeedles() {
       {0, 39, 10},  {21, 10, 22}, {0, 11, 36},  {43, 6, 0},   {43, 44, 6},  {36, 43, 0},
       {44, 43, 34}, {34, 43, 36}, {27, 11, 28}, {28, 12, 38}, {28, 11, 12}, {0, 41, 37},
       {37, 38, 0},  {24, 37, 25}};
-  CFlatMesh mesh;
-  for (const auto& [x, y, z] : kCorners) mesh.addVertex(Point3f(x, y, z));
-  for (const auto& [a, b, c] : kTriangles) mesh.addPolygon(std::array{a, b, c});
-  return mesh;
+  return meshOf(kCorners, kTriangles);
 }
 
 // Where a fine facet is left that no change takes out, 43 mm away, the changes run again with folds

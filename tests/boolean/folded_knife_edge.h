@@ -7,6 +7,7 @@
 // computation, closed by a cone to a corner 5 µm behind them.
 
 #include "kernel/mesh/flat_mesh.h"
+#include "tests/support/mesh_shapes.h"
 
 namespace test {
 
@@ -87,11 +88,6 @@ inline constexpr int kKnifeEdgeFacets[][3] = {
     {48, 35, 53}, {46, 48, 53},
 };
 
-inline CFlatMesh foldedKnifeEdge() {
-  CFlatMesh mesh;
-  for (const auto& [x, y, z] : kKnifeEdgeCorners) mesh.addVertex({x, y, z});
-  for (const auto& [a, b, c] : kKnifeEdgeFacets) mesh.addPolygon({a, b, c});
-  return mesh;
-}
+inline CFlatMesh foldedKnifeEdge() { return meshOf(kKnifeEdgeCorners, kKnifeEdgeFacets); }
 
 }  // namespace test

@@ -6,22 +6,15 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "tests/boolean/grazing_tube_and_foot.h"
+#include "tests/support/mesh_shapes.h"
 
 namespace {
-
-template <std::size_t P, std::size_t T>
-CFlatMesh meshOf(const float (&points)[P][3], const int (&triangles)[T][3]) {
-  CFlatMesh mesh;
-  for (const auto& [x, y, z] : points) mesh.addVertex({x, y, z});
-  for (const auto& [a, b, c] : triangles) mesh.addPolygon({a, b, c});
-  return mesh;
-}
 
 // Where the tube passes its foot at a grazing angle, the crossings of a few faces are shorter than
 // a micrometre; the union must still keep no two facets that cross.
 TEST(TemplateSolid, ATubeAndItsFootThatMeetAtAGrazingAngleUniteIntoOneSolid) {
-  const CFlatMesh foot = meshOf(test::kFootPoints, test::kFootTriangles);
-  const CFlatMesh tube = meshOf(test::kTubePoints, test::kTubeTriangles);
+  const CFlatMesh foot = test::meshOf(test::kFootPoints, test::kFootTriangles);
+  const CFlatMesh tube = test::meshOf(test::kTubePoints, test::kTubeTriangles);
   ASSERT_TRUE(Mesh::findSolidFaults(foot).isClosedSolid());
   ASSERT_TRUE(Mesh::findSolidFaults(tube).isClosedSolid());
 

@@ -3,11 +3,21 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 #include "kernel/mesh/flat_mesh.h"
 
 namespace test {
+
+/// A mesh from a table of corners and one of triangles, as a fixture writes them down.
+template <std::size_t Corners, std::size_t Triangles>
+CFlatMesh meshOf(const float (&corners)[Corners][3], const int (&triangles)[Triangles][3]) {
+  CFlatMesh mesh;
+  for (const auto& [x, y, z] : corners) mesh.addVertex({x, y, z});
+  for (const auto& [a, b, c] : triangles) mesh.addPolygon({a, b, c});
+  return mesh;
+}
 
 /// Twelve triangles, or six quads, facing outwards.
 inline CFlatMesh boxMesh(const Point3f& low, const Point3f& high, bool quads = false) {
