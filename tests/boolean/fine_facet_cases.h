@@ -11,6 +11,7 @@
 #include <map>
 #include <numbers>
 
+#include "kernel/boolean/repair/fine_facet_changes.h"
 #include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/vertices_apart.h"
@@ -37,6 +38,15 @@ inline void expectCleanSolid(const CFlatMesh& mesh, double volume, double tolera
   const CgalVerdict cgal = judgeWithCgal(mesh);
   EXPECT_TRUE(cgal.closed);
   EXPECT_EQ(cgal.crossingPairs, 0u);
+}
+
+// Changes the mesh's fine facets, `fine` of them, and expects none left; returns the mesh as it
+// was.
+inline CFlatMesh changedWithNoneLeft(CFlatMesh& mesh, int fine) {
+  const CFlatMesh given(mesh);
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), fine);
+  EXPECT_EQ(changeFineFacets(mesh, kSide, kCorner, {}).left, 0);
+  return given;
 }
 
 // A piece of a surface closed by a cone from its open sides to a point 0.05 mm behind its middle.

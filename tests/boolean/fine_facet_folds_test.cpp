@@ -78,10 +78,7 @@ CFlatMesh foldOfTwoSlivers() {
 // sliver: written 200 mm away, where floats are 15 nm apart, nothing is fine and nothing crosses.
 TEST(TemplateAnywhere, ACapFoldedOntoASliverJoinedToItsTipGoes) {
   CFlatMesh mesh = foldOfTwoSlivers();
-  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 1);
-  const CFlatMesh given(mesh);
-  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
-  EXPECT_EQ(done.left, 0);
+  const CFlatMesh given = changedWithNoneLeft(mesh, 1);
   // Each corner lies where one of the piece's lay, but the tip.
   double farthest = 0;
   for (const Point3f& corner : mesh.vertices()) {
@@ -131,10 +128,7 @@ CFlatMesh capLeftByAStrip() {
 // more than a lift of a short cap, measured by VTK.
 TEST(TemplateAnywhere, ALongCapThatAStripLeftGoesAlongTheSurface) {
   CFlatMesh mesh = capLeftByAStrip();
-  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 1);
-  const CFlatMesh given(mesh);
-  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
-  EXPECT_EQ(done.left, 0);
+  const CFlatMesh given = changedWithNoneLeft(mesh, 1);
   EXPECT_LT(fittingSideApart(mesh, *cellLocatorOf(given), given).first, 0.002);
 }
 

@@ -43,11 +43,8 @@ double farthestFrom(const CFlatMesh& mesh, const CFlatMesh& surface) {
 // corner beside it goes with the corner of three triangles beyond it, and the triangles near it
 // that are fine by a few times the measure go with it.
 TEST(TemplateAnywhere, ANeedleAmongCapsALittleWiderThanTheLeastCornerGoesWithThem) {
-  const CFlatMesh given = strip();
-  CFlatMesh mesh = given;
-  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 2);
-  const FineFacets done = changeFineFacets(mesh, kSide, kCorner, {});
-  EXPECT_EQ(done.left, 0);
+  CFlatMesh mesh = strip();
+  const CFlatMesh given = changedWithNoneLeft(mesh, 2);
   EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
   EXPECT_EQ(Mesh::findSolidFaults(mesh).intersectingPairs, 0);
   // A fitting side may move by 5 µm without changing how the template seats.
