@@ -7,6 +7,7 @@
 #include <functional>
 #include <numbers>
 
+#include "guide/compute/template_file.h"
 #include "guide/compute/tube_parts.h"
 #include "guide/stent.h"
 #include "kernel/base/data_point.h"
@@ -121,7 +122,8 @@ class Builder {
   CFlatMesh m_preview;
 };
 
-ElementBuild unite(std::vector<std::unique_ptr<CFlatMesh>> parts, const QString& what) {
+ElementBuild unite(std::vector<std::unique_ptr<CFlatMesh>> parts, const QString& what,
+                   const CFlatMesh* scan) {
   std::vector<const CFlatMesh*> pointers;
   for (const auto& part : parts) pointers.push_back(part.get());
   MeshUnion united = uniteMeshes(pointers);
@@ -129,9 +131,7 @@ ElementBuild unite(std::vector<std::unique_ptr<CFlatMesh>> parts, const QString&
     return {nullptr,
             tr("%1 could not be united: %2").arg(what, QString::fromStdString(united.failure))};
   }
-  // The union of a tube and its feet may keep a few facets that cross where they meet: they are
-  // mended on the element, which is small, rather than in the whole template.
-  mendSolidFaults(*united.mesh, kMendRings);
+  mendUnitedElement(*united.mesh, scan);
   return {std::move(united.mesh), {}};
 }
 
@@ -156,11 +156,12 @@ QString tooTightOrUnmade(TubeParts::Failure failure, bool arch, const QString& n
 // Where the arch bends tighter than its radius, its tube's surface would cross itself: there it is
 // made of pieces to unite.
 ElementBuild buildFinalArch(const iTorv::NurbsSurf& curve, const iTorv::NurbsSurf& tube,
-                            double radius, int perSpan, const QString& name) {
+                            double radius, int perSpan, const QString& name,
+                            const CFlatMesh* scan) {
   const std::vector<CurveStretch> tight = findTightStretches(curve, radius);
   if (tight.empty()) return {tessellate(tube, perSpan), {}};
   TubeParts parts = tubePartsAround(curve, radius, tight, perSpan);
-  if (parts.failure == TubeParts::Failure::none) return unite(std::move(parts.meshes), name);
+  if (parts.failure == TubeParts::Failure::none) return unite(std::move(parts.meshes), name, scan);
   return {nullptr, tooTightOrUnmade(parts.failure, true, name, radius)};
 }
 
@@ -204,7 +205,8 @@ ElementBuild buildBridge(const GuideElementSnapshot& element, std::vector<WorkPo
   const int perSpan = static_cast<int>(5 * (1 - q) + 8 * q);
   ElementBuild build;
   if (final) {
-    build = buildFinalArch(*curve, *tube, t, perSpan, QString::fromStdString(element.name));
+    build = buildFinalArch(*curve, *tube, t, perSpan, QString::fromStdString(element.name),
+                           builder.options().scan);
     if (build.failed()) return build;
   } else {
     builder.previewSurface(tube.get(), 2 * static_cast<int>((1 - q) + 3 * q));
@@ -350,7 +352,8 @@ ElementBuild buildGroupTube(const GuideElementSnapshot& element,
   }
   if (!final) return {};
   ElementBuild build = meshes.size() == 1 ? ElementBuild{std::move(meshes.front()), {}}
-                                          : unite(std::move(meshes), elementNameAtStart(element));
+                                          : unite(std::move(meshes), elementNameAtStart(element),
+                                                  builder.options().scan);
   if (!build.failed() && !notWidened.isEmpty()) {
     build.warnings.push_back(tr("%1 does not follow the reduction surface: %2. It is built round "
                                 "and thinner than designed.")
@@ -417,7 +420,8 @@ ElementBuild buildSeries(const GuideElementSnapshot& element, std::vector<WorkPo
       groupMeshes.push_back(std::move(pieces.front()));
       continue;
     }
-    ElementBuild united = unite(std::move(pieces), elementNameAtStart(element));
+    ElementBuild united =
+        unite(std::move(pieces), elementNameAtStart(element), builder.options().scan);
     if (united.failed()) return united;
     groupMeshes.push_back(std::move(united.mesh));
   }
@@ -429,6 +433,15 @@ ElementBuild buildSeries(const GuideElementSnapshot& element, std::vector<WorkPo
 }
 
 }  // namespace
+
+// The union of a tube and its feet may keep a few facets that cross where they meet: they are
+// mended on the element, which is small, rather than in the whole template. Whether they cross is
+// rounding's, so near the scan a patch must keep to the surface as the template's own do: one
+// that stood 9.6 µm off moved the fitting side of a design that far in one placement only.
+Mesh::SolidFaults mendUnitedElement(CFlatMesh& element, const CFlatMesh* scan) {
+  return mendSolidFaults(element, kMendRings, {}, nullptr,
+                         scan ? fillsOnTheFit(*scan) : FillBound{});
+}
 
 ElementBuild buildElementGeometry(const GuideElementSnapshot& element,
                                   const ElementBuildOptions& options, NurbsCurves* curves) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "guide/compute/guide_snapshot.h"
+#include "kernel/mesh/geometry/solid_faults.h"
 
 class CFlatMesh;
 class oxaStent;
@@ -24,6 +25,8 @@ struct ElementBuildOptions {
   bool reductionSurface = false;
   /// The partner edition leaves out the feet of a wire that stand along it.
   bool partnerEdition = false;
+  /// The model scan that the template fits, in the element's coordinates; see `mendUnitedElement`.
+  const CFlatMesh* scan = nullptr;
 };
 
 struct ElementBuild {
@@ -47,3 +50,10 @@ ElementBuild buildElementGeometry(const GuideElementSnapshot& element,
 /// The final build of an element of the design, from its node; no mesh for a node without points.
 ElementBuild buildElementMesh(const oxaStent& stent, int kind, const tinyxml2::XMLElement* node,
                               NurbsCurves* curves = nullptr);
+
+/// Mends the facets of an element's parts that still cross where they were united. With `scan`,
+/// a patch within twice the clearance of it, where the element may be the template's fitting side,
+/// lies on the surface it replaces as `fillsOnTheFit` bounds the template's own; where none does,
+/// those crossings are left for the template's mending, which tells of any it cannot close so.
+/// Returns the faults that are left.
+Mesh::SolidFaults mendUnitedElement(CFlatMesh& element, const CFlatMesh* scan);

@@ -28,7 +28,8 @@ void Run::buildAllElements(const GuideElementSnapshot* lingual,
                            const GuideElementSnapshot* buccal) {
   const ElementBuildOptions options{.final = true,
                                     .reductionSurface = m_snapshot.reductionSurface != nullptr,
-                                    .partnerEdition = m_snapshot.partnerEdition};
+                                    .partnerEdition = m_snapshot.partnerEdition,
+                                    .scan = m_snapshot.scan.get()};
   const int elements = static_cast<int>(m_snapshot.elements.size());
   const int implants = static_cast<int>(m_snapshot.implants.size());
   m_builds.resize(elements);
