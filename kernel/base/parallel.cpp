@@ -227,14 +227,16 @@ int parallelCores() {
 
 int parallelCoresHere() { return insideParallelLoop ? 1 : parallelCores(); }
 
-// Items that a loop visits one by one do not depend on where its blocks end. Fewer than a block
-// a core, the blocks are cut down to an even share of each core, though no finer than a part of
-// the grain, so that cheap items are not handed out one by one.
+// Items that a loop visits one by one do not depend on where its blocks end. A loop's last blocks
+// run while the other cores wait for them, so a loop of fewer than several blocks a core is cut
+// finer: the wait is then a small block's, and a helper that comes late, or runs on a core that
+// another process has too, leaves its share to the others. No finer than a part of the grain, so
+// that cheap items are not handed out one by one.
 int itemsPerBlock(int count, int grain) {
   grain = std::max(grain, 1);
   const int cores = parallelCores();
   if (cores == 1 || insideParallelLoop || count <= 0) return grain;
-  return std::clamp((count - 1) / cores + 1, std::max(grain / 8, 1), grain);
+  return std::clamp((count - 1) / (kBlocksOfACore * cores) + 1, std::max(grain / 8, 1), grain);
 }
 
 void parallelForBlocks(int count, int grain, const std::function<void(int, int)>& body) {

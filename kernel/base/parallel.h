@@ -29,6 +29,9 @@ int parallelCoresHere();
 void parallelForBlocksBeside(const std::function<void()>& job, int count, int grain,
                              const std::function<void(int begin, int end)>& body);
 
+/// The blocks for each core that `itemsPerBlock` cuts a loop into where its grain gives fewer.
+inline constexpr int kBlocksOfACore = 8;
+
 /// How many items of a loop of `count` a block takes: `grain`, or fewer where the loop would
 /// otherwise leave cores idle. The blocks then depend on the machine: for loops whose findings do
 /// not depend on where blocks end, such as those of `parallelFor` or of blocks joined in order.

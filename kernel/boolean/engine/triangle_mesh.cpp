@@ -32,12 +32,20 @@ void sortByKey(UnsetVector<Item>& items, std::uint32_t highest, Key key) {
       counts.fill(0);
       for (int i = begin; i < end; ++i) ++counts[digit(items[i])];
     });
-    for (int value = 0, start = 0; value < kDigits; ++value) {
-      for (std::array<int, kDigits>& counts : starts) start += std::exchange(counts[value], start);
+    // Each count becomes where the block's items of its digit go: after those of the lower digits
+    // and those of the blocks before. Walked block by block, the counts are read in their order.
+    std::array<int, kDigits> next{};
+    for (const std::array<int, kDigits>& counts : starts) {
+      for (int value = 0; value < kDigits; ++value) next[value] += counts[value];
+    }
+    std::exclusive_scan(next.begin(), next.end(), next.begin(), 0);
+    for (std::array<int, kDigits>& counts : starts) {
+      for (int value = 0; value < kDigits; ++value)
+        next[value] += std::exchange(counts[value], next[value]);
     }
     parallelForBlocks(count, grain, [&](int begin, int end) {
-      std::array<int, kDigits>& next = starts[begin / grain];
-      for (int i = begin; i < end; ++i) sorted[next[digit(items[i])]++] = items[i];
+      std::array<int, kDigits>& at = starts[begin / grain];
+      for (int i = begin; i < end; ++i) sorted[at[digit(items[i])]++] = items[i];
     });
     items.swap(sorted);
   }
