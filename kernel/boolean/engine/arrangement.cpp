@@ -112,8 +112,15 @@ class Cutter {
     const int count = static_cast<int>(m_crossed.size());
     m_pieces.resize((count + kCrossedBlock - 1) / kCrossedBlock);
     parallelForBlocks(count, kCrossedBlock, [this](int begin, int end) {
-      PolygonCutter cutter;
+      // A cutter keeps its storage from block to block as from face to face, and the block's lists
+      // are made about as long as they will be: growing them on all cores at once, the threads
+      // would wait on each other in the allocator.
+      thread_local PolygonCutter cutter;
       BlockPieces& block = m_pieces[begin / kCrossedBlock];
+      std::size_t segments = 0;
+      for (int index = begin; index < end; ++index) segments += m_crossed[index].segments.size();
+      block.triangles.reserve(2 * segments + (end - begin));
+      block.cuts.reserve(segments);
       std::vector<std::array<std::size_t, 2>> ends;  // Of each face's pieces and cuts.
       ends.reserve(end - begin);
       for (int index = begin; index < end; ++index) {

@@ -1,6 +1,7 @@
 #include "kernel/boolean/engine/scene.h"
 
 #include <algorithm>
+#include <bit>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -167,11 +168,6 @@ Box3f Scene::runBox(int which, int run) const {
 NearFaces Scene::nearFaces(int first, int second) const {
   constexpr int kGrain = 256;
   const std::array operands{first, second};
-  const auto listed = [](const std::vector<Box3f>& boxes) {
-    std::vector<AABB_Tri> list(boxes.size());
-    for (int run = 0; run < std::ssize(boxes); ++run) list[run] = {boxes[run], run};
-    return list;
-  };
   const int inTree = runCount(second) < runCount(first) ? 1 : 0, measured = 1 - inTree;
   std::array<std::vector<Box3f>, 2> runs;
   runs[inTree].resize(runCount(operands[inTree]));
@@ -179,60 +175,85 @@ NearFaces Scene::nearFaces(int first, int second) const {
       runCount(operands[inTree]),
       [&](int run) { runs[inTree][run] = runBox(operands[inTree], run); }, kGrain);
   runs[measured].resize(runCount(operands[measured]));
+  // Listed as they are measured. Those that miss the tree's bounds meet none of its boxes.
+  std::vector<AABB_Tri> searched(runs[measured].size());
   std::optional<BoxTree> tree;
   const auto buildTree = [&] {
-    std::vector<AABB_Tri> boxes = listed(runs[inTree]);
+    std::vector<AABB_Tri> boxes(runs[inTree].size());
+    for (int run = 0; run < std::ssize(boxes); ++run) boxes[run] = {runs[inTree][run], run};
     keepMeeting(boxes, reach(operands[measured]));
     tree.emplace(std::move(boxes));
   };
   parallelForBlocksBeside(buildTree, runCount(operands[measured]), kGrain, [&](int begin, int end) {
-    for (int run = begin; run < end; ++run) runs[measured][run] = runBox(operands[measured], run);
+    for (int run = begin; run < end; ++run) {
+      runs[measured][run] = runBox(operands[measured], run);
+      searched[run] = {runs[measured][run], run};
+    }
   });
-  std::vector<AABB_Tri> searched = listed(runs[measured]);
-  keepMeeting(searched, boundsOf(tree->boxes()));
   const std::vector<std::pair<int, int>> pairs =
       tree->collect(searched, [inTree](int run, int other) {
         return std::optional(inTree == 1 ? std::pair{run, other} : std::pair{other, run});
       });
+  return facesOfMetRuns(operands, runs, pairs);
+}
 
+// A bit for each face of a run that meets one of the runs it met; counted, the runs' faces go
+// straight to their places. Lists of their own would be grown on all cores at once, which then
+// wait on each other in the allocator. Both operands' runs are taken in one loop, and the runs
+// that meet others often lie together: small blocks share them out.
+NearFaces Scene::facesOfMetRuns(const std::array<int, 2>& operands,
+                                std::array<std::vector<Box3f>, 2>& runs,
+                                const std::vector<std::pair<int, int>>& pairs) const {
+  static_assert(kRun <= 32);
+  constexpr int kFaceGrain = 32;
+  std::array<MetRuns, 2> met{MetRuns(pairs, 0, runs[0].size()), MetRuns(pairs, 1, runs[1].size())};
+  const int firstCount = static_cast<int>(runs[0].size());
+  const int count = firstCount + static_cast<int>(runs[1].size());
+  const auto sideOf = [firstCount](int slot) { return slot < firstCount ? 0 : 1; };
+  const auto boxOf = [&](int face) {
+    AABB_Tri triangle{{}, face};
+    const auto [p, q, r] = cornersOf(face);
+    triangle.setFromTriangle(floatPlace(p), floatPlace(q), floatPlace(r));
+    return triangle;
+  };
   NearFaces near;
-  for (int side = 0; side < 2; ++side) {
-    const int which = operands[side];
-    MetRuns met(pairs, side, runs[side].size());
-    const std::vector<Box3f>& others = runs[1 - side];
-    const int count = static_cast<int>(runs[side].size());
-    // The runs that meet others often lie together: smaller blocks share them out.
-    constexpr int kFaceGrain = 32;
-    std::vector<std::vector<AABB_Tri>> blocks(count / kFaceGrain + 1);
-    std::vector<int>& starts = near.runStarts[side];  // Counts first: zero for runs passed over.
-    starts.resize(count + 1);
-    parallelForBlocks(count, kFaceGrain, [&](int firstRun, int endRun) {
-      std::vector<AABB_Tri> block;
-      for (int run = firstRun; run < endRun; ++run) {
-        const std::span<const int> metByRun = met.of(run);
-        if (metByRun.empty()) continue;
-        const std::size_t before = block.size();
+  near.runStarts[0].resize(firstCount + 1);
+  near.runStarts[1].resize(count - firstCount + 1);
+  std::vector<std::uint32_t> meeting(count);
+  parallelFor(
+      count,
+      [&](int slot) {
+        const int side = sideOf(slot), run = slot - side * firstCount, which = operands[side];
+        const std::span<const int> metByRun = met[side].of(run);
+        if (metByRun.empty()) return;
         const int begin = run * kRun;
         const int end = std::min(begin + kRun, m_firstFace[which + 1] - m_firstFace[which]);
+        std::uint32_t bits = 0;
         for (int index = begin; index < end; ++index) {
-          const int face = faceInRuns(which, index);
-          AABB_Tri triangle{{}, face};
-          const auto [p, q, r] = cornersOf(face);
-          triangle.setFromTriangle(floatPlace(p), floatPlace(q), floatPlace(r));
-          const auto meets = [&](int other) { return triangle.box.intersects(others[other]); };
-          if (std::ranges::any_of(metByRun, meets)) block.push_back(triangle);
+          const Box3f box = boxOf(faceInRuns(which, index)).box;
+          const auto meets = [&](int other) { return box.intersects(runs[1 - side][other]); };
+          if (std::ranges::any_of(metByRun, meets)) bits |= std::uint32_t{1} << (index - begin);
         }
-        starts[run + 1] = static_cast<int>(block.size() - before);
-      }
-      blocks[firstRun / kFaceGrain] = std::move(block);
-    });
+        meeting[slot] = bits;
+        near.runStarts[side][run + 1] = std::popcount(bits);
+      },
+      kFaceGrain);
+  for (int side = 0; side < 2; ++side) {
+    std::vector<int>& starts = near.runStarts[side];
     std::partial_sum(starts.begin(), starts.end(), starts.begin());
-    near.faces[side] = concatenate(blocks);
-    if (side == 0) {
-      near.metStarts = std::move(met.starts);
-      near.met = std::move(met.others);
-    }
+    near.faces[side].resize(starts.back());
   }
+  parallelFor(
+      count,
+      [&](int slot) {
+        const int side = sideOf(slot), run = slot - side * firstCount;
+        auto at = near.faces[side].begin() + near.runStarts[side][run];
+        for (std::uint32_t bits = meeting[slot]; bits != 0; bits &= bits - 1)
+          *at++ = boxOf(faceInRuns(operands[side], run * kRun + std::countr_zero(bits)));
+      },
+      kFaceGrain);
+  near.metStarts = std::move(met[0].starts);
+  near.met = std::move(met[0].others);
   near.otherRuns = std::move(runs[1]);
   return near;
 }

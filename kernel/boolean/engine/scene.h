@@ -85,6 +85,11 @@ class Scene {
   /// The face at `index` of the operand's faces in the order of its runs.
   int faceInRuns(int which, int index) const;
   Box3f runBox(int which, int run) const;
+  /// The faces of the runs that met a run of the other operand, from the runs' boxes and the pairs
+  /// (run of `operands[0]`, run of `operands[1]`) whose boxes meet; takes the second's boxes.
+  NearFaces facesOfMetRuns(const std::array<int, 2>& operands,
+                           std::array<std::vector<Box3f>, 2>& runs,
+                           const std::vector<std::pair<int, int>>& pairs) const;
   double rimWinding(int which, const GridPoint& point, int axis) const;
 
   std::array<const Operand*, 2> m_operands;
