@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -61,8 +62,9 @@ void sortByKey(UnsetVector<Item>& items, std::uint32_t highest, Key key) {
 template <class Emit>
 class PointBands {
  public:
-  static constexpr int kBlock = 16384;  ///< Triangles noted on one thread at a time.
-  static constexpr int kRun = 64;       ///< Triangles that are asked together.
+  static constexpr int kBlock = 16384;       ///< Triangles noted on one thread at a time.
+  static constexpr int kRun = 64;            ///< Triangles that are asked together.
+  static constexpr int kBandPoints = 16384;  ///< The fewest points that a band takes.
 
   // `emit(triangle, put)` calls `put(point, item)` for each of the triangle's items.
   PointBands(std::size_t pointCount, int triangleCount, Emit emit)
@@ -70,31 +72,53 @@ class PointBands {
         m_emit(emit),
         m_bands(bandsFor(pointCount)),
         m_width(static_cast<int>(pointCount / m_bands + 1)),
-        m_asks(m_bands == 1 ? 0 : runsOf(triangleCount) * m_bands) {
+        m_words((runsOf(triangleCount) + kWordRuns - 1) / kWordRuns),
+        m_asks(m_bands == 1 ? 0 : std::size_t(m_bands) * m_words) {
     if (m_bands == 1) return;
     // Noted apart and written once: the notes of neighbouring blocks share cache lines. A division
     // costs more than the rest of a note, and the next point is mostly in the same band.
     parallelForBlocks(m_triangleCount, kBlock, [this](int begin, int end) {
-      std::vector<char> asks(runsOf(end - begin) * m_bands);
+      constexpr int kBlockWords = kBlock / kRun / kWordRuns;
+      std::vector<std::uint64_t> asks(std::size_t(m_bands) * kBlockWords);
       for (int first = begin; first < end; first += kRun) {
-        char* const runAsks = asks.data() + (first - begin) / kRun * m_bands;
+        const int run = (first - begin) / kRun;
+        const std::uint64_t bit = std::uint64_t{1} << (run % kWordRuns);
+        std::uint64_t* const words = asks.data() + run / kWordRuns;
         int lowest = 0, beyond = 0;  // Of the band noted last.
         const auto note = [&](int point, auto) {
           if (point >= lowest && point < beyond) return;
           const int band = point / m_width;
-          runAsks[band] = 1;
+          words[band * kBlockWords] |= bit;
           lowest = band * m_width;
           beyond = lowest + m_width;
         };
         const int last = std::min(first + kRun, end);
         for (int triangle = first; triangle < last; ++triangle) m_emit(triangle, note);
       }
-      std::ranges::copy(asks, m_asks.begin() + begin / kRun * m_bands);
+      const int firstWord = begin / kRun / kWordRuns;
+      const int words = std::min(kBlockWords, m_words - firstWord);
+      for (int band = 0; band < m_bands; ++band) {
+        std::copy_n(asks.begin() + band * kBlockWords, words,
+                    m_asks.begin() + std::size_t(band) * m_words + firstWord);
+      }
     });
+    // The bands that ask the most runs go first, so that none of them is left for last.
+    std::vector<int> asked(m_bands);
+    for (int band = 0; band < m_bands; ++band) {
+      const auto asks = std::span(m_asks).subspan(std::size_t(band) * m_words, m_words);
+      for (const std::uint64_t word : asks) asked[band] += std::popcount(word);
+    }
+    m_order.resize(m_bands);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    std::ranges::stable_sort(m_order, std::greater(), [&](int band) { return asked[band]; });
   }
 
+  // A few bands a core, so that the thread of a band that asks many runs, or that comes late or
+  // shares its core, leaves the other bands to the others.
   static int bandsFor(std::size_t pointCount) {
-    return std::clamp(static_cast<int>(pointCount / 65536), 1, parallelCores());
+    const int cores = parallelCoresHere();
+    if (cores == 1 || pointCount < 8 * kBandPoints) return 1;  // then laid out in one pass
+    return std::min(static_cast<int>(pointCount / kBandPoints), 4 * cores);
   }
 
   /// Calls `visit(point, item)`, for the points of a band on one thread.
@@ -104,28 +128,38 @@ class PointBands {
       for (int triangle = 0; triangle < m_triangleCount; ++triangle) m_emit(triangle, visit);
       return;
     }
-    const auto visitBand = [&](int band) {
+    const auto visitBand = [&](int rank) {
+      const int band = m_order[rank];
       const int lowest = band * m_width, beyond = lowest + m_width;
       const auto put = [&](int point, auto item) {
         if (point >= lowest && point < beyond) visit(point, item);
       };
-      for (int run = 0; run * kRun < m_triangleCount; ++run) {
-        if (!m_asks[run * m_bands + band]) continue;
-        const int end = std::min((run + 1) * kRun, m_triangleCount);
-        for (int triangle = run * kRun; triangle < end; ++triangle) m_emit(triangle, put);
+      const std::uint64_t* const asks = m_asks.data() + std::size_t(band) * m_words;
+      for (int word = 0; word < m_words; ++word) {
+        for (std::uint64_t bits = asks[word]; bits != 0; bits &= bits - 1) {
+          const int first = (word * kWordRuns + std::countr_zero(bits)) * kRun;
+          const int end = std::min(first + kRun, m_triangleCount);
+          for (int triangle = first; triangle < end; ++triangle) m_emit(triangle, put);
+        }
       }
     };
     parallelFor(m_bands, visitBand, 1);
   }
 
  private:
+  static constexpr int kWordRuns = 64;  ///< Runs that a word of notes holds.
+  static_assert(kBlock % (kRun * kWordRuns) == 0);
+
   static int runsOf(int triangles) { return (triangles + kRun - 1) / kRun; }
 
   int m_triangleCount;
   Emit m_emit;
   int m_bands;
   int m_width;
-  std::vector<char> m_asks;  ///< By run and band: whether the run has items for the band.
+  int m_words;                        ///< Of a band's notes.
+  std::vector<std::uint64_t> m_asks;  ///< By band and run, a bit each: whether the run has items
+                                      ///< for the band.
+  std::vector<int> m_order;           ///< The bands, those that ask the most runs first.
 };
 
 // The same as `tabulate` for points too few to share out in bands: each block of triangles counts
