@@ -17,6 +17,9 @@ class TwisterNumbers {
     }
   }
 
+  /// The numbers that a state holds: calls for whole states continue each other's numbers.
+  static constexpr int kStateNumbers = 312;
+
   /// The next `numbers.size()` numbers. Only the first call starts where the engine starts.
   void fill(std::span<std::uint64_t> numbers) {
     fillUntempered(numbers);
@@ -41,7 +44,7 @@ class TwisterNumbers {
   }
 
  private:
-  static constexpr int kSize = 312;
+  static constexpr int kSize = kStateNumbers;
   static constexpr int kShift = 156;
   static constexpr std::uint64_t kUpper = ~std::uint64_t{0} << 31;
 

@@ -1,11 +1,13 @@
 #include "kernel/boolean/engine/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <numbers>
 #include <numeric>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "kernel/base/twister_numbers.h"
 
@@ -65,22 +67,30 @@ Scene::Scene(const Operand& a, const Operand& b, bool growB, int attempt) : m_op
         m_firstFace[which] + static_cast<int>(operand(which).mesh.triangles.size());
   }
   // The dice are thrown in the order of the points, so that the steps do not depend on the cores;
-  // each operand has its own, and they are thrown side by side. They are tempered as the points
-  // are placed, on all cores.
+  // each operand has its own. One thread throws them, A's a few states at a time and then B's,
+  // while the others place A's points as far as its dice are thrown; they are tempered as the
+  // points are placed, on all cores.
   std::array<UnsetVector<std::uint64_t>, 2> dice;
-  const auto throwDice = [&](int which) {
-    dice[which].resize(operand(which).mesh.points.size());
-    TwisterNumbers(2 * attempt + which).fillUntempered(dice[which]);
+  for (const int which : {kA, kB}) dice[which].resize(operand(which).mesh.points.size());
+  std::atomic<std::size_t> thrown = 0;  // Of A's dice.
+  const auto throwDice = [&] {
+    constexpr std::size_t kStep = 32 * TwisterNumbers::kStateNumbers;
+    TwisterNumbers numbers(2 * attempt + kA);
+    for (std::size_t done = 0; done < dice[kA].size(); done += kStep) {
+      const std::size_t step = std::min(kStep, dice[kA].size() - done);
+      numbers.fillUntempered(std::span(dice[kA]).subspan(done, step));
+      thrown.store(done + step, std::memory_order_release);
+    }
+    TwisterNumbers(2 * attempt + kB).fillUntempered(dice[kB]);
   };
-  parallelFor(2, throwDice, 1);
   m_places.resize(pointCount());
   // A grows a little too, so that parts of it that touch each other overlap.
-  placeOperand(kA, m_clearance / 8, {}, dice[kA]);
-  placeOperand(kB, (growB ? 1.5 : -1.5) * m_clearance, kShifts[attempt], dice[kB]);
+  placeOperand(kA, m_clearance / 8, {}, dice[kA], {&thrown, throwDice});
+  placeOperand(kB, (growB ? 1.5 : -1.5) * m_clearance, kShifts[attempt], dice[kB], {});
 }
 
 void Scene::placeOperand(int which, double growth, const Vec3d& shift,
-                         const UnsetVector<std::uint64_t>& dice) {
+                         const UnsetVector<std::uint64_t>& dice, const ThrownBeside& beside) {
   const Operand& added = operand(which);
   const int firstPoint = m_firstPoint[which];
   const int pointCount = static_cast<int>(added.mesh.points.size());
@@ -88,6 +98,9 @@ void Scene::placeOperand(int which, double growth, const Vec3d& shift,
   const int grain = itemsPerBlock(pointCount, 16384);
   std::vector<Box3d> blockBounds(pointCount / grain + 1);
   const auto place = [&](int begin, int end) {
+    // A few states of dice come in the time that a block's points take: the wait is the first's.
+    while (beside.thrown && beside.thrown->load(std::memory_order_acquire) < std::size_t(end))
+      std::this_thread::yield();
     auto rim = std::ranges::lower_bound(added.widening, begin, {}, &std::pair<int, Vec3f>::first);
     Box3d bounds;
     for (int point = begin; point < end; ++point) {
@@ -107,7 +120,11 @@ void Scene::placeOperand(int which, double growth, const Vec3d& shift,
     }
     blockBounds[begin / grain] = bounds;
   };
-  parallelForBlocks(pointCount, grain, place);
+  if (beside.thrown) {
+    parallelForBlocksBeside(beside.job, pointCount, grain, place);
+  } else {
+    parallelForBlocks(pointCount, grain, place);
+  }
   Box3d bounds;
   for (const Box3d& block : blockBounds) bounds.include(block);
   m_bounds[which] = bounds;

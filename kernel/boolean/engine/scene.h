@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kernel/boolean/engine/broad_phase.h"
@@ -76,8 +78,14 @@ class Scene {
   double windingNumber(int which, const GridPoint& point, int face) const;
 
  private:
+  /// Dice that `job` throws in their order on one thread while the points are placed, and how
+  /// many of them it has thrown.
+  struct ThrownBeside {
+    const std::atomic<std::size_t>* thrown = nullptr;
+    std::function<void()> job;
+  };
   void placeOperand(int which, double growth, const Vec3d& shift,
-                    const UnsetVector<std::uint64_t>& dice);
+                    const UnsetVector<std::uint64_t>& dice, const ThrownBeside& beside);
   std::vector<AABB_Tri> faceBoxes(int which, int near) const;
   /// The bounds of an operand's places, as a box of floats that holds the boxes of its faces.
   Box3f reach(int which) const;
