@@ -52,4 +52,39 @@ TEST(TemplateAnywhere, ANeedleAmongCapsALittleWiderThanTheLeastCornerGoesWithThe
   EXPECT_LT(farthestFrom(given, mesh), 0.005);
 }
 
+// A piece of a template's fitting side at the oral wire's fold on the joined crowns, as the first
+// changes of its fine facets left it: a cap 115 µm long, its tip 0.05 µm off its long side, that
+// no change takes out, among triangles fine by a few times the measure. The wider changes that took
+// it out collapsed a side of 6.4 µm across the fold and moved the surface 5.5 µm there, where the
+// same design in another placement took the cap out otherwise.
+CFlatMesh capAmongNearlyFineFacets() {
+  static constexpr float kCorners[][3] = {
+      {-21.5447369f, 9.49771404f, -17.3634453f}, {-21.5416412f, 9.49700069f, -17.3547478f},
+      {-21.5304737f, 9.49697304f, -17.3230267f}, {-21.5301704f, 9.49689388f, -17.3220253f},
+      {-21.5200005f, 9.51410389f, -17.3327942f}, {-21.5200005f, 9.51545525f, -17.3372326f},
+      {-21.5147114f, 9.51481152f, -17.3199997f}, {-21.510334f, 9.51539516f, -17.3094044f},
+      {-21.5098743f, 9.51902008f, -17.3199921f}, {-21.5031185f, 9.51926708f, -17.3014965f},
+      {-21.4880428f, 9.51504707f, -17.2480431f}, {-21.4879837f, 9.51595879f, -17.2503929f},
+      {-21.4867001f, 9.51567459f, -17.2467003f}, {-21.4844875f, 9.51577282f, -17.2399998f},
+      {-21.4830379f, 9.51449299f, -17.2405128f}, {-21.4799995f, 9.51721096f, -17.2297821f},
+      {-21.4799995f, 9.51753998f, -17.2317543f}, {-21.4762058f, 9.51943398f, -17.2256603f},
+      {-21.4754887f, 9.51936531f, -17.2235603f}};
+  static constexpr int kTriangles[][3] = {
+      {3, 7, 6},    {6, 4, 3},    {10, 3, 13},  {8, 6, 7},    {8, 7, 9},    {8, 9, 1},
+      {8, 4, 6},    {8, 5, 4},    {14, 13, 16}, {3, 14, 16},  {13, 15, 16}, {3, 15, 13},
+      {10, 13, 12}, {12, 13, 14}, {14, 3, 12},  {16, 15, 17}, {8, 1, 0},    {8, 0, 5},
+      {2, 11, 12},  {18, 3, 16},  {17, 18, 16}};
+  return meshOf(kCorners, kTriangles);
+}
+
+// The cap goes, and the changes round it keep to the surface: whichever of the wider measures
+// takes it out, the fitting side stays well within the 5 µm that one placement may stand from
+// another.
+TEST(TemplateAnywhere, TheWiderChangesRoundACapLeftKeepToTheSurface) {
+  CFlatMesh mesh = capAmongNearlyFineFacets();
+  const CFlatMesh given = changedWithNoneLeft(mesh, 1);
+  EXPECT_LT(farthestFrom(mesh, given), 0.0025);
+  EXPECT_LT(farthestFrom(given, mesh), 0.0025);
+}
+
 }  // namespace

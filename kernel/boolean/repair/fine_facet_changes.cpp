@@ -54,12 +54,14 @@ constexpr int kMostPasses = 8;
 
 FineFacetRemoval::FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
                                    const FacetChangeCheck& keeps, int firstPolygon,
-                                   std::span<const int> marked, std::span<const Corners> foldsNear)
+                                   std::span<const int> marked, std::span<const Corners> foldsNear,
+                                   std::span<const int> nearly)
     : m_mesh(mesh),
       m_shortest(shortest),
       m_leastAngle(leastAngle),
       m_keeps(keeps),
-      m_firstPolygon(firstPolygon) {
+      m_firstPolygon(firstPolygon),
+      m_mostMoved(kMostMoved) {
   for (const Corners& near : foldsNear) {
     Box3f box(near[0], near[1]);
     box.include(near[2]);
@@ -95,6 +97,9 @@ FineFacetRemoval::FineFacetRemoval(CFlatMesh& mesh, double shortest, double leas
     m_ofPolygon[polygon] = add({corners[0], corners[1], corners[2]}, false);
   }
   m_given = static_cast<int>(m_triangles.size());
+  for (const int polygon : nearly) {
+    if (const int t = m_ofPolygon[polygon]; t >= 0) m_marked[t] = 2;
+  }
   for (const int polygon : marked) {
     if (const int t = m_ofPolygon[polygon]; t >= 0) m_marked[t] = 1;
   }
@@ -131,6 +136,7 @@ FineFacets FineFacetRemoval::run() {
     for (const int t : fine) {
       if (!isTaken(t)) continue;
       const Shape shape = shapeOf(m_triangles[t]);
+      m_mostMoved = m_marked[t] == 2 && !isFine(shape) ? kMostMovedNearly : kMostMoved;
       const bool cap = isCap(shape);
       // Along a straight crease the corners beyond a cap lie near its long side too, and a snap
       // onto that side leaves caps again: the short side collapses before a cap snaps.
@@ -152,6 +158,7 @@ FineFacets FineFacetRemoval::run() {
     }
     if (changes() == before) break;
     // Those that stay fine, and those that the changes made, are looked at again.
+    m_mostMoved = kMostMoved;
     std::erase_if(fine, [&](int t) { return !isTaken(t); });
     for (int t = first; t < std::ssize(m_triangles); ++t) {
       if (m_alive[t] && isFine(m_triangles[t])) fine.push_back(t);
@@ -371,12 +378,15 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
   // caps a little wider than the least corner lies along a crease: no change of one side leaves
   // the surface manifold there, and any filling of the strip keeps caps as fine. Near those left,
   // the triangles that are fine by a few times the measure go too, the changes as sound as any.
+  // Which measure takes the fine one out is rounding's, as is whether any was needed: in one
+  // placement of a cast a fin was left and a collapse among these moved the fitting side 5 µm, in
+  // another none was. The changes for those that are not fine move the surface by 2 µm at most.
   if (leftCount > 0) {
     for (const double wider : kWiderNearLeft) {
-      std::vector<int> nearLeft =
+      const std::vector<int> nearLeft =
           fineNear(mesh, left, wider * shortest, wider * leastAngle, firstPolygon);
-      nearLeft.insert(nearLeft.end(), marked.begin(), marked.end());
-      FineFacetRemoval widened(mesh, shortest, leastAngle, keeps, firstPolygon, nearLeft);
+      FineFacetRemoval widened(mesh, shortest, leastAngle, keeps, firstPolygon, marked, {},
+                               nearLeft);
       if (keepCrossings) widened.keepCrossings();
       FineFacets again = widened.run();
       if (again.left < leftCount) {

@@ -11,9 +11,7 @@
 
 namespace {
 
-// How far a change may move the surface, in mm. A fine facet goes by changes about as large as it
-// is; a long side that collapses across a crease, or a flip there, would cut the solid instead.
-constexpr double kMostMoved = 0.01;
+constexpr double kMostMoved = FineFacetRemoval::kMostMoved;
 
 Vec3d normalOf(const std::array<Point3d, 3>& triangle) {
   return cross(triangle[1] - triangle[0], triangle[2] - triangle[0]);
@@ -194,7 +192,7 @@ bool FineFacetRemoval::keepsTheSurface(const Change& change) const {
         if (!stays) most = std::max(most, (to - Point3d(m_points[corner])).length());
       }
     }
-    if (most <= kMostMoved) return true;
+    if (most <= m_mostMoved) return true;
   }
   std::vector<std::array<Point3d, 3>> before, after;
   before.reserve(change.gone.size());
@@ -207,17 +205,18 @@ bool FineFacetRemoval::keepsTheSurface(const Change& change) const {
   for (const int t : change.gone) {
     if (!isFine(m_triangles[t])) sheets.push_back(cornersOf(m_triangles[t], Change{}));
   }
-  return liesNear(after, before) && liesNear(before, after, m_shortest, sheets);
+  return liesNear(after, before, m_mostMoved) &&
+         liesNear(before, after, m_mostMoved, m_shortest, sheets);
 }
 
 // A point that lies farther from the surface may still lie within `thinnest` of two of the
 // `sheets` back to back.
 bool FineFacetRemoval::liesNear(std::span<const std::array<Point3d, 3>> triangles,
-                                std::span<const std::array<Point3d, 3>> surface, double thinnest,
-                                std::span<const std::array<Point3d, 3>> sheets) {
+                                std::span<const std::array<Point3d, 3>> surface, double within,
+                                double thinnest, std::span<const std::array<Point3d, 3>> sheets) {
   const auto near = [&](const Point3d& p) {
     return std::ranges::any_of(surface, [&](const std::array<Point3d, 3>& q) {
-      return (p - closestOnTriangle(p, q[0], q[1], q[2])).length() <= kMostMoved;
+      return (p - closestOnTriangle(p, q[0], q[1], q[2])).length() <= within;
     });
   };
   for (const auto& [a, b, c] : triangles) {

@@ -21,12 +21,24 @@ class FineFacetRemoval {
   using Placed = PlacedTriangle;
   using Corners = std::array<Point3f, 3>;
 
+  /// How far a change may move the surface, in mm. A fine facet goes by changes about as large as
+  /// it is; a long side that collapses across a crease, or a flip there, would cut the solid
+  /// instead.
+  static constexpr double kMostMoved = 0.01;
+  /// How far a change for a triangle of `nearly` that is not fine may move the surface. Which of
+  /// the wider measures takes out a fine triangle that no change took out is rounding's, and each
+  /// takes out more of the triangles round it: the surface stays within this wherever it lies.
+  static constexpr double kMostMovedNearly = 0.002;
+
   /// Looks at the triangles among the polygons from `firstPolygon` on.
   /// Near the triangles of `foldsNear`, in the box of each widened by its longest side, a change
-  /// may fold a triangle back onto its neighbour.
+  /// may fold a triangle back onto its neighbour. The triangles among `nearly` go as those of
+  /// `marked` do where they are not fine, by changes that move the surface by no more than
+  /// `kMostMovedNearly`.
   FineFacetRemoval(CFlatMesh& mesh, double shortest, double leastAngle,
                    const FacetChangeCheck& keeps, int firstPolygon = 0,
-                   std::span<const int> marked = {}, std::span<const Corners> foldsNear = {});
+                   std::span<const int> marked = {}, std::span<const Corners> foldsNear = {},
+                   std::span<const int> nearly = {});
   /// How many triangles are fine before `run`.
   int fineCount();
   /// Makes the changes; the mesh is left as it was until `write`.
@@ -81,8 +93,8 @@ class FineFacetRemoval {
   bool accepted(const Change& change) const;
   bool keepsTheSurface(const Change& change) const;
   static bool liesNear(std::span<const std::array<Point3d, 3>> triangles,
-                       std::span<const std::array<Point3d, 3>> surface, double thinnest = 0,
-                       std::span<const std::array<Point3d, 3>> sheets = {});
+                       std::span<const std::array<Point3d, 3>> surface, double within,
+                       double thinnest = 0, std::span<const std::array<Point3d, 3>> sheets = {});
   double worstAngle(const Change& change) const;
   bool canCollapse(int a, int b) const;
 
@@ -116,7 +128,8 @@ class FineFacetRemoval {
   std::vector<Point3f> m_points;
   std::vector<Triangle> m_triangles;
   std::vector<char> m_alive;
-  std::vector<char> m_marked;  ///< Triangles to go though they are not fine.
+  std::vector<char> m_marked;  ///< Triangles to go though they are not fine: 2 for `nearly`.
+  double m_mostMoved;          ///< How far the change now judged may move the surface.
   std::vector<std::vector<int>> m_around;
   std::vector<char> m_frozen;
   std::vector<int> m_others;
