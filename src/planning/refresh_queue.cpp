@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QWheelEvent>
@@ -177,7 +178,7 @@ qint64 RefreshQueue::draftPauseMs() const {
   return std::clamp<qint64>(m_fullCastMs, kWheelPauseMs, kLongestDraftPauseMs);
 }
 
-void RefreshQueue::inputTaken(qint64 stamp, InputKind kind) {
+void RefreshQueue::inputTaken(qint64 stamp, InputKind kind, bool inAView) {
   const qint64 now = m_clock->now();
   bool waited = false;
   if (stamp > 0) {
@@ -188,7 +189,7 @@ void RefreshQueue::inputTaken(qint64 stamp, InputKind kind) {
   // or ends with it.
   if (kind == InputKind::Hovers) return;
   m_lastInput = now;
-  m_inputSince3D = true;
+  m_inputSince3D = m_inputSince3D || inAView;
   m_inputEnded = kind == InputKind::Ends;
   m_steppedLast = false;
   // An end ends the input however long it waited for a render.
@@ -280,6 +281,8 @@ void RefreshQueue::endWheelTurn() {
 
 bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // The views are the program's only GL widgets; a button, a menu or a dialog's field is not one.
+  const bool inAView = qobject_cast<const QOpenGLWidget*>(watched) != nullptr;
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
       type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
       type == QEvent::KeyPress || type == QEvent::KeyRelease) {
@@ -289,7 +292,7 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel: {
       const auto* wheel = static_cast<const QWheelEvent*>(event);
       inputTaken(qint64(wheel->timestamp()),
-                 wheel->phase() == Qt::ScrollEnd ? InputKind::Ends : InputKind::GoesOn);
+                 wheel->phase() == Qt::ScrollEnd ? InputKind::Ends : InputKind::GoesOn, inAView);
       m_steppedLast = wheel->phase() != Qt::ScrollEnd;
       wheelStepped(qint64(wheel->timestamp()), wheel->phase());
       break;
@@ -305,11 +308,12 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
       const InputKind kind = event->type() == QEvent::MouseButtonRelease        ? InputKind::Ends
                              : m_dragging || event->type() != QEvent::MouseMove ? InputKind::GoesOn
                                                                                 : InputKind::Hovers;
-      inputTaken(qint64(mouse->timestamp()), kind);
+      inputTaken(qint64(mouse->timestamp()), kind, inAView);
       break;
     }
     case QEvent::KeyPress:
-      inputTaken(qint64(static_cast<const QKeyEvent*>(event)->timestamp()), InputKind::GoesOn);
+      inputTaken(qint64(static_cast<const QKeyEvent*>(event)->timestamp()), InputKind::GoesOn,
+                 inAView);
       break;
     default:
       break;

@@ -103,8 +103,10 @@ class RefreshQueue : public QObject {
   qint64 draftPauseMs() const;
   /// The 3-D view shows a draft, which is drawn in full once the input pauses.
   bool showsDraft() const { return m_draftShown; }
-  /// The loop took input for the 3-D render being delivered: a press, a move with a button held,
-  /// a release, a step of the wheel or a key since the 3-D render before it began.
+  /// The loop took input in the views for the 3-D render being delivered: a press, a move with a
+  /// button held, a release, a step of the wheel or a key since the 3-D render before it began. A
+  /// press of a button or a key in a field elsewhere is a command, whose change is drawn as one
+  /// with no input is.
   bool inputBefore3D() const { return m_inputBefore3D; }
   qint64 now() const { return m_clock->now(); }
   /// Asks for a render of the 3-D view that goes on with the cast under way, as its next piece.
@@ -177,8 +179,9 @@ class RefreshQueue : public QObject {
     /// A move of the mouse with no button held.
     Hovers,
   };
-  /// The loop took a mouse, wheel or key event stamped at `stamp` (0 for none).
-  void inputTaken(qint64 stamp, InputKind kind);
+  /// The loop took a mouse, wheel or key event stamped at `stamp` (0 for none), in one of the
+  /// views or elsewhere.
+  void inputTaken(qint64 stamp, InputKind kind, bool inAView);
   /// When the 3-D view shown in draft is to be drawn in full, if the input has paused by then.
   qint64 fullDrawAt() const { return m_lastInput + draftPauseMs(); }
   /// The renders that the followed turn under way leaves until it pauses.
@@ -215,7 +218,8 @@ class RefreshQueue : public QObject {
   std::optional<qint64> m_inputAhead;
   /// Input waited for a render since the last 3-D render began, and no end came after it.
   bool m_inputWaited = false;
-  /// Input was taken since the last 3-D render began; and before the one being delivered.
+  /// Input was taken in the views since the last 3-D render began; and before the one being
+  /// delivered.
   bool m_inputSince3D = false;
   bool m_inputBefore3D = false;
   /// The last input told its end: a release of the mouse or the end of a turn of the wheel.

@@ -10,6 +10,10 @@
 #include <vtkTextActor.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolButton>
+
 #include <array>
 #include <cmath>
 #include <span>
@@ -676,6 +680,60 @@ TEST_F(BoundedCasts, NoCastHoldsTheWindowForASecond) {
     EXPECT_LE(pieces.size(), std::size_t(fullMs / VolumeCasts::kPieceMs + 3));
     EXPECT_FALSE(CastVolumeMapper::SafeDownCast(mapperOf(volume))->isDraft());
     EXPECT_FALSE(volume.getRenderer()->GetActiveCamera()->GetUseScissor());
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  }
+}
+
+// A button pressed outside the views, by the mouse or by the keys, is a command, not input that
+// the 3-D view follows: the change that it makes is drawn coarse over the picture of the state
+// before, then in pieces from the top down, as a change with no input is; the pieces alone left the
+// old picture below them for seconds.
+TEST_F(BoundedCasts, AChangeByAButtonIsDrawnCoarseBeforeItsPieces) {
+  QToolButton button;
+  button.resize(60, 30);
+  button.show();
+  QObject::connect(&button, &QToolButton::clicked, [&] { doc.ui().request(Refresh::Render3D); });
+  const QPoint inside(30, 15);
+  const auto mouseOnButton = [&](QEvent::Type type, ulong stamp) {
+    QMouseEvent event(type, inside, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    event.setTimestamp(stamp);
+    QCoreApplication::sendEvent(&button, &event);
+  };
+  const auto keyOnButton = [&](QEvent::Type type, ulong stamp) {
+    QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, " ");
+    event.setTimestamp(stamp);
+    QCoreApplication::sendEvent(&button, &event);
+  };
+  struct Press {
+    const char* name;
+    std::function<void(QEvent::Type, ulong)> send;
+    QEvent::Type down, up;
+  };
+  for (const Press& press :
+       {Press{"clicked", mouseOnButton, QEvent::MouseButtonPress, QEvent::MouseButtonRelease},
+        Press{"the space key", keyOnButton, QEvent::KeyPress, QEvent::KeyRelease}}) {
+    SCOPED_TRACE(press.name);
+    settle();
+    HandClock clock(doc.ui());
+    const qint64 fullMs = 8'000;
+    Casts casts(clock, volume, fullMs, /*draftMs=*/-1);
+    const qint64 pressedAt = 2000 + fullMs;
+    clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+                {pressedAt, [&](ulong stamp) { press.send(press.down, stamp); }},
+                {pressedAt + 80, [&](ulong stamp) { press.send(press.up, stamp); }}});
+    EXPECT_THAT(casts.drafts(), testing::ElementsAre(false, true, false))
+        << "the first cast, a draft of the change, its cast in full";
+    ASSERT_GE(casts.drawn.size(), 3u);
+    EXPECT_LE(casts.drawn[1].at, pressedAt + 80 + RefreshQueue::kFrameMs) << "at once";
+    int top = casts.height();
+    for (std::size_t each = 2; each < casts.drawn.size(); ++each) {
+      const Casts::Cast& piece = casts.drawn[each];
+      EXPECT_LT(piece.took, 1000) << "held the window";
+      EXPECT_EQ(piece.bottom + piece.rows, top) << "the band below the last";
+      top = piece.bottom;
+    }
+    EXPECT_EQ(top, 0) << "down to the bottom row";
     EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
   }
 }
