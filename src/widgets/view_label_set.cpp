@@ -30,6 +30,10 @@ constexpr int kFullFontSize = 17;
 constexpr double kLabelGap = 4;
 /// Free pixels between a label and what it stands beside.
 constexpr double kBesideGap = 8;
+/// Free pixels between the point under the mouse and a hint at it: the pointer's height below it,
+/// a marker's half width above it.
+constexpr int kBelowPointer = 20;
+constexpr int kAbovePoint = 12;
 
 /// A label's box in display coordinates.
 struct LabelBox {
@@ -106,11 +110,12 @@ void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const Q
   vtkTextActor* label = labelInDisplay(key, text, size);
   if (!label) return;
   const int* window = m_renderer->GetSize();
-  if (y + size[1] > window[1]) {
-    x += 10;
-    y = std::max(y - static_cast<int>(size[1]), 0);
-  }
-  label->SetDisplayPosition(std::max(std::min(x, window[0] - static_cast<int>(size[0])), 0), y);
+  const int width = static_cast<int>(size[0]), height = static_cast<int>(size[1]);
+  // Below the pointer, as a tooltip stands, or above the point where the view ends: never over the
+  // point that the click takes, nor a marker that it sets there.
+  int bottom = y - kBelowPointer - height;
+  if (bottom < 0) bottom = std::min(y + kAbovePoint, std::max(window[1] - height, 0));
+  label->SetDisplayPosition(std::clamp(x, 0, std::max(window[0] - width, 0)), bottom);
 }
 
 void ViewLabelSet::setLabelBeside(const CBox<double, 2>& clearOf, int y, const std::string& key,

@@ -24,7 +24,9 @@ class ViewLabelSet {
   /// At a point of the scene; where labels of nearby points would cover each other, beside it or a
   /// line above it, never over another point. An empty text removes the label.
   void setLabel(const Point3d& position, const std::string& key, const QString& text);
-  /// At a display position, moved as far as it takes to stay inside the window.
+  /// Beside a display position, the mouse's: below the pointer, or above the position where the
+  /// window ends there, leaving the position clear; moved as far as it takes to stay inside the
+  /// window.
   void setLabelAtPixel(int x, int y, const std::string& key, const QString& text);
   /// Beside a box of display positions, clear of it: on its right, or on its left where the
   /// window leaves no room; its middle at the height `y`, inside the window.

@@ -131,6 +131,42 @@ TEST_F(Frames, AHintBesideWhatItTellsOfLeavesThatClear) {
   }
 }
 
+// The nerve's insert hint stood with its corner on the mouse, over the canal and the marker that
+// the click had just set there; so did every hint at the mouse. A hint leaves the point under the
+// mouse and a marker's width round it clear, below the pointer or, where the view ends, above it,
+// and stays inside the view.
+TEST_F(Frames, AHintAtTheMouseLeavesThePointUnderItClear) {
+  const int* size = axial.getRenderer()->GetSize();
+  const int width = size[0], height = size[1];
+  constexpr int kMarker = 10;
+  const QPoint places[] = {{width / 2, height / 2},
+                           {width / 3, 8},
+                           {width / 3, height - 8},
+                           {width - 12, height / 2},
+                           {6, height / 2}};
+  for (const QPoint& mouse : places) {
+    SCOPED_TRACE(testing::Message() << mouse.x() << ", " << mouse.y());
+    axial.showTooltip(7, true, "Click to insert new nerve marker point", mouse.x(), mouse.y());
+    vtkTextActor* label = nullptr;
+    vtkPropCollection* props = axial.getRenderer()->GetViewProps();
+    for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();)
+      if (auto* text = vtkTextActor::SafeDownCast(prop); text && text->GetVisibility())
+        label = text;
+    ASSERT_TRUE(label);
+    double extent[2] = {};
+    label->GetSize(axial.getRenderer(), extent);
+    const int* at = label->GetPositionCoordinate()->GetComputedDisplayValue(axial.getRenderer());
+    const bool clearInX = at[0] > mouse.x() + kMarker || at[0] + extent[0] < mouse.x() - kMarker;
+    const bool clearInY = at[1] > mouse.y() + kMarker || at[1] + extent[1] < mouse.y() - kMarker;
+    EXPECT_TRUE(clearInX || clearInY) << "the hint at " << at[0] << ", " << at[1] << " covers it";
+    EXPECT_GE(at[0], 0);
+    EXPECT_GE(at[1], 0);
+    EXPECT_LE(at[0] + extent[0], width);
+    EXPECT_LE(at[1] + extent[1], height);
+    EXPECT_TRUE(axial.showTooltip(7, false, "Click to insert new nerve marker point"));
+  }
+}
+
 // A tooth button or a spline point takes the click where it lies over the model scan: its hint,
 // not the scan's name, says what the click does, whichever of the two answered the move first.
 TEST_F(Frames, TheHintOfWhatTakesTheClickOutranksTheNameBeneath) {
