@@ -518,9 +518,12 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   picture("implant-step");
   // The step shows the chart and hides it again at once when no implant is there; the insert
   // entry brings it back.
-  oxaDentalNotationWidget* chart = markImplantTeeth({35, 36, 46});
+  QString chartsHelp;
+  oxaDentalNotationWidget* chart = markImplantTeeth({35, 36, 46}, &chartsHelp);
   ASSERT_TRUE(chart);
   picture("implant-teeth");
+  // The help that comes with the chart says to click its rings, not the entry just clicked.
+  EXPECT_THAT(chartsHelp.toStdString(), testing::HasSubstr("Click on the magenta-colored circles"));
   EXPECT_EQ(chart->markedTeeth().size(), 3u);
   // The implant is chosen once for all: the catalogue's dialog offers one that is kept.
   ASSERT_TRUE(insertImplantsOnMarkedTeeth(3));

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,7 @@
 #include "controls/help_window.h"
 #include "controls/tool_button.h"
 #include "dialogs/registration/fit_control_dialog.h"
+#include "mainwindow/anchored_help_window.h"
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/submenu_entries.h"
@@ -317,8 +319,16 @@ ToolButton& PhantomWindow::entry(oxaGuiCommand command) {
   throw std::runtime_error("no entry for the command");
 }
 
-oxaDentalNotationWidget* PhantomWindow::markImplantTeeth(std::initializer_list<int> teeth) {
+QString PhantomWindow::shownHelp() {
+  const HelpWindow& help = window().helpWindow();
+  const auto* text = help.findChild<QTextEdit*>("hilfe_text");
+  return help.isVisible() && text ? text->toPlainText() : QString();
+}
+
+oxaDentalNotationWidget* PhantomWindow::markImplantTeeth(std::initializer_list<int> teeth,
+                                                         QString* chartsHelp) {
   click(entry(oxaGuiCommand::ImplantInsert));
+  if (chartsHelp) *chartsHelp = shownHelp();
   oxaDentalNotationWidget* chart = doc().anatomy().getDentalNotationWidget();
   if (chart) clickChartTeeth(*chart, *doc().sliceViews().getAxialView(), teeth);
   return chart;

@@ -100,12 +100,17 @@ class PhantomWindow : public testing::Test {
   /// Null if there is none.
   QAction* menuEntry(const QString& menuTitle, const QString& text);
 
+  /// The text of the help window, empty while it is hidden.
+  QString shownHelp();
+
   /// The sub-menu's button that shows `command` now.
   ToolButton& entry(oxaGuiCommand command);
 
   /// In the implants step: the insert entry's tooth chart along the arch, with the rings of these
-  /// teeth clicked in the axial view. Null when the entry brought no chart.
-  oxaDentalNotationWidget* markImplantTeeth(std::initializer_list<int> teeth);
+  /// teeth clicked in the axial view. Null when the entry brought no chart. `chartsHelp` takes the
+  /// help that the chart came with, before a ring was clicked.
+  oxaDentalNotationWidget* markImplantTeeth(std::initializer_list<int> teeth,
+                                            QString* chartsHelp = nullptr);
   /// The insert entry once more, on the marked teeth: the catalogue's dialog offers an implant,
   /// which is kept for all of them. True once the case holds `count` implants.
   bool insertImplantsOnMarkedTeeth(std::size_t count);

@@ -3,12 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <QComboBox>
-#include <QTextEdit>
 
 #include <vtkCamera.h>
 #include <vtkRenderer.h>
 
-#include "controls/help_window.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -34,14 +32,6 @@ class PictureCase : public PhantomWindow {
     fs::remove_all(output / "phantom/dicom");
     fs::create_directories(output / "phantom/dicom");
     fs::copy_file(slices.at(slices.size() / 2), output / "phantom/dicom/picture.dcm");
-  }
-
-  QString shownHelp() {
-    for (const HelpWindow* help : window().findChildren<HelpWindow*>()) {
-      const auto* text = help->findChild<QTextEdit*>();
-      if (help->isVisible() && text) return text->toPlainText();
-    }
-    return {};
   }
 };
 

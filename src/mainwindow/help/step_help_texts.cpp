@@ -67,6 +67,21 @@ QString referenceHelp(const HelpSituation& s) {
       "scan.<br />Ask your service center for help if needed");
 }
 
+/// Where no implant is active and the tooth chart shows its rings.
+QString choosePositionsHelp(const HelpSituation& s) {
+  return tr(
+      s,
+      "Click on the magenta-colored circles<br /> <img "
+      "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to select the planned "
+      "implant positions. Click on the button<br /> <img "
+      "src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /><br /> to insert the desired implants",
+      "Click on the magenta-colored circles<br /> <img "
+      "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to select the planned "
+      "implant positions. Click on the button<br /> <img "
+      "src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" /><br /> to insert the desired Guide "
+      "Number Cylinder");
+}
+
 QString implantsHelp(const HelpSituation& s) {
   if (s.hasActiveImplant && s.active.positionLocked) {
     return tr(
@@ -83,17 +98,7 @@ QString implantsHelp(const HelpSituation& s) {
   }
   // The chart is the guide: the axial view shows no magenta circles to click on.
   if (s.implantChartInUse) return {};
-  return tr(
-      s,
-      "Click on the magenta-colored circles<br /> <img "
-      "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to select the planned "
-      "implant positions. Click on the button<br /> <img "
-      "src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /><br /> to insert the desired implants",
-      "Click on the magenta-colored circles<br /> <img "
-      "src=\":/images/Toolbar-oben/MagentaCircle.png\" width=28/><br /> to select the planned "
-      "implant positions. Click on the button<br /> <img "
-      "src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" /><br /> to insert the desired Guide "
-      "Number Cylinder");
+  return choosePositionsHelp(s);
 }
 
 QString insertHelp(const HelpSituation& s) {
@@ -117,6 +122,8 @@ QString insertHelp(const HelpSituation& s) {
     return tr(s, "click on the implant to select and position it",
               "Click on the Guide Number Cylinder to select and position it");
   }
+  // The entry has brought the chart: its rings are what to click now, not the entry again.
+  if (s.dentalNotationShown) return choosePositionsHelp(s);
   return tr(
       s,
       "Click on button <br /> <img src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /><br /> to "
