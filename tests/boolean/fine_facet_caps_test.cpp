@@ -5,6 +5,7 @@
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "kernel/mesh/tools/transform_mesh.h"
 #include "tests/boolean/fine_facet_cases.h"
+#include "tests/support/surface_distance.h"
 
 namespace {
 
@@ -188,6 +189,47 @@ TEST(TemplateAnywhere, CapsAlongACreaseGoWithoutTrimmingItAsAFin) {
   EXPECT_EQ(done.left, 0);
   EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
   EXPECT_NEAR(volumeUnder(mesh, apex), volume, 1e-6);
+  EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
+}
+
+// A piece of a template's oral wire, as the computation left it for the joined crowns moved far
+// away: a cap 0.39 mm long whose short side rounding made 1.07 µm, and across its long side a
+// corner 1.6 mm from its tip. A flip of the long side leaves needles as fine, and the side it makes
+// from the tip to that corner then collapsed, moving the surface 6.8 µm, within what a change may
+// move it; placed at the origin, the same short side was 0.99 µm, a needle's, and it collapsed,
+// moving the surface by that. The piece is open: its rim stays.
+CFlatMesh capAcrossFromAFarCorner() {
+  static constexpr float kCorners[][3] = {
+      {-19.8270588f, -1.85713899f, -14.5143127f}, {-19.8329315f, -1.99892831f, -14.4465704f},
+      {-19.5787449f, -2.34894371f, -14.3927965f}, {-18.4847279f, -3.17394996f, -14.6072102f},
+      {-18.9309673f, -3.15252447f, -14.2964497f}, {-18.6113911f, -3.2911129f, -14.4361506f},
+      {-18.4796524f, -3.15707254f, -14.6222534f}, {-19.4100571f, -2.92640162f, -14.4016514f},
+      {-18.9317322f, -3.15177846f, -14.2964706f}, {-19.1916122f, -2.86352229f, -14.3194141f},
+      {-19.9364166f, -1.81196165f, -14.4925137f}, {-19.9504185f, -1.74591565f, -14.5194607f},
+      {-19.9016018f, -1.89640749f, -14.464879f},  {-19.8998203f, -1.89885771f, -14.4643879f},
+      {-19.9690838f, -1.65786946f, -14.5553827f}, {-19.7808323f, -1.53988922f, -14.7727804f},
+      {-19.4944134f, -1.69012749f, -14.8689642f}, {-19.4937344f, -2.46552825f, -14.3750315f},
+      {-19.5275364f, -2.42101145f, -14.3812485f}, {-18.928278f, -3.2816937f, -14.3221741f},
+      {-18.8448772f, -3.24627995f, -14.296154f}};
+  static constexpr int kTriangles[][3] = {
+      {0, 1, 2},   {3, 4, 5},   {6, 0, 3},   {7, 8, 9},   {10, 0, 11}, {0, 10, 12},
+      {12, 13, 0}, {0, 14, 11}, {15, 0, 16}, {15, 14, 0}, {1, 0, 13},  {0, 9, 4},
+      {4, 9, 8},   {9, 0, 17},  {0, 18, 17}, {18, 0, 2},  {4, 8, 19},  {20, 4, 19},
+      {8, 7, 19},  {7, 9, 17},  {3, 0, 4},   {4, 20, 5},  {16, 0, 6}};
+  return meshOf(kCorners, kTriangles);
+}
+
+// A flip that helps nothing by itself goes on to a collapse only of the short side of the needles
+// it leaves: the cap goes by its short side wherever rounding puts that side's length against the
+// finest side's, and the surface moves by no more than that side.
+TEST(TemplateAnywhere, ACapWhoseShortSideIsNearlyFineGoesByThatSide) {
+  CFlatMesh mesh = capAcrossFromAFarCorner();
+  const CFlatMesh given(mesh);
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 1);
+  EXPECT_EQ(changeFineFacets(mesh, kSide, kCorner, {}).left, 0);
+  EXPECT_EQ(countFineFacets(mesh, kSide, kCorner), 0);
+  EXPECT_LT(farthestVertexFrom(mesh, given), 1.1 * kSide);
+  EXPECT_LT(farthestVertexFrom(given, mesh), 1.1 * kSide);
   EXPECT_EQ(judgeWithCgal(mesh).crossingPairs, 0u);
 }
 

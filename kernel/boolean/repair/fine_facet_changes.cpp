@@ -140,7 +140,7 @@ FineFacets FineFacetRemoval::run() {
       const bool cap = isCap(shape);
       // Along a straight crease the corners beyond a cap lie near its long side too, and a snap
       // onto that side leaves caps again: the short side collapses before a cap snaps.
-      if (cap && flipLongest(t, shape)) {
+      if (cap && flipLongest(t, shape, true)) {
         ++done.flipped;
       } else if (collapseShortest(t, shape)) {
         ++done.collapsed;

@@ -185,8 +185,12 @@ std::optional<FineFacetRemoval::Cap> FineFacetRemoval::capOf(int t, const Shape&
 
 // The cap (a, b, v) and (b, a, w) become (a, w, v) and (w, b, v), where that makes the worse of
 // the two better. Where w too lies near the long side, the two become needles whose short side
-// from v to w then collapses.
-bool FineFacetRemoval::flipLongest(int t, const Shape& shape) {
+// from v to w then collapses; with `needlesOnly`, as before the cap's own short side has had its
+// turn, only where v to w is the needles' short side. Rounding makes a short side a little longer
+// than the finest side in one placement and shorter in another: as a cap's, the side from its tip
+// to a corner 1.6 mm beyond collapsed and moved the surface 6.8 µm; as a needle's, the short side
+// itself collapsed, which moves it by no more than that side.
+bool FineFacetRemoval::flipLongest(int t, const Shape& shape, bool needlesOnly) {
   const auto cap = capOf(t, shape);
   if (!cap) return false;
   const auto [t0, u, a, b, v, w] = *cap;
@@ -196,7 +200,13 @@ bool FineFacetRemoval::flipLongest(int t, const Shape& shape) {
   const double before = std::min(shape.leastAngle(), leastAngleOf(m_triangles[u]));
   if (!isSound(change) || !accepted(change)) return false;
   const int first = apply(change);
-  if (worstAngle(change) > before || tryCollapse(v, w)) return true;
+  if (worstAngle(change) > before) return true;
+  const auto length = [this](int x, int y) {
+    return (Point3d(m_points[x]) - Point3d(m_points[y])).length();
+  };
+  const double across = length(v, w);
+  const bool needles = across <= std::min({length(a, v), length(b, v), length(a, w), length(b, w)});
+  if ((needles || !needlesOnly) && tryCollapse(v, w)) return true;
   undo(change, first);
   return false;
 }

@@ -108,7 +108,7 @@ class FineFacetRemoval {
   bool removeTip(int tip);
   bool removeTipBeside(int tip, int a, int b);
   std::optional<Cap> capOf(int t, const Shape& shape) const;
-  bool flipLongest(int t, const Shape& shape);
+  bool flipLongest(int t, const Shape& shape, bool needlesOnly = false);
   bool snapOntoLongest(int t, const Shape& shape);
   bool moveLeavingNoFine(int v, const std::vector<int>& fan, const Point3f& to);
   bool liftOffLongest(int t, const Shape& shape);
