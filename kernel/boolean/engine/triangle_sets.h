@@ -10,8 +10,8 @@ namespace csg {
 
 /// Disjoint sets of triangles whose root is their lowest member, as in `LinkedLevels`, so that
 /// they are numbered alike however their links were made. Links within a block of triangles are
-/// made on all cores, the few between blocks afterwards. The blocks are cut down to a share of
-/// each core where there are fewer triangles than a block a core: where they end changes nothing.
+/// made on all cores, the few between blocks afterwards. The blocks are cut finer where there are
+/// fewer triangles than several blocks a core (`itemsPerBlock`): where they end changes nothing.
 class TriangleSets {
  public:
   static constexpr int kBlock = 65536;
