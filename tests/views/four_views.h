@@ -87,6 +87,16 @@ class FourViews : public testing::Test {
     return texts;
   }
 
+  /// The last visible text of the view, or null where none shows.
+  static vtkTextActor* shownLabelIn(CTarveluneView& view) {
+    vtkTextActor* label = nullptr;
+    vtkPropCollection* props = view.getRenderer()->GetViewProps();
+    for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();)
+      if (auto* text = vtkTextActor::SafeDownCast(prop); text && text->GetVisibility())
+        label = text;
+    return label;
+  }
+
   /// Where the point is in the view's picture, from its upper left, in device pixels.
   static QPoint picturePixelOf(CTarveluneView& view, const Point3d& point) {
     const Point3d position = worldToDisplay(*view.getRenderer(), point);

@@ -110,11 +110,7 @@ TEST_F(Frames, AHintBesideWhatItTellsOfLeavesThatClear) {
     const int x = static_cast<int>(c.clear.centre()[0]), y = static_cast<int>(c.clear.centre()[1]);
     axial.showTooltipBeside(2, "Distance:", x, y, c.clear, 0.72);
     ASSERT_THAT(textsIn(axial), ElementsAre(Key("Distance: 0.72")));
-    vtkTextActor* label = nullptr;
-    vtkPropCollection* props = axial.getRenderer()->GetViewProps();
-    for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();)
-      if (auto* text = vtkTextActor::SafeDownCast(prop); text && text->GetVisibility())
-        label = text;
+    vtkTextActor* label = shownLabelIn(axial);
     ASSERT_TRUE(label);
     double extent[2] = {};
     label->GetSize(axial.getRenderer(), extent);
@@ -147,11 +143,7 @@ TEST_F(Frames, AHintAtTheMouseLeavesThePointUnderItClear) {
   for (const QPoint& mouse : places) {
     SCOPED_TRACE(testing::Message() << mouse.x() << ", " << mouse.y());
     axial.showTooltip(7, true, "Click to insert new nerve marker point", mouse.x(), mouse.y());
-    vtkTextActor* label = nullptr;
-    vtkPropCollection* props = axial.getRenderer()->GetViewProps();
-    for (props->InitTraversal(); vtkProp* prop = props->GetNextProp();)
-      if (auto* text = vtkTextActor::SafeDownCast(prop); text && text->GetVisibility())
-        label = text;
+    vtkTextActor* label = shownLabelIn(axial);
     ASSERT_TRUE(label);
     double extent[2] = {};
     label->GetSize(axial.getRenderer(), extent);
