@@ -292,7 +292,8 @@ TEST_F(SelectionTest, AClickOnAnImplantInTheParallelModeLaysItAlongTheMaster) {
     return volume.showTooltip(4, false, text);
   };
   EXPECT_TRUE(told("Click on any implant to set as master"));
-  // The hint stands along the view's lower edge, off the implants and their labels.
+  // The hint stands along the view's lower edge, off the implants and their labels: a hint keeps
+  // a marker's width clear above the place it is given, here the edge's.
   mouse(volume, QEvent::MouseMove, pixelOf(volume, focus));
   vtkTextActor* hint = nullptr;
   vtkPropCollection* props = volume.getRenderer()->GetViewProps();
@@ -306,7 +307,7 @@ TEST_F(SelectionTest, AClickOnAnImplantInTheParallelModeLaysItAlongTheMaster) {
   const double* corner =
       hint->GetPositionCoordinate()->GetComputedDoubleDisplayValue(volume.getRenderer());
   EXPECT_LE(corner[0], 40);
-  EXPECT_LE(corner[1], 10);
+  EXPECT_LE(corner[1], 20);
   const ON_3dPoint masterCube = master->getPlacement() * ON_3dPoint(0, 0, -4);
   click({masterCube.x, masterCube.y, masterCube.z});
   EXPECT_EQ(doc.implants().getParallelMaster(), master.get());
