@@ -3,11 +3,13 @@
 #include <itkGDCMSeriesFileNames.h>
 #include <itkImageSeriesReader.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "bench/process_cpu_time.h"
 #include "kernel/archive/archive_storage.h"
@@ -144,10 +146,13 @@ void SlantedQuarterTurnFolderToVolume(benchmark::State& state) {
 // Runs `ours` and `theirs` in turns, one of each at a time, so that a change of the load on a
 // shared machine falls on both alike: `ratio` is our CPU time over theirs, each summed over the
 // turns, with each one's CPU time a turn (`cpuMs` and `theirsCounter`), and ours in wall time
-// (`wallMs`).
+// (`wallMs`). `medianCpuMs` and `slowestCpuMs` are those of our turns alone: on a virtual machine
+// that hands freed memory back to its host, the turn that first touches memory the host took back
+// costs several times the others, and sets much of the sum.
 template <class Ours, class Theirs>
 void inTurns(benchmark::State& state, Ours ours, Theirs theirs, const char* theirsCounter) {
   double oursSeconds = 0, theirsSeconds = 0;
+  std::vector<double> oursTurns;
   std::chrono::steady_clock::duration oursWall{};
   for (auto _ : state) {
     const double start = processSeconds();
@@ -157,9 +162,18 @@ void inTurns(benchmark::State& state, Ours ours, Theirs theirs, const char* thei
     const double between = processSeconds();
     theirs();
     oursSeconds += between - start;
+    oursTurns.push_back(between - start);
     theirsSeconds += processSeconds() - between;
   }
+  std::ranges::sort(oursTurns);
   using benchmark::Counter;
+  if (!oursTurns.empty()) {
+    const std::size_t half = oursTurns.size() / 2;
+    const double median =
+        oursTurns.size() % 2 != 0 ? oursTurns[half] : (oursTurns[half - 1] + oursTurns[half]) / 2;
+    state.counters["medianCpuMs"] = 1000 * median;
+    state.counters["slowestCpuMs"] = 1000 * oursTurns.back();
+  }
   state.counters["ratio"] = oursSeconds / theirsSeconds;
   state.counters["cpuMs"] = Counter(1000 * oursSeconds, Counter::kAvgIterations);
   state.counters[theirsCounter] = Counter(1000 * theirsSeconds, Counter::kAvgIterations);
