@@ -102,18 +102,22 @@ class SliceSampler {
   WIDE_VECTORS [[gnu::always_inline]] static __m256i samplesSideBySide(const std::int16_t* at,
                                                                        std::ptrdiff_t below,
                                                                        std::int32_t pairsU,
-                                                                       std::int32_t weightV);
+                                                                       std::int32_t weightUnder,
+                                                                       std::int32_t twiceUnder);
   template <bool lessOne>
   WIDE_VECTORS [[gnu::always_inline]] static __m256i samplesOfPixels(__m256i p00, __m256i p01,
                                                                      __m256i p10, __m256i p11,
                                                                      std::int32_t pairsU,
-                                                                     std::int32_t weightV);
+                                                                     std::int32_t weightUnder,
+                                                                     std::int32_t twiceUnder);
   WIDE_VECTORS static __m256i outerSideBySide(const std::int16_t* interleaved,
                                               const FixedLine& line, int n, int columns, int rows);
   WIDE_VECTORS [[gnu::always_inline]] static __m256i loaded(const std::int16_t* from);
   template <bool lessOne>
   WIDE_VECTORS [[gnu::always_inline]] static __m256i sampledPairs(__m256i above, __m256i under,
-                                                                  __m256i alongU, __m256i alongV);
+                                                                  __m256i alongU,
+                                                                  __m256i weightUnder,
+                                                                  __m256i twiceUnder);
   template <class Column>
   WIDE_VECTORS [[gnu::always_inline]] static void columnsOf(const __m256i* rows,
                                                             const Column& column);
@@ -146,27 +150,30 @@ class SliceSampler {
                                            std::array<double, 2> step, bool widest = true);
 
   /// The points of a line that `linesSideBySide` samples, reckoned once for all its slices: the
-  /// index of each one's pixel among the interleaved values, its weights along the row as a pair
-  /// and that of the row under, and its kind: whether the weight along the row is 0.
+  /// index of each one's pixel among the interleaved values, its weights along the row as a pair,
+  /// that of the row under in the upper 16 bits (`weightUnder`) and twice it in the lower
+  /// (`twiceUnder`), as `sampledPairs` takes them, and its kind: whether the weight along the row
+  /// is 0.
   struct Places {
     enum Kind : std::int32_t { kWholeWeights, kWeightsLessOne, kAir, kOuter };
-    std::vector<std::int32_t> index, alongU, alongV, kind;
+    std::vector<std::int32_t> index, alongU, weightUnder, twiceUnder, kind;
 
     /// Room for `count` points and those that the prefetch looks ahead to, which lie on index 0.
     void take(int count) {
-      const std::size_t size = static_cast<std::size_t>(count) + kAhead + 8;
-      for (auto* values : {&index, &alongU, &alongV, &kind}) {
+      const std::size_t size = static_cast<std::size_t>(count) + kAhead + kLanes;
+      for (auto* values : {&index, &alongU, &weightUnder, &twiceUnder, &kind}) {
         if (values->size() < size) values->resize(size);
       }
       std::fill(index.begin() + count, index.begin() + static_cast<std::ptrdiff_t>(size), 0);
     }
-    void set(int m, const std::array<std::int32_t, 4>& place) {
-      index[m] = place[0], alongU[m] = place[1], alongV[m] = place[2], kind[m] = place[3];
+    void set(int m, const std::array<std::int32_t, 5>& place) {
+      index[m] = place[0], alongU[m] = place[1], weightUnder[m] = place[2];
+      twiceUnder[m] = place[3], kind[m] = place[4];
     }
   };
 
   /// The n-th point of `line` as `Places` holds it, on the slice of `columns` x `rows` pixels.
-  static std::array<std::int32_t, 4> placeOf(const FixedLine& line, int columns, int rows, int n);
+  static std::array<std::int32_t, 5> placeOf(const FixedLine& line, int columns, int rows, int n);
 
   /// `placeOf` of the points 0 to `count` - 1, eight at a time, in 32 bits as `lineWide`.
   WIDE_VECTORS static void placesWide(const FixedLine& line, int columns, int rows, int count,
@@ -202,11 +209,14 @@ class SliceSampler {
                                                                   __m256i* block, int n,
                                                                   int points);
   WIDEST_VECTORS static void walkSideBySideWidest(const SideBySide& walk);
-  WIDEST_VECTORS [[gnu::always_inline]] static __m256i samplesWidest(const std::int16_t* at,
+  WIDEST_VECTORS [[gnu::always_inline]] static __m512i samplesWidest(const std::int16_t* at,
                                                                      std::ptrdiff_t below,
                                                                      __m512i pairing,
-                                                                     std::int32_t pairsU,
-                                                                     std::int32_t weightV);
+                                                                     const Places& places, int m);
+  WIDEST_VECTORS [[gnu::always_inline]] static void blockWidest(const SideBySide& walk,
+                                                                __m512i pairing, int n);
+  WIDEST_VECTORS [[gnu::always_inline]] static void storeWidest(const SideBySide& walk,
+                                                                const __m512i* samples, int n);
 #endif
 
  private:

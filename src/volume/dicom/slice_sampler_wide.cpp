@@ -76,8 +76,10 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i SliceSampler::samples(__m256i
   const __m256i above = _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_pixels), index, 2);
   const __m256i under =
       _mm256_i32gather_epi32(reinterpret_cast<const int*>(m_pixels + m_columns), index, 2);
-  const __m256i rounded = sampledPairs<true>(above, under, weightPairs(_mm256_and_si256(u, rest)),
-                                             _mm256_and_si256(v, rest));
+  const __m256i weightV = _mm256_and_si256(v, rest);
+  const __m256i rounded =
+      sampledPairs<true>(above, under, weightPairs(_mm256_and_si256(u, rest)),
+                         _mm256_slli_epi32(weightV, 16), _mm256_add_epi32(weightV, weightV));
   const __m256i packed = _mm256_packs_epi32(rounded, rounded);
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
 }
@@ -85,25 +87,28 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i SliceSampler::samples(__m256i
 /// `bilinear` of `kLanes` slices at once, whose pixels `at`, its right neighbour, and those
 /// `below` values further on (the next row's) hold side by side, with one pixel's weights: the
 /// pair along the row of `weightPairs` with `lessOne`, else both whole (neither 0), and that of
-/// the row under.
+/// the row under as `Places` holds it.
 template <bool lessOne>
 WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::samplesSideBySide(
-    const std::int16_t* at, std::ptrdiff_t below, std::int32_t pairsU, std::int32_t weightV) {
+    const std::int16_t* at, std::ptrdiff_t below, std::int32_t pairsU, std::int32_t weightUnder,
+    std::int32_t twiceUnder) {
   return samplesOfPixels<lessOne>(loaded(at), loaded(at + kLanes), loaded(at + below),
-                                  loaded(at + below + kLanes), pairsU, weightV);
+                                  loaded(at + below + kLanes), pairsU, weightUnder, twiceUnder);
 }
 
 /// `samplesSideBySide` of the four pixels (left above, right above, left under, right under) of
 /// `kLanes` slices.
 template <bool lessOne>
 WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::samplesOfPixels(
-    __m256i p00, __m256i p01, __m256i p10, __m256i p11, std::int32_t pairsU, std::int32_t weightV) {
-  const __m256i alongU = _mm256_set1_epi32(pairsU), alongV = _mm256_set1_epi32(weightV);
+    __m256i p00, __m256i p01, __m256i p10, __m256i p11, std::int32_t pairsU,
+    std::int32_t weightUnder, std::int32_t twiceUnder) {
+  const __m256i alongU = _mm256_set1_epi32(pairsU);
+  const __m256i under = _mm256_set1_epi32(weightUnder), twice = _mm256_set1_epi32(twiceUnder);
   // The lanes 0-3 and 8-11 in `low`, 4-7 and 12-15 in `high`, in 32 bits each.
   const __m256i low = sampledPairs<lessOne>(_mm256_unpacklo_epi16(p00, p01),
-                                            _mm256_unpacklo_epi16(p10, p11), alongU, alongV);
+                                            _mm256_unpacklo_epi16(p10, p11), alongU, under, twice);
   const __m256i high = sampledPairs<lessOne>(_mm256_unpackhi_epi16(p00, p01),
-                                             _mm256_unpackhi_epi16(p10, p11), alongU, alongV);
+                                             _mm256_unpackhi_epi16(p10, p11), alongU, under, twice);
   // In each half the lanes come back in order.
   return _mm256_packs_epi32(low, high);
 }
@@ -113,23 +118,22 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::loaded(const st
 }
 
 /// `bilinear` of eight pairs of pixels above and under: the rounded samples in 32 bits. The
-/// weights along the row are those of `weightPairs` with `lessOne`, else both whole; `alongV`
-/// holds the weight of the row under in each 32 bits.
+/// weights along the row are those of `weightPairs` with `lessOne`, else both whole; each 32 bits
+/// of `weightUnder` hold the weight of the row under in their upper 16, and of `twiceUnder`
+/// twice it in their lower 16.
 template <bool lessOne>
-WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::sampledPairs(__m256i above,
-                                                                              __m256i under,
-                                                                              __m256i alongU,
-                                                                              __m256i alongV) {
+WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::sampledPairs(
+    __m256i above, __m256i under, __m256i alongU, __m256i weightUnder, __m256i twiceUnder) {
   // The rows' values in 1/2^15 of a grey value, each within 31 bits, and their difference within
   // 32. The sum of `bilinear` in 1/2^15 of a grey value, rounded down, is the upper row's value
   // and the difference times the weight, rounded down: of the difference's upper 16 bits twice
-  // their product with the weight, of its lower 16 the upper half of their product with twice
-  // the weight.
+  // their product with the weight (the lower 16 bits go with nought), of its lower 16 the upper
+  // half of their product with twice the weight.
   const __m256i upper = summed<lessOne>(_mm256_madd_epi16(above, alongU), above);
   const __m256i lower = summed<lessOne>(_mm256_madd_epi16(under, alongU), under);
   const __m256i difference = _mm256_sub_epi32(lower, upper);
-  const __m256i high = _mm256_madd_epi16(_mm256_srai_epi32(difference, 16), alongV);
-  const __m256i low = _mm256_mulhi_epu16(difference, _mm256_add_epi32(alongV, alongV));
+  const __m256i high = _mm256_madd_epi16(difference, weightUnder);
+  const __m256i low = _mm256_mulhi_epu16(difference, twiceUnder);
   const __m256i value =
       _mm256_add_epi32(_mm256_add_epi32(upper, low), _mm256_add_epi32(high, high));
   // Half away from zero, in whole grey values.
@@ -296,9 +300,11 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::pointSideBySide
   const std::int16_t* const at = walk.interleaved + places.index[m];
   switch (places.kind[m]) {
     case Places::kWholeWeights:
-      return samplesSideBySide<false>(at, below, places.alongU[m], places.alongV[m]);
+      return samplesSideBySide<false>(at, below, places.alongU[m], places.weightUnder[m],
+                                      places.twiceUnder[m]);
     case Places::kWeightsLessOne:
-      return samplesSideBySide<true>(at, below, places.alongU[m], places.alongV[m]);
+      return samplesSideBySide<true>(at, below, places.alongU[m], places.weightUnder[m],
+                                     places.twiceUnder[m]);
     case Places::kOuter:
       return outerSideBySide(walk.interleaved, *walk.line, m, walk.columns, walk.rows);
     default:
@@ -323,8 +329,10 @@ WIDE_VECTORS [[gnu::always_inline]] inline void SliceSampler::storeSideBySide(
   });
 }
 
-/// `linesSideBySide`'s walk with the points of whole weights on the 512-bit vectors, the most of
-/// a turned row's points; the others as on the wider ones.
+/// `linesSideBySide`'s walk on the 512-bit vectors: a block of 16 points whose weights along the
+/// row are all whole, the most of a turned row's blocks, takes `blockWidest`; the points of the
+/// others are taken one by one, those of whole weights on the 512-bit vectors, the rest as on the
+/// wider ones.
 WIDEST_VECTORS void SliceSampler::walkSideBySideWidest(const SideBySide& walk) {
   const Places& places = *walk.places;
   const std::ptrdiff_t below = std::ptrdiff_t{walk.columns} * kLanes;
@@ -334,9 +342,14 @@ WIDEST_VECTORS void SliceSampler::walkSideBySideWidest(const SideBySide& walk) {
   const __m512i pairing = _mm512_load_si512(order.data());
   __m256i block[kLanes];
   for (int n = walk.from; n < walk.end; n += kLanes) {
-    const int points = std::min(kLanes, walk.end - n);
+    const int points = std::min(kLanes, walk.end - n), first = n - walk.from;
+    const __m512i kinds = _mm512_loadu_si512(places.kind.data() + first);
+    if (points == kLanes && _mm512_test_epi32_mask(kinds, kinds) == 0) {
+      blockWidest(walk, pairing, n);
+      continue;
+    }
     for (int p = 0; p < points; ++p) {
-      const int m = n + p - walk.from;
+      const int m = first + p;
       if (places.kind[m] != Places::kWholeWeights) {
         block[p] = pointSideBySide(walk, m);
         continue;
@@ -344,38 +357,104 @@ WIDEST_VECTORS void SliceSampler::walkSideBySideWidest(const SideBySide& walk) {
       const std::int16_t* ahead = walk.interleaved + places.index[m + kAhead];
       _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
       _mm_prefetch(reinterpret_cast<const char*>(ahead + below), _MM_HINT_T0);
-      block[p] = samplesWidest(walk.interleaved + places.index[m], below, pairing, places.alongU[m],
-                               places.alongV[m]);
+      block[p] = _mm512_maskz_cvtsepi32_epi16(
+          0xffff, samplesWidest(walk.interleaved + places.index[m], below, pairing, places, m));
     }
     storeSideBySide(walk, block, n, points);
   }
 }
 
-/// `samplesSideBySide<false>` on the 512-bit vectors: a pixel and its right neighbour of every
-/// slice in one load, their values put in pairs by one permutation, and the sums of all the slices
-/// in one vector, each in 32 bits, then narrowed with the same saturation.
-WIDEST_VECTORS [[gnu::always_inline]] inline __m256i SliceSampler::samplesWidest(
-    const std::int16_t* at, std::ptrdiff_t below, __m512i pairing, std::int32_t pairsU,
-    std::int32_t weightV) {
+/// The 16 points of `walk` from the n-th, all of whole weights: each point's samples of all the
+/// slices in one vector, then stored slice by slice.
+WIDEST_VECTORS [[gnu::always_inline]] inline void SliceSampler::blockWidest(const SideBySide& walk,
+                                                                            __m512i pairing,
+                                                                            int n) {
+  const Places& places = *walk.places;
+  const std::ptrdiff_t below = std::ptrdiff_t{walk.columns} * kLanes;
+  const int first = n - walk.from;
+  __m512i samples[kLanes];
+#pragma GCC unroll 16
+  for (int p = 0; p < kLanes; ++p) {
+    const int m = first + p;
+    const std::int16_t* ahead = walk.interleaved + places.index[m + kAhead];
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + below), _MM_HINT_T0);
+    samples[p] = samplesWidest(walk.interleaved + places.index[m], below, pairing, places, m);
+  }
+  storeWidest(walk, samples, n);
+}
+
+/// `samplesSideBySide<false>` of the m-th point of `places` on the 512-bit vectors, before the
+/// samples are narrowed: a pixel and its right neighbour of every slice in one load, their values
+/// put in pairs by one permutation, and the sums of all the slices in one vector, in 32 bits each.
+WIDEST_VECTORS [[gnu::always_inline]] inline __m512i SliceSampler::samplesWidest(
+    const std::int16_t* at, std::ptrdiff_t below, __m512i pairing, const Places& places, int m) {
   // Every lane is kept: GCC 12 warns of the unmasked forms' undefined values.
   constexpr __mmask16 kAll = 0xffff;
-  const __m512i alongU = _mm512_set1_epi32(pairsU), alongV = _mm512_set1_epi32(weightV);
+  const __m512i alongU = _mm512_set1_epi32(places.alongU[m]);
+  const __m512i weightUnder = _mm512_set1_epi32(places.weightUnder[m]);
+  const __m512i twiceUnder = _mm512_set1_epi32(places.twiceUnder[m]);
   const __m512i above = _mm512_permutexvar_epi16(pairing, _mm512_loadu_si512(at));
   const __m512i under = _mm512_permutexvar_epi16(pairing, _mm512_loadu_si512(at + below));
   const __m512i upper = _mm512_madd_epi16(above, alongU);
   const __m512i lower = _mm512_madd_epi16(under, alongU);
   // As in `sampledPairs`.
   const __m512i difference = _mm512_sub_epi32(lower, upper);
-  const __m512i high = _mm512_madd_epi16(_mm512_maskz_srai_epi32(kAll, difference, 16), alongV);
-  const __m512i low = _mm512_mulhi_epu16(difference, _mm512_add_epi32(alongV, alongV));
+  const __m512i high = _mm512_madd_epi16(difference, weightUnder);
+  const __m512i low = _mm512_mulhi_epu16(difference, twiceUnder);
   const __m512i value =
       _mm512_add_epi32(_mm512_add_epi32(upper, low), _mm512_add_epi32(high, high));
-  const __m512i rounded = _mm512_maskz_srai_epi32(
+  return _mm512_maskz_srai_epi32(
       kAll,
       _mm512_add_epi32(_mm512_add_epi32(value, _mm512_set1_epi32(kWhole / 2)),
                        _mm512_maskz_srai_epi32(kAll, value, 31)),
       kWeightBits);
-  return _mm512_maskz_cvtsepi32_epi16(kAll, rounded);
+}
+
+/// The samples of 16 points from the n-th of `walk`, `samples[p]` those of every slice at one
+/// point in 32 bits, each slice's into its row: narrowed with saturation two points at a time,
+/// which leaves each 128 bits with two points of four slices, then turned within the 128 bits,
+/// and their halves brought together.
+WIDEST_VECTORS [[gnu::always_inline]] inline void SliceSampler::storeWidest(const SideBySide& walk,
+                                                                            const __m512i* samples,
+                                                                            int n) {
+  // Every lane is kept, as in `samplesWidest`.
+  constexpr __mmask8 kAll = 0xff;
+  __m512i a[8], b[8];
+#pragma GCC unroll 8
+  for (int q = 0; q < 8; ++q) a[q] = _mm512_packs_epi32(samples[2 * q], samples[2 * q + 1]);
+#pragma GCC unroll 4
+  for (int q = 0; q < 8; q += 2) {
+    b[q] = _mm512_unpacklo_epi16(a[q], a[q + 1]);
+    b[q + 1] = _mm512_unpackhi_epi16(a[q], a[q + 1]);
+  }
+  // Each 128 bits k of a[2g + h]: the points 4g to 4g + 3 of the slices 4k + 2h and 4k + 2h + 1.
+#pragma GCC unroll 4
+  for (int q = 0; q < 8; q += 2) {
+    a[q] = _mm512_unpacklo_epi16(b[q], b[q + 1]);
+    a[q + 1] = _mm512_unpackhi_epi16(b[q], b[q + 1]);
+  }
+  // Each 128 bits k of b[4e + t]: the points 8e to 8e + 7 of the slice 4k + t.
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    const int e = q / 2, h = q % 2;
+    b[4 * e + 2 * h] = _mm512_maskz_unpacklo_epi64(kAll, a[4 * e + h], a[4 * e + 2 + h]);
+    b[4 * e + 2 * h + 1] = _mm512_maskz_unpackhi_epi64(kAll, a[4 * e + h], a[4 * e + 2 + h]);
+  }
+  const __m512i lowerSlices = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+  const __m512i upperSlices = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+  const auto store = [&](int l, __m256i values) WIDEST_VECTORS {
+    if (l < walk.lanes) _mm256_storeu_si256(reinterpret_cast<__m256i*>(walk.to[l] + n), values);
+  };
+#pragma GCC unroll 4
+  for (int t = 0; t < 4; ++t) {
+    const __m512i lower = _mm512_permutex2var_epi64(b[t], lowerSlices, b[4 + t]);
+    const __m512i upper = _mm512_permutex2var_epi64(b[t], upperSlices, b[4 + t]);
+    store(t, _mm512_maskz_extracti64x4_epi64(kAll, lower, 0));
+    store(4 + t, _mm512_maskz_extracti64x4_epi64(kAll, lower, 1));
+    store(8 + t, _mm512_maskz_extracti64x4_epi64(kAll, upper, 0));
+    store(12 + t, _mm512_maskz_extracti64x4_epi64(kAll, upper, 1));
+  }
 }
 
 /// `pointOnLine` of every slice at once at the n-th point of `line`, which lies on the outer
@@ -397,26 +476,30 @@ WIDE_VECTORS __m256i SliceSampler::outerSideBySide(const std::int16_t* interleav
   };
   const __m256i p00 = pixel(i, j), p01 = pixel(i + 1, j);
   const __m256i p10 = pixel(i, j + 1), p11 = pixel(i + 1, j + 1);
-  if (wu != 0) return samplesOfPixels<false>(p00, p01, p10, p11, (wu << 16) | (kWhole - wu), wv);
-  return samplesOfPixels<true>(p00, p01, p10, p11, kWhole - 1, wv);
+  if (wu != 0) {
+    return samplesOfPixels<false>(p00, p01, p10, p11, (wu << 16) | (kWhole - wu), wv << 16, 2 * wv);
+  }
+  return samplesOfPixels<true>(p00, p01, p10, p11, kWhole - 1, wv << 16, 2 * wv);
 }
 
-std::array<std::int32_t, 4> SliceSampler::placeOf(const FixedLine& line, int columns, int rows,
+std::array<std::int32_t, 5> SliceSampler::placeOf(const FixedLine& line, int columns, int rows,
                                                   int n) {
   constexpr int kDrop = kPlaceBits - kWeightBits;
   const std::int64_t u = (line.at[0] + n * line.step[0]) >> kDrop;
   const std::int64_t v = (line.at[1] + n * line.step[1]) >> kDrop;
   if (!(u > -kWhole && v > -kWhole && u < std::int64_t{columns} * kWhole &&
         v < std::int64_t{rows} * kWhole)) {
-    return {0, 0, 0, Places::kAir};
+    return {0, 0, 0, 0, Places::kAir};
   }
   const int i = static_cast<int>(u >> kWeightBits), j = static_cast<int>(v >> kWeightBits);
-  if (!(i >= 0 && j >= 0 && i + 1 < columns && j + 1 < rows)) return {0, 0, 0, Places::kOuter};
+  if (!(i >= 0 && j >= 0 && i + 1 < columns && j + 1 < rows)) {
+    return {0, 0, 0, 0, Places::kOuter};
+  }
   const auto wu = static_cast<std::int32_t>(u & (kWhole - 1));
   const auto wv = static_cast<std::int32_t>(v & (kWhole - 1));
   const std::int32_t index = (j * columns + i) * kLanes;
-  if (wu != 0) return {index, (wu << 16) | (kWhole - wu), wv, Places::kWholeWeights};
-  return {index, kWhole - 1, wv, Places::kWeightsLessOne};
+  if (wu != 0) return {index, (wu << 16) | (kWhole - wu), wv << 16, 2 * wv, Places::kWholeWeights};
+  return {index, kWhole - 1, wv << 16, 2 * wv, Places::kWeightsLessOne};
 }
 
 WIDE_VECTORS void SliceSampler::placesWide(const FixedLine& line, int columns, int rows, int count,
@@ -455,7 +538,8 @@ WIDE_VECTORS void SliceSampler::placesWide(const FixedLine& line, int columns, i
     };
     store(places.index, n, index);
     store(places.alongU, n, alongU);
-    store(places.alongV, n, wv);
+    store(places.weightUnder, n, _mm256_slli_epi32(wv, 16));
+    store(places.twiceUnder, n, _mm256_add_epi32(wv, wv));
     store(places.kind, n, kind);
   }
   std::fill(places.index.begin() + count, places.index.begin() + n, 0);
