@@ -139,7 +139,7 @@ class SliceSampler {
 #if defined(__x86_64__)
   /// `line` of up to `kLanes` slices of one size at once, each into its own `to[l]`, at the same
   /// points: `interleaved` holds the slices' grey values pixel by pixel, `kLanes` of them side by
-  /// side (lanes past `lanes.size()` repeat the first slice). A sample takes its four pixels of
+  /// side (lanes past `lanes.size()` repeat the last slice). A sample takes its four pixels of
   /// all the slices with four plain loads, and the points' places and weights are reckoned once
   /// for all of them. Each sample is `pointOnLine`'s, so the values are `line`'s.
   /// With `widest`, the points whose pixels are all inner take the 512-bit vectors where the
