@@ -1,7 +1,6 @@
 #include "kernel/boolean/engine/patches.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/linked_levels.h"
@@ -109,26 +108,69 @@ UnsetVector<int> numberPatches(const Scene& scene, const Arrangement& arrangemen
   return divideLeakingRegions(arrangement, regions, leaks);
 }
 
-// A run of triangles of one patch: where it begins, how many, and the first of the largest.
+// A run of triangles of one patch: where it begins, how many, their area, and the first of the
+// largest.
 struct PatchRun {
   int patch;
   int first;
   int count = 0;
+  double area = 0;
   int largestTriangle = -1;
   double largestArea = -1;
 };
 
+// The connected parts that the cut lines join, for the patches up to the highest that a line
+// touches: the others are parts of their own, which no line crosses.
+struct PartLinks {
+  std::vector<int> root;
+  std::vector<char> crossed;  ///< Whether the other operand crosses the patch.
+};
+
+PartLinks linkParts(const Scene& scene, const Arrangement& arrangement,
+                    const UnsetVector<int>& patchOf) {
+  const std::vector<CutEdge>& cuts = arrangement.cuts;
+  int highest = -1;
+  for (const CutEdge& cut : cuts)
+    highest = std::max({highest, patchOf[cut.front], patchOf[cut.behind]});
+  LinkedLevels parts(highest + 1);
+  PartLinks links{std::vector<int>(highest + 1), std::vector<char>(highest + 1)};
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const int front = patchOf[cuts[i].front];
+    parts.link(front, patchOf[cuts[i].behind]);
+    if (scene.operandOf(cuts[i].face) != scene.operandOf(cuts[i].crossedBy)) {
+      links.crossed[front] = true;
+    } else if (i > 0 && cuts[i].edge == cuts[i - 1].edge) {
+      parts.link(front, patchOf[cuts[i - 1].front]);
+    }
+  }
+  for (int patch = 0; patch <= highest; ++patch) links.root[patch] = parts.root(patch);
+  return links;
+}
+
+void measureParts(const PartLinks& links, Patches& patches) {
+  const int linked = static_cast<int>(links.root.size());
+  for (int index = 0; index < std::ssize(patches.all); ++index) {
+    Patch& patch = patches.all[index];
+    patch.part = index < linked ? links.root[index] : index;
+    patches.all[patch.part].partSize += patch.triangleCount;
+    patches.all[patch.part].partCrossed |= index < linked && links.crossed[index];
+  }
+  for (Patch& patch : patches.all) {
+    patch.partSize = patches.all[patch.part].partSize;
+    patch.partCrossed = patches.all[patch.part].partCrossed;
+  }
+}
+
 // The areas, the counts and the largest triangles are taken on all cores, by runs of triangles of
-// one patch. Each patch's area is summed in the order of its triangles, the patches side by side
-// and beside `job`, which may use all but the areas.
-void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches& patches,
-                    const std::function<void()>& job) {
+// one patch in blocks that do not depend on the cores, and each patch's area is summed from its
+// runs' in their order; the cut lines join the patches into parts beside them.
+void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches& patches) {
   constexpr int kGrain = 16384;
   const UnsetVector<int>& patchOf = patches.ofTriangle;
   const int count = static_cast<int>(patchOf.size());
-  UnsetVector<double> areas(count);
   std::vector<std::vector<PatchRun>> blocks(count / kGrain + 1);
-  parallelForBlocks(count, kGrain, [&](int begin, int end) {
+  PartLinks links;
+  const auto measureRuns = [&](int begin, int end) {
     // The run is kept here and the runs moved in once: the blocks' lists share cache lines.
     std::vector<PatchRun> runs;
     PatchRun run{patchOf[begin], begin};
@@ -137,70 +179,38 @@ void measurePatches(const Scene& scene, const Arrangement& arrangement, Patches&
         return Point3d(arrangement.place(arrangement.triangles[triangle][k]).data());
       };
       const double area = cross(placeOf(1) - placeOf(0), placeOf(2) - placeOf(0)).length() / 2;
-      areas[triangle] = area;
       if (run.patch != patchOf[triangle]) {
         runs.push_back(run);
         run = {patchOf[triangle], triangle};
       }
       ++run.count;
+      run.area += area;
       if (area > run.largestArea) run.largestArea = area, run.largestTriangle = triangle;
     }
     runs.push_back(run);
     blocks[begin / kGrain] = std::move(runs);
-  });
+  };
+  // The pieces of the crossed faces come last, and their points lie apart.
+  parallelForBlocksBeside([&] { links = linkParts(scene, arrangement, patchOf); }, count, kGrain,
+                          lastBlocksFirst(count, kGrain, measureRuns));
   // Patches are numbered in the order of their first triangles.
   std::vector<double> largestAreas;
-  std::vector<std::vector<const PatchRun*>> runsOf;
   for (const std::vector<PatchRun>& runs : blocks) {
     for (const PatchRun& run : runs) {
       if (run.patch == std::ssize(patches.all)) {
         patches.all.push_back({.operand = scene.operandOf(arrangement.faces[run.first])});
         largestAreas.push_back(-1);
-        runsOf.emplace_back();
       }
-      runsOf[run.patch].push_back(&run);
       Patch& patch = patches.all[run.patch];
       patch.triangleCount += run.count;
+      patch.area += run.area;
       if (run.largestArea > largestAreas[run.patch]) {
         largestAreas[run.patch] = run.largestArea;
         patch.largestTriangle = run.largestTriangle;
       }
     }
   }
-  const auto sum = [&](int patch) {
-    double area = 0;
-    for (const PatchRun* run : runsOf[patch]) {
-      for (int triangle = run->first; triangle < run->first + run->count; ++triangle)
-        area += areas[triangle];
-    }
-    patches.all[patch].area = area;
-  };
-  parallelForBlocksBeside(job, static_cast<int>(patches.all.size()), 1,
-                          [&](int patch, int) { sum(patch); });
-}
-
-void measureParts(const Scene& scene, const Arrangement& arrangement, Patches& patches) {
-  LinkedLevels parts(patches.all.size());
-  const std::vector<CutEdge>& cuts = arrangement.cuts;
-  for (std::size_t i = 0; i < cuts.size(); ++i) {
-    const int front = patches.ofTriangle[cuts[i].front];
-    parts.link(front, patches.ofTriangle[cuts[i].behind]);
-    if (scene.operandOf(cuts[i].face) != scene.operandOf(cuts[i].crossedBy)) {
-      patches.all[front].partCrossed = true;
-    } else if (i > 0 && cuts[i].edge == cuts[i - 1].edge) {
-      parts.link(front, patches.ofTriangle[cuts[i - 1].front]);
-    }
-  }
-  for (int index = 0; index < std::ssize(patches.all); ++index) {
-    Patch& patch = patches.all[index];
-    patch.part = parts.root(index);
-    patches.all[patch.part].partSize += patch.triangleCount;
-    patches.all[patch.part].partCrossed |= patch.partCrossed;
-  }
-  for (Patch& patch : patches.all) {
-    patch.partSize = patches.all[patch.part].partSize;
-    patch.partCrossed = patches.all[patch.part].partCrossed;
-  }
+  measureParts(links, patches);
 }
 
 }  // namespace
@@ -215,7 +225,7 @@ std::int64_t gridLength(const Arrangement& arrangement, Edge edge) {
 Patches findPatches(const Scene& scene, const Arrangement& arrangement, bool untangling) {
   Patches patches;
   patches.ofTriangle = numberPatches(scene, arrangement, untangling);
-  measurePatches(scene, arrangement, patches, [&] { measureParts(scene, arrangement, patches); });
+  measurePatches(scene, arrangement, patches);
   return patches;
 }
 
