@@ -7,15 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/base/box.h"
 #include "kernel/base/large_pages.h"
 #include "kernel/base/vertex.h"
 
-/// Whether new items of a type may stay unset until a loop sets them: those of trivial types, and
-/// points, which are zero by default.
+/// Whether new items of a type may stay unset until a loop sets them: those of trivial types,
+/// points, which are zero by default, and boxes, which are empty.
 template <class T>
 struct MayStayUnset : std::is_trivially_default_constructible<T> {};
 template <class T, int N>
 struct MayStayUnset<CVertex<T, N>> : std::true_type {};
+template <class T, int N>
+struct MayStayUnset<CBox<T, N>> : std::true_type {};
 
 /// Makes room for items without setting them where they can stay unset (`MayStayUnset`), and maps
 /// large blocks in large pages. `std::vector` zeroes what it makes room for on the calling thread:

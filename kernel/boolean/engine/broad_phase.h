@@ -8,6 +8,7 @@
 
 #include "kernel/base/box.h"
 #include "kernel/base/parallel.h"
+#include "kernel/base/unset_vector.h"
 #include "kernel/mesh/search/polygon_tree.h"
 
 namespace csg {
@@ -22,6 +23,14 @@ struct AABB_Tri {
     box.include(r);
   }
 };
+
+}  // namespace csg
+
+/// A loop sets the boxes of a list that it makes room for.
+template <>
+struct MayStayUnset<csg::AABB_Tri> : std::true_type {};
+
+namespace csg {
 
 /// Drops from both lists the boxes that miss the overlap of the lists' bounds.
 void restrictToOverlap(std::vector<AABB_Tri>& first, std::vector<AABB_Tri>& second);
@@ -44,7 +53,7 @@ class BoxTree {
   /// meet, and gathers the values of the optionals it returns in an order that repeats: that of
   /// `others`, and for each of them that of the tree.
   template <class Test>
-  auto collect(const std::vector<AABB_Tri>& others, Test test) const {
+  auto collect(std::span<const AABB_Tri> others, Test test) const {
     using Findings = std::vector<typename std::invoke_result_t<Test, int, int>::value_type>;
     constexpr int kGrain = 512;
     std::vector<Findings> blocks(others.size() / kGrain + 1);
@@ -92,11 +101,11 @@ auto collectOverlappingTriangles(std::vector<AABB_Tri> first, std::vector<AABB_T
 /// and for each run of the first operand the runs of the second whose boxes meet its box.
 struct NearFaces {
   /// The boxes of each operand's near faces, run by run.
-  std::array<std::vector<AABB_Tri>, 2> faces;
+  std::array<UnsetVector<AABB_Tri>, 2> faces;
   /// Where each run's near faces begin in `faces`, and last their count.
   std::array<std::vector<int>, 2> runStarts;
   /// The boxes of the second operand's runs.
-  std::vector<Box3f> otherRuns;
+  UnsetVector<Box3f> otherRuns;
   /// The runs of the second operand met by run r of the first are `met[metStarts[r]]` up to
   /// `met[metStarts[r + 1]]`.
   std::vector<int> metStarts;

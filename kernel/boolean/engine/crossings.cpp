@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "kernel/base/parallel.h"
+
 namespace csg {
 namespace {
 
@@ -77,7 +79,11 @@ std::vector<Crossing> intersectMeshes(const Scene& scene, int first, int second)
   } else {
     crossings = collectOverlappingTriangles(scene.nearFaces(first, second), test);
   }
-  std::ranges::sort(crossings, {}, &Crossing::faces);
+  // A pair of faces crosses once, so the order is total and does not depend on the cores.
+  constexpr int kSortGrain = 1024;
+  parallelSort(
+      crossings, [](const Crossing& a, const Crossing& b) { return a.faces < b.faces; },
+      kSortGrain);
   return crossings;
 }
 

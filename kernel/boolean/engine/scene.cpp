@@ -186,14 +186,14 @@ NearFaces Scene::nearFaces(int first, int second) const {
   constexpr int kGrain = 256;
   const std::array operands{first, second};
   const int inTree = runCount(second) < runCount(first) ? 1 : 0, measured = 1 - inTree;
-  std::array<std::vector<Box3f>, 2> runs;
+  std::array<UnsetVector<Box3f>, 2> runs;
   runs[inTree].resize(runCount(operands[inTree]));
   parallelFor(
       runCount(operands[inTree]),
       [&](int run) { runs[inTree][run] = runBox(operands[inTree], run); }, kGrain);
   runs[measured].resize(runCount(operands[measured]));
   // Listed as they are measured. Those that miss the tree's bounds meet none of its boxes.
-  std::vector<AABB_Tri> searched(runs[measured].size());
+  UnsetVector<AABB_Tri> searched(runs[measured].size());
   std::optional<BoxTree> tree;
   const auto buildTree = [&] {
     std::vector<AABB_Tri> boxes(runs[inTree].size());
@@ -219,7 +219,7 @@ NearFaces Scene::nearFaces(int first, int second) const {
 // wait on each other in the allocator. Both operands' runs are taken in one loop, and the runs
 // that meet others often lie together: small blocks share them out.
 NearFaces Scene::facesOfMetRuns(const std::array<int, 2>& operands,
-                                std::array<std::vector<Box3f>, 2>& runs,
+                                std::array<UnsetVector<Box3f>, 2>& runs,
                                 const std::vector<std::pair<int, int>>& pairs) const {
   static_assert(kRun <= 32);
   constexpr int kFaceGrain = 32;

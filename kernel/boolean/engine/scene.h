@@ -96,7 +96,7 @@ class Scene {
   /// The faces of the runs that met a run of the other operand, from the runs' boxes and the pairs
   /// (run of `operands[0]`, run of `operands[1]`) whose boxes meet; takes the second's boxes.
   NearFaces facesOfMetRuns(const std::array<int, 2>& operands,
-                           std::array<std::vector<Box3f>, 2>& runs,
+                           std::array<UnsetVector<Box3f>, 2>& runs,
                            const std::vector<std::pair<int, int>>& pairs) const;
   double rimWinding(int which, const GridPoint& point, int axis) const;
 
