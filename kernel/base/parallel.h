@@ -29,6 +29,20 @@ int parallelCoresHere();
 void parallelForBlocksBeside(const std::function<void()>& job, int count, int grain,
                              const std::function<void(int begin, int end)>& body);
 
+/// Wraps the body of a loop of `count` items in blocks of `grain` so that the loop's threads take
+/// its blocks from the last one: for loops whose last items cost the most, such as the triangles
+/// that a cut adds after the others, whose blocks would otherwise come last and keep the other
+/// cores waiting. `body(begin, end)` is called for the same blocks; after an exception, that of
+/// the latest block that failed is thrown.
+template <class Body>
+auto lastBlocksFirst(int count, int grain, Body body) {
+  const int last = (count - 1) / grain;
+  return [=](int begin, int) {
+    const int first = (last - begin / grain) * grain;
+    body(first, std::min(first + grain, count));
+  };
+}
+
 /// The blocks for each core that `itemsPerBlock` cuts a loop into where its grain gives fewer.
 inline constexpr int kBlocksOfACore = 8;
 

@@ -250,6 +250,40 @@ TEST(TriangleSets, NumberTheSetsInTheOrderOfTheirLowestMembers) {
   EXPECT_TRUE(std::ranges::equal(numbers, expected));
 }
 
+// Runs of members that link to the same earlier one across blocks, as the triangles at a point
+// link to its first, mixed with near and random links: made on all cores, and left across blocks
+// for one thread, they join the same sets as links made one by one.
+TEST(TriangleSets, LinksMadeEarlierJoinTheSetsThatPlainLinksJoin) {
+  constexpr int kCount = 5 * csg::TriangleSets::kBlock + 123;
+  std::mt19937 dice(13);
+  std::vector<std::array<int, 3>> earlier(kCount, {-1, -1, -1});
+  // Runs of 8 of 97 kinds in turn; a kind's members link to its first, now and then twice, or
+  // to the member of the run before, or not at all.
+  constexpr int kRun = 8, kKinds = 97;
+  for (int later = 1; later < kCount; ++later) {
+    const int first = later / kRun % kKinds * kRun, before = later - kRun * kKinds;
+    if (dice() % 5 == 0) continue;
+    if (first < later) earlier[later][0] = first;
+    if (dice() % 3 == 0 && before >= 0) earlier[later][1] = before;
+    if (dice() % 4 == 0 && first < later) earlier[later][2] = first;
+  }
+  csg::TriangleSets made(kCount), plain(kCount);
+  made.linkEarlier([&](int later, auto link) {
+    for (const int other : earlier[later]) {
+      if (other >= 0) link(other);
+    }
+  });
+  made.linkAcross();
+  for (int later = 1; later < kCount; ++later) {
+    for (const int other : earlier[later]) {
+      if (other >= 0) plain.link(other, later);
+    }
+  }
+  const auto numbers = plain.numbers();
+  ASSERT_GT(std::ranges::max(numbers), kKinds);
+  EXPECT_TRUE(std::ranges::equal(made.numbers(), numbers));
+}
+
 // Two close rows of points on either side of a long segment: the Delaunay triangulation crosses
 // it with thousands of edges, which must all be flipped out of its way.
 TEST(Triangulation, ConstrainsASegmentThatThousandsOfEdgesCross) {

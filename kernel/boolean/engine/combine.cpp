@@ -202,7 +202,7 @@ class Overlay {
         static_cast<int>(patchOf.size()), kGrain, [&](int index) { return kept[patchOf[index]]; });
     TriangleMesh mesh;
     mesh.triangles.resize(before.back());
-    parallelForBlocks(static_cast<int>(patchOf.size()), kGrain, [&](int begin, int end) {
+    const auto copy = [&](int begin, int end) {
       auto next = mesh.triangles.begin() + before[begin / kGrain];
       for (int index = begin; index < end; ++index) {
         const int patch = patchOf[index];
@@ -210,7 +210,10 @@ class Overlay {
         Triangle& triangle = *next++ = m_arrangement.triangles[index];
         if (selection[m_patches.all[patch].operand].reversed) std::swap(triangle[1], triangle[2]);
       }
-    });
+    };
+    // The pieces of the crossed faces come last, and are mostly kept.
+    const int count = static_cast<int>(patchOf.size());
+    parallelForBlocks(count, kGrain, lastBlocksFirst(count, kGrain, copy));
     mesh.points.resize(m_arrangement.pointCount());
     parallelFor(
         m_arrangement.pointCount(),

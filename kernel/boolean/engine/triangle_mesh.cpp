@@ -68,7 +68,8 @@ class PointBands {
 
   // `emit(triangle, put)` calls `put(point, item)` for each of the triangle's items.
   PointBands(std::size_t pointCount, int triangleCount, Emit emit)
-      : m_triangleCount(triangleCount),
+      : m_pointCount(static_cast<int>(pointCount)),
+        m_triangleCount(triangleCount),
         m_emit(emit),
         m_bands(bandsFor(pointCount)),
         m_width(static_cast<int>(pointCount / m_bands + 1)),
@@ -118,12 +119,13 @@ class PointBands {
   static int bandsFor(std::size_t pointCount) {
     const int cores = parallelCoresHere();
     if (cores == 1 || pointCount < 8 * kBandPoints) return 1;  // then laid out in one pass
-    return std::min(static_cast<int>(pointCount / kBandPoints), 4 * cores);
+    return std::min(static_cast<int>(pointCount / kBandPoints), 8 * cores);
   }
 
-  /// Calls `visit(point, item)`, for the points of a band on one thread.
-  template <class Visit>
-  void forEach(Visit visit) const {
+  /// Calls `visit(point, item)`, for the points of a band on one thread, and then
+  /// `done(lowest, beyond)` for the band's points there, if there are bands.
+  template <class Visit, class Done>
+  void forEach(Visit visit, Done done) const {
     if (m_bands == 1) {
       for (int triangle = 0; triangle < m_triangleCount; ++triangle) m_emit(triangle, visit);
       return;
@@ -142,8 +144,25 @@ class PointBands {
           for (int triangle = first; triangle < end; ++triangle) m_emit(triangle, put);
         }
       }
+      const int end = std::min(beyond, m_pointCount);
+      done(std::min(lowest, end), end);
     };
     parallelFor(m_bands, visitBand, 1);
+  }
+
+  template <class Visit>
+  void forEach(Visit visit) const {
+    forEach(visit, [](int, int) {});
+  }
+
+  bool banded() const { return m_bands > 1; }
+
+  /// The first point of each band after the first.
+  std::vector<int> bandStarts() const {
+    std::vector<int> starts;
+    for (int band = 1; band < m_bands && band * m_width < m_pointCount; ++band)
+      starts.push_back(band * m_width);
+    return starts;
   }
 
  private:
@@ -152,6 +171,7 @@ class PointBands {
 
   static int runsOf(int triangles) { return (triangles + kRun - 1) / kRun; }
 
+  int m_pointCount;
   int m_triangleCount;
   Emit m_emit;
   int m_bands;
@@ -208,26 +228,41 @@ UnsetVector<Item> tabulateByBlocks(int pointCount, int triangleCount, int blocks
   return items;
 }
 
-// Lays out, for every point, the items that the triangles give for it, in the reverse order of
-// the triangles. `starts` receives where those of each point begin, and the total.
-template <class Item, class Emit>
-UnsetVector<Item> tabulate(std::size_t pointCount, int triangleCount, UnsetVector<int>& starts,
-                           Emit emit) {
+// Calls `settle(begin, end)` for the points of [0, count) on all cores.
+template <class Settle>
+void settlePoints(int count, Settle settle) {
+  parallelForBlocks(count, itemsPerBlock(count, 16384), settle);
+}
+
+// Lays out in `items`, empty before, for every point the items that the triangles give for it, in
+// the reverse order of the triangles. `starts` receives where those of each point begin, and the
+// total. `settle(begin, end)` is called for ranges of points that together hold each point once,
+// each when the items of its points and their ends are in place: where a band of points was
+// filled, straight after it on the same core, while they are at hand.
+template <class Item, class Emit, class Settle>
+void tabulate(std::size_t pointCount, int triangleCount, UnsetVector<int>& starts,
+              UnsetVector<Item>& items, Emit emit, Settle settle) {
   constexpr int kLeastBlock = 2048;  // Triangles; fewer are not worth a row of counts.
   const int blocks = std::min(parallelCoresHere(), triangleCount / kLeastBlock);
+  const int points = static_cast<int>(pointCount);
   if (PointBands<Emit>::bandsFor(pointCount) == 1 && blocks > 1) {
-    return tabulateByBlocks<Item>(static_cast<int>(pointCount), triangleCount, blocks, starts,
-                                  emit);
+    items = tabulateByBlocks<Item>(points, triangleCount, blocks, starts, emit);
+    settlePoints(points, settle);
+    return;
   }
   const PointBands<Emit> bands(pointCount, triangleCount, emit);
   starts.resize(pointCount + 1);
   parallelFill(starts, 0);
   bands.forEach([&](int point, Item) { ++starts[point]; });
   parallelPartialSum(starts);
-  // Each band fills the items of its points, which lie together.
-  UnsetVector<Item> items(starts.back());
-  bands.forEach([&](int point, Item item) { items[--starts[point]] = item; });
-  return items;
+  // Each band fills the items of its points, which lie together. The items of its last point end
+  // where the next band's begin, which that band may not have filled yet: that point waits.
+  items.resize(starts.back());
+  bands.forEach(
+      [&](int point, Item item) { items[--starts[point]] = item; },
+      [&](int lowest, int beyond) { settle(lowest, beyond == points ? beyond : beyond - 1); });
+  if (!bands.banded()) settlePoints(points, settle);
+  for (const int first : bands.bandStarts()) settle(first - 1, first);
 }
 
 }  // namespace
@@ -261,13 +296,16 @@ EdgeTable::EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles
       putSides(
           triangles, index, [](int, int) { return true; }, put);
     };
-    m_uses = tabulate<Use>(pointCount, static_cast<int>(triangles.size()), m_starts, sidesOf);
+    tabulate(pointCount, static_cast<int>(triangles.size()), m_starts, m_uses, sidesOf,
+             [this](int begin, int end) { sortUses(begin, end); });
   }
-  const auto sortUses = [this](int entry) {
+}
+
+void EdgeTable::sortUses(int begin, int end) {
+  for (int entry = begin; entry < end; ++entry) {
     std::sort(m_uses.begin() + m_starts[entry], m_uses.begin() + m_starts[entry + 1],
               [](Use a, Use b) { return a.high < b.high; });
-  };
-  parallelFor(static_cast<int>(m_starts.size()) - 1, sortUses, 16384);
+  }
 }
 
 // Mostly few triangles have such an edge. Their uses are found on all cores and sorted by their
@@ -294,10 +332,13 @@ void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector
     }
     blocks[begin / grain] = std::move(block);
   };
+  // The triangles that a cut adds come last, and have the most such edges.
+  const int triangleCount = static_cast<int>(triangles.size());
   if (beside) {
-    parallelForBlocksBeside(beside, static_cast<int>(triangles.size()), grain, find);
+    parallelForBlocksBeside(beside, triangleCount, grain,
+                            lastBlocksFirst(triangleCount, grain, find));
   } else {
-    parallelForBlocks(static_cast<int>(triangles.size()), grain, find);
+    parallelForBlocks(triangleCount, grain, lastBlocksFirst(triangleCount, grain, find));
   }
   std::size_t count = 0;
   for (const std::vector<Found>& block : blocks) count += block.size();
@@ -313,7 +354,8 @@ void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector
       if (asked.empty() || asked.back() != item->use.triangle) asked.push_back(item->use.triangle);
     }
     const auto sides = [&](int rank, auto put) { putSides(triangles, asked[rank], counts, put); };
-    m_uses = tabulate<Use>(m_pointCount, static_cast<int>(asked.size()), m_starts, sides);
+    tabulate(m_pointCount, static_cast<int>(asked.size()), m_starts, m_uses, sides,
+             [this](int begin, int end) { sortUses(begin, end); });
     return;
   }
   m_sparse = true;
@@ -328,6 +370,8 @@ void EdgeTable::listAmong(std::span<const Triangle> triangles, const std::vector
       m_starts.push_back(static_cast<int>(i + 1));
     }
   }
+  settlePoints(static_cast<int>(m_starts.size()) - 1,
+               [this](int begin, int end) { sortUses(begin, end); });
 }
 
 EdgeCensus countEdges(const TriangleMesh& mesh) {

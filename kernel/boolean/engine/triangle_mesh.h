@@ -99,6 +99,8 @@ class EdgeTable {
 
   void listAmong(std::span<const Triangle> triangles, const std::vector<char>& among,
                  const std::function<void()>& beside);
+  /// Sorts the uses of the entries in [begin, end) by their higher points.
+  void sortUses(int begin, int end);
 
   int m_pointCount;
   /// With few edges, only the points that have some are listed, and `m_starts` is by their entries.

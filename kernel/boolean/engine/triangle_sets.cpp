@@ -86,7 +86,8 @@ UnsetVector<int> firstTriangles(std::span<const Triangle> triangles,
     }
   };
   const int count = static_cast<int>(triangles.size());
-  parallelForBlocks(count, itemsPerBlock(count, TriangleSets::kBlock), find);
+  const int grain = itemsPerBlock(count, TriangleSets::kBlock);
+  parallelForBlocks(count, grain, lastBlocksFirst(count, grain, find));
   parallelFor(
       static_cast<int>(firstAt.size()),
       [&](int point) {

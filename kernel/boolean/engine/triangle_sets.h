@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -25,18 +26,31 @@ class TriangleSets {
   void linkEarlier(Visit visit) {
     const auto linkBlock = [&](int begin, int end) {
       std::vector<Edge> across;  // Moved in once: the blocks' own lists share cache lines.
+      // The triangles of a block that link to one earlier triangle mostly come close together. The
+      // block's last one that did is kept, and the next one links to it instead, within the block:
+      // the sets are the same, and the links left for one thread are fewer.
+      std::array<Edge, kRecentAcross> recent;
+      recent.fill({-1, -1});
       for (int triangle = begin; triangle < end; ++triangle) {
         visit(triangle, [&](int earlier) {
           if (earlier >= begin) {
             link(earlier, triangle);
+            return;
+          }
+          Edge& last = recent[earlier % kRecentAcross];
+          if (last.first == earlier) {
+            link(last.second, triangle);
           } else {
             across.emplace_back(earlier, triangle);
           }
+          last = {earlier, triangle};
         });
       }
       m_across[begin / m_grain] = std::move(across);
     };
-    parallelForBlocks(static_cast<int>(m_parent.size()), m_grain, linkBlock);
+    // The triangles that a cut adds come last, and link across blocks most.
+    const int count = static_cast<int>(m_parent.size());
+    parallelForBlocks(count, m_grain, lastBlocksFirst(count, m_grain, linkBlock));
   }
 
   /// Makes the links between blocks that `linkEarlier` left, on the calling thread.
@@ -49,6 +63,8 @@ class TriangleSets {
   UnsetVector<int> numbers() const;
 
  private:
+  static constexpr int kRecentAcross = 256;
+
   int find(int member);
 
   int m_grain;  ///< Triangles a block.
