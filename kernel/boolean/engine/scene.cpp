@@ -67,26 +67,28 @@ Scene::Scene(const Operand& a, const Operand& b, bool growB, int attempt) : m_op
         m_firstFace[which] + static_cast<int>(operand(which).mesh.triangles.size());
   }
   // The dice are thrown in the order of the points, so that the steps do not depend on the cores;
-  // each operand has its own. One thread throws them, A's a few states at a time and then B's,
-  // while the others place A's points as far as its dice are thrown; they are tempered as the
-  // points are placed, on all cores.
+  // each operand has its own. One thread throws an operand's a few states at a time while the
+  // others place its points as far as its dice are thrown; they are tempered as the points are
+  // placed, on all cores.
   std::array<UnsetVector<std::uint64_t>, 2> dice;
+  std::array<std::atomic<std::size_t>, 2> thrown{};
   for (const int which : {kA, kB}) dice[which].resize(operand(which).mesh.points.size());
-  std::atomic<std::size_t> thrown = 0;  // Of A's dice.
-  const auto throwDice = [&] {
-    constexpr std::size_t kStep = 32 * TwisterNumbers::kStateNumbers;
-    TwisterNumbers numbers(2 * attempt + kA);
-    for (std::size_t done = 0; done < dice[kA].size(); done += kStep) {
-      const std::size_t step = std::min(kStep, dice[kA].size() - done);
-      numbers.fillUntempered(std::span(dice[kA]).subspan(done, step));
-      thrown.store(done + step, std::memory_order_release);
-    }
-    TwisterNumbers(2 * attempt + kB).fillUntempered(dice[kB]);
+  const auto throwerOf = [&](int which) {
+    return [&, which] {
+      constexpr std::size_t kStep = 32 * TwisterNumbers::kStateNumbers;
+      TwisterNumbers numbers(2 * attempt + which);
+      for (std::size_t done = 0; done < dice[which].size(); done += kStep) {
+        const std::size_t step = std::min(kStep, dice[which].size() - done);
+        numbers.fillUntempered(std::span(dice[which]).subspan(done, step));
+        thrown[which].store(done + step, std::memory_order_release);
+      }
+    };
   };
   m_places.resize(pointCount());
   // A grows a little too, so that parts of it that touch each other overlap.
-  placeOperand(kA, m_clearance / 8, {}, dice[kA], {&thrown, throwDice});
-  placeOperand(kB, (growB ? 1.5 : -1.5) * m_clearance, kShifts[attempt], dice[kB], {});
+  placeOperand(kA, m_clearance / 8, {}, dice[kA], {&thrown[kA], throwerOf(kA)});
+  placeOperand(kB, (growB ? 1.5 : -1.5) * m_clearance, kShifts[attempt], dice[kB],
+               {&thrown[kB], throwerOf(kB)});
 }
 
 void Scene::placeOperand(int which, double growth, const Vec3d& shift,
@@ -95,7 +97,7 @@ void Scene::placeOperand(int which, double growth, const Vec3d& shift,
   const int firstPoint = m_firstPoint[which];
   const int pointCount = static_cast<int>(added.mesh.points.size());
   // The blocks' bounds are joined whole: where they end changes nothing.
-  const int grain = itemsPerBlock(pointCount, 16384);
+  const int grain = itemsPerBlock(pointCount, 4096);
   std::vector<Box3d> blockBounds(pointCount / grain + 1);
   const auto place = [&](int begin, int end) {
     // A few states of dice come in the time that a block's points take: the wait is the first's.
