@@ -78,4 +78,46 @@ TEST(TemplateAnywhere, AKnotOfCrossingNeedlesGoesByTheChangesOfItsFineFacets) {
   EXPECT_LT(farthestVertexFrom(given, mesh), kSide);
 }
 
+// A piece of a template's fitting side on a coarse scan of the joined crowns, as the cut to the
+// clearance left it at the origin: a corner is the apex of a fan of needles 400-530 µm long with
+// corners of 0.01-0.25 degrees there, and a corner 22 µm away is the apex of another. The same
+// piece 0.3 µm away kept the apex; at the origin it went along the 22 µm side, and the surface
+// there moved 8 µm.
+CFlatMesh fanOfNeedles() {
+  static constexpr float kCorners[][3] = {
+      {16.9610176f, -10.7734375f, -9.70189667f}, {16.9449348f, -10.7610378f, -9.69275665f},
+      {16.6990929f, -10.9394646f, -10.0713558f}, {16.6984272f, -10.9399996f, -10.0724535f},
+      {16.6939621f, -10.943716f, -10.0799999f},  {16.6896305f, -10.9473238f, -10.0873241f},
+      {16.6832809f, -10.95261f, -10.0980558f},   {17.1800003f, -10.6197319f, -9.40114689f},
+      {17.1809216f, -10.619175f, -9.39999962f},  {17.179388f, -10.6199999f, -9.40177345f},
+      {17.1534424f, -10.6318293f, -9.42899418f}, {17.2124996f, -10.5991793f, -9.35948944f},
+      {17.212738f, -10.5995436f, -9.35957336f},  {17.2222786f, -10.6127625f, -9.36186314f},
+      {16.6821384f, -10.9535246f, -10.1000004f}, {17.2345963f, -10.6249743f, -9.36129379f},
+      {17.2534771f, -10.6164894f, -9.34090614f}, {16.6811371f, -10.9543247f, -10.1017017f},
+      {16.6800003f, -10.9552326f, -10.1036329f}, {16.6779346f, -10.9568844f, -10.1071444f},
+      {17.2310295f, -10.6214476f, -9.36144733f}, {17.2295666f, -10.6199999f, -9.36151695f},
+      {16.7000008f, -10.9326763f, -10.0713768f}, {16.7002697f, -10.9307823f, -10.0713921f},
+      {16.6944752f, -10.9399996f, -10.0799999f}, {16.7000008f, -10.9200001f, -10.0747194f},
+      {16.6840038f, -10.9399996f, -10.1000004f}};
+  static constexpr int kTriangles[][3] = {
+      {0, 1, 2},   {0, 2, 3},   {0, 4, 5},    {6, 0, 5},    {3, 4, 0},   {7, 0, 8},   {0, 7, 9},
+      {10, 1, 0},  {9, 10, 0},  {0, 11, 8},   {11, 0, 12},  {0, 13, 12}, {0, 6, 14},  {15, 0, 16},
+      {0, 17, 18}, {19, 16, 0}, {19, 0, 18},  {14, 17, 0},  {0, 15, 20}, {0, 21, 13}, {20, 21, 0},
+      {2, 1, 22},  {1, 23, 22}, {24, 22, 25}, {22, 23, 25}, {22, 3, 2},  {22, 24, 3}, {4, 3, 24},
+      {26, 5, 24}, {24, 5, 4},  {6, 5, 26}};
+  return meshOf(kCorners, kTriangles);
+}
+
+// The needles go by changes that keep the surface where it was, whichever goes first: no change
+// moves it by as much as the fitting sides of two placements may stand apart.
+TEST(TemplateAnywhere, TheApexOfAFanOfNeedlesStaysOnTheSurface) {
+  CFlatMesh mesh = fanOfNeedles();
+  const CFlatMesh given(mesh);
+  ASSERT_EQ(countFineFacets(mesh, kSide, kCorner), 9);
+  changeFineFacets(mesh, kSide, kCorner, {});
+  EXPECT_LT(countFineFacets(mesh, kSide, kCorner), 9);
+  EXPECT_LT(farthestVertexFrom(given, mesh), 0.003);
+  EXPECT_LT(farthestVertexFrom(mesh, given), 0.003);
+}
+
 }  // namespace
