@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/boolean/repair/surface_fill.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
+#include "tests/boolean/fine_facet_cases.h"
 #include "tests/boolean/folded_knife_edge.h"
+#include "tests/support/fine_facet_shapes.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/surface_distance.h"
 
@@ -153,6 +156,65 @@ TEST(RefillsOnTheSurface, ARelaxThatDrawsTheSurfaceOffIsHeldAsAFillingIs) {
       EXPECT_GT(drawn, 0.005);
     }
   }
+}
+
+// A fine triangle that no change of one edge takes out goes with rings of its neighbours, and the
+// hole is closed again from its rim: on a sphere of 5 mm whose sides are 0.5 mm, under the curve by
+// far more than the fitting side may move. Held to 5 µm, the filling is drawn onto the surface it
+// replaces; held tighter than any filling keeps, it is no change, or is kept and told of.
+TEST(RefillsOnTheSurface, AFinePatchClosedAnewIsHeldAsAFillingIs) {
+  CFlatMesh sphere = test::sphereMesh({0, 0, 0}, 5, 32);
+  int polygon = 0;
+  for (int p = 0; p < sphere.getNumberOfPolygons(); ++p) {
+    if ((sphere.getPolygonCentroid(p) - Point3f(5, 0, 0)).length() <
+        (sphere.getPolygonCentroid(polygon) - Point3f(5, 0, 0)).length())
+      polygon = p;
+  }
+  CFlatMesh needles = sphere;
+  test::splitSide(needles, polygon, 0.0003);
+  ASSERT_EQ(countFineFacets(needles, test::kSide, test::kCorner), 2);
+  // A change of one edge takes away the ten triangles about it at most; a patch takes more.
+  const FacetChangeCheck patchesOnly = [](std::span<const std::array<Point3f, 3>> before,
+                                          std::span<const std::array<Point3f, 3>>) {
+    return before.size() > 10;
+  };
+  const auto within = [](double bound) {
+    return FillBound([bound](std::span<const Point3d> points) {
+      return std::vector<double>(points.size(), bound);
+    });
+  };
+  struct Held {
+    const char* name;
+    FillBound bound;
+    bool told;
+    bool changed;
+    double most;  ///< How far the surface near the needles may then lie off the sphere's.
+  };
+  const std::vector<Held> cases{{"unbounded", {}, false, true, 1},
+                                {"within 5 um", within(0.005), false, true, 0.005},
+                                {"within none", within(0), false, false, 1e-6},
+                                {"within none, told of", within(0), true, true, 1}};
+  double unbounded = 0;
+  for (const Held& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFlatMesh mesh = needles;
+    std::vector<FillOff> off;
+    const FineFacets done = removeFineFacets(mesh, test::kSide, test::kCorner, patchesOnly, c.bound,
+                                             c.told ? &off : nullptr);
+    EXPECT_EQ(done.replaced, c.changed ? 1 : 0);
+    EXPECT_EQ(done.left, c.changed ? 0 : 2);
+    EXPECT_TRUE(Mesh::findSolidFaults(mesh).isClosedSolid());
+    const double drawn = test::farthestFromSurface(pointsNear(mesh, {5, 0, 0}), sphere);
+    if (!c.bound) unbounded = drawn;
+    EXPECT_LE(drawn, c.most);
+    EXPECT_EQ(off.size(), c.told ? 1u : 0u);
+    for (const FillOff& fill : off) {
+      EXPECT_LT((fill.at - Point3d(5, 0, 0)).length(), 1.5);
+      EXPECT_GT(fill.off, 0);
+    }
+  }
+  // Unbounded, the filling stands off as far as a fitting side may not.
+  EXPECT_GT(unbounded, 0.005);
 }
 
 // Where the template fits the scan, the bound holds where the replaced surface lies near the scan,

@@ -5,11 +5,15 @@
 #include <future>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/repair/close_holes.h"
 #include "kernel/boolean/repair/fine_facet_changes.h"
+#include "kernel/boolean/repair/surface_fill.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 
@@ -80,6 +84,10 @@ double shortestSide(const CFlatMesh& mesh, int polygon) {
 
 // How many rings of neighbours round a fine triangle that no local change takes out go with it.
 constexpr int kPatchRings = 3;
+// How many vertices more than the patch had polygons its filling may take to follow the surface,
+// as the mending's may.
+constexpr int kFillGrowth = 4;
+constexpr int kMostFillGrowth = 1024;
 
 bool hasFineTriangle(const CFlatMesh& mesh, int polygon, double shortest, double sineOfLeast) {
   bool fine = false;
@@ -114,13 +122,29 @@ std::vector<Corners> cornersOf(const CFlatMesh& mesh, std::span<const int> polyg
   return corners;
 }
 
+// Where the filling of the patch lies off the surface that the patch held farther than `offBy`
+// allows, it is drawn onto that surface, and where it still lies off, the place and how far.
+// Closed from its rim alone, a filling cuts across the curve of what it replaces: a ring round a
+// needle on a sphere of 5 mm whose sides are half a millimetre lies 24 µm under it.
+std::optional<std::pair<Point3d, double>> fillingOff(const CFlatMesh& mesh,
+                                                     std::span<const int> patch, CFlatMesh& attempt,
+                                                     std::vector<int>& filled,
+                                                     const FillBound& offBy) {
+  const ReplacedSurface replaced(mesh, patch);
+  if (!replaced.farthestBeyond(attempt, filled, kJudgedOff, offBy)) return std::nullopt;
+  followReplacedSurface(attempt, filled, replaced, kFillTolerance,
+                        std::min(kMostFillGrowth, kFillGrowth * static_cast<int>(patch.size())));
+  return replaced.farthestBeyond(attempt, filled, kJudgedOff, offBy);
+}
+
 // A strip of slivers along a straight crease leaves no local change: the fine triangle goes with
 // rings of its neighbours and the hole is closed again from its rim, where that leaves fewer fine
 // triangles, after local changes in the filling, and a closed surface that crosses nowhere.
 // `given`, where valid, judges the mesh as it was before sound local changes, which keep a closed
 // solid one with the same parts and no crossing.
 int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
-                       const FacetChangeCheck& keeps, std::future<Mesh::SolidFaults> given) {
+                       const FacetChangeCheck& keeps, std::future<Mesh::SolidFaults> given,
+                       const FillBound& offBy, std::vector<FillOff>* offFills) {
   Mesh::SolidFaults faults;
   if (given.valid()) faults = given.get();
   if (!faults.isClosedSolids()) faults = Mesh::findSolidFaults(mesh);
@@ -147,6 +171,8 @@ int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
             std::ranges::any_of(filled, [&](int p) { return attempt.getPolygonSize(p) != 3; })) {
           continue;
         }
+        const auto beyond = offBy ? fillingOff(mesh, patch, attempt, filled, offBy) : std::nullopt;
+        if (beyond && !offFills) continue;
         if (keeps && !keeps(before, cornersOf(attempt, filled))) continue;
         // The mesh was clean: its faults name no polygon that the remap would have to follow.
         const Mesh::SolidFaults after = Mesh::findSolidFaultsAfter(attempt, faults, filled, remap);
@@ -157,6 +183,7 @@ int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
         if (fine >= left) continue;
         attempt.removeUnusedVertices();
         mesh = std::move(attempt);
+        if (beyond) offFills->push_back({beyond->first, beyond->second});
         left = fine;
         found = true;
         ++replaced;
@@ -169,7 +196,8 @@ int replaceFinePatches(CFlatMesh& mesh, double shortest, double leastAngle,
 }  // namespace
 
 FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
-                            const FacetChangeCheck& keeps) {
+                            const FacetChangeCheck& keeps, const FillBound& offBy,
+                            std::vector<FillOff>* offFills) {
   // Where many are fine, some may be left for the patches, which need the mesh judged: it is judged
   // as it was welded, on the other cores, while the local changes run on this one.
   std::future<Mesh::SolidFaults> given;
@@ -179,7 +207,8 @@ FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                        [welded = CFlatMesh(mesh)] { return Mesh::findSolidFaults(welded); });
   });
   if (done.left == 0) return done;
-  done.replaced = replaceFinePatches(mesh, shortest, leastAngle, keeps, std::move(given));
+  done.replaced =
+      replaceFinePatches(mesh, shortest, leastAngle, keeps, std::move(given), offBy, offFills);
   done.left = countFineFacets(mesh, shortest, leastAngle);
   if (done.replaced > 0) {
     done.changed.clear();

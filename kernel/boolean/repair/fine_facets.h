@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/base/vertex.h"
+#include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 
 class CFlatMesh;
@@ -38,10 +39,14 @@ struct FineFacets {
 /// than where they share corners, by exact predicates on the float coordinates, and `keeps`, where
 /// given, accepts it.
 /// Where that leaves fine triangles in a closed solid, each is cut out with up to three rings of
-/// its neighbours and the hole closed again, where that leaves fewer and crosses nothing.
+/// its neighbours and the hole closed again, where that leaves fewer and crosses nothing. With
+/// `offBy`, a filling that lies farther from the surface it replaces than `offBy` gives is drawn
+/// onto that surface, as `mendSolidFaults` draws one, and where it still lies off it is no change,
+/// unless `offFills` is given: that receives where such a one was kept.
 /// Polygons that are no triangles and their corners stay as they are.
 FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
-                            const FacetChangeCheck& keeps = {});
+                            const FacetChangeCheck& keeps = {}, const FillBound& offBy = {},
+                            std::vector<FillOff>* offFills = nullptr);
 
 /// Takes out, by the local changes of `removeFineFacets`, the triangles that cross others in a
 /// closed triangle mesh whose surface rounding its coordinates folded where it was finer than their

@@ -26,12 +26,7 @@ constexpr int kRelaxSteps = 10;
 // smooths and cuts the edges in it, such as the rim of the wall that a sleeve sits in. A
 // hundredth of a millimetre is far below what a printer resolves.
 constexpr double kRelaxDrift = 0.01;
-// How far a patch closed anew is drawn onto the surface that it replaces, and how many vertices
-// more than the patch had polygons its filling may take to follow it. Spanned from its rim alone,
-// a filling cuts across the curve and the edges of what it replaces, by up to 0.8 mm on a template.
-constexpr double kFillTolerance = 0.0025;
-// How far off a filling is told apart.
-constexpr double kJudgedOff = 0.1;
+// How many vertices more than the patch had polygons its filling may take to follow the surface.
 constexpr int kFillGrowth = 4;
 // How far a corner is moved to part two facets that cross: far below what a printer resolves or
 // what changes how a template seats.

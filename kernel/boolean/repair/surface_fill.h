@@ -11,6 +11,13 @@
 
 class CFlatMesh;
 
+/// How far a patch closed anew is drawn onto the surface that it replaces. Spanned from its rim
+/// alone, a filling cuts across the curve and the edges of what it replaces, by up to 0.8 mm on a
+/// template.
+inline constexpr double kFillTolerance = 0.0025;
+/// How far off the surface it replaces a filling is told apart.
+inline constexpr double kJudgedOff = 0.1;
+
 /// The triangles of a patch as they lay before it was taken out of a mesh: the surface that a
 /// filling of its hole stands for. A filling spans the hole from its rim and, left so, cuts across
 /// the curve and the edges of what it replaces.

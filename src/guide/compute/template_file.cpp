@@ -303,7 +303,7 @@ std::future<CFlatMesh> FineFacetsBeside::takeOut(std::shared_ptr<const CFlatMesh
 
 int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan, double coarser) {
   return removeFineFacets(guide, coarser * kFinestSide, coarser * kLeastCorner,
-                          keepsTheClearance(scan))
+                          keepsTheClearance(scan), fillsOnTheFit(scan))
       .left;
 }
 
@@ -363,7 +363,8 @@ TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
       // Where none is fine nothing changes; the judge below welds the corners as the step would.
       const FineFacets fine =
           countFineFacets(guide, kFinestSide, kLeastCorner) > 0
-              ? removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan))
+              ? removeFineFacets(guide, kFinestSide, kLeastCorner, keepsTheClearance(*scan),
+                                 fillsOnTheFit(*scan), tellOff ? &result.fillsOff : nullptr)
               : FineFacets{};
       // A solid that was judged is judged again where local changes changed it.
       std::optional<Mesh::SolidFaults> after;
