@@ -84,10 +84,6 @@ double shortestSide(const CFlatMesh& mesh, int polygon) {
 
 // How many rings of neighbours round a fine triangle that no local change takes out go with it.
 constexpr int kPatchRings = 3;
-// How many vertices more than the patch had polygons its filling may take to follow the surface,
-// as the mending's may.
-constexpr int kFillGrowth = 4;
-constexpr int kMostFillGrowth = 1024;
 
 bool hasFineTriangle(const CFlatMesh& mesh, int polygon, double shortest, double sineOfLeast) {
   bool fine = false;
@@ -132,8 +128,7 @@ std::optional<std::pair<Point3d, double>> fillingOff(const CFlatMesh& mesh,
                                                      const FillBound& offBy) {
   const ReplacedSurface replaced(mesh, patch);
   if (!replaced.farthestBeyond(attempt, filled, kJudgedOff, offBy)) return std::nullopt;
-  followReplacedSurface(attempt, filled, replaced, kFillTolerance,
-                        std::min(kMostFillGrowth, kFillGrowth * static_cast<int>(patch.size())));
+  followReplacedSurface(attempt, filled, replaced, kFillTolerance, fillGrowthFor(patch.size()));
   return replaced.farthestBeyond(attempt, filled, kJudgedOff, offBy);
 }
 

@@ -26,12 +26,9 @@ constexpr int kRelaxSteps = 10;
 // smooths and cuts the edges in it, such as the rim of the wall that a sleeve sits in. A
 // hundredth of a millimetre is far below what a printer resolves.
 constexpr double kRelaxDrift = 0.01;
-// How many vertices more than the patch had polygons its filling may take to follow the surface.
-constexpr int kFillGrowth = 4;
 // How far a corner is moved to part two facets that cross: far below what a printer resolves or
 // what changes how a template seats.
 constexpr double kMostNudge = 0.001;
-constexpr int kMostFillGrowth = 1024;
 
 int faultCount(const Mesh::SolidFaults& faults) {
   return faults.openEdges + faults.overfullEdges + faults.misorientedEdges +
@@ -401,8 +398,7 @@ Mesh::SolidFaults mendSolidFaults(CFlatMesh& mesh, int rounds, const MendCheck& 
     closeHoles(attempt, 4 * static_cast<int>(patch.size()) + 8);
     std::vector<int> filled(attempt.getNumberOfPolygons() - kept);
     std::iota(filled.begin(), filled.end(), kept);
-    followReplacedSurface(attempt, filled, replaced, kFillTolerance,
-                          std::min(kMostFillGrowth, kFillGrowth * static_cast<int>(patch.size())));
+    followReplacedSurface(attempt, filled, replaced, kFillTolerance, fillGrowthFor(patch.size()));
     // A filling that cannot follow the surface, as across an edge that runs through the fault,
     // changes the shape there.
     const auto beyond =

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -17,6 +19,11 @@ class CFlatMesh;
 inline constexpr double kFillTolerance = 0.0025;
 /// How far off the surface it replaces a filling is told apart.
 inline constexpr double kJudgedOff = 0.1;
+/// How many vertices a filling of a patch of `polygons` may add to follow the surface it replaces
+/// (`followReplacedSurface`'s budget): four a polygon, and a thousand and twenty-four at most.
+inline int fillGrowthFor(std::size_t polygons) {
+  return static_cast<int>(std::min<std::size_t>(1024, 4 * polygons));
+}
 
 /// The triangles of a patch as they lay before it was taken out of a mesh: the surface that a
 /// filling of its hole stands for. A filling spans the hole from its rim and, left so, cuts across
