@@ -87,4 +87,52 @@ TEST(TemplateAnywhere, TheWiderChangesRoundACapLeftKeepToTheSurface) {
   EXPECT_LT(farthestFrom(given, mesh), 0.0025);
 }
 
+// Beside the cap, 0.15 mm from it on the same fitting side, a patch whose triangles are fine by a
+// few times the measure, joined to the cap's strip only through coarser ones.
+CFlatMesh nearlyFinePatchBesideTheCap() {
+  static constexpr float kCorners[][3] = {
+      {-21.4400005f, 9.59540653f, -17.3999996f}, {-21.4400005f, 9.59011555f, -17.3799992f},
+      {-21.4272366f, 9.60000038f, -17.3799992f}, {-21.4530659f, 9.57999992f, -17.3799992f},
+      {-21.4400005f, 9.58482552f, -17.3600006f}, {-21.4462337f, 9.57999992f, -17.3600006f},
+      {-21.4200001f, 9.60000038f, -17.3637486f}, {-21.4200001f, 9.59880352f, -17.3600006f},
+      {-21.4184875f, 9.60000038f, -17.3600006f}, {-21.4200001f, 9.60560322f, -17.3799992f},
+      {-21.3999996f, 9.61580086f, -17.3600006f}, {-21.4400005f, 9.57999992f, -17.3417568f},
+      {-21.4200001f, 9.5950222f, -17.3400002f},  {-21.4135723f, 9.60000038f, -17.3400002f},
+      {-21.3999996f, 9.61050987f, -17.3400002f}, {-21.4067402f, 9.60000038f, -17.3199997f},
+      {-21.4200001f, 9.58973217f, -17.3199997f}, {-21.3999996f, 9.60521889f, -17.3199997f},
+      {-21.4393997f, 9.57999992f, -17.3400002f}, {-21.460001f, 9.57992077f, -17.3999996f}};
+  static constexpr int kTriangles[][3] = {
+      {0, 1, 2},   {3, 4, 1},    {3, 5, 4},    {1, 6, 2},    {1, 7, 6},
+      {1, 4, 7},   {6, 7, 8},    {2, 6, 9},    {9, 8, 10},   {9, 6, 8},
+      {5, 11, 4},  {4, 12, 7},   {7, 13, 8},   {7, 12, 13},  {8, 14, 10},
+      {8, 13, 14}, {12, 15, 13}, {12, 16, 15}, {13, 17, 14}, {13, 15, 17},
+      {4, 18, 12}, {4, 11, 18},  {18, 16, 12}, {19, 1, 0},   {19, 3, 1}};
+  return meshOf(kCorners, kTriangles);
+}
+
+bool hasTriangle(const CFlatMesh& mesh, const std::array<Point3f, 3>& corners) {
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    const auto c = mesh.getTriangleCorners(polygon);
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] == corners[0] && c[(k + 1) % 3] == corners[1] && c[(k + 2) % 3] == corners[2])
+        return true;
+    }
+  }
+  return false;
+}
+
+// Which placement of a design leaves the cap is rounding's. The changes that take it out there
+// change what is joined to it, not every triangle as fine nearby: collapses in patches like this
+// one over a few millimetres left the same design with 1.6 % fewer facets in that placement alone.
+TEST(TemplateAnywhere, TheWiderChangesRoundACapLeftKeepToItsStrip) {
+  CFlatMesh mesh = capAmongNearlyFineFacets();
+  const CFlatMesh patch = nearlyFinePatchBesideTheCap();
+  mesh.appendMesh(patch, true);
+  changedWithNoneLeft(mesh, 1);
+  int kept = 0;
+  for (int polygon = 0; polygon < patch.getNumberOfPolygons(); ++polygon)
+    kept += hasTriangle(mesh, patch.getTriangleCorners(polygon));
+  EXPECT_EQ(kept, patch.getNumberOfPolygons());
+}
+
 }  // namespace

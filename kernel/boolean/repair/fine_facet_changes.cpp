@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/parallel.h"
+#include "kernel/mesh/geometry/triangle.h"
 #include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
@@ -18,28 +22,66 @@ constexpr std::array kWiderNearLeft{2.0, 4.0, 8.0};
 // How far from such a triangle, in its longest sides, the others go.
 constexpr float kNearLeft = 4;
 
-// The triangles among the polygons from `firstPolygon` on that are fine by the measure given and
-// lie near one of `left`.
+// Of the triangles `among`, those with a corner within `within` of the triangle `at` and those
+// joined to one of them by a side through others of `among`.
+std::vector<int> joinedTo(const CFlatMesh& mesh, const std::array<Point3f, 3>& at,
+                          std::span<const int> among, double within) {
+  const Point3d a(at[0]), b(at[1]), c(at[2]);
+  std::map<std::pair<int, int>, std::vector<int>> bySide;
+  std::vector<char> taken(among.size(), 0);
+  std::vector<int> next;
+  for (int k = 0; k < std::ssize(among); ++k) {
+    const auto corners = mesh.getPolygonVertices(among[k]);
+    for (int i = 0; i < 3; ++i) {
+      bySide[std::minmax(corners[i], corners[(i + 1) % 3])].push_back(k);
+      const Point3d p(mesh.getVertex(corners[i]));
+      if (!taken[k] && (p - closestOnTriangle(p, a, b, c)).length() <= within) {
+        taken[k] = 1;
+        next.push_back(k);
+      }
+    }
+  }
+  std::vector<int> joined;
+  while (!next.empty()) {
+    const int k = next.back();
+    next.pop_back();
+    joined.push_back(among[k]);
+    const auto corners = mesh.getPolygonVertices(among[k]);
+    for (int i = 0; i < 3; ++i) {
+      for (const int other : bySide[std::minmax(corners[i], corners[(i + 1) % 3])]) {
+        if (!taken[other]) {
+          taken[other] = 1;
+          next.push_back(other);
+        }
+      }
+    }
+  }
+  return joined;
+}
+
+// The triangles among the polygons from `firstPolygon` on that are fine by the measure given, lie
+// near one of `left` and are joined to it by sides through triangles that are fine by that
+// measure. Those beyond a coarser triangle take nothing out of the strip that holds the left one,
+// and would change the surface far from it in the one placement where rounding left it.
 std::vector<int> fineNear(const CFlatMesh& mesh, std::span<const std::array<Point3f, 3>> left,
                           double shortest, double leastAngle, int firstPolygon) {
-  std::vector<Box3f> boxes;
+  const double sine = std::sin(leastAngle);
+  std::vector<int> found;
   for (const auto& corners : left) {
     Box3f box(corners[0], corners[1]);
     box.include(corners[2]);
     box.widen(kNearLeft * static_cast<float>(
                               std::ranges::max(shapeOf(corners[0], corners[1], corners[2]).sides)));
-    boxes.push_back(box);
-  }
-  const double sine = std::sin(leastAngle);
-  std::vector<int> found;
-  for (const Box3f& box : boxes) {
+    std::vector<int> fine;
     mesh.polygonTree().forEachAccepted(
         [&box](const Box3f& other) { return box.intersects(other); },
         [&](int polygon) {
           if (polygon < firstPolygon || mesh.getPolygonSize(polygon) != 3) return;
           const auto c = mesh.getTriangleCorners(polygon);
-          if (isFineTriangle(c[0], c[1], c[2], shortest, sine)) found.push_back(polygon);
+          if (isFineTriangle(c[0], c[1], c[2], shortest, sine)) fine.push_back(polygon);
         });
+    std::ranges::sort(fine);
+    std::ranges::copy(joinedTo(mesh, corners, fine, shortest), std::back_inserter(found));
   }
   std::ranges::sort(found);
   found.erase(std::ranges::unique(found).begin(), found.end());
