@@ -4,6 +4,7 @@
 #include "guide/compute/template_file.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/boolean/fine_facet_cases.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/surface_distance.h"
 
 namespace {
@@ -134,6 +135,79 @@ TEST(TemplateSolid, AnElementsPatchKeepsToItsSurfaceWhereTheTemplateFitsTheScan)
 
   CFlatMesh alone(given);
   EXPECT_TRUE(mendUnitedElement(alone, nullptr).isClosedSolid());
+}
+
+// The mesh with the vertex nearest to `fold` dragged across its neighbour at the same height,
+// which folds the facets about it over the others.
+CFlatMesh foldedAt(CFlatMesh mesh, const Point3f& fold) {
+  mesh.mergeIdenticalVertices();
+  int vertex = 0;
+  for (int v = 0; v < mesh.getNumberOfVertices(); ++v) {
+    if ((mesh.getVertex(v) - fold).length() < (mesh.getVertex(vertex) - fold).length()) vertex = v;
+  }
+  mesh.buildDerivedData();
+  int neighbour = -1;
+  for (const int polygon : mesh.getVertexNeighbours(vertex)) {
+    for (const int corner : mesh.getPolygonVertices(polygon)) {
+      if (corner != vertex && std::abs(mesh.getVertex(corner)[2] - fold[2]) < 1e-4f)
+        neighbour = corner;
+    }
+  }
+  if (neighbour < 0) return mesh;
+  const Point3f across = mesh.getVertex(neighbour);
+  mesh.setVertex(vertex, across + 0.6f * (across - mesh.getVertex(vertex)));
+  return mesh;
+}
+
+// A mucosal plate's fitting side lies 0.055 mm from the scan, and what its own mending closes no
+// later mending sees. A fold on the sphere's curve is closed on the surface; one across the rim
+// of a plate that the scan lies over, closed from its rim, cuts the corner and lies 0.1 mm or more
+// off the surface it replaces: it is told of where it lies, for the template to be refused there.
+TEST(TemplateSolid, AMucosalPlatesPatchKeepsToItsFittingSideOrIsToldOf) {
+  struct Plate {
+    const char* name;
+    CFlatMesh mesh;
+    CFlatMesh scan;
+    Point3f fold;
+    bool onTheSurface;
+  };
+  // A scan 0.055 mm over the plate's top, which is its fitting side.
+  static constexpr float kOver[][3] = {
+      {-8, -8, 3.055f}, {8, -8, 3.055f}, {8, 8, 3.055f}, {-8, 8, 3.055f}};
+  static constexpr int kOverTriangles[][3] = {{0, 1, 2}, {0, 2, 3}};
+  const std::vector<Plate> plates{
+      {"on a curve",
+       sphereMesh({0, 0, 0}, 5, 64),
+       sphereMesh({0, 0, 0}, 5.055, 64),
+       {5, 0, 0},
+       true},
+      {"across a rim",
+       revolvedMesh({{0, 0}, {5, 0}, {5, 3}, {4.6, 3}, {3, 3}, {0, 3}}, 96),
+       meshOf(kOver, kOverTriangles),
+       {5, 0, 3},
+       false}};
+  for (const Plate& p : plates) {
+    SCOPED_TRACE(p.name);
+    const CFlatMesh folded = foldedAt(p.mesh, p.fold);
+    ASSERT_GT(Mesh::findSolidFaults(folded).intersectingPairs, 0);
+    CFlatMesh plate(folded);
+    std::vector<FillOff> off;
+    EXPECT_TRUE(mendMucosaPlate(plate, 4, {}, p.scan, off).isClosedSolid());
+    EXPECT_EQ(off.empty(), p.onTheSurface);
+    for (const FillOff& fill : off) {
+      EXPECT_LT((fill.at - Point3d(p.fold)).length(), 1.5);
+      EXPECT_GT(fill.off, kMostOffTheFit);
+    }
+    if (p.onTheSurface) {
+      EXPECT_LT(farthestVertexFrom(plate, folded), kMostOffTheFit);
+    }
+    // Unbounded, as the plates were mended, the patch is kept where it lies and no one knows.
+    CFlatMesh unbounded(folded);
+    EXPECT_TRUE(mendSolidFaults(unbounded, 4).isClosedSolid());
+    if (!p.onTheSurface) {
+      EXPECT_GT(farthestVertexFrom(p.mesh, unbounded), kMostOffTheFit);
+    }
+  }
 }
 
 }  // namespace

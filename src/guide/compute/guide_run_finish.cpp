@@ -9,6 +9,7 @@
 #include "guide/compute/clearance.h"
 #include "guide/compute/guide_label.h"
 #include "guide/compute/sleeve_depth.h"
+#include "guide/compute/template_file.h"
 #include "guide/label/imprinted_label.h"
 #include "kernel/boolean/intersection.h"
 #include "kernel/boolean/mesh_boolean.h"
@@ -46,9 +47,15 @@ void Run::addMucosaSupports(std::unique_ptr<CFlatMesh>& guide) {
     }
     if (!result.warning.isEmpty()) m_warnings.push_back(tr("%1: %2").arg(name, result.warning));
     // The plate's own faults are mended before it joins, where its clearance is known.
-    mendSolidFaults(*result.solid, kMendRings, keepsClearance(kMucosaClearance), nullptr, {},
-                    nullptr, [this] { return m_observer.isCancelled(); });
+    std::vector<FillOff> off;
+    mendMucosaPlate(*result.solid, kMendRings, keepsClearance(kMucosaClearance), *m_snapshot.scan,
+                    off, [this] { return m_observer.isCancelled(); });
     stopTest();
+    if (const QString refusal =
+            fillsStandOffRefusal(off, *m_snapshot.scan, PlaceNaming{m_pieces, labelUp()}, name);
+        !refusal.isEmpty()) {
+      fail(refusal);
+    }
     bodies.push_back({std::move(result.solid), name});
     remember(bodies.back(), kMucosaClearance);
   }

@@ -346,6 +346,17 @@ FillBound fillsOnTheFit(const CFlatMesh& scan) {
   };
 }
 
+Mesh::SolidFaults mendMucosaPlate(CFlatMesh& plate, int rings, const MendCheck& keeps,
+                                  const CFlatMesh& scan, std::vector<FillOff>& off,
+                                  const MendStop& stopped) {
+  const CFlatMesh given(plate);
+  const Mesh::SolidFaults faults =
+      mendSolidFaults(plate, rings, keeps, nullptr, fillsOnTheFit(scan), nullptr, stopped);
+  if (faults.isClosedSolids() || (stopped && stopped())) return faults;
+  plate = given;
+  return mendSolidFaults(plate, rings, keeps, nullptr, fillsOnTheFit(scan), &off, stopped);
+}
+
 TemplateFacets settleTemplateFacets(CFlatMesh& guide, const CFlatMesh* scan,
                                     const Mesh::SolidFaults* judged) {
   TemplateFacets result;

@@ -26,6 +26,16 @@ inline constexpr double kMostOffTheFit = 0.005;
 /// that runs through a crossing of two parts. `scan` must outlive the bound.
 FillBound fillsOnTheFit(const CFlatMesh& scan);
 
+/// Mends the faults of a mucosal plate before it joins the template, with `rings` rounds of
+/// patches that `keeps` accepts. Its fitting side lies nearer to `scan` than any other part of the
+/// template, and what the plate's mending closes is surface of the template that no later mending
+/// sees: a patch there lies on the surface it replaces as `fillsOnTheFit` bounds it. Where none
+/// does, the plate is mended again with patches that may not, and `off` receives where those
+/// were kept, for the caller to refuse. Returns the faults that are left.
+Mesh::SolidFaults mendMucosaPlate(CFlatMesh& plate, int rings, const MendCheck& keeps,
+                                  const CFlatMesh& scan, std::vector<FillOff>& off,
+                                  const MendStop& stopped = {});
+
 /// Accepts a change of fine facets where the facets in their place keep the clearance from `scan`
 /// less 0.5 µm, or else no less than those before kept. `scan` must outlive the check.
 FacetChangeCheck keepsTheClearance(const CFlatMesh& scan);
