@@ -104,15 +104,19 @@ TEST(StackRows, WideVectorsGiveThePortableValues) {
 
 // On places of whole quarters, where every product and sum is exact, a sample is the trilinear
 // value rounded half away from zero: air beyond a slice and for a missing one, a point on a slice
-// takes that slice alone, and points beyond the first or the last slice are air.
+// takes that slice alone, and points beyond the first or the last slice are air. Rows along whole
+// pixels, taken sixteen points at a time where the processor can, meet halves all along.
 TEST(StackRows, QuarterPlacesGiveTheTrilinearValueRounded) {
-  constexpr int kColumns = 9, kRows = 6, kSlices = 6;
+  constexpr int kColumns = 40, kRows = 6, kSlices = 6;
   std::mt19937 random(7);
   Stack stack = randomStack(kColumns, kRows, kSlices, random);
   std::uniform_int_distribution<int> grey(-1024, 3071);
   for (auto& slice : stack.pixels)
     for (std::int16_t& pixel : slice) pixel = static_cast<std::int16_t>(grey(random));
-  for (int k = 0; k < kSlices; ++k) stack.held.offsets[k] = {0.25 * (k % 3), -0.5 * (k % 2)};
+  // Whole columns apart but for the last slice, and half a row apart by turns.
+  for (int k = 0; k < kSlices; ++k) {
+    stack.held.offsets[k] = {k == 5 ? 0.25 : -1.0 * (k % 3), -0.5 * (k % 2)};
+  }
   const auto pixel = [&](int k, int i, int j) -> double {
     const auto& slice = stack.pixels[k];
     const bool inside = !slice.empty() && i >= 0 && i < kColumns && j >= 0 && j < kRows;
@@ -141,10 +145,16 @@ TEST(StackRows, QuarterPlacesGiveTheTrilinearValueRounded) {
   };
   const std::vector<Row> rows = {
       {{-1.75, 0.25, -0.5}, {0.5, 0.25, 0.25}},  // up through every slice, in from the air and out
-      {{9.5, 6.25, 6}, {-0.25, -0.25, -0.25}},   // down from beyond the last corner
+      {{41.5, 6.25, 6}, {-0.25, -0.25, -0.25}},  // down from beyond the last corner
       {{2, -1.5, 2.75}, {0, 0.25, -0.125}},      // down a column, across the missing slice
       {{-1, 2.5, 1.5}, {0.25, 0, 0}},            // along a row between two slices
       {{-1, 3.75, 4.25}, {0.25, 0, 0}},          // beside the missing slice
+      // Along whole pixels: past both ends of the rows, a slice's first row under air above,
+      // its last over air under and another beyond its rows, and beside the missing slice.
+      {{-3, 1.25, 0.5}, {1, 0, 0}},
+      {{-1, -0.75, 1.5}, {1, 0, 0}},
+      {{0, 5.75, 2.25}, {1, 0, 0}},
+      {{-2, 2.25, 3.5}, {1, 0, 0}},
   };
   for (const Row& row : rows) {
     for (const bool wide : {true, false}) {

@@ -106,11 +106,15 @@ inline std::pair<int, int> pointsAboutStack(const Reach& reach, const std::array
 /// row, from a whole pixel of each slice, as the rows of a stack tipped about its rows do on the
 /// lattice of its first pixel: each point lies on a column of pixels of both slices.
 struct OnWholePixels {
-  std::array<const std::int16_t*, 2> pixels;  ///< Of the lower slice and the upper.
-  /// Where the pixel above the point n of the row lies in each slice, less n.
-  std::array<std::ptrdiff_t, 2> above;
+  /// For the lower slice and the upper, the pixel rows above and under the row, or a row of air
+  /// where the slice has none there or is missing.
+  std::array<std::array<const std::int16_t*, 2>, 2> rows;
+  /// Where the pixel of the point n lies in each slice's rows, less n.
+  std::array<std::ptrdiff_t, 2> column;
   std::array<double, 2> down;  ///< The weight of the row under it.
-  int first = 0, end = 0;      ///< The points on both slices' pixels.
+  int first = 0, end = 0;      ///< The points on the columns of both slices that hold pixels there.
+  /// The points before `airBefore` and from `airAfter` lie beyond both slices' columns: air.
+  int airBefore = 0, airAfter = 0;
 };
 
 /// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, if the row has any.
@@ -118,9 +122,13 @@ std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
                                            const std::array<double, 3>& c,
                                            const std::array<double, 3>& step, int from, int end);
 
-/// `betweenSlicesFrom` for the points of `row` four at a time. Returns the point that it reached.
-WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int columns, double t,
-                                   std::int16_t* to);
+/// `betweenSlicesFrom` for the points of `row` from `n`, four at a time. Returns the point that it
+/// reached.
+WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, std::int16_t* to);
+
+/// The same on the 512-bit vectors, sixteen points at a time and eight at the end. Returns the
+/// point that it reached.
+WIDEST_VECTORS int onWholePixelsWidest(const OnWholePixels& row, double t, std::int16_t* to);
 
 /// `betweenSlicesFrom` four points at a time; with `keepsRow`, for a row whose step keeps its row
 /// coordinate. Returns the point that it reached.

@@ -47,6 +47,21 @@ double StackPixels::at(const std::array<double, 3>& c) const {
 void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::int16_t* to,
                             int from, int end, const std::array<double, 3>& c,
                             const std::array<double, 3>& step, [[maybe_unused]] bool wide) {
+#if defined(__x86_64__)
+  // A row on whole pixels, as nearly every row of a tipped stack is, is air beyond both slices'
+  // columns, as its samples there would be, and is sampled alone where only one slice reaches.
+  if (wide && hasWideVectors()) {
+    if (const auto whole = onWholePixels(stack, below, c, step, from, end)) {
+      fillAir(to + from, whole->airBefore - from);
+      betweenSlicesFrom(stack, below, t, to, whole->airBefore, whole->first, c, step);
+      int n = hasWidestVectors() ? onWholePixelsWidest(*whole, t, to) : whole->first;
+      n = onWholePixelsWide(*whole, n, t, to);
+      betweenSlicesFrom(stack, below, t, to, n, whole->airAfter, c, step);
+      fillAir(to + whole->airAfter, end - whole->airAfter);
+      return;
+    }
+  }
+#endif
   // Only the points about the two slices are sampled: those beyond both are air, as their
   // samples would be. A row of a tipped stack mostly lies about both slices or beyond them.
   Reach reach{{-1, -1}, {double(stack.columns), double(stack.rows)}, 1};
@@ -61,13 +76,6 @@ void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::
   int n = first;
 #if defined(__x86_64__)
   if (wide && hasWideVectors()) {
-    if (const auto whole = onWholePixels(stack, below, c, step, first, last)) {
-      n = betweenSlicesWide<true>(stack, below, t, to, n, whole->first, c, step);
-      betweenSlicesFrom(stack, below, t, to, n, whole->first, c, step);
-      n = onWholePixelsWide(*whole, stack.columns, t, to);
-      betweenSlicesFrom(stack, below, t, to, n, whole->end, c, step);
-      n = whole->end;
-    }
     n = step[1] == 0 ? betweenSlicesWide<true>(stack, below, t, to, n, last, c, step)
                      : betweenSlicesWide<false>(stack, below, t, to, n, last, c, step);
   }

@@ -1,6 +1,8 @@
 // The sampling of a stack's rows on the processor's wider vectors: four points at a time, in
 // doubles, giving the portable steps' values.
 
+#include <vector>
+
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/stack_row_steps.h"
 
@@ -273,57 +275,133 @@ template int betweenSlicesWide<false>(const StackPixels&, int, double, std::int1
 template int betweenSlicesWide<true>(const StackPixels&, int, double, std::int16_t*, int, int,
                                      const std::array<double, 3>&, const std::array<double, 3>&);
 
+/// A row of air as long as a slice's rows, for this thread.
+const std::int16_t* airRow(int columns) {
+  thread_local std::vector<std::int16_t> air;
+  if (air.size() < static_cast<std::size_t>(columns)) air.assign(columns, kAirGrey);
+  return air.data();
+}
+
 /// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, if the row has any.
 /// Their places are whole numbers, so every sum that makes them is exact and their weight along
 /// the row is zero: the sample of each slice is its pixel row's value with the weight of the row
-/// under it, as `StackPixels::at` reckons it.
+/// under it, as `StackPixels::at` reckons it, where a row beyond the slice and a missing slice
+/// give air.
 std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
                                            const std::array<double, 3>& c,
                                            const std::array<double, 3>& step, int from, int end) {
   constexpr double kExact = 1 << 30;
-  if (step[0] != 1 || step[1] != 0 || !(std::abs(c[0]) < kExact) || c[0] != std::floor(c[0])) {
+  if (step[0] != 1 || step[1] != 0 || !(std::abs(c[0]) < kExact) || c[0] != std::floor(c[0]) ||
+      stack.columns < 1) {
     return std::nullopt;
   }
-  OnWholePixels row{{}, {}, {}, from, end};
+  const std::int16_t* air = airRow(stack.columns);
+  std::int64_t latestFirst = from, earliestEnd = end, earliest = end, latest = from;
+  OnWholePixels row{};
+  std::array<bool, 2> held{};
   for (int side = 0; side < 2; ++side) {
     const std::int16_t* pixels = stack.slices[below + side];
     const auto& [offsetU, offsetV] = stack.offsets[below + side];
-    if (!pixels || offsetU != std::floor(offsetU) || !(std::abs(offsetU) < kExact)) {
-      return std::nullopt;
-    }
+    if (offsetU != std::floor(offsetU) || !(std::abs(offsetU) < kExact)) return std::nullopt;
     // As `StackPixels::at` takes the row coordinate: the row's, less the slice's offset.
     const double v = c[1] - offsetV;
-    if (!(v >= 0 && v < stack.rows - 1)) return std::nullopt;
-    const int j = static_cast<int>(v);
+    row.rows[side] = {air, air};
+    if (!pixels || !(v > -1 && v < stack.rows)) continue;
+    held[side] = true;
+    const int j = floorAbove(v);
     row.down[side] = v - j;
+    const auto rowOf = [&](int j) {
+      return j >= 0 && j < stack.rows ? pixels + static_cast<std::ptrdiff_t>(j) * stack.columns
+                                      : air;
+    };
+    row.rows[side] = {rowOf(j), rowOf(j + 1)};
     // The point n lies on the pixel column c[0] - offsetU + n.
     const auto column = static_cast<std::int64_t>(c[0] - offsetU);
-    row.first = static_cast<int>(std::max<std::int64_t>(row.first, -column));
-    row.end = static_cast<int>(std::min<std::int64_t>(row.end, stack.columns - column));
-    row.pixels[side] = pixels;
-    row.above[side] = static_cast<std::ptrdiff_t>(j) * stack.columns + column;
+    row.column[side] = column;
+    latestFirst = std::max(latestFirst, -column);
+    earliestEnd = std::min(earliestEnd, stack.columns - column);
+    earliest = std::min(earliest, -column);
+    latest = std::max(latest, stack.columns - column);
   }
-  if (row.first >= row.end) return std::nullopt;
+  // A side of air alone reads its row of air along the other side's columns.
+  for (int side = 0; side < 2; ++side) {
+    if (!held[side]) row.column[side] = row.column[1 - side];
+  }
+  const auto within = [&](std::int64_t n) {
+    return static_cast<int>(std::clamp<std::int64_t>(n, from, end));
+  };
+  if (!held[0] && !held[1]) {
+    row.first = row.end = row.airBefore = row.airAfter = from;
+    return row;
+  }
+  row.airBefore = within(earliest), row.airAfter = within(latest);
+  row.first = within(latestFirst), row.end = within(earliestEnd);
+  if (row.first >= row.end) row.first = row.end = row.airBefore;
   return row;
 }
 
-/// `betweenSlicesFrom` for the points of `row` four at a time, product for product: four pixels of
-/// each of the four pixel rows a load. Returns the point that it reached.
-WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int columns, double t,
-                                   std::int16_t* to) {
+/// `betweenSlicesFrom` for the points of `row` from `n` four at a time, product for product: four
+/// pixels of each of the four pixel rows a load. Returns the point that it reached.
+WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, std::int16_t* to) {
   const __m256d weight = _mm256_set1_pd(t);
   const __m256d downA = _mm256_set1_pd(row.down[0]), downB = _mm256_set1_pd(row.down[1]);
-  const auto [lower, upper] = row.pixels;
-  const auto [aboveA, aboveB] = row.above;
-  int n = row.first;
+  const auto [lower, upper] = row.rows;
+  const auto [columnA, columnB] = row.column;
   for (; n + 4 <= row.end; n += 4) {
-    const std::int16_t *a = lower + (aboveA + n), *b = upper + (aboveB + n);
-    const __m256d a0 = fourPixels(a), a1 = fourPixels(a + columns);
-    const __m256d b0 = fourPixels(b), b1 = fourPixels(b + columns);
+    const __m256d a0 = fourPixels(lower[0] + (columnA + n)),
+                  a1 = fourPixels(lower[1] + (columnA + n));
+    const __m256d b0 = fourPixels(upper[0] + (columnB + n)),
+                  b1 = fourPixels(upper[1] + (columnB + n));
     const __m256d sampleA = _mm256_add_pd(a0, _mm256_mul_pd(downA, _mm256_sub_pd(a1, a0)));
     const __m256d sampleB = _mm256_add_pd(b0, _mm256_mul_pd(downB, _mm256_sub_pd(b1, b0)));
     storeRounded(to + n,
                  _mm256_add_pd(sampleA, _mm256_mul_pd(weight, _mm256_sub_pd(sampleB, sampleA))));
+  }
+  return n;
+}
+
+/// Eight grey values from `at` as doubles.
+WIDEST_VECTORS [[gnu::always_inline]] inline __m512d eightPixels(const std::int16_t* at) {
+  return _mm512_maskz_cvtepi32_pd(
+      0xFF, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+}
+
+/// `roundedVoxel` of eight values, as 32-bit integers. With `whole` the value truncated, the value
+/// is `whole + rest` with the rest within one of nought and of the value's sign, and twice the
+/// value (exact in doubles) truncated is `2 whole` and one more in size where the rest is a half or
+/// more: the difference of the two is `whole` rounded half away from zero, as the rest decides.
+WIDEST_VECTORS [[gnu::always_inline]] inline __m256i roundedEight(__m512d value) {
+  return _mm256_sub_epi32(_mm512_maskz_cvttpd_epi32(0xFF, _mm512_add_pd(value, value)),
+                          _mm512_maskz_cvttpd_epi32(0xFF, value));
+}
+
+/// `onWholePixelsWide` sixteen points at a time: the same doubles, eight a vector.
+WIDEST_VECTORS int onWholePixelsWidest(const OnWholePixels& row, double t, std::int16_t* to) {
+  const __m512d weight = _mm512_set1_pd(t);
+  const __m512d downA = _mm512_set1_pd(row.down[0]), downB = _mm512_set1_pd(row.down[1]);
+  const auto [lower, upper] = row.rows;
+  const auto [columnA, columnB] = row.column;
+  const auto eight = [&](int n) WIDEST_VECTORS {
+    const __m512d a0 = eightPixels(lower[0] + (columnA + n));
+    const __m512d a1 = eightPixels(lower[1] + (columnA + n));
+    const __m512d b0 = eightPixels(upper[0] + (columnB + n));
+    const __m512d b1 = eightPixels(upper[1] + (columnB + n));
+    const __m512d sampleA = _mm512_add_pd(a0, _mm512_mul_pd(downA, _mm512_sub_pd(a1, a0)));
+    const __m512d sampleB = _mm512_add_pd(b0, _mm512_mul_pd(downB, _mm512_sub_pd(b1, b0)));
+    return roundedEight(
+        _mm512_add_pd(sampleA, _mm512_mul_pd(weight, _mm512_sub_pd(sampleB, sampleA))));
+  };
+  const int end = row.end;
+  int n = row.first;
+  for (; n + 16 <= end; n += 16) {
+    const __m128i low = _mm256_maskz_cvtsepi32_epi16(0xFF, eight(n));
+    const __m128i high = _mm256_maskz_cvtsepi32_epi16(0xFF, eight(n + 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n), _mm256_set_m128i(high, low));
+  }
+  if (n + 8 <= end) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n),
+                     _mm256_maskz_cvtsepi32_epi16(0xFF, eight(n)));
+    n += 8;
   }
   return n;
 }
