@@ -1,5 +1,5 @@
 // A grid's rows that do not lie in one slice sample two slices in doubles; where the processor has
-// wider vectors, four points at a time, giving the same values.
+// wider vectors, four, eight or sixteen points at a time, giving the same values.
 
 #include "volume/dicom/stack_rows.h"
 

@@ -147,6 +147,11 @@ WIDE_VECTORS int acrossSlicesWide(const StackPixels& stack, std::int16_t* to, in
 WIDE_VECTORS int columnAcrossWide(const StackPixels& stack, const StackCoordinates& coordinates,
                                   const GridVoxels& grid, std::array<int, 3> at, int along, int n,
                                   int end);
+
+/// `columnAcrossWide` on the 512-bit vectors, eight at a time. Returns the index that it reached.
+WIDEST_VECTORS int columnAcrossWidest(const StackPixels& stack, const StackCoordinates& coordinates,
+                                      const GridVoxels& grid, std::array<int, 3> at, int along,
+                                      int n, int end);
 #endif
 
 }  // namespace stack_rows

@@ -136,6 +136,8 @@ void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& c
       int n = first;
 #if defined(__x86_64__)
       if (wide && hasWideVectors()) {
+        if (hasWidestVectors())
+          n = columnAcrossWidest(stack, coordinates, grid, at, along, n, last);
         n = columnAcrossWide(stack, coordinates, grid, at, along, n, last);
       }
 #endif

@@ -360,52 +360,6 @@ WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, st
   return n;
 }
 
-/// Eight grey values from `at` as doubles.
-WIDEST_VECTORS [[gnu::always_inline]] inline __m512d eightPixels(const std::int16_t* at) {
-  return _mm512_maskz_cvtepi32_pd(
-      0xFF, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
-}
-
-/// `roundedVoxel` of eight values, as 32-bit integers. With `whole` the value truncated, the value
-/// is `whole + rest` with the rest within one of nought and of the value's sign, and twice the
-/// value (exact in doubles) truncated is `2 whole` and one more in size where the rest is a half or
-/// more: the difference of the two is `whole` rounded half away from zero, as the rest decides.
-WIDEST_VECTORS [[gnu::always_inline]] inline __m256i roundedEight(__m512d value) {
-  return _mm256_sub_epi32(_mm512_maskz_cvttpd_epi32(0xFF, _mm512_add_pd(value, value)),
-                          _mm512_maskz_cvttpd_epi32(0xFF, value));
-}
-
-/// `onWholePixelsWide` sixteen points at a time: the same doubles, eight a vector.
-WIDEST_VECTORS int onWholePixelsWidest(const OnWholePixels& row, double t, std::int16_t* to) {
-  const __m512d weight = _mm512_set1_pd(t);
-  const __m512d downA = _mm512_set1_pd(row.down[0]), downB = _mm512_set1_pd(row.down[1]);
-  const auto [lower, upper] = row.rows;
-  const auto [columnA, columnB] = row.column;
-  const auto eight = [&](int n) WIDEST_VECTORS {
-    const __m512d a0 = eightPixels(lower[0] + (columnA + n));
-    const __m512d a1 = eightPixels(lower[1] + (columnA + n));
-    const __m512d b0 = eightPixels(upper[0] + (columnB + n));
-    const __m512d b1 = eightPixels(upper[1] + (columnB + n));
-    const __m512d sampleA = _mm512_add_pd(a0, _mm512_mul_pd(downA, _mm512_sub_pd(a1, a0)));
-    const __m512d sampleB = _mm512_add_pd(b0, _mm512_mul_pd(downB, _mm512_sub_pd(b1, b0)));
-    return roundedEight(
-        _mm512_add_pd(sampleA, _mm512_mul_pd(weight, _mm512_sub_pd(sampleB, sampleA))));
-  };
-  const int end = row.end;
-  int n = row.first;
-  for (; n + 16 <= end; n += 16) {
-    const __m128i low = _mm256_maskz_cvtsepi32_epi16(0xFF, eight(n));
-    const __m128i high = _mm256_maskz_cvtsepi32_epi16(0xFF, eight(n + 8));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n), _mm256_set_m128i(high, low));
-  }
-  if (n + 8 <= end) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n),
-                     _mm256_maskz_cvtsepi32_epi16(0xFF, eight(n)));
-    n += 8;
-  }
-  return n;
-}
-
 /// `acrossSlicesFrom` four points at a time. Returns the point that it reached.
 WIDE_VECTORS int acrossSlicesWide(const StackPixels& stack, std::int16_t* to, int n, int end,
                                   const std::array<double, 3>& c,

@@ -1,0 +1,225 @@
+// The sampling of a stack's rows and columns on the 512-bit vectors: eight points a vector, in
+// doubles, giving the portable steps' values.
+
+#include "volume/dicom/pixels.h"
+#include "volume/dicom/stack_row_steps.h"
+
+#if defined(__x86_64__)
+
+namespace stack_rows {
+namespace {
+
+/// Eight grey values from `at` as doubles.
+WIDEST_VECTORS [[gnu::always_inline]] inline __m512d eightPixels(const std::int16_t* at) {
+  return _mm512_maskz_cvtepi32_pd(
+      0xFF, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+}
+
+/// `roundedVoxel` of eight values, as 32-bit integers. With `whole` the value truncated, the value
+/// is `whole + rest` with the rest within one of nought and of the value's sign, and twice the
+/// value (exact in doubles) truncated is `2 whole` and one more in size where the rest is a half or
+/// more: the difference of the two is `whole` rounded half away from zero, as the rest decides.
+WIDEST_VECTORS [[gnu::always_inline]] inline __m256i roundedEight(__m512d value) {
+  return _mm256_sub_epi32(_mm512_maskz_cvttpd_epi32(0xFF, _mm512_add_pd(value, value)),
+                          _mm512_maskz_cvttpd_epi32(0xFF, value));
+}
+
+/// The places of eight points on one slice, less its offset, and whether each lies on the slice's
+/// inner pixels, where all four of its pixels are the slice's own.
+struct EightPlaces {
+  __m512d fu, fv;  ///< Within the pixel.
+  __m256i index;   ///< Of the pixel, row by row; nought where the point is not inner.
+  __mmask8 inner;
+};
+
+WIDEST_VECTORS [[gnu::always_inline]] inline EightPlaces eightPlacesOn(__m512d u, __m512d v,
+                                                                       int columns, int rows) {
+  constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+  const __m512d i = _mm512_maskz_roundscale_pd(0xFF, u, kFloor),
+                j = _mm512_maskz_roundscale_pd(0xFF, v, kFloor);
+  const __m512d zero = _mm512_setzero_pd();
+  const __mmask8 inner = _mm512_cmp_pd_mask(i, zero, _CMP_GE_OQ) &
+                         _mm512_cmp_pd_mask(i, _mm512_set1_pd(columns - 2), _CMP_LE_OQ) &
+                         _mm512_cmp_pd_mask(j, zero, _CMP_GE_OQ) &
+                         _mm512_cmp_pd_mask(j, _mm512_set1_pd(rows - 2), _CMP_LE_OQ);
+  const __m512d index = _mm512_maskz_add_pd(inner, _mm512_mul_pd(j, _mm512_set1_pd(columns)), i);
+  return {_mm512_sub_pd(u, i), _mm512_sub_pd(v, j), _mm512_maskz_cvttpd_epi32(0xFF, index), inner};
+}
+
+/// The low and the high 16 bits of each 32-bit pair, as doubles.
+WIDEST_VECTORS [[gnu::always_inline]] inline __m512d firstOfEightPairs(__m256i pairs) {
+  return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16));
+}
+
+WIDEST_VECTORS [[gnu::always_inline]] inline __m512d secondOfEightPairs(__m256i pairs) {
+  return _mm512_maskz_cvtepi32_pd(0xFF, _mm256_srai_epi32(pairs, 16));
+}
+
+/// `StackPixels::at`'s bilinear samples of one slice at eight places on its inner pixels, product
+/// for product.
+WIDEST_VECTORS [[gnu::always_inline]] inline __m512d eightSamplesOf(const std::int16_t* pixels,
+                                                                    int columns,
+                                                                    const EightPlaces& places) {
+  const auto* above = reinterpret_cast<const int*>(pixels);
+  const auto* under = reinterpret_cast<const int*>(pixels + columns);
+  const __m256i upperPairs = _mm256_i32gather_epi32(above, places.index, 2);
+  const __m256i lowerPairs = _mm256_i32gather_epi32(under, places.index, 2);
+  const __m512d p00 = firstOfEightPairs(upperPairs), p01 = secondOfEightPairs(upperPairs);
+  const __m512d p10 = firstOfEightPairs(lowerPairs), p11 = secondOfEightPairs(lowerPairs);
+  const __m512d upper = _mm512_add_pd(p00, _mm512_mul_pd(places.fu, _mm512_sub_pd(p01, p00)));
+  const __m512d lower = _mm512_add_pd(p10, _mm512_mul_pd(places.fu, _mm512_sub_pd(p11, p10)));
+  return _mm512_add_pd(upper, _mm512_mul_pd(places.fv, _mm512_sub_pd(lower, upper)));
+}
+
+/// The samples of `StackPixels::at` at eight points, where all eight lie between the same two
+/// held slices and on both slices' inner pixels, as the points of a column that crosses the slices
+/// slowly mostly do: false where they do not, leaving them to the caller.
+WIDEST_VECTORS [[gnu::always_inline]] inline bool betweenTheSameSlices(const StackPixels& stack,
+                                                                       const __m512d (&c)[3],
+                                                                       __m512d& value) {
+  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
+  const __m512d s = c[2];
+  const __mmask8 beyond =
+      _mm512_cmp_pd_mask(s, _mm512_set1_pd(-StackPixels::kSliceSlack), _CMP_LT_OQ) |
+      _mm512_cmp_pd_mask(s, _mm512_set1_pd(lastSlice + StackPixels::kSliceSlack), _CMP_GT_OQ);
+  if (beyond) return false;
+  const __m512d zero = _mm512_setzero_pd(), one = _mm512_set1_pd(1);
+  constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+  const __m512d below =
+      _mm512_maskz_max_pd(0xFF,
+                          _mm512_maskz_min_pd(0xFF, _mm512_maskz_roundscale_pd(0xFF, s, kFloor),
+                                              _mm512_set1_pd(lastSlice - 1)),
+                          zero);
+  const __m512d t =
+      _mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, _mm512_sub_pd(s, below), zero), one);
+  const __m256i lower = _mm512_maskz_cvttpd_epi32(0xFF, below);
+  const int first = _mm256_cvtsi256_si32(lower);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(lower, _mm256_set1_epi32(first))) != -1) {
+    return false;
+  }
+  const std::int16_t *lowerPixels = stack.slices[first], *upperPixels = stack.slices[first + 1];
+  if (!lowerPixels || !upperPixels) return false;
+  const auto& [lowerU, lowerV] = stack.offsets[first];
+  const auto& [upperU, upperV] = stack.offsets[first + 1];
+  const EightPlaces a =
+      eightPlacesOn(_mm512_sub_pd(c[0], _mm512_set1_pd(lowerU)),
+                    _mm512_sub_pd(c[1], _mm512_set1_pd(lowerV)), stack.columns, stack.rows);
+  const EightPlaces b =
+      eightPlacesOn(_mm512_sub_pd(c[0], _mm512_set1_pd(upperU)),
+                    _mm512_sub_pd(c[1], _mm512_set1_pd(upperV)), stack.columns, stack.rows);
+  if ((a.inner & b.inner) != 0xFF) return false;
+  const __m512d sampleA = eightSamplesOf(lowerPixels, stack.columns, a);
+  const __m512d sampleB = eightSamplesOf(upperPixels, stack.columns, b);
+  // A point on a slice takes its sample alone, as `StackPixels::at` does.
+  const __m512d between = _mm512_add_pd(sampleA, _mm512_mul_pd(t, _mm512_sub_pd(sampleB, sampleA)));
+  value = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(t, zero, _CMP_EQ_OQ), between, sampleA);
+  value = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(t, one, _CMP_EQ_OQ), value, sampleB);
+  return true;
+}
+
+/// Fetches into the caches the pixels that the first and the last of eight points at `c` take,
+/// moved by `ahead`. The walk takes the columns at one index of several rows before the next
+/// index, whose points lie a slice or so away: their pixels, mostly not yet in the caches, would
+/// each be waited for.
+WIDEST_VECTORS [[gnu::always_inline]] inline void fetchAhead(const StackPixels& stack,
+                                                             const __m512d (&c)[3],
+                                                             const std::array<double, 3>& ahead) {
+  alignas(64) double at[3][8];
+  for (int a = 0; a < 3; ++a) _mm512_store_pd(at[a], _mm512_add_pd(c[a], _mm512_set1_pd(ahead[a])));
+  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
+  for (const int lane : {0, 7}) {
+    const double s = at[2][lane];
+    if (!(s >= 0 && s < lastSlice)) continue;
+    const int below = static_cast<int>(s);
+    for (int k = below; k <= below + 1; ++k) {
+      const std::int16_t* pixels = stack.slices[k];
+      const double u = at[0][lane] - stack.offsets[k][0], v = at[1][lane] - stack.offsets[k][1];
+      if (!pixels || !(u >= 0 && u < stack.columns - 1 && v >= 0 && v < stack.rows - 1)) continue;
+      const std::int16_t* above =
+          pixels + static_cast<std::ptrdiff_t>(v) * stack.columns + static_cast<std::ptrdiff_t>(u);
+      _mm_prefetch(reinterpret_cast<const char*>(above), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(above + stack.columns), _MM_HINT_T0);
+    }
+  }
+}
+
+}  // namespace
+
+/// `onWholePixelsWide` sixteen points at a time: the same doubles, eight a vector.
+WIDEST_VECTORS int onWholePixelsWidest(const OnWholePixels& row, double t, std::int16_t* to) {
+  const __m512d weight = _mm512_set1_pd(t);
+  const __m512d downA = _mm512_set1_pd(row.down[0]), downB = _mm512_set1_pd(row.down[1]);
+  const auto [lower, upper] = row.rows;
+  const auto [columnA, columnB] = row.column;
+  const auto eight = [&](int n) WIDEST_VECTORS {
+    const __m512d a0 = eightPixels(lower[0] + (columnA + n));
+    const __m512d a1 = eightPixels(lower[1] + (columnA + n));
+    const __m512d b0 = eightPixels(upper[0] + (columnB + n));
+    const __m512d b1 = eightPixels(upper[1] + (columnB + n));
+    const __m512d sampleA = _mm512_add_pd(a0, _mm512_mul_pd(downA, _mm512_sub_pd(a1, a0)));
+    const __m512d sampleB = _mm512_add_pd(b0, _mm512_mul_pd(downB, _mm512_sub_pd(b1, b0)));
+    return roundedEight(
+        _mm512_add_pd(sampleA, _mm512_mul_pd(weight, _mm512_sub_pd(sampleB, sampleA))));
+  };
+  const int end = row.end;
+  int n = row.first;
+  for (; n + 16 <= end; n += 16) {
+    const __m128i low = _mm256_maskz_cvtsepi32_epi16(0xFF, eight(n));
+    const __m128i high = _mm256_maskz_cvtsepi32_epi16(0xFF, eight(n + 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n), _mm256_set_m128i(high, low));
+  }
+  if (n + 8 <= end) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n),
+                     _mm256_maskz_cvtsepi32_epi16(0xFF, eight(n)));
+    n += 8;
+  }
+  return n;
+}
+
+/// `columnAcrossWide` eight points at a time where they lie between the same two slices on their
+/// inner pixels; other groups of eight it takes as `columnAcrossWide` does. The points are those
+/// of `StackCoordinates::at` and of a row's n-th point, sum for sum. Returns the index that it
+/// reached.
+WIDEST_VECTORS int columnAcrossWidest(const StackPixels& stack, const StackCoordinates& coordinates,
+                                      const GridVoxels& grid, std::array<int, 3> at, int along,
+                                      int n, int end) {
+  if (stack.slices.size() < 2 || stack.columns < 2 || stack.rows < 2 ||
+      !(static_cast<double>(stack.columns) * stack.rows < 2147483647.0)) {
+    return n;
+  }
+  const auto& [atFirst, perIndex] = coordinates;
+  const std::ptrdiff_t stride =
+      along == 1 ? grid.size[0] : std::ptrdiff_t{grid.size[0]} * grid.size[1];
+  for (; n + 8 <= end; n += 8) {
+    const __m512d points = _mm512_add_pd(_mm512_set1_pd(n), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m512d j = along == 1 ? points : _mm512_set1_pd(at[1]);
+    const __m512d k = along == 2 ? points : _mm512_set1_pd(at[2]);
+    __m512d c[3];
+    for (int a = 0; a < 3; ++a) {
+      const __m512d offIndex =
+          _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(0 * perIndex[0][a]),
+                                      _mm512_mul_pd(j, _mm512_set1_pd(perIndex[1][a]))),
+                        _mm512_mul_pd(k, _mm512_set1_pd(perIndex[2][a])));
+      c[a] = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(atFirst[a]), offIndex),
+                           _mm512_set1_pd(at[0] * perIndex[0][a]));
+    }
+    fetchAhead(stack, c, perIndex[0]);
+    __m512d value;
+    if (!betweenTheSameSlices(stack, c, value)) {
+      columnAcrossWide(stack, coordinates, grid, at, along, n, n + 8);
+      continue;
+    }
+    at[along] = n;
+    std::int16_t* to = grid.voxels + at[0] + at[1] * static_cast<std::ptrdiff_t>(grid.size[0]) +
+                       at[2] * static_cast<std::ptrdiff_t>(grid.size[0]) * grid.size[1];
+    alignas(16) std::int16_t eight[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(eight),
+                    _mm256_maskz_cvtsepi32_epi16(0xFF, roundedEight(value)));
+    for (int m = 0; m < 8; ++m) to[m * stride] = eight[m];
+  }
+  return n;
+}
+
+}  // namespace stack_rows
+
+#endif
