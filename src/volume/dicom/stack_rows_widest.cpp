@@ -1,6 +1,8 @@
 // The sampling of a stack's rows and columns on the 512-bit vectors: eight points a vector, in
 // doubles, giving the portable steps' values.
 
+#include <algorithm>
+
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/stack_row_steps.h"
 
@@ -71,12 +73,12 @@ WIDEST_VECTORS [[gnu::always_inline]] inline __m512d eightSamplesOf(const std::i
   return _mm512_add_pd(upper, _mm512_mul_pd(places.fv, _mm512_sub_pd(lower, upper)));
 }
 
-/// The samples of `StackPixels::at` at eight points, where all eight lie between the same two
-/// held slices and on both slices' inner pixels, as the points of a column that crosses the slices
-/// slowly mostly do: false where they do not, leaving them to the caller.
-WIDEST_VECTORS [[gnu::always_inline]] inline bool betweenTheSameSlices(const StackPixels& stack,
-                                                                       const __m512d (&c)[3],
-                                                                       __m512d& value) {
+/// The samples of `StackPixels::at` at eight points that lie between held slices, one pair or two
+/// pairs that share a slice, each point on its slices' inner pixels, as the points of a column
+/// that crosses the slices slowly mostly do: false where they do not, leaving them to the caller.
+WIDEST_VECTORS [[gnu::always_inline]] inline bool betweenNearSlices(const StackPixels& stack,
+                                                                    const __m512d (&c)[3],
+                                                                    __m512d& value) {
   const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
   const __m512d s = c[2];
   const __mmask8 beyond =
@@ -93,23 +95,29 @@ WIDEST_VECTORS [[gnu::always_inline]] inline bool betweenTheSameSlices(const Sta
   const __m512d t =
       _mm512_maskz_min_pd(0xFF, _mm512_maskz_max_pd(0xFF, _mm512_sub_pd(s, below), zero), one);
   const __m256i lower = _mm512_maskz_cvttpd_epi32(0xFF, below);
-  const int first = _mm256_cvtsi256_si32(lower);
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(lower, _mm256_set1_epi32(first))) != -1) {
+  // The points' lower slices rise or fall along the column, by one at most across eight points.
+  const int first = std::min(_mm256_cvtsi256_si32(lower), _mm256_extract_epi32(lower, 7));
+  const __mmask8 onNext = _mm256_cmpeq_epi32_mask(lower, _mm256_set1_epi32(first + 1));
+  if ((_mm256_cmpeq_epi32_mask(lower, _mm256_set1_epi32(first)) | onNext) != 0xFF) return false;
+  // The samples of a slice at the points that take it, on its inner pixels.
+  const auto samplesAt = [&](int k, __mmask8 takes, __m512d& samples) WIDEST_VECTORS {
+    const std::int16_t* pixels = stack.slices[k];
+    if (!pixels) return false;
+    const auto& [offsetU, offsetV] = stack.offsets[k];
+    const EightPlaces places =
+        eightPlacesOn(_mm512_sub_pd(c[0], _mm512_set1_pd(offsetU)),
+                      _mm512_sub_pd(c[1], _mm512_set1_pd(offsetV)), stack.columns, stack.rows);
+    if ((places.inner & takes) != takes) return false;
+    samples = eightSamplesOf(pixels, stack.columns, places);
+    return true;
+  };
+  __m512d sampleA, sampleB, onFirstSlice, onSecond, onThird = _mm512_setzero_pd();
+  if (!samplesAt(first, static_cast<__mmask8>(~onNext), onFirstSlice) ||
+      !samplesAt(first + 1, 0xFF, onSecond) || (onNext && !samplesAt(first + 2, onNext, onThird))) {
     return false;
   }
-  const std::int16_t *lowerPixels = stack.slices[first], *upperPixels = stack.slices[first + 1];
-  if (!lowerPixels || !upperPixels) return false;
-  const auto& [lowerU, lowerV] = stack.offsets[first];
-  const auto& [upperU, upperV] = stack.offsets[first + 1];
-  const EightPlaces a =
-      eightPlacesOn(_mm512_sub_pd(c[0], _mm512_set1_pd(lowerU)),
-                    _mm512_sub_pd(c[1], _mm512_set1_pd(lowerV)), stack.columns, stack.rows);
-  const EightPlaces b =
-      eightPlacesOn(_mm512_sub_pd(c[0], _mm512_set1_pd(upperU)),
-                    _mm512_sub_pd(c[1], _mm512_set1_pd(upperV)), stack.columns, stack.rows);
-  if ((a.inner & b.inner) != 0xFF) return false;
-  const __m512d sampleA = eightSamplesOf(lowerPixels, stack.columns, a);
-  const __m512d sampleB = eightSamplesOf(upperPixels, stack.columns, b);
+  sampleA = _mm512_mask_blend_pd(onNext, onFirstSlice, onSecond);
+  sampleB = _mm512_mask_blend_pd(onNext, onSecond, onThird);
   // A point on a slice takes its sample alone, as `StackPixels::at` does.
   const __m512d between = _mm512_add_pd(sampleA, _mm512_mul_pd(t, _mm512_sub_pd(sampleB, sampleA)));
   value = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(t, zero, _CMP_EQ_OQ), between, sampleA);
@@ -176,8 +184,8 @@ WIDEST_VECTORS int onWholePixelsWidest(const OnWholePixels& row, double t, std::
   return n;
 }
 
-/// `columnAcrossWide` eight points at a time where they lie between the same two slices on their
-/// inner pixels; other groups of eight it takes as `columnAcrossWide` does. The points are those
+/// `columnAcrossWide` eight points at a time where they lie between held slices on their inner
+/// pixels; other groups of eight it takes as `columnAcrossWide` does. The points are those
 /// of `StackCoordinates::at` and of a row's n-th point, sum for sum. Returns the index that it
 /// reached.
 WIDEST_VECTORS int columnAcrossWidest(const StackPixels& stack, const StackCoordinates& coordinates,
@@ -205,7 +213,7 @@ WIDEST_VECTORS int columnAcrossWidest(const StackPixels& stack, const StackCoord
     }
     fetchAhead(stack, c, perIndex[0]);
     __m512d value;
-    if (!betweenTheSameSlices(stack, c, value)) {
+    if (!betweenNearSlices(stack, c, value)) {
       columnAcrossWide(stack, coordinates, grid, at, along, n, n + 8);
       continue;
     }
