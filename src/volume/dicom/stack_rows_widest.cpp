@@ -17,10 +17,10 @@ WIDEST_VECTORS [[gnu::always_inline]] inline __m512d eightPixels(const std::int1
       0xFF, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
 }
 
-/// `roundedVoxel` of eight values, as 32-bit integers. With `whole` the value truncated, the value
-/// is `whole + rest` with the rest within one of nought and of the value's sign, and twice the
-/// value (exact in doubles) truncated is `2 whole` and one more in size where the rest is a half or
-/// more: the difference of the two is `whole` rounded half away from zero, as the rest decides.
+/// `roundedVoxel` of eight values, as 32-bit integers. With a value `w + r`, `w` its whole part and
+/// `r` the rest (under one in size, of the value's sign), twice the value (exact in doubles)
+/// truncated is `2w`, and one more in size just where the rest is a half or more: less `w`, it is
+/// the value rounded half away from zero.
 WIDEST_VECTORS [[gnu::always_inline]] inline __m256i roundedEight(__m512d value) {
   return _mm256_sub_epi32(_mm512_maskz_cvttpd_epi32(0xFF, _mm512_add_pd(value, value)),
                           _mm512_maskz_cvttpd_epi32(0xFF, value));
