@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/box_mesh.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/vtk_clearance.h"
+#include "tests/support/vtk_verdict.h"
 
 // What a design that cannot be built is told: the element, the sleeve and the place to change, or
 // that the program failed where the design is sound.
@@ -330,6 +334,85 @@ TEST(TemplateRefusals, AHoleThatMeetsTheRimAtAVertexIsClosed) {
   }
   const PreparedScan cleaned = cleanScanForDifference(*holed, Vec3d(0, 0, 1));
   EXPECT_EQ(longestLoop(*cleaned.mesh), longestLoop(*whole));
+}
+
+/// The scan with a copy of the facet nearest `under` that runs round its corners the other way,
+/// on corners of its own (as where a scanner's export repeats a facet) or on the facet's, and
+/// before the facet or after all others.
+std::shared_ptr<CFlatMesh> withAFacetDoubledBack(const CFlatMesh& scan, const Point3f& under,
+                                                 bool ownCorners, bool first) {
+  int nearest = 0;
+  for (int polygon = 0; polygon < scan.getNumberOfPolygons(); ++polygon) {
+    if ((scan.getPolygonCentroid(polygon) - under).length() <
+        (scan.getPolygonCentroid(nearest) - under).length())
+      nearest = polygon;
+  }
+  auto doubled = std::make_shared<CFlatMesh>();
+  for (const Point3f& vertex : scan.vertices()) doubled->addVertex(vertex);
+  std::vector<int> back(scan.getPolygonVertices(nearest).rbegin(),
+                        scan.getPolygonVertices(nearest).rend());
+  if (ownCorners) {
+    for (int& corner : back) corner = doubled->addVertex(scan.getVertex(corner));
+  }
+  if (first) doubled->addPolygon(back);
+  for (int polygon = 0; polygon < scan.getNumberOfPolygons(); ++polygon) {
+    const std::span<const int> corners = scan.getPolygonVertices(polygon);
+    doubled->addPolygon(std::vector<int>(corners.begin(), corners.end()));
+  }
+  if (!first) doubled->addPolygon(back);
+  return doubled;
+}
+
+// A facet of the scan held twice, once each way round, makes the scan face both ways there. Of the
+// two, the one that runs round its corners as its neighbours do is kept, whichever comes first,
+// and the user is told; the surface is as it was, with no facet turned.
+TEST(TemplateRefusals, AFacetOfTheScanDoubledBackIsLeftOut) {
+  const CFlatMesh plane = test::gridMesh(10);
+  for (const bool ownCorners : {false, true}) {
+    for (const bool first : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "own corners " << ownCorners << ", first " << first);
+      const auto doubled = withAFacetDoubledBack(plane, {4.6f, 4.3f, 0}, ownCorners, first);
+      const PreparedScan cleaned = cleanScanForDifference(*doubled, Vec3d(0, 0, 1));
+      EXPECT_THAT(cleaned.notes,
+                  testing::ElementsAre(
+                      "1 facet of the model scan lay doubled back on another and was left out."));
+      ASSERT_EQ(cleaned.mesh->getNumberOfPolygons(), plane.getNumberOfPolygons());
+      EXPECT_EQ(cleaned.mesh->boundaryEdges().size(), 40u);
+      for (int polygon = 0; polygon < cleaned.mesh->getNumberOfPolygons(); ++polygon) {
+        Vec3f normal;
+        cleaned.mesh->getPolygonNormalAndArea(polygon, normal);
+        EXPECT_GT(normal.z(), 0.99f) << "polygon " << polygon;
+      }
+    }
+  }
+}
+
+// Under the buccal wire such a facet left the template with edges between facets that face
+// opposite ways, which no mending takes out: it was refused with "Change the design where it
+// meets the model scan", though the design was sound and the fault the scan's. The template is
+// now the one of the scan without the copy.
+TEST(TemplateAdvice, AFacetOfTheScanDoubledBackUnderAWireLeavesTheTemplateAsWithout) {
+  const test::CapturedDiagnostics quiet;
+  const auto scan = test::phantomScan(0, 0, 8000);
+  const GuideSnapshot design = test::phantomDesign(scan);
+  GuideObserver none;
+  const GuideResult without = computeGuideMesh(design, none);
+  ASSERT_TRUE(without.ok()) << without.message.toStdString();
+  GuideSnapshot doubled = design;
+  doubled.scan =
+      withAFacetDoubledBack(*scan, Point3f(design.elements[0].points[1].position), true, false);
+  const GuideResult with = computeGuideMesh(doubled, none);
+  ASSERT_TRUE(with.ok()) << with.message.toStdString();
+  EXPECT_THAT(
+      with.warnings,
+      testing::Contains("1 facet of the model scan lay doubled back on another and was left out."));
+  // Alike as two placements of one design: the copy's corners move the frame that the computation
+  // runs in, and with it the rounding.
+  EXPECT_THAT(with.templateMesh,
+              test::IsPrintableSolid(test::judgeWithVtk(*without.templateMesh).volume, 1e-3));
+  const auto scanCells = test::cellLocatorOf(*scan);
+  EXPECT_LT(test::fittingSideApart(*with.templateMesh, *scanCells, *without.templateMesh).first,
+            0.005);
 }
 
 }  // namespace

@@ -676,4 +676,45 @@ TEST_F(TemplateAdviceOnACast, TheJourneysDesignGivesATemplateThatSitsOnTheCastIn
   EXPECT_LT(nearest, 0.3) << "mm off the cast at the nearest";
 }
 
+// The demo's scan as a scanner's export may leave it: under each point of the journey's buccal
+// wire, one facet repeated the other way round. The template was refused as not one closed solid,
+// with "Change the design where it meets the model scan", for a fault of the scan's.
+class TemplateAdviceOnADoubledScan : public TemplateAdvice {
+ protected:
+  void SetUp() override {
+    TemplateAdvice::SetUp();
+    phantom::Scan scan = phantom::makeScan(kScan);
+    const Pose volumeToScan = Pose::fromJson(truth.json["scanToVolume"]).inverse();
+    const auto centroid = [&scan](const std::array<int, 3>& triangle) {
+      Point3d sum;
+      for (const int corner : triangle) {
+        const auto& v = scan.vertices[corner];
+        sum += Vec3d(v[0], v[1], v[2]) / 3;
+      }
+      return sum;
+    };
+    for (const int fdi : {44, 43, 42, 41, 31, 32, 33, 34, 35, 36, 37, 45, 46, 47}) {
+      const Point3d under = volumeToScan.apply(besideTooth(truth, fdi));
+      const auto nearest = std::ranges::min_element(
+          scan.triangles, {}, [&](const auto& t) { return (centroid(t) - under).length(); });
+      scan.triangles.push_back({(*nearest)[2], (*nearest)[1], (*nearest)[0]});
+    }
+    phantom::writeStl(scan, output / "phantom/scan.stl");
+  }
+};
+
+// The copies are left out and the user is told; the template is the journey's.
+TEST_F(TemplateAdviceOnADoubledScan, TheJourneysDesignIsCalculatedAndToldOfTheCopies) {
+  const HangReporter hang(280s);
+  planTheDemo();
+  if (HasFatalFailure()) return;
+  drawTheJourneysDesign();
+  const QString said = calculate();
+  ASSERT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
+  EXPECT_THAT(said.toStdString(), testing::HasSubstr("The template was calculated"));
+  EXPECT_THAT(said.toStdString(),
+              testing::HasSubstr("14 facets of the model scan lay doubled back on others and "
+                                 "were left out."));
+}
+
 }  // namespace

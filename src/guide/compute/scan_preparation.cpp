@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <future>
@@ -251,6 +252,87 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
   return static_cast<int>(doomed.size());
 }
 
+// Whether `b` runs round the corners of `a` the other way.
+bool runsBack(std::span<const int> a, std::span<const int> b) {
+  const std::size_t n = a.size();
+  if (b.size() != n || n < 3) return false;
+  const auto start = std::ranges::find(b, a[0]);
+  if (start == b.end()) return false;
+  const std::size_t k = start - b.begin();
+  for (std::size_t i = 1; i < n; ++i) {
+    if (a[i] != b[(k + n - i) % n]) return false;
+  }
+  return true;
+}
+
+// For each facet of the pairs, how many of its sides run opposite to a side of a facet other
+// than the pair's, as sides of neighbours that agree do, less how many run the same way.
+std::vector<std::array<int, 2>> agreementWithNeighbours(
+    const CFlatMesh& mesh, const std::vector<std::array<int, 2>>& pairs) {
+  struct Member {
+    int pair, which;
+  };
+  std::unordered_map<std::uint64_t, std::vector<Member>> bySide;
+  const auto key = [](int from, int to) {
+    return std::uint64_t(std::uint32_t(from)) << 32 | std::uint32_t(to);
+  };
+  for (int k = 0; k < std::ssize(pairs); ++k) {
+    for (int which : {0, 1}) {
+      mesh.forEachSide(pairs[k][which], [&](int from, int to) {
+        bySide[key(from, to)].push_back({k, which});
+      });
+    }
+  }
+  std::vector<std::array<int, 2>> agreement(pairs.size(), {0, 0});
+  for (int other = 0; other < mesh.getNumberOfPolygons(); ++other) {
+    mesh.forEachSide(other, [&](int from, int to) {
+      for (const auto& [side, sign] : {std::pair{key(to, from), 1}, {key(from, to), -1}}) {
+        const auto found = bySide.find(side);
+        if (found == bySide.end()) continue;
+        for (const Member& member : found->second) {
+          if (std::ranges::find(pairs[member.pair], other) == pairs[member.pair].end())
+            agreement[member.pair][member.which] += sign;
+        }
+      }
+    });
+  }
+  return agreement;
+}
+
+// A scan may hold a facet twice, once each way round: the surface faces both ways there, and the
+// template cut from it keeps edges between facets that face opposite ways. Of each such pair the
+// facet that its neighbours disagree with is dropped; the surface stays as it was. Gives how many.
+int dropFacetsDoubledBack(CFlatMesh& mesh) {
+  const int count = mesh.getNumberOfPolygons();
+  // A pair shares its smallest corner, so each facet is compared with a handful of others.
+  const Mesh::Buckets<int> bySmallest(mesh.getNumberOfVertices(), [&](auto put) {
+    for (int polygon = 0; polygon < count; ++polygon) {
+      const std::span<const int> corners = mesh.getPolygonVertices(polygon);
+      if (!corners.empty()) put(std::ranges::min(corners), polygon);
+    }
+  });
+  std::vector<std::array<int, 2>> pairs;
+  for (int vertex = 0; vertex < bySmallest.keyCount(); ++vertex) {
+    const std::span<const int> group = bySmallest[vertex];
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      for (std::size_t j = i + 1; j < group.size(); ++j) {
+        if (runsBack(mesh.getPolygonVertices(group[i]), mesh.getPolygonVertices(group[j])))
+          pairs.push_back({group[i], group[j]});
+      }
+    }
+  }
+  if (pairs.empty()) return 0;
+  const std::vector<std::array<int, 2>> agreement = agreementWithNeighbours(mesh, pairs);
+  std::vector<int> doomed;
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    doomed.push_back(pairs[k][agreement[k][0] >= agreement[k][1] ? 1 : 0]);
+  }
+  std::ranges::sort(doomed);
+  doomed.erase(std::ranges::unique(doomed).begin(), doomed.end());
+  mesh.deletePolygons(doomed);
+  return static_cast<int>(doomed.size());
+}
+
 }  // namespace
 
 PreparedScan cleanScanForDifference(const CFlatMesh& scan,
@@ -258,6 +340,13 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
   PreparedScan prepared;
   CFlatMesh welded(scan);
   welded.mergeDuplicateVertices(1e-5);
+  if (const int dropped = dropFacetsDoubledBack(welded)) {
+    prepared.notes.push_back(
+        dropped == 1
+            ? tr("1 facet of the model scan lay doubled back on another and was left out.")
+            : tr("%1 facets of the model scan lay doubled back on others and were left out.")
+                  .arg(dropped));
+  }
   if (const int turned = orientFacets(welded, workingDirection)) {
     prepared.notes.push_back(
         turned == 1 ? tr("1 facet of the model scan faced into it and was turned.")
