@@ -493,7 +493,15 @@ TEST(TemplateRefusals, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
       ". The fault is the program's, not the design's, and the same design gives the same "
       "template: a small change of the design, such as moving an element near that place by "
       "0.1 mm, gives the template other facets there, which may let it be built.";
-  const std::string noPlace = ". Change the design where it meets the model scan.";
+  // A third facet on a side that ends at each corner under the boxes.
+  CFlatMesh finned = plane;
+  for (const auto& [x, y] : {std::pair{4, 4}, {8, 4}, {4, 8}, {8, 8}}) {
+    const int corner = finned.addVertex(Point3f(x - 0.5f, y, 0.5f));
+    finned.addPolygon({y * 21 + x - 1, y * 21 + x, corner});
+  }
+  const std::string atAFin =
+      ", where the model scan has 1 edge(s) of more than two facets. Mend the model scan there, "
+      "or move the elements there away from that place.";
   struct Case {
     const char* what;
     std::unique_ptr<CFlatMesh> part;
@@ -516,11 +524,13 @@ TEST(TemplateRefusals, ARefusalAdvisesWhatToChangeWhereTheFaultLies) {
        away},
       {"open on the scan", boxWithFaults(0.2, 3, {0}, {}), &plane, "4 open edge(s), at Bridge-1, ",
        atTheScan},
-      // The edges between facets that face opposite ways have no place: the scan may be the cause.
-      {"facing two ways", boxWithFaults(5, 8, {}, {0}), &plane,
-       "4 edge(s) between facets that "
-       "face opposite ways",
-       noPlace},
+      {"facing two ways away from the scan", boxWithFaults(5, 8, {}, {0}), &plane,
+       "4 edge(s) between facets that face opposite ways, at Bridge-1, ", away},
+      {"facing two ways on the scan", boxWithFaults(0.2, 3, {}, {0}), &plane,
+       "4 edge(s) between facets that face opposite ways, at Bridge-1, ", atTheScan},
+      // There the scan gives the template no side to take.
+      {"facing two ways on edges of the scan of three facets", boxWithFaults(0.2, 3, {}, {0}),
+       &finned, "4 edge(s) between facets that face opposite ways, at Bridge-1, ", atAFin},
       {"crossing 0.3 mm over a closed hole of the scan", crossingBoxes(0.3), closed.mesh.get(),
        "facets that cross each other, at Bridge-1, ", atTheScan},
       {"without a scan", crossingBoxes(5), nullptr, "facets that cross each other",

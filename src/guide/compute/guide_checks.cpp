@@ -343,12 +343,33 @@ std::vector<int> polygonsAtFaults(const CFlatMesh& part, const Mesh::SolidFaults
       for (const int polygon : part.getVertexNeighbours(vertex)) polygons.push_back(polygon);
     }
   }
-  for (const Mesh::CPolygonEdge& side : part.polygonEdges()) {
-    if (side.sideCount != 2) polygons.push_back(side.polygon);
+  const auto& sides = part.polygonEdges();
+  for (int k = 0; k < sides.count(); ++k) {
+    if (sides[k].sideCount != 2) polygons.push_back(sides[k].polygon);
+    // The two sides of an edge follow each other; they run the same way where the facets face
+    // opposite ways.
+    if (k + 1 < sides.count() && sides[k].from == sides[k + 1].from &&
+        sides[k].to == sides[k + 1].to) {
+      polygons.push_back(sides[k].polygon);
+      polygons.push_back(sides[k + 1].polygon);
+    }
   }
   std::ranges::sort(polygons);
   polygons.erase(std::ranges::unique(polygons).begin(), polygons.end());
   return polygons;
+}
+
+// The scan's edges of more than two facets with an end within `reach` of the place.
+int overfullEdgesNear(const CFlatMesh& scan, const Point3d& at, double reach) {
+  const auto& sides = scan.polygonEdges();
+  int count = 0;
+  for (int k = 0; k < sides.count(); k += std::max(sides[k].sideCount, 1)) {
+    if (sides[k].sideCount <= 2) continue;
+    const double near = std::min((Point3d(scan.getVertex(sides[k].from)) - at).length(),
+                                 (Point3d(scan.getVertex(sides[k].to)) - at).length());
+    count += near < reach;
+  }
+  return count;
 }
 
 }  // namespace
@@ -370,6 +391,13 @@ QString unprintableReason(const CFlatMesh& part, const Mesh::SolidFaults& faults
   // Sound elements always leave a sound template where the scan is taken away from them: the
   // elements' own faults are refused when they are built.
   if (*nearest < kNearScan) {
+    // The scan's own edges of more than two facets there leave no side for the template to take.
+    if (const int scanEdges = overfullEdgesNear(*scan, at, kNearScan)) {
+      return tr("%1, %2, where the model scan has %n edge(s) of more than two facets. Mend the "
+                "model scan there, or move the elements there away from that place.",
+                nullptr, scanEdges)
+          .arg(what, placeName(at, *scan, naming));
+    }
     return tr("%1, %2. %3").arg(what, placeName(at, *scan, naming), programFaultAdvice());
   }
   return tr("%1, %2, away from the model scan. Change the elements there: move those that cross "
