@@ -2,6 +2,7 @@
 #include <itkGDCMImageIO.h>
 #include <itkGDCMSeriesFileNames.h>
 #include <itkImageSeriesReader.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,8 +104,10 @@ void readWithItk(const std::string& dicom) {
 }
 
 /// Counts the peak of the memory that the imports take, as a multiple of the straight volume's 210
-/// MB.
+/// MB. The memory that the benches before freed is handed back first: kept by the allocator, it
+/// would serve the imports without raising the peak, which would then depend on what ran before.
 void importsOf(const std::filesystem::path& dicom, benchmark::State& state) {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";  // Forgets the peak so far.
   const double before = statusKibibytes("VmRSS:");
   {
