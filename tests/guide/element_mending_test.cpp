@@ -137,6 +137,62 @@ TEST(TemplateSolid, AnElementsPatchKeepsToItsSurfaceWhereTheTemplateFitsTheScan)
   EXPECT_TRUE(mendUnitedElement(alone, nullptr).isClosedSolid());
 }
 
+// A piece 0.5 mm across of a wire's tube and its first foot as united, away from the scan, as
+// rounding left them in one placement of a cast: a cap whose corner lies 66 nm from its long side
+// folds over its neighbour, and six pairs of facets cross. In the other placements no pair
+// crossed; in the whole wire the patch that closed it, four rings round it, lay 130 µm off, and in
+// this piece none closes it.
+CFlatMesh foldedCapOfAWiresUnion() {
+  static constexpr float kCorners[][3] = {
+      {-17.4595604f, 12.0423613f, -17.6660824f}, {-17.5058784f, 11.9941711f, -17.7387848f},
+      {-17.4780293f, 12.0657377f, -17.6601181f}, {-17.5127201f, 12.3036242f, -17.4915829f},
+      {-17.4711399f, 12.2693319f, -17.5017681f}, {-17.6872978f, 12.105545f, -17.7340469f},
+      {-17.7254677f, 12.1424208f, -17.7201996f}, {-17.4305038f, 12.234086f, -17.5107193f},
+      {-17.6498222f, 12.0679064f, -17.7463951f}, {-17.6814098f, 12.0758266f, -17.7493896f},
+      {-17.6768951f, 12.0490618f, -17.7633934f}, {-17.3908615f, 12.1979628f, -17.5184498f},
+      {-17.6130848f, 12.0295811f, -17.757246f},  {-17.6475945f, 12.0055599f, -17.7789135f},
+      {-17.6738052f, 12.0444736f, -17.7650299f}, {-17.601326f, 12.0385723f, -17.7445507f},
+      {-17.5771351f, 11.9906425f, -17.7666168f}, {-17.5990772f, 11.9753695f, -17.7803936f},
+      {-17.3147316f, 12.1233845f, -17.5302868f}, {-17.4453716f, 12.0243959f, -17.6706715f},
+      {-17.2783203f, 12.085083f, -17.5344276f},  {-17.4042854f, 11.9896383f, -17.6697865f},
+      {-17.5696335f, 11.9963264f, -17.7585564f}, {-17.5596046f, 11.9764576f, -17.7667503f},
+      {-17.5707226f, 11.9977789f, -17.7580757f}, {-17.702177f, 12.0909414f, -17.745779f},
+      {-17.3522568f, 12.1610365f, -17.5249653f}, {-17.4822311f, 12.0741463f, -17.6562252f},
+      {-17.5094032f, 12.0660276f, -17.6763802f}, {-17.6416111f, 12.0018387f, -17.7790947f},
+      {-17.5531654f, 11.9637041f, -17.7720089f}, {-17.5786495f, 11.9701786f, -17.7766628f},
+      {-17.5941944f, 11.9741287f, -17.7795029f}, {-17.3550415f, 11.9613552f, -17.6577492f},
+      {-17.3790016f, 11.9751139f, -17.6636086f}, {-17.7051601f, 12.093112f, -17.7452621f},
+      {-17.4410133f, 12.0207081f, -17.6705761f}, {-17.4224434f, 12.0050011f, -17.6701775f},
+  };
+  static constexpr int kTriangles[][3] = {
+      {0, 1, 2},    {3, 4, 5},    {5, 6, 3},    {4, 7, 8},    {8, 5, 4},    {9, 8, 10},
+      {7, 11, 12},  {12, 8, 7},   {12, 13, 14}, {12, 11, 15}, {12, 16, 17}, {18, 19, 0},
+      {18, 20, 21}, {22, 1, 23},  {15, 1, 24},  {1, 22, 24},  {5, 8, 9},    {9, 25, 5},
+      {14, 8, 12},  {8, 14, 10},  {22, 16, 24}, {11, 26, 27}, {27, 26, 2},  {11, 27, 28},
+      {16, 12, 24}, {15, 11, 28}, {24, 12, 15}, {12, 17, 29}, {12, 29, 13}, {2, 26, 0},
+      {23, 16, 22}, {30, 16, 23}, {31, 16, 30}, {32, 16, 31}, {16, 32, 17}, {23, 1, 30},
+      {20, 33, 34}, {20, 34, 21}, {27, 1, 28},  {1, 15, 28},  {5, 25, 35},  {1, 0, 19},
+      {1, 27, 2},   {36, 1, 19},  {0, 26, 18},  {36, 18, 37}, {19, 18, 36}, {1, 21, 34},
+      {1, 36, 37},  {37, 21, 1},  {33, 1, 34},  {18, 21, 37},
+  };
+  return closedByACone(kCorners, kTriangles);
+}
+
+// A fold of a few fine facets goes by their changes, which move the surface by less than the
+// facets are fine, as the template's own folds go: a patch would lie far off what rounding decided
+// in one placement alone.
+TEST(TemplateSolid, AFoldOfAnElementsUnionGoesByItsFineFacetsChanges) {
+  const CFlatMesh given = foldedCapOfAWiresUnion();
+  const Mesh::SolidFaults crossing = Mesh::findSolidFaults(given);
+  ASSERT_GT(crossing.intersectingPairs, 0);
+  ASSERT_EQ(crossing.openEdges + crossing.overfullEdges + crossing.pinchedVertices, 0);
+
+  CFlatMesh mended(given);
+  EXPECT_TRUE(mendUnitedElement(mended, nullptr).isClosedSolid());
+  EXPECT_LT(farthestVertexFrom(mended, given), 0.0001);
+  EXPECT_LT(farthestVertexFrom(given, mended), 0.0001);
+}
+
 // The mesh with the vertex nearest to `fold` dragged across its neighbour at the same height,
 // which folds the facets about it over the others.
 CFlatMesh foldedAt(CFlatMesh mesh, const Point3f& fold) {

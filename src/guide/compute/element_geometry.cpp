@@ -13,6 +13,7 @@
 #include "kernel/base/data_point.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 #include "kernel/boolean/repair/close_holes.h"
+#include "kernel/boolean/repair/fine_facets.h"
 #include "kernel/boolean/repair/mend_solid.h"
 #include "kernel/boolean/unite_meshes.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -438,7 +439,16 @@ ElementBuild buildSeries(const GuideElementSnapshot& element, std::vector<WorkPo
 // mended on the element, which is small, rather than in the whole template. Whether they cross is
 // rounding's, so near the scan a patch must keep to the surface as the template's own do: one
 // that stood 9.6 µm off moved the fitting side of a design that far in one placement only.
+// Mostly rounding folded a cap finer than the grid, and it goes by the changes of the fine facets
+// as the template's folds go, before any patch: a patch of four rings round a cap 66 nm high on a
+// wire stood 130 µm off where the other placements, which did not fold it, kept the surface.
 Mesh::SolidFaults mendUnitedElement(CFlatMesh& element, const CFlatMesh* scan) {
+  element.mergeIdenticalVertices();
+  Mesh::SolidFaults faults = Mesh::findSolidFaults(element);
+  if (faults.isClosedSolids() || faults.triangles == 0) return faults;
+  faults = removeFoldedFacets(element, kFinestSide, kLeastCorner,
+                              scan ? keepsTheClearance(*scan) : FacetChangeCheck{}, &faults);
+  if (faults.isClosedSolid()) return faults;
   return mendSolidFaults(element, kMendRings, {}, nullptr,
                          scan ? fillsOnTheFit(*scan) : FillBound{});
 }
