@@ -118,8 +118,8 @@ CFlatMesh scanUnderTheTubeParts() {
   return meshOf(kCorners, kTriangles);
 }
 
-// Near the scan a patch keeps to the surface that it replaces as the template's own patches do, or
-// the crossings are left to the template's mending; away from it the element mends itself freely.
+// Near the scan the element's mending keeps to the surface that it replaces as the template's own
+// does: these folds go by the changes of their fine facets, within the bound of a patch.
 TEST(TemplateSolid, AnElementsPatchKeepsToItsSurfaceWhereTheTemplateFitsTheScan) {
   const CFlatMesh given = crossingTubeParts();
   const Mesh::SolidFaults crossing = Mesh::findSolidFaults(given);
@@ -215,6 +215,37 @@ CFlatMesh foldedAt(CFlatMesh mesh, const Point3f& fold) {
   return mesh;
 }
 
+// A scan 0.055 mm over the top of a plate or disc 3 mm high, which is its fitting side.
+CFlatMesh scanOverTheTop() {
+  static constexpr float kOver[][3] = {
+      {-8, -8, 3.055f}, {8, -8, 3.055f}, {8, 8, 3.055f}, {-8, 8, 3.055f}};
+  static constexpr int kOverTriangles[][3] = {{0, 1, 2}, {0, 2, 3}};
+  return meshOf(kOver, kOverTriangles);
+}
+
+// A disc 3 mm high with a rim round its top.
+CFlatMesh discWithARim() {
+  return revolvedMesh({{0, 0}, {5, 0}, {5, 3}, {4.6, 3}, {3, 3}, {0, 3}}, 96);
+}
+
+// Where no change of fine facets takes a fold out, an element's patch near the scan keeps to the
+// surface that it replaces or is not made: one across a rim would cut its corner, and the
+// crossings are left to the template's mending, which tells of any it closes off the surface.
+// Away from the scan the patch is made.
+TEST(TemplateSolid, AnElementsPatchAcrossARimNearTheScanIsLeftToTheTemplate) {
+  const CFlatMesh folded = foldedAt(discWithARim(), {5, 0, 3});
+  ASSERT_GT(Mesh::findSolidFaults(folded).intersectingPairs, 0);
+
+  const CFlatMesh scan = scanOverTheTop();
+  CFlatMesh nearTheFit(folded);
+  EXPECT_GT(mendUnitedElement(nearTheFit, &scan).intersectingPairs, 0);
+  EXPECT_EQ(nearTheFit.getNumberOfPolygons(), folded.getNumberOfPolygons());
+  EXPECT_LT(farthestVertexFrom(folded, nearTheFit), kMostOffTheFit);
+
+  CFlatMesh alone(folded);
+  EXPECT_TRUE(mendUnitedElement(alone, nullptr).isClosedSolid());
+}
+
 // A mucosal plate's fitting side lies 0.055 mm from the scan, and what its own mending closes no
 // later mending sees. A fold on the sphere's curve is closed on the surface; one across the rim
 // of a plate that the scan lies over, closed from its rim, cuts the corner and lies 0.1 mm or more
@@ -227,21 +258,13 @@ TEST(TemplateSolid, AMucosalPlatesPatchKeepsToItsFittingSideOrIsToldOf) {
     Point3f fold;
     bool onTheSurface;
   };
-  // A scan 0.055 mm over the plate's top, which is its fitting side.
-  static constexpr float kOver[][3] = {
-      {-8, -8, 3.055f}, {8, -8, 3.055f}, {8, 8, 3.055f}, {-8, 8, 3.055f}};
-  static constexpr int kOverTriangles[][3] = {{0, 1, 2}, {0, 2, 3}};
   const std::vector<Plate> plates{
       {"on a curve",
        sphereMesh({0, 0, 0}, 5, 64),
        sphereMesh({0, 0, 0}, 5.055, 64),
        {5, 0, 0},
        true},
-      {"across a rim",
-       revolvedMesh({{0, 0}, {5, 0}, {5, 3}, {4.6, 3}, {3, 3}, {0, 3}}, 96),
-       meshOf(kOver, kOverTriangles),
-       {5, 0, 3},
-       false}};
+      {"across a rim", discWithARim(), scanOverTheTop(), {5, 0, 3}, false}};
   for (const Plate& p : plates) {
     SCOPED_TRACE(p.name);
     const CFlatMesh folded = foldedAt(p.mesh, p.fold);
