@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "guide/compute/element_geometry.h"
+#include "guide/compute/scan_preparation.h"
 #include "guide/design/design_picking.h"
 #include "guide/label/imprinted_label.h"
 #include "guide/mucosa/mucosa_support.h"
@@ -28,6 +31,29 @@ void mucosaPlateOnAScanOf(benchmark::State& state) {
   state.counters["triangles"] = scan->getNumberOfPolygons();
 }
 BENCHMARK(mucosaPlateOnAScanOf)->Arg(250'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scan's preparation for the template's difference, on the phantom's scan with the given
+// number of its facets repeated the other way round, spread evenly over it.
+void scanPreparationWithFacetsDoubledBack(benchmark::State& state) {
+  const auto scan = test::phantomScan(0, 0, 250'000);
+  CFlatMesh doubled(*scan);
+  const int twins = static_cast<int>(state.range(0));
+  for (int k = 0; k < twins; ++k) {
+    const auto corners = scan->getPolygonVertices(k * (scan->getNumberOfPolygons() / twins));
+    doubled.addPolygon(std::vector<int>(corners.rbegin(), corners.rend()));
+  }
+  for (auto _ : state) {
+    const PreparedScan prepared = cleanScanForDifference(doubled, Vec3d(0, 0, 1));
+    benchmark::DoNotOptimize(prepared.mesh.get());
+  }
+  state.counters["triangles"] = doubled.getNumberOfPolygons();
+}
+BENCHMARK(scanPreparationWithFacetsDoubledBack)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2'500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A contact point of a buccal wire of eight points dragged along the teeth of a scan: each step
 // finds the point under the pointer on the scan and rebuilds the wire's preview.
