@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "guide/compute/element_geometry.h"
 #include "guide/compute/template_file.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -10,6 +12,19 @@
 namespace {
 
 using namespace test;
+
+// The pairs of facets of `mesh` that cross, where that is its only fault; -1 where it has others.
+int crossingPairsAlone(const CFlatMesh& mesh) {
+  const Mesh::SolidFaults faults = Mesh::findSolidFaults(mesh);
+  return faults.openEdges + faults.overfullEdges + faults.pinchedVertices == 0
+             ? faults.intersectingPairs
+             : -1;
+}
+
+// How far apart two surfaces lie at their vertices, farthest either way.
+double apart(const CFlatMesh& a, const CFlatMesh& b) {
+  return std::max(farthestVertexFrom(a, b), farthestVertexFrom(b, a));
+}
 
 // A piece 0.7 mm across of an arch's tube parts as united where they meet, 0.08 to 0.15 mm from
 // the model scan, as rounding left them in one placement of a cast: four pairs of facets cross. A
@@ -122,16 +137,13 @@ CFlatMesh scanUnderTheTubeParts() {
 // does: these folds go by the changes of their fine facets, within the bound of a patch.
 TEST(TemplateSolid, AnElementsPatchKeepsToItsSurfaceWhereTheTemplateFitsTheScan) {
   const CFlatMesh given = crossingTubeParts();
-  const Mesh::SolidFaults crossing = Mesh::findSolidFaults(given);
-  ASSERT_EQ(crossing.intersectingPairs, 4);
-  ASSERT_EQ(crossing.openEdges + crossing.overfullEdges + crossing.pinchedVertices, 0);
+  ASSERT_EQ(crossingPairsAlone(given), 4);
 
   const CFlatMesh scan = scanUnderTheTubeParts();
   CFlatMesh nearTheFit(given);
   const Mesh::SolidFaults left = mendUnitedElement(nearTheFit, &scan);
   EXPECT_EQ(left.openEdges + left.overfullEdges, 0);
-  EXPECT_LT(farthestVertexFrom(nearTheFit, given), kMostOffTheFit);
-  EXPECT_LT(farthestVertexFrom(given, nearTheFit), kMostOffTheFit);
+  EXPECT_LT(apart(nearTheFit, given), kMostOffTheFit);
 
   CFlatMesh alone(given);
   EXPECT_TRUE(mendUnitedElement(alone, nullptr).isClosedSolid());
@@ -183,14 +195,11 @@ CFlatMesh foldedCapOfAWiresUnion() {
 // in one placement alone.
 TEST(TemplateSolid, AFoldOfAnElementsUnionGoesByItsFineFacetsChanges) {
   const CFlatMesh given = foldedCapOfAWiresUnion();
-  const Mesh::SolidFaults crossing = Mesh::findSolidFaults(given);
-  ASSERT_GT(crossing.intersectingPairs, 0);
-  ASSERT_EQ(crossing.openEdges + crossing.overfullEdges + crossing.pinchedVertices, 0);
+  ASSERT_GT(crossingPairsAlone(given), 0);
 
   CFlatMesh mended(given);
   EXPECT_TRUE(mendUnitedElement(mended, nullptr).isClosedSolid());
-  EXPECT_LT(farthestVertexFrom(mended, given), 0.0001);
-  EXPECT_LT(farthestVertexFrom(given, mended), 0.0001);
+  EXPECT_LT(apart(mended, given), 0.0001);
 }
 
 // The mesh with the vertex nearest to `fold` dragged across its neighbour at the same height,

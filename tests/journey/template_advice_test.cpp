@@ -221,6 +221,17 @@ class TemplateAdvice : public PhantomWindow {
     click(entry(StentArcs));
   }
 
+  /// Plans the demo, draws the journey's design and calculates it, which must give a template:
+  /// what the window answered. A failed step is the test's fatal failure.
+  void calculateTheJourneysDesign(QString& said) {
+    planTheDemo();
+    if (HasFatalFailure()) return;
+    drawTheJourneysDesign();
+    said = calculate();
+    ASSERT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
+    EXPECT_THAT(said.toStdString(), testing::HasSubstr("The template was calculated"));
+  }
+
   oxaStent& stent() { return *doc().templateWorkflow().getStent(); }
 
   /// Calculate, and what the window answers with: the text of its message, closed once read.
@@ -633,12 +644,9 @@ class TemplateAdviceOnACast : public TemplateAdvice {
 // cast as it does on the CT.
 TEST_F(TemplateAdviceOnACast, TheJourneysDesignGivesATemplateThatSitsOnTheCastInItsFile) {
   const HangReporter hang(280s);
-  planTheDemo();
+  QString said;
+  calculateTheJourneysDesign(said);
   if (HasFatalFailure()) return;
-  drawTheJourneysDesign();
-  const QString said = calculate();
-  ASSERT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
-  EXPECT_THAT(said.toStdString(), testing::HasSubstr("The template was calculated"));
 
   QString shownPlan;
   doc().exports().showReport = [&](const QString& path) {
@@ -706,12 +714,9 @@ class TemplateAdviceOnADoubledScan : public TemplateAdvice {
 // The copies are left out and the user is told; the template is the journey's.
 TEST_F(TemplateAdviceOnADoubledScan, TheJourneysDesignIsCalculatedAndToldOfTheCopies) {
   const HangReporter hang(280s);
-  planTheDemo();
+  QString said;
+  calculateTheJourneysDesign(said);
   if (HasFatalFailure()) return;
-  drawTheJourneysDesign();
-  const QString said = calculate();
-  ASSERT_NE(doc().objects().getStentSurface(), nullptr) << said.toStdString();
-  EXPECT_THAT(said.toStdString(), testing::HasSubstr("The template was calculated"));
   EXPECT_THAT(said.toStdString(),
               testing::HasSubstr("14 facets of the model scan lay doubled back on others and "
                                  "were left out."));
