@@ -3,15 +3,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "guide/compute/guide_computation.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "tests/guide/followed_computation.h"
 #include "tests/guide/phantom_design.h"
-#include "tests/guide/trial_designs.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/phantom_data.h"
-#include "tools/phantom/cast.h"
 
 namespace {
 
@@ -100,6 +99,28 @@ std::vector<int> asksBeforeTheMending(const GuideSnapshot& design) {
   return asks;
 }
 
+/// The phantom's design on its scan with one facet more, standing 0.5 mm out of it under the
+/// buccal wire on an edge that two of its facets share. The template cut from that scan keeps a
+/// hole beside the facet wherever the case lies, which no cut and no change of fine facets
+/// closes: only the patches of its mending do.
+GuideSnapshot designOnAScanWithAFin() {
+  GuideSnapshot design = test::phantomDesign(test::phantomScan());
+  const GuidePoint& under = design.elements[0].points[3];
+  const Vec3d normal = under.normal.value().normalized();
+  auto scan = std::make_shared<CFlatMesh>(*design.scan);
+  scan->buildDerivedData();
+  const int vertex = scan->findClosestVertex(Point3f(under.position));
+  const std::span<const int> corners =
+      scan->getPolygonVertices(scan->getVertexNeighbours(vertex)[0]);
+  const int other = corners[0] == vertex ? corners[1] : corners[0];
+  const Vec3d tip =
+      0.5 * (Vec3d(scan->getVertex(vertex)) + Vec3d(scan->getVertex(other))) + 0.5 * normal;
+  scan->addPolygon({vertex, other, scan->addVertex(Point3f(tip))});
+  scan->buildDerivedData();
+  design.scan = std::move(scan);
+  return design;
+}
+
 // A single mending of a cast's template took minutes on a patient's scan, and a cancel waited
 // for its end: the computation asked only between its stages. The mending now asks before each
 // of its attempts, so that a template that needs patches is asked for a cancel more often at the
@@ -108,11 +129,7 @@ std::vector<int> asksBeforeTheMending(const GuideSnapshot& design) {
 TEST(TemplateProgress, ACancelDuringOneMendingEndsItBeforeItsNextAttempt) {
   const test::CapturedDiagnostics quiet;
   const std::vector<int> unpatched = asksBeforeTheMending(test::phantomDesign(test::phantomScan()));
-  auto cast = std::make_shared<CFlatMesh>(
-      test::meshOf(phantom::makeCast({.kind = phantom::CastKind::lower, .triangles = 8000})));
-  cast->buildDerivedData();
-  // Its first mending takes several attempts at patches.
-  const GuideSnapshot design = test::trial::seededDesign(cast, test::trial::fitArch(*cast), 2);
+  const GuideSnapshot design = designOnAScanWithAFin();
   const std::vector<int> patched = asksBeforeTheMending(design);
   ASSERT_FALSE(unpatched.empty());
   ASSERT_GT(patched.size(), unpatched.size() + 1) << "no ask among the mending's attempts";
