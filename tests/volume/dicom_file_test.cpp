@@ -265,6 +265,20 @@ save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_ui
       EXPECT_EQ(grey, expected) << layout.stored << " bits to " << layout.highBit << ", "
                                 << layout.intercept << (wide ? ", wide" : ", portable");
     }
+    // Read as stored, where a whole offset keeps within what the lanes reach, and turned into the
+    // same grey values one by one.
+    const std::int64_t sign = layout.isSigned ? (mask + 1) / 2 : 0;
+    std::vector<std::uint16_t> samples(expected.size());
+    const std::optional<SampleLanes> lanes = readDicomSamples(file, 0, samples);
+    ASSERT_EQ(lanes.has_value(), std::abs(layout.intercept - sign + 32768) <= 65535)
+        << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept;
+    if (!lanes) continue;
+    std::vector<std::int16_t> grey(expected.size());
+    std::size_t cut = 0;
+    for (std::size_t n = 0; n < grey.size(); ++n) grey[n] = lanes->greyValue(samples[n], cut);
+    EXPECT_EQ(cut, expectedCut) << layout.stored << " bits to " << layout.highBit;
+    EXPECT_EQ(grey, expected) << layout.stored << " bits to " << layout.highBit << ", "
+                              << layout.intercept << ", stored samples";
   }
 }
 

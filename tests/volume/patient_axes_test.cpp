@@ -8,11 +8,17 @@
 #include <vtkImageInterpolator.h>
 #include <vtkNew.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <random>
 
+#include "tests/support/python.h"
+#include "tests/support/test_files.h"
+#include "volume/dicom/dicom_file.h"
 #include "volume/dicom/pixels.h"
+#include "volume/dicom/slice_sampler.h"
+#include "volume/voxels.h"
 
 namespace {
 
@@ -233,6 +239,130 @@ TEST(TurnedSliceRows, QuarterPixelPlacesGiveExactValuesRounded) {
       }
     }
   }
+}
+
+#if defined(__x86_64__)
+// Stored samples turned into grey values as they are interleaved: each slice by its own steps (its
+// bits, shift, sign, offset up or down, padding), up to 16 slices and fewer, over pieces that end
+// on a multiple of 16 pixels or not, give each slice's `SampleLanes::greyValue`, lane by lane,
+// and count the values held at the ends once, however many lanes repeat the last slice.
+TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
+  if (!hasWideVectors()) GTEST_SKIP() << "no wider vectors";
+  constexpr std::size_t kPixels = 1000;
+  std::mt19937 random(13);
+  std::uniform_int_distribution<int> sample(0, 65535), bits(1, 16), shift(0, 4), coin(0, 1);
+  for (const bool up : {true, false}) {
+    for (const bool padded : {true, false}) {
+      for (const int count : {1, 5, 16}) {
+        std::vector<SampleLanes> lanes(count);
+        std::vector<std::vector<std::uint16_t>> stored(count, std::vector<std::uint16_t>(kPixels));
+        std::vector<const std::uint16_t*> slices;
+        for (int l = 0; l < count; ++l) {
+          SampleLanes& steps = lanes[l];
+          steps.shift = shift(random);
+          steps.mask = static_cast<std::uint16_t>((1 << bits(random)) - 1);
+          steps.sign = coin(random) ? static_cast<std::uint16_t>((steps.mask + 1) / 2) : 0;
+          steps.turn = static_cast<std::uint16_t>(steps.sign ^ (coin(random) ? steps.mask : 0));
+          steps.by = static_cast<std::uint16_t>(sample(random));
+          steps.edge = static_cast<std::uint16_t>(up ? 65535 - steps.by : steps.by);
+          steps.up = up, steps.padded = padded;
+          steps.paddingLow = static_cast<std::uint16_t>(sample(random) & steps.mask);
+          steps.paddingSpan = static_cast<std::uint16_t>(sample(random) % 300);
+          steps.paddingGrey = static_cast<std::int16_t>(-1024 - l);
+          for (std::uint16_t& value : stored[l]) value = static_cast<std::uint16_t>(sample(random));
+          slices.push_back(stored[l].data());
+        }
+        for (const auto& [from, end] : {std::pair<std::size_t, std::size_t>{0, kPixels},
+                                        {32, 96},
+                                        {48, 61},
+                                        {992, kPixels}}) {
+          std::vector<std::int16_t> interleaved(kPixels * SliceSampler::kLanes + 16);
+          // Past the caches on 32 bytes, and not.
+          for (const std::size_t shifted : {std::size_t{0}, std::size_t{1}}) {
+            std::int16_t* const to = interleaved.data() + shifted;
+            const std::size_t cut = SliceSampler::interleaveStored(slices, lanes, to, from, end);
+            std::size_t expectedCut = 0;
+            for (std::size_t p = from; p < end; ++p) {
+              for (int l = 0; l < SliceSampler::kLanes; ++l) {
+                const int slice = std::min(l, count - 1);
+                std::size_t ignored = 0;
+                const std::int16_t grey =
+                    lanes[slice].greyValue(stored[slice][p], l < count ? expectedCut : ignored);
+                ASSERT_EQ(to[p * SliceSampler::kLanes + l], grey)
+                    << "pixel " << p << ", lane " << l << " of " << count
+                    << (up ? ", up" : ", down") << (padded ? ", padded" : "");
+              }
+            }
+            EXPECT_EQ(cut, expectedCut)
+                << count << (up ? ", up" : ", down") << (padded ? ", padded" : "");
+          }
+        }
+      }
+    }
+  }
+}
+#endif
+
+// A series turned about its normal is read as stored and turned into grey values as it is
+// interleaved: the same voxels and grey statistics as from each slice's grey values, and the same
+// count of values held at the ends, with a slice whose rescale the lanes do not take (read as grey
+// values), one with padding among slices without (whose group is turned into grey values slice by
+// slice), and a last group of fewer than 16 slices.
+TEST(TurnedSeriesFromStoredSamples, GiveTheVoxelsOfTheirGreyValues) {
+  const test::ScratchFolder folder;
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+import math
+rng = numpy.random.default_rng(3)
+c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
+for k in range(21):
+    pixels = rng.integers(0, 40000, 37 * 29).astype("<u2")
+    pixels[:50] = 0
+    extra = dict(RescaleIntercept=-1024)
+    if k == 3: extra = dict(RescaleIntercept=20000)
+    if k == 5: extra = dict(RescaleIntercept=-1000, RescaleSlope=2)
+    if k == 18: extra = dict(RescaleIntercept=-1024, PixelPaddingValue=0)
+    save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
+                      Modality="CT", SeriesInstanceUID="1.2.3", Columns=37, Rows=29,
+                      SamplesPerPixel=1, PhotometricInterpretation="MONOCHROME2",
+                      BitsAllocated=16, BitsStored=16, HighBit=15, PixelRepresentation=0,
+                      ImagePositionPatient=[-3.5, 2.25, 0.5 * k],
+                      ImageOrientationPatient=[c, s, 0, -s, c, 0], PixelSpacing=[0.5, 0.5],
+                      PixelData=pixels.tobytes()) | extra,
+                 {}, f"{k}.dcm")
+)");
+  std::vector<DicomFile> files;
+  for (int k = 0; k < 21; ++k)
+    files.push_back(*readDicomFile((folder / (std::to_string(k) + ".dcm")).string()));
+  const SliceStack stack = selectSlices(files, true);
+  const StackTurn turn = turnOf(stack);
+  std::atomic<std::size_t> greyCut = 0, storedCut = 0;
+  std::atomic<int> storedReads = 0;
+  const auto readerInto = [&](std::atomic<std::size_t>& cut) {
+    return [&](int k, std::span<std::int16_t> pixels) {
+      cut += readDicomFrame(*stack.slices[k].file, stack.slices[k].frame, pixels);
+    };
+  };
+  const StoredSampleReader readStored{[&](int k, std::span<std::uint16_t> samples) {
+                                        ++storedReads;
+                                        return readDicomSamples(*stack.slices[k].file,
+                                                                stack.slices[k].frame, samples);
+                                      },
+                                      [&](std::size_t count) { storedCut += count; }};
+  std::optional<GreyStatistics> fromGrey, fromStored;
+  const ImagePointer grey = resampleOntoPatientAxes(
+      stack, turn, readerInto(greyCut), [](int) {}, fromGrey);
+  const ImagePointer stored = resampleOntoPatientAxes(
+      stack, turn, readerInto(storedCut), [](int) {}, fromStored, readStored);
+  EXPECT_EQ(storedReads, hasWideVectors() ? 21 : 0);
+  EXPECT_GT(greyCut, 0u);
+  EXPECT_EQ(storedCut, greyCut);
+  ASSERT_EQ(gridOf(*stored).size, gridOf(*grey).size);
+  EXPECT_TRUE(std::ranges::equal(voxelsOf(*stored), voxelsOf(*grey)));
+  ASSERT_TRUE(fromGrey && fromStored);
+  EXPECT_EQ(fromStored->fullRange.start, fromGrey->fullRange.start);
+  EXPECT_EQ(fromStored->fullRange.end, fromGrey->fullRange.end);
+  EXPECT_EQ(fromStored->quantileList, fromGrey->quantileList);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "volume/dicom/patient_axes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -54,6 +55,145 @@ void onTwoThreads(int count, const Body& body) {
   });
 }
 
+#if defined(__x86_64__)
+/// A grid whose every layer lies in a slice of its own and takes the same places in it as the
+/// others, as where the stack is turned about its normal alone: its layers can be sampled side by
+/// side from the slices' stored samples, each slice read once.
+struct LayersInSlices {
+  int columns = 0, rows = 0;
+  const VoxelGrid* grid = nullptr;
+  std::span<std::int16_t> voxels;
+  const StackCoordinates* coordinates = nullptr;
+  /// Where every slice lies sideways of the first.
+  std::array<double, 2> offset{};
+  /// The slice of each layer.
+  std::vector<int> slices;
+};
+
+/// `LayersInSlices` of the grid, where it is so and the processor has the wider vectors.
+std::optional<LayersInSlices> layersInSlices(const SliceStack& stack,
+                                             const StackCoordinates& coordinates,
+                                             const std::vector<std::array<double, 2>>& offsets,
+                                             const VoxelGrid& grid) {
+  const auto& perIndex = coordinates.perIndex;
+  const DicomImageLocation& first = stack.slices.front();
+  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
+  LayersInSlices layers;
+  layers.columns = first.file->columns(), layers.rows = first.file->rows();
+  layers.grid = &grid, layers.coordinates = &coordinates;
+  if (!hasWideVectors() || lastSlice < 1 || perIndex[0][2] != 0 || perIndex[1][2] != 0 ||
+      perIndex[2][0] != 0 || perIndex[2][1] != 0 ||
+      !SliceSampler::fitsSideBySide(static_cast<std::size_t>(layers.columns) * layers.rows) ||
+      !SliceSampler::stepsSideBySide({perIndex[0][0], perIndex[0][1]})) {
+    return std::nullopt;
+  }
+  std::vector<bool> taken(stack.slices.size());
+  for (int k = 0; k < grid.size[2]; ++k) {
+    const double s = coordinates.at(0, 0, k)[2];
+    if (s < -kSliceSlack || s > lastSlice + kSliceSlack) return std::nullopt;
+    const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);
+    const double t = std::clamp(s - below, 0.0, 1.0);
+    if (!(t <= kInTheSlice || t >= 1 - kInTheSlice)) return std::nullopt;
+    const int slice = t <= kInTheSlice ? below : below + 1;
+    if (!stack.slices[slice].file || taken[slice] || offsets[slice] != offsets[0]) {
+      return std::nullopt;
+    }
+    taken[slice] = true;
+    layers.slices.push_back(slice);
+  }
+  layers.offset = offsets[0];
+  return layers;
+}
+
+/// The stored samples of up to `SliceSampler::kLanes` slices, read whole, and the steps that turn
+/// each into grey values: of one kind for all, as `SliceSampler::interleaveStored` takes them.
+/// Returns how many values were held at an end of 16 bits where it turned some itself.
+std::size_t readStoredSlices(std::span<const int> slices, std::size_t pixels,
+                             const SliceReader& readSlice, const StoredSampleReader& readStored,
+                             std::uint16_t* stored, std::span<SampleLanes> steps) {
+  onTwoThreads(static_cast<int>(slices.size()), [&](int l) {
+    const std::span<std::uint16_t> samples(stored + l * pixels, pixels);
+    const std::optional<SampleLanes> found = readStored.read(slices[l], samples);
+    if (!found) {
+      // The same bits as grey values, which the default steps keep.
+      readSlice(slices[l], {reinterpret_cast<std::int16_t*>(samples.data()), pixels});
+    }
+    steps[l] = found.value_or(SampleLanes{});
+  });
+  const auto kindOf = [](const SampleLanes& lanes) { return std::pair{lanes.up, lanes.padded}; };
+  if (std::ranges::all_of(steps.first(slices.size()), [&](const SampleLanes& lanes) {
+        return kindOf(lanes) == kindOf(steps[0]);
+      })) {
+    return 0;
+  }
+  // Where the slices of a group differ in this, which is rare within a series, each is turned into
+  // its grey values on its own, which the default steps then keep.
+  std::size_t cut = 0;
+  for (std::size_t l = 0; l < slices.size(); ++l) {
+    std::uint16_t* const samples = stored + l * pixels;
+    for (std::size_t p = 0; p < pixels; ++p) {
+      samples[p] = static_cast<std::uint16_t>(steps[l].greyValue(samples[p], cut));
+    }
+    steps[l] = SampleLanes{};
+  }
+  return cut;
+}
+
+/// Samples `layers` side by side, `SliceSampler::kLanes` at a time, from their slices' stored
+/// samples turned into grey values as they are interleaved, so that the grey values are never
+/// written apart. `written` is told of each group of layers once it is written.
+void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readSlice,
+                          const StoredSampleReader& readStored,
+                          const std::function<void(int bottom, int top)>& written) {
+  constexpr int kLanes = SliceSampler::kLanes;
+  const VoxelGrid& grid = *layers.grid;
+  const std::size_t pixels = static_cast<std::size_t>(layers.columns) * layers.rows;
+  UnsetVector<std::uint16_t> stored(pixels * kLanes);
+  // In large pages, each pixel's values of all the slices within one line of the caches.
+  constexpr std::size_t kLine = 64 / sizeof(std::int16_t);
+  UnsetVector<std::int16_t> interleavedValues(pixels * kLanes + kLine);
+  const auto at = reinterpret_cast<std::uintptr_t>(interleavedValues.data());
+  std::int16_t* const interleaved = interleavedValues.data() + (-at % 64) / sizeof(std::int16_t);
+  // `linesSideBySide` takes only the slices' size from them: their values are interleaved.
+  const std::vector<std::int16_t> none;
+  const SliceSampler sampler(none, layers.columns, layers.rows);
+  const std::array<const SliceSampler*, kLanes> samplers = [&] {
+    std::array<const SliceSampler*, kLanes> all{};
+    all.fill(&sampler);
+    return all;
+  }();
+  const auto& step = layers.coordinates->perIndex[0];
+  constexpr std::size_t kChunk = 1 << 14;
+  for (int bottom = 0; bottom < grid.size[2]; bottom += kLanes) {
+    const int lanes = std::min(kLanes, grid.size[2] - bottom);
+    std::array<SampleLanes, kLanes> steps{};
+    std::atomic<std::size_t> cut =
+        readStoredSlices(std::span(layers.slices).subspan(bottom, lanes), pixels, readSlice,
+                         readStored, stored.data(), steps);
+    std::array<const std::uint16_t*, kLanes> from{};
+    for (int l = 0; l < lanes; ++l) from[l] = stored.data() + l * pixels;
+    onTwoThreads(static_cast<int>((pixels + kChunk - 1) / kChunk), [&](int n) {
+      cut += SliceSampler::interleaveStored(std::span(from.data(), lanes),
+                                            std::span(steps.data(), lanes), interleaved, n * kChunk,
+                                            std::min(pixels, (n + 1) * kChunk));
+    });
+    if (cut > 0 && readStored.cut) readStored.cut(cut);
+    onTwoThreads(grid.size[1], [&](int j) {
+      std::array<std::int16_t*, kLanes> to{};
+      for (int l = 0; l < lanes; ++l) {
+        to[l] = &layers.voxels[(bottom + l) * grid.sliceVoxels() +
+                               static_cast<std::size_t>(j) * grid.size[0]];
+      }
+      const std::array<double, 3> c = layers.coordinates->at(0, j, bottom);
+      SliceSampler::linesSideBySide(
+          std::span(samplers.data(), lanes), interleaved, to.data(), grid.size[0],
+          {c[0] - layers.offset[0], c[1] - layers.offset[1]}, {step[0], step[1]});
+    });
+    written(bottom, bottom + lanes - 1);
+  }
+}
+#endif
+
 }  // namespace
 
 bool StackTurn::isNearlyStraight(const std::array<double, 3>& spacing) const {
@@ -101,7 +241,8 @@ StackTurn turnOf(const SliceStack& stack) {
 ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,
                                      const SliceReader& readSlice,
                                      const std::function<void(int percent)>& progress,
-                                     std::optional<GreyStatistics>& statistics) {
+                                     std::optional<GreyStatistics>& statistics,
+                                     const StoredSampleReader& readStored) {
   const DicomImageLocation& first = stack.slices.front();
   const std::array<Vector3, 3> axes = axesOf(first);
   const int columns = first.file->columns(), rows = first.file->rows();
@@ -202,6 +343,14 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   const std::size_t slicePixels = static_cast<std::size_t>(columns) * rows;
 
 #if defined(__x86_64__)
+  if (readStored.read) {
+    if (auto layers = layersInSlices(stack, coordinates, offsets, grid)) {
+      layers->voxels = voxels;
+      sampleLayersInSlices(*layers, readSlice, readStored, written);
+      statistics = histogram.statistics();
+      return image;
+    }
+  }
   // Where every layer at hand lies in a slice and takes the same places in it as the others, as
   // where the stack is turned about its normal, the layers are sampled side by side, a few at a
   // time: the slices' pixels interleaved, each row's places reckoned once for all of them.

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_rows.h"
 #include "volume/dicom/slice_selection.h"
 #include "volume/histogram.h"
@@ -40,13 +41,25 @@ StackTurn turnOfAxes(const std::array<CVector<double, 3>, 3>& axes,
 /// stop.
 using SliceReader = std::function<void(int k, std::span<std::int16_t> pixels)>;
 
+/// Reads the stack's slice `k` whole as its file stores it, into `samples`, which holds the first
+/// slice's columns x rows, and returns the steps that turn its samples into the grey values that
+/// `SliceReader` gives; where it takes other steps, reads nothing and returns nothing. Called from
+/// any thread, at most once for a slice, and never for one that `SliceReader` reads. Throws to
+/// stop. `cut` is told how many of the grey values were held at an end of 16 bits.
+struct StoredSampleReader {
+  std::function<std::optional<SampleLanes>(int k, std::span<std::uint16_t> samples)> read;
+  std::function<void(std::size_t count)> cut;
+};
+
 /// Samples the stack trilinearly at the voxels of a grid along the patient's axes that takes in
 /// all of its slices, each in its own place; what lies outside them is air. The grid is filled in
 /// layers, and only the slices that the layers at hand take are read and held, so that a stack
 /// turned about its normal holds little more than the grid. `progress` gets 0 to 100 and throws to
 /// stop. `statistics` gets the grey values' statistics of the grid, sampled as its layers are
-/// written. Throws std::bad_alloc.
+/// written. Where a layer lies in a slice, `readStored`, where given, may read that slice in place
+/// of `readSlice`. Throws std::bad_alloc.
 ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,
                                      const SliceReader& readSlice,
                                      const std::function<void(int percent)>& progress,
-                                     std::optional<GreyStatistics>& statistics);
+                                     std::optional<GreyStatistics>& statistics,
+                                     const StoredSampleReader& readStored = {});

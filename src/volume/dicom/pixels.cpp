@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -156,6 +157,31 @@ class GreyScale {
     return inLanes<true>(bytes, lift, out, cut, low, high);
   }
 #endif
+
+  /// The steps of `inLanes`, where it takes the frame.
+  std::optional<SampleLanes> lanes() const {
+    const std::optional<int> offset = wholeOffset();
+    if (!offset) return std::nullopt;
+    const std::int64_t lift = *offset - m_signBit + 32768;
+    if (lift < -65535 || lift > 65535) return std::nullopt;
+    const auto bits = [](std::int64_t value) { return static_cast<std::uint16_t>(value); };
+    SampleLanes lanes{.shift = m_shift,
+                      .mask = bits(m_mask),
+                      .turn = bits(m_inversion ^ m_signBit),
+                      .by = bits(std::abs(lift)),
+                      .edge = bits(lift >= 0 ? 65535 - lift : -lift),
+                      .sign = bits(m_signBit),
+                      .paddingGrey = m_paddingGrey,
+                      .up = lift >= 0};
+    const std::int64_t low = std::max<std::int64_t>(m_paddingLow + m_signBit, 0);
+    const std::int64_t high = std::min(m_paddingHigh + m_signBit, m_mask);
+    if (low <= high) {
+      lanes.padded = true;
+      lanes.paddingLow = bits(low);
+      lanes.paddingSpan = bits(high - low);
+    }
+    return lanes;
+  }
 
   /// Nearly every CT only shifts its values, which needs no floating point.
   std::optional<int> wholeOffset() const {
@@ -368,6 +394,25 @@ std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int1
   constexpr std::size_t kKeptBytes = std::size_t{2} << 20;
   if (samples.capacity() > kKeptBytes) std::string().swap(samples);
   return cut;
+}
+
+std::optional<SampleLanes> readDicomSamples(const DicomFile& file, int frame,
+                                            std::span<std::uint16_t> samples,
+                                            const RescaleDefaults& defaults) {
+  checkDicomPixels(file);
+  const FrameLayout layout = layoutOf(file);
+  if (file.encapsulated || layout.bytesPerSample != 2 || layout.samplesPerPixel != 1 ||
+      samples.size() != static_cast<std::size_t>(layout.columns) * layout.rows) {
+    return std::nullopt;
+  }
+  const std::optional<SampleLanes> lanes = GreyScale(file, frame, defaults).lanes();
+  if (!lanes) return std::nullopt;
+  const std::span<char> bytes(reinterpret_cast<char*>(samples.data()), samples.size_bytes());
+  file.read(file.pixelRanges[0][0].offset + frame * bytes.size(), bytes);
+  if (file.bigEndian != (std::endian::native == std::endian::big)) {
+    qbswap<2>(bytes.data(), std::ssize(samples), bytes.data());
+  }
+  return lanes;
 }
 
 std::optional<std::array<double, 2>> readPixelSpacing(const DicomFile& file, int frame) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "volume/dicom/dicom_file.h"
 
@@ -57,6 +60,41 @@ struct RescaleDefaults {
 /// vector lanes take samples of 16 bits where they can, giving the same values. Throws DicomError.
 std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues,
                            const RescaleDefaults& defaults = {}, bool wide = true);
+
+/// The steps that turn a frame's stored samples of 16 bits, one a pixel, into the grey values of
+/// `readDicomFrame`, where they are the same few integer steps for every sample: the stored bits,
+/// turned by one exclusive or into a number from 0 up, moved by a constant with saturation (`by`
+/// up or down), their sign bit turned back; padding, as the stored bits with their sign bit
+/// turned, from `paddingLow` for `paddingSpan` more. By default, samples that are grey values
+/// already.
+struct SampleLanes {
+  int shift = 0;
+  std::uint16_t mask = 0xffff, turn = 0x8000, by = 0, edge = 0xffff, sign = 0;
+  std::uint16_t paddingLow = 0, paddingSpan = 0;
+  std::int16_t paddingGrey = kAirGrey;
+  bool up = true, padded = false;
+
+  /// The grey value of one stored sample; counts in `cut` a value held at an end of 16 bits.
+  std::int16_t greyValue(std::uint16_t sample, std::size_t& cut) const {
+    const unsigned bits = (static_cast<unsigned>(sample) >> shift) & mask;
+    if (padded && static_cast<std::uint16_t>((bits ^ sign) - paddingLow) <= paddingSpan) {
+      return paddingGrey;
+    }
+    const unsigned from = bits ^ turn;
+    cut += up ? from > edge : from < edge;
+    const unsigned held = up ? std::min(from + by, 65535u) : from - std::min<unsigned>(from, by);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(held ^ 0x8000));
+  }
+  bool operator==(const SampleLanes&) const = default;
+};
+
+/// Reads one frame's stored samples whole, as they lie in the file, into `samples`, which has room
+/// for exactly that frame, and returns the steps that turn them into `readDicomFrame`'s grey
+/// values, where the frame takes such steps (16 bits, one sample a pixel, not compressed, a whole
+/// offset within 16 bits' reach). Reads nothing and returns nothing otherwise. Throws DicomError.
+std::optional<SampleLanes> readDicomSamples(const DicomFile& file, int frame,
+                                            std::span<std::uint16_t> samples,
+                                            const RescaleDefaults& defaults = {});
 
 /// The distance between columns, then between rows; nothing when the header gives none.
 std::optional<std::array<double, 2>> readPixelSpacing(const DicomFile& file, int frame);

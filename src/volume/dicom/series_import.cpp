@@ -383,12 +383,21 @@ ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
     const DicomImageLocation& slice = stack.slices[k];
     blaming(*slice.file, [&] { cut += readDicomFrame(*slice.file, slice.frame, pixels, rescale); });
   };
+  const StoredSampleReader readStored{
+      [&](int k, std::span<std::uint16_t> samples) {
+        const DicomImageLocation& slice = stack.slices[k];
+        std::optional<SampleLanes> lanes;
+        blaming(*slice.file,
+                [&] { lanes = readDicomSamples(*slice.file, slice.frame, samples, rescale); });
+        return lanes;
+      },
+      [&](std::size_t count) { cut += count; }};
   return resampleOntoPatientAxes(
       stack, turn, readSlice,
       [&](int percent) {
         if (!listener.progress(percent)) throw Cancelled();
       },
-      statistics);
+      statistics, readStored);
 }
 
 /// Straight within the rounding of the stored directions: nothing worth a word.

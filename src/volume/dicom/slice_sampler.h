@@ -194,6 +194,20 @@ class SliceSampler {
   WIDE_VECTORS static void interleave(std::span<const std::int16_t* const> slices, std::int16_t* to,
                                       std::size_t from, std::size_t end);
 
+  /// `interleave` of up to `kLanes` slices' stored samples, each turned into its grey values by
+  /// its own `lanes` on the way, so that the grey values are never written apart: the values of
+  /// `SampleLanes::greyValue`. All `lanes` go up, or all down, and all have padding or none.
+  /// Returns how many values were held at an end of 16 bits.
+  WIDE_VECTORS static std::size_t interleaveStored(std::span<const std::uint16_t* const> slices,
+                                                   std::span<const SampleLanes> lanes,
+                                                   std::int16_t* to, std::size_t from,
+                                                   std::size_t end);
+
+  /// Whether `linesSideBySide` takes points this far apart from the interleaved values alone.
+  static bool stepsSideBySide(std::array<double, 2> step) {
+    return std::max(std::abs(step[0]), std::abs(step[1])) <= kLargestStep;
+  }
+
  private:
   /// The points `from` to `end` of a row that `linesSideBySide` walks, and where they go.
   struct SideBySide {
@@ -217,6 +231,11 @@ class SliceSampler {
                                                                 __m512i pairing, int n);
   WIDEST_VECTORS [[gnu::always_inline]] static void storeWidest(const SideBySide& walk,
                                                                 const __m512i* samples, int n);
+  template <bool up, bool padded>
+  WIDE_VECTORS static std::size_t interleaveStoredAs(std::span<const std::uint16_t* const> slices,
+                                                     std::span<const SampleLanes> lanes,
+                                                     std::int16_t* to, std::size_t from,
+                                                     std::size_t end);
 #endif
 
  private:
