@@ -109,6 +109,8 @@ struct OnWholePixels {
   /// For the lower slice and the upper, the pixel rows above and under the row, or a row of air
   /// where the slice has none there or is missing.
   std::array<std::array<const std::int16_t*, 2>, 2> rows;
+  /// For each slice the pixel row after those two, which the grid's next row mostly takes.
+  std::array<const std::int16_t*, 2> following;
   /// Where the pixel of the point n lies in each slice's rows, less n.
   std::array<std::ptrdiff_t, 2> column;
   std::array<double, 2> down;  ///< The weight of the row under it.

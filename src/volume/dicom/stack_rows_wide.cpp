@@ -306,6 +306,7 @@ std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
     // As `StackPixels::at` takes the row coordinate: the row's, less the slice's offset.
     const double v = c[1] - offsetV;
     row.rows[side] = {air, air};
+    row.following[side] = air;
     if (!pixels || !(v > -1 && v < stack.rows)) continue;
     held[side] = true;
     const int j = floorAbove(v);
@@ -315,6 +316,7 @@ std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
                                       : air;
     };
     row.rows[side] = {rowOf(j), rowOf(j + 1)};
+    row.following[side] = rowOf(j + 2);
     // The point n lies on the pixel column c[0] - offsetU + n.
     const auto column = static_cast<std::int64_t>(c[0] - offsetU);
     row.column[side] = column;
