@@ -73,9 +73,10 @@ class ObliqueSeries : public Test {
       }
       return index;
     };
-    const auto inside = [](const VoxelGrid& grid, const std::array<double, 3>& index) {
+    const auto inside = [](const VoxelGrid& grid, const std::array<double, 3>& index,
+                           double slack = 1e-6) {
       for (int axis = 0; axis < 3; ++axis) {
-        if (index[axis] < -1e-6 || index[axis] > grid.size[axis] - 1 + 1e-6) return false;
+        if (index[axis] < -slack || index[axis] > grid.size[axis] - 1 + slack) return false;
       }
       return true;
     };
@@ -106,7 +107,10 @@ class ObliqueSeries : public Test {
     for (int k = 0; k < from.size[2]; ++k)
       for (int j = 0; j < from.size[1]; ++j)
         for (int i = 0; i < from.size[0]; ++i) {
-          comparison.lost += !inside(to, indexIn(to, pose.apply(centre(from, i, j, k))));
+          // The files hold the slices' places to 0.1 µm and their directions to six decimals,
+          // which move the far corners by some 0.1 µm.
+          comparison.lost +=
+              !inside(to, indexIn(to, pose.apply(centre(from, i, j, k))), 1e-4 / to.spacing[0]);
         }
     return comparison;
   }
@@ -137,6 +141,9 @@ TEST_F(ObliqueSeries, EveryVoxelKeepsItsPlaceInThePatient) {
        "turned by 15.0 degrees"},
       {"tipped 15", phantom::Pose::fromAxisAngle({1, -2, 0.5}, 15, {}), 1,
        "turned by 15.0 degrees"},
+      // Its grid's layers each cross every slice: it is walked in bands across the slices.
+      {"slanted 90", phantom::Pose::fromAxisAngle({1, -2, 0.5}, 90, {}), 1,
+       "turned by 90.0 degrees"},
   };
   for (const auto& [name, pose, largestDifference, notice] : cases) {
     SCOPED_TRACE(name);

@@ -208,6 +208,32 @@ TEST(StackRows, ABlockWalkedAlongAnyAxisGetsTheValuesOfItsRows) {
       ASSERT_EQ(block, rows) << "along " << along << (wide ? ", wide" : ", portable");
     }
   }
+  // Walked along the axis 1 or 2 in two pieces, each row cut at its own place (before its first
+  // voxel, after its last, or anywhere between), the other axis's rows whole: the first piece
+  // writes only its own voxels.
+  std::uniform_int_distribution<int> cut(from[0], end[0]);
+  for (const int along : {1, 2}) {
+    const int other = 3 - along;
+    std::vector<std::array<int, 2>> before, after;
+    for (int m = from[other]; m < end[other]; ++m) {
+      const int at = m % 5 == 0 ? from[0] : m % 5 == 1 ? end[0] : cut(random);
+      before.push_back({from[0], at});
+      after.push_back({at, end[0]});
+    }
+    std::vector<std::int16_t> block(count, 0), firstPiece = rows;
+    for (int k = from[2]; k < end[2]; ++k) {
+      for (int j = from[1]; j < end[1]; ++j) {
+        const int at = before[(other == 1 ? j : k) - from[other]][1];
+        std::fill_n(firstPiece.begin() + (k * size[1] + j) * size[0] + at, end[0] - at, 0);
+      }
+    }
+    sampleBlockAcrossSlices(stack.held, coordinates, {block.data(), size}, from, end, along, true,
+                            before);
+    ASSERT_EQ(block, firstPiece) << "along " << along << ", the first piece";
+    sampleBlockAcrossSlices(stack.held, coordinates, {block.data(), size}, from, end, along, true,
+                            after);
+    ASSERT_EQ(block, rows) << "along " << along << " in two pieces";
+  }
 }
 
 }  // namespace

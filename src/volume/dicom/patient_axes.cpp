@@ -194,6 +194,65 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
 }
 #endif
 
+/// Samples a grid whose columns along its axis 2 cross the slices, as `sampleBlockAcrossSlices`
+/// does, the columns whole and in bands across the slices: a layer of a slanted stack's grid may
+/// cross every slice, where a band of columns crosses a few tens. Before each band `hold(lowest,
+/// highest)` is called with the slices that it takes, which rise from band to band.
+void sampleColumnsInBands(const StackPixels& stack, const StackCoordinates& coordinates,
+                          const GridVoxels& grid, const std::function<void(int, int)>& hold,
+                          const std::function<void(int percent)>& progress) {
+  constexpr double kBandSlices = 32;
+  constexpr int kRowsAtOnce = 16;
+  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
+  const auto [columns, rows, layers] = grid.size;
+  // The slice coordinate of the column (i, j) rises or falls by `perColumn` along its row.
+  const double perColumn = coordinates.perIndex[0][2];
+  const double alongColumn = coordinates.perIndex[2][2] * (layers - 1);
+  const auto atRow = [&](int j) { return coordinates.atFirst[2] + j * coordinates.perIndex[1][2]; };
+  Interval reach;
+  for (const int j : {0, rows - 1})
+    for (const int i : {0, columns - 1}) reach.include(atRow(j) + i * perColumn);
+  const int bands = std::max(1, static_cast<int>(std::ceil(reach.length() / kBandSlices)));
+  const bool rising = perColumn >= 0;
+  // Where the columns of the bands from `b` on begin along the row j (end, where the coordinate
+  // falls along it). Neighbouring bands share the bound, so that each column falls in one.
+  const auto bound = [&](int j, int b) {
+    if (b == 0 || b == bands) return (b == 0) == rising ? 0 : columns;
+    const double level = reach.start + b * kBandSlices;
+    if (perColumn == 0) return atRow(j) >= level ? 0 : columns;
+    const double at = std::clamp((level - atRow(j)) / perColumn, -1.0, columns + 1.0);
+    const int first =
+        rising ? static_cast<int>(std::ceil(at)) : static_cast<int>(std::floor(at)) + 1;
+    return std::clamp(first, 0, columns);
+  };
+  for (int b = 0; b < bands; ++b) {
+    // The band's columns, and a column to spare on each side.
+    const double spare = 1 + std::abs(perColumn);
+    const double low = reach.start + b * kBandSlices - spare + std::min(0.0, alongColumn);
+    const double high = std::min(reach.end, reach.start + (b + 1) * kBandSlices) + spare +
+                        std::max(0.0, alongColumn);
+    hold(std::clamp(static_cast<int>(std::floor(low)) - 1, 0, lastSlice),
+         std::clamp(static_cast<int>(std::ceil(high)) + 1, 0, lastSlice));
+    parallelFor((rows + kRowsAtOnce - 1) / kRowsAtOnce,
+                [&](int n) {
+                  const int j = n * kRowsAtOnce, end = std::min(j + kRowsAtOnce, rows);
+                  std::array<std::array<int, 2>, kRowsAtOnce> spans;
+                  bool any = false;
+                  for (int m = j; m < end; ++m) {
+                    const int from = bound(m, b), to = bound(m, b + 1);
+                    spans[m - j] = rising ? std::array{from, to} : std::array{to, from};
+                    any = any || spans[m - j][0] < spans[m - j][1];
+                  }
+                  if (!any) return;
+                  sampleBlockAcrossSlices(stack, coordinates, grid, {0, j, 0},
+                                          {columns, end, layers}, 2, true,
+                                          std::span(spans.data(), end - j));
+                },
+                1);
+    progress(100 * (b + 1) / bands);
+  }
+}
+
 }  // namespace
 
 bool StackTurn::isNearlyStraight(const std::array<double, 3>& spacing) const {
@@ -435,12 +494,9 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   }
   if (coordinates.perIndex[0][2] == 0) along = 0;
   const GridVoxels gridVoxels{voxels.data(), grid.size};
-  // Enough layers at a time to keep every core busy.
   std::vector<std::vector<std::int16_t>> spare;
-  const int layersAtOnce = std::max(along == 2 ? 64 : 16, 2 * parallelCores());
-  for (int bottom = 0; bottom < grid.size[2]; bottom += layersAtOnce) {
-    const int top = std::min(bottom + layersAtOnce, grid.size[2]) - 1;
-    const auto [lowest, highest] = slicesOfLayers(bottom, top);
+  // Holds the slices from `lowest` to `highest` and lets the others go.
+  const auto holdSlices = [&](int lowest, int highest) {
     for (int k = 0; k < static_cast<int>(sliceCount); ++k) {
       if ((k < lowest || k > highest) && !slices[k].empty()) {
         spare.push_back(std::exchange(slices[k], {}));
@@ -466,44 +522,43 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       samplers[k] = SliceSampler(slices[k], columns, rows);
       held.slices[k] = slices[k].data();
     });
+  };
+  const auto& step = coordinates.perIndex[0];
+  if (step[2] != 0 && along == 2) {
+    sampleColumnsInBands(held, coordinates, gridVoxels, holdSlices, progress);
+    for (int k = 0; k < grid.size[2]; ++k) histogram.layerWritten(k);
+    statistics = histogram.statistics();
+    return image;
+  }
+  // Enough layers at a time to keep every core busy.
+  const int layersAtOnce = std::max(16, 2 * parallelCores());
+  for (int bottom = 0; bottom < grid.size[2]; bottom += layersAtOnce) {
+    const int top = std::min(bottom + layersAtOnce, grid.size[2]) - 1;
+    const auto [lowest, highest] = slicesOfLayers(bottom, top);
+    holdSlices(lowest, highest);
 #if defined(__x86_64__)
     if (sideBySide(bottom, top)) {
       written(bottom, top);
       continue;
     }
 #endif
-    const auto& step = coordinates.perIndex[0];
-    if (step[2] != 0 && along == 2) {
-      // Columns through the layers at hand, sixteen rows of them at a time, whose columns side by
-      // side share most of their pixels.
-      constexpr int kRowsAtOnce = 16;
-      parallelFor((grid.size[1] + kRowsAtOnce - 1) / kRowsAtOnce,
-                  [&](int n) {
-                    const int j = n * kRowsAtOnce;
-                    sampleBlockAcrossSlices(
-                        held, coordinates, gridVoxels, {0, j, bottom},
-                        {grid.size[0], std::min(j + kRowsAtOnce, grid.size[1]), top + 1}, along);
-                  },
-                  1);
-    } else {
-      const auto sampleLayer = [&](int n) {
-        const int k = bottom + n;
-        if (step[2] != 0) {
-          sampleBlockAcrossSlices(held, coordinates, gridVoxels, {0, 0, k},
-                                  {grid.size[0], grid.size[1], k + 1}, along);
-          return;
-        }
-        std::int16_t* to = &voxels[k * grid.sliceVoxels()];
-        for (int j = 0; j < grid.size[1]; ++j, to += grid.size[0]) {
-          fillRowInALayer(to, grid.size[0], coordinates.at(0, j, k), step);
-        }
-      };
-      // Rows across the slices are bound by their arithmetic, which every core shares.
+    const auto sampleLayer = [&](int n) {
+      const int k = bottom + n;
       if (step[2] != 0) {
-        parallelFor(top - bottom + 1, sampleLayer, 1);
-      } else {
-        onTwoThreads(top - bottom + 1, sampleLayer);
+        sampleBlockAcrossSlices(held, coordinates, gridVoxels, {0, 0, k},
+                                {grid.size[0], grid.size[1], k + 1}, along);
+        return;
       }
+      std::int16_t* to = &voxels[k * grid.sliceVoxels()];
+      for (int j = 0; j < grid.size[1]; ++j, to += grid.size[0]) {
+        fillRowInALayer(to, grid.size[0], coordinates.at(0, j, k), step);
+      }
+    };
+    // Rows across the slices are bound by their arithmetic, which every core shares.
+    if (step[2] != 0) {
+      parallelFor(top - bottom + 1, sampleLayer, 1);
+    } else {
+      onTwoThreads(top - bottom + 1, sampleLayer);
     }
     written(bottom, top);
   }

@@ -98,7 +98,8 @@ void sampleRowAcrossSlices(const StackPixels& stack, std::int16_t* to, int from,
 
 void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& coordinates,
                              const GridVoxels& grid, const std::array<int, 3>& from,
-                             const std::array<int, 3>& end, int along, bool wide) {
+                             const std::array<int, 3>& end, int along, bool wide,
+                             std::span<const std::array<int, 2>> spans) {
   const auto& step = coordinates.perIndex[0];
   const std::ptrdiff_t strides[3] = {1, grid.size[0],
                                      static_cast<std::ptrdiff_t>(grid.size[0]) * grid.size[1]};
@@ -111,21 +112,28 @@ void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& c
     }
     return;
   }
+  const int other = 3 - along;
+  const auto spanOf = [&](int m) {
+    return spans.empty() ? std::array<int, 2>{from[0], end[0]} : spans[m - from[other]];
+  };
   // A third of the grid or more may lie beyond the stack: its air is written row by row first,
   // where each of its voxels along a column would take a line of memory of its own.
+  std::array<int, 2> walked{end[0], from[0]};
   for (int k = from[2]; k < end[2]; ++k) {
     for (int j = from[1]; j < end[1]; ++j) {
+      const auto [first, last] = spanOf(other == 1 ? j : k);
       std::int16_t* row = grid.voxels + j * strides[1] + k * strides[2];
-      fillAir(row + from[0], end[0] - from[0]);
+      fillAir(row + first, last - first);
+      if (first < last) walked = {std::min(walked[0], first), std::max(walked[1], last)};
     }
   }
   const Reach reach = reachOf(stack);
-  const int other = 3 - along;
   // Across the block's rows before along them: the columns at one index of every row lie close
   // together in the stack and find one another's pixels in the caches, where the next column
   // along a row may lie a slice or more away.
-  for (int i = from[0]; i < end[0]; ++i) {
+  for (int i = walked[0]; i < walked[1]; ++i) {
     for (int m = from[other]; m < end[other]; ++m) {
+      if (const auto [first, last] = spanOf(m); i < first || i >= last) continue;
       std::array<int, 3> at{i, 0, 0};
       at[other] = m;
       // The column's points, near enough to tell which of them lie beyond the stack.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 /// A stack's slices as a grid's rows that do not lie in one slice sample them: bilinearly in each
@@ -60,6 +61,9 @@ struct GridVoxels {
 /// slices, with the grid's axis `along` walked innermost: along the one that crosses the slices
 /// least, a few points share their slices and stay in the caches. The values are those of
 /// `sampleRowAcrossSlices` along the rows from (0, j, k), sum for sum, whichever way it walks.
+/// Walked along the axis 1 or 2, the block may leave part of its rows out: with `spans`, the
+/// voxels along the axis 0 are those in spans[m - from[o]] for the index m on the third axis o.
 void sampleBlockAcrossSlices(const StackPixels& stack, const StackCoordinates& coordinates,
                              const GridVoxels& grid, const std::array<int, 3>& from,
-                             const std::array<int, 3>& end, int along, bool wide = true);
+                             const std::array<int, 3>& end, int along, bool wide = true,
+                             std::span<const std::array<int, 2>> spans = {});
