@@ -1,4 +1,5 @@
 #include <QStringList>
+#include <algorithm>
 #include <random>
 
 #include "tests/support/python.h"
@@ -182,7 +183,8 @@ d.save_as("deflated.dcm")
 // each group of eight, gives the grey value of the stored bits that the header describes: bits
 // stored below those allocated, a high bit above them, signed or not, inverted, padding values
 // and ranges, and intercepts up to and beyond what 16-bit lanes reach. The vector lanes and the
-// portable blocks give these values and count the values held at the ends alike.
+// portable blocks give these values and count the values held at the ends alike, in a buffer or
+// written past the caches.
 TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
   constexpr int kColumns = 259, kRows = 254;  // every value, and two pixels past the last eight
   const ScratchFolder folder;
@@ -259,11 +261,20 @@ save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_ui
       expected[n] = static_cast<std::int16_t>(held(grey));
     }
     for (const bool wide : {true, false}) {
-      std::vector<std::int16_t> grey(expected.size());
-      EXPECT_EQ(readDicomFrame(file, 0, grey, {}, wide), expectedCut)
-          << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept;
-      EXPECT_EQ(grey, expected) << layout.stored << " bits to " << layout.highBit << ", "
-                                << layout.intercept << (wide ? ", wide" : ", portable");
+      for (const FrameTarget target : {FrameTarget::Buffer, FrameTarget::Volume}) {
+        // Six bytes past a line of the caches: written past the caches, the first lanes are
+        // stored in part.
+        std::vector<std::int16_t> room(expected.size() + 35);
+        const auto misaligned = reinterpret_cast<std::uintptr_t>(room.data()) % 64;
+        const std::span grey =
+            std::span(room).subspan(((64 - misaligned) % 64 + 6) / 2, expected.size());
+        EXPECT_EQ(readDicomFrame(file, 0, grey, {}, wide, target), expectedCut)
+            << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept;
+        EXPECT_TRUE(std::ranges::equal(grey, expected))
+            << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept
+            << (wide ? ", wide" : ", portable")
+            << (target == FrameTarget::Volume ? ", past the caches" : "");
+      }
     }
     // Read as stored, where a whole offset keeps within what the lanes reach, and turned into the
     // same grey values one by one.

@@ -12,6 +12,7 @@
 #endif
 
 #include "volume/dicom/codecs.h"
+#include "volume/dicom/wide_vectors.h"
 #include "volume/voxels.h"
 
 namespace {
@@ -145,16 +146,25 @@ class GreyScale {
   /// about four times as fast: the blocks above are compiled into lanes of 32 bits, with the clamp
   /// and the narrowing spelled out in many instructions. The grey value is the sample's stored
   /// bits, turned by one exclusive or into a number from 0 up, plus a constant; held at the ends
-  /// of 16 bits, that is one saturating addition or subtraction on the stored bits. Returns 0
-  /// where the constant lies further than that reaches, and how many pixels it did otherwise.
-  std::size_t inLanes(const char* bytes, int offset, std::span<std::int16_t> out,
-                      std::size_t& cut) const {
+  /// of 16 bits, that is one saturating addition or subtraction on the stored bits. Where the
+  /// processor has 512-bit vectors, they take the samples 32 at a time first; with `streamed`,
+  /// their grey values go past the caches to the memory. Returns 0 where the constant lies
+  /// further than that reaches, and how many pixels it did otherwise.
+  std::size_t inLanes(const char* bytes, int offset, std::span<std::int16_t> out, std::size_t& cut,
+                      bool streamed) const {
     const std::int64_t lift = offset - m_signBit + 32768;
     if (lift < -65535 || lift > 65535) return 0;
     const std::int64_t low = std::max<std::int64_t>(m_paddingLow + m_signBit, 0);
     const std::int64_t high = std::min(m_paddingHigh + m_signBit, m_mask);
-    if (low > high) return inLanes<false>(bytes, lift, out, cut, 0, 0);
-    return inLanes<true>(bytes, lift, out, cut, low, high);
+    const bool padded = low <= high;
+    std::size_t done = 0;
+    if (hasWidestVectors()) {
+      done = padded ? inWidestLanes<true>(bytes, lift, out, cut, low, high, streamed)
+                    : inWidestLanes<false>(bytes, lift, out, cut, 0, 0, streamed);
+    }
+    const char* const rest = bytes + done * sizeof(std::int16_t);
+    return done + (padded ? inLanes<true>(rest, lift, out.subspan(done), cut, low, high)
+                          : inLanes<false>(rest, lift, out.subspan(done), cut, 0, 0));
   }
 #endif
 
@@ -260,6 +270,85 @@ class GreyScale {
   }
 #endif
 
+#if defined(__x86_64__)
+  /// What `inLanes` turns samples into grey values with, in 512-bit vectors.
+  struct WidestLanes {
+    __m128i shift;
+    __m512i mask, turn, sign, padLow, padSpan, padGrey, top, by, edge;
+    bool up;
+
+    /// The grey values of 32 samples, and in `isCut` those held at an end.
+    template <bool padded>
+    WIDEST_VECTORS __m512i greyValues(const char* bytes, __mmask32& isCut) const {
+      const __m512i sample = _mm512_loadu_si512(bytes);
+      const __m512i bits = _mm512_and_si512(_mm512_srl_epi16(sample, shift), mask);
+      const __m512i from = _mm512_xor_si512(bits, turn);
+      const __m512i held = up ? _mm512_adds_epu16(from, by) : _mm512_subs_epu16(from, by);
+      const __m512i over = up ? _mm512_subs_epu16(from, edge) : _mm512_subs_epu16(edge, from);
+      const __m512i value = _mm512_xor_si512(held, top);
+      isCut = _mm512_test_epi16_mask(over, over);
+      if constexpr (!padded) {
+        return value;
+      } else {
+        const __m512i raw = _mm512_sub_epi16(_mm512_xor_si512(bits, sign), padLow);
+        const __mmask32 padding =
+            _mm512_cmpeq_epi16_mask(_mm512_subs_epu16(raw, padSpan), _mm512_setzero_si512());
+        isCut &= ~padding;
+        return _mm512_mask_blend_epi16(padding, value, padGrey);
+      }
+    }
+  };
+
+  /// `inLanes` in 512-bit vectors, for the blocks of 32 pixels. Streamed, the first block is
+  /// stored up to the first line of the caches that the grey values fill whole, and the lines
+  /// after it go to the memory whole: written past the caches, a line is not read in first, and
+  /// the volume's hundreds of megabytes do not push out what the caches hold.
+  template <bool padded>
+  WIDEST_VECTORS std::size_t inWidestLanes(const char* bytes, std::int64_t lift,
+                                           std::span<std::int16_t> out, std::size_t& cut,
+                                           std::int64_t low, std::int64_t high,
+                                           bool streamed) const {
+    constexpr std::size_t kLanes = 32;
+    if (out.size() < kLanes) return 0;
+    const auto lanes = [](std::int64_t value) { return static_cast<short>(value); };
+    const bool up = lift >= 0;
+    const WidestLanes widest{_mm_cvtsi32_si128(m_shift),
+                             _mm512_set1_epi16(lanes(m_mask)),
+                             _mm512_set1_epi16(lanes(m_inversion ^ m_signBit)),
+                             _mm512_set1_epi16(lanes(m_signBit)),
+                             _mm512_set1_epi16(lanes(low)),
+                             _mm512_set1_epi16(lanes(high - low)),
+                             _mm512_set1_epi16(m_paddingGrey),
+                             _mm512_set1_epi16(lanes(0x8000)),
+                             _mm512_set1_epi16(lanes(up ? lift : -lift)),
+                             _mm512_set1_epi16(lanes(up ? 65535 - lift : -lift)),
+                             up};
+    const auto at = [bytes](std::size_t pixel) { return bytes + pixel * sizeof(std::int16_t); };
+    std::size_t done = 0, beyond = 0;
+    __mmask32 isCut = 0;
+    const auto misaligned = reinterpret_cast<std::uintptr_t>(out.data()) % 64;
+    if (streamed && misaligned != 0) {
+      done = (64 - misaligned) / sizeof(std::int16_t);
+      const auto head = static_cast<__mmask32>((std::uint64_t{1} << done) - 1);
+      _mm512_mask_storeu_epi16(out.data(), head, widest.greyValues<padded>(at(0), isCut));
+      beyond += static_cast<std::size_t>(__builtin_popcount(isCut & head));
+    }
+    for (; done + kLanes <= out.size(); done += kLanes) {
+      const __m512i value = widest.greyValues<padded>(at(done), isCut);
+      if (streamed) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(out.data() + done), value);
+      } else {
+        _mm512_storeu_si512(out.data() + done, value);
+      }
+      beyond += static_cast<std::size_t>(__builtin_popcount(isCut));
+    }
+    // The stores past the caches are seen by the other threads once fenced.
+    if (streamed) _mm_sfence();
+    cut += beyond;
+    return done;
+  }
+#endif
+
   int m_shift = 0;
   std::int64_t m_mask = 0;
   std::int64_t m_signBit = 0;
@@ -276,7 +365,8 @@ class GreyScale {
 template <class Sample>
 [[gnu::aligned(64)]] std::size_t convert(const std::string& samples, const FrameLayout& layout,
                                          const GreyScale scale, std::span<std::int16_t> out,
-                                         [[maybe_unused]] bool wide) {
+                                         [[maybe_unused]] bool wide,
+                                         [[maybe_unused]] bool streamed) {
   const char* const data = samples.data();
   const auto sampleAt = [data](std::size_t index) {
     return std::int64_t{qFromLittleEndian<Sample>(data + index * sizeof(Sample))};
@@ -298,7 +388,7 @@ template <class Sample>
       if (pixelStep == 1) {
 #if defined(__x86_64__)
         if constexpr (sizeof(Sample) == 2) {
-          if (wide) i = scale.inLanes(data, *offset, out, cut);
+          if (wide) i = scale.inLanes(data, *offset, out, cut, streamed);
         }
 #endif
         if (i == 0) {
@@ -380,7 +470,7 @@ std::optional<QString> pixelDataMismatch(const DicomFile& file) {
 }
 
 std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues,
-                           const RescaleDefaults& defaults, bool wide) {
+                           const RescaleDefaults& defaults, bool wide, FrameTarget target) {
   checkDicomPixels(file);
   FrameLayout layout = layoutOf(file);
   thread_local std::string samples;
@@ -388,8 +478,8 @@ std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int1
   const auto convertAll = layout.bytesPerSample == 1   ? convert<quint8>
                           : layout.bytesPerSample == 2 ? convert<quint16>
                                                        : convert<quint32>;
-  const std::size_t cut =
-      convertAll(samples, layout, GreyScale(file, frame, defaults), greyValues, wide);
+  const std::size_t cut = convertAll(samples, layout, GreyScale(file, frame, defaults), greyValues,
+                                     wide, target == FrameTarget::Volume);
   // The threads live on: a buffer the size of a large picture is not kept for them.
   constexpr std::size_t kKeptBytes = std::size_t{2} << 20;
   if (samples.capacity() > kKeptBytes) std::string().swap(samples);

@@ -52,14 +52,21 @@ struct RescaleDefaults {
   double intercept = 0;
 };
 
+/// Where a frame's grey values go: into a buffer that is read again soon, or into their place in a
+/// volume, of which the import reads only samples again: there the vector lanes write them past
+/// the caches.
+enum class FrameTarget { Buffer, Volume };
+
 /// One frame as grey values, row by row: rescaled as the header says, or with `defaults` where it
 /// says nothing, limited to 16 bits, colours reduced to their brightness. Padding, the pixels that
 /// the header names as lying outside the scanned field, is air, or lower where the header's own
 /// value for it lies lower. `greyValues` has room for exactly that frame. Returns how many values
 /// other than padding lay beyond 16 bits and were held at their ends. With `wide`, the processor's
-/// vector lanes take samples of 16 bits where they can, giving the same values. Throws DicomError.
+/// vector lanes take samples of 16 bits where they can, giving the same values, and write them as
+/// `target` says. Throws DicomError.
 std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues,
-                           const RescaleDefaults& defaults = {}, bool wide = true);
+                           const RescaleDefaults& defaults = {}, bool wide = true,
+                           FrameTarget target = FrameTarget::Buffer);
 
 /// The steps that turn a frame's stored samples of 16 bits, one a pixel, into the grey values of
 /// `readDicomFrame`, where they are the same few integer steps for every sample: the stored bits,

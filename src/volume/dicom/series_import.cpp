@@ -332,7 +332,7 @@ ImagePointer readStraight(SliceStack& stack, const StackTurn& turn, const Rescal
     if (inOrder && slice.file) {
       blaming(*slice.file, [&] {
         cut += readDicomFrame(*slice.file, slice.frame, {first + k * alongNormal, sliceVoxels},
-                              rescale);
+                              rescale, /*wide=*/true, FrameTarget::Volume);
       });
       return placed(k);
     }
