@@ -1,5 +1,6 @@
 #include "volume/dicom/slice_axes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -93,6 +94,13 @@ double degreesBetween(const DicomImageLocation& a, const DicomImageLocation& b) 
 
 void layOnCommonAxes(std::vector<DicomImageLocation>& slices, QStringList& notices,
                      std::vector<TurnedSlice>& turned) {
+  // Nearly every series has one set of axes, which one pass finds: counting each slice's set
+  // among all takes a time that grows with the square of the slices.
+  if (slices.empty() || std::ranges::all_of(slices, [&](const DicomImageLocation& slice) {
+        return haveTheSameAxes(slice, slices.front());
+      })) {
+    return;
+  }
   // Of equally common axes those of the slice that comes first.
   const DicomImageLocation* common = nullptr;
   std::ptrdiff_t commonCount = 0;
