@@ -263,17 +263,22 @@ save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_ui
     for (const bool wide : {true, false}) {
       for (const FrameTarget target : {FrameTarget::Buffer, FrameTarget::Volume}) {
         // Six bytes past a line of the caches: written past the caches, the first lanes are
-        // stored in part.
-        std::vector<std::int16_t> room(expected.size() + 35);
+        // stored in part. The room on either side, as a neighbouring slice's, stays as it was.
+        constexpr std::int16_t kUntouched = 0x5a5a;
+        std::vector<std::int16_t> room(expected.size() + 35 + 32, kUntouched);
         const auto misaligned = reinterpret_cast<std::uintptr_t>(room.data()) % 64;
-        const std::span grey =
-            std::span(room).subspan(((64 - misaligned) % 64 + 6) / 2, expected.size());
+        const std::size_t before = ((64 - misaligned) % 64 + 6) / 2;
+        const std::span grey = std::span(room).subspan(before, expected.size());
         EXPECT_EQ(readDicomFrame(file, 0, grey, {}, wide, target), expectedCut)
             << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept;
+        const std::string where = (wide ? ", wide" : ", portable") +
+                                  std::string(target == FrameTarget::Volume ? ", streamed" : "");
         EXPECT_TRUE(std::ranges::equal(grey, expected))
-            << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept
-            << (wide ? ", wide" : ", portable")
-            << (target == FrameTarget::Volume ? ", past the caches" : "");
+            << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept << where;
+        const auto untouched = [](std::int16_t value) { return value == kUntouched; };
+        EXPECT_TRUE(std::ranges::all_of(std::span(room).first(before), untouched) &&
+                    std::ranges::all_of(std::span(room).subspan(before + grey.size()), untouched))
+            << layout.stored << " bits to " << layout.highBit << where;
       }
     }
     // Read as stored, where a whole offset keeps within what the lanes reach, and turned into the

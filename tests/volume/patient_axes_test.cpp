@@ -306,8 +306,9 @@ TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
 // A series turned about its normal is read as stored and turned into grey values as it is
 // interleaved: the same voxels and grey statistics as from each slice's grey values, and the same
 // count of values held at the ends, with a slice whose rescale the lanes do not take (read as grey
-// values), one with padding among slices without (whose group is turned into grey values slice by
-// slice), and a last group of fewer than 16 slices.
+// values), and in the last group, of fewer than 16 slices, one whose offset goes down and one with
+// padding among slices without (that group is turned into grey values slice by slice). The padding
+// lies as stored where the others' grey value would differ from its own.
 TEST(TurnedSeriesFromStoredSamples, GiveTheVoxelsOfTheirGreyValues) {
   const test::ScratchFolder folder;
   test::runPython(folder.path(), R"(
@@ -321,7 +322,8 @@ for k in range(21):
     extra = dict(RescaleIntercept=-1024)
     if k == 3: extra = dict(RescaleIntercept=20000)
     if k == 5: extra = dict(RescaleIntercept=-1000, RescaleSlope=2)
-    if k == 18: extra = dict(RescaleIntercept=-1024, PixelPaddingValue=0)
+    if k == 17: extra = dict(RescaleIntercept=-40000)
+    if k == 18: extra = dict(RescaleIntercept=-1000, PixelPaddingValue=0)
     save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
                       Modality="CT", SeriesInstanceUID="1.2.3", Columns=37, Rows=29,
                       SamplesPerPixel=1, PhotometricInterpretation="MONOCHROME2",
