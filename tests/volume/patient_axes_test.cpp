@@ -300,6 +300,17 @@ TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
       }
     }
   }
+  // Every value of 16 slices held at the top, over more pixels than a lane of 16 bits counts.
+  constexpr std::size_t kMany = 70000;
+  const SampleLanes top{.by = 65535, .edge = 0};
+  const std::vector<std::uint16_t> high(kMany, 0xffff);
+  const std::vector<const std::uint16_t*> sixteen(SliceSampler::kLanes, high.data());
+  std::vector<std::int16_t> interleaved(kMany * SliceSampler::kLanes);
+  EXPECT_EQ(
+      SliceSampler::interleaveStored(sixteen, std::vector<SampleLanes>(SliceSampler::kLanes, top),
+                                     interleaved.data(), 0, kMany),
+      kMany * SliceSampler::kLanes);
+  EXPECT_TRUE(std::ranges::all_of(interleaved, [](std::int16_t v) { return v == 32767; }));
 }
 #endif
 
