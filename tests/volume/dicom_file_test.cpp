@@ -73,6 +73,15 @@ sys.stdout.buffer.write((d.pixel_array + float(d.get("RescaleIntercept", 0))).as
     EXPECT_TRUE(sameImage(readSample("MR_small_" + encoding + ".dcm"), readSample("MR_small.dcm")))
         << encoding;
   }
+  // Read as stored, a big-endian file's samples and their steps are the little-endian one's.
+  const auto stored = [](const std::string& name) {
+    const auto file = readDicomFile(samples() / "test_files" / name);
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(file->columns()) * file->rows());
+    const std::optional<SampleLanes> lanes = readDicomSamples(*file, 0, samples);
+    EXPECT_TRUE(lanes) << name;
+    return std::pair{lanes, samples};
+  };
+  EXPECT_EQ(stored("MR_small_bigendian.dcm"), stored("MR_small.dcm"));
   EXPECT_FALSE(readSample("MR_truncated.dcm"));
   EXPECT_TRUE(isSingleSliceImage((samples() / "test_files/CT_small.dcm").c_str()));
   EXPECT_FALSE(isSingleSliceImage((samples() / "test_files/rtdose.dcm").c_str()));
