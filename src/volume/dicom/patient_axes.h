@@ -43,8 +43,8 @@ using SliceReader = std::function<void(int k, std::span<std::int16_t> pixels)>;
 
 /// Reads the stack's slice `k` whole as its file stores it, into `samples`, which holds the first
 /// slice's columns x rows, and returns the steps that turn its samples into the grey values that
-/// `SliceReader` gives; where it takes other steps, reads nothing and returns nothing. Called from
-/// any thread, at most once for a slice, and never for one that `SliceReader` reads. Throws to
+/// `SliceReader` gives; where it takes other steps, reads nothing and returns nothing, and
+/// `SliceReader` reads that slice then. Called from any thread, at most once for a slice. Throws to
 /// stop. `cut` is told how many of the grey values were held at an end of 16 bits.
 struct StoredSampleReader {
   std::function<std::optional<SampleLanes>(int k, std::span<std::uint16_t> samples)> read;
