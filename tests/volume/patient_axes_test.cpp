@@ -243,9 +243,10 @@ TEST(TurnedSliceRows, QuarterPixelPlacesGiveExactValuesRounded) {
 
 #if defined(__x86_64__)
 // Stored samples turned into grey values as they are interleaved: each slice by its own steps (its
-// bits, shift, sign, offset up or down, padding), up to 16 slices and fewer, over pieces that end
-// on a multiple of 16 pixels or not, give each slice's `SampleLanes::greyValue`, lane by lane,
-// and count the values held at the ends once, however many lanes repeat the last slice.
+// bits, shift, sign, offset up or down, padding), up to 16 slices and fewer, over pieces taken 32
+// pixels at a time, 16 and fewer, give each slice's `SampleLanes::greyValue`, lane by lane, on the
+// 512-bit vectors or not, and count the values held at the ends once, however many lanes repeat
+// the last slice.
 TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
   if (!hasWideVectors()) GTEST_SKIP() << "no wider vectors";
   constexpr std::size_t kPixels = 1000;
@@ -275,12 +276,14 @@ TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
         for (const auto& [from, end] : {std::pair<std::size_t, std::size_t>{0, kPixels},
                                         {32, 96},
                                         {48, 61},
+                                        {16, 64},
                                         {992, kPixels}}) {
           std::vector<std::int16_t> interleaved(kPixels * SliceSampler::kLanes + 16);
-          // Past the caches on 32 bytes, and not.
-          for (const std::size_t shifted : {std::size_t{0}, std::size_t{1}}) {
+          // Past the caches on 32 bytes, and not; on the 512-bit vectors or not.
+          for (const auto& [shifted, widest] : {std::pair{0, true}, {1, true}, {0, false}}) {
             std::int16_t* const to = interleaved.data() + shifted;
-            const std::size_t cut = SliceSampler::interleaveStored(slices, lanes, to, from, end);
+            const std::size_t cut =
+                SliceSampler::interleaveStored(slices, lanes, to, from, end, widest);
             std::size_t expectedCut = 0;
             for (std::size_t p = from; p < end; ++p) {
               for (int l = 0; l < SliceSampler::kLanes; ++l) {
@@ -290,11 +293,12 @@ TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
                     lanes[slice].greyValue(stored[slice][p], l < count ? expectedCut : ignored);
                 ASSERT_EQ(to[p * SliceSampler::kLanes + l], grey)
                     << "pixel " << p << ", lane " << l << " of " << count
-                    << (up ? ", up" : ", down") << (padded ? ", padded" : "");
+                    << (up ? ", up" : ", down") << (padded ? ", padded" : "")
+                    << (widest ? ", widest" : "");
               }
             }
-            EXPECT_EQ(cut, expectedCut)
-                << count << (up ? ", up" : ", down") << (padded ? ", padded" : "");
+            EXPECT_EQ(cut, expectedCut) << count << (up ? ", up" : ", down")
+                                        << (padded ? ", padded" : "") << (widest ? ", widest" : "");
           }
         }
       }

@@ -197,11 +197,12 @@ class SliceSampler {
   /// `interleave` of up to `kLanes` slices' stored samples, each turned into its grey values by
   /// its own `lanes` on the way, so that the grey values are never written apart: the values of
   /// `SampleLanes::greyValue`. All `lanes` go up, or all down, and all have padding or none.
+  /// With `widest`, the 512-bit vectors turn 32 samples at a time where the processor has them.
   /// Returns how many values were held at an end of 16 bits.
   WIDE_VECTORS static std::size_t interleaveStored(std::span<const std::uint16_t* const> slices,
                                                    std::span<const SampleLanes> lanes,
                                                    std::int16_t* to, std::size_t from,
-                                                   std::size_t end);
+                                                   std::size_t end, bool widest = true);
 
   /// Whether `linesSideBySide` takes points this far apart from the interleaved values alone.
   static bool stepsSideBySide(std::array<double, 2> step) {
@@ -232,10 +233,15 @@ class SliceSampler {
   WIDEST_VECTORS [[gnu::always_inline]] static void storeWidest(const SideBySide& walk,
                                                                 const __m512i* samples, int n);
   template <bool up, bool padded>
+  WIDEST_VECTORS static std::size_t interleaveStoredWidest(const std::uint16_t* const* samples,
+                                                           const SampleLanes* const* lanes,
+                                                           std::int16_t* to, std::size_t& p,
+                                                           std::size_t end, bool aligned);
+  template <bool up, bool padded>
   WIDE_VECTORS static std::size_t interleaveStoredAs(std::span<const std::uint16_t* const> slices,
                                                      std::span<const SampleLanes> lanes,
                                                      std::int16_t* to, std::size_t from,
-                                                     std::size_t end);
+                                                     std::size_t end, bool widest);
 #endif
 
  private:

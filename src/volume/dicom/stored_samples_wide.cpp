@@ -61,24 +61,111 @@ WIDE_VECTORS std::size_t countOf(__m256i cut) {
   return sum;
 }
 
+WIDEST_VECTORS [[gnu::always_inline]] inline __m512i widestLanesOf(int value) {
+  return _mm512_set1_epi16(static_cast<short>(value));
+}
+
+/// `SampleLanesWide` in 32 lanes.
+struct SampleLanesWidest {
+  __m128i shift;
+  __m512i mask, turn, by, edge, sign, paddingLow, paddingSpan, paddingGrey, counted;
+
+  WIDEST_VECTORS void set(const SampleLanes& lanes, bool counts) {
+    counted = widestLanesOf(counts ? 1 : 0);
+    shift = _mm_cvtsi32_si128(lanes.shift);
+    mask = widestLanesOf(lanes.mask), turn = widestLanesOf(lanes.turn);
+    by = widestLanesOf(lanes.by), edge = widestLanesOf(lanes.edge);
+    sign = widestLanesOf(lanes.sign), paddingLow = widestLanesOf(lanes.paddingLow);
+    paddingSpan = widestLanesOf(lanes.paddingSpan), paddingGrey = widestLanesOf(lanes.paddingGrey);
+  }
+
+  /// `SampleLanesWide::greyValues` of 32 samples.
+  template <bool up, bool padded>
+  WIDEST_VECTORS [[gnu::always_inline]] __m512i greyValues(__m512i samples, __m512i& cut) const {
+    const __m512i bits = _mm512_and_si512(_mm512_srl_epi16(samples, shift), mask);
+    const __m512i from = _mm512_xor_si512(bits, turn);
+    const __m512i held = up ? _mm512_adds_epu16(from, by) : _mm512_subs_epu16(from, by);
+    __m512i over = up ? _mm512_subs_epu16(from, edge) : _mm512_subs_epu16(edge, from);
+    __m512i values = _mm512_xor_si512(held, _mm512_set1_epi16(-32768));
+    if constexpr (padded) {
+      const __m512i raw = _mm512_sub_epi16(_mm512_xor_si512(bits, sign), paddingLow);
+      const __mmask32 padding =
+          _mm512_cmpeq_epi16_mask(_mm512_subs_epu16(raw, paddingSpan), _mm512_setzero_si512());
+      values = _mm512_mask_blend_epi16(padding, values, paddingGrey);
+      over = _mm512_maskz_mov_epi16(~padding, over);
+    }
+    cut = _mm512_add_epi16(cut, _mm512_min_epu16(over, counted));
+    return values;
+  }
+};
+
+/// The sum of the 32 counts of `cut`.
+WIDEST_VECTORS std::size_t countOfWidest(__m512i cut) {
+  alignas(64) std::array<std::uint16_t, 32> counts;
+  _mm512_store_si512(counts.data(), cut);
+  std::size_t sum = 0;
+  for (const std::uint16_t count : counts) sum += count;
+  return sum;
+}
+
 }  // namespace
+
+/// The steps of `interleaveStoredAs` from `p` on, 32 pixels at a time, their grey values on the
+/// 512-bit vectors; `p` is left where it stopped.
+template <bool up, bool padded>
+WIDEST_VECTORS std::size_t SliceSampler::interleaveStoredWidest(const std::uint16_t* const* samples,
+                                                                const SampleLanes* const* lanes,
+                                                                std::int16_t* to, std::size_t& p,
+                                                                std::size_t end, bool aligned) {
+  std::array<SampleLanesWidest, kLanes> wide;
+  for (int l = 0; l < kLanes; ++l) wide[l].set(*lanes[l], l == 0 || lanes[l] != lanes[l - 1]);
+  const auto store = [&](std::size_t at, __m256i values) WIDE_VECTORS {
+    if (aligned) {
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(to + at * kLanes), values);
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at * kLanes), values);
+    }
+  };
+  std::size_t cut = 0;
+  __m512i cutLanes = _mm512_setzero_si512();
+  constexpr int kCountedSteps = 2048;
+  int steps = 0;
+  for (; p + 2 * kLanes <= end; p += 2 * kLanes) {
+    __m256i low[kLanes], high[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      const __m512i values =
+          wide[l].greyValues<up, padded>(_mm512_loadu_si512(samples[l] + p), cutLanes);
+      _mm_prefetch(reinterpret_cast<const char*>(samples[l] + p + 256), _MM_HINT_T0);
+      low[l] = _mm512_maskz_extracti64x4_epi64(0xff, values, 0);
+      high[l] = _mm512_maskz_extracti64x4_epi64(0xff, values, 1);
+    }
+    columnsOf(low, [&](int q, __m256i values) WIDE_VECTORS { store(p + q, values); });
+    columnsOf(high, [&](int q, __m256i values) WIDE_VECTORS { store(p + kLanes + q, values); });
+    if (++steps == kCountedSteps) {
+      cut += countOfWidest(cutLanes);
+      cutLanes = _mm512_setzero_si512();
+      steps = 0;
+    }
+  }
+  return cut + countOfWidest(cutLanes);
+}
 
 WIDE_VECTORS std::size_t SliceSampler::interleaveStored(
     std::span<const std::uint16_t* const> slices, std::span<const SampleLanes> lanes,
-    std::int16_t* to, std::size_t from, std::size_t end) {
+    std::int16_t* to, std::size_t from, std::size_t end, bool widest) {
   const bool up = lanes.front().up, padded = lanes.front().padded;
   if (up) {
-    return padded ? interleaveStoredAs<true, true>(slices, lanes, to, from, end)
-                  : interleaveStoredAs<true, false>(slices, lanes, to, from, end);
+    return padded ? interleaveStoredAs<true, true>(slices, lanes, to, from, end, widest)
+                  : interleaveStoredAs<true, false>(slices, lanes, to, from, end, widest);
   }
-  return padded ? interleaveStoredAs<false, true>(slices, lanes, to, from, end)
-                : interleaveStoredAs<false, false>(slices, lanes, to, from, end);
+  return padded ? interleaveStoredAs<false, true>(slices, lanes, to, from, end, widest)
+                : interleaveStoredAs<false, false>(slices, lanes, to, from, end, widest);
 }
 
 template <bool up, bool padded>
 WIDE_VECTORS std::size_t SliceSampler::interleaveStoredAs(
     std::span<const std::uint16_t* const> slices, std::span<const SampleLanes> lanes,
-    std::int16_t* to, std::size_t from, std::size_t end) {
+    std::int16_t* to, std::size_t from, std::size_t end, bool widest) {
   const int count = static_cast<int>(std::min<std::size_t>(slices.size(), kLanes));
   // The lanes past the slices repeat the last one, and count nothing again.
   std::array<SampleLanesWide, kLanes> wide;
@@ -94,6 +181,11 @@ WIDE_VECTORS std::size_t SliceSampler::interleaveStoredAs(
   constexpr int kCountedSteps = 2048;
   int steps = 0;
   std::size_t p = from;
+  if (widest && hasWidestVectors()) {
+    std::array<const SampleLanes*, kLanes> each;
+    for (int l = 0; l < kLanes; ++l) each[l] = &lanes[std::min(l, count - 1)];
+    cut += interleaveStoredWidest<up, padded>(samples.data(), each.data(), to, p, end, aligned);
+  }
   for (; p + kLanes <= end; p += kLanes) {
     __m256i rows[kLanes];
     for (int l = 0; l < kLanes; ++l) {
