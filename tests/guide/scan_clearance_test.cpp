@@ -236,6 +236,60 @@ TEST(ScanClearance, WhatComesTooNearIsCutBackToTheClearance) {
   EXPECT_TRUE(report.keeps()) << report;
 }
 
+// A slab seated at its clearance over a flat scan, 2 mm square, and beside it pegs that dip into
+// the clearance, their corners as given (x0, y0, x1, y1), each 0.05 above the scan, shifted by
+// `shift`: the cut about the pegs reaches over the slab's fitting side.
+std::unique_ptr<CFlatMesh> slabBesidePegs(const std::vector<std::array<float, 4>>& pegs,
+                                          const Vec3f& shift) {
+  auto guide = std::make_unique<CFlatMesh>(
+      test::boxMesh(Point3f(-1, -1, kScanClearance), Point3f(1, 1, 0.5)));
+  for (const auto& [x0, y0, x1, y1] : pegs)
+    guide->appendMesh(test::boxMesh(Point3f(x0, y0, 0.05f), Point3f(x1, y1, 0.5f)));
+  for (int vertex = 0; vertex < guide->getNumberOfVertices(); ++vertex)
+    guide->setVertex(vertex, guide->getVertex(vertex) + shift);
+  return guide;
+}
+
+// Where a cut ends on the fitting side, the fitting side is the same whichever way rounding puts
+// the cut's places: a cut whose edge lay on a plane of the grid of distances ended a step of the
+// grid farther in one placement than in another, and where two places' reaches touched in one
+// placement and not in another, the cut took the box round both in one alone; the fitting side
+// stepped from the cut, 3 µm beyond the clearance, to the clearance there. The joined crowns'
+// designs 5, 7 and 11 stood 4.6 µm apart so, moved far off or turned, with 0.43 % of the facets.
+TEST(ScanClearance, ACutMeetsTheFittingSideAlikeWhereverRoundingPutsItsPlaces) {
+  const CFlatMesh scan = flatScan(40);
+  constexpr float kHair = 1e-5f;
+  // The first peg's reach ends 0.25 mm from it, at x = 0.8, on a plane of the grid; the second's
+  // touches the first's at y = 0.35, off the slab, whose bottom is cut over their box together.
+  const std::array<float, 4> first{1.05f, 0, 1.15f, 0.1f};
+  const struct {
+    const char* name;
+    std::vector<std::array<float, 4>> below, above;
+    Vec3f shiftBelow, shiftAbove;
+  } cases[] = {
+      {"the cut's edge on a plane of the grid", {first}, {first}, {-kHair, 0, 0}, {kHair, 0, 0}},
+      {"two places' reaches touching",
+       {first, {1.55f, 0.6f - kHair, 1.65f, 0.7f}},
+       {first, {1.55f, 0.6f + kHair, 1.65f, 0.7f}},
+       {},
+       {}},
+  };
+  const auto scanCells = test::cellLocatorOf(scan);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CFlatMesh> below = slabBesidePegs(c.below, c.shiftBelow);
+    std::unique_ptr<CFlatMesh> above = slabBesidePegs(c.above, c.shiftAbove);
+    for (std::unique_ptr<CFlatMesh>* guide : {&below, &above}) {
+      EXPECT_EQ(cutBackToClearance(*guide, scan, kScanClearance).failure, "");
+      const test::ClearanceReport report =
+          test::ClearanceJudge(scan, kScanClearance).judge(**guide);
+      EXPECT_TRUE(report.keeps()) << report;
+    }
+    EXPECT_LT(test::fittingSideApart(*below, *scanCells, *above).first, 0.0003);
+    EXPECT_LT(test::fittingSideApart(*above, *scanCells, *below).first, 0.0003);
+  }
+}
+
 // The lowest of the template's vertices above the square about (x, y).
 float lowestAbove(const CFlatMesh& guide, float x, float y, float half) {
   float lowest = 1e9f;

@@ -30,9 +30,15 @@ constexpr double kBeyond = 0.003;
 // the template as wide as a step and no thicker than the hair, which rounding into the case's
 // coordinates folded; a sample beyond this leaves one thick enough to keep.
 constexpr float kHair = 0.001f;
-// Around each place the grid reaches this far, so that the cut meets the template where it kept
-// its clearance.
+// Around each place the cut goes to its full depth this far, so that it meets the template where
+// it kept its clearance; beyond, its depth falls to nothing over `kFade`. Cut to its full depth up
+// to the faces of a box round its places, the fitting side stepped there from the cut to the
+// clearance, and the step lay where rounding put the box: a step of the grid farther where its
+// face lay a hair beyond a plane of the grid, round two places together where their boxes touched
+// by a hair. Falling with the distance from each place, the cut's surface meets the fitting side
+// where the distance does, a hair from where it met it before.
 constexpr double kMargin = 0.25;
+constexpr double kFade = 0.1;
 // A box of more samples than this, 120 MB of them, would mean that the template comes too near
 // across the whole scan, not in places. The boxes are sampled one after another, and how many
 // samples they take together grows with the size of the facets that they are drawn round: a
@@ -44,23 +50,34 @@ constexpr int kSamplesAtATime = 1 << 20;
 // How far apart the template is sampled where a cut of its folds may move its fitting side.
 constexpr double kSampling = 0.05;
 
-// The boxes around the facets, merged where they overlap.
-std::vector<Box3f> regionsAround(const CFlatMesh& guide, const std::vector<FacetApproach>& near) {
-  std::vector<Box3f> boxes;
+// Facets too near, each its box, and the box that the cut about them is sampled in.
+struct CutRegion {
+  Box3f box;
+  std::vector<Box3f> places;
+};
+
+// The facets' reaches, merged where they overlap.
+std::vector<CutRegion> regionsAround(const CFlatMesh& guide,
+                                     const std::vector<FacetApproach>& near) {
+  std::vector<CutRegion> regions;
   for (const FacetApproach& facet : near) {
-    Box3f box;
-    for (int corner : guide.getPolygonVertices(facet.polygon)) box.include(guide.getVertex(corner));
-    box.widen(static_cast<float>(kMargin));
-    boxes.push_back(box);
+    Box3f place;
+    for (int corner : guide.getPolygonVertices(facet.polygon))
+      place.include(guide.getVertex(corner));
+    Box3f reach = place;
+    reach.widen(static_cast<float>(kMargin + kFade));
+    regions.push_back({reach, {place}});
   }
   for (bool merged = true; merged;) {
     merged = false;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-      for (std::size_t j = i + 1; j < boxes.size();) {
-        if (boxes[i].intersects(boxes[j])) {
-          boxes[i].include(boxes[j]);
-          boxes[j] = boxes.back();
-          boxes.pop_back();
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      for (std::size_t j = i + 1; j < regions.size();) {
+        if (regions[i].box.intersects(regions[j].box)) {
+          regions[i].box.include(regions[j].box);
+          regions[i].places.insert(regions[i].places.end(), regions[j].places.begin(),
+                                   regions[j].places.end());
+          std::swap(regions[j], regions.back());
+          regions.pop_back();
           merged = true;
         } else {
           ++j;
@@ -68,7 +85,7 @@ std::vector<Box3f> regionsAround(const CFlatMesh& guide, const std::vector<Facet
       }
     }
   }
-  return boxes;
+  return regions;
 }
 
 std::array<int, 3> cellsOf(const Box3f& box) {
@@ -122,21 +139,61 @@ std::vector<float> sampledField(const GridBox& grid, const FacetDistances& dista
   return field;
 }
 
-// Adds the part of the clearance's shell round the scan that lies in the box, closed inside the
-// box's faces, facing out. False if it has too many triangles.
-bool appendShell(const Box3f& given, const FacetDistances& distances, float iso, float outside,
+// How far from the scan the cut reaches at each of the box's samples, x varying fastest: `iso`
+// within `kMargin` of a place, as the largest distance along an axis, and over `kFade` beyond it
+// less and less, to nothing.
+std::vector<float> cutDepths(const GridBox& grid, const std::vector<Box3f>& places, float iso) {
+  const std::array<int, 3> samples{grid.cells[0] + 1, grid.cells[1] + 1, grid.cells[2] + 1};
+  std::vector<float> depth(static_cast<std::size_t>(samples[0]) * samples[1] * samples[2], 0.f);
+  const double reach = kMargin + kFade;
+  for (const Box3f& place : places) {
+    // Along each axis, how far beyond the place each sample lies, within its reach.
+    std::array<int, 3> first;
+    std::array<std::vector<double>, 3> beyond;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double low = place.min[axis] - reach - grid.min[axis];
+      const double high = place.max[axis] + reach - grid.min[axis];
+      first[axis] = std::max(0, static_cast<int>(std::ceil(low / kStep)));
+      const int last = std::min(grid.cells[axis], static_cast<int>(std::floor(high / kStep)));
+      for (int k = first[axis]; k <= last; ++k) {
+        const double at = grid.min[axis] + k * kStep;
+        beyond[axis].push_back(std::max({place.min[axis] - at, at - place.max[axis], 0.0}));
+      }
+    }
+    for (std::size_t z = 0; z < beyond[2].size(); ++z) {
+      for (std::size_t y = 0; y < beyond[1].size(); ++y) {
+        const std::size_t row =
+            ((first[2] + z) * samples[1] + first[1] + y) * samples[0] + first[0];
+        for (std::size_t x = 0; x < beyond[0].size(); ++x) {
+          const double off = std::max({beyond[0][x], beyond[1][y], beyond[2][z]});
+          const double share = std::clamp((reach - off) / kFade, 0.0, 1.0);
+          depth[row + x] = std::max(depth[row + x], static_cast<float>(iso * share));
+        }
+      }
+    }
+  }
+  return depth;
+}
+
+// Adds the part of the cut's shell round the scan that lies in the region, closed inside its box,
+// facing out. False if it has too many triangles.
+bool appendShell(const CutRegion& region, const FacetDistances& distances, float iso, float outside,
                  CFlatMesh& shells) {
-  const GridBox grid = onTheGrid(given);
+  const GridBox grid = onTheGrid(region.box);
   const std::array<int, 3>& cells = grid.cells;
   const std::array<int, 3> samples{cells[0] + 1, cells[1] + 1, cells[2] + 1};
   std::vector<float> field = sampledField(grid, distances);
+  const std::vector<float> depth = cutDepths(grid, region.places, iso);
   std::size_t sample = 0;
   for (int z = 0; z < samples[2]; ++z) {
     for (int y = 0; y < samples[1]; ++y) {
       for (int x = 0; x < samples[0]; ++x, ++sample) {
         const bool onFace =
             x == 0 || y == 0 || z == 0 || x == cells[0] || y == cells[1] || z == cells[2];
-        if (onFace) {
+        // Within `iso` of the scan where the cut reaches `depth`: within it as far as the scan's
+        // distance falls short of that depth.
+        field[sample] += iso - depth[sample];
+        if (onFace || depth[sample] <= 0) {
           field[sample] = outside;
         } else if (field[sample] >= iso && field[sample] < iso + kHair) {
           field[sample] = iso - kHair;
@@ -173,10 +230,10 @@ ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMe
     });
   }
   if (near.empty()) return cut;
-  const std::vector<Box3f> regions = regionsAround(*guide, near);
+  const std::vector<CutRegion> regions = regionsAround(*guide, near);
   double largest = 0;
-  for (const Box3f& box : regions) {
-    const std::array<int, 3> cells = cellsOf(box);
+  for (const CutRegion& region : regions) {
+    const std::array<int, 3> cells = cellsOf(region.box);
     largest = std::max(largest, (cells[0] + 1.0) * (cells[1] + 1.0) * (cells[2] + 1.0));
   }
   if (largest > kMostSamples) {
@@ -187,8 +244,8 @@ ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMe
   const float outside = static_cast<float>(clearance + kBeyond + 2 * kStep);
   const FacetDistances distances(surface, outside);
   CFlatMesh shells;
-  for (const Box3f& box : regions) {
-    if (!appendShell(box, distances, iso, outside, shells)) {
+  for (const CutRegion& region : regions) {
+    if (!appendShell(region, distances, iso, outside, shells)) {
       cut.failure = "the clearance's surface has too many triangles";
       return cut;
     }

@@ -20,8 +20,9 @@ struct ClearanceCut {
 /// the clearance, where the scan folds, and wherever its offset folded over or cut across a bend.
 /// Around each such place the distance to `surface` is sampled on a fine grid and the template
 /// keeps out of the surface on which it is the clearance, a hair beyond so that the facets
-/// between the samples keep it too. Places within 0.5 mm of the surface's open rim, which has no
-/// outside, are left alone.
+/// between the samples keep it too; farther from the place, the cut reaches less far from the
+/// surface, and meets the template's side where that keeps its clearance. Places within 0.5 mm of
+/// the surface's open rim, which has no outside, are left alone.
 /// With `within`, only the places in those boxes are cut.
 ClearanceCut cutBackToClearance(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh& surface,
                                 double clearance, const std::vector<Box3f>* within = nullptr);
