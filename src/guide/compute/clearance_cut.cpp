@@ -117,28 +117,6 @@ GridBox onTheGrid(const Box3f& box) {
   return grid;
 }
 
-// The distances at the box's samples, x varying fastest, a few layers at a time.
-std::vector<float> sampledField(const GridBox& grid, const FacetDistances& distances) {
-  const std::array<int, 3> samples{grid.cells[0] + 1, grid.cells[1] + 1, grid.cells[2] + 1};
-  const int layer = samples[0] * samples[1];
-  const int layers = std::max(1, kSamplesAtATime / layer);
-  std::vector<float> field;
-  field.reserve(static_cast<std::size_t>(layer) * samples[2]);
-  for (int first = 0; first < samples[2]; first += layers) {
-    CFlatMesh points;
-    for (int z = first; z < std::min(first + layers, samples[2]); ++z) {
-      for (int y = 0; y < samples[1]; ++y) {
-        for (int x = 0; x < samples[0]; ++x) {
-          points.addVertex(Point3f(grid.min + Vec3d(x * kStep, y * kStep, z * kStep)));
-        }
-      }
-    }
-    const std::vector<double> distance = distances.of(points);
-    field.insert(field.end(), distance.begin(), distance.end());
-  }
-  return field;
-}
-
 // How far from the scan the cut reaches at each of the box's samples, x varying fastest: `iso`
 // within `kMargin` of a place, as the largest distance along an axis, and over `kFade` beyond it
 // less and less, to nothing.
@@ -175,6 +153,35 @@ std::vector<float> cutDepths(const GridBox& grid, const std::vector<Box3f>& plac
   return depth;
 }
 
+// The distances at the box's samples where the cut reaches, `outside` at the others, a few layers
+// at a time.
+std::vector<float> sampledField(const GridBox& grid, const FacetDistances& distances,
+                                const std::vector<float>& depth, float outside) {
+  const std::array<int, 3> samples{grid.cells[0] + 1, grid.cells[1] + 1, grid.cells[2] + 1};
+  const int layer = samples[0] * samples[1];
+  const int layers = std::max(1, kSamplesAtATime / layer);
+  std::vector<float> field(depth.size(), outside);
+  for (int first = 0; first < samples[2]; first += layers) {
+    CFlatMesh points;
+    std::vector<std::size_t> which;
+    for (int z = first; z < std::min(first + layers, samples[2]); ++z) {
+      for (int y = 0; y < samples[1]; ++y) {
+        for (int x = 0; x < samples[0]; ++x) {
+          const std::size_t sample =
+              (static_cast<std::size_t>(z) * samples[1] + y) * samples[0] + x;
+          if (depth[sample] <= 0) continue;
+          points.addVertex(Point3f(grid.min + Vec3d(x * kStep, y * kStep, z * kStep)));
+          which.push_back(sample);
+        }
+      }
+    }
+    const std::vector<double> distance = distances.of(points);
+    for (std::size_t k = 0; k < which.size(); ++k)
+      field[which[k]] = static_cast<float>(distance[k]);
+  }
+  return field;
+}
+
 // Adds the part of the cut's shell round the scan that lies in the region, closed inside its box,
 // facing out. False if it has too many triangles.
 bool appendShell(const CutRegion& region, const FacetDistances& distances, float iso, float outside,
@@ -182,8 +189,8 @@ bool appendShell(const CutRegion& region, const FacetDistances& distances, float
   const GridBox grid = onTheGrid(region.box);
   const std::array<int, 3>& cells = grid.cells;
   const std::array<int, 3> samples{cells[0] + 1, cells[1] + 1, cells[2] + 1};
-  std::vector<float> field = sampledField(grid, distances);
   const std::vector<float> depth = cutDepths(grid, region.places, iso);
+  std::vector<float> field = sampledField(grid, distances, depth, outside);
   std::size_t sample = 0;
   for (int z = 0; z < samples[2]; ++z) {
     for (int y = 0; y < samples[1]; ++y) {
