@@ -12,6 +12,7 @@
 #endif
 
 #include "volume/dicom/codecs.h"
+#include "volume/dicom/sample_lanes_widest.h"
 #include "volume/dicom/wide_vectors.h"
 #include "volume/voxels.h"
 
@@ -158,10 +159,7 @@ class GreyScale {
     const std::int64_t high = std::min(m_paddingHigh + m_signBit, m_mask);
     const bool padded = low <= high;
     std::size_t done = 0;
-    if (hasWidestVectors()) {
-      done = padded ? inWidestLanes<true>(bytes, lift, out, cut, low, high, streamed)
-                    : inWidestLanes<false>(bytes, lift, out, cut, 0, 0, streamed);
-    }
+    if (hasWidestVectors()) done = inWidestLanes(bytes, *lanesFor(offset), out, cut, streamed);
     const char* const rest = bytes + done * sizeof(std::int16_t);
     return done + (padded ? inLanes<true>(rest, lift, out.subspan(done), cut, low, high)
                           : inLanes<false>(rest, lift, out.subspan(done), cut, 0, 0));
@@ -171,8 +169,12 @@ class GreyScale {
   /// The steps of `inLanes`, where it takes the frame.
   std::optional<SampleLanes> lanes() const {
     const std::optional<int> offset = wholeOffset();
-    if (!offset) return std::nullopt;
-    const std::int64_t lift = *offset - m_signBit + 32768;
+    return offset ? lanesFor(*offset) : std::nullopt;
+  }
+
+  /// The steps of `lanes` for samples shifted by `offset`.
+  std::optional<SampleLanes> lanesFor(int offset) const {
+    const std::int64_t lift = offset - m_signBit + 32768;
     if (lift < -65535 || lift > 65535) return std::nullopt;
     const auto bits = [](std::int64_t value) { return static_cast<std::uint16_t>(value); };
     SampleLanes lanes{.shift = m_shift,
@@ -271,70 +273,39 @@ class GreyScale {
 #endif
 
 #if defined(__x86_64__)
-  /// What `inLanes` turns samples into grey values with, in 512-bit vectors.
-  struct WidestLanes {
-    __m128i shift;
-    __m512i mask, turn, sign, padLow, padSpan, padGrey, top, by, edge;
-    bool up;
-
-    /// The grey values of 32 samples, and in `isCut` those held at an end.
-    template <bool padded>
-    WIDEST_VECTORS __m512i greyValues(const char* bytes, __mmask32& isCut) const {
-      const __m512i sample = _mm512_loadu_si512(bytes);
-      const __m512i bits = _mm512_and_si512(_mm512_srl_epi16(sample, shift), mask);
-      const __m512i from = _mm512_xor_si512(bits, turn);
-      const __m512i held = up ? _mm512_adds_epu16(from, by) : _mm512_subs_epu16(from, by);
-      const __m512i over = up ? _mm512_subs_epu16(from, edge) : _mm512_subs_epu16(edge, from);
-      const __m512i value = _mm512_xor_si512(held, top);
-      isCut = _mm512_test_epi16_mask(over, over);
-      if constexpr (!padded) {
-        return value;
-      } else {
-        const __m512i raw = _mm512_sub_epi16(_mm512_xor_si512(bits, sign), padLow);
-        const __mmask32 padding =
-            _mm512_cmpeq_epi16_mask(_mm512_subs_epu16(raw, padSpan), _mm512_setzero_si512());
-        isCut &= ~padding;
-        return _mm512_mask_blend_epi16(padding, value, padGrey);
-      }
-    }
-  };
-
-  /// `inLanes` in 512-bit vectors, for the blocks of 32 pixels. Streamed, the first block is
-  /// stored up to the first line of the caches that the grey values fill whole, and the lines
-  /// after it go to the memory whole: written past the caches, a line is not read in first, and
-  /// the volume's hundreds of megabytes do not push out what the caches hold.
-  template <bool padded>
-  WIDEST_VECTORS std::size_t inWidestLanes(const char* bytes, std::int64_t lift,
+  WIDEST_VECTORS std::size_t inWidestLanes(const char* bytes, const SampleLanes& lanes,
                                            std::span<std::int16_t> out, std::size_t& cut,
-                                           std::int64_t low, std::int64_t high,
+                                           bool streamed) const {
+    if (lanes.up) {
+      return lanes.padded ? inWidestLanes<true, true>(bytes, lanes, out, cut, streamed)
+                          : inWidestLanes<true, false>(bytes, lanes, out, cut, streamed);
+    }
+    return lanes.padded ? inWidestLanes<false, true>(bytes, lanes, out, cut, streamed)
+                        : inWidestLanes<false, false>(bytes, lanes, out, cut, streamed);
+  }
+
+  template <bool up, bool padded>
+  WIDEST_VECTORS std::size_t inWidestLanes(const char* bytes, const SampleLanes& lanes,
+                                           std::span<std::int16_t> out, std::size_t& cut,
                                            bool streamed) const {
     constexpr std::size_t kLanes = 32;
     if (out.size() < kLanes) return 0;
-    const auto lanes = [](std::int64_t value) { return static_cast<short>(value); };
-    const bool up = lift >= 0;
-    const WidestLanes widest{_mm_cvtsi32_si128(m_shift),
-                             _mm512_set1_epi16(lanes(m_mask)),
-                             _mm512_set1_epi16(lanes(m_inversion ^ m_signBit)),
-                             _mm512_set1_epi16(lanes(m_signBit)),
-                             _mm512_set1_epi16(lanes(low)),
-                             _mm512_set1_epi16(lanes(high - low)),
-                             _mm512_set1_epi16(m_paddingGrey),
-                             _mm512_set1_epi16(lanes(0x8000)),
-                             _mm512_set1_epi16(lanes(up ? lift : -lift)),
-                             _mm512_set1_epi16(lanes(up ? 65535 - lift : -lift)),
-                             up};
-    const auto at = [bytes](std::size_t pixel) { return bytes + pixel * sizeof(std::int16_t); };
+    SampleLanesWidest widest;
+    widest.set(lanes);
+    const auto at = [bytes](std::size_t pixel) WIDEST_VECTORS {
+      return _mm512_loadu_si512(bytes + pixel * sizeof(std::int16_t));
+    };
     std::size_t done = 0, beyond = 0;
     __mmask32 isCut = 0;
     const auto misaligned = reinterpret_cast<std::uintptr_t>(out.data()) % 64;
     if (streamed && misaligned != 0) {
       done = (64 - misaligned) / sizeof(std::int16_t);
       const auto head = static_cast<__mmask32>((std::uint64_t{1} << done) - 1);
-      _mm512_mask_storeu_epi16(out.data(), head, widest.greyValues<padded>(at(0), isCut));
+      _mm512_mask_storeu_epi16(out.data(), head, widest.greyValues<up, padded>(at(0), isCut));
       beyond += static_cast<std::size_t>(__builtin_popcount(isCut & head));
     }
     for (; done + kLanes <= out.size(); done += kLanes) {
-      const __m512i value = widest.greyValues<padded>(at(done), isCut);
+      const __m512i value = widest.greyValues<up, padded>(at(done), isCut);
       if (streamed) {
         _mm512_stream_si512(reinterpret_cast<__m512i*>(out.data() + done), value);
       } else {

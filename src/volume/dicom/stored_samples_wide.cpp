@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "volume/dicom/sample_lanes_widest.h"
 #include "volume/dicom/slice_columns.h"
 #include "volume/dicom/slice_sampler.h"
 
@@ -61,44 +62,6 @@ WIDE_VECTORS std::size_t countOf(__m256i cut) {
   return sum;
 }
 
-WIDEST_VECTORS [[gnu::always_inline]] inline __m512i widestLanesOf(int value) {
-  return _mm512_set1_epi16(static_cast<short>(value));
-}
-
-/// `SampleLanesWide` in 32 lanes.
-struct SampleLanesWidest {
-  __m128i shift;
-  __m512i mask, turn, by, edge, sign, paddingLow, paddingSpan, paddingGrey, counted;
-
-  WIDEST_VECTORS void set(const SampleLanes& lanes, bool counts) {
-    counted = widestLanesOf(counts ? 1 : 0);
-    shift = _mm_cvtsi32_si128(lanes.shift);
-    mask = widestLanesOf(lanes.mask), turn = widestLanesOf(lanes.turn);
-    by = widestLanesOf(lanes.by), edge = widestLanesOf(lanes.edge);
-    sign = widestLanesOf(lanes.sign), paddingLow = widestLanesOf(lanes.paddingLow);
-    paddingSpan = widestLanesOf(lanes.paddingSpan), paddingGrey = widestLanesOf(lanes.paddingGrey);
-  }
-
-  /// `SampleLanesWide::greyValues` of 32 samples.
-  template <bool up, bool padded>
-  WIDEST_VECTORS [[gnu::always_inline]] __m512i greyValues(__m512i samples, __m512i& cut) const {
-    const __m512i bits = _mm512_and_si512(_mm512_srl_epi16(samples, shift), mask);
-    const __m512i from = _mm512_xor_si512(bits, turn);
-    const __m512i held = up ? _mm512_adds_epu16(from, by) : _mm512_subs_epu16(from, by);
-    __m512i over = up ? _mm512_subs_epu16(from, edge) : _mm512_subs_epu16(edge, from);
-    __m512i values = _mm512_xor_si512(held, _mm512_set1_epi16(-32768));
-    if constexpr (padded) {
-      const __m512i raw = _mm512_sub_epi16(_mm512_xor_si512(bits, sign), paddingLow);
-      const __mmask32 padding =
-          _mm512_cmpeq_epi16_mask(_mm512_subs_epu16(raw, paddingSpan), _mm512_setzero_si512());
-      values = _mm512_mask_blend_epi16(padding, values, paddingGrey);
-      over = _mm512_maskz_mov_epi16(~padding, over);
-    }
-    cut = _mm512_add_epi16(cut, _mm512_min_epu16(over, counted));
-    return values;
-  }
-};
-
 /// The sum of the 32 counts of `cut`.
 WIDEST_VECTORS std::size_t countOfWidest(__m512i cut) {
   alignas(64) std::array<std::uint16_t, 32> counts;
@@ -133,8 +96,10 @@ WIDEST_VECTORS std::size_t SliceSampler::interleaveStoredWidest(const std::uint1
   for (; p + 2 * kLanes <= end; p += 2 * kLanes) {
     __m256i low[kLanes], high[kLanes];
     for (int l = 0; l < kLanes; ++l) {
+      __mmask32 held;
       const __m512i values =
-          wide[l].greyValues<up, padded>(_mm512_loadu_si512(samples[l] + p), cutLanes);
+          wide[l].greyValues<up, padded>(_mm512_loadu_si512(samples[l] + p), held);
+      cutLanes = _mm512_mask_add_epi16(cutLanes, held, cutLanes, wide[l].counted);
       _mm_prefetch(reinterpret_cast<const char*>(samples[l] + p + 256), _MM_HINT_T0);
       low[l] = _mm512_maskz_extracti64x4_epi64(0xff, values, 0);
       high[l] = _mm512_maskz_extracti64x4_epi64(0xff, values, 1);
