@@ -259,8 +259,10 @@ std::unique_ptr<CFlatMesh> slabBesidePegs(const std::vector<std::array<float, 4>
 TEST(ScanClearance, ACutMeetsTheFittingSideAlikeWhereverRoundingPutsItsPlaces) {
   const CFlatMesh scan = flatScan(40);
   constexpr float kHair = 1e-5f;
-  // The first peg's reach ends 0.25 mm from it, at x = 0.8, on a plane of the grid; the second's
-  // touches the first's at y = 0.35, off the slab, whose bottom is cut over their box together.
+  // The first peg's cut goes to its full depth 0.25 mm from it, to x = 0.8, on a plane of the
+  // grid. The second's reach, the box its cut fades out in, touches the first's at y = 0.45, off
+  // the slab: cut to its full depth over their box together, the slab's bottom would be cut as far
+  // as y = 1.15 in one placement alone.
   const std::array<float, 4> first{1.05f, 0, 1.15f, 0.1f};
   const struct {
     const char* name;
@@ -269,8 +271,8 @@ TEST(ScanClearance, ACutMeetsTheFittingSideAlikeWhereverRoundingPutsItsPlaces) {
   } cases[] = {
       {"the cut's edge on a plane of the grid", {first}, {first}, {-kHair, 0, 0}, {kHair, 0, 0}},
       {"two places' reaches touching",
-       {first, {1.55f, 0.6f - kHair, 1.65f, 0.7f}},
-       {first, {1.55f, 0.6f + kHair, 1.65f, 0.7f}},
+       {first, {1.55f, 0.8f - kHair, 1.65f, 0.9f}},
+       {first, {1.55f, 0.8f + kHair, 1.65f, 0.9f}},
        {},
        {}},
   };
