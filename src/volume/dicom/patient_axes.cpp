@@ -351,7 +351,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   }
 
   const std::size_t sliceCount = stack.slices.size();
-  std::vector<std::vector<std::int16_t>> slices(sliceCount);
+  // Each slice's grey values while it is held; every value is read in before it is sampled.
+  std::vector<UnsetVector<std::int16_t>> slices(sliceCount);
   std::vector<SliceSampler> samplers(sliceCount, SliceSampler(slices[0], columns, rows));
   StackPixels held{.columns = columns,
                    .rows = rows,
@@ -494,7 +495,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   }
   if (coordinates.perIndex[0][2] == 0) along = 0;
   const GridVoxels gridVoxels{voxels.data(), grid.size};
-  std::vector<std::vector<std::int16_t>> spare;
+  std::vector<UnsetVector<std::int16_t>> spare;
   // Holds the slices from `lowest` to `highest` and lets the others go.
   const auto holdSlices = [&](int lowest, int highest) {
     for (int k = 0; k < static_cast<int>(sliceCount); ++k) {
@@ -504,7 +505,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         held.slices[k] = nullptr;
       }
     }
-    // A slice let go lends its values to one read now: fresh ones would be zeroed first.
+    // A slice let go lends its memory to one read now, whose pages are already the process's.
     std::vector<int> reading;
     for (int k = lowest; k <= highest; ++k) {
       if (!slices[k].empty() || !stack.slices[k].file) continue;

@@ -18,8 +18,10 @@
 /// One slice's grey values where the stack's row and column coordinates are `u` and `v`.
 class SliceSampler {
  public:
-  SliceSampler(const std::vector<std::int16_t>& pixels, int columns, int rows)
+  SliceSampler(std::span<const std::int16_t> pixels, int columns, int rows)
       : m_pixels(pixels.data()), m_columns(columns), m_rows(rows), m_empty(pixels.empty()) {}
+  SliceSampler(const std::vector<std::int16_t>& pixels, int columns, int rows)
+      : SliceSampler(std::span(pixels), columns, rows) {}
 
   /// Rounded samples at `count` points along a line, the coordinates of the n-th point being
   /// `c + n * step`, less the slice's `offset`. The points' places are kept in fixed point and
