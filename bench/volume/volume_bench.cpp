@@ -15,6 +15,7 @@
 #include "bench/process_cpu_time.h"
 #include "kernel/archive/archive_storage.h"
 #include "tests/support/python.h"
+#include "tests/support/run_scratch_folder.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "volume/dicom/patient_axes.h"
@@ -26,10 +27,12 @@
 
 namespace {
 
-/// Holds the phantom with 512 x 512 x 400 voxels.
-const test::ScratchFolder& folder() {
-  static const test::ScratchFolder scratch;
-  if (std::filesystem::is_empty(scratch.path())) {
+/// Holds the phantom with 512 x 512 x 400 voxels and the turned series made of it: over a
+/// gigabyte, which goes however the run ends, or at the next run's start after a SIGKILL.
+const test::RunScratchFolder& folder() {
+  [[maybe_unused]] static const bool swept = (test::removeScratchOfEndedRuns(), true);
+  static const test::RunScratchFolder scratch;
+  if (!std::filesystem::exists(scratch / "dicom")) {
     phantom::writeDicomSeries(
         phantom::makeVolume(
             {.voxelSize = 0.25, .low = {-64, -60, -54}, .high = {63.8, 67.8, 45.8}}),
