@@ -292,6 +292,59 @@ TEST(ScanClearance, ACutMeetsTheFittingSideAlikeWhereverRoundingPutsItsPlaces) {
   }
 }
 
+// Two walls of a slit that meet along y at the apex, z = ±(c + slope · x), where c puts the middle
+// line at x = 0 `beyond` farther from them than the clearance's cut. Their facets face into it.
+CFlatMesh wedgeSlit(double slope, double beyond) {
+  const double rise = std::sqrt(1 + slope * slope);
+  const double c = (static_cast<float>(kScanClearance + 0.003) + beyond) * rise;
+  const float apex = static_cast<float>(-c / slope), end = 1.5f;
+  const float z = static_cast<float>(c + slope * end);
+  const std::vector<Point3f> points{{apex, -1, 0}, {apex, 1, 0},  {end, -1, z},
+                                    {end, 1, z},   {end, -1, -z}, {end, 1, -z}};
+  const std::vector<std::array<int, 3>> triangles{{0, 1, 3}, {0, 3, 2}, {0, 4, 5}, {0, 5, 1}};
+  return CFlatMesh(points, triangles);
+}
+
+// A template in a slit that narrows to nothing keeps a sheet down to where the slit is twice its
+// clearance wide, however near the middle line lies to a sample of the cut. A sample that would
+// leave the sheet thinner than a micrometre is taken just within, which moves the edge by no more
+// than that sample's distance over the slit's narrowing: a rule that took every sample within
+// 1 µm beyond as 1 µm within moved it 8.4 µm between a middle line 0.99 and 1.01 µm beyond, as
+// rounding did in two placements of the joined crowns (7.6 µm apart).
+TEST(TemplateOnCasts, ASheetInASlitEndsWhereTheSlitIsTwiceTheClearanceWide) {
+  constexpr double slope = 0.2;
+  const double narrowing = slope / std::sqrt(1 + slope * slope);
+  const struct {
+    double beyond;  // µm
+    double moved;   // How far the edge may lie from where the slit is twice the clearance wide.
+    bool sheet;     // Whether the sample on the middle line keeps a sheet.
+  } cases[] = {{3.0, 0.5, true},
+               {1.01, 0.5, true},
+               {0.99, 0.5, true},
+               {0.51, 0.5, true},
+               {0.49, 0.52 / narrowing, false},
+               {0.01, 0.2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.beyond);
+    const CFlatMesh scan = wedgeSlit(slope, c.beyond * 1e-3);
+    std::unique_ptr<CFlatMesh> guide = makeBoxMeshFromBounds(-0.2, 0.4, -0.3, 0.3, -0.3, 0.3);
+    const ClearanceCut cut = cutBackToClearance(guide, scan, kScanClearance);
+    ASSERT_EQ(cut.failure, "");
+    // The sheet's vertices, away from the template's ends.
+    float edge = 1, thinnest = 1;
+    for (const Point3f& v : guide->vertices()) {
+      if (std::abs(v[2]) > 0.01f || std::abs(v[1]) > 0.25f) continue;
+      edge = std::min(edge, v[0]);
+      if (std::abs(v[0]) < 1e-6f && v[2] > 0) thinnest = std::min(thinnest, 2 * v[2]);
+    }
+    EXPECT_NEAR(edge * 1e3, -c.beyond / narrowing, c.moved);
+    EXPECT_EQ(thinnest < 1, c.sheet);
+    if (c.sheet) {
+      EXPECT_GT(thinnest * 1e3, 0.9);
+    }
+  }
+}
+
 // The lowest of the template's vertices above the square about (x, y).
 float lowestAbove(const CFlatMesh& guide, float x, float y, float half) {
   float lowest = 1e9f;

@@ -25,11 +25,18 @@ constexpr double kRimZone = 0.5;
 // both together stay above the clearance.
 constexpr double kStep = 0.02;
 constexpr double kBeyond = 0.003;
-// A sample this little beyond the clearance's surface counts as within it. Where one lay a hair
-// beyond it, on the middle line of a slit, and its neighbours within it, the shell left a sheet of
-// the template as wide as a step and no thicker than the hair, which rounding into the case's
-// coordinates folded; a sample beyond this leaves one thick enough to keep.
-constexpr float kHair = 0.001f;
+// A sample beyond the cut's surface, between neighbours within it along an axis, leaves a sheet
+// of the template one sample thick. Where one lay a few nanometres beyond, on the middle line of a
+// slit, the sheet was as wide as a step and too thin to keep its sides apart once rounded into the
+// case's coordinates: a sample that would leave one thinner than this is taken just within. What
+// decides is the sheet's thickness, which moves as little as the distances do, and the sample is
+// taken only just within: where rounding tips the thickness one way in one placement and the other
+// in another, the sheet's edge moves by the sample's distance at the threshold, under half a
+// micrometre, over the slit's narrowing a step. A rule that took every sample within 1 µm beyond
+// as 1 µm within moved a sheet's edge 7.6 µm between two placements, where the distance changed
+// by a few micrometres a step over the sheet.
+constexpr double kThinnest = 0.001;
+constexpr float kJustWithin = 0.00001f;
 // Around each place the cut goes to its full depth this far, so that it meets the template where
 // it kept its clearance; beyond, its depth falls to nothing over `kFade`. Cut to its full depth up
 // to the faces of a box round its places, the fitting side stepped there from the cut to the
@@ -182,6 +189,19 @@ std::vector<float> sampledField(const GridBox& grid, const FacetDistances& dista
   return field;
 }
 
+// Whether the sample, beyond `iso`, would leave a sheet thinner than `kThinnest` between two
+// neighbours within along an axis, the shell crossing each side where the field runs through
+// `iso`.
+bool leavesTooThinASheet(std::span<const float> field, std::size_t sample,
+                         const std::array<std::size_t, 3>& strides, float iso) {
+  const double beyond = field[sample] - iso;
+  return std::ranges::any_of(strides, [&](std::size_t stride) {
+    const double before = iso - field[sample - stride], after = iso - field[sample + stride];
+    return before > 0 && after > 0 &&
+           kStep * beyond * (1 / (beyond + before) + 1 / (beyond + after)) < kThinnest;
+  });
+}
+
 // Adds the part of the cut's shell round the scan that lies in the region, closed inside its box,
 // facing out. False if it has too many triangles.
 bool appendShell(const CutRegion& region, const FacetDistances& distances, float iso, float outside,
@@ -199,15 +219,26 @@ bool appendShell(const CutRegion& region, const FacetDistances& distances, float
             x == 0 || y == 0 || z == 0 || x == cells[0] || y == cells[1] || z == cells[2];
         // Within `iso` of the scan where the cut reaches `depth`: within it as far as the scan's
         // distance falls short of that depth.
-        field[sample] += iso - depth[sample];
-        if (onFace || depth[sample] <= 0) {
-          field[sample] = outside;
-        } else if (field[sample] >= iso && field[sample] < iso + kHair) {
-          field[sample] = iso - kHair;
-        }
+        field[sample] =
+            onFace || depth[sample] <= 0 ? outside : field[sample] + iso - depth[sample];
       }
     }
   }
+  // Where the cut reaches, each sample is judged by its neighbours as sampled, not as this rule
+  // leaves them.
+  const std::array<std::size_t, 3> strides{1, static_cast<std::size_t>(samples[0]),
+                                           static_cast<std::size_t>(samples[0]) * samples[1]};
+  std::vector<std::size_t> thin;
+  for (int z = 1; z < cells[2]; ++z) {
+    for (int y = 1; y < cells[1]; ++y) {
+      const std::size_t row = (static_cast<std::size_t>(z) * samples[1] + y) * samples[0];
+      for (std::size_t at = row + 1; at < row + cells[0]; ++at) {
+        if (depth[at] > 0 && field[at] >= iso && leavesTooThinASheet(field, at, strides, iso))
+          thin.push_back(at);
+      }
+    }
+  }
+  for (const std::size_t at : thin) field[at] = iso - kJustWithin;
   IsoSurfaceMesher mesher;
   const float step = static_cast<float>(kStep);
   if (!mesher.build(field, iso, cells, Vec3f(step, step, step))) return false;
