@@ -76,6 +76,27 @@ int endOf(const ChildRun& run) {
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
+/// Points the temporary folder, of this process and those it starts, at `folder` while it lives.
+class TemporaryFolderAt {
+ public:
+  explicit TemporaryFolderAt(const fs::path& folder) {
+    if (const char* now = std::getenv("TMPDIR")) m_before = now;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderAt() {
+    if (m_before) {
+      setenv("TMPDIR", m_before->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+  TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+ private:
+  std::optional<std::string> m_before;
+};
+
 void waitForever() {
   for (;;) pause();
 }
@@ -123,6 +144,9 @@ TEST(RunScratchFolder, GoesHoweverTheRunEndsShortOfAKill) {
 }
 
 TEST(RunScratchFolder, AKilledRunsFolderGoesAtTheNextStartAndOnlyIt) {
+  // In a temporary folder of its own, which no other program's sweep reaches.
+  const test::ScratchFolder temporary;
+  const TemporaryFolderAt ours(temporary.path());
   const ChildRun killed = startRun(waitForever);
   kill(killed.pid, SIGKILL);
   close(killed.go);
