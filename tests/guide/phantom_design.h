@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <span>
 
 #include "guide/compute/guide_snapshot.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -215,6 +216,29 @@ inline GuideSnapshot phantomDesign(std::shared_ptr<CFlatMesh> scan,
   snapshot.lowerJaw = true;
   // Without a label or a case id: the arch is too short to carry them, and is told so.
   return snapshot;
+}
+
+/// The design on its scan with a fin: a vertex `height` mm out of the scan along the normal at
+/// the first element's point `point`, over the middle of an edge of the scan's vertex nearest
+/// there, and the facet from that edge to it, or with `doubled` two, one each way round: a sheet of
+/// no thickness standing out of the surface.
+inline GuideSnapshot withAFin(GuideSnapshot design, int point, double height, bool doubled) {
+  const GuidePoint& under = design.elements[0].points[point];
+  const Vec3d normal = under.normal.value().normalized();
+  auto scan = std::make_shared<CFlatMesh>(*design.scan);
+  scan->buildDerivedData();
+  const int vertex = scan->findClosestVertex(Point3f(under.position));
+  const std::span<const int> corners =
+      scan->getPolygonVertices(scan->getVertexNeighbours(vertex)[0]);
+  const int other = corners[0] == vertex ? corners[1] : corners[0];
+  const Vec3d tip =
+      0.5 * (Vec3d(scan->getVertex(vertex)) + Vec3d(scan->getVertex(other))) + height * normal;
+  const int top = scan->addVertex(Point3f(tip));
+  scan->addPolygon({vertex, other, top});
+  if (doubled) scan->addPolygon({other, vertex, top});
+  scan->buildDerivedData();
+  design.scan = std::move(scan);
+  return design;
 }
 
 }  // namespace test

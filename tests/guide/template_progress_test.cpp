@@ -2,11 +2,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <memory>
-#include <span>
+#include <vector>
 
 #include "guide/compute/guide_computation.h"
-#include "kernel/mesh/flat_mesh.h"
 #include "tests/guide/followed_computation.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/captured_diagnostics.h"
@@ -89,8 +87,7 @@ class CountedCancel : public GuideObserver {
 /// The asks, counted from 1, that a whole run made at the step before its template's mending.
 std::vector<int> asksBeforeTheMending(const GuideSnapshot& design) {
   CountedCancel whole;
-  const GuideResult result = computeGuideMesh(design, whole);
-  EXPECT_TRUE(result.ok()) << result.message.toStdString();
+  computeGuideMesh(design, whole);
   const int before = whole.range - kMendingSteps - 1;
   std::vector<int> asks;
   for (int k = 0; k < std::ssize(whole.asks); ++k) {
@@ -99,26 +96,12 @@ std::vector<int> asksBeforeTheMending(const GuideSnapshot& design) {
   return asks;
 }
 
-/// The phantom's design on its scan with one facet more, standing 0.5 mm out of it under the
-/// buccal wire on an edge that two of its facets share. The template cut from that scan keeps a
-/// hole beside the facet wherever the case lies, which no cut and no change of fine facets
-/// closes: only the patches of its mending do.
+/// The phantom's design on its scan with a fin 0.2 mm high beside the clamp. The template keeps
+/// its clearance round the fin, which leaves it a slot so narrow that only the patches of its
+/// mending close it, and those off the surface: it is refused for the fin. A template that keeps
+/// its clearance everywhere needs no patch on the phantom.
 GuideSnapshot designOnAScanWithAFin() {
-  GuideSnapshot design = test::phantomDesign(test::phantomScan());
-  const GuidePoint& under = design.elements[0].points[3];
-  const Vec3d normal = under.normal.value().normalized();
-  auto scan = std::make_shared<CFlatMesh>(*design.scan);
-  scan->buildDerivedData();
-  const int vertex = scan->findClosestVertex(Point3f(under.position));
-  const std::span<const int> corners =
-      scan->getPolygonVertices(scan->getVertexNeighbours(vertex)[0]);
-  const int other = corners[0] == vertex ? corners[1] : corners[0];
-  const Vec3d tip =
-      0.5 * (Vec3d(scan->getVertex(vertex)) + Vec3d(scan->getVertex(other))) + 0.5 * normal;
-  scan->addPolygon({vertex, other, scan->addVertex(Point3f(tip))});
-  scan->buildDerivedData();
-  design.scan = std::move(scan);
-  return design;
+  return test::withAFin(test::phantomDesign(test::phantomScan()), 5, 0.2, false);
 }
 
 // A single mending of a cast's template took minutes on a patient's scan, and a cancel waited

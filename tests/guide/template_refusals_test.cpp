@@ -2,18 +2,21 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "guide/compute/clearance.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/scan_preparation.h"
 #include "guide/compute/sleeve_depth.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/box_mesh.h"
 #include "tests/guide/phantom_design.h"
+#include "tests/guide/program_fault.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/vtk_clearance.h"
@@ -413,6 +416,93 @@ TEST(TemplateAdvice, AFacetOfTheScanDoubledBackUnderAWireLeavesTheTemplateAsWith
   const auto scanCells = test::cellLocatorOf(*scan);
   EXPECT_LT(test::fittingSideApart(*with.templateMesh, *scanCells, *without.templateMesh).first,
             0.005);
+}
+
+/// A flat scan of 10 × 10 squares with a fin 0.5 mm high on the edge from (4, 4) to (5, 4), of one
+/// facet or of two, one each way round.
+std::shared_ptr<CFlatMesh> planeWithAFin(bool doubled) {
+  auto scan = std::make_shared<CFlatMesh>(test::gridMesh(10));
+  const int top = scan->addVertex({4.5f, 4.0f, 0.5f});
+  scan->addPolygon({4 + 11 * 4, 5 + 11 * 4, top});
+  if (doubled) scan->addPolygon({5 + 11 * 4, 4 + 11 * 4, top});
+  return scan;
+}
+
+// A fin's open sides were taken for the scan's open rim, which has no outside: within 0.5 mm of
+// them nothing was measured and nothing cut, so that a template through the fin passed as keeping
+// its clearance. They end no surface: the fin is measured as the scan, and the rim where the scan
+// ends is left out as before. A facet doubled back on the surface itself stands out of nothing.
+TEST(ScanClearance, AFinOfTheScanIsMeasuredWhereItsOpenRimIsNot) {
+  // A slab 0.1 mm over the plane, through the fin and over the plane's edge at x = 10.
+  const CFlatMesh slab = test::boxMesh({3.8f, 3.5f, 0.1f}, {10.2f, 4.5f, 1.0f});
+  for (const bool doubled : {false, true}) {
+    SCOPED_TRACE(doubled ? "fin of two facets" : "fin of one facet");
+    const auto scan = planeWithAFin(doubled);
+    const std::vector<Box3f> fins = finFacets(*scan);
+    ASSERT_EQ(fins.size(), doubled ? 2u : 1u);
+    EXPECT_FLOAT_EQ(fins[0].max[2], 0.5f);
+    const std::vector<ScanApproach> near = placesNearerThan(slab, *scan, 0.075, 0.25, 0.5);
+    ASSERT_FALSE(near.empty());
+    for (const ScanApproach& place : near) {
+      EXPECT_LT(place.at[0], 9.5) << "a place at the plane's own rim";
+    }
+    EXPECT_TRUE(std::ranges::any_of(near, [](const ScanApproach& place) {
+      return place.distance < 1e-6 && place.onScan[2] > 0.1;
+    })) << "the slab through the fin is not seen";
+  }
+  const CFlatMesh plane = test::gridMesh(10);
+  EXPECT_TRUE(finFacets(*withAFacetDoubledBack(plane, {4.6f, 4.3f, 0}, false, false)).empty());
+  EXPECT_TRUE(finFacets(plane).empty());
+}
+
+// On the phantom's design a fin doubled back on its edge was refused as the program's fault, 0.000
+// mm nearer than the clearance, and a fin of one facet was built through the fin. The template now
+// keeps its clearance round a fin as round the rest of the scan; where a fin leaves it too near, or
+// in a slot that its mending closes only off the surface, it is refused for the fin, which the
+// user is told to take out.
+TEST(TemplateAdvice, AFinOfTheScanIsKeptClearOfOrNamedAsTheScansFault) {
+  const test::CapturedDiagnostics quiet;
+  const GuideSnapshot design = test::phantomDesign(test::phantomScan());
+  struct Case {
+    const char* what;
+    int point;
+    double height;
+    bool doubled;
+    const char* refusal;  ///< Nothing where it is built.
+  };
+  const Case cases[] = {
+      {"0.5 mm under the buccal wire", 3, 0.5, false, nullptr},
+      {"the same doubled back", 3, 0.5, true, nullptr},
+      {"1 mm under the buccal wire", 3, 1.0, false,
+       "at a fin of the model scan, a sheet of no thickness that stands out of it"},
+      {"0.2 mm beside the clamp", 5, 0.2, true,
+       "There the model scan has a fin, a sheet of no thickness that stands out of it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GuideSnapshot finned = test::withAFin(design, c.point, c.height, c.doubled);
+    GuideObserver none;
+    const GuideResult result = computeGuideMesh(finned, none);
+    const std::string message = result.message.toStdString();
+    if (c.refusal) {
+      EXPECT_FALSE(result.ok());
+      EXPECT_THAT(message, HasSubstr(c.refusal));
+      EXPECT_THAT(message, HasSubstr("Take the fins out of the model scan, or move the elements "
+                                     "there away from them."));
+      EXPECT_THAT(message, testing::Not(test::endsAsTheProgramsFault()));
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << message;
+    EXPECT_TRUE(test::judgeWithVtk(*result.templateMesh).isSolid());
+    CFlatMesh fin;
+    const int polygons = finned.scan->getNumberOfPolygons();
+    for (const int corner : finned.scan->getPolygonVertices(polygons - 1))
+      fin.addVertex(finned.scan->getVertex(corner));
+    fin.addPolygon({0, 1, 2});
+    test::ClearanceJudge judge(fin, kScanClearance, 0);
+    const test::ClearanceReport report = judge.judge(*result.templateMesh, 0.02);
+    EXPECT_GT(report.nearest, kScanClearance - 0.0005) << report;
+  }
 }
 
 }  // namespace

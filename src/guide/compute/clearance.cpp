@@ -156,9 +156,10 @@ bool comesWithin(const Mesh::PolygonTree& tree, const Box3f& box, double reach) 
 // zone reaches its cell, which are all those that can lie within the zone of it.
 class RimZone {
  public:
-  RimZone(const CFlatMesh& scan, double zone) : m_scan(scan), m_zone(zone) {
+  RimZone(const CFlatMesh& scan, std::span<const int> rim, double zone)
+      : m_scan(scan), m_zone(zone) {
     const auto& edges = scan.polygonEdges();
-    for (const int edge : scan.boundaryEdges()) {
+    for (const int edge : rim) {
       Box3d box(Point3d(scan.getVertex(edges[edge].from)), Point3d(scan.getVertex(edges[edge].to)));
       box.widen(zone);
       const auto low = cellOf(box.min), high = cellOf(box.max);
@@ -200,15 +201,77 @@ class RimZone {
   std::unordered_map<std::uint64_t, std::vector<int>> m_cells;
 };
 
+// A fin holds at most this many facets; a patch of more is the scan's own surface.
+constexpr int kFinFacets = 50;
+
+// Tells of each facet of a scan whether it lies on a fin, walking each patch of facets joined
+// across edges of two facets once.
+class FinFinder {
+ public:
+  explicit FinFinder(const CFlatMesh& scan) : m_scan(scan), m_fin(scan.getNumberOfPolygons(), -1) {}
+
+  bool onAFin(int polygon) {
+    if (m_fin[polygon] < 0) walk(polygon);
+    return m_fin[polygon] == 1;
+  }
+  /// Whether a walk so far found the facet on a fin.
+  bool foundOnAFin(int polygon) const { return m_fin[polygon] == 1; }
+
+ private:
+  // A walk that reaches more facets than a fin holds, or a facet known to lie on none, stops
+  // there: all that it reached lie on the same patch.
+  void walk(int seed) {
+    const auto& edges = m_scan.polygonEdges();
+    std::vector<int> patch{seed};
+    bool atTheSurface = false, standsOut = false, large = false;
+    for (std::size_t next = 0; next < patch.size() && !large; ++next) {
+      m_scan.forEachSide(patch[next], [&](int from, int to) {
+        if (large) return;
+        const int first = m_scan.findEdgeUnordered(from, to);
+        const int count = edges[first].sideCount;
+        atTheSurface = atTheSurface || count > 2;
+        standsOut = standsOut || count <= 2;
+        if (count != 2) return;
+        for (int k = first; k < first + 2; ++k) {
+          const int other = edges[k].polygon;
+          if (m_fin[other] == 0 || std::ssize(patch) > kFinFacets) {
+            large = true;
+          } else if (std::ranges::find(patch, other) == patch.end()) {
+            patch.push_back(other);
+          }
+        }
+      });
+    }
+    const signed char fin = !large && atTheSurface && standsOut;
+    for (const int polygon : patch) m_fin[polygon] = fin;
+  }
+
+  const CFlatMesh& m_scan;
+  std::vector<signed char> m_fin;  ///< -1 where not walked yet.
+};
+
+// The scan's open rim, where it ends: its open sides but those of its fins, which end no surface.
+// Taken for the rim, a fin left the template through it unmeasured and uncut.
+std::vector<int> openRim(const CFlatMesh& scan) {
+  const auto& edges = scan.polygonEdges();
+  FinFinder fins(scan);
+  std::vector<int> rim;
+  for (const int side : scan.boundaryEdges()) {
+    if (!fins.onAFin(edges[side].polygon)) rim.push_back(side);
+  }
+  return rim;
+}
+
 // Which of the places lie away from the zone about the scan's open rim. Laying out the rim in
 // cells pays only where many places are measured against a long rim.
 std::vector<char> awayFromTheRim(std::span<const Point3d> places, const CFlatMesh& scan,
                                  double zone) {
   std::vector<char> away(places.size(), 1);
-  const auto rim = scan.boundaryEdges();
-  if (rim.empty() || places.empty()) return away;
+  if (scan.boundaryEdges().empty() || places.empty()) return away;
+  const std::vector<int> rim = openRim(scan);
+  if (rim.empty()) return away;
   if (places.size() * rim.size() > 1'000'000) {
-    const RimZone cells(scan, zone);
+    const RimZone cells(scan, rim, zone);
     for (std::size_t k = 0; k < places.size(); ++k) away[k] = !cells.contains(places[k]);
     return away;
   }
@@ -286,6 +349,24 @@ std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMe
   }
   near.resize(kept);
   return near;
+}
+
+std::vector<Box3f> finFacets(const CFlatMesh& scan) {
+  const auto& edges = scan.polygonEdges();
+  FinFinder fins(scan);
+  // Each fin meets the rest of the scan at an edge of more than two facets.
+  for (int first = 0; first < edges.count(); first += std::max(edges[first].sideCount, 1)) {
+    for (int k = first; k < first + edges[first].sideCount && edges[first].sideCount > 2; ++k)
+      fins.onAFin(edges[k].polygon);
+  }
+  std::vector<Box3f> boxes;
+  for (int polygon = 0; polygon < scan.getNumberOfPolygons(); ++polygon) {
+    if (!fins.foundOnAFin(polygon)) continue;
+    Box3f box;
+    for (const int corner : scan.getPolygonVertices(polygon)) box.include(scan.getVertex(corner));
+    boxes.push_back(box);
+  }
+  return boxes;
 }
 
 FacetDistances::FacetDistances(const CFlatMesh& scan, double within)

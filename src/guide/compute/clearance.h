@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "kernel/base/box.h"
 #include "kernel/base/vertex.h"
 
 class CFlatMesh;
@@ -63,6 +64,13 @@ struct ScanApproach {
 /// is seen. Places within `rimZone` of the scan's open rim are left out.
 std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
                                            double nearer, double spacing, double rimZone);
+
+/// The boxes of the facets of the scan's fins. A fin is a patch of at
+/// most 50 facets, joined across edges of two facets, that meets the rest of the scan only at edges
+/// of more than two and stands out of it there, a sheet of no thickness, as where a scanner left
+/// a flap. Its open sides end no surface: they are not the scan's open rim, and the clearance is
+/// measured and kept from a fin as from the rest of the scan.
+std::vector<Box3f> finFacets(const CFlatMesh& scan);
 
 /// A facet of the template and where it comes nearest to the scan.
 struct FacetApproach {

@@ -338,7 +338,8 @@ void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
   const PlaceNaming naming{m_pieces, labelUp()};
   // A template that does not keep its clearance does not seat as designed: it is not handed on.
   // The template is cut back to its clearance wherever the scan was taken away from it: where it
-  // still comes too near, the program failed, unless it is at a fragment that was left out.
+  // still comes too near, the program failed, unless it is at a fragment that was left out or at
+  // a fin of the scan, which the cut may not reach round.
   const TooNear tooNear = placesTooNear(guide, scan, m_slits, naming, m_untrimmed, m_ignored);
   if (!tooNear.isEmpty()) {
     const QString cut = m_cutFailure.isEmpty()
@@ -349,6 +350,10 @@ void Run::check(const CFlatMesh& guide, const CFlatMesh* reductionGuide) {
       advice.push_back(
           tr("Take the loose fragments out of the model scan, or move the elements "
              "there away from them."));
+    }
+    if (tooNear.atFins) {
+      advice.push_back(
+          tr("Take the fins out of the model scan, or move the elements there away from them."));
     }
     if (tooNear.elsewhere) advice.push_back(programFaultAdvice());
     fail(tr("The template could not be built: it comes nearer to the model scan than its "

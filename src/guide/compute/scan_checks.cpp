@@ -1,6 +1,7 @@
 #include "guide/compute/scan_checks.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -15,6 +16,10 @@ QString tr(const char* text, const char* disambiguation = nullptr, int n = -1) {
 }
 
 constexpr double kRimZone = 0.5;
+// A patch that the mending closed this near a fin's facets closes the slot round the fin: the cut
+// of the slot reaches 0.35 mm beyond the template's facets too near the fin, and a patch spans a
+// few facets beyond what it mends (one of a fin 0.2 mm high lay 0.56 mm from the fin's facet).
+constexpr double kBesideAFin = 1.0;
 // What the exact judge of facet against facet allows below the clearance.
 constexpr double kExactSlack = 0.0005;
 // The facets of the template are looked at between their corners too; the offset that they were
@@ -35,9 +40,10 @@ const ScanSlit* slitNear(const Point3d& at, const std::vector<ScanSlit>& slits, 
   return best;
 }
 
-// Whether the place of the scan lies on one of the loose fragments that were left out of the cut.
-bool onIgnoredFragment(const ScanApproach& place, const std::vector<Box3f>& ignored) {
-  return std::ranges::any_of(ignored, [&](Box3f box) {
+// Whether the place of the scan lies in one of the boxes: of the loose fragments that were left
+// out of the cut, or of the facets of its fins.
+bool onOneOf(const ScanApproach& place, const std::vector<Box3f>& boxes) {
+  return std::ranges::any_of(boxes, [&](Box3f box) {
     box.widen(0.01f);
     return box.contains(Point3f(place.onScan));
   });
@@ -46,16 +52,19 @@ bool onIgnoredFragment(const ScanApproach& place, const std::vector<Box3f>& igno
 // The nearest places, each by its distance, its element, its depth and why it came so near.
 QString describedPlaces(const std::vector<ScanApproach>& near, const CFlatMesh& scan,
                         const std::vector<ScanSlit>& slits, const PlaceNaming& naming,
-                        const std::vector<Box3f>& ignored = {}) {
+                        const std::vector<Box3f>& fins, const std::vector<Box3f>& ignored = {}) {
   const auto places = gatherPlaces(near, &ScanApproach::distance);
   std::vector<QString> names;
   for (const ScanApproach* place : places) {
     if (names.size() == kNamedPlaces) break;
     const ScanSlit* slit = slitNear(place->onScan, slits, 2 * kScanClearance);
-    const QString why = onIgnoredFragment(*place, ignored)
-                            ? tr("at a loose fragment of the model scan, which it was not cut from")
-                        : slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
-                               : tr("where the scan folds or has a sharp edge");
+    const QString why =
+        onOneOf(*place, ignored)
+            ? tr("at a loose fragment of the model scan, which it was not cut from")
+        : onOneOf(*place, fins)
+            ? tr("at a fin of the model scan, a sheet of no thickness that stands out of it")
+        : slit ? tr("in a slit of %1 mm").arg(slit->width, 0, 'f', 2)
+               : tr("where the scan folds or has a sharp edge");
     names.push_back(tr("%1 mm %2, %3")
                         .arg(place->distance, 0, 'f', 3)
                         .arg(placeName(place->at, scan, naming), why));
@@ -81,7 +90,7 @@ void warnWhereTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
                         "that it seats there.")
                          .arg(what)
                          .arg(kScanClearance)
-                         .arg(describedPlaces(near, scan, slits, naming)));
+                         .arg(describedPlaces(near, scan, slits, naming, finFacets(scan))));
 }
 
 TooNear placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
@@ -101,9 +110,12 @@ TooNear placesTooNear(const CFlatMesh& guide, const CFlatMesh& scan,
   }
   TooNear tooNear;
   if (near.empty()) return tooNear;
-  tooNear.places = describedPlaces(near, scan, slits, naming, ignored);
+  const std::vector<Box3f> fins = finFacets(scan);
+  tooNear.places = describedPlaces(near, scan, slits, naming, fins, ignored);
   for (const ScanApproach& place : near) {
-    (onIgnoredFragment(place, ignored) ? tooNear.atIgnoredFragments : tooNear.elsewhere) = true;
+    (onOneOf(place, ignored) ? tooNear.atIgnoredFragments
+     : onOneOf(place, fins)  ? tooNear.atFins
+                             : tooNear.elsewhere) = true;
   }
   return tooNear;
 }
@@ -125,17 +137,35 @@ QString fillsOffPlaces(const std::vector<FillOff>& fills,
 }
 
 // A sound design leaves the fitting side where the scan's offset lies: where the mending could not
-// keep to it, the program failed.
+// keep to it, the program failed, unless it was beside a fin of the scan, whose clearance leaves
+// the template a slot as narrow as twice its own.
 QString fillsStandOffRefusal(const std::vector<FillOff>& fills, const CFlatMesh& scan,
                              const PlaceNaming& naming, const QString& what) {
   QString most;
   const QString places = fillsOffPlaces(
       fills, [&](const Point3d& at) { return placeName(at, scan, naming); }, most);
   if (places.isEmpty()) return {};
+  const std::vector<Box3f> fins = finFacets(scan);
+  bool besideAFin = false, elsewhere = false;
+  for (const FillOff& fill : fills) {
+    const bool beside = std::ranges::any_of(fins, [&](Box3f box) {
+      box.widen(static_cast<float>(kBesideAFin));
+      return box.contains(Point3f(fill.at));
+    });
+    (beside ? besideAFin : elsewhere) = true;
+  }
+  QStringList advice;
+  if (besideAFin) {
+    advice.push_back(
+        tr("There the model scan has a fin, a sheet of no thickness that stands out "
+           "of it. Take the fins out of the model scan, or move the elements there "
+           "away from them."));
+  }
+  if (elsewhere) advice.push_back(programFaultAdvice());
   return tr("The template could not be built: where it should fit the model scan, %1 would stand "
             "%2 off %3: faults of its surface there could be closed only anew and off the surface "
             "they replaced, so that it would seat looser or tighter there. %4")
-      .arg(what, most, places, programFaultAdvice());
+      .arg(what, most, places, advice.join(' '));
 }
 
 // Where two teeth stand nearer than twice the clearance, the template keeps its clearance from

@@ -28,8 +28,9 @@ struct TooNear {
   /// clearance.
   QString places;
   /// Whether some of them lie at loose fragments of the scan that the template was not cut from,
-  /// and whether some lie elsewhere.
+  /// whether some lie at its fins (`finFacets`), and whether some lie elsewhere.
   bool atIgnoredFragments = false;
+  bool atFins = false;
   bool elsewhere = false;
 
   bool isEmpty() const { return places.isEmpty(); }
@@ -60,7 +61,7 @@ QString fillsOffPlaces(const std::vector<FillOff>& fills,
                        const std::function<QString(const Point3d&)>& nameOf, QString& most,
                        std::size_t* gathered = nullptr);
 /// Why `what` is not handed on where patches that the mending closed anew on its fitting side lie
-/// off the surface that they replaced: there it would seat looser or tighter than designed. Empty
-/// with none.
+/// off the surface that they replaced: there it would seat looser or tighter than designed; where
+/// they lie beside a fin of the scan (`finFacets`), the fin is named as the cause. Empty with none.
 QString fillsStandOffRefusal(const std::vector<FillOff>& fills, const CFlatMesh& scan,
                              const PlaceNaming& naming, const QString& what);
