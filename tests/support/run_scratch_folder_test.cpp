@@ -155,11 +155,31 @@ TEST(RunScratchFolder, AKilledRunsFolderGoesAtTheNextStartAndOnlyIt) {
   const ChildRun running = startRun(waitForever);
   const test::ScratchFolder unmarked;
   std::ofstream(unmarked / "record") << "3D";
+  // The ended run's mark, in a folder of another user and in one whose number means another
+  // process's, of another namespace: neither is this user's to judge.
+  std::ifstream markFile(killed.folder / test::RunScratchFolder::kMark);
+  long pid = 0;
+  std::string start, space;
+  ASSERT_TRUE(markFile >> pid >> start >> space);
+  const fs::path otherSpace = temporary / "tarvelune-test-otherspace";
+  const fs::path otherUser = temporary / "tarvelune-test-otheruser";
+  for (const auto& [folder, markedSpace] :
+       {std::pair{otherSpace, std::string("pid:[1]")}, std::pair{otherUser, space}}) {
+    fs::create_directory(folder);
+    std::ofstream(folder / test::RunScratchFolder::kMark)
+        << pid << " " << start << " " << markedSpace << "\n";
+  }
+  // Only a superuser can give a folder to another user.
+  const bool byAnotherUser = geteuid() == 0 && chown(otherUser.c_str(), 65534, 65534) == 0;
 
   test::removeScratchOfEndedRuns();
   EXPECT_FALSE(fs::exists(killed.folder));
   EXPECT_TRUE(fs::exists(running.folder / "record"));
   EXPECT_TRUE(fs::exists(unmarked / "record"));
+  EXPECT_TRUE(fs::exists(otherSpace / test::RunScratchFolder::kMark));
+  if (byAnotherUser) {
+    EXPECT_TRUE(fs::exists(otherUser / test::RunScratchFolder::kMark));
+  }
 
   kill(running.pid, SIGTERM);
   close(running.go);
