@@ -292,15 +292,18 @@ TEST(ScanClearance, ACutMeetsTheFittingSideAlikeWhereverRoundingPutsItsPlaces) {
   }
 }
 
-// Two walls of a slit that meet along y at the apex, z = ±(c + slope · x), where c puts the middle
-// line at x = 0 `beyond` farther from them than the clearance's cut. Their facets face into it.
-CFlatMesh wedgeSlit(double slope, double beyond) {
+// Two walls of a slit that meet along y at the apex, z = lift ± (c + slope · x), where c puts the
+// middle line at x = 0 `beyond` farther from them than the clearance's cut. Their facets face into
+// it.
+CFlatMesh wedgeSlit(double slope, double beyond, double lift) {
   const double rise = std::sqrt(1 + slope * slope);
   const double c = (static_cast<float>(kScanClearance + 0.003) + beyond) * rise;
   const float apex = static_cast<float>(-c / slope), end = 1.5f;
-  const float z = static_cast<float>(c + slope * end);
-  const std::vector<Point3f> points{{apex, -1, 0}, {apex, 1, 0},  {end, -1, z},
-                                    {end, 1, z},   {end, -1, -z}, {end, 1, -z}};
+  const float up = static_cast<float>(lift + c + slope * end);
+  const float down = static_cast<float>(lift - c - slope * end);
+  const float middle = static_cast<float>(lift);
+  const std::vector<Point3f> points{{apex, -1, middle}, {apex, 1, middle}, {end, -1, up},
+                                    {end, 1, up},       {end, -1, down},   {end, 1, down}};
   const std::vector<std::array<int, 3>> triangles{{0, 1, 3}, {0, 3, 2}, {0, 4, 5}, {0, 5, 1}};
   return CFlatMesh(points, triangles);
 }
@@ -310,37 +313,46 @@ CFlatMesh wedgeSlit(double slope, double beyond) {
 // leave the sheet thinner than a micrometre is taken just within, which moves the edge by no more
 // than that sample's distance over the slit's narrowing: a rule that took every sample within
 // 1 µm beyond as 1 µm within moved it 8.4 µm between a middle line 0.99 and 1.01 µm beyond, as
-// rounding did in two placements of the joined crowns (7.6 µm apart).
+// rounding did in two placements of the joined crowns (7.6 µm apart). With the middle line a
+// quarter of a step above the samples, the shell crosses nearer the sample on one side than on the
+// other: the sheet is 1 µm thick where the sample lies 0.33 µm beyond, which the crossing on
+// either side alone would put at 0.25 or 0.49 µm.
 TEST(TemplateOnCasts, ASheetInASlitEndsWhereTheSlitIsTwiceTheClearanceWide) {
   constexpr double slope = 0.2;
-  const double narrowing = slope / std::sqrt(1 + slope * slope);
+  const double rise = std::sqrt(1 + slope * slope), narrowing = slope / rise;
   const struct {
-    double beyond;  // µm
-    double moved;   // How far the edge may lie from where the slit is twice the clearance wide.
-    bool sheet;     // Whether the sample on the middle line keeps a sheet.
-  } cases[] = {{3.0, 0.5, true},
-               {1.01, 0.5, true},
-               {0.99, 0.5, true},
-               {0.51, 0.5, true},
-               {0.49, 0.52 / narrowing, false},
-               {0.01, 0.2, false}};
+    double beyond;  // µm, how far the sample at x = z = 0 lies beyond the cut's surface
+    double moved;   // How far the edge may lie from where z = 0 meets the cut's surface.
+    bool sheet;     // Whether that sample keeps a sheet.
+    double lift;    // How far the middle line lies above z = 0, mm.
+  } cases[] = {{3.0, 0.5, true, 0},
+               {1.01, 0.5, true, 0},
+               {0.99, 0.5, true, 0},
+               {0.51, 0.5, true, 0},
+               {0.49, 0.52 / narrowing, false, 0},
+               {0.01, 0.2, false, 0},
+               {0.4, 0.5, true, 0.005},
+               {0.28, 0.5 / narrowing, false, 0.005}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.beyond);
-    const CFlatMesh scan = wedgeSlit(slope, c.beyond * 1e-3);
+    SCOPED_TRACE(testing::Message() << c.beyond << " µm beyond, lifted " << c.lift);
+    const CFlatMesh scan = wedgeSlit(slope, c.beyond * 1e-3 + c.lift / rise, c.lift);
     std::unique_ptr<CFlatMesh> guide = makeBoxMeshFromBounds(-0.2, 0.4, -0.3, 0.3, -0.3, 0.3);
     const ClearanceCut cut = cutBackToClearance(guide, scan, kScanClearance);
     ASSERT_EQ(cut.failure, "");
-    // The sheet's vertices, away from the template's ends.
-    float edge = 1, thinnest = 1;
+    // The sheet's vertices, away from the template's ends, and its sides at x = 0.
+    float edge = 1, low = 1, high = -1;
     for (const Point3f& v : guide->vertices()) {
-      if (std::abs(v[2]) > 0.01f || std::abs(v[1]) > 0.25f) continue;
+      if (std::abs(v[2] - c.lift) > 0.01f || std::abs(v[1]) > 0.25f) continue;
       edge = std::min(edge, v[0]);
-      if (std::abs(v[0]) < 1e-6f && v[2] > 0) thinnest = std::min(thinnest, 2 * v[2]);
+      if (std::abs(v[0]) < 1e-6f) {
+        low = std::min(low, v[2]);
+        high = std::max(high, v[2]);
+      }
     }
     EXPECT_NEAR(edge * 1e3, -c.beyond / narrowing, c.moved);
-    EXPECT_EQ(thinnest < 1, c.sheet);
+    EXPECT_EQ(high > low, c.sheet);
     if (c.sheet) {
-      EXPECT_GT(thinnest * 1e3, 0.9);
+      EXPECT_GT((high - low) * 1e3, 0.9);
     }
   }
 }
