@@ -31,10 +31,11 @@ constexpr double kBeyond = 0.003;
 // case's coordinates: a sample that would leave one thinner than this is taken just within. What
 // decides is the sheet's thickness, which moves as little as the distances do, and the sample is
 // taken only just within: where rounding tips the thickness one way in one placement and the other
-// in another, the sheet's edge moves by the sample's distance at the threshold, under half a
-// micrometre, over the slit's narrowing a step. A rule that took every sample within 1 µm beyond
-// as 1 µm within moved a sheet's edge 7.6 µm between two placements, where the distance changed
-// by a few micrometres a step over the sheet.
+// in another, the sheet's edge moves by the sample's distance at the threshold (under half a
+// micrometre where the cut is at its full depth, under one where it fades and the field runs up to
+// 1.8 times as steeply) over the slit's narrowing a step. A rule that took every sample within
+// 1 µm beyond as 1 µm within moved a sheet's edge 7.6 µm between two placements, where the
+// distance changed by a few micrometres a step over the sheet.
 constexpr double kThinnest = 0.001;
 constexpr float kJustWithin = 0.00001f;
 // Around each place the cut goes to its full depth this far, so that it meets the template where
