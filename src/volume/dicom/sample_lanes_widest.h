@@ -1,7 +1,8 @@
 #pragma once
 
-// The steps of `SampleLanes` from stored samples to grey values on the 512-bit vectors, 32 samples
-// at a time: the straight import and the turned slices side by side both take them.
+// The steps of `SampleLanes` from stored samples to grey values in vector lanes, and on the 512-bit
+// vectors, 32 samples at a time: the straight import and the turned slices side by side both take
+// them.
 
 #include "volume/dicom/pixels.h"
 
@@ -9,28 +10,54 @@
 
 #include <immintrin.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "volume/dicom/wide_vectors.h"
 
-WIDEST_VECTORS [[gnu::always_inline]] inline __m512i widestLanesOf(int value) {
-  return _mm512_set1_epi16(static_cast<short>(value));
-}
+/// The vectors of `kBits` bits.
+template <int kBits>
+struct LaneVector;
+template <>
+struct LaneVector<256> {
+  using Type = __m256i;
+};
+template <>
+struct LaneVector<512> {
+  using Type = __m512i;
+};
 
-/// `SampleLanes` in 32 lanes of 16 bits.
-struct SampleLanesWidest {
+/// `SampleLanes`' steps, each in every lane of 16 bits of a vector of `kBits`: 16 lanes on the
+/// wider vectors, 32 on the widest.
+template <int kBits>
+struct SampleLanesIn {
+  using Vector = typename LaneVector<kBits>::Type;
   __m128i shift;
-  __m512i mask, turn, by, edge, sign, paddingLow, paddingSpan, paddingGrey;
+  Vector mask, turn, by, edge, sign, paddingLow, paddingSpan, paddingGrey;
   /// Ones where the values held at an end count; nought for a lane that repeats another's.
-  __m512i counted;
+  Vector counted;
 
-  WIDEST_VECTORS void set(const SampleLanes& lanes, bool counts = true) {
-    counted = widestLanesOf(counts ? 1 : 0);
+  /// Set once a frame or a group of slices: the lanes are filled in plain code, which needs no
+  /// processor's target, so one body serves both widths.
+  void set(const SampleLanes& lanes, bool counts = true) {
     shift = _mm_cvtsi32_si128(lanes.shift);
-    mask = widestLanesOf(lanes.mask), turn = widestLanesOf(lanes.turn);
-    by = widestLanesOf(lanes.by), edge = widestLanesOf(lanes.edge);
-    sign = widestLanesOf(lanes.sign), paddingLow = widestLanesOf(lanes.paddingLow);
-    paddingSpan = widestLanesOf(lanes.paddingSpan), paddingGrey = widestLanesOf(lanes.paddingGrey);
+    fill(counted, counts ? 1 : 0);
+    fill(mask, lanes.mask), fill(turn, lanes.turn), fill(by, lanes.by), fill(edge, lanes.edge);
+    fill(sign, lanes.sign), fill(paddingLow, lanes.paddingLow);
+    fill(paddingSpan, lanes.paddingSpan), fill(paddingGrey, lanes.paddingGrey);
   }
 
+ private:
+  static void fill(Vector& lanes, int value) {
+    std::array<std::int16_t, kBits / 16> filled;
+    filled.fill(static_cast<std::int16_t>(value));
+    std::memcpy(&lanes, filled.data(), sizeof lanes);
+  }
+};
+
+/// `SampleLanes` in 32 lanes of 16 bits.
+struct SampleLanesWidest : SampleLanesIn<512> {
   /// `SampleLanes::greyValue` of 32 samples; `held` has the lanes whose values were held at an
   /// end of 16 bits.
   template <bool up, bool padded>

@@ -11,26 +11,8 @@
 
 namespace {
 
-WIDE_VECTORS [[gnu::always_inline]] inline __m256i lanesOf(int value) {
-  return _mm256_set1_epi16(static_cast<short>(value));
-}
-
 /// `SampleLanes` in 16 lanes of 16 bits.
-struct SampleLanesWide {
-  __m128i shift;
-  __m256i mask, turn, by, edge, sign, paddingLow, paddingSpan, paddingGrey;
-  /// Ones where the values held at an end count; nought for a lane that repeats another's.
-  __m256i counted;
-
-  WIDE_VECTORS void set(const SampleLanes& lanes, bool counts) {
-    counted = lanesOf(counts ? 1 : 0);
-    shift = _mm_cvtsi32_si128(lanes.shift);
-    mask = lanesOf(lanes.mask), turn = lanesOf(lanes.turn), by = lanesOf(lanes.by);
-    edge = lanesOf(lanes.edge), sign = lanesOf(lanes.sign);
-    paddingLow = lanesOf(lanes.paddingLow), paddingSpan = lanesOf(lanes.paddingSpan);
-    paddingGrey = lanesOf(lanes.paddingGrey);
-  }
-
+struct SampleLanesWide : SampleLanesIn<256> {
   /// `SampleLanes::greyValue` of 16 samples; adds one to a lane of `cut` for a value held at an
   /// end of 16 bits.
   template <bool up, bool padded>
