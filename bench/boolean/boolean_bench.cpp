@@ -1,3 +1,6 @@
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Surface_mesh.h>
 #include <benchmark/benchmark.h>
 
 #include "bench/process_cpu_time.h"
@@ -49,6 +52,41 @@ void preparedSphereMinusShiftedCopy(benchmark::State& state) {
   report(state, a);
 }
 
+// CGAL's corefinement on the same operands, from their triangles to the difference, for the
+// figures set beside ours. Its fastest kernel (exact predicates, rounded constructions); the
+// corefinement runs on one thread however many cores the process has.
+void sphereMinusShiftedCopyWithCgal(benchmark::State& state) {
+  using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+  using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+  const int bands = static_cast<int>(state.range(0));
+  const CFlatMesh a = sphereOf(bands, 0), b = sphereOf(bands, 5);
+  const auto surfaceOf = [](const CFlatMesh& mesh) {
+    SurfaceMesh surface;
+    surface.reserve(mesh.getNumberOfVertices(), 3 * mesh.getNumberOfPolygons() / 2,
+                    mesh.getNumberOfPolygons());
+    for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
+      const Point3f& point = mesh.getVertex(vertex);
+      surface.add_vertex({point.x(), point.y(), point.z()});
+    }
+    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+      const auto corners = mesh.getPolygonVertices(polygon);
+      surface.add_face(SurfaceMesh::Vertex_index(corners[0]), SurfaceMesh::Vertex_index(corners[1]),
+                       SurfaceMesh::Vertex_index(corners[2]));
+    }
+    return surface;
+  };
+  const ProcessCpuTime cpu(state);
+  std::size_t faces = 0;
+  for (auto _ : state) {
+    SurfaceMesh first = surfaceOf(a), second = surfaceOf(b), difference;
+    if (!CGAL::Polygon_mesh_processing::corefine_and_compute_difference(first, second, difference))
+      state.SkipWithError("no result");
+    faces = difference.number_of_faces();
+  }
+  report(state, a);
+  state.counters["result triangles"] = double(faces);
+}
+
 // What the difference spends on one operand before the cut.
 void prepareOneOperand(benchmark::State& state) {
   const CFlatMesh a = sphereOf(static_cast<int>(state.range(0)), 0);
@@ -66,5 +104,6 @@ void sizes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(sphereMinusShiftedCopy)->Apply(sizes);
 BENCHMARK(preparedSphereMinusShiftedCopy)->Apply(sizes);
 BENCHMARK(prepareOneOperand)->Apply(sizes);
+BENCHMARK(sphereMinusShiftedCopyWithCgal)->Apply(sizes);
 
 }  // namespace
