@@ -570,10 +570,12 @@ void ImplantDragMove(benchmark::State& state) {
 BENCHMARK(ImplantDragMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 /// Counts the casts of a 3-D view's window in full and in draft, the window's rate at the start
-/// of a render telling which, and keeps the longest.
+/// of a render telling which, and keeps the longest. With `pieces`, a cast in full that goes in
+/// pieces, whose renders `full` counts each, is also counted once, as a whole cast is, in `whole`.
 class CastCounter {
  public:
-  explicit CastCounter(vtkRenderWindow& window) : m_window(window) {
+  explicit CastCounter(vtkRenderWindow& window, const VolumeCasts* pieces = nullptr)
+      : m_window(window), m_pieces(pieces) {
     m_clock.start();
     m_observer->SetClientData(this);
     m_observer->SetCallback([](vtkObject*, unsigned long event, void* data, void*) {
@@ -588,9 +590,9 @@ class CastCounter {
   CastCounter(const CastCounter&) = delete;
   CastCounter& operator=(const CastCounter&) = delete;
 
-  void restart() { full = drafts = 0, longest = 0; }
+  void restart() { full = drafts = whole = 0, longest = 0, m_lastWasPiece = false; }
 
-  int full = 0, drafts = 0;
+  int full = 0, drafts = 0, whole = 0;
   double longest = 0;
 
  private:
@@ -603,14 +605,19 @@ class CastCounter {
     }
     longest = std::max(longest, now - m_began);
     ++(m_draft ? drafts : full);
+    // A piece's render ends while the casts still hold the row it began at, the last piece's too.
+    const bool piece = !m_draft && m_pieces && m_pieces->castingInPieces();
+    if (!m_draft && !(piece && m_lastWasPiece)) ++whole;
+    m_lastWasPiece = piece;
   }
 
   vtkRenderWindow& m_window;
+  const VolumeCasts* m_pieces;
   QElapsedTimer m_clock;
   vtkNew<vtkCallbackCommand> m_observer;
   std::vector<unsigned long> m_tags;
   double m_began = 0;
-  bool m_draft = false;
+  bool m_draft = false, m_lastWasPiece = false;
 };
 
 // A turn of the maximised 3-D view as a user's hand makes it: 60 moves 33 ms apart, each posted by
@@ -618,15 +625,17 @@ class CastCounter {
 // timed until the loop has taken the release. The counters give the casts during the turn in full
 // (`fullCasts`) and in draft (`draftCasts`), the longest of them, which is how long the window held
 // the input at the most (`longestCast`), and the casts after the release, of them the drafts: the
-// release ends the input, so one cast in full and no draft is the aim.
+// release ends the input, so one cast in full and no draft is the aim. Each piece of a cast in
+// full that goes in pieces counts as a cast there; `wholeCastsAfterRelease` counts it once.
 void TurnWhileCasting(benchmark::State& state) {
   test::startQt();
   PlanningWindow planning;
   planning.maximiseVolumeView();
-  CastCounter casts(*planning.volume().getRenderWindow());
+  CastCounter casts(*planning.volume().getRenderWindow(), &planning.doc.sliceViews().volumeCasts());
   constexpr int kMoves = 60, kApartMs = 33;
   const QPoint from = planning.middle();
-  int direction = 1, full = 0, drafts = 0, afterRelease = 0, draftsAfterRelease = 0;
+  int direction = 1, full = 0, drafts = 0, afterRelease = 0, draftsAfterRelease = 0,
+      wholeAfterRelease = 0;
   double longest = 0;
   for (auto _ : state) {
     direction = -direction;
@@ -654,6 +663,7 @@ void TurnWhileCasting(benchmark::State& state) {
     planning.settle();
     afterRelease += casts.full + casts.drafts;
     draftsAfterRelease += casts.drafts;
+    wholeAfterRelease += casts.whole;
     state.ResumeTiming();
   }
   using benchmark::Counter;
@@ -662,6 +672,7 @@ void TurnWhileCasting(benchmark::State& state) {
   state.counters["longestCast"] = longest;
   state.counters["castsAfterRelease"] = Counter(afterRelease, Counter::kAvgIterations);
   state.counters["draftsAfterRelease"] = Counter(draftsAfterRelease, Counter::kAvgIterations);
+  state.counters["wholeCastsAfterRelease"] = Counter(wholeAfterRelease, Counter::kAvgIterations);
 }
 BENCHMARK(TurnWhileCasting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
