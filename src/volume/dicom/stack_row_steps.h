@@ -124,8 +124,8 @@ std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
                                            const std::array<double, 3>& c,
                                            const std::array<double, 3>& step, int from, int end);
 
-/// `betweenSlicesFrom` for the points of `row` from `n`, four at a time. Returns the point that it
-/// reached.
+/// `betweenSlicesFrom` for the points of `row` from `n`, sixteen at a time and four at the end.
+/// Returns the point that it reached.
 WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, std::int16_t* to);
 
 /// The same on the 512-bit vectors, sixteen points at a time and eight at the end. Returns the

@@ -1,6 +1,8 @@
 // The sampling of a stack's rows on the processor's wider vectors: four points at a time, in
 // doubles, giving the portable steps' values.
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "volume/dicom/pixels.h"
@@ -107,12 +109,6 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256d pointsFrom(int n) {
 
 WIDE_VECTORS [[gnu::always_inline]] inline __m256d alongRow(double c, double step, __m256d n) {
   return _mm256_add_pd(_mm256_set1_pd(c), _mm256_mul_pd(n, _mm256_set1_pd(step)));
-}
-
-/// Four grey values from `at` as doubles.
-WIDE_VECTORS [[gnu::always_inline]] inline __m256d fourPixels(const std::int16_t* at) {
-  return _mm256_cvtepi32_pd(
-      _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
 }
 
 /// The lanes of a mask of doubles as a mask of 32-bit integers.
@@ -342,22 +338,66 @@ std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
   return row;
 }
 
-/// `betweenSlicesFrom` for the points of `row` from `n` four at a time, product for product: four
-/// pixels of each of the four pixel rows a load. Returns the point that it reached.
+/// 2^52 + 2^51: a double whose units in the last place are ones, so that a 32-bit integer added
+/// to its bits gives its sum with the integer.
+constexpr double kWholeBias = 6755399441055744.0;
+
+/// Four grey values from `at` as doubles plus `kWholeBias`, by integer sums alone.
+WIDE_VECTORS [[gnu::always_inline]] inline __m256d fourBiasedPixels(const std::int16_t* at) {
+  const __m256i values =
+      _mm256_cvtepi16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+  return _mm256_castsi256_pd(
+      _mm256_add_epi64(values, _mm256_castpd_si256(_mm256_set1_pd(kWholeBias))));
+}
+
+/// `roundedVoxel` of four values, as 32-bit integers: each value truncated with the largest double
+/// under a half, of its sign, added. Where the value's rest is a half or more, the sum reaches the
+/// next whole number in size, or falls short of it by no more than half a unit in its last place
+/// and is rounded to it; where the rest is less, the sum falls short of it by more than that.
+WIDE_VECTORS [[gnu::always_inline]] inline __m128i roundedFour(__m256d value) {
+  const __m256d sign =
+      _mm256_castsi256_pd(_mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min()));
+  const __m256d signedHalf =
+      _mm256_or_pd(_mm256_and_pd(value, sign), _mm256_set1_pd(0.49999999999999994));
+  return _mm256_cvttpd_epi32(_mm256_add_pd(value, signedHalf));
+}
+
+/// `betweenSlicesFrom` for the points of `row` from `n`, product for product, sixteen points a
+/// step and four at the end. Each pixel comes as a double plus `kWholeBias`, exact, so that the
+/// difference of two pixels is their biased values' and only the pixel that a sample starts from
+/// is unbiased. Returns the point that it reached.
 WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, std::int16_t* to) {
-  const __m256d weight = _mm256_set1_pd(t);
+  const __m256d weight = _mm256_set1_pd(t), bias = _mm256_set1_pd(kWholeBias);
   const __m256d downA = _mm256_set1_pd(row.down[0]), downB = _mm256_set1_pd(row.down[1]);
   const auto [lower, upper] = row.rows;
   const auto [columnA, columnB] = row.column;
-  for (; n + 4 <= row.end; n += 4) {
-    const __m256d a0 = fourPixels(lower[0] + (columnA + n)),
-                  a1 = fourPixels(lower[1] + (columnA + n));
-    const __m256d b0 = fourPixels(upper[0] + (columnB + n)),
-                  b1 = fourPixels(upper[1] + (columnB + n));
-    const __m256d sampleA = _mm256_add_pd(a0, _mm256_mul_pd(downA, _mm256_sub_pd(a1, a0)));
-    const __m256d sampleB = _mm256_add_pd(b0, _mm256_mul_pd(downB, _mm256_sub_pd(b1, b0)));
-    storeRounded(to + n,
-                 _mm256_add_pd(sampleA, _mm256_mul_pd(weight, _mm256_sub_pd(sampleB, sampleA))));
+  const auto [followingA, followingB] = row.following;
+  // The four rounded samples from the first pixels' column `at`.
+  const auto four = [&](std::ptrdiff_t at) WIDE_VECTORS __attribute__((always_inline)) {
+    const __m256d a0 = fourBiasedPixels(lower[0] + (columnA + at));
+    const __m256d a1 = fourBiasedPixels(lower[1] + (columnA + at));
+    const __m256d b0 = fourBiasedPixels(upper[0] + (columnB + at));
+    const __m256d b1 = fourBiasedPixels(upper[1] + (columnB + at));
+    const __m256d sampleA =
+        _mm256_add_pd(_mm256_sub_pd(a0, bias), _mm256_mul_pd(downA, _mm256_sub_pd(a1, a0)));
+    const __m256d sampleB =
+        _mm256_add_pd(_mm256_sub_pd(b0, bias), _mm256_mul_pd(downB, _mm256_sub_pd(b1, b0)));
+    return roundedFour(
+        _mm256_add_pd(sampleA, _mm256_mul_pd(weight, _mm256_sub_pd(sampleB, sampleA))));
+  };
+  const int end = row.end;
+  for (; n + 16 <= end; n += 16) {
+    // The next row of the grid mostly takes the pixel rows under these: each is fetched into the
+    // caches a row early, where the processor would find it only after several misses.
+    _mm_prefetch(reinterpret_cast<const char*>(followingA + (columnA + n)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(followingB + (columnB + n)), _MM_HINT_T0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(four(n), four(n + 4)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n + 8),
+                     _mm_packs_epi32(four(n + 8), four(n + 12)));
+  }
+  for (; n + 4 <= end; n += 4) {
+    const __m128i values = four(n);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(values, values));
   }
   return n;
 }
