@@ -69,20 +69,32 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256d bilinearOf(__m128i above, __m
   return _mm256_add_pd(upper, _mm256_mul_pd(fv, _mm256_sub_pd(lower, upper)));
 }
 
-/// The samples of one slice at four places on its inner pixels; where the four lie side by side
-/// along a row of pixels, as a row of the grid along the slice's rows does, from two plain loads.
+/// The samples of one slice at four places on its inner pixels. Where the four lie side by side
+/// along a row of pixels, as a row of the grid along the slice's rows does, or where some of them
+/// lie on the row under the others, one pixel further along each, as the points of a column mostly
+/// do, they come from plain loads of the rows about them, and otherwise by gathers.
 WIDE_VECTORS [[gnu::always_inline]] inline __m256d samplesOf(const std::int16_t* pixels,
                                                              int columns,
                                                              const WidePlaces& places) {
   const int first = _mm_cvtsi128_si32(places.index);
   const __m128i sideBySide = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
+  const __m128i down = _mm_sub_epi32(places.index, sideBySide);
+  const __m128i onNext = _mm_cmpeq_epi32(down, _mm_set1_epi32(columns));
   __m128i above, under;
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(places.index, sideBySide)) == 0xFFFF) {
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(down, _mm_setzero_si128()), onNext)) ==
+      0xFFFF) {
+    // Each point's pixel and its right neighbour, for the four points along a row from `at`.
+    const auto pairs = [](const std::int16_t* at) WIDE_VECTORS __attribute__((always_inline)) {
+      return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 1)));
+    };
     const std::int16_t* at = pixels + first;
-    above = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
-                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 1)));
-    under = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + columns)),
-                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + columns + 1)));
+    const __m128i upper = pairs(at), middle = pairs(at + columns);
+    // The row under the next is read only where a point lies on the next, within the slice.
+    const bool anyOnNext = _mm_movemask_epi8(onNext) != 0;
+    const __m128i lower = pairs(at + (anyOnNext ? 2 * columns : columns));
+    above = _mm_blendv_epi8(upper, middle, onNext);
+    under = _mm_blendv_epi8(middle, lower, onNext);
   } else {
     above = _mm_i32gather_epi32(reinterpret_cast<const int*>(pixels), places.index, 2);
     under = _mm_i32gather_epi32(reinterpret_cast<const int*>(pixels + columns), places.index, 2);
@@ -90,8 +102,8 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256d samplesOf(const std::int16_t*
   return bilinearOf(above, under, places.fu, places.fv);
 }
 
-/// `roundedVoxel` lane by lane, stored as four grey values.
-WIDE_VECTORS [[gnu::always_inline]] inline void storeRounded(std::int16_t* to, __m256d value) {
+/// `roundedVoxel` lane by lane, as four grey values in the low half.
+WIDE_VECTORS [[gnu::always_inline]] inline __m128i roundedGreys(__m256d value) {
   const __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(value));
   const __m256d rest = _mm256_sub_pd(value, whole);
   const __m256d one = _mm256_set1_pd(1);
@@ -100,7 +112,12 @@ WIDE_VECTORS [[gnu::always_inline]] inline void storeRounded(std::int16_t* to, _
                     _mm256_and_pd(_mm256_cmp_pd(rest, _mm256_set1_pd(0.5), _CMP_GE_OQ), one)),
       _mm256_and_pd(_mm256_cmp_pd(rest, _mm256_set1_pd(-0.5), _CMP_LE_OQ), one));
   const __m128i values = _mm256_cvttpd_epi32(rounded);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packs_epi32(values, values));
+  return _mm_packs_epi32(values, values);
+}
+
+/// `roundedVoxel` lane by lane, stored as four grey values.
+WIDE_VECTORS [[gnu::always_inline]] inline void storeRounded(std::int16_t* to, __m256d value) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), roundedGreys(value));
 }
 
 WIDE_VECTORS [[gnu::always_inline]] inline __m256d pointsFrom(int n) {
@@ -429,33 +446,43 @@ WIDE_VECTORS int columnAcrossWide(const StackPixels& stack, const StackCoordinat
   if (!servesAcross(stack)) return n;
   const auto& [atFirst, perIndex] = coordinates;
   const std::ptrdiff_t stride = along == 1 ? grid.size[0] : grid.size[0] * grid.size[1];
-  for (; n + 4 <= end; n += 4) {
+  // The terms of each point's coordinates that the column keeps, as `StackCoordinates::at` and a
+  // row's n-th point sum them: ((0 * i-step + j * j-step) + k * k-step) after the first point's,
+  // then i times the row's step.
+  __m256d none[3], perJ[3], perK[3], first[3], alongRow[3];
+  for (int a = 0; a < 3; ++a) {
+    none[a] = _mm256_set1_pd(0 * perIndex[0][a]);
+    perJ[a] = _mm256_set1_pd(perIndex[1][a]);
+    perK[a] = _mm256_set1_pd(perIndex[2][a]);
+    first[a] = _mm256_set1_pd(atFirst[a]);
+    alongRow[a] = _mm256_set1_pd(at[0] * perIndex[0][a]);
+  }
+  const __m256d fixedJ = _mm256_set1_pd(at[1]), fixedK = _mm256_set1_pd(at[2]);
+  at[along] = n;
+  std::int16_t* to = grid.voxels + at[0] + at[1] * static_cast<std::ptrdiff_t>(grid.size[0]) +
+                     at[2] * static_cast<std::ptrdiff_t>(grid.size[0]) * grid.size[1];
+  for (; n + 4 <= end; n += 4, to += 4 * stride) {
     const __m256d points = pointsFrom(n);
-    const __m256d j = along == 1 ? points : _mm256_set1_pd(at[1]);
-    const __m256d k = along == 2 ? points : _mm256_set1_pd(at[2]);
-    __m256d c[3];
-    for (int a = 0; a < 3; ++a) {
-      const __m256d offIndex =
-          _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(0 * perIndex[0][a]),
-                                      _mm256_mul_pd(j, _mm256_set1_pd(perIndex[1][a]))),
-                        _mm256_mul_pd(k, _mm256_set1_pd(perIndex[2][a])));
-      c[a] = _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(atFirst[a]), offIndex),
-                           _mm256_set1_pd(at[0] * perIndex[0][a]));
-    }
+    const __m256d j = along == 1 ? points : fixedJ;
+    const __m256d k = along == 2 ? points : fixedK;
+    const auto coordinate = [&](int a) WIDE_VECTORS __attribute__((always_inline)) {
+      const __m256d offIndex = _mm256_add_pd(_mm256_add_pd(none[a], _mm256_mul_pd(j, perJ[a])),
+                                             _mm256_mul_pd(k, perK[a]));
+      return _mm256_add_pd(_mm256_add_pd(first[a], offIndex), alongRow[a]);
+    };
     __m256d value;
-    at[along] = n;
-    std::int16_t* to = grid.voxels + at[0] + at[1] * static_cast<std::ptrdiff_t>(grid.size[0]) +
-                       at[2] * static_cast<std::ptrdiff_t>(grid.size[0]) * grid.size[1];
-    if (!acrossSlices(stack, c[0], c[1], c[2], value)) {
+    if (!acrossSlices(stack, coordinate(0), coordinate(1), coordinate(2), value)) {
       for (int m = n; m < n + 4; ++m) {
         at[along] = m;
         to[(m - n) * stride] = voxelAcross(stack, coordinates, at);
       }
       continue;
     }
-    alignas(16) std::int16_t four[8];
-    storeRounded(four, value);
-    for (int m = 0; m < 4; ++m) to[m * stride] = four[m];
+    const __m128i greys = roundedGreys(value);
+    to[0] = static_cast<std::int16_t>(_mm_extract_epi16(greys, 0));
+    to[stride] = static_cast<std::int16_t>(_mm_extract_epi16(greys, 1));
+    to[2 * stride] = static_cast<std::int16_t>(_mm_extract_epi16(greys, 2));
+    to[3 * stride] = static_cast<std::int16_t>(_mm_extract_epi16(greys, 3));
   }
   return n;
 }
