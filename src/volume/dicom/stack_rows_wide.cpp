@@ -81,8 +81,12 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256d samplesOf(const std::int16_t*
   const __m128i down = _mm_sub_epi32(places.index, sideBySide);
   const __m128i onNext = _mm_cmpeq_epi32(down, _mm_set1_epi32(columns));
   __m128i above, under;
-  if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(down, _mm_setzero_si128()), onNext)) ==
-      0xFFFF) {
+  // The points on the next row are the last ones, as where the points move down the rows: the
+  // last point's pixels then bound those that the rows' loads read.
+  const int next = _mm_movemask_ps(_mm_castsi128_ps(onNext));
+  const bool lastOnNext = next == 0 || next == 0b1000 || next == 0b1100 || next == 0b1110;
+  if (lastOnNext && _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(down, _mm_setzero_si128()),
+                                                   onNext)) == 0xFFFF) {
     // Each point's pixel and its right neighbour, for the four points along a row from `at`.
     const auto pairs = [](const std::int16_t* at) WIDE_VECTORS __attribute__((always_inline)) {
       return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
@@ -91,8 +95,7 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256d samplesOf(const std::int16_t*
     const std::int16_t* at = pixels + first;
     const __m128i upper = pairs(at), middle = pairs(at + columns);
     // The row under the next is read only where a point lies on the next, within the slice.
-    const bool anyOnNext = _mm_movemask_epi8(onNext) != 0;
-    const __m128i lower = pairs(at + (anyOnNext ? 2 * columns : columns));
+    const __m128i lower = pairs(at + (next != 0 ? 2 * columns : columns));
     above = _mm_blendv_epi8(upper, middle, onNext);
     under = _mm_blendv_epi8(middle, lower, onNext);
   } else {
