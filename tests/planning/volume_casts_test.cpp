@@ -738,6 +738,49 @@ TEST_F(BoundedCasts, AChangeByAButtonIsDrawnCoarseBeforeItsPieces) {
   }
 }
 
+// With the CT hidden the view renders its meshes alone, which cost next to nothing: what that took
+// tells nothing of the casts that showing the CT again brings, which were then cast in full at
+// once and held the window for seconds. Shown again, it is drawn coarse, then in pieces from the
+// top down, none holding the window for a second.
+TEST_F(BoundedCasts, ACtShownAgainIsDrawnCoarseBeforeItsPieces) {
+  auto* shown = vtkVolume::SafeDownCast(volume.getRenderer()->GetVolumes()->GetLastProp());
+  ASSERT_NE(shown, nullptr);
+  settle();
+  HandClock clock(doc.ui());
+  const qint64 fullMs = 8'000;
+  Casts casts(clock, volume, fullMs, /*draftMs=*/-1);
+  const qint64 hiddenAt = 2000 + fullMs, shownAt = hiddenAt + 3000;
+  const auto showCt = [&](bool on) {
+    shown->SetVisibility(on);
+    doc.ui().request(Refresh::Render3D);
+  };
+  clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+              {hiddenAt, [&](ulong) { showCt(false); }},
+              {shownAt, [&](ulong) { showCt(true); }}});
+  std::vector<Casts::Cast> hidden, again;
+  for (const Casts::Cast& cast : casts.drawn) {
+    if (cast.at >= shownAt) {
+      again.push_back(cast);
+    } else if (cast.at >= hiddenAt) {
+      hidden.push_back(cast);
+    }
+  }
+  ASSERT_FALSE(hidden.empty());
+  EXPECT_THAT(hidden, testing::Each(testing::Field(&Casts::Cast::took, 0))) << "cast nothing";
+  ASSERT_GE(again.size(), 3u);
+  EXPECT_TRUE(again.front().draft) << "coarse first";
+  int top = casts.height();
+  for (std::size_t each = 1; each < again.size(); ++each) {
+    const Casts::Cast& piece = again[each];
+    EXPECT_LT(piece.took, 1000) << "held the window";
+    EXPECT_FALSE(piece.draft);
+    EXPECT_EQ(piece.bottom + piece.rows, top) << "the band below the last";
+    top = piece.bottom;
+  }
+  EXPECT_EQ(top, 0) << "down to the bottom row";
+  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+}
+
 // A render costs more than its rays: the scene's meshes, and where the view peels translucent
 // meshes in layers, a cast of the whole view at every layer, whatever band the camera asks for.
 // Sized by their rays alone, the pieces shrank to a row each that cost as much as a cast in full,

@@ -38,6 +38,17 @@ void castInDraft(CTarveluneView& view, bool draft, float imageSampleDistance = 1
   }
 }
 
+/// `view` shows a CT, whose rays a render casts.
+bool showsVolume(CTarveluneView& view) {
+  vtkVolumeCollection& volumes = *view.getRenderer()->GetVolumes();
+  vtkCollectionSimpleIterator at;
+  volumes.InitTraversal(at);
+  while (vtkVolume* volume = volumes.GetNextVolume(at)) {
+    if (volume->GetVisibility()) return true;
+  }
+  return false;
+}
+
 /// The share of a cast in full's rays that a cast with rays `distance` pixels apart casts in a
 /// view of `size`.
 double shareOfRays(const int* size, double distance) {
@@ -173,6 +184,14 @@ void VolumeCasts::deliver(CTarveluneView& view) {
     m_cost = {0, m_cost.fullMs()};
     m_repeatsMs.clear();
     m_lastDraft.reset();
+  }
+  // With the CT hidden a render draws the meshes alone, at once: what it takes tells nothing of
+  // the casts that showing the CT again brings: those are sized by the casts before it.
+  if (!showsVolume(view)) {
+    m_nextRow = -1;
+    m_showsDraft = m_overlaysHidden = false;
+    view.renderView(true);
+    return;
   }
   const bool ownRequest = castingInPieces() && m_queue.continues3D();
   if (m_queue.drafting3D() && view.getRenderWindow()->GetInteractor()) {

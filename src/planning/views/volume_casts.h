@@ -26,7 +26,8 @@ class RefreshQueue;
 /// peels translucent meshes and the volume in layers, each layer covers the renderer's viewport
 /// whatever the scissor: its pieces are then viewports of their own, the camera showing in each
 /// what the view shows in its rows, and the overlays are drawn over the picture once the pieces
-/// have covered it.
+/// have covered it. With the CT hidden the view is drawn at once, and what that takes is not
+/// counted for the casts.
 class VolumeCasts {
  public:
   /// How long a piece, or a draft, is meant to take where the part of a render that no band cuts
