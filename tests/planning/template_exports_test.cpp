@@ -314,18 +314,19 @@ TEST_F(TemplateAdvice, TheOneTemplateFileOfBeforeIsNamedBesideTheJawsFiles) {
 // Without an implant there is nothing to build a reduction surface over: the command says so
 // before it asks for its values, where it used to ask for all three and end without a word.
 TEST_F(TemplateAdvice, InsertingAReductionSurfaceWithoutImplantsSaysWhyNoneResults) {
-  // Each question that comes is confirmed, and the next one looked for.
-  auto asked = std::make_shared<int>(0);
-  auto confirm = std::make_shared<std::function<void()>>();
-  *confirm = [asked, next = std::weak_ptr(confirm)] {
+  // Each question that comes is confirmed, up to three. The timer goes with the test: one left
+  // behind accepted the next test's busy dialog.
+  int asked = 0;
+  QTimer confirming;
+  QObject::connect(&confirming, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
-    if (++*asked < 3) QTimer::singleShot(0, *next.lock());
+    if (++asked == 3) confirming.stop();
     dialog->accept();
-  };
-  QTimer::singleShot(0, *confirm);
+  });
+  confirming.start(0);
   EXPECT_FALSE(doc.templateWorkflow().insertReductionSurface());
-  EXPECT_EQ(*asked, 0);
+  EXPECT_EQ(asked, 0);
   EXPECT_NE(prompts.text().find("plan an implant first"), std::string::npos) << prompts.text();
   EXPECT_EQ(session.findObjectByName("red.surf-1"), nullptr);
 }
