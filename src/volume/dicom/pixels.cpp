@@ -148,9 +148,10 @@ class GreyScale {
   /// and the narrowing spelled out in many instructions. The grey value is the sample's stored
   /// bits, turned by one exclusive or into a number from 0 up, plus a constant; held at the ends
   /// of 16 bits, that is one saturating addition or subtraction on the stored bits. Where the
-  /// processor has 512-bit vectors, they take the samples 32 at a time first; with `streamed`,
-  /// their grey values go past the caches to the memory. Returns 0 where the constant lies
-  /// further than that reaches, and how many pixels it did otherwise.
+  /// processor has 512-bit vectors, they take the samples 32 at a time first, and with
+  /// `streamed` their grey values go past the caches to the memory; where it has 256-bit ones,
+  /// those take them 16 at a time. Returns 0 where the constant lies further than that reaches,
+  /// and how many pixels it did otherwise.
   std::size_t inLanes(const char* bytes, int offset, std::span<std::int16_t> out, std::size_t& cut,
                       bool streamed) const {
     const std::int64_t lift = offset - m_signBit + 32768;
@@ -159,7 +160,11 @@ class GreyScale {
     const std::int64_t high = std::min(m_paddingHigh + m_signBit, m_mask);
     const bool padded = low <= high;
     std::size_t done = 0;
-    if (hasWidestVectors()) done = inWidestLanes(bytes, *lanesFor(offset), out, cut, streamed);
+    if (hasWidestVectors()) {
+      done = inWidestLanes(bytes, *lanesFor(offset), out, cut, streamed);
+    } else if (hasWideVectors()) {
+      done = inWideLanes(bytes, *lanesFor(offset), out, cut);
+    }
     const char* const rest = bytes + done * sizeof(std::int16_t);
     return done + (padded ? inLanes<true>(rest, lift, out.subspan(done), cut, low, high)
                           : inLanes<false>(rest, lift, out.subspan(done), cut, 0, 0));
@@ -315,6 +320,66 @@ class GreyScale {
     }
     // The stores past the caches are seen by the other threads once fenced.
     if (streamed) _mm_sfence();
+    cut += beyond;
+    return done;
+  }
+#endif
+
+#if defined(__x86_64__)
+  WIDE_VECTORS std::size_t inWideLanes(const char* bytes, const SampleLanes& lanes,
+                                       std::span<std::int16_t> out, std::size_t& cut) const {
+    if (lanes.up) {
+      return lanes.padded ? inWideLanes<true, true>(bytes, lanes, out, cut)
+                          : inWideLanes<true, false>(bytes, lanes, out, cut);
+    }
+    return lanes.padded ? inWideLanes<false, true>(bytes, lanes, out, cut)
+                        : inWideLanes<false, false>(bytes, lanes, out, cut);
+  }
+
+  /// `inWidestLanes` on the 256-bit vectors, 16 samples at a time, each lane counting the values
+  /// held at an end in 16 bits. Written through the caches even into a volume: the lines of its
+  /// fresh pages have just been zeroed by the kernel, and streamed past them, six threads' imports
+  /// took 3 to 4 ms more.
+  template <bool up, bool padded>
+  WIDE_VECTORS std::size_t inWideLanes(const char* bytes, const SampleLanes& steps,
+                                       std::span<std::int16_t> out, std::size_t& cut) const {
+    constexpr std::size_t kLanes = 16;
+    SampleLanesIn<256> lanes;
+    lanes.set(steps);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(-32768);
+    // A lane counts at most this many values before its count is added up.
+    constexpr std::size_t kCounted = kLanes << 15;
+    const std::size_t whole = out.size() / kLanes * kLanes;
+    std::size_t done = 0, beyond = 0;
+    while (done < whole) {
+      const std::size_t end = std::min(whole, done + kCounted);
+      __m256i counts = zero;
+      for (; done < end; done += kLanes) {
+        const __m256i samples = _mm256_loadu_si256(
+            reinterpret_cast<const __m256i*>(bytes + done * sizeof(std::int16_t)));
+        const __m256i bits = _mm256_and_si256(_mm256_srl_epi16(samples, lanes.shift), lanes.mask);
+        const __m256i from = _mm256_xor_si256(bits, lanes.turn);
+        const __m256i within =
+            up ? _mm256_adds_epu16(from, lanes.by) : _mm256_subs_epu16(from, lanes.by);
+        // Above nought where the value lies beyond the end that it is held at.
+        __m256i over =
+            up ? _mm256_subs_epu16(from, lanes.edge) : _mm256_subs_epu16(lanes.edge, from);
+        __m256i values = _mm256_xor_si256(within, top);
+        if constexpr (padded) {
+          const __m256i raw =
+              _mm256_sub_epi16(_mm256_xor_si256(bits, lanes.sign), lanes.paddingLow);
+          const __m256i padding =
+              _mm256_cmpeq_epi16(_mm256_subs_epu16(raw, lanes.paddingSpan), zero);
+          values = _mm256_blendv_epi8(values, lanes.paddingGrey, padding);
+          over = _mm256_andnot_si256(padding, over);
+        }
+        counts = _mm256_add_epi16(counts, _mm256_min_epu16(over, lanes.counted));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.data() + done), values);
+      }
+      alignas(32) std::array<std::uint16_t, kLanes> counted;
+      _mm256_store_si256(reinterpret_cast<__m256i*>(counted.data()), counts);
+      for (const std::uint16_t count : counted) beyond += count;
+    }
     cut += beyond;
     return done;
   }

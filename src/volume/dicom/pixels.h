@@ -53,8 +53,8 @@ struct RescaleDefaults {
 };
 
 /// Where a frame's grey values go: into a buffer that is read again soon, or into their place in a
-/// volume, of which the import reads only samples again: there the vector lanes write them past
-/// the caches.
+/// volume, of which the import reads only samples again: there the 512-bit vector lanes write
+/// them past the caches.
 enum class FrameTarget { Buffer, Volume };
 
 /// One frame as grey values, row by row: rescaled as the header says, or with `defaults` where it
