@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <ranges>
 #include <utility>
 
 #include "volume/dicom/wide_vectors.h"
@@ -93,13 +94,62 @@ Histogram::Pointer histogramOf(std::span<const std::int16_t> voxels) {
   return histogram;
 }
 
+/// The quantiles of ITK's `Histogram::Quantile`, in its sums, from the counts summed once from
+/// either end: its search sums them anew for every quantile, which took more time than the rest of
+/// the statistics' 101 quantiles.
+class Quantiles {
+ public:
+  explicit Quantiles(const Histogram& histogram) : m_histogram(histogram) {
+    const std::size_t bins = histogram.Size();
+    m_frequencies.resize(bins);
+    m_fromBelow.resize(bins);
+    m_fromAbove.resize(bins);
+    m_total = static_cast<double>(histogram.GetTotalFrequency());
+    double below = 0, above = 0;
+    for (std::size_t n = 0; n < bins; ++n) {
+      m_frequencies[n] = static_cast<double>(histogram.GetFrequency(n, 0));
+      m_fromBelow[n] = below += m_frequencies[n];
+    }
+    for (std::size_t n = bins; n-- > 0;) m_fromAbove[n] = above += m_frequencies[n];
+  }
+
+  /// `Histogram::Quantile(0, p)`: the first bin from below whose count and those before it reach
+  /// the share `p`, or for `p` from a half on the first from above, and the point within it by
+  /// its count. The shares only grow bin by bin, so the bin is searched by halves.
+  double operator()(double p) const {
+    const std::size_t last = m_frequencies.size() - 1;
+    const auto firstWhere = [last](const auto& goesOn) {
+      const auto bins = std::views::iota(std::size_t{0}, last);
+      const auto found = std::ranges::partition_point(bins, goesOn);
+      return found == bins.end() ? last : *found;
+    };
+    if (p < 0.5) {
+      const std::size_t n = firstWhere([&](std::size_t n) { return m_fromBelow[n] / m_total < p; });
+      const double before = n > 0 ? m_fromBelow[n - 1] / m_total : 0.0;
+      const double low = m_histogram.GetBinMin(0, n), high = m_histogram.GetBinMax(0, n);
+      return low + ((p - before) / (m_frequencies[n] / m_total)) * (high - low);
+    }
+    const std::size_t n =
+        last - firstWhere([&](std::size_t m) { return 1.0 - m_fromAbove[last - m] / m_total > p; });
+    const double after = n < last ? 1.0 - m_fromAbove[n + 1] / m_total : 1.0;
+    const double low = m_histogram.GetBinMin(0, n), high = m_histogram.GetBinMax(0, n);
+    return high - ((after - p) / (m_frequencies[n] / m_total)) * (high - low);
+  }
+
+ private:
+  const Histogram& m_histogram;
+  std::vector<double> m_frequencies, m_fromBelow, m_fromAbove;
+  double m_total = 0;
+};
+
 GreyStatistics statisticsOf(std::span<const std::int16_t> voxels) {
   const auto histogram = histogramOf(voxels);
+  const Quantiles quantileOf(*histogram);
   const auto quantile = [&](double percent) {
     // At the very ends ITK divides by the count of a bin that may be empty.
     if (percent == 0) return histogram->GetBinMin(0, 0);
     if (percent == 100) return histogram->GetBinMax(0, histogram->Size() - 1);
-    return histogram->Quantile(0, percent / 100);
+    return quantileOf(percent / 100);
   };
   GreyStatistics result{{quantile(1), quantile(99.99)}, {quantile(2), quantile(99.9)}, {}};
   for (int percent = 0; percent <= 100; ++percent) {

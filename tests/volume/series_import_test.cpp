@@ -1,5 +1,6 @@
 #include "volume/dicom/series_import.h"
 
+#include <itkHistogram.h>
 #include <itkResampleImageFilter.h>
 
 #include <numbers>
@@ -718,6 +719,56 @@ TEST(GreyStatistics, EvenlySpreadValuesGiveTheirQuantiles) {
     for (int percent = 1; percent < 100; ++percent) {
       EXPECT_NEAR(quantileFromList(quantiles, percent), -1000 + 40 * percent, step + 1) << percent;
     }
+  }
+}
+
+// The quantiles are ITK's histogram's, bit for bit, below a half and from it on: in a CT's spread
+// with a peak of air, where one value fills the histogram but a few voxels, in a few voxels whose
+// bins lie mostly empty, and in one grey value alone.
+TEST(GreyStatistics, AreItksHistogramsQuantiles) {
+  std::mt19937 random(11);
+  std::normal_distribution<double> tissue(300, 400);
+  const auto ct = [&](int i, int, int) {
+    return toVoxel(i % 3 == 0 ? -1000 : std::clamp(tissue(random), -1000.0, 3000.0));
+  };
+  const auto peak = [](int i, int j, int) { return toVoxel(i + j == 0 ? 2000 : i == 1 ? -7 : 40); };
+  const auto few = [](int i, int j, int k) { return toVoxel(97 * i - 31 * j + 1000 * k); };
+  const auto one = [](int, int, int) { return std::int16_t{-1023}; };
+  const std::function<std::int16_t(int, int, int)> kinds[] = {ct, peak, few, one};
+  const std::array<int, 3> sizes[] = {{120, 90, 40}, {60, 50, 8}, {3, 2, 2}, {4, 4, 4}};
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE(kind);
+    const ImagePointer image = makeImage({sizes[kind], {1, 1, 1}, {}}, kinds[kind]);
+    const auto voxels = voxelsOf(*image);
+    const auto [lowest, highest] = std::ranges::minmax(voxels);
+    using Histogram = itk::Statistics::Histogram<double>;
+    auto histogram = Histogram::New();
+    Histogram::SizeType size(1);
+    Histogram::MeasurementVectorType lower(1), upper(1);
+    size[0] = 4096;
+    lower[0] = lowest;
+    upper[0] = highest;
+    histogram->SetMeasurementVectorSize(1);
+    histogram->Initialize(size, lower, upper);
+    std::vector<std::uint64_t> counts(4096);
+    for (const int value : voxels)
+      ++counts[std::min((value - lowest) * 4096 / std::max(highest - lowest, 1), 4095)];
+    for (unsigned bin = 0; bin < 4096; ++bin) histogram->SetFrequency(bin, counts[bin]);
+    const auto quantile = [&](double percent) {
+      if (percent == 0) return histogram->GetBinMin(0, 0);
+      if (percent == 100) return histogram->GetBinMax(0, 4095);
+      return histogram->Quantile(0, percent / 100);
+    };
+    QString list;
+    for (int percent = 0; percent <= 100; ++percent)
+      list += QString("%1 %2\n").arg(percent).arg(quantile(percent));
+
+    const GreyStatistics statistics = computeGreyStatistics(*image);
+    EXPECT_EQ(statistics.fullRange.start, quantile(1));
+    EXPECT_EQ(statistics.fullRange.end, quantile(99.99));
+    EXPECT_EQ(statistics.significantRange.start, quantile(2));
+    EXPECT_EQ(statistics.significantRange.end, quantile(99.9));
+    EXPECT_EQ(statistics.quantileList, list);
   }
 }
 
