@@ -199,8 +199,9 @@ class SliceSampler {
   /// `interleave` of up to `kLanes` slices' stored samples, each turned into its grey values by
   /// its own `lanes` on the way, so that the grey values are never written apart: the values of
   /// `SampleLanes::greyValue`. All `lanes` go up, or all down, and all have padding or none.
-  /// With `widest`, the 512-bit vectors turn 32 samples at a time where the processor has them.
-  /// Returns how many values were held at an end of 16 bits.
+  /// With `widest`, the 512-bit vectors turn 32 samples at a time where the processor has them,
+  /// and stream them past the caches where `to` lies on 32 bytes; the wider vectors write them
+  /// through the caches. Returns how many values were held at an end of 16 bits.
   WIDE_VECTORS static std::size_t interleaveStored(std::span<const std::uint16_t* const> slices,
                                                    std::span<const SampleLanes> lanes,
                                                    std::int16_t* to, std::size_t from,

@@ -121,7 +121,6 @@ WIDE_VECTORS std::size_t SliceSampler::interleaveStoredAs(
     wide[l].set(lanes[std::min(l, count - 1)], l < count);
     samples[l] = slices[std::min(l, count - 1)];
   }
-  const bool aligned = reinterpret_cast<std::uintptr_t>(to) % sizeof(__m256i) == 0;
   std::size_t cut = 0;
   __m256i cutLanes = _mm256_setzero_si256();
   // Each lane of `cutLanes` counts at most one value of each slice a step.
@@ -131,8 +130,15 @@ WIDE_VECTORS std::size_t SliceSampler::interleaveStoredAs(
   if (widest && hasWidestVectors()) {
     std::array<const SampleLanes*, kLanes> each;
     for (int l = 0; l < kLanes; ++l) each[l] = &lanes[std::min(l, count - 1)];
+    // Streamed past the caches where the values lie on whole vectors, which was faster with
+    // these vectors.
+    const bool aligned = reinterpret_cast<std::uintptr_t>(to) % sizeof(__m256i) == 0;
     cut += interleaveStoredWidest<up, padded>(samples.data(), each.data(), to, p, end, aligned);
+    _mm_sfence();
   }
+  // Written through the caches: on a processor without the 512-bit vectors, whose large last
+  // cache keeps what a core's own cache lets go, the walk then reads the 8 MB of a group's values
+  // from that cache and not from memory, some 14 ms an import less on one core than streamed.
   for (; p + kLanes <= end; p += kLanes) {
     __m256i rows[kLanes];
     for (int l = 0; l < kLanes; ++l) {
@@ -141,11 +147,7 @@ WIDE_VECTORS std::size_t SliceSampler::interleaveStoredAs(
       _mm_prefetch(reinterpret_cast<const char*>(samples[l] + p + 256), _MM_HINT_T0);
     }
     columnsOf(rows, [&](int q, __m256i values) WIDE_VECTORS {
-      if (aligned) {
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + (p + q) * kLanes), values);
-      } else {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (p + q) * kLanes), values);
-      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (p + q) * kLanes), values);
     });
     if (++steps == kCountedSteps) {
       cut += countOf(cutLanes);
@@ -153,7 +155,6 @@ WIDE_VECTORS std::size_t SliceSampler::interleaveStoredAs(
       steps = 0;
     }
   }
-  _mm_sfence();
   cut += countOf(cutLanes);
   for (; p < end; ++p) {
     for (int l = 0; l < kLanes; ++l) {
