@@ -226,6 +226,8 @@ class SliceSampler {
   WIDE_VECTORS [[gnu::always_inline]] static void storeSideBySide(const SideBySide& walk,
                                                                   __m256i* block, int n,
                                                                   int points);
+  WIDE_VECTORS static void walkSideBySideWide(const SideBySide& walk);
+  WIDE_VECTORS [[gnu::always_inline]] static void blockWide(const SideBySide& walk, int n);
   WIDEST_VECTORS static void walkSideBySideWidest(const SideBySide& walk);
   WIDEST_VECTORS [[gnu::always_inline]] static __m512i samplesWidest(const std::int16_t* at,
                                                                      std::ptrdiff_t below,

@@ -245,12 +245,56 @@ WIDE_VECTORS void SliceSampler::linesSideBySide(std::span<const SliceSampler* co
     walkSideBySideWidest(walk);
     return;
   }
+  walkSideBySideWide(walk);
+}
+
+/// `linesSideBySide`'s walk on the wider vectors: a block of 16 points whose weights along the row
+/// are all whole, the most of a turned row's blocks, takes `blockWide`; the points of the others
+/// are taken one by one.
+WIDE_VECTORS void SliceSampler::walkSideBySideWide(const SideBySide& walk) {
+  const std::int32_t* const kinds = walk.places->kind.data();
   __m256i block[kLanes];
-  for (int n = from; n < end; n += kLanes) {
-    const int points = std::min(kLanes, end - n);
-    for (int p = 0; p < points; ++p) block[p] = pointSideBySide(walk, n + p - from);
+  for (int n = walk.from; n < walk.end; n += kLanes) {
+    const int points = std::min(kLanes, walk.end - n), first = n - walk.from;
+    if (points == kLanes) {
+      const auto* const at = reinterpret_cast<const __m256i*>(kinds + first);
+      const __m256i any = _mm256_or_si256(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1));
+      if (_mm256_testz_si256(any, any)) {
+        blockWide(walk, n);
+        continue;
+      }
+    }
+    for (int p = 0; p < points; ++p) block[p] = pointSideBySide(walk, first + p);
     storeSideBySide(walk, block, n, points);
   }
+}
+
+/// The 16 points of `walk` from the n-th, all of whole weights, with the places' arrays and the
+/// rows' ends held in registers through the block.
+WIDE_VECTORS [[gnu::always_inline]] inline void SliceSampler::blockWide(const SideBySide& walk,
+                                                                        int n) {
+  const Places& places = *walk.places;
+  const int first = n - walk.from;
+  const std::int32_t* const index = places.index.data() + first;
+  const std::int32_t* const alongU = places.alongU.data() + first;
+  const std::int32_t* const weightUnder = places.weightUnder.data() + first;
+  const std::int32_t* const twiceUnder = places.twiceUnder.data() + first;
+  const std::int16_t* const interleaved = walk.interleaved;
+  const std::ptrdiff_t below = std::ptrdiff_t{walk.columns} * kLanes;
+  __m256i block[kLanes];
+#pragma GCC unroll 16
+  for (int p = 0; p < kLanes; ++p) {
+    const std::int16_t* const ahead = interleaved + index[p + kAhead];
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + below), _MM_HINT_T0);
+    block[p] = samplesSideBySide<false>(interleaved + index[p], below, alongU[p], weightUnder[p],
+                                        twiceUnder[p]);
+  }
+  std::int16_t* const* const to = walk.to;
+  const std::ptrdiff_t lanes = walk.lanes;
+  columnsOf(block, [&](int l, __m256i values) WIDE_VECTORS {
+    if (l < lanes) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[l] + n), values);
+  });
 }
 
 /// The samples of every slice at the m-th point of `walk`, having asked for the pixels of a point
