@@ -105,14 +105,15 @@ std::optional<LayersInSlices> layersInSlices(const SliceStack& stack,
   return layers;
 }
 
-/// The stored samples of up to `SliceSampler::kLanes` slices, read whole, and the steps that turn
-/// each into grey values: of one kind for all, as `SliceSampler::interleaveStored` takes them.
-/// Returns how many values were held at an end of 16 bits where it turned some itself.
-std::size_t readStoredSlices(std::span<const int> slices, std::size_t pixels,
+/// The stored samples of up to `SliceSampler::kLanes` slices, read whole, each `stride` samples
+/// after the one before, and the steps that turn each into grey values: of one kind for all, as
+/// `SliceSampler::interleaveStored` takes them. Returns how many values were held at an end of 16
+/// bits where it turned some itself.
+std::size_t readStoredSlices(std::span<const int> slices, std::size_t pixels, std::size_t stride,
                              const SliceReader& readSlice, const StoredSampleReader& readStored,
                              std::uint16_t* stored, std::span<SampleLanes> steps) {
   onTwoThreads(static_cast<int>(slices.size()), [&](int l) {
-    const std::span<std::uint16_t> samples(stored + l * pixels, pixels);
+    const std::span<std::uint16_t> samples(stored + l * stride, pixels);
     const std::optional<SampleLanes> found = readStored.read(slices[l], samples);
     if (!found) {
       // The same bits as grey values, which the default steps keep.
@@ -130,7 +131,7 @@ std::size_t readStoredSlices(std::span<const int> slices, std::size_t pixels,
   // its grey values on its own, which the default steps then keep.
   std::size_t cut = 0;
   for (std::size_t l = 0; l < slices.size(); ++l) {
-    std::uint16_t* const samples = stored + l * pixels;
+    std::uint16_t* const samples = stored + l * stride;
     for (std::size_t p = 0; p < pixels; ++p) {
       samples[p] = static_cast<std::uint16_t>(steps[l].greyValue(samples[p], cut));
     }
@@ -148,7 +149,12 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
   constexpr int kLanes = SliceSampler::kLanes;
   const VoxelGrid& grid = *layers.grid;
   const std::size_t pixels = static_cast<std::size_t>(layers.columns) * layers.rows;
-  UnsetVector<std::uint16_t> stored(pixels * kLanes);
+  // The interleaving reads all the slices at once, at the same pixel: were they a power of two
+  // apart, as 512 x 512 slices are, their lines would all fall in the same set of a core's caches,
+  // which holds eight, and push one another out. So each slice lies 256 bytes, four lines, further
+  // from the one before, and the sixteen slices' lines at a pixel spread over the sets.
+  const std::size_t stride = pixels + 128;
+  UnsetVector<std::uint16_t> stored(stride * kLanes);
   // In large pages, each pixel's values of all the slices within one line of the caches.
   constexpr std::size_t kLine = 64 / sizeof(std::int16_t);
   UnsetVector<std::int16_t> interleavedValues(pixels * kLanes + kLine);
@@ -168,10 +174,10 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
     const int lanes = std::min(kLanes, grid.size[2] - bottom);
     std::array<SampleLanes, kLanes> steps{};
     std::atomic<std::size_t> cut =
-        readStoredSlices(std::span(layers.slices).subspan(bottom, lanes), pixels, readSlice,
+        readStoredSlices(std::span(layers.slices).subspan(bottom, lanes), pixels, stride, readSlice,
                          readStored, stored.data(), steps);
     std::array<const std::uint16_t*, kLanes> from{};
-    for (int l = 0; l < lanes; ++l) from[l] = stored.data() + l * pixels;
+    for (int l = 0; l < lanes; ++l) from[l] = stored.data() + l * stride;
     onTwoThreads(static_cast<int>((pixels + kChunk - 1) / kChunk), [&](int n) {
       cut += SliceSampler::interleaveStored(std::span(from.data(), lanes),
                                             std::span(steps.data(), lanes), interleaved, n * kChunk,
