@@ -461,10 +461,13 @@ WIDE_VECTORS int columnAcrossWide(const StackPixels& stack, const StackCoordinat
     alongRow[a] = _mm256_set1_pd(at[0] * perIndex[0][a]);
   }
   const __m256d fixedJ = _mm256_set1_pd(at[1]), fixedK = _mm256_set1_pd(at[2]);
-  at[along] = n;
-  std::int16_t* to = grid.voxels + at[0] + at[1] * static_cast<std::ptrdiff_t>(grid.size[0]) +
-                     at[2] * static_cast<std::ptrdiff_t>(grid.size[0]) * grid.size[1];
-  for (; n + 4 <= end; n += 4, to += 4 * stride) {
+  // The column's first voxel; each group's place is taken from it, so that no pointer is formed
+  // beyond the grid after the column's last group.
+  at[along] = 0;
+  const std::ptrdiff_t column = at[0] + at[1] * static_cast<std::ptrdiff_t>(grid.size[0]) +
+                                at[2] * static_cast<std::ptrdiff_t>(grid.size[0]) * grid.size[1];
+  for (; n + 4 <= end; n += 4) {
+    std::int16_t* to = grid.voxels + column + n * stride;
     const __m256d points = pointsFrom(n);
     const __m256d j = along == 1 ? points : fixedJ;
     const __m256d k = along == 2 ? points : fixedK;
