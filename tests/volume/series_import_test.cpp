@@ -698,9 +698,13 @@ TEST(GreyStatistics, AreThoseOfItksResamplingSampleForSample) {
   for (const auto& size : {std::array{61, 37, 29}, std::array{48, 48, 12}, std::array{7, 5, 3},
                            std::array{301, 9, 40}}) {
     SCOPED_TRACE(testing::PrintToString(size));
+    // Drawn before the image is made: its slices are filled on all cores.
+    std::vector<std::int16_t> greys(static_cast<std::size_t>(size[0]) * size[1] * size[2]);
+    for (std::int16_t& value : greys) value = static_cast<std::int16_t>(grey(random));
     const ImagePointer image =
-        makeImage({size, {0.3, 0.45, 0.7}, {-4, 2.5, 10}},
-                  [&](int, int, int) { return static_cast<std::int16_t>(grey(random)); });
+        makeImage({size, {0.3, 0.45, 0.7}, {-4, 2.5, 10}}, [&](int i, int j, int k) {
+          return greys[(static_cast<std::size_t>(k) * size[1] + j) * size[0] + i];
+        });
     EXPECT_EQ(computeImageHistogram(*image).quantileList.toStdString(),
               resampledStatistics(*image));
   }
@@ -726,10 +730,13 @@ TEST(GreyStatistics, EvenlySpreadValuesGiveTheirQuantiles) {
 // with a peak of air, where one value fills the histogram but a few voxels, in a few voxels whose
 // bins lie mostly empty, and in one grey value alone.
 TEST(GreyStatistics, AreItksHistogramsQuantiles) {
+  // Drawn before the image is made: its slices are filled on all cores.
   std::mt19937 random(11);
   std::normal_distribution<double> tissue(300, 400);
-  const auto ct = [&](int i, int, int) {
-    return toVoxel(i % 3 == 0 ? -1000 : std::clamp(tissue(random), -1000.0, 3000.0));
+  std::vector<double> tissues(120 * 90 * 40);
+  for (double& value : tissues) value = std::clamp(tissue(random), -1000.0, 3000.0);
+  const auto ct = [&](int i, int j, int k) {
+    return toVoxel(i % 3 == 0 ? -1000 : tissues[(k * 90 + j) * 120 + i]);
   };
   const auto peak = [](int i, int j, int) { return toVoxel(i + j == 0 ? 2000 : i == 1 ? -7 : 40); };
   const auto few = [](int i, int j, int k) { return toVoxel(97 * i - 31 * j + 1000 * k); };
