@@ -307,6 +307,34 @@ save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_ui
   }
 }
 
+// Every value of a frame larger than the vector lanes count at a time is held at an end, up or
+// down: each lane's count of them is added up before it overflows, so none is lost to the notice
+// of values held at their ends.
+TEST(DicomFile, AFrameWhoseEveryValueIsHeldCountsThemAll) {
+  constexpr int kColumns = 1031, kRows = 1019;  // two blocks of the widest counts, and a tail
+  const ScratchFolder folder;
+  runPython(folder.path(), R"(
+from dicom_series import *
+save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
+                  Modality="CT", Columns=1031, Rows=1019, SamplesPerPixel=1,
+                  PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16,
+                  HighBit=15, PixelRepresentation=0,
+                  PixelData=numpy.full(1031 * 1019, 32768).astype("<u2").tobytes()),
+             {}, "held.dcm")
+)");
+  const auto read = readDicomFile(folder / "held.dcm");
+  ASSERT_TRUE(read);
+  for (const auto& [intercept, held] : {std::pair{32767, 32767}, std::pair{-65537, -32768}}) {
+    DicomFile file = *read;
+    file.header.elements[dicom::kRescaleIntercept].bytes = std::to_string(intercept);
+    for (const bool wide : {true, false}) {
+      std::vector<std::int16_t> grey(std::size_t{kColumns} * kRows);
+      EXPECT_EQ(readDicomFrame(file, 0, grey, {}, wide), grey.size()) << intercept << wide;
+      EXPECT_EQ(std::ranges::count(grey, held), std::ssize(grey)) << intercept << wide;
+    }
+  }
+}
+
 // A file cut short after its header was read, as by a share that drops or a copy still being
 // written, is no image: its frame is not read past the new end, and the import says so.
 TEST(DicomFile, AFileCutShortAfterItsHeaderWasReadIsReadNoFurther) {
