@@ -62,6 +62,9 @@ class InteractiveVolume : public RenderBursts {
     /// As where the view peels in layers: the camera's scissor cuts nothing, a band of the
     /// renderer's viewport does.
     bool viewportCuts = false;
+    /// The whole follows the window's pixels, against the first render's, as a view maximised
+    /// casts more rays and fills more pixels.
+    bool followsSize = false;
   };
 
   /// Each render of the 3-D view, in full or in draft as the volume's mapper sees the window's
@@ -139,13 +142,16 @@ class InteractiveVolume : public RenderBursts {
                            (cost.coarseRaysCostMore ? measuredCoarseRayCost(distance) : 1.0);
       // A render with the CT hidden, as of the overlays alone, casts nothing.
       const bool casts = shownVolume();
-      const qint64 took =
+      qint64 took =
           !casts ? 0
           : draft && cost.draftMs >= 0
               ? cost.draftMs
               : cost.fixedMs +
                     qint64(std::ceil(double(cost.areaMs * band.GetHeight()) / height() +
                                      double(cost.fullMs - cost.fixedMs - cost.areaMs) * share));
+      if (firstPixels == 0) firstPixels = inFull;
+      const double grown = cost.followsSize ? inFull / firstPixels : 1.0;
+      took = qint64(std::ceil(double(took) * grown));
       const bool heldUpRow =
           cost.heldUpMs > 0 && band.GetHeight() == 1 && std::ranges::none_of(drawn, &Cast::heldUp);
       const bool heldUpRender = std::size_t(cost.heldUpRender) == drawn.size();
@@ -186,6 +192,7 @@ class InteractiveVolume : public RenderBursts {
     vtkNew<vtkCallbackCommand> observer;
     unsigned long tag = 0;
     std::vector<Cast> drawn;
+    double firstPixels = 0;
   };
 };
 
@@ -779,6 +786,56 @@ TEST_F(BoundedCasts, ACtShownAgainIsDrawnCoarseBeforeItsPieces) {
   }
   EXPECT_EQ(top, 0) << "down to the bottom row";
   EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+}
+
+// A render of the view maximised covers four times the pixels, and took four times as long as the
+// one before: short enough to be cast at once in the small view, it was cast whole at once in the
+// large one and held the window for more than a second, whether the CT showed meanwhile or was
+// hidden while the view grew and shown again after. It is drawn coarse, then in pieces.
+TEST_F(BoundedCasts, AViewThatGrewIsCastInPiecesAsItsSizeTells) {
+  auto* shown = vtkVolume::SafeDownCast(volume.getRenderer()->GetVolumes()->GetLastProp());
+  ASSERT_NE(shown, nullptr);
+  QWidget& widget = *volume.getRenderWidget();
+  const QSize before = widget.size();
+  for (const bool hiddenMeanwhile : {false, true}) {
+    SCOPED_TRACE(hiddenMeanwhile ? "hidden while it grew" : "shown");
+    widget.resize(240, 160);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume, {.fullMs = 400, .draftMs = -1, .followsSize = true});
+    const auto showCt = [&](bool on) {
+      shown->SetVisibility(on);
+      doc.ui().request(Refresh::Render3D);
+    };
+    std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }},
+                                            {3000, [&](ulong) {
+                                               widget.resize(480, 320);
+                                               doc.ui().request(Refresh::Render3D);
+                                             }}};
+    if (hiddenMeanwhile) {
+      inputs.insert(inputs.begin() + 1, {2000, [&](ulong) { showCt(false); }});
+      inputs.push_back({4000, [&](ulong) { showCt(true); }});
+    }
+    clock.play(inputs);
+    ASSERT_EQ(double(casts.width()) * casts.height(), 4 * casts.firstPixels) << "it grew";
+    const qint64 grownAt = hiddenMeanwhile ? 4000 : 3000;
+    std::vector<Casts::Cast> after;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (cast.at >= grownAt && cast.took > 0) after.push_back(cast);
+    }
+    for (const Casts::Cast& cast : after) EXPECT_LT(cast.took, 1000) << "held the window";
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_TRUE(after.front().draft) << "coarse first";
+    int top = casts.height();
+    for (const Casts::Cast& cast : after) {
+      if (cast.draft) continue;
+      EXPECT_EQ(cast.bottom + cast.rows, top) << "the band below the last";
+      top = cast.bottom;
+    }
+    EXPECT_EQ(top, 0) << "down to the bottom row";
+  }
+  widget.resize(before);
+  shown->SetVisibility(true);
 }
 
 // A render costs more than its rays: the scene's meshes, and where the view peels translucent

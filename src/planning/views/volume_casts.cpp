@@ -185,6 +185,7 @@ void VolumeCasts::deliver(CTarveluneView& view) {
     m_repeatsMs.clear();
     m_lastDraft.reset();
   }
+  followSize(view);
   // With the CT hidden a render draws the meshes alone, at once: what it takes tells nothing of
   // the casts that showing the CT again brings: those are sized by the casts before it.
   if (!showsVolume(view)) {
@@ -212,6 +213,22 @@ void VolumeCasts::deliver(CTarveluneView& view) {
       !m_queue.inputBefore3D())
     draft(view, false);
   full(view);
+}
+
+void VolumeCasts::followSize(CTarveluneView& view) {
+  const int* size = view.getRenderWindow()->GetSize();
+  // A window not laid out yet, or minimised, tells nothing of the size that the view comes back at.
+  if (size[0] <= 0 || size[1] <= 0) return;
+  const std::array<int, 2> before = std::exchange(m_size, {size[0], size[1]});
+  if (before[0] <= 0 || before == m_size) return;
+  // A render covers each pixel: its rays, the buffers that it clears and the meshes that it fills,
+  // so a view four times the size, as one maximised, takes about four times as long. Unscaled, its
+  // first render was taken for one as quick as before and cast whole at once, for seconds.
+  const double grown = double(size[0]) * size[1] / (double(before[0]) * before[1]);
+  m_cost.fixedMs *= grown;
+  m_cost.raysMs *= grown;
+  for (std::vector<double>* kept : {&m_fullCastsMs, &m_repeatsMs})
+    for (double& ms : *kept) ms *= grown;
 }
 
 void VolumeCasts::draft(CTarveluneView& view, bool forInput) {

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -27,7 +28,8 @@ class RefreshQueue;
 /// whatever the scissor: its pieces are then viewports of their own, the camera showing in each
 /// what the view shows in its rows, and the overlays are drawn over the picture once the pieces
 /// have covered it. With the CT hidden the view is drawn at once, and what that takes is not
-/// counted for the casts.
+/// counted for the casts. What a render costs follows the view's size: a view maximised casts as
+/// many more rays as it has more pixels.
 class VolumeCasts {
  public:
   /// How long a piece, or a draft, is meant to take where the part of a render that no band cuts
@@ -67,6 +69,9 @@ class VolumeCasts {
     double fullMs() const { return fixedMs + raysMs; }
   };
 
+  /// Scales what a render costs to the view's size where it has changed since the last render, as
+  /// when the view is maximised.
+  void followSize(CTarveluneView& view);
   void draft(CTarveluneView& view, bool forInput);
   void full(CTarveluneView& view);
   void piece(CTarveluneView& view);
@@ -110,6 +115,8 @@ class VolumeCasts {
   RefreshQueue& m_queue;
   Cost m_cost;
   Scale m_kept;
+  /// The window's size in pixels at the last render delivered; none before the first.
+  std::array<int, 2> m_size{};
   std::vector<double> m_fullCastsMs;
   std::vector<double> m_repeatsMs;
   std::optional<Draft> m_lastDraft;
