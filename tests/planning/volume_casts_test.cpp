@@ -299,6 +299,48 @@ TEST_F(InteractiveVolume, AQuickCastIsAlwaysInFull) {
   EXPECT_FALSE(drafted);
 }
 
+// With the CT hidden the view draws its meshes alone, in a moment, yet the input and a fit's passes
+// were paced meanwhile by the casts from before it was hidden, seconds long: a turn of the wheel
+// was drawn as drafts, and a fit's pass shown once in four of those casts. Hidden, the queue knows
+// the view's own time; shown again, the input during its first casts is drawn in draft.
+TEST_F(InteractiveVolume, AHiddenCtPacesTheInputByTheViewsOwnTime) {
+  auto* shown = vtkVolume::SafeDownCast(volume.getRenderer()->GetVolumes()->GetLastProp());
+  ASSERT_NE(shown, nullptr);
+  settle();
+  HandClock clock(doc.ui());
+  Casts casts(clock, volume);
+  const qint64 hiddenAt = 4000, shownAt = 7000;
+  const auto showCt = [&](bool on) {
+    shown->SetVisibility(on);
+    doc.ui().request(Refresh::Render3D);
+  };
+  int draftedHidden = 0, draftedShown = 0;
+  const auto connection = QObject::connect(&doc.ui(), &RefreshQueue::due, [&](Refreshes parts) {
+    if (parts.testFlag(Refresh::Render3D) && doc.ui().drafting3D())
+      ++(clock.now() < shownAt ? draftedHidden : draftedShown);
+  });
+  qint64 hiddenCastMs = -1;
+  std::vector<HandClock::Input> inputs = {
+      {1000, [&](ulong) { volume.requestRender(); }},
+      {hiddenAt, [&](ulong) { showCt(false); }},
+      {6500, [&](ulong) { hiddenCastMs = doc.ui().lastFullCastMs(); }},
+      {shownAt, [&](ulong) { showCt(true); }}};
+  for (const qint64 turnAt : {qint64(5000), shownAt + 100}) {
+    for (int step = 0; step < 6; ++step) {
+      inputs.push_back(
+          {turnAt + 50 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
+    }
+  }
+  std::ranges::stable_sort(inputs, {}, &HandClock::Input::at);
+  clock.play(inputs);
+  QObject::disconnect(connection);
+  EXPECT_LE(hiddenCastMs, RefreshQueue::kSlowCastMs) << "the meshes' time";
+  EXPECT_EQ(draftedHidden, 0);
+  EXPECT_GE(draftedShown, 1) << "in draft once shown again";
+  EXPECT_FALSE(casts.drawn.back().draft);
+  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+}
+
 // A quick drag is released while a draft holds the loop, so the release waits for it: it still
 // ends the input, and the view is cast in full straight after it, with no draft between.
 class ReleaseCastsInFull : public InteractiveVolume {};

@@ -191,9 +191,17 @@ void VolumeCasts::deliver(CTarveluneView& view) {
   if (!showsVolume(view)) {
     m_nextRow = -1;
     m_showsDraft = m_overlaysHidden = false;
+    const qint64 began = m_queue.now();
     view.renderView(true);
+    // Meanwhile the input and a fit's passes are paced by what the view takes now: by the casts
+    // before, seconds long, a fit showed a pass once in four of them. Never 0, which tells of a
+    // clock that has measured nothing.
+    m_queue.fullCastTook(std::max<qint64>(1, m_queue.now() - began));
+    m_hiddenLast = true;
     return;
   }
+  // Shown again, input that comes during its first casts is drawn in draft by the casts before.
+  if (std::exchange(m_hiddenLast, false)) m_queue.fullCastTook(qint64(std::ceil(m_cost.fullMs())));
   const bool ownRequest = castingInPieces() && m_queue.continues3D();
   if (m_queue.drafting3D() && view.getRenderWindow()->GetInteractor()) {
     m_nextRow = -1;

@@ -28,8 +28,9 @@ class RefreshQueue;
 /// whatever the scissor: its pieces are then viewports of their own, the camera showing in each
 /// what the view shows in its rows, and the overlays are drawn over the picture once the pieces
 /// have covered it. With the CT hidden the view is drawn at once, and what that takes is not
-/// counted for the casts. What a render costs follows the view's size: a view maximised casts as
-/// many more rays as it has more pixels.
+/// counted for the casts; the queue paces the input by it until the CT is shown again. What a
+/// render costs follows the view's size: a view maximised casts as many more rays as it has more
+/// pixels.
 class VolumeCasts {
  public:
   /// How long a piece, or a draft, is meant to take where the part of a render that no band cuts
@@ -117,6 +118,8 @@ class VolumeCasts {
   Scale m_kept;
   /// The window's size in pixels at the last render delivered; none before the first.
   std::array<int, 2> m_size{};
+  /// The last render delivered showed no CT: the queue knows its time, not the casts'.
+  bool m_hiddenLast = false;
   std::vector<double> m_fullCastsMs;
   std::vector<double> m_repeatsMs;
   std::optional<Draft> m_lastDraft;
