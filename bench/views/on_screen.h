@@ -41,6 +41,9 @@ class OnScreen {
         m_observed.emplace_back(&window, window.AddObserver(event, timer.command));
       }
     }
+    m_composes = QObject::connect(lead.getRenderWidget(), &QOpenGLWidget::aboutToCompose, [this] {
+      if (m_since.lastEnded >= 0) m_since.composing = now();
+    });
     m_swaps = QObject::connect(lead.getRenderWidget(), &QOpenGLWidget::frameSwapped, [this] {
       swapped = now();
       // Each view that has a window of its own is put on the screen alone: the last of them.
@@ -49,6 +52,7 @@ class OnScreen {
   }
   ~OnScreen() {
     QObject::disconnect(m_swaps);
+    QObject::disconnect(m_composes);
     for (const auto& [window, tag] : m_observed) window->RemoveObserver(tag);
   }
   OnScreen(const OnScreen&) = delete;
@@ -70,9 +74,10 @@ class OnScreen {
 
   /// Where the time went from `mark` until the pictures were on the screen, summed over the
   /// iterations: the wait for the first render, the lead view's renders, the other views', and
-  /// the window's putting them together.
+  /// the window's putting them together, of which the paint that copies the lead view's picture
+  /// into its widget comes before the window begins to compose.
   struct Breakdown {
-    double waited = 0, lead = 0, others = 0, composed = 0;
+    double waited = 0, lead = 0, others = 0, composed = 0, painted = 0;
 
     void add(const OnScreen& screen) {
       const Since& since = screen.m_since;
@@ -81,6 +86,7 @@ class OnScreen {
       lead += since.lead;
       others += since.others;
       composed += since.shown - since.lastEnded;
+      if (since.composing >= 0) painted += since.composing - since.lastEnded;
     }
     void report(benchmark::State& state, const std::string& wait, const std::string& render) const {
       using benchmark::Counter;
@@ -88,6 +94,7 @@ class OnScreen {
       state.counters[render] = Counter(lead, Counter::kAvgIterations);
       state.counters["otherRenders"] = Counter(others, Counter::kAvgIterations);
       state.counters["composed"] = Counter(composed, Counter::kAvgIterations);
+      state.counters["painted"] = Counter(painted, Counter::kAvgIterations);
     }
   };
 
@@ -104,6 +111,9 @@ class OnScreen {
     double lead = 0, others = 0;
     /// The window's last composition after the last render's end; negative until then.
     double shown = -1;
+    /// When the window began to compose the lead view after the last render's end; negative
+    /// until then.
+    double composing = -1;
   };
 
   struct Timer {
@@ -127,6 +137,7 @@ class OnScreen {
       since.lastEnded = screen.now();
       (lead ? since.lead : since.others) += since.lastEnded - std::max(began, since.taken);
       since.shown = -1;
+      since.composing = -1;
     }
   };
 
@@ -134,7 +145,7 @@ class OnScreen {
   Since m_since;
   std::vector<Timer> m_timers;
   std::vector<std::pair<vtkRenderWindow*, unsigned long>> m_observed;
-  QMetaObject::Connection m_swaps;
+  QMetaObject::Connection m_swaps, m_composes;
 };
 
 }  // namespace bench
