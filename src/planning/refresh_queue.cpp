@@ -114,7 +114,7 @@ void RefreshQueue::deliver(Refreshes parts) {
       }
       const bool threeD = stale.testFlag(Refresh::Render3D);
       if (threeD) {
-        m_drafting = m_draftShown = m_fullCastMs > kSlowCastMs && inputGoesOn();
+        m_drafting = m_draftShown = inputGoesOn() && slowCast();
         m_inputWaited = false;
         m_inputBefore3D = std::exchange(m_inputSince3D, false);
         m_continues3D = std::exchange(m_continue3DAsked, false);
@@ -156,6 +156,18 @@ void RefreshQueue::scheduleRenders() {
     return wakeOnNextTurn();
   }
   m_clock->callAt(m_frameEnds);
+}
+
+bool RefreshQueue::slowCast() const {
+  // Nothing is known of a cast on this clock before one was measured on it.
+  if (m_fullCastMs == 0) return false;
+  if (m_fullCastMs > kSlowCastMs) return true;
+  return m_estimateOwner && m_estimateFullCast && m_estimateFullCast() > kSlowCastMs;
+}
+
+void RefreshQueue::estimateFullCasts(const QObject* owner, std::function<qint64()> estimate) {
+  m_estimateOwner = owner;
+  m_estimateFullCast = std::move(estimate);
 }
 
 bool RefreshQueue::turnGoesOn() const { return m_wheel.lastStep && !m_wheel.paused; }

@@ -2,6 +2,7 @@
 
 #include <QFlags>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -88,11 +89,15 @@ class RefreshQueue : public QObject {
   static constexpr int kSlowCastMs = 300;
 
   /// The 3-D render being delivered is a draft: the last one in full took longer than
-  /// `kSlowCastMs`, and input goes on (a button is held, the wheel turns, or input waited for the
-  /// last render). Once the input pauses the queue delivers the 3-D view again, in full.
+  /// `kSlowCastMs`, or the 3-D view estimates that one now would, and input goes on (a button is
+  /// held, the wheel turns, or input waited for the last render). Once the input pauses the queue
+  /// delivers the 3-D view again, in full.
   bool drafting3D() const { return m_drafting; }
   /// The 3-D view's cast in full took `ms`, by the time that `now` gives.
   void fullCastTook(qint64 ms) { m_fullCastMs = ms; }
+  /// Asks `estimate`, for as long as `owner` lives, how long a cast in full of the 3-D view would
+  /// take as the view stands when it is delivered: a zoom since the last makes it dearer.
+  void estimateFullCasts(const QObject* owner, std::function<qint64()> estimate);
   qint64 lastFullCastMs() const { return m_fullCastMs; }
   /// The longest pause of the input before the 3-D view shown in draft is drawn in full.
   static constexpr int kLongestDraftPauseMs = 1000;
@@ -172,6 +177,9 @@ class RefreshQueue : public QObject {
   bool holdingRenders() const;
   /// The user's input goes on: a 3-D render now is drawn as a draft.
   bool inputGoesOn() const;
+  /// A 3-D render in full now would take longer than `kSlowCastMs`: the last did, or the view's
+  /// estimate says so.
+  bool slowCast() const;
   enum class InputKind {
     GoesOn,
     /// After it nothing is held or turning: a release, the wheel's end.
@@ -232,6 +240,8 @@ class RefreshQueue : public QObject {
   bool m_draftShown = false;
   /// How long the last 3-D render in full took, by the queue's clock.
   qint64 m_fullCastMs = 0;
+  QPointer<const QObject> m_estimateOwner;
+  std::function<qint64()> m_estimateFullCast;
   WheelTurn m_wheel;
   std::unique_ptr<RefreshClock> m_steadyClock;
   RefreshClock* m_clock;

@@ -3,6 +3,7 @@
 #include "volume/cast_volume_mapper.h"
 
 #include <vtkActor.h>
+#include <vtkMatrix4x4.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRect.h>
@@ -65,6 +66,9 @@ class InteractiveVolume : public RenderBursts {
     /// The whole follows the window's pixels, against the first render's, as a view maximised
     /// casts more rays and fills more pixels.
     bool followsSize = false;
+    /// The rays' part follows the area of the window that the CT's box covers, against the first
+    /// render's, as a zoom that brings the CT nearer casts more rays through it.
+    bool followsZoom = false;
   };
 
   /// Each render of the 3-D view, in full or in draft as the volume's mapper sees the window's
@@ -136,7 +140,10 @@ class InteractiveVolume : public RenderBursts {
       const double rays =
           std::ceil(band.GetWidth() / distance) * std::ceil(band.GetHeight() / distance);
       const double inFull = double(width()) * height();
-      const double share = (cost.bandsCut ? rays / inFull
+      if (cost.followsZoom && firstCover == 0) firstCover = coverOfCt();
+      const double zoomed = cost.followsZoom ? coverOfCt() / firstCover : 1.0;
+      const double share = zoomed *
+                           (cost.bandsCut ? rays / inFull
                                           : std::ceil(width() / distance) *
                                                 std::ceil(height() / distance) / inFull) *
                            (cost.coarseRaysCostMore ? measuredCoarseRayCost(distance) : 1.0);
@@ -173,6 +180,30 @@ class InteractiveVolume : public RenderBursts {
       return kMeasured.back().second;
     }
 
+    /// The share of the window that the box of the CT covers: the rectangle about its corners
+    /// on the screen, the whole where one lies behind the camera.
+    double coverOfCt() const {
+      const double* bounds = renderer.GetVolumes()->GetLastProp()->GetBounds();
+      vtkMatrix4x4& toScreen =
+          *camera.GetCompositeProjectionTransformMatrix(renderer.GetTiledAspectRatio(), -1, 1);
+      double low[2] = {1, 1}, high[2] = {-1, -1};
+      for (int corner = 0; corner < 8; ++corner) {
+        const double point[4] = {bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)],
+                                 bounds[4 + (corner >> 2)], 1};
+        double on[4];
+        toScreen.MultiplyPoint(point, on);
+        if (on[3] <= 0) return 1.0;
+        for (int axis = 0; axis < 2; ++axis) {
+          low[axis] = std::min(low[axis], on[axis] / on[3]);
+          high[axis] = std::max(high[axis], on[axis] / on[3]);
+        }
+      }
+      const auto span = [](double from, double to) {
+        return std::max(0.0, std::min(to, 1.0) - std::max(from, -1.0)) / 2;
+      };
+      return std::max(span(low[0], high[0]) * span(low[1], high[1]), 1e-6);
+    }
+
     bool shownVolume() const {
       vtkVolumeCollection& volumes = *renderer.GetVolumes();
       vtkCollectionSimpleIterator at;
@@ -193,6 +224,7 @@ class InteractiveVolume : public RenderBursts {
     unsigned long tag = 0;
     std::vector<Cast> drawn;
     double firstPixels = 0;
+    double firstCover = 0;
   };
 };
 
@@ -338,6 +370,40 @@ TEST_F(InteractiveVolume, AHiddenCtPacesTheInputByTheViewsOwnTime) {
   EXPECT_EQ(draftedHidden, 0);
   EXPECT_GE(draftedShown, 1) << "in draft once shown again";
   EXPECT_FALSE(casts.drawn.back().draft);
+}
+
+// The wheel zooms the view in, each step a turn of its own, and each cast in full costs more
+// than the one before. Judged by the last cast's time, the one that crossed the length from which
+// input is drawn in draft was cast in full and held the next step: the cast in full is estimated
+// as the view stands, so that step is drawn in draft, the rest too, and once in full at the end.
+TEST_F(InteractiveVolume, AZoomThatMakesTheCastSlowIsDrawnInDraftFromTheStep) {
+  settle();
+  HandClock clock(doc.ui());
+  // 125 ms at rest, then 183, 238, 288 and 336 ms, where the CT's box covers the window.
+  Casts casts(clock, volume, Cost{.fullMs = 125, .draftMs = -1, .followsZoom = true});
+  std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }}};
+  constexpr int kSteps = 8;
+  constexpr qint64 kApart = 150;
+  for (int step = 0; step < kSteps; ++step) {
+    // Backward: in.
+    inputs.push_back({3000 + kApart * step, [&](ulong stamp) { wheelStep(volume, stamp, false); }});
+  }
+  clock.play(inputs);
+  const qint64 lastStep = 3000 + kApart * (kSteps - 1);
+  std::vector<qint64> fullDuringTurn;
+  int fullAfter = 0;
+  for (const Casts::Cast& cast : casts.casts()) {
+    if (cast.draft || cast.at < 3000) continue;
+    if (cast.at <= lastStep) fullDuringTurn.push_back(cast.took);
+    fullAfter += cast.at > lastStep;
+  }
+  ASSERT_FALSE(casts.drawn.empty());
+  ASSERT_GT(casts.casts().back().took, RefreshQueue::kSlowCastMs) << "the zoom made it slow";
+  EXPECT_FALSE(casts.casts().back().draft);
+  EXPECT_EQ(fullAfter, 1) << "once in full after the turn";
+  ASSERT_FALSE(fullDuringTurn.empty()) << "the quick casts before it are in full";
+  EXPECT_THAT(fullDuringTurn, testing::Each(testing::Le(RefreshQueue::kSlowCastMs)))
+      << "no step waited for a slow cast in full";
   EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
 }
 

@@ -139,6 +139,10 @@ void SliceViews::connectViews() {
   ui.subscribe(Refresh::Render3D, group, [this] {
     if (CTarveluneView* view = getVolumeView()) m_casts->deliver(*view);
   });
+  ui.estimateFullCasts(group, [this]() -> qint64 {
+    CTarveluneView* view = getVolumeView();
+    return view ? m_casts->fullCastEstimateMs(*view) : 0;
+  });
 
   QObject::connect(group, &ViewGroup::renderRequested,
                    [&ui](CTarveluneView* view) { ui.request(renderOf(*view)); });
