@@ -188,6 +188,23 @@ d.save_as("deflated.dcm")
   }
 }
 
+/// Writes `name` into `folder`: a CT of one frame of `columns` x `rows` unsigned 16-bit samples
+/// that hold all their bits, the samples the numpy expression `samples` of `columns` and `rows`.
+void writeSixteenBitCt(const fs::path& folder, const std::string& name, int columns, int rows,
+                       const std::string& samples) {
+  const std::string values = "columns, rows = " + std::to_string(columns) + ", " +
+                             std::to_string(rows) + "\nsamples = " + samples + "\nname = '" + name +
+                             "'\n";
+  runPython(folder, "from dicom_series import *\n" + values + R"(
+save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
+                  Modality="CT", Columns=columns, Rows=rows, SamplesPerPixel=1,
+                  PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16,
+                  HighBit=15, PixelRepresentation=0,
+                  PixelData=numpy.asarray(samples).astype("<u2").tobytes()),
+             {}, name)
+)");
+}
+
 // Every 16-bit sample, in an order that mixes values held at an end, padding and the rest within
 // each group of eight, gives the grey value of the stored bits that the header describes: bits
 // stored below those allocated, a high bit above them, signed or not, inverted, padding values
@@ -197,15 +214,8 @@ d.save_as("deflated.dcm")
 TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
   constexpr int kColumns = 259, kRows = 254;  // every value, and two pixels past the last eight
   const ScratchFolder folder;
-  runPython(folder.path(), R"(
-from dicom_series import *
-save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
-                  Modality="CT", Columns=259, Rows=254, SamplesPerPixel=1,
-                  PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16,
-                  HighBit=15, PixelRepresentation=0,
-                  PixelData=(numpy.arange(259 * 254) * 40503 % 65536).astype("<u2").tobytes()),
-             {}, "all.dcm")
-)");
+  writeSixteenBitCt(folder.path(), "all.dcm", kColumns, kRows,
+                    "numpy.arange(columns * rows) * 40503 % 65536");
   const auto read = readDicomFile(folder / "all.dcm");
   ASSERT_TRUE(read);
   struct Layout {
@@ -313,15 +323,8 @@ save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_ui
 TEST(DicomFile, AFrameWhoseEveryValueIsHeldCountsThemAll) {
   constexpr int kColumns = 1031, kRows = 1019;  // two blocks of the widest counts, and a tail
   const ScratchFolder folder;
-  runPython(folder.path(), R"(
-from dicom_series import *
-save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
-                  Modality="CT", Columns=1031, Rows=1019, SamplesPerPixel=1,
-                  PhotometricInterpretation="MONOCHROME2", BitsAllocated=16, BitsStored=16,
-                  HighBit=15, PixelRepresentation=0,
-                  PixelData=numpy.full(1031 * 1019, 32768).astype("<u2").tobytes()),
-             {}, "held.dcm")
-)");
+  writeSixteenBitCt(folder.path(), "held.dcm", kColumns, kRows,
+                    "numpy.full(columns * rows, 32768)");
   const auto read = readDicomFile(folder / "held.dcm");
   ASSERT_TRUE(read);
   for (const auto& [intercept, held] : {std::pair{32767, 32767}, std::pair{-65537, -32768}}) {
