@@ -236,4 +236,50 @@ TEST(StackRows, ABlockWalkedAlongAnyAxisGetsTheValuesOfItsRows) {
   }
 }
 
+// A row on whole pixels is taken in integers where no sample lies near a half, and in doubles
+// where one may: samples a hair either side of a half, and pixels at both ends of the 16 bits,
+// still round as the doubles do.
+TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
+  constexpr int kColumns = 80, kRows = 3;
+  std::mt19937 random(11);
+  Stack stack = randomStack(kColumns, kRows, 2, random);
+  stack.held.offsets[1] = {0, 0};
+  std::uniform_int_distribution<int> grey(-32768, 32767), offset(-40, 40);
+  std::uniform_real_distribution<double> fraction(0, 1);
+  std::vector<std::int16_t>&lower = stack.pixels[0], &upper = stack.pixels[1];
+  const auto compare = [&](double v, double t, const char* what) {
+    std::vector<std::int16_t> wide(kColumns), portable(kColumns);
+    const std::array<double, 3> c{0, v, 0.5}, step{1, 0, 0};
+    sampleRowBetweenSlices(stack.held, 0, t, wide.data(), 0, kColumns, c, step);
+    sampleRowBetweenSlices(stack.held, 0, t, portable.data(), 0, kColumns, c, step, false);
+    ASSERT_EQ(wide, portable) << what << " at row " << v << ", " << t << " of the way up";
+  };
+  // The lower slice's sample is a whole value and a half, and a small share of the upper's moves
+  // it by about that share times their difference, up or down.
+  for (const double share : {1e-15, 1e-12, 1e-9, 1e-7, 1e-6, 3e-6, 1e-5, 3e-5, 1e-4, 3e-4, 1e-3}) {
+    for (int i = 0; i < kColumns; ++i) {
+      const int x = std::clamp(grey(random), -32768, 32766);
+      lower[i] = static_cast<std::int16_t>(x),
+      lower[kColumns + i] = static_cast<std::int16_t>(x + 1);
+      upper[i] = upper[kColumns + i] =
+          static_cast<std::int16_t>(std::clamp(x + offset(random) * (i % 4 + 1), -32768, 32767));
+    }
+    compare(0.5, share, "near a half");
+    // On the lower slice's row, the weight of its pixels all but one.
+    compare(0, share, "near the lower slice's row");
+  }
+  // Any weights, with the pixels at the ends of the 16 bits or anywhere between.
+  for (int each = 0; each < 400; ++each) {
+    for (auto* slice : {&lower, &upper}) {
+      for (std::int16_t& pixel : *slice) {
+        const int kind = each % 4;
+        pixel = static_cast<std::int16_t>(kind == 0   ? (grey(random) < 0 ? -32768 : 32767)
+                                          : kind == 1 ? -32768
+                                                      : grey(random));
+      }
+    }
+    compare(fraction(random) * (kRows - 1), fraction(random), "any weights");
+  }
+}
+
 }  // namespace

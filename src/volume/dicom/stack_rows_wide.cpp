@@ -1,6 +1,8 @@
 // The sampling of a stack's rows on the processor's wider vectors: four points at a time, in
-// doubles, giving the portable steps' values.
+// doubles, or sixteen in integers where they round alike, giving the portable steps' values.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -382,10 +384,42 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i roundedFour(__m256d value) {
   return _mm256_cvttpd_epi32(_mm256_add_pd(value, signedHalf));
 }
 
-/// `betweenSlicesFrom` for the points of `row` from `n`, product for product, sixteen points a
-/// step and four at the end. Each pixel comes as a double plus `kWholeBias`, exact, so that the
-/// difference of two pixels is their biased values' and only the pixel that a sample starts from
-/// is unbiased. Returns the point that it reached.
+/// A sample's four weights in 30 fractional bits, each as its upper and lower 15 bits, two pixel
+/// rows' weights side by side as `_mm256_madd_epi16` takes them: the upper bits of the lower
+/// slice's and of the upper slice's, then the lower bits of each.
+struct FixedWeights {
+  std::uint32_t upperA, upperB, lowerA, lowerB;
+};
+
+/// The weights of the pixels above and under of the lower slice and of the upper one in the sample
+/// `a + t * (b - a)`, where each slice's sample is `above + down * (under - above)`.
+inline FixedWeights fixedWeights(const std::array<double, 2>& down, double t) {
+  const double weights[4] = {(1 - t) * (1 - down[0]), (1 - t) * down[0], t * (1 - down[1]),
+                             t * down[1]};
+  std::uint32_t upper[4], lower[4];
+  for (int w = 0; w < 4; ++w) {
+    // Rounded to the nearest unit (each weight lies in [0, 1]), and under 2^30 so that its upper
+    // bits fit 15.
+    const auto fixed =
+        std::min(static_cast<std::int64_t>(weights[w] * 0x1p30 + 0.5), (std::int64_t{1} << 30) - 1);
+    upper[w] = static_cast<std::uint32_t>(fixed >> 15);
+    lower[w] = static_cast<std::uint32_t>(fixed & 0x7FFF);
+  }
+  return {upper[0] | upper[1] << 16, upper[2] | upper[3] << 16, lower[0] | lower[1] << 16,
+          lower[2] | lower[3] << 16};
+}
+
+/// `betweenSlicesFrom` for the points of `row` from `n`, sixteen points a step and four at the end.
+///
+/// Each group of sixteen is first taken in integers: the four pixels' blend with weights of 30
+/// fractional bits, in units of 2^-15, as the upper bits' products plus the lower bits' products'
+/// sums shifted down. With every pixel within 2^15 in size, that lies within 6 units of the exact
+/// blend (4 from the weights' rounding, 2 from the shifts), and the doubles' sample within a
+/// hundred-thousandth of a unit of it; so where the blend lies 16 units or more from a half, both
+/// round to the same grey value. A group with a point nearer a half, 1.6 % of them where the
+/// fractions spread evenly, is taken in doubles, product for product: each pixel as a double plus
+/// `kWholeBias`, exact, so that the difference of two pixels is their biased values' and only the
+/// pixel that a sample starts from is unbiased. Returns the point that it reached.
 WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, std::int16_t* to) {
   const __m256d weight = _mm256_set1_pd(t), bias = _mm256_set1_pd(kWholeBias);
   const __m256d downA = _mm256_set1_pd(row.down[0]), downB = _mm256_set1_pd(row.down[1]);
@@ -405,12 +439,47 @@ WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, st
     return roundedFour(
         _mm256_add_pd(sampleA, _mm256_mul_pd(weight, _mm256_sub_pd(sampleB, sampleA))));
   };
+  const FixedWeights weights = fixedWeights(row.down, t);
+  const __m256i upperA = _mm256_set1_epi32(static_cast<int>(weights.upperA));
+  const __m256i upperB = _mm256_set1_epi32(static_cast<int>(weights.upperB));
+  const __m256i lowerA = _mm256_set1_epi32(static_cast<int>(weights.lowerA));
+  const __m256i lowerB = _mm256_set1_epi32(static_cast<int>(weights.lowerB));
+  constexpr int kNear = 16;
+  // The blend in units of 2^-15, plus a half and `kNear`.
+  const auto blended = [&](__m256i a, __m256i b) WIDE_VECTORS __attribute__((always_inline)) {
+    const __m256i whole =
+        _mm256_add_epi32(_mm256_madd_epi16(a, upperA), _mm256_madd_epi16(b, upperB));
+    const __m256i rest = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(a, lowerA), 15),
+                                          _mm256_srai_epi32(_mm256_madd_epi16(b, lowerB), 15));
+    return _mm256_add_epi32(_mm256_add_epi32(whole, rest), _mm256_set1_epi32((1 << 14) + kNear));
+  };
+  // Whether a blend lies within `kNear` units of a half: its rest, so raised, under 2 * kNear.
+  const auto near = [&](__m256i value) WIDE_VECTORS __attribute__((always_inline)) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * kNear),
+                              _mm256_and_si256(value, _mm256_set1_epi32(0x7FFF)));
+  };
+  const auto load = [&](const std::int16_t* at) WIDE_VECTORS __attribute__((always_inline)) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  };
   const int end = row.end;
   for (; n + 16 <= end; n += 16) {
     // The next row of the grid mostly takes the pixel rows under these: each is fetched into the
     // caches a row early, where the processor would find it only after several misses.
     _mm_prefetch(reinterpret_cast<const char*>(followingA + (columnA + n)), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(followingB + (columnB + n)), _MM_HINT_T0);
+    const __m256i a0 = load(lower[0] + (columnA + n)), a1 = load(lower[1] + (columnA + n));
+    const __m256i b0 = load(upper[0] + (columnB + n)), b1 = load(upper[1] + (columnB + n));
+    // The points 0 to 3 and 8 to 11, then 4 to 7 and 12 to 15, which the pack puts back in turn.
+    const __m256i first = blended(_mm256_unpacklo_epi16(a0, a1), _mm256_unpacklo_epi16(b0, b1));
+    const __m256i second = blended(_mm256_unpackhi_epi16(a0, a1), _mm256_unpackhi_epi16(b0, b1));
+    const __m256i nearHalf = _mm256_or_si256(near(first), near(second));
+    if (_mm256_testz_si256(nearHalf, nearHalf)) {
+      // Less `kNear` the rest is still at least `kNear`: the shift gives the sample rounded.
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(to + n),
+          _mm256_packs_epi32(_mm256_srai_epi32(first, 15), _mm256_srai_epi32(second, 15)));
+      continue;
+    }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(four(n), four(n + 4)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n + 8),
                      _mm_packs_epi32(four(n + 8), four(n + 12)));
