@@ -537,6 +537,55 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
     statistics = histogram.statistics();
     return image;
   }
+  // Where every row keeps its slice coordinate but the layers cross the slices, as in a stack
+  // tipped about its rows, a layer's rows take a slice each few rows: some 150 slices for each
+  // layer of a stack tipped by 15 degrees, far more than the caches hold. So the rows are taken in
+  // bands of the slices that they lie between, each band's slices held alone and read from the
+  // caches by every row that takes them, and a layer is told written once its last row is.
+  if (step[2] == 0 && coordinates.perIndex[1][2] != 0 && lastSlice >= 1) {
+    constexpr int kBandSlices = 16;
+    const int rowsPerLayer = grid.size[1], layers = grid.size[2];
+    const int bands = (lastSlice - 1) / kBandSlices + 1;
+    // Along a layer's rows the slice coordinate moves by `perRow` a row. The band of a row is that
+    // of the lower of its two slices, reckoned by this sum, which lies within a millionth of the
+    // row's own: so the band's slices are held with one to spare on each side. The first band
+    // also takes the rows before the slices, and the last those beyond: air.
+    const double perRow = coordinates.perIndex[1][2];
+    const auto firstRowOfBand = [&](int k, int band) {
+      if (band <= 0 || band >= bands) return (band <= 0) == (perRow > 0) ? 0 : rowsPerLayer;
+      const double at = (band * kBandSlices - coordinates.at(0, 0, k)[2]) / perRow;
+      const double row = perRow > 0 ? std::ceil(at) : std::floor(at) + 1;
+      return static_cast<int>(std::clamp(row, 0.0, double(rowsPerLayer)));
+    };
+    std::vector<std::atomic<int>> unwritten(layers);
+    for (auto& rows : unwritten) rows.store(rowsPerLayer, std::memory_order_relaxed);
+    for (int band = 0; band < bands; ++band) {
+      holdSlices(std::max(band * kBandSlices - 1, 0),
+                 std::min((band + 1) * kBandSlices + 1, lastSlice));
+      // The layers that the band crosses, and their rows in it. Like the rows in one slice, these
+      // are bound by memory: on more than two threads they took more CPU time, not less.
+      std::vector<std::array<int, 3>> crossed;
+      for (int k = 0; k < layers; ++k) {
+        int from = firstRowOfBand(k, band), end = firstRowOfBand(k, band + 1);
+        if (perRow < 0) std::swap(from, end);
+        if (from < end) crossed.push_back({k, from, end});
+      }
+      onTwoThreads(static_cast<int>(crossed.size()), [&](int n) {
+        const auto [k, from, end] = crossed[n];
+        std::int16_t* to = &voxels[k * grid.sliceVoxels()];
+        for (int j = from; j < end; ++j) {
+          fillRowInALayer(to + static_cast<std::size_t>(j) * grid.size[0], grid.size[0],
+                          coordinates.at(0, j, k), step);
+        }
+        if (unwritten[k].fetch_sub(end - from, std::memory_order_acq_rel) == end - from) {
+          histogram.layerWritten(k);
+        }
+      });
+      progress(100 * (band + 1) / bands);
+    }
+    statistics = histogram.statistics();
+    return image;
+  }
   // Enough layers at a time to keep every core busy.
   const int layersAtOnce = std::max(16, 2 * parallelCores());
   for (int bottom = 0; bottom < grid.size[2]; bottom += layersAtOnce) {
