@@ -315,7 +315,10 @@ std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
   }
   const std::int16_t* air = airRow(stack.columns);
   std::int64_t latestFirst = from, earliestEnd = end, earliest = end, latest = from;
-  OnWholePixels row{};
+  // Each member is set below: a row takes some 1,000 cycles, and zeroing the whole first would
+  // add a few per cent.
+  OnWholePixels row;
+  row.column = {0, 0}, row.down = {0, 0};
   std::array<bool, 2> held{};
   for (int side = 0; side < 2; ++side) {
     const std::int16_t* pixels = stack.slices[below + side];
