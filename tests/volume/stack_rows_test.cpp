@@ -279,6 +279,8 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
       }
     }
     compare(fraction(random) * (kRows - 1), fraction(random), "any weights");
+    // Beyond the two slices, as a caller may reckon a share outside them.
+    if (each % 8 == 0) compare(fraction(random), 3 * fraction(random) - 1, "beyond the slices");
   }
 }
 

@@ -442,7 +442,9 @@ WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, st
     return roundedFour(
         _mm256_add_pd(sampleA, _mm256_mul_pd(weight, _mm256_sub_pd(sampleB, sampleA))));
   };
-  const FixedWeights weights = fixedWeights(row.down, t);
+  // The bounds below hold for weights in [0, 1], as a sample between its two slices has them.
+  const bool inIntegers = t >= 0 && t <= 1;
+  const FixedWeights weights = fixedWeights(row.down, inIntegers ? t : 0);
   const __m256i upperA = _mm256_set1_epi32(static_cast<int>(weights.upperA));
   const __m256i upperB = _mm256_set1_epi32(static_cast<int>(weights.upperB));
   const __m256i lowerA = _mm256_set1_epi32(static_cast<int>(weights.lowerA));
@@ -470,18 +472,20 @@ WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, st
     // caches a row early, where the processor would find it only after several misses.
     _mm_prefetch(reinterpret_cast<const char*>(followingA + (columnA + n)), _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(followingB + (columnB + n)), _MM_HINT_T0);
-    const __m256i a0 = load(lower[0] + (columnA + n)), a1 = load(lower[1] + (columnA + n));
-    const __m256i b0 = load(upper[0] + (columnB + n)), b1 = load(upper[1] + (columnB + n));
-    // The points 0 to 3 and 8 to 11, then 4 to 7 and 12 to 15, which the pack puts back in turn.
-    const __m256i first = blended(_mm256_unpacklo_epi16(a0, a1), _mm256_unpacklo_epi16(b0, b1));
-    const __m256i second = blended(_mm256_unpackhi_epi16(a0, a1), _mm256_unpackhi_epi16(b0, b1));
-    const __m256i nearHalf = _mm256_or_si256(near(first), near(second));
-    if (_mm256_testz_si256(nearHalf, nearHalf)) {
-      // Less `kNear` the rest is still at least `kNear`: the shift gives the sample rounded.
-      _mm256_storeu_si256(
-          reinterpret_cast<__m256i*>(to + n),
-          _mm256_packs_epi32(_mm256_srai_epi32(first, 15), _mm256_srai_epi32(second, 15)));
-      continue;
+    if (inIntegers) {
+      const __m256i a0 = load(lower[0] + (columnA + n)), a1 = load(lower[1] + (columnA + n));
+      const __m256i b0 = load(upper[0] + (columnB + n)), b1 = load(upper[1] + (columnB + n));
+      // The points 0 to 3 and 8 to 11, then 4 to 7 and 12 to 15, which the pack puts back in turn.
+      const __m256i first = blended(_mm256_unpacklo_epi16(a0, a1), _mm256_unpacklo_epi16(b0, b1));
+      const __m256i second = blended(_mm256_unpackhi_epi16(a0, a1), _mm256_unpackhi_epi16(b0, b1));
+      const __m256i nearHalf = _mm256_or_si256(near(first), near(second));
+      if (_mm256_testz_si256(nearHalf, nearHalf)) {
+        // Less `kNear` the rest is still at least `kNear`: the shift gives the sample rounded.
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(to + n),
+            _mm256_packs_epi32(_mm256_srai_epi32(first, 15), _mm256_srai_epi32(second, 15)));
+        continue;
+      }
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(four(n), four(n + 4)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n + 8),
