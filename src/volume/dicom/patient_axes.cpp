@@ -20,6 +20,7 @@
 #include "kernel/base/unset_vector.h"
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_sampler.h"
+#include "volume/dicom/stack_column_tiles.h"
 #include "volume/dicom/stack_rows.h"
 #include "volume/histogram.h"
 
@@ -532,7 +533,9 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   };
   const auto& step = coordinates.perIndex[0];
   if (step[2] != 0 && along == 2) {
-    sampleColumnsInBands(held, coordinates, gridVoxels, holdSlices, progress);
+    if (!sampleColumnsInTiles(held, coordinates, gridVoxels, holdSlices, progress)) {
+      sampleColumnsInBands(held, coordinates, gridVoxels, holdSlices, progress);
+    }
     for (int k = 0; k < grid.size[2]; ++k) histogram.layerWritten(k);
     statistics = histogram.statistics();
     return image;
