@@ -214,6 +214,7 @@ WIDE_VECTORS void columnInRuns(const StackPixels& stack, const StackCoordinates&
   for (int a = 0; a < 3; ++a) column.alongRow[a] = i * coordinates.perIndex[0][a];
   const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
   const double perLayer = coordinates.perIndex[2][2];
+  const double layersPerSlice = perLayer != 0 ? 1 / std::abs(perLayer) : 0;
   // Whether the point n lies on the inner pixels of a slice with this offset.
   const auto inner = [&](int n, const std::array<double, 2>& offset) {
     const double u = column.at(0, n) - offset[0], v = column.at(1, n) - offset[1];
@@ -242,7 +243,7 @@ WIDE_VECTORS void columnInRuns(const StackPixels& stack, const StackCoordinates&
     int runEnd = end;
     if (perLayer != 0) {
       const double left = perLayer > 0 ? below + 1 - s : s - below;
-      runEnd = static_cast<int>(std::clamp(n + left / std::abs(perLayer), n + 1.0, double(end)));
+      runEnd = static_cast<int>(std::clamp(n + left * layersPerSlice, n + 1.0, double(end)));
     }
     while (runEnd > n + 1 && !between(runEnd - 1)) --runEnd;
     while (runEnd < end && between(runEnd)) ++runEnd;
@@ -268,8 +269,24 @@ WIDE_VECTORS void columnInRuns(const StackPixels& stack, const StackCoordinates&
     sampleRuns(column, std::span(runs.data(), runCount), first, stack.columns, stack.rows, to,
                places);
   }
+  // The points left alone mostly lie beyond both slices about them, as those about the stack at a
+  // column's ends do: air, as `StackPixels::at` finds, here without its sums.
+  const auto beyond = [&](int k, double u, double v) {
+    const auto& [offsetU, offsetV] = stack.offsets[k];
+    u -= offsetU, v -= offsetV;
+    return !stack.slices[k] || !(u > -1 && u < stack.columns && v > -1 && v < stack.rows);
+  };
   for (int m = 0; m < aloneCount; ++m) {
-    to[alone[m]] = voxelAcross(stack, coordinates, {i, j, alone[m]});
+    const int k = alone[m];
+    const double s = column.at(2, k);
+    bool air = s < -StackPixels::kSliceSlack || s > lastSlice + StackPixels::kSliceSlack;
+    if (!air) {
+      const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);
+      const double t = std::clamp(s - below, 0.0, 1.0);
+      const double u = column.at(0, k), v = column.at(1, k);
+      air = (t == 1 || beyond(below, u, v)) && (t == 0 || beyond(below + 1, u, v));
+    }
+    to[k] = air ? kAirGrey : voxelAcross(stack, coordinates, {i, j, k});
   }
 }
 
@@ -336,6 +353,13 @@ WIDE_VECTORS void sampleTile(const StackPixels& stack, const StackCoordinates& c
   air(highest, tile.k1);
   if (lowest == highest) return;
 
+  // The lines that the tile's values go to, one or two in each layer, which its columns'
+  // samples take long enough to bring in: written cold, each store waited on its line.
+  for (int k = lowest; k < highest; ++k) {
+    const std::int16_t* const first = row + k * layerStride;
+    __builtin_prefetch(first, 1);
+    __builtin_prefetch(first + tile.width - 1, 1);
+  }
   if (buffer.rowOf != std::array{tile.j, tile.k0}) {
     // With a group of points to spare after the tile's last layer.
     buffer.row.take(coordinates, tile.j, tile.k0, tile.k1 + 4);
