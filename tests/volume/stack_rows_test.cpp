@@ -237,6 +237,43 @@ TEST(StackRows, ABlockWalkedAlongAnyAxisGetsTheValuesOfItsRows) {
   }
 }
 
+/// Samples `size` voxels of a grid at `coordinates` in tiles, holding only the slices asked for,
+/// and checks them against the grid's rows sampled portably with every slice held.
+void expectTiledRows(Stack& stack, const StackCoordinates& coordinates,
+                     const std::array<int, 3>& size) {
+  const std::size_t count = static_cast<std::size_t>(size[0]) * size[1] * size[2];
+  std::vector<std::int16_t> rows(count, 0);
+  for (int k = 0; k < size[2]; ++k) {
+    for (int j = 0; j < size[1]; ++j) {
+      sampleRowAcrossSlices(stack.held, rows.data() + (k * size[1] + j) * size[0], 0, size[0],
+                            coordinates.at(0, j, k), coordinates.perIndex[0], false);
+    }
+  }
+  ASSERT_GT(std::ranges::count(rows, kAirGrey), static_cast<std::ptrdiff_t>(count / 10));
+  ASSERT_GT(std::ranges::count_if(rows, [](std::int16_t v) { return v != kAirGrey; }),
+            static_cast<std::ptrdiff_t>(count / 10));
+
+  const int slices = static_cast<int>(stack.held.slices.size());
+  const std::vector<const std::int16_t*> all = stack.held.slices;
+  std::vector<std::array<int, 2>> held;
+  const auto hold = [&](int lowest, int highest) {
+    held.push_back({lowest, highest});
+    for (int k = 0; k < slices; ++k) {
+      stack.held.slices[k] = k >= lowest && k <= highest ? all[k] : nullptr;
+    }
+  };
+  std::vector<std::int16_t> grid(count, 0);
+  if (!sampleColumnsInTiles(stack.held, coordinates, {grid.data(), size}, hold, [](int) {})) {
+    GTEST_SKIP() << "no wider vectors";
+  }
+  stack.held.slices = all;
+  ASSERT_EQ(grid, rows);
+  ASSERT_GT(held.size(), 1u);
+  for (std::size_t b = 1; b < held.size(); ++b) EXPECT_GE(held[b][0], held[b - 1][0]);
+  EXPECT_GT(held.front()[1], 0);
+  EXPECT_LT(held.front()[1], slices - 1);
+}
+
 // A row on whole pixels is taken in integers where no sample lies near a half, and in doubles
 // where one may: samples a hair either side of a half, and pixels at both ends of the 16 bits,
 // still round as the doubles do.
@@ -286,63 +323,46 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
 }
 
 // A slanted stack's grid taken in tiles gets the voxels of its rows, air beyond the stack; the
-// slices it holds band by band, the others let go, are all it takes, and the bands rise.
+// slices it holds band by band, the others let go, are all it takes, and the bands rise. Tiles
+// are 32 columns and 64 layers: the grids take two or more across their rows and their layers.
 TEST(StackRows, ATiledGridGetsTheValuesOfItsRowsFromTheSlicesItHolds) {
   constexpr int kColumns = 70, kRows = 20, kSlices = 80;
   std::mt19937 random(17);
-  Stack stack = randomStack(kColumns, kRows, kSlices, random);
-  // Turned by 90 degrees about (1, -2, 0.5), as the slanted series are.
-  const double x = 1 / std::sqrt(5.25), y = -2 / std::sqrt(5.25), z = 0.5 / std::sqrt(5.25);
-  const double axes[3][3] = {
-      {x * x, y * x + z, z * x - y}, {x * y - z, y * y, z * y + x}, {x * z + y, y * z - x, z * z}};
-  const double counts[3] = {kColumns - 1, kRows - 1, kSlices - 1};
-  StackCoordinates coordinates;
-  std::array<int, 3> size{};
-  for (int g = 0; g < 3; ++g) {
-    double low = 0, high = 0;
-    for (int a = 0; a < 3; ++a) {
-      low += std::min(0.0, counts[a] * axes[a][g]);
-      high += std::max(0.0, counts[a] * axes[a][g]);
+  {
+    SCOPED_TRACE("turned by 90 degrees about (1, -2, 0.5), as the slanted series are");
+    Stack stack = randomStack(kColumns, kRows, kSlices, random);
+    const double x = 1 / std::sqrt(5.25), y = -2 / std::sqrt(5.25), z = 0.5 / std::sqrt(5.25);
+    const double axes[3][3] = {{x * x, y * x + z, z * x - y},
+                               {x * y - z, y * y, z * y + x},
+                               {x * z + y, y * z - x, z * z}};
+    const double counts[3] = {kColumns - 1, kRows - 1, kSlices - 1};
+    StackCoordinates coordinates;
+    std::array<int, 3> size{};
+    for (int g = 0; g < 3; ++g) {
+      double low = 0, high = 0;
+      for (int a = 0; a < 3; ++a) {
+        low += std::min(0.0, counts[a] * axes[a][g]);
+        high += std::max(0.0, counts[a] * axes[a][g]);
+      }
+      // A few voxels of air about the stack.
+      size[g] = static_cast<int>(high - low) + 6;
+      for (int a = 0; a < 3; ++a) {
+        coordinates.atFirst[a] += (std::floor(low) - 2.3) * axes[a][g];
+        coordinates.perIndex[g][a] = axes[a][g];
+      }
     }
-    // A few voxels of air about the stack.
-    size[g] = static_cast<int>(high - low) + 6;
-    for (int a = 0; a < 3; ++a) {
-      coordinates.atFirst[a] += (std::floor(low) - 2.3) * axes[a][g];
-      coordinates.perIndex[g][a] = axes[a][g];
-    }
+    ASSERT_GT(size[0], 32);
+    ASSERT_GT(size[2], 64);
+    expectTiledRows(stack, coordinates, size);
   }
-  // Tiles of 32 columns and 64 layers: two or more across the rows and the layers.
-  ASSERT_GT(size[0], 32);
-  ASSERT_GT(size[2], 64);
-  const std::size_t count = static_cast<std::size_t>(size[0]) * size[1] * size[2];
-  std::vector<std::int16_t> rows(count, 0);
-  for (int k = 0; k < size[2]; ++k) {
-    for (int j = 0; j < size[1]; ++j) {
-      sampleRowAcrossSlices(stack.held, rows.data() + (k * size[1] + j) * size[0], 0, size[0],
-                            coordinates.at(0, j, k), coordinates.perIndex[0], false);
-    }
+  {
+    SCOPED_TRACE("on whole quarters: points on slices, on pixels' edges and halfway between greys");
+    Stack stack = randomStack(kColumns, kRows, kSlices, random);
+    for (int k = 0; k < kSlices; ++k) stack.held.offsets[k] = {0.25 * (k % 3), -0.5 * (k % 2)};
+    const StackCoordinates coordinates{
+        {-6, -4, 60}, {{{0.25, -0.25, -0.75}, {-0.25, 0.5, -0.5}, {0.75, 0.25, 0.125}}}};
+    expectTiledRows(stack, coordinates, {80, 60, 110});
   }
-  ASSERT_GT(std::ranges::count(rows, kAirGrey), static_cast<std::ptrdiff_t>(count / 4));
-  ASSERT_GT(std::ranges::count_if(rows, [](std::int16_t v) { return v != kAirGrey; }),
-            static_cast<std::ptrdiff_t>(count / 10));
-
-  const std::vector<const std::int16_t*> all = stack.held.slices;
-  std::vector<std::array<int, 2>> held;
-  const auto hold = [&](int lowest, int highest) {
-    held.push_back({lowest, highest});
-    for (int k = 0; k < kSlices; ++k) {
-      stack.held.slices[k] = k >= lowest && k <= highest ? all[k] : nullptr;
-    }
-  };
-  std::vector<std::int16_t> grid(count, 0);
-  if (!sampleColumnsInTiles(stack.held, coordinates, {grid.data(), size}, hold, [](int) {})) {
-    GTEST_SKIP() << "no wider vectors";
-  }
-  ASSERT_EQ(grid, rows);
-  ASSERT_GT(held.size(), 1u);
-  for (std::size_t b = 1; b < held.size(); ++b) EXPECT_GE(held[b][0], held[b - 1][0]);
-  EXPECT_GT(held.front()[1], 0);
-  EXPECT_LT(held.front()[1], kSlices - 1);
 }
 
 }  // namespace
