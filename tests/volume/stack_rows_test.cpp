@@ -320,6 +320,41 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
     // Beyond the two slices, as a caller may reckon a share outside them.
     if (each % 8 == 0) compare(fraction(random), 3 * fraction(random) - 1, "beyond the slices");
   }
+  // Pixels near the ends of the 16 bits, whose weights' rounding and the two shifts' losses add up
+  // to more than two units of 2^-15 in the integers' blend: it would round a sample just beyond a
+  // half the wrong way, but the doubles take it. The upper slice lies a fraction of a row from the
+  // lower.
+  const struct {
+    double row, upperOffset, t;
+    std::array<int, 4> pixels;  // the lower slice's two rows, then the upper's
+  } worst[] = {
+      {0x1.07f973efe4434p-1,
+       0x1.b0db403d09dfp-4,
+       0x1.7e9f2fbb0c5abp-3,
+       {-32765, 32764, -32765, 32766}},
+      {0x1.28ebc394ead73p-1,
+       -0x1.331f82cae34dcp-3,
+       0x1.2396a8f3c5e0cp-4,
+       {32764, -32765, -32766, 32766}},
+      {0x1.ef03b38562f25p-1,
+       0x1.8cb28b3abc148p-3,
+       0x1.cfec114714da5p-1,
+       {32764, -32768, -32766, 32764}},
+      {0x1.9916df2de7b39p-3,
+       -0x1.4292291975614p-5,
+       0x1.38d7fe4a2969p-1,
+       {-32767, 32767, -32766, -32766}},
+  };
+  for (const auto& [row, upperOffset, t, pixels] : worst) {
+    stack.held.offsets[1] = {0, upperOffset};
+    for (int i = 0; i < kColumns; ++i) {
+      lower[i] = static_cast<std::int16_t>(pixels[0]);
+      lower[kColumns + i] = static_cast<std::int16_t>(pixels[1]);
+      upper[i] = static_cast<std::int16_t>(pixels[2]);
+      upper[kColumns + i] = static_cast<std::int16_t>(pixels[3]);
+    }
+    compare(row, t, "where the integers err most");
+  }
 }
 
 // A slanted stack's grid taken in tiles gets the voxels of its rows, air beyond the stack; the
