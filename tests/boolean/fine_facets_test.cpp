@@ -75,6 +75,36 @@ TEST(TemplateAnywhere, AFineFacetStaysWhereTheCheckRefusesTheChange) {
   EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
 }
 
+// The changes stop when they are told to, and leave the mesh as it was welded: asked at once, and
+// where the judge beside them finds a side of one triangle, away from the fine facets.
+TEST(TemplateAnywhere, ChangesThatStopLeaveTheMeshAsItWas) {
+  const auto expectSame = [](const CFlatMesh& mesh, const CFlatMesh& given) {
+    ASSERT_EQ(mesh.getNumberOfPolygons(), given.getNumberOfPolygons());
+    ASSERT_TRUE(std::ranges::equal(mesh.vertices(), given.vertices()));
+    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+      ASSERT_TRUE(
+          std::ranges::equal(mesh.getPolygonVertices(polygon), given.getPolygonVertices(polygon)));
+    }
+  };
+  CFlatMesh mesh = sphereWithFineFacets();
+  mesh.mergeIdenticalVertices();
+  const CFlatMesh given(mesh);
+  const FineFacets stopped =
+      changeFineFacets(mesh, kSide, kCorner, {}, 0, {}, {}, true, [] { return true; });
+  EXPECT_EQ(stopped.collapsed + stopped.flipped + stopped.stretched, 0);
+  expectSame(mesh, given);
+
+  CFlatMesh open = sphereWithFineFacets();
+  const int first[] = {0};
+  open.deletePolygons(first);
+  open.mergeIdenticalVertices();
+  const CFlatMesh openGiven(open);
+  ASSERT_EQ(countFineFacets(open, kSide, kCorner), 7);
+  const Mesh::SolidFaults faults = removeFoldedFacets(open, kSide, kCorner);
+  EXPECT_EQ(faults.openEdges, 3);
+  expectSame(open, openGiven);
+}
+
 // The triangles that the changes add are found again by their boxes: small ones, slivers across
 // many fine cells and a few across many coarse ones, by boxes of all those sizes, as a search of
 // every box finds them.

@@ -176,6 +176,7 @@ FineFacets FineFacetRemoval::run() {
     const int before = changes();
     const int first = static_cast<int>(m_triangles.size());
     for (const int t : fine) {
+      if (isStopped()) return done;
       if (!isTaken(t)) continue;
       const Shape shape = shapeOf(m_triangles[t]);
       m_mostMoved = m_marked[t] == 2 && !isFine(shape) ? kMostMovedNearly : kMostMoved;
@@ -395,11 +396,14 @@ int FineFacetRemoval::opposite(int a, int b) const {
 FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             const FacetChangeCheck& keeps, int firstPolygon,
                             const std::function<void(int fine)>& started,
-                            std::span<const int> marked, bool keepCrossings) {
+                            std::span<const int> marked, bool keepCrossings,
+                            const std::function<bool()>& stopped) {
   FineFacetRemoval removal(mesh, shortest, leastAngle, keeps, firstPolygon, marked);
   if (keepCrossings) removal.keepCrossings();
+  removal.stopWhen(&stopped);
   if (started) started(removal.fineCount());
   FineFacets done = removal.run();
+  if (removal.isStopped()) return {};
   // A fold finer than the least corner that a change makes is mostly changed again by the changes
   // after it, and the solid is judged again where it is written. Where the changes that fold
   // nothing leave fine triangles, as where the shortest side is the tip of a fin whose two sheets
@@ -411,7 +415,9 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
   if (done.left > 0) {
     folding.emplace(mesh, shortest, leastAngle, keeps, firstPolygon, marked, removal.left());
     if (keepCrossings) folding->keepCrossings();
+    folding->stopWhen(&stopped);
     folded = folding->run();
+    if (folding->isStopped()) return {};
   }
   const bool foldedBetter = folding && folded.left <= done.left;
   const std::vector<std::array<Point3f, 3>>& left = foldedBetter ? folding->left() : removal.left();
@@ -430,7 +436,9 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
       FineFacetRemoval widened(mesh, shortest, leastAngle, keeps, firstPolygon, marked, {},
                                nearLeft);
       if (keepCrossings) widened.keepCrossings();
+      widened.stopWhen(&stopped);
       FineFacets again = widened.run();
+      if (widened.isStopped()) return {};
       if (again.left < leftCount) {
         widened.write(again);
         return again;

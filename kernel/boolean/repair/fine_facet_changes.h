@@ -37,7 +37,10 @@ double leastAngleOf(const Point3f& a, const Point3f& b, const Point3f& c);
 /// first; `started`, where given, is then told how many triangles are fine, before any change.
 /// With `keepCrossings`, a change may leave a triangle crossing another where one of those it takes
 /// away crossed that one, as in a mesh that rounding folded; it makes no other crossing.
+/// `stopped`, where given, is asked before each change: once it is true no more are made, and the
+/// mesh is left as it was but for the welding.
 FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             const FacetChangeCheck& keeps, int firstPolygon = 0,
                             const std::function<void(int fine)>& started = {},
-                            std::span<const int> marked = {}, bool keepCrossings = false);
+                            std::span<const int> marked = {}, bool keepCrossings = false,
+                            const std::function<bool()>& stopped = {});

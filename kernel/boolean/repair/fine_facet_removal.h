@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -51,6 +52,9 @@ class FineFacetRemoval {
   /// From now on a change may leave a triangle crossing another where one of the triangles that it
   /// takes away crossed that one; it makes no other crossing.
   void keepCrossings() { m_crossingsKept = true; }
+  /// `run` makes no more changes once `stopped` is true; the caller then leaves them unwritten.
+  void stopWhen(const std::function<bool()>* stopped) { m_stopped = stopped; }
+  bool isStopped() const { return m_stopped && *m_stopped && (*m_stopped)(); }
 
  private:
   // A living triangle that is fine or was marked to go.
@@ -124,6 +128,7 @@ class FineFacetRemoval {
   int m_given = 0;                   ///< How many triangles the mesh had.
   int m_cornersGone = 0;             ///< Corners that went for a collapse that then failed.
   bool m_crossingsKept = false;
+  const std::function<bool()>* m_stopped = nullptr;
   double m_sineOfLeast = std::sin(m_leastAngle);
   std::vector<Point3f> m_points;
   std::vector<Triangle> m_triangles;

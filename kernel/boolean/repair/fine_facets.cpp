@@ -1,6 +1,7 @@
 #include "kernel/boolean/repair/fine_facets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -217,14 +218,11 @@ Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double le
                                      const Mesh::SolidFaults* judged) {
   const int vertices = mesh.getNumberOfVertices();
   mesh.mergeIdenticalVertices();
-  Mesh::SolidFaults faults =
-      judged && mesh.getNumberOfVertices() == vertices ? *judged : Mesh::findSolidFaults(mesh);
   // The changes keep a surface manifold; one that is not already is left to other mending.
   const auto manifold = [](const Mesh::SolidFaults& f) {
     return f.openEdges == 0 && f.overfullEdges == 0 && f.misorientedEdges == 0 &&
            f.pinchedVertices == 0;
   };
-  if (!manifold(faults)) return faults;
   // Rounding knots the corners of a fold a hair apart, finer than the grid, and which of their
   // triangles cross then depends on where the mesh lies: in one placement the rounds below took
   // all of a knot out, in another no change could start on it beside a crossing that it did not
@@ -233,7 +231,30 @@ Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double le
   // fine triangles all go first, crossing or not, as they would go from a sound solid, by changes
   // that may keep a crossing that the triangles they take away had: the rounds start from the same
   // folds wherever the mesh lies.
-  const FineFacets untied = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, {}, {}, true);
+  Mesh::SolidFaults faults;
+  FineFacets untied;
+  if (judged && mesh.getNumberOfVertices() == vertices) {
+    faults = *judged;
+    if (!manifold(faults)) return faults;
+    untied = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, {}, {}, true);
+  } else {
+    // Judged on the other cores, as welded, while the changes go on this one: they stop once the
+    // judge finds the mesh not manifold, which then stays as it was.
+    const CFlatMesh welded(mesh);
+    std::atomic<bool> notManifold = false;
+    auto judging = std::async(std::launch::async, [&] {
+      Mesh::SolidFaults found = Mesh::findSolidFaults(welded);
+      if (!manifold(found)) notManifold = true;
+      return found;
+    });
+    untied = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, {}, {}, true,
+                              [&] { return notManifold.load(std::memory_order_relaxed); });
+    faults = judging.get();
+    if (!manifold(faults)) {
+      mesh = welded;
+      return faults;
+    }
+  }
   if (!untied.changed.empty() || !untied.remap.empty()) {
     faults = Mesh::findSolidFaultsAfter(mesh, faults, untied.changed, untied.remap);
   }
