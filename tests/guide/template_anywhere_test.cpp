@@ -237,7 +237,8 @@ TEST(TemplateAnywhere, FineFacetsTakenOutOfASoundSolidGoAsTheWholeStepTakesThemO
 }
 
 // Begun beside the mending, the fine facets go from the template as the mending leaves it: from the
-// one they began from where it is the same mesh, else again from the one that it left.
+// one they began from where it is the same mesh, else again from the one that it left, which stays
+// as it is where it has none.
 TEST(TemplateAnywhere, FineFacetsBegunBeforeTheMendingGoFromTheTemplateThatItLeaves) {
   const GuideResult& atTheOrigin = computedAtTheOrigin();
   ASSERT_TRUE(atTheOrigin.ok()) << atTheOrigin.message.toStdString();
@@ -250,13 +251,17 @@ TEST(TemplateAnywhere, FineFacetsBegunBeforeTheMendingGoFromTheTemplateThatItLea
     takeOutFineFacetsOfSolid(settled, *scan, true);
     return stlBytes(settled);
   };
+  const CFlatMesh& clean = *atTheOrigin.templateMesh;
   ASSERT_FALSE(alone(given) == alone(mended));
-  for (const CFlatMesh* left : {&given, static_cast<const CFlatMesh*>(&mended)}) {
+  ASSERT_EQ(countFineFacets(clean, kFinestSide, kLeastCorner), 0);
+  for (const CFlatMesh* left : {&given, static_cast<const CFlatMesh*>(&mended), &clean}) {
     FineFacetsBeside fine(scan, true);
     fine.start(given);
     fine.follow(*left);
     EXPECT_TRUE(stlBytes(fine.result()) == alone(*left))
-        << (left == &given ? "as given" : "mended");
+        << (left == &given    ? "as given"
+            : left == &mended ? "mended"
+                              : "without fine facets");
   }
 }
 

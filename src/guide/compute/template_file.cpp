@@ -283,9 +283,16 @@ void FineFacetsBeside::start(const CFlatMesh& guide) {
 }
 
 // What was started from a mesh that the step changed is left to end on its own: it is waited for
-// only when this goes.
+// only when this goes. Where the step took every fine facet out, as the mending's first changes
+// do, there is nothing left to take out.
 void FineFacetsBeside::follow(const CFlatMesh& guide) {
-  if (!sameMesh(*m_given, guide)) m_followed = takeOut(std::make_shared<const CFlatMesh>(guide));
+  if (sameMesh(*m_given, guide)) return;
+  if (countFineFacets(guide, kFinestSide, kLeastCorner) == 0) {
+    m_followed = std::async(std::launch::deferred,
+                            [whole = CFlatMesh(guide)]() mutable { return std::move(whole); });
+  } else {
+    m_followed = takeOut(std::make_shared<const CFlatMesh>(guide));
+  }
 }
 
 CFlatMesh FineFacetsBeside::result() {

@@ -74,7 +74,8 @@ void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool oneP
 
 /// Takes the fine facets out of a template as `takeOutFineFacetsOfSolid` does, on a thread of its
 /// own, while a step that mostly leaves the template as it is goes on: from the template as it was
-/// before that step where the step left the same mesh, else again from the one that it left.
+/// before that step where the step left the same mesh, else again from the one that it left where
+/// that keeps any.
 class FineFacetsBeside {
  public:
   FineFacetsBeside(std::shared_ptr<const CFlatMesh> scan, bool onePart);
