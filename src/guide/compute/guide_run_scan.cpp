@@ -12,7 +12,9 @@ void Run::startOffset() {
   for (const Body& body : m_bodies) parts.push_back(body.mesh.get());
   m_offset = std::async(std::launch::async, [this, parts = std::move(parts)] {
     EarlyOffset early;
-    early.prepared = offsetCleanedScan(m_cleanScan.get(), parts, kScanClearance);
+    // Where the offset can meet the parts is laid out while the scan is still being cleaned.
+    const OffsetReach reach(parts);
+    early.prepared = offsetCleanedScan(m_cleanScan.get(), reach, kScanClearance);
     // Welded and measured here, while the elements are united, rather than beside the body; and
     // beside the test of the border, which it is seldom thrown away for.
     std::future<BooleanOperand> operand;

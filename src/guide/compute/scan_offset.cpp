@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <future>
@@ -58,73 +59,16 @@ struct Stand {
   std::array<int, 2> origins;  ///< The scan's vertices it lies between; -1 for none.
 };
 
-// Cells of a coarse grid around bodies, marked where their facets come within a margin.
-class BodyCells {
- public:
-  BodyCells(std::span<const CFlatMesh* const> bodies, double margin) {
-    for (const CFlatMesh* body : bodies) m_box.include(body->getBoundingBox());
-    m_box.widen(static_cast<float>(margin + kCell));
-    for (int axis = 0; axis < 3; ++axis) {
-      m_count[axis] =
-          std::max(1, static_cast<int>(std::ceil((m_box.max[axis] - m_box.min[axis]) / kCell)));
-    }
-    m_marked.assign(std::size_t(m_count[0]) * m_count[1] * m_count[2], 0);
-    for (const CFlatMesh* body : bodies) {
-      for (int polygon = 0; polygon < body->getNumberOfPolygons(); ++polygon) {
-        Box3f box;
-        for (const int corner : body->getPolygonVertices(polygon)) {
-          box.include(body->getVertex(corner));
-        }
-        box.widen(static_cast<float>(margin));
-        const auto low = cellOf(box.min), high = cellOf(box.max);
-        for (int z = low[2]; z <= high[2]; ++z) {
-          for (int y = low[1]; y <= high[1]; ++y) {
-            for (int x = low[0]; x <= high[0]; ++x) m_marked[indexOf({x, y, z})] = 1;
-          }
-        }
-      }
-    }
-  }
-
-  bool contains(const Point3f& point) const {
-    if (!m_box.contains(point)) return false;
-    return m_marked[indexOf(cellOf(point))] != 0;
-  }
-
- private:
-  static constexpr double kCell = 1.0;
-
-  std::array<int, 3> cellOf(const Point3f& point) const {
-    std::array<int, 3> cell;
-    for (int axis = 0; axis < 3; ++axis) {
-      cell[axis] = std::clamp(static_cast<int>((point[axis] - m_box.min[axis]) / kCell), 0,
-                              m_count[axis] - 1);
-    }
-    return cell;
-  }
-  std::size_t indexOf(const std::array<int, 3>& cell) const {
-    return (std::size_t(cell[2]) * m_count[1] + cell[1]) * m_count[0] + cell[0];
-  }
-
-  Box3f m_box;
-  std::array<int, 3> m_count{};
-  std::vector<char> m_marked;
-};
-
-// The offset reaches a body from no farther than this.
-constexpr double kBodyMargin = 1.5;
-
 class Offset {
  public:
-  Offset(CFlatMesh& mesh, double clearance, std::span<const CFlatMesh* const> bodies,
-         const CFlatMesh* surface)
+  Offset(CFlatMesh& mesh, double clearance, const OffsetReach* reach, const CFlatMesh* surface)
       : m_mesh(mesh),
         m_own(surface ? std::nullopt : std::make_optional<CFlatMesh>(mesh)),
         m_scan(surface ? *surface : ownSurface()),
         m_clearance(clearance),
         m_farthest(kFarthest * clearance),
         m_distances(m_scan, clearance),
-        m_near(bodies.empty() ? std::nullopt : std::make_optional<BodyCells>(bodies, kBodyMargin)) {
+        m_near(reach) {
     m_normals.resize(m_scan.getNumberOfPolygons());
     parallelFor(m_scan.getNumberOfPolygons(),
                 [&](int polygon) { m_normals[polygon] = facetNormal(m_scan, polygon); });
@@ -567,7 +511,7 @@ class Offset {
   std::vector<Stand> m_stands;
   std::vector<Hold> m_state;
   std::vector<ScanSlit> m_slits;
-  std::optional<BodyCells> m_near;
+  const OffsetReach* m_near;
 };
 
 }  // namespace
@@ -584,9 +528,74 @@ void prepareOffsetSurface(CFlatMesh& surface) {
   search.get();
 }
 
+namespace {
+
+// The offset reaches a body from no farther than this, and finds it in cells this wide.
+constexpr double kBodyMargin = 1.5;
+constexpr double kReachCell = 1.0;
+
+}  // namespace
+
+// On all cores: a cell is marked whichever polygon comes to it first.
+OffsetReach::OffsetReach(std::span<const CFlatMesh* const> bodies) {
+  for (const CFlatMesh* body : bodies) m_box.include(body->getBoundingBox());
+  m_box.widen(static_cast<float>(kBodyMargin + kReachCell));
+  for (int axis = 0; axis < 3; ++axis) {
+    m_count[axis] =
+        std::max(1, static_cast<int>(std::ceil((m_box.max[axis] - m_box.min[axis]) / kReachCell)));
+  }
+  m_marked.assign(std::size_t(m_count[0]) * m_count[1] * m_count[2], 0);
+  for (const CFlatMesh* body : bodies) {
+    parallelFor(
+        body->getNumberOfPolygons(),
+        [&](int polygon) {
+          Box3f box;
+          for (const int corner : body->getPolygonVertices(polygon)) {
+            box.include(body->getVertex(corner));
+          }
+          box.widen(static_cast<float>(kBodyMargin));
+          const auto low = cellOf(box.min), high = cellOf(box.max);
+          for (int z = low[2]; z <= high[2]; ++z) {
+            for (int y = low[1]; y <= high[1]; ++y) {
+              for (int x = low[0]; x <= high[0]; ++x) {
+                std::atomic_ref<char>(m_marked[indexOf({x, y, z})])
+                    .store(1, std::memory_order_relaxed);
+              }
+            }
+          }
+        },
+        4096);
+  }
+}
+
+bool OffsetReach::contains(const Point3f& point) const {
+  if (!m_box.contains(point)) return false;
+  return m_marked[indexOf(cellOf(point))] != 0;
+}
+
+std::array<int, 3> OffsetReach::cellOf(const Point3f& point) const {
+  std::array<int, 3> cell;
+  for (int axis = 0; axis < 3; ++axis) {
+    cell[axis] = std::clamp(static_cast<int>((point[axis] - m_box.min[axis]) / kReachCell), 0,
+                            m_count[axis] - 1);
+  }
+  return cell;
+}
+
+std::size_t OffsetReach::indexOf(const std::array<int, 3>& cell) const {
+  return (std::size_t(cell[2]) * m_count[1] + cell[1]) * m_count[0] + cell[0];
+}
+
 ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance,
                                   std::span<const CFlatMesh* const> bodies,
                                   const CFlatMesh* surface) {
+  if (bodies.empty()) return offsetKeepingClearance(mesh, clearance, nullptr, surface);
+  const OffsetReach reach(bodies);
+  return offsetKeepingClearance(mesh, clearance, &reach, surface);
+}
+
+ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance, const OffsetReach* reach,
+                                  const CFlatMesh* surface) {
   if (mesh.getNumberOfVertices() == 0) return {};
-  return Offset(mesh, clearance, bodies, surface).run();
+  return Offset(mesh, clearance, reach, surface).run();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "kernel/base/box.h"
 #include "kernel/base/vertex.h"
 
 class CFlatMesh;
@@ -42,6 +44,27 @@ struct ScanOffset {
 /// measures from it next.
 ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance,
                                   std::span<const CFlatMesh* const> bodies = {},
+                                  const CFlatMesh* surface = nullptr);
+
+/// Where an offset held near bodies can meet them: the cells of a coarse grid within 1.5 mm of
+/// their facets' boxes. Laid out apart from the offset, so that it can be while the scan is still
+/// being cleaned; the bodies may go once it is made.
+class OffsetReach {
+ public:
+  explicit OffsetReach(std::span<const CFlatMesh* const> bodies);
+  bool contains(const Point3f& point) const;
+
+ private:
+  std::array<int, 3> cellOf(const Point3f& point) const;
+  std::size_t indexOf(const std::array<int, 3>& cell) const;
+
+  Box3f m_box;
+  std::array<int, 3> m_count{};
+  std::vector<char> m_marked;
+};
+
+/// The same held near the bodies of `reach`, or everywhere without it.
+ScanOffset offsetKeepingClearance(CFlatMesh& mesh, double clearance, const OffsetReach* reach,
                                   const CFlatMesh* surface = nullptr);
 
 /// Builds on the scan what its offset is measured by: its normals, adjacency and search structure.

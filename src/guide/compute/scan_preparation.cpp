@@ -390,15 +390,30 @@ bool reachesOverTheBorder(const CFlatMesh& cleaned, const CFlatMesh& body,
   return workingDirection && boundaryStripIntersects(&body, &cleaned);
 }
 
-PreparedScan offsetCleanedScan(PreparedScan cleaned, std::span<const CFlatMesh* const> bodyParts,
-                               double clearance) {
+namespace {
+
+// Held near where `reach` says the body's parts are, or everywhere without it.
+PreparedScan offsetHeldNear(PreparedScan cleaned, const OffsetReach* reach, double clearance) {
   PreparedScan prepared = std::move(cleaned);
   // The cleaned scan is the surface, with what was built on it; the offset moves a copy.
   prepared.surface = std::move(prepared.mesh);
   prepared.mesh = std::make_unique<CFlatMesh>(*prepared.surface);
   prepared.slits =
-      offsetKeepingClearance(*prepared.mesh, clearance, bodyParts, prepared.surface.get()).slits;
+      offsetKeepingClearance(*prepared.mesh, clearance, reach, prepared.surface.get()).slits;
   return prepared;
+}
+
+}  // namespace
+
+PreparedScan offsetCleanedScan(PreparedScan cleaned, std::span<const CFlatMesh* const> bodyParts,
+                               double clearance) {
+  if (bodyParts.empty()) return offsetHeldNear(std::move(cleaned), nullptr, clearance);
+  const OffsetReach reach(bodyParts);
+  return offsetHeldNear(std::move(cleaned), &reach, clearance);
+}
+
+PreparedScan offsetCleanedScan(PreparedScan cleaned, const OffsetReach& reach, double clearance) {
+  return offsetHeldNear(std::move(cleaned), &reach, clearance);
 }
 
 PreparedScan finishScanForDifference(PreparedScan cleaned, const CFlatMesh& body,

@@ -67,3 +67,5 @@ bool reachesOverTheBorder(const CFlatMesh& cleaned, const CFlatMesh& body,
 /// made before the body is. `surface` is the cleaned scan itself.
 PreparedScan offsetCleanedScan(PreparedScan cleaned, std::span<const CFlatMesh* const> bodyParts,
                                double clearance);
+/// The same held near where `reach` says the parts are.
+PreparedScan offsetCleanedScan(PreparedScan cleaned, const OffsetReach& reach, double clearance);
