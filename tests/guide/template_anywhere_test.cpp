@@ -236,33 +236,21 @@ TEST(TemplateAnywhere, FineFacetsTakenOutOfASoundSolidGoAsTheWholeStepTakesThemO
   EXPECT_TRUE(stlBytes(fine) == stlBytes(alone)) << "not as the whole step takes them out";
 }
 
-// Begun beside the mending, the fine facets go from the template as the mending leaves it: from the
-// one they began from where it is the same mesh, else again from the one that it left, which stays
-// as it is where it has none.
-TEST(TemplateAnywhere, FineFacetsBegunBeforeTheMendingGoFromTheTemplateThatItLeaves) {
+// A template that the mending left without fine facets stays as it is when they are taken out,
+// and one with a fine facet that the mending did not take out loses it.
+TEST(TemplateAnywhere, FineFacetsTakenOutAfterTheMendingLeaveATemplateWithoutThemAsItIs) {
   const GuideResult& atTheOrigin = computedAtTheOrigin();
   ASSERT_TRUE(atTheOrigin.ok()) << atTheOrigin.message.toStdString();
-  const std::shared_ptr<const CFlatMesh> scan = phantomDesign().scan;
-  const CFlatMesh given = withFineFacets(*atTheOrigin.templateMesh);
-  CFlatMesh mended(given);
-  test::capSide(mended, 7'700, 3e-6);
-  const auto alone = [&](const CFlatMesh& guide) {
-    CFlatMesh settled(guide);
-    takeOutFineFacetsOfSolid(settled, *scan, true);
-    return stlBytes(settled);
-  };
-  const CFlatMesh& clean = *atTheOrigin.templateMesh;
-  ASSERT_FALSE(alone(given) == alone(mended));
+  const CFlatMesh& scan = *phantomDesign().scan;
+  CFlatMesh clean(*atTheOrigin.templateMesh);
   ASSERT_EQ(countFineFacets(clean, kFinestSide, kLeastCorner), 0);
-  for (const CFlatMesh* left : {&given, static_cast<const CFlatMesh*>(&mended), &clean}) {
-    FineFacetsBeside fine(scan, true);
-    fine.start(given);
-    fine.follow(*left);
-    EXPECT_TRUE(stlBytes(fine.result()) == alone(*left))
-        << (left == &given    ? "as given"
-            : left == &mended ? "mended"
-                              : "without fine facets");
-  }
+  const std::string given = stlBytes(clean);
+  takeOutFineFacetsOfSolid(clean, scan, true);
+  EXPECT_TRUE(stlBytes(clean) == given);
+  test::capSide(clean, 7'700, 3e-6);
+  ASSERT_GT(countFineFacets(clean, kFinestSide, kLeastCorner), 0);
+  takeOutFineFacetsOfSolid(clean, scan, true);
+  EXPECT_EQ(countFineFacets(clean, kFinestSide, kLeastCorner), 0);
 }
 
 // A seeded design whose wires, computed where the scan lies turned and 500 mm away, fold into

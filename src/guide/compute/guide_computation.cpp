@@ -90,18 +90,6 @@ GuideResult Run::compute() {
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
-  // The fine facets go on a thread of their own while the template's joined part is kept, and it
-  // is mended and checked: the changes keep its clearance and fold nothing, and it is judged where
-  // they changed it. They start from the template welded as the mending welds it, and again where
-  // a step on the way changed it; the joined part is mostly all of it, and the mending mostly
-  // leaves it as it is. A split template changes: its fine facets start after the split.
-  std::optional<FineFacetsBeside> fine;
-  if (m_snapshot.scan && !m_snapshot.reductionSurface) {
-    CFlatMesh welded(*guide);
-    welded.mergeIdenticalVertices();
-    fine.emplace(m_snapshot.scan, true);
-    fine->start(welded);
-  }
   keepJoinedPart(guide);
   stopTest();
   std::unique_ptr<CFlatMesh> reductionGuide;
@@ -110,32 +98,29 @@ GuideResult Run::compute() {
   finishGuideMesh(reductionGuide.get());
   // A split template may come in pieces, which the pins hold on the reduction guide.
   const bool onePart = !reductionGuide;
-  if (m_snapshot.scan) {
-    guide->mergeIdenticalVertices();
-    if (!fine) {
-      fine.emplace(m_snapshot.scan, onePart);
-      fine->start(*guide);
-    }
-  }
+  if (m_snapshot.scan) guide->mergeIdenticalVertices();
   makeSolid(guide, tr("the template"), onePart);
   if (reductionGuide) makeSolid(reductionGuide, tr("the reduction guide"), false);
   dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
   dumpLogged(guide.get(), "Boolean-Outcome.pol");
   stopTest();
-  if (fine) fine->follow(*guide);
-  if (fine && !reductionGuide) {
+  // The fine facets go by changes that keep the clearance and fold nothing, and the template is
+  // judged where they changed it. The mending's first changes take out all that such changes can
+  // of a template that is whole: what it leaves mostly has none left, and stays as it is.
+  if (m_snapshot.scan && !reductionGuide) {
     // The template is checked as the step left it, while it is taken back into the case without
     // its fine facets.
     const PlaceNaming naming{m_pieces, labelUp()};
     auto checked = std::async(std::launch::async, [&] { check(*guide, nullptr); });
-    CFlatMesh finished = fine->result();
+    CFlatMesh finished(*guide);
+    takeOutFineFacetsOfSolid(finished, *m_snapshot.scan, onePart);
     preview(&finished);
     m_takeBack.now(finished, naming);
     checked.get();
     *guide = std::move(finished);
   } else {
     check(*guide, reductionGuide.get());
-    if (fine) *guide = fine->result();
+    if (m_snapshot.scan) takeOutFineFacetsOfSolid(*guide, *m_snapshot.scan, onePart);
     preview(guide.get());
   }
   step();

@@ -237,28 +237,6 @@ QString makeSolidForFile(CFlatMesh& guide, const CFlatMesh* scan, bool reduction
       .arg(faults, advice);
 }
 
-// Whether the two hold the same vertices at the same places and the same polygons, with the same
-// facet information, in the same order.
-bool sameMesh(const CFlatMesh& one, const CFlatMesh& other) {
-  const auto points = one.vertices(), others = other.vertices();
-  if (points.size() != others.size() || one.getNumberOfPolygons() != other.getNumberOfPolygons() ||
-      std::memcmp(points.data(), others.data(), points.size_bytes()) != 0) {
-    return false;
-  }
-  const auto sameInfo = [](const std::optional<CFlatMesh::CFacetInfo>& a,
-                           const std::optional<CFlatMesh::CFacetInfo>& b) {
-    if (!a || !b) return a.has_value() == b.has_value();
-    return a->first == b->first && a->second == b->second && a->label == b->label;
-  };
-  for (int polygon = 0; polygon < one.getNumberOfPolygons(); ++polygon) {
-    if (!std::ranges::equal(one.getPolygonVertices(polygon), other.getPolygonVertices(polygon)) ||
-        !sameInfo(one.getFacetInfo(polygon), other.getFacetInfo(polygon))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 // A fine facet goes where the facets that replace it keep the clearance, less what the judge
@@ -272,40 +250,6 @@ FacetChangeCheck keepsTheClearance(const CFlatMesh& scan) {
     const double kept = nearestOf(meshOf(after), scan, most);
     return kept >= most || kept >= nearestOf(meshOf(before), scan, most);
   };
-}
-
-FineFacetsBeside::FineFacetsBeside(std::shared_ptr<const CFlatMesh> scan, bool onePart)
-    : m_scan(std::move(scan)), m_onePart(onePart) {}
-
-void FineFacetsBeside::start(const CFlatMesh& guide) {
-  m_given = std::make_shared<const CFlatMesh>(guide);
-  m_started = takeOut(m_given);
-}
-
-// What was started from a mesh that the step changed is left to end on its own: it is waited for
-// only when this goes. Where the step took every fine facet out, as the mending's first changes
-// do, there is nothing left to take out.
-void FineFacetsBeside::follow(const CFlatMesh& guide) {
-  if (sameMesh(*m_given, guide)) return;
-  if (countFineFacets(guide, kFinestSide, kLeastCorner) == 0) {
-    m_followed = std::async(std::launch::deferred,
-                            [whole = CFlatMesh(guide)]() mutable { return std::move(whole); });
-  } else {
-    m_followed = takeOut(std::make_shared<const CFlatMesh>(guide));
-  }
-}
-
-CFlatMesh FineFacetsBeside::result() {
-  return m_followed.valid() ? m_followed.get() : m_started.get();
-}
-
-std::future<CFlatMesh> FineFacetsBeside::takeOut(std::shared_ptr<const CFlatMesh> guide) const {
-  return std::async(std::launch::async,
-                    [guide = std::move(guide), scan = m_scan, onePart = m_onePart] {
-                      CFlatMesh given(*guide);
-                      takeOutFineFacetsOfSolid(given, *scan, onePart);
-                      return given;
-                    });
 }
 
 int takeOutFineFacets(CFlatMesh& guide, const CFlatMesh& scan, double coarser) {
@@ -325,6 +269,8 @@ double gridCoarseness(const Box3f& box) {
 }
 
 void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart) {
+  // Without a fine triangle no change is made, and the template stays as it is.
+  if (countFineFacets(guide, kFinestSide, kLeastCorner) == 0) return;
   CFlatMesh changed(guide);
   // The local changes alone mostly take them all out, and a sound solid then needs no judge
   // beside them; where some are left, the whole step runs from the start and may put patches in.

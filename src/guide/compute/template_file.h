@@ -72,31 +72,6 @@ double gridCoarseness(const Box3f& box);
 /// where they changed it; else, and where a patch had to go in, it stays as it was.
 void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart);
 
-/// Takes the fine facets out of a template as `takeOutFineFacetsOfSolid` does, on a thread of its
-/// own, while a step that mostly leaves the template as it is goes on: from the template as it was
-/// before that step where the step left the same mesh, else again from the one that it left where
-/// that keeps any.
-class FineFacetsBeside {
- public:
-  FineFacetsBeside(std::shared_ptr<const CFlatMesh> scan, bool onePart);
-
-  /// Starts from a copy of the template as it is before the step.
-  void start(const CFlatMesh& guide);
-  /// `guide` is the template as the step left it.
-  void follow(const CFlatMesh& guide);
-  /// The template as the step left it, without its fine facets; waits for them.
-  CFlatMesh result();
-
- private:
-  std::future<CFlatMesh> takeOut(std::shared_ptr<const CFlatMesh> guide) const;
-
-  std::shared_ptr<const CFlatMesh> m_scan;
-  bool m_onePart;
-  std::shared_ptr<const CFlatMesh> m_given;
-  std::future<CFlatMesh> m_started;
-  std::future<CFlatMesh> m_followed;
-};
-
 /// Takes the fine facets out of the template in the coordinates that it has, and mends where
 /// rounding to them made it fold; `scan` is in the same coordinates. A fine facet goes only where
 /// the facets in its place keep the clearance less 0.5 µm, or else no less than those before kept;
