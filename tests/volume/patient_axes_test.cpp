@@ -323,24 +323,28 @@ TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
 // count of values held at the ends, with a slice whose rescale the lanes do not take (read as grey
 // values), and in the last group, of fewer than 16 slices, one whose offset goes down and one with
 // padding among slices without (that group is turned into grey values slice by slice). The padding
-// lies as stored where the others' grey value would differ from its own.
+// lies as stored where the others' grey value would differ from its own. Slices so small that a
+// layer of the grid cannot hold their stored samples are read apart from the grid.
 TEST(TurnedSeriesFromStoredSamples, GiveTheVoxelsOfTheirGreyValues) {
-  const test::ScratchFolder folder;
-  test::runPython(folder.path(), R"(
+  for (const auto& [columns, rows] : {std::pair{37, 29}, std::pair{6, 5}}) {
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+    const test::ScratchFolder folder;
+    test::runPython(folder.path(),
+                    "columns, rows = " + std::to_string(columns) + ", " + std::to_string(rows) + R"(
 from dicom_series import *
 import math
 rng = numpy.random.default_rng(3)
 c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
 for k in range(21):
-    pixels = rng.integers(0, 40000, 37 * 29).astype("<u2")
-    pixels[:50] = 0
+    pixels = rng.integers(0, 40000, columns * rows).astype("<u2")
+    pixels[:min(50, columns * rows // 3)] = 0
     extra = dict(RescaleIntercept=-1024)
     if k == 3: extra = dict(RescaleIntercept=20000)
     if k == 5: extra = dict(RescaleIntercept=-1000, RescaleSlope=2)
     if k == 17: extra = dict(RescaleIntercept=-40000)
     if k == 18: extra = dict(RescaleIntercept=-1000, PixelPaddingValue=0)
     save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
-                      Modality="CT", SeriesInstanceUID="1.2.3", Columns=37, Rows=29,
+                      Modality="CT", SeriesInstanceUID="1.2.3", Columns=columns, Rows=rows,
                       SamplesPerPixel=1, PhotometricInterpretation="MONOCHROME2",
                       BitsAllocated=16, BitsStored=16, HighBit=15, PixelRepresentation=0,
                       ImagePositionPatient=[-3.5, 2.25, 0.5 * k],
@@ -348,38 +352,39 @@ for k in range(21):
                       PixelData=pixels.tobytes()) | extra,
                  {}, f"{k}.dcm")
 )");
-  std::vector<DicomFile> files;
-  for (int k = 0; k < 21; ++k)
-    files.push_back(*readDicomFile((folder / (std::to_string(k) + ".dcm")).string()));
-  const SliceStack stack = selectSlices(files, true);
-  const StackTurn turn = turnOf(stack);
-  std::atomic<std::size_t> greyCut = 0, storedCut = 0;
-  std::atomic<int> storedReads = 0;
-  const auto readerInto = [&](std::atomic<std::size_t>& cut) {
-    return [&](int k, std::span<std::int16_t> pixels) {
-      cut += readDicomFrame(*stack.slices[k].file, stack.slices[k].frame, pixels);
+    std::vector<DicomFile> files;
+    for (int k = 0; k < 21; ++k)
+      files.push_back(*readDicomFile((folder / (std::to_string(k) + ".dcm")).string()));
+    const SliceStack stack = selectSlices(files, true);
+    const StackTurn turn = turnOf(stack);
+    std::atomic<std::size_t> greyCut = 0, storedCut = 0;
+    std::atomic<int> storedReads = 0;
+    const auto readerInto = [&](std::atomic<std::size_t>& cut) {
+      return [&](int k, std::span<std::int16_t> pixels) {
+        cut += readDicomFrame(*stack.slices[k].file, stack.slices[k].frame, pixels);
+      };
     };
-  };
-  const StoredSampleReader readStored{[&](int k, std::span<std::uint16_t> samples) {
-                                        ++storedReads;
-                                        return readDicomSamples(*stack.slices[k].file,
-                                                                stack.slices[k].frame, samples);
-                                      },
-                                      [&](std::size_t count) { storedCut += count; }};
-  std::optional<GreyStatistics> fromGrey, fromStored;
-  const ImagePointer grey = resampleOntoPatientAxes(
-      stack, turn, readerInto(greyCut), [](int) {}, fromGrey);
-  const ImagePointer stored = resampleOntoPatientAxes(
-      stack, turn, readerInto(storedCut), [](int) {}, fromStored, readStored);
-  EXPECT_EQ(storedReads, hasWideVectors() ? 21 : 0);
-  EXPECT_GT(greyCut, 0u);
-  EXPECT_EQ(storedCut, greyCut);
-  ASSERT_EQ(gridOf(*stored).size, gridOf(*grey).size);
-  EXPECT_TRUE(std::ranges::equal(voxelsOf(*stored), voxelsOf(*grey)));
-  ASSERT_TRUE(fromGrey && fromStored);
-  EXPECT_EQ(fromStored->fullRange.start, fromGrey->fullRange.start);
-  EXPECT_EQ(fromStored->fullRange.end, fromGrey->fullRange.end);
-  EXPECT_EQ(fromStored->quantileList, fromGrey->quantileList);
+    const StoredSampleReader readStored{[&](int k, std::span<std::uint16_t> samples) {
+                                          ++storedReads;
+                                          return readDicomSamples(*stack.slices[k].file,
+                                                                  stack.slices[k].frame, samples);
+                                        },
+                                        [&](std::size_t count) { storedCut += count; }};
+    std::optional<GreyStatistics> fromGrey, fromStored;
+    const ImagePointer grey = resampleOntoPatientAxes(
+        stack, turn, readerInto(greyCut), [](int) {}, fromGrey);
+    const ImagePointer stored = resampleOntoPatientAxes(
+        stack, turn, readerInto(storedCut), [](int) {}, fromStored, readStored);
+    EXPECT_EQ(storedReads, hasWideVectors() ? 21 : 0);
+    EXPECT_GT(greyCut, 0u);
+    EXPECT_EQ(storedCut, greyCut);
+    ASSERT_EQ(gridOf(*stored).size, gridOf(*grey).size);
+    EXPECT_TRUE(std::ranges::equal(voxelsOf(*stored), voxelsOf(*grey)));
+    ASSERT_TRUE(fromGrey && fromStored);
+    EXPECT_EQ(fromStored->fullRange.start, fromGrey->fullRange.start);
+    EXPECT_EQ(fromStored->fullRange.end, fromGrey->fullRange.end);
+    EXPECT_EQ(fromStored->quantileList, fromGrey->quantileList);
+  }
 }
 
 }  // namespace

@@ -155,7 +155,12 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
   // which holds eight, and push one another out. So each slice lies 256 bytes, four lines, further
   // from the one before, and the sixteen slices' lines at a pixel spread over the sets.
   const std::size_t stride = pixels + 128;
-  UnsetVector<std::uint16_t> stored(stride * kLanes);
+  // A group's stored samples are read into the grid where its layers go, which they fit where a
+  // layer holds more voxels than a slice's pixels: their pages are then first touched, and zeroed,
+  // by the read that fills them, as a straight series' are, and not far ahead of the walk's writes,
+  // which now fall on lines that the interleaving has just read.
+  const bool inTheGrid = stride <= grid.sliceVoxels();
+  UnsetVector<std::uint16_t> storedApart(inTheGrid ? 0 : stride * kLanes);
   // In large pages, each pixel's values of all the slices within one line of the caches.
   constexpr std::size_t kLine = 64 / sizeof(std::int16_t);
   UnsetVector<std::int16_t> interleavedValues(pixels * kLanes + kLine);
@@ -173,12 +178,15 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
   constexpr std::size_t kChunk = 1 << 14;
   for (int bottom = 0; bottom < grid.size[2]; bottom += kLanes) {
     const int lanes = std::min(kLanes, grid.size[2] - bottom);
+    std::uint16_t* const stored =
+        inTheGrid ? reinterpret_cast<std::uint16_t*>(&layers.voxels[bottom * grid.sliceVoxels()])
+                  : storedApart.data();
     std::array<SampleLanes, kLanes> steps{};
     std::atomic<std::size_t> cut =
         readStoredSlices(std::span(layers.slices).subspan(bottom, lanes), pixels, stride, readSlice,
-                         readStored, stored.data(), steps);
+                         readStored, stored, steps);
     std::array<const std::uint16_t*, kLanes> from{};
-    for (int l = 0; l < lanes; ++l) from[l] = stored.data() + l * stride;
+    for (int l = 0; l < lanes; ++l) from[l] = stored + l * stride;
     onTwoThreads(static_cast<int>((pixels + kChunk - 1) / kChunk), [&](int n) {
       cut += SliceSampler::interleaveStored(std::span(from.data(), lanes),
                                             std::span(steps.data(), lanes), interleaved, n * kChunk,
