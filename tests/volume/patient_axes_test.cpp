@@ -8,10 +8,15 @@
 #include <vtkImageInterpolator.h>
 #include <vtkNew.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
@@ -384,6 +389,71 @@ for k in range(21):
     EXPECT_EQ(fromStored->fullRange.start, fromGrey->fullRange.start);
     EXPECT_EQ(fromStored->fullRange.end, fromGrey->fullRange.end);
     EXPECT_EQ(fromStored->quantileList, fromGrey->quantileList);
+  }
+}
+
+// Groups of a turned series' layers run side by side on the cores: the progress still rises to
+// 100, and where slices of two groups fail, the one told is that of the lower layers, however late
+// it fails, as on one core.
+TEST(TurnedSeriesFromStoredSamples, TellTheFirstSliceThatFails) {
+  const test::ScratchFolder folder;
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+import math
+c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
+for k in range(40):
+    save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_uid(),
+                      Modality="CT", SeriesInstanceUID="1.2.3", Columns=9, Rows=8,
+                      SamplesPerPixel=1, PhotometricInterpretation="MONOCHROME2",
+                      BitsAllocated=16, BitsStored=16, HighBit=15, PixelRepresentation=0,
+                      ImagePositionPatient=[0, 0, 0.5 * k], RescaleIntercept=-1024,
+                      ImageOrientationPatient=[c, s, 0, -s, c, 0], PixelSpacing=[0.5, 0.5],
+                      PixelData=numpy.full(72, 1000 + k, "<u2").tobytes()),
+                 {}, f"{k}.dcm")
+)");
+  std::vector<DicomFile> files;
+  for (int k = 0; k < 40; ++k)
+    files.push_back(*readDicomFile((folder / (std::to_string(k) + ".dcm")).string()));
+  const SliceStack stack = selectSlices(files, true);
+  const StackTurn turn = turnOf(stack);
+  const SliceReader readGrey = [&](int k, std::span<std::int16_t> pixels) {
+    readDicomFrame(*stack.slices[k].file, stack.slices[k].frame, pixels);
+  };
+  const auto readFailing = [&](std::vector<int> failing) {
+    return StoredSampleReader{[&stack, failing](int k, std::span<std::uint16_t> samples) {
+                                // The lowest layers' thread comes late to its failure.
+                                if (k == 0) {
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                }
+                                if (std::ranges::find(failing, k) != failing.end()) {
+                                  throw std::runtime_error("slice " + std::to_string(k));
+                                }
+                                return readDicomSamples(*stack.slices[k].file,
+                                                        stack.slices[k].frame, samples);
+                              },
+                              {}};
+  };
+  std::optional<GreyStatistics> statistics;
+  std::vector<int> percents;
+  std::mutex noting;
+  resampleOntoPatientAxes(
+      stack, turn, readGrey,
+      [&](int percent) {
+        const std::scoped_lock lock(noting);
+        percents.push_back(percent);
+      },
+      statistics, readFailing({-1}));
+  ASSERT_FALSE(percents.empty());
+  EXPECT_TRUE(std::ranges::is_sorted(percents));
+  EXPECT_EQ(percents.back(), 100);
+  for (int round = 0; round < 3; ++round) {
+    try {
+      resampleOntoPatientAxes(
+          stack, turn, readGrey, [](int) {}, statistics, readFailing({20, 35}));
+      ADD_FAILURE() << "no slice failed";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "slice 20");
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -160,12 +161,27 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
   // by the read that fills them, as a straight series' are, and not far ahead of the walk's writes,
   // which now fall on lines that the interleaving has just read.
   const bool inTheGrid = stride <= grid.sliceVoxels();
-  UnsetVector<std::uint16_t> storedApart(inTheGrid ? 0 : stride * kLanes);
-  // In large pages, each pixel's values of all the slices within one line of the caches.
-  constexpr std::size_t kLine = 64 / sizeof(std::int16_t);
-  UnsetVector<std::int16_t> interleavedValues(pixels * kLanes + kLine);
-  const auto at = reinterpret_cast<std::uintptr_t>(interleavedValues.data());
-  std::int16_t* const interleaved = interleavedValues.data() + (-at % 64) / sizeof(std::int16_t);
+  // What a thread needs for its groups: in large pages, each pixel's values of all the slices
+  // within one line of the caches, and the stored samples where the grid cannot hold them.
+  struct Buffers {
+    UnsetVector<std::int16_t> interleavedValues;
+    UnsetVector<std::uint16_t> storedApart;
+  };
+  std::mutex lending;
+  std::vector<std::unique_ptr<Buffers>> spare;
+  const auto borrow = [&] {
+    const std::scoped_lock lock(lending);
+    if (!spare.empty()) {
+      std::unique_ptr<Buffers> buffers = std::move(spare.back());
+      spare.pop_back();
+      return buffers;
+    }
+    auto buffers = std::make_unique<Buffers>();
+    constexpr std::size_t kLine = 64 / sizeof(std::int16_t);
+    buffers->interleavedValues.resize(pixels * kLanes + kLine);
+    if (!inTheGrid) buffers->storedApart.resize(stride * kLanes);
+    return buffers;
+  };
   // `linesSideBySide` takes only the slices' size from them: their values are interleaved.
   const std::vector<std::int16_t> none;
   const SliceSampler sampler(none, layers.columns, layers.rows);
@@ -176,11 +192,14 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
   }();
   const auto& step = layers.coordinates->perIndex[0];
   constexpr std::size_t kChunk = 1 << 14;
-  for (int bottom = 0; bottom < grid.size[2]; bottom += kLanes) {
+  const auto sampleGroup = [&](int bottom, Buffers& buffers) {
     const int lanes = std::min(kLanes, grid.size[2] - bottom);
+    const auto at = reinterpret_cast<std::uintptr_t>(buffers.interleavedValues.data());
+    std::int16_t* const interleaved =
+        buffers.interleavedValues.data() + (-at % 64) / sizeof(std::int16_t);
     std::uint16_t* const stored =
         inTheGrid ? reinterpret_cast<std::uint16_t*>(&layers.voxels[bottom * grid.sliceVoxels()])
-                  : storedApart.data();
+                  : buffers.storedApart.data();
     std::array<SampleLanes, kLanes> steps{};
     std::atomic<std::size_t> cut =
         readStoredSlices(std::span(layers.slices).subspan(bottom, lanes), pixels, stride, readSlice,
@@ -205,7 +224,29 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
           {c[0] - layers.offset[0], c[1] - layers.offset[1]}, {step[0], step[1]});
     });
     written(bottom, bottom + lanes - 1);
-  }
+  };
+  // Two groups at a time, each read, interleaved and walked by one thread, in its own core's
+  // caches: a group's passes split between two threads handed each other's values on through
+  // memory, and took a third more CPU time on six cores than on one. Inside the loop the passes
+  // take their thread alone. A group that fails stops the thread of the groups after it at its
+  // next one; the first half goes on past a failure in the second, so that the failure told is
+  // that of the first group that fails, as on one core.
+  const int groups = (grid.size[2] + kLanes - 1) / kLanes, half = (groups + 1) / 2;
+  std::atomic<int> stopAt = groups;
+  onTwoThreads(2, [&](int part) {
+    std::unique_ptr<Buffers> buffers = borrow();
+    for (int g = part * half; g < std::min(groups, (part + 1) * half) && g < stopAt.load(); ++g) {
+      try {
+        sampleGroup(g * kLanes, *buffers);
+      } catch (...) {
+        for (int at = stopAt.load(); g < at && !stopAt.compare_exchange_weak(at, g);) continue;
+        throw;
+      }
+    }
+    // On one core the second half takes the first's buffers.
+    const std::scoped_lock lock(lending);
+    spare.push_back(std::move(buffers));
+  });
 }
 #endif
 
@@ -411,9 +452,14 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   // The statistics' samples between two layers are taken once both are written, while the
   // layers at hand are still in the caches.
   LayeredHistogram histogram(*image);
+  // Layers may be written on more than one thread at once: the progress counts them all.
+  std::mutex reporting;
+  int layersWritten = 0;
   const auto written = [&](int bottom, int top) {
     for (int k = bottom; k <= top; ++k) histogram.layerWritten(k);
-    progress(100 * (top + 1) / grid.size[2]);
+    const std::scoped_lock lock(reporting);
+    layersWritten += top - bottom + 1;
+    progress(100 * layersWritten / grid.size[2]);
   };
   const std::size_t slicePixels = static_cast<std::size_t>(columns) * rows;
 
