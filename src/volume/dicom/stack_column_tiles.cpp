@@ -117,10 +117,10 @@ struct Run {
   SlicePair pair;
 };
 
-/// The voxels `to[n]` of the points of `runs`, sorted and apart, of a column of the tile from the
-/// layer `first`: the samples of `StackPixels::at`, product for product, four points at a time.
-/// The points are taken in passes (their places on both slices, then each slice's samples, then
-/// the voxels), each a loop whose steps do not wait on one another: taken point by point, each
+/// The voxels `to[n - first]` of the points n of `runs`, sorted and apart, of a column of the tile
+/// from the layer `first`: the samples of `StackPixels::at`, product for product, four points at a
+/// time. The points are taken in passes (their places on both slices, then each slice's samples,
+/// then the voxels), each a loop whose steps do not wait on one another: taken point by point, each
 /// point's long chain of steps kept the processor waiting. The pixels come by plain loads, which
 /// here took a third of the time of gathers. A run's last group may take points after its end,
 /// which the next run takes again; the voxels between the runs and up to three after the last are
@@ -200,13 +200,13 @@ WIDE_VECTORS void sampleRuns(const Column& column, std::span<const Run> runs, in
     const __m256d b = _mm256_loadu_pd(places.samples[1] + at);
     const __m256d t = _mm256_loadu_pd(places.between + at);
     const __m128i greys = roundedFour(_mm256_add_pd(a, _mm256_mul_pd(t, _mm256_sub_pd(b, a))));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(greys, greys));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packs_epi32(greys, greys));
   }
 }
 
-/// The voxels `to[n]` for n in [from, end) of the column (i, j) of the row whose terms are `row`,
-/// from a layer of the tile's first, `first`, on. Up to three values after `to[end - 1]` may be
-/// written over.
+/// The voxels `to[n - first]` for n in [from, end) of the column (i, j) of the row whose terms are
+/// `row`, the layer `first` being one of the tile's from which `to` holds the column. Up to three
+/// values after `to[end - 1 - first]` may be written over.
 WIDE_VECTORS void columnInRuns(const StackPixels& stack, const StackCoordinates& coordinates,
                                const RowTerms& row, int i, int j, int first, int from, int end,
                                std::int16_t* to, ColumnPlaces& places) {
@@ -286,7 +286,7 @@ WIDE_VECTORS void columnInRuns(const StackPixels& stack, const StackCoordinates&
       const double u = column.at(0, k), v = column.at(1, k);
       air = (t == 1 || beyond(below, u, v)) && (t == 0 || beyond(below + 1, u, v));
     }
-    to[k] = air ? kAirGrey : voxelAcross(stack, coordinates, {i, j, k});
+    to[k - first] = air ? kAirGrey : voxelAcross(stack, coordinates, {i, j, k});
   }
 }
 
@@ -368,16 +368,18 @@ WIDE_VECTORS void sampleTile(const StackPixels& stack, const StackCoordinates& c
   // Whole groups of eight layers from the lowest.
   const int span = (highest - lowest + 7) / 8 * 8;
   for (int c = 0; c < tile.width; ++c) {
-    std::int16_t* const column = buffer.values[c] - lowest;
+    // Indexed from the layer `lowest`: offset back to the grid's first layer, the column's
+    // pointer would lie outside the buffer.
+    std::int16_t* const column = buffer.values[c];
     const auto [first, last] = points[c];
     if (first >= last) {
-      fillAir(column + lowest, span);
+      fillAir(column, span);
       continue;
     }
-    fillAir(column + lowest, first - lowest);
+    fillAir(column, first - lowest);
     columnInRuns(stack, coordinates, buffer.row, tile.i0 + c, tile.j, lowest, first, last, column,
                  buffer.places);
-    fillAir(column + last, lowest + span - last);
+    fillAir(column + (last - lowest), span - (last - lowest));
   }
   for (int k = 0; k < span; k += 8) {
     const int count = std::min(8, highest - lowest - k);
