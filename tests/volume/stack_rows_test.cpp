@@ -4,8 +4,11 @@
 #include "volume/dicom/stack_rows.h"
 
 #include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "volume/dicom/pixels.h"
@@ -237,9 +240,45 @@ TEST(StackRows, ABlockWalkedAlongAnyAxisGetsTheValuesOfItsRows) {
   }
 }
 
+/// Copies of a stack's slices, each between pages that cannot be read, its first pixel at the
+/// start of a page or its last at the end of one: a read beyond the slice stops the test.
+class FencedSlices {
+ public:
+  FencedSlices(const StackPixels& stack, bool atEnd) : m_held(stack) {
+    const std::size_t bytes = sizeof(std::int16_t) * stack.columns * stack.rows;
+    m_page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    m_pages = (bytes + m_page - 1) / m_page;
+    for (const std::int16_t*& slice : m_held.slices) {
+      if (!slice) continue;
+      void* mapped =
+          mmap(nullptr, (m_pages + 2) * m_page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      EXPECT_NE(mapped, MAP_FAILED);
+      char* const first = static_cast<char*>(mapped) + m_page;
+      mprotect(first, m_pages * m_page, PROT_READ | PROT_WRITE);
+      char* const to = atEnd ? first + m_pages * m_page - bytes : first;
+      std::memcpy(to, slice, bytes);
+      slice = reinterpret_cast<const std::int16_t*>(to);
+      m_mapped.push_back(mapped);
+    }
+  }
+  ~FencedSlices() {
+    for (void* mapped : m_mapped) munmap(mapped, (m_pages + 2) * m_page);
+  }
+  FencedSlices(const FencedSlices&) = delete;
+  FencedSlices& operator=(const FencedSlices&) = delete;
+
+  StackPixels& held() { return m_held; }
+
+ private:
+  StackPixels m_held;
+  std::size_t m_page = 0, m_pages = 0;
+  std::vector<void*> m_mapped;
+};
+
 /// Samples `size` voxels of a grid at `coordinates` in tiles, holding only the slices asked for,
-/// and checks them against the grid's rows sampled portably with every slice held.
-void expectTiledRows(Stack& stack, const StackCoordinates& coordinates,
+/// each slice fenced, and checks them against the grid's rows sampled portably with every slice
+/// held.
+void expectTiledRows(const Stack& stack, const StackCoordinates& coordinates,
                      const std::array<int, 3>& size) {
   const std::size_t count = static_cast<std::size_t>(size[0]) * size[1] * size[2];
   std::vector<std::int16_t> rows(count, 0);
@@ -253,25 +292,29 @@ void expectTiledRows(Stack& stack, const StackCoordinates& coordinates,
   ASSERT_GT(std::ranges::count_if(rows, [](std::int16_t v) { return v != kAirGrey; }),
             static_cast<std::ptrdiff_t>(count / 10));
 
-  const int slices = static_cast<int>(stack.held.slices.size());
-  const std::vector<const std::int16_t*> all = stack.held.slices;
-  std::vector<std::array<int, 2>> held;
-  const auto hold = [&](int lowest, int highest) {
-    held.push_back({lowest, highest});
-    for (int k = 0; k < slices; ++k) {
-      stack.held.slices[k] = k >= lowest && k <= highest ? all[k] : nullptr;
+  for (const bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "each slice's last pixel before a fence" : "its first after one");
+    FencedSlices fenced(stack.held, atEnd);
+    StackPixels& pixels = fenced.held();
+    const int slices = static_cast<int>(pixels.slices.size());
+    const std::vector<const std::int16_t*> all = pixels.slices;
+    std::vector<std::array<int, 2>> held;
+    const auto hold = [&](int lowest, int highest) {
+      held.push_back({lowest, highest});
+      for (int k = 0; k < slices; ++k) {
+        pixels.slices[k] = k >= lowest && k <= highest ? all[k] : nullptr;
+      }
+    };
+    std::vector<std::int16_t> grid(count, 0);
+    if (!sampleColumnsInTiles(pixels, coordinates, {grid.data(), size}, hold, [](int) {})) {
+      GTEST_SKIP() << "no wider vectors";
     }
-  };
-  std::vector<std::int16_t> grid(count, 0);
-  if (!sampleColumnsInTiles(stack.held, coordinates, {grid.data(), size}, hold, [](int) {})) {
-    GTEST_SKIP() << "no wider vectors";
+    ASSERT_EQ(grid, rows);
+    ASSERT_GT(held.size(), 1u);
+    for (std::size_t b = 1; b < held.size(); ++b) EXPECT_GE(held[b][0], held[b - 1][0]);
+    EXPECT_GT(held.front()[1], 0);
+    EXPECT_LT(held.front()[1], slices - 1);
   }
-  stack.held.slices = all;
-  ASSERT_EQ(grid, rows);
-  ASSERT_GT(held.size(), 1u);
-  for (std::size_t b = 1; b < held.size(); ++b) EXPECT_GE(held[b][0], held[b - 1][0]);
-  EXPECT_GT(held.front()[1], 0);
-  EXPECT_LT(held.front()[1], slices - 1);
 }
 
 // A row on whole pixels is taken in integers where no sample lies near a half, and in doubles
@@ -358,8 +401,9 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
 }
 
 // A slanted stack's grid taken in tiles gets the voxels of its rows, air beyond the stack; the
-// slices it holds band by band, the others let go, are all it takes, and the bands rise. Tiles
-// are 32 columns and 64 layers: the grids take two or more across their rows and their layers.
+// slices it holds band by band, the others let go, are all it takes, and the bands rise. No read
+// leaves a slice, where a column runs out of it between two slices. Tiles are 32 columns and 64
+// layers: the grids take two or more across their rows and their layers.
 TEST(StackRows, ATiledGridGetsTheValuesOfItsRowsFromTheSlicesItHolds) {
   constexpr int kColumns = 70, kRows = 20, kSlices = 80;
   std::mt19937 random(17);
@@ -396,6 +440,13 @@ TEST(StackRows, ATiledGridGetsTheValuesOfItsRowsFromTheSlicesItHolds) {
     for (int k = 0; k < kSlices; ++k) stack.held.offsets[k] = {0.25 * (k % 3), -0.5 * (k % 2)};
     const StackCoordinates coordinates{
         {-6, -4, 60}, {{{0.25, -0.25, -0.75}, {-0.25, 0.5, -0.5}, {0.75, 0.25, 0.125}}}};
+    expectTiledRows(stack, coordinates, {80, 60, 110});
+  }
+  {
+    SCOPED_TRACE("leaving the slices across their first row between two slices");
+    Stack stack = randomStack(kColumns, kRows, kSlices, random);
+    const StackCoordinates coordinates{
+        {-6, 30, 60}, {{{0.25, 0.25, -0.75}, {0.25, -0.5, -0.5}, {0.25, -0.75, 0.125}}}};
     expectTiledRows(stack, coordinates, {80, 60, 110});
   }
 }
