@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <utility>
 
 #include "volume/dicom/stack_rows.h"
@@ -119,17 +118,15 @@ struct OnWholePixels {
   int airBefore = 0, airAfter = 0;
 };
 
-/// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, if the row has any.
-std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
-                                           const std::array<double, 3>& c,
-                                           const std::array<double, 3>& step, int from, int end);
+/// `sampleRowBetweenSlices` for a row on whole pixels, as nearly every row of a tipped stack is,
+/// from `from` to `end`: false, and nothing written, where the row is not.
+WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below, double t,
+                                             std::int16_t* to, int from, int end,
+                                             const std::array<double, 3>& c,
+                                             const std::array<double, 3>& step);
 
-/// `betweenSlicesFrom` for the points of `row` from `n`, sixteen at a time and four at the end.
-/// Returns the point that it reached.
-WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, std::int16_t* to);
-
-/// The same on the 512-bit vectors, sixteen points at a time and eight at the end. Returns the
-/// point that it reached.
+/// The samples of a row on whole pixels from its first point on the 512-bit vectors, sixteen
+/// points at a time and eight at the end. Returns the point that it reached.
 WIDEST_VECTORS int onWholePixelsWidest(const OnWholePixels& row, double t, std::int16_t* to);
 
 /// `betweenSlicesFrom` four points at a time; with `keepsRow`, for a row whose step keeps its row

@@ -50,16 +50,9 @@ void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::
 #if defined(__x86_64__)
   // A row on whole pixels, as nearly every row of a tipped stack is, is air beyond both slices'
   // columns, as its samples there would be, and is sampled alone where only one slice reaches.
-  if (wide && hasWideVectors()) {
-    if (const auto whole = onWholePixels(stack, below, c, step, from, end)) {
-      fillAir(to + from, whole->airBefore - from);
-      betweenSlicesFrom(stack, below, t, to, whole->airBefore, whole->first, c, step);
-      int n = hasWidestVectors() ? onWholePixelsWidest(*whole, t, to) : whole->first;
-      n = onWholePixelsWide(*whole, n, t, to);
-      betweenSlicesFrom(stack, below, t, to, n, whole->airAfter, c, step);
-      fillAir(to + whole->airAfter, end - whole->airAfter);
-      return;
-    }
+  if (wide && hasWideVectors() &&
+      betweenSlicesOnWholePixels(stack, below, t, to, from, end, c, step)) {
+    return;
   }
 #endif
   // Only the points about the two slices are sampled: those beyond both are air, as their

@@ -300,30 +300,31 @@ const std::int16_t* airRow(int columns) {
   return air.data();
 }
 
-/// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, if the row has any.
-/// Their places are whole numbers, so every sum that makes them is exact and their weight along
-/// the row is zero: the sample of each slice is its pixel row's value with the weight of the row
-/// under it, as `StackPixels::at` reckons it, where a row beyond the slice and a missing slice
-/// give air.
-std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
-                                           const std::array<double, 3>& c,
-                                           const std::array<double, 3>& step, int from, int end) {
+namespace {
+
+/// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, in `row`, if the row
+/// has any. Their places are whole numbers, so every sum that makes them is exact and their weight
+/// along the row is zero: the sample of each slice is its pixel row's value with the weight of the
+/// row under it, as `StackPixels::at` reckons it, where a row beyond the slice and a missing slice
+/// give air. Nearly every row of a tipped stack takes this way, so it is inlined into the row's
+/// sampling: called apart, with the row returned as a copy, it took some 6 % of a row's time.
+[[gnu::always_inline]] inline bool onWholePixels(const StackPixels& stack, int below,
+                                                 const std::array<double, 3>& c,
+                                                 const std::array<double, 3>& step, int from,
+                                                 int end, OnWholePixels& row) {
   constexpr double kExact = 1 << 30;
   if (step[0] != 1 || step[1] != 0 || !(std::abs(c[0]) < kExact) || c[0] != std::floor(c[0]) ||
       stack.columns < 1) {
-    return std::nullopt;
+    return false;
   }
   const std::int16_t* air = airRow(stack.columns);
   std::int64_t latestFirst = from, earliestEnd = end, earliest = end, latest = from;
-  // Each member is set below: a row takes some 1,000 cycles, and zeroing the whole first would
-  // add a few per cent.
-  OnWholePixels row;
   row.column = {0, 0}, row.down = {0, 0};
   std::array<bool, 2> held{};
   for (int side = 0; side < 2; ++side) {
     const std::int16_t* pixels = stack.slices[below + side];
     const auto& [offsetU, offsetV] = stack.offsets[below + side];
-    if (offsetU != std::floor(offsetU) || !(std::abs(offsetU) < kExact)) return std::nullopt;
+    if (offsetU != std::floor(offsetU) || !(std::abs(offsetU) < kExact)) return false;
     // As `StackPixels::at` takes the row coordinate: the row's, less the slice's offset.
     const double v = c[1] - offsetV;
     row.rows[side] = {air, air};
@@ -355,12 +356,12 @@ std::optional<OnWholePixels> onWholePixels(const StackPixels& stack, int below,
   };
   if (!held[0] && !held[1]) {
     row.first = row.end = row.airBefore = row.airAfter = from;
-    return row;
+    return true;
   }
   row.airBefore = within(earliest), row.airAfter = within(latest);
   row.first = within(latestFirst), row.end = within(earliestEnd);
   if (row.first >= row.end) row.first = row.end = row.airBefore;
-  return row;
+  return true;
 }
 
 /// 2^52 + 2^51: a double whose units in the last place are ones, so that a 32-bit integer added
@@ -388,28 +389,24 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i roundedFour(__m256d value) {
 }
 
 /// A sample's four weights in 30 fractional bits, each as its upper and lower 15 bits, two pixel
-/// rows' weights side by side as `_mm256_madd_epi16` takes them: the upper bits of the lower
-/// slice's and of the upper slice's, then the lower bits of each.
-struct FixedWeights {
-  std::uint32_t upperA, upperB, lowerA, lowerB;
-};
-
-/// The weights of the pixels above and under of the lower slice and of the upper one in the sample
-/// `a + t * (b - a)`, where each slice's sample is `above + down * (under - above)`.
-inline FixedWeights fixedWeights(const std::array<double, 2>& down, double t) {
-  const double weights[4] = {(1 - t) * (1 - down[0]), (1 - t) * down[0], t * (1 - down[1]),
-                             t * down[1]};
-  std::uint32_t upper[4], lower[4];
-  for (int w = 0; w < 4; ++w) {
-    // Rounded to the nearest unit (each weight lies in [0, 1]), and under 2^30 so that its upper
-    // bits fit 15.
-    const auto fixed =
-        std::min(static_cast<std::int64_t>(weights[w] * 0x1p30 + 0.5), (std::int64_t{1} << 30) - 1);
-    upper[w] = static_cast<std::uint32_t>(fixed >> 15);
-    lower[w] = static_cast<std::uint32_t>(fixed & 0x7FFF);
-  }
-  return {upper[0] | upper[1] << 16, upper[2] | upper[3] << 16, lower[0] | lower[1] << 16,
-          lower[2] | lower[3] << 16};
+/// rows' weights side by side as `_mm256_madd_epi16` takes them, in the four 32-bit lanes: the
+/// upper bits of the lower slice's and of the upper slice's, then the lower bits of each. The
+/// weights are those of the pixels above and under of the lower slice and of the upper one in the
+/// sample `a + t * (b - a)`, where each slice's sample is `above + down * (under - above)`, each
+/// rounded to the nearest unit and kept under 2^30 so that its upper bits fit 15; in [0, 1], their
+/// units fit 32 bits.
+WIDE_VECTORS [[gnu::always_inline]] inline __m128i fixedWeights(const std::array<double, 2>& down,
+                                                                double t) {
+  const __m256d one = _mm256_set1_pd(1);
+  const __m256d slices = _mm256_setr_pd(1 - t, 1 - t, t, t);
+  const __m256d downs = _mm256_setr_pd(down[0], down[0], down[1], down[1]);
+  // 1 - d and d, 1 - e and e.
+  const __m256d rows = _mm256_blend_pd(_mm256_sub_pd(one, downs), downs, 0b1010);
+  const __m256d units = _mm256_add_pd(
+      _mm256_mul_pd(_mm256_mul_pd(slices, rows), _mm256_set1_pd(0x1p30)), _mm256_set1_pd(0.5));
+  const __m128i fixed = _mm_min_epi32(_mm256_cvttpd_epi32(units), _mm_set1_epi32((1 << 30) - 1));
+  // Each upper and lower 15 bits as 16, the upper bits' four then the lower bits'.
+  return _mm_packs_epi32(_mm_srli_epi32(fixed, 15), _mm_and_si128(fixed, _mm_set1_epi32(0x7FFF)));
 }
 
 /// `betweenSlicesFrom` for the points of `row` from `n`, sixteen points a step and four at the end.
@@ -423,7 +420,8 @@ inline FixedWeights fixedWeights(const std::array<double, 2>& down, double t) {
 /// fractions spread evenly, is taken in doubles, product for product: each pixel as a double plus
 /// `kWholeBias`, exact, so that the difference of two pixels is their biased values' and only the
 /// pixel that a sample starts from is unbiased. Returns the point that it reached.
-WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, std::int16_t* to) {
+WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePixels& row, int n,
+                                                                 double t, std::int16_t* to) {
   const __m256d weight = _mm256_set1_pd(t), bias = _mm256_set1_pd(kWholeBias);
   const __m256d downA = _mm256_set1_pd(row.down[0]), downB = _mm256_set1_pd(row.down[1]);
   const auto [lower, upper] = row.rows;
@@ -444,11 +442,11 @@ WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, st
   };
   // The bounds below hold for weights in [0, 1], as a sample between its two slices has them.
   const bool inIntegers = t >= 0 && t <= 1;
-  const FixedWeights weights = fixedWeights(row.down, inIntegers ? t : 0);
-  const __m256i upperA = _mm256_set1_epi32(static_cast<int>(weights.upperA));
-  const __m256i upperB = _mm256_set1_epi32(static_cast<int>(weights.upperB));
-  const __m256i lowerA = _mm256_set1_epi32(static_cast<int>(weights.lowerA));
-  const __m256i lowerB = _mm256_set1_epi32(static_cast<int>(weights.lowerB));
+  const __m256i weights = _mm256_broadcastsi128_si256(fixedWeights(row.down, inIntegers ? t : 0));
+  const __m256i upperA = _mm256_shuffle_epi32(weights, 0x00);
+  const __m256i upperB = _mm256_shuffle_epi32(weights, 0x55);
+  const __m256i lowerA = _mm256_shuffle_epi32(weights, 0xAA);
+  const __m256i lowerB = _mm256_shuffle_epi32(weights, 0xFF);
   constexpr int kNear = 16;
   // The blend in units of 2^-15, plus a half and `kNear`.
   const auto blended = [&](__m256i a, __m256i b) WIDE_VECTORS __attribute__((always_inline)) {
@@ -496,6 +494,25 @@ WIDE_VECTORS int onWholePixelsWide(const OnWholePixels& row, int n, double t, st
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(values, values));
   }
   return n;
+}
+
+}  // namespace
+
+/// `sampleRowBetweenSlices` of a row on whole pixels (`onWholePixels`): air beyond both slices'
+/// columns, as its samples there would be, and sampled alone where only one slice reaches.
+WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below, double t,
+                                             std::int16_t* to, int from, int end,
+                                             const std::array<double, 3>& c,
+                                             const std::array<double, 3>& step) {
+  OnWholePixels row;
+  if (!onWholePixels(stack, below, c, step, from, end, row)) return false;
+  fillAir(to + from, row.airBefore - from);
+  betweenSlicesFrom(stack, below, t, to, row.airBefore, row.first, c, step);
+  int n = hasWidestVectors() ? onWholePixelsWidest(row, t, to) : row.first;
+  n = onWholePixelsWide(row, n, t, to);
+  betweenSlicesFrom(stack, below, t, to, n, row.airAfter, c, step);
+  fillAir(to + row.airAfter, end - row.airAfter);
+  return true;
 }
 
 /// `acrossSlicesFrom` four points at a time. Returns the point that it reached.
