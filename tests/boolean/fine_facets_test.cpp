@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kernel/boolean/repair/box_cells.h"
@@ -75,24 +76,49 @@ TEST(TemplateAnywhere, AFineFacetStaysWhereTheCheckRefusesTheChange) {
   EXPECT_EQ(mesh.getNumberOfPolygons(), polygons);
 }
 
-// The changes stop when they are told to, and leave the mesh as it was welded: asked at once, and
-// where the judge beside them finds a side of one triangle, away from the fine facets.
+// The same vertices at the same places and the same polygons, in the same order.
+void expectSameFacets(const CFlatMesh& mesh, const CFlatMesh& given) {
+  ASSERT_EQ(mesh.getNumberOfPolygons(), given.getNumberOfPolygons());
+  ASSERT_TRUE(std::ranges::equal(mesh.vertices(), given.vertices()));
+  for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
+    ASSERT_TRUE(
+        std::ranges::equal(mesh.getPolygonVertices(polygon), given.getPolygonVertices(polygon)))
+        << polygon;
+  }
+}
+
+// The changes stop when they are told to, and leave the mesh as it was welded: asked at once,
+// between changes, at the last question after the last change, and where the judge beside them
+// finds a side of one triangle, away from the fine facets. Never told, they go as without it.
 TEST(TemplateAnywhere, ChangesThatStopLeaveTheMeshAsItWas) {
-  const auto expectSame = [](const CFlatMesh& mesh, const CFlatMesh& given) {
-    ASSERT_EQ(mesh.getNumberOfPolygons(), given.getNumberOfPolygons());
-    ASSERT_TRUE(std::ranges::equal(mesh.vertices(), given.vertices()));
-    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-      ASSERT_TRUE(
-          std::ranges::equal(mesh.getPolygonVertices(polygon), given.getPolygonVertices(polygon)));
-    }
-  };
   CFlatMesh mesh = sphereWithFineFacets();
   mesh.mergeIdenticalVertices();
   const CFlatMesh given(mesh);
   const FineFacets stopped =
       changeFineFacets(mesh, kSide, kCorner, {}, 0, {}, {}, true, [] { return true; });
   EXPECT_EQ(stopped.collapsed + stopped.flipped + stopped.stretched, 0);
-  expectSame(mesh, given);
+  expectSameFacets(mesh, given);
+
+  CFlatMesh unstopped(given);
+  int asks = 0;
+  const FineFacets whole =
+      changeFineFacets(unstopped, kSide, kCorner, {}, 0, {}, {}, true, [&] { return ++asks < 0; });
+  ASSERT_GT(whole.collapsed + whole.flipped + whole.stretched, 1);
+  for (const int from : {2, asks / 2, asks, asks + 1}) {
+    SCOPED_TRACE(testing::Message() << "stopped from question " << from << " of " << asks);
+    CFlatMesh changed(given);
+    int asked = 0;
+    const FineFacets done = changeFineFacets(changed, kSide, kCorner, {}, 0, {}, {}, true,
+                                             [&] { return ++asked >= from; });
+    if (from > asks) {
+      EXPECT_EQ(done.collapsed + done.flipped + done.stretched,
+                whole.collapsed + whole.flipped + whole.stretched);
+      expectSameFacets(changed, unstopped);
+    } else {
+      EXPECT_EQ(done.collapsed + done.flipped + done.stretched, 0);
+      expectSameFacets(changed, given);
+    }
+  }
 
   CFlatMesh open = sphereWithFineFacets();
   const int first[] = {0};
@@ -102,7 +128,69 @@ TEST(TemplateAnywhere, ChangesThatStopLeaveTheMeshAsItWas) {
   ASSERT_EQ(countFineFacets(open, kSide, kCorner), 7);
   const Mesh::SolidFaults faults = removeFoldedFacets(open, kSide, kCorner);
   EXPECT_EQ(faults.openEdges, 3);
-  expectSame(open, openGiven);
+  expectSameFacets(open, openGiven);
+}
+
+// A mesh that is not manifold keeps every facet as it was welded, whether the judge beside the
+// changes stops them or comes after they were written, as with a large part beside the fine
+// facets, and where the fault is away from them or at one of them; the faults it tells are the
+// mesh's own.
+TEST(TemplateAnywhere, AMeshThatIsNotManifoldKeepsEveryFacet) {
+  struct Case {
+    const char* name;
+    void (*spoil)(CFlatMesh&, int polygon);
+    int Mesh::SolidFaults::*fault;
+  };
+  const Case cases[] = {
+      {"open", [](CFlatMesh& m, int at) { m.deletePolygons(std::array{at}); },
+       &Mesh::SolidFaults::openEdges},
+      {"turned", [](CFlatMesh& m, int at) { m.flipPolygon(at); },
+       &Mesh::SolidFaults::misorientedEdges},
+      {"overfull",
+       [](CFlatMesh& m, int at) {
+         const auto c = m.getPolygonVertices(at);
+         const int a = c[0], b = c[1];
+         m.addPolygon({b, a, m.addVertex(m.getVertex(c[2]) * 1.2f)});
+       },
+       &Mesh::SolidFaults::overfullEdges},
+      {"pinched",
+       [](CFlatMesh& m, int at) {
+         const int v = m.getPolygonVertices(at)[0];
+         const Point3f to = m.getVertex(v) * 1.2f;
+         const int p = m.addVertex(to), q = m.addVertex(Point3f(to[0] + 1, to[1], to[2])),
+                   r = m.addVertex(Point3f(to[0], to[1] + 1, to[2]));
+         for (const std::array<int, 3>& t :
+              {std::array{v, p, q}, {v, q, r}, {v, r, p}, {p, r, q}}) {
+           m.addPolygon(t);
+         }
+       },
+       &Mesh::SolidFaults::pinchedVertices},
+  };
+  for (const Case& c : cases) {
+    for (const bool atAFineFacet : {false, true}) {
+      for (const bool large : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (atAFineFacet ? " at a fine facet" : "") +
+                     (large ? ", beside a large part" : ""));
+        CFlatMesh mesh = sphereWithFineFacets();
+        mesh.mergeIdenticalVertices();
+        c.spoil(mesh, atAFineFacet ? findFineFacets(mesh, kSide, kCorner).back() : 0);
+        if (large) mesh.appendMesh(sphereMesh({60, 0, 0}, 10, 240));
+        mesh.mergeIdenticalVertices();
+        const CFlatMesh given(mesh);
+        ASSERT_GE(countFineFacets(mesh, kSide, kCorner), 6);
+        const Mesh::SolidFaults told = removeFoldedFacets(mesh, kSide, kCorner);
+        EXPECT_GT(told.*c.fault, 0);
+        expectSameFacets(mesh, given);
+        const Mesh::SolidFaults found = Mesh::findSolidFaults(mesh);
+        EXPECT_EQ(told.triangles, found.triangles);
+        EXPECT_EQ(told.openEdges, found.openEdges);
+        EXPECT_EQ(told.overfullEdges, found.overfullEdges);
+        EXPECT_EQ(told.misorientedEdges, found.misorientedEdges);
+        EXPECT_EQ(told.pinchedVertices, found.pinchedVertices);
+        EXPECT_EQ(told.crossings, found.crossings);
+      }
+    }
+  }
 }
 
 // The triangles that the changes add are found again by their boxes: small ones, slivers across
