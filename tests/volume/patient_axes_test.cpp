@@ -455,6 +455,39 @@ for k in range(40):
       EXPECT_STREQ(error.what(), "slice 20");
     }
   }
+  // Told to stop by the upper layers' thread while the lower layers' is still at work, the
+  // progress is told of no more layers: none of its percents after the stop, nor 100. The upper
+  // group is read once the first is told of, and the second group once the stop is asked.
+  std::atomic<bool> firstTold = false, stopAsked = false;
+  const auto waitFor = [](const std::atomic<bool>& flag) {
+    for (int wait = 0; wait < 200 && !flag; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  const StoredSampleReader readInTurns{[&](int k, std::span<std::uint16_t> samples) {
+                                         if (k == 16) waitFor(stopAsked);
+                                         if (k == 32) waitFor(firstTold);
+                                         return readDicomSamples(*stack.slices[k].file,
+                                                                 stack.slices[k].frame, samples);
+                                       },
+                                       {}};
+  percents.clear();
+  EXPECT_THROW(resampleOntoPatientAxes(
+                   stack, turn, readGrey,
+                   [&](int percent) {
+                     const std::scoped_lock lock(noting);
+                     percents.push_back(percent);
+                     firstTold = true;
+                     if (percent >= 50) {
+                       stopAsked = true;
+                       throw std::runtime_error("stop");
+                     }
+                   },
+                   statistics, readInTurns),
+               std::runtime_error);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_GE(percents.back(), 50);
+  EXPECT_TRUE(std::ranges::count_if(percents, [](int percent) { return percent >= 50; }) == 1)
+      << testing::PrintToString(percents);
 }
 
 }  // namespace

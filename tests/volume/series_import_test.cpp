@@ -3,6 +3,8 @@
 #include <itkHistogram.h>
 #include <itkResampleImageFilter.h>
 
+#include <algorithm>
+#include <mutex>
 #include <numbers>
 #include <random>
 
@@ -648,6 +650,32 @@ TEST_F(SeriesImport, ReadsThePhantomOrStopsWhenAsked) {
   EXPECT_FALSE(import("ct"));
   EXPECT_EQ(messages, "");
   EXPECT_FALSE(volume.getImageData());
+}
+
+// A turned series' groups of layers are sampled on two threads at once, and either may be the
+// one that is told to stop: the import stops all the same, the grid half written is let go, and
+// the progress never says that it is done.
+TEST_F(SeriesImport, ATurnedSeriesStopsWhenAsked) {
+  write(R"(
+import math
+c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
+write_series("turned", steps(40), axes=(c, s, 0, -s, c, 0), size=(30, 20))
+)");
+  for (const int stopAt : {10, 30, 50}) {
+    SCOPED_TRACE(stopAt);
+    std::mutex noting;
+    std::vector<int> progress;
+    listener.progress = [&](int percent) {
+      const std::scoped_lock lock(noting);
+      progress.push_back(percent);
+      return percent < stopAt;
+    };
+    EXPECT_FALSE(import("turned"));
+    EXPECT_EQ(messages, "");
+    EXPECT_FALSE(volume.getImageData());
+    EXPECT_TRUE(std::ranges::is_sorted(progress));
+    EXPECT_TRUE(std::ranges::find(progress, 100) == progress.end()) << PrintToString(progress);
+  }
 }
 
 // The grey values' statistics, which set the windows and the bone level, are sampled while the

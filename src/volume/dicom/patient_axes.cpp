@@ -192,6 +192,8 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
   }();
   const auto& step = layers.coordinates->perIndex[0];
   constexpr std::size_t kChunk = 1 << 14;
+  const int groups = (grid.size[2] + kLanes - 1) / kLanes, half = (groups + 1) / 2;
+  std::atomic<int> stopAt = groups;
   const auto sampleGroup = [&](int bottom, Buffers& buffers) {
     const int lanes = std::min(kLanes, grid.size[2] - bottom);
     const auto at = reinterpret_cast<std::uintptr_t>(buffers.interleavedValues.data());
@@ -223,7 +225,13 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
           std::span(samplers.data(), lanes), interleaved, to.data(), grid.size[0],
           {c[0] - layers.offset[0], c[1] - layers.offset[1]}, {step[0], step[1]});
     });
-    written(bottom, bottom + lanes - 1);
+    // `written` throws to stop: the other thread then starts no further group either.
+    try {
+      written(bottom, bottom + lanes - 1);
+    } catch (...) {
+      stopAt = 0;
+      throw;
+    }
   };
   // Two groups at a time, each read, interleaved and walked by one thread, in its own core's
   // caches: a group's passes split between two threads handed each other's values on through
@@ -231,8 +239,6 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
   // take their thread alone. A group that fails stops the thread of the groups after it at its
   // next one; the first half goes on past a failure in the second, so that the failure told is
   // that of the first group that fails, as on one core.
-  const int groups = (grid.size[2] + kLanes - 1) / kLanes, half = (groups + 1) / 2;
-  std::atomic<int> stopAt = groups;
   onTwoThreads(2, [&](int part) {
     std::unique_ptr<Buffers> buffers = borrow();
     for (int g = part * half; g < std::min(groups, (part + 1) * half) && g < stopAt.load(); ++g) {
@@ -452,14 +458,22 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   // The statistics' samples between two layers are taken once both are written, while the
   // layers at hand are still in the caches.
   LayeredHistogram histogram(*image);
-  // Layers may be written on more than one thread at once: the progress counts them all.
+  // Layers may be written on more than one thread at once: the progress counts them all, and
+  // once it has thrown to stop, it is told of no more.
   std::mutex reporting;
   int layersWritten = 0;
+  bool stopped = false;
   const auto written = [&](int bottom, int top) {
     for (int k = bottom; k <= top; ++k) histogram.layerWritten(k);
     const std::scoped_lock lock(reporting);
+    if (stopped) return;
     layersWritten += top - bottom + 1;
-    progress(100 * layersWritten / grid.size[2]);
+    try {
+      progress(100 * layersWritten / grid.size[2]);
+    } catch (...) {
+      stopped = true;
+      throw;
+    }
   };
   const std::size_t slicePixels = static_cast<std::size_t>(columns) * rows;
 
