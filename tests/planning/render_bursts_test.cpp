@@ -24,11 +24,35 @@ TEST_F(RenderBursts, RendersThatWidgetsAskOfAViewWaitForTheQueue) {
     }
     EXPECT_EQ(renders, 0);
     EXPECT_EQ(axialRenders, 0);
+    // How a delivery casts depends on how long the casts took so far, on a loaded machine
+    // seconds: each renders once, a slow cast in full after a draft of the same state, and a cast
+    // in pieces one delivery each. The renders are taken delivery by delivery, each a draft or not.
+    std::vector<bool> since;
+    std::vector<std::vector<bool>> delivered;
+    vtkNew<vtkCallbackCommand> each;
+    each->SetClientData(&since);
+    each->SetCallback([](vtkObject* window, unsigned long, void* since, void*) {
+      auto& w = *static_cast<vtkRenderWindow*>(window);
+      static_cast<std::vector<bool>*>(since)->push_back(w.GetDesiredUpdateRate() ==
+                                                        w.GetInteractor()->GetDesiredUpdateRate());
+    });
+    const unsigned long tag = volume.getRenderWindow()->AddObserver(vtkCommand::EndEvent, each);
+    const QMetaObject::Connection deliveries =
+        QObject::connect(&doc.ui(), &RefreshQueue::due, [&](Refreshes parts) {
+          if (parts.testFlag(Refresh::Render3D)) delivered.push_back(std::exchange(since, {}));
+        });
     requests.deliver();
+    QObject::disconnect(deliveries);
+    volume.getRenderWindow()->RemoveObserver(tag);
     EXPECT_EQ(requests.threeD, 1);
     EXPECT_EQ(requests.slices, 1);
-    // A slow cast in full goes in pieces, one delivery each: the window renders nothing else.
-    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "the queue renders";
+    EXPECT_TRUE(since.empty()) << "the window renders nothing past the queue";
+    EXPECT_EQ(delivered.size(), std::size_t(requests.threeD + requests.threeDPieces));
+    for (const std::vector<bool>& renders : delivered) {
+      EXPECT_TRUE(renders == std::vector<bool>{false} || renders == std::vector<bool>{true} ||
+                  renders == (std::vector<bool>{true, false}))
+          << "a delivery renders once, or a draft before its cast in full";
+    }
   }
 }
 
