@@ -68,7 +68,8 @@ void RefreshQueue::useClock(RefreshClock* clock) {
   // Moments and spans on the clock before mean nothing on this one.
   m_wheel = {};
   m_frameEnds = -1;
-  m_lastRenders = m_lastInput = kLongAgo;
+  m_lastRenders = m_lastInput = m_lastStepAt = kLongAgo;
+  m_stepGapMs = 0;
   m_fullCastMs = 0;
   // The input's time stamps are measured against this clock afresh.
   m_inputAhead.reset();
@@ -161,8 +162,11 @@ void RefreshQueue::scheduleRenders() {
 bool RefreshQueue::slowCast() const {
   // Nothing is known of a cast on this clock before one was measured on it.
   if (m_fullCastMs == 0) return false;
-  if (m_fullCastMs > kSlowCastMs) return true;
-  return m_estimateOwner && m_estimateFullCast && m_estimateFullCast() > kSlowCastMs;
+  // The estimate starts from the last cast in full and follows the view since, as a zoom: by the
+  // last alone, a first cast slowed by what the view set up for it, or one before a zoom out, left
+  // each step drawn in draft until the input rested.
+  const qint64 estimate = m_estimateOwner && m_estimateFullCast ? m_estimateFullCast() : 0;
+  return (estimate > 0 ? estimate : m_fullCastMs) > kSlowCastMs;
 }
 
 void RefreshQueue::estimateFullCasts(const QObject* owner, std::function<qint64()> estimate) {
@@ -187,7 +191,9 @@ bool RefreshQueue::inputGoesOn() const {
 
 qint64 RefreshQueue::draftPauseMs() const {
   if (m_inputEnded) return kWheelPauseMs;
-  return std::clamp<qint64>(m_fullCastMs, kWheelPauseMs, kLongestDraftPauseMs);
+  qint64 pause = m_fullCastMs;
+  if (m_steppedLast) pause = std::max(pause, 2 * (m_stepGapMs > 0 ? m_stepGapMs : kWheelPauseMs));
+  return std::clamp<qint64>(pause, kWheelPauseMs, kLongestDraftPauseMs);
 }
 
 void RefreshQueue::inputTaken(qint64 stamp, InputKind kind, bool inAView) {
@@ -261,6 +267,12 @@ void RefreshQueue::wheelStepped(qint64 stamp, Qt::ScrollPhase phase) {
   // By the input's own time stamps, which steps that waited behind a long render still carry;
   // events made up by the program have none.
   const qint64 at = stamp > 0 ? stamp : now;
+  // The same step passed on to a parent widget tells nothing of the hand's pace.
+  if (at != m_lastStepAt) {
+    const qint64 gap = at - m_lastStepAt;
+    m_stepGapMs = gap > 0 && gap <= kLongestDraftPauseMs / 2 ? gap : 0;
+    m_lastStepAt = at;
+  }
   const bool sameTurn = m_wheel.lastStep && phase != Qt::ScrollBegin && at >= *m_wheel.lastStep &&
                         at - *m_wheel.lastStep <= kWheelPauseMs;
   if (!sameTurn) {

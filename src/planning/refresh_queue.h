@@ -85,13 +85,18 @@ class RefreshQueue : public QObject {
   /// Something is still to be delivered; the event loop will do it.
   bool isPending() const { return bool(m_pending); }
   /// A 3-D render in full that takes longer holds the input up: while the input goes on, the 3-D
-  /// view is drawn in draft.
-  static constexpr int kSlowCastMs = 300;
+  /// view is drawn in draft. It is the wheel's pause: the steps that come sooner after a drawn one
+  /// belong to its turn and wait for the pause anyway, and a step that comes later finds the cast
+  /// ended, so no step of the wheel waits for a cast in full that is quicker. A slower one, as a
+  /// zoomed view's of a few tenths of a second, held each step of a slow turn for most of it, where
+  /// its draft takes a tenth. A quicker one is drawn in full: its draft would save next to nothing,
+  /// and the view would turn coarse and fine again on every step.
+  static constexpr int kSlowCastMs = kWheelPauseMs;
 
-  /// The 3-D render being delivered is a draft: the last one in full took longer than
-  /// `kSlowCastMs`, or the 3-D view estimates that one now would, and input goes on (a button is
-  /// held, the wheel turns, or input waited for the last render). Once the input pauses the queue
-  /// delivers the 3-D view again, in full.
+  /// The 3-D render being delivered is a draft: one in full now would take longer than
+  /// `kSlowCastMs`, as the 3-D view estimates it, and input goes on (a button is held, the wheel
+  /// turns, or input waited for the last render). Once the input pauses the queue delivers the 3-D
+  /// view again, in full.
   bool drafting3D() const { return m_drafting; }
   /// The 3-D view's cast in full took `ms`, by the time that `now` gives.
   void fullCastTook(qint64 ms) { m_fullCastMs = ms; }
@@ -104,7 +109,11 @@ class RefreshQueue : public QObject {
   /// How long the input must pause before the 3-D view shown in draft is drawn in full. Input that
   /// tells its end (a release, the wheel's end) has paused after `kWheelPauseMs`. Other input has
   /// paused once it rested for as long as a cast in full took, up to `kLongestDraftPauseMs`: a step
-  /// that came sooner would wait for that cast, so a slow turn of the wheel is still a turn.
+  /// that came sooner would wait for that cast, so a slow turn of the wheel is still a turn. A
+  /// turn of the wheel rests once no step came for twice as long as its last two came apart, or
+  /// for twice `kWheelPauseMs` after a first step: a hand that turns the wheel slowly sends its
+  /// steps at about its own pace, each a turn of its own, and a cast in full between two of them
+  /// would show each step coarse and then fine, the next held for it.
   qint64 draftPauseMs() const;
   /// The 3-D view shows a draft, which is drawn in full once the input pauses.
   bool showsDraft() const { return m_draftShown; }
@@ -177,8 +186,8 @@ class RefreshQueue : public QObject {
   bool holdingRenders() const;
   /// The user's input goes on: a 3-D render now is drawn as a draft.
   bool inputGoesOn() const;
-  /// A 3-D render in full now would take longer than `kSlowCastMs`: the last did, or the view's
-  /// estimate says so.
+  /// A 3-D render in full now would take longer than `kSlowCastMs`: by the view's estimate as it
+  /// stands, or by the last where it gives none.
   bool slowCast() const;
   enum class InputKind {
     GoesOn,
@@ -233,8 +242,13 @@ class RefreshQueue : public QObject {
   /// The last input told its end: a release of the mouse or the end of a turn of the wheel.
   bool m_inputEnded = false;
   /// The last input was a step of the wheel: the turn goes on, for the 3-D view, until the input
-  /// has rested as long as a cast in full takes.
+  /// has rested as long as a cast in full takes, or twice as long as the steps came apart.
   bool m_steppedLast = false;
+  /// When the last step of the wheel came, by the input's own time stamps (the queue's clock for
+  /// one that the program made up); and how long after the step before it, 0 where that was longer
+  /// ago than half `kLongestDraftPauseMs`, which begins a turn afresh.
+  qint64 m_lastStepAt = kLongAgo;
+  qint64 m_stepGapMs = 0;
   /// The 3-D render being delivered, and the 3-D view's latest picture, are drafts.
   bool m_drafting = false;
   bool m_draftShown = false;

@@ -372,39 +372,72 @@ TEST_F(InteractiveVolume, AHiddenCtPacesTheInputByTheViewsOwnTime) {
   EXPECT_FALSE(casts.drawn.back().draft);
 }
 
-// The wheel zooms the view in, each step a turn of its own, and each cast in full costs more
-// than the one before. Judged by the last cast's time, the one that crossed the length from which
-// input is drawn in draft was cast in full and held the next step: the cast in full is estimated
-// as the view stands, so that step is drawn in draft, the rest too, and once in full at the end.
-TEST_F(InteractiveVolume, AZoomThatMakesTheCastSlowIsDrawnInDraftFromTheStep) {
-  settle();
-  HandClock clock(doc.ui());
-  // 125 ms at rest, then 183, 238, 288 and 336 ms, where the CT's box covers the window.
-  Casts casts(clock, volume, Cost{.fullMs = 125, .draftMs = -1, .followsZoom = true});
-  std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }}};
-  constexpr int kSteps = 8;
-  constexpr qint64 kApart = 150;
-  for (int step = 0; step < kSteps; ++step) {
-    // Backward: in.
-    inputs.push_back({3000 + kApart * step, [&](ulong stamp) { wheelStep(volume, stamp, false); }});
+// A slow turn of the wheel, each step a turn of its own, over a view whose cast in full takes
+// longer than the steps' pause. Drawn in full, each cast held the next step, and a cast in full
+// between two steps showed each coarse and then fine: each step is drawn in draft from the first
+// whose cast is slow, and the view once in full after the turn has rested. Where a zoom makes each
+// cast dearer, the cast is estimated as the view stands, so the step that makes it slow is drawn in
+// draft.
+TEST_F(InteractiveVolume, ASlowTurnOfTheWheelWaitsForNoCastInFull) {
+  struct Turn {
+    const char* name;
+    Cost cost;
+    /// The steps zoom in, or turn the wheel to and fro.
+    bool zoomsIn;
+    /// The first steps are quick enough to be drawn in full.
+    bool quickFirst;
+  };
+  const Turn turns[] = {
+      // 60 ms at rest, then about 88, 114, 138 and 161 ms, where the CT's box covers the window.
+      {"a zoom makes the cast slow", Cost{.fullMs = 60, .draftMs = -1, .followsZoom = true}, true,
+       true},
+      {"a cast a little slower than the pause", Cost{.fullMs = 140, .draftMs = -1}, false, false},
+  };
+  for (const Turn& turn : turns) {
+    SCOPED_TRACE(turn.name);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume, turn.cost);
+    std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }}};
+    constexpr int kSteps = 8;
+    constexpr qint64 kApart = 150;
+    qint64 longestWait = 0;
+    for (int step = 0; step < kSteps; ++step) {
+      const qint64 at = 3000 + kApart * step;
+      // Backward: in.
+      const bool forward = !turn.zoomsIn && step % 2;
+      inputs.push_back({at, [&, at, forward](ulong stamp) {
+                          longestWait = std::max(longestWait, clock.now() - at);
+                          wheelStep(volume, stamp, forward);
+                        }});
+    }
+    clock.play(inputs);
+    const qint64 lastStep = 3000 + kApart * (kSteps - 1);
+    std::vector<qint64> fullDuringTurn;
+    int fullAfter = 0, draftsDuringTurn = 0;
+    qint64 longestDraft = 0, firstDraft = -1;
+    for (const Casts::Cast& cast : casts.casts()) {
+      if (cast.at < 3000) continue;
+      if (cast.draft) {
+        longestDraft = std::max(longestDraft, cast.took);
+        if (firstDraft < 0) firstDraft = cast.at;
+        draftsDuringTurn += cast.at <= lastStep;
+        continue;
+      }
+      if (cast.at <= lastStep) fullDuringTurn.push_back(cast.at);
+      fullAfter += cast.at > lastStep;
+    }
+    ASSERT_FALSE(casts.drawn.empty());
+    ASSERT_GT(casts.casts().back().took, RefreshQueue::kSlowCastMs) << "the cast in full is slow";
+    EXPECT_FALSE(casts.casts().back().draft);
+    EXPECT_EQ(fullAfter, 1) << "once in full after the turn";
+    EXPECT_GE(draftsDuringTurn, kSteps / 2);
+    EXPECT_EQ(fullDuringTurn.empty(), !turn.quickFirst) << "the quick casts before are in full";
+    EXPECT_THAT(fullDuringTurn, testing::Each(testing::Lt(firstDraft)))
+        << "no cast in full between the drafts";
+    EXPECT_LE(longestWait, longestDraft) << "no step waited longer than a draft";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
   }
-  clock.play(inputs);
-  const qint64 lastStep = 3000 + kApart * (kSteps - 1);
-  std::vector<qint64> fullDuringTurn;
-  int fullAfter = 0;
-  for (const Casts::Cast& cast : casts.casts()) {
-    if (cast.draft || cast.at < 3000) continue;
-    if (cast.at <= lastStep) fullDuringTurn.push_back(cast.took);
-    fullAfter += cast.at > lastStep;
-  }
-  ASSERT_FALSE(casts.drawn.empty());
-  ASSERT_GT(casts.casts().back().took, RefreshQueue::kSlowCastMs) << "the zoom made it slow";
-  EXPECT_FALSE(casts.casts().back().draft);
-  EXPECT_EQ(fullAfter, 1) << "once in full after the turn";
-  ASSERT_FALSE(fullDuringTurn.empty()) << "the quick casts before it are in full";
-  EXPECT_THAT(fullDuringTurn, testing::Each(testing::Le(RefreshQueue::kSlowCastMs)))
-      << "no step waited for a slow cast in full";
-  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
 }
 
 // A quick drag is released while a draft holds the loop, so the release waits for it: it still
