@@ -278,11 +278,12 @@ void VolumeCasts::deliver(CTarveluneView& view) {
   const bool draftFirst = !m_showsDraft && !castingInPieces() && !m_queue.inputBefore3D();
   m_nextRow = -1;
   if (m_cost.fullMs() > kLongestSingleCastMs && beginPieces(view, draftFirst)) return;
-  // A cast slow enough that input is drawn in draft after it, where no draft has told yet what it
-  // repeats beside its rays: a draft of the same state before it measures that. Not after input,
-  // whose end, as a release, is drawn in full at once.
-  if (!m_showsDraft && !draftRepeatsMs() && m_cost.fullMs() > RefreshQueue::kSlowCastMs &&
-      !m_queue.inputBefore3D())
+  // A cast longer than a draft is meant to take, where no draft has told yet what it repeats
+  // beside its rays: a draft of the same state before it measures that, so that the drafts for the
+  // input after it keep to their share. A quicker one's drafts are short whatever they repeat, and
+  // one drawn before it would only show the view coarse for a moment. Not after input, whose end,
+  // as a release, is drawn in full at once.
+  if (!m_showsDraft && !draftRepeatsMs() && m_cost.fullMs() > kPieceMs && !m_queue.inputBefore3D())
     draft(view, false);
   full(view);
 }
