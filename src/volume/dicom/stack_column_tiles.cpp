@@ -78,16 +78,6 @@ struct SlicePair {
   std::array<std::array<double, 2>, 2> offsets;
 };
 
-/// `roundedVoxel` of four values as 32-bit integers: each value truncated with the largest double
-/// under a half, of its sign, added.
-WIDE_VECTORS [[gnu::always_inline]] inline __m128i roundedFour(__m256d value) {
-  const __m256d sign =
-      _mm256_castsi256_pd(_mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min()));
-  const __m256d signedHalf =
-      _mm256_or_pd(_mm256_and_pd(value, sign), _mm256_set1_pd(0.49999999999999994));
-  return _mm256_cvttpd_epi32(_mm256_add_pd(value, signedHalf));
-}
-
 /// The first pixel of each of four pairs (a point's pixel and its right neighbour) as doubles, and
 /// the second less the first: exact, as the difference of the two as doubles is.
 WIDE_VECTORS [[gnu::always_inline]] inline void pairsAsDoubles(__m128i pairs, __m256d& first,

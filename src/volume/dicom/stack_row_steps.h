@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "volume/dicom/stack_rows.h"
@@ -28,6 +29,20 @@ inline std::int16_t roundedVoxel(double value) {
   const int rounded = whole + (rest >= 0.5) - (rest <= -0.5);
   return static_cast<std::int16_t>(std::clamp(rounded, -32768, 32767));
 }
+
+#if defined(__x86_64__)
+/// `roundedVoxel` of four values, as 32-bit integers: each value truncated with the largest double
+/// under a half, of its sign, added. Where the value's rest is a half or more, the sum reaches the
+/// next whole number in size, or falls short of it by no more than half a unit in its last place
+/// and is rounded to it; where the rest is less, the sum falls short of it by more than that.
+WIDE_VECTORS [[gnu::always_inline]] inline __m128i roundedFour(__m256d value) {
+  const __m256d sign =
+      _mm256_castsi256_pd(_mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min()));
+  const __m256d signedHalf =
+      _mm256_or_pd(_mm256_and_pd(value, sign), _mm256_set1_pd(0.49999999999999994));
+  return _mm256_cvttpd_epi32(_mm256_add_pd(value, signedHalf));
+}
+#endif
 
 inline void betweenSlicesFrom(const StackPixels& stack, int below, double t, std::int16_t* to,
                               int n, int end, const std::array<double, 3>& c,

@@ -376,18 +376,6 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256d fourBiasedPixels(const std::i
       _mm256_add_epi64(values, _mm256_castpd_si256(_mm256_set1_pd(kWholeBias))));
 }
 
-/// `roundedVoxel` of four values, as 32-bit integers: each value truncated with the largest double
-/// under a half, of its sign, added. Where the value's rest is a half or more, the sum reaches the
-/// next whole number in size, or falls short of it by no more than half a unit in its last place
-/// and is rounded to it; where the rest is less, the sum falls short of it by more than that.
-WIDE_VECTORS [[gnu::always_inline]] inline __m128i roundedFour(__m256d value) {
-  const __m256d sign =
-      _mm256_castsi256_pd(_mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min()));
-  const __m256d signedHalf =
-      _mm256_or_pd(_mm256_and_pd(value, sign), _mm256_set1_pd(0.49999999999999994));
-  return _mm256_cvttpd_epi32(_mm256_add_pd(value, signedHalf));
-}
-
 /// A sample's four weights in 30 fractional bits, each as its upper and lower 15 bits, two pixel
 /// rows' weights side by side as `_mm256_madd_epi16` takes them, in the four 32-bit lanes: the
 /// upper bits of the lower slice's and of the upper slice's, then the lower bits of each. The
