@@ -37,6 +37,13 @@ int usableCores() {
 // a caller that is done with its blocks waits as long for its helpers to finish theirs.
 constexpr auto kAwake = std::chrono::microseconds(200);
 
+// A caller whose blocks took longer each than that waits awake for a glance only, about as long
+// as a wake-up takes on idle cores, and then asleep: its helpers' last blocks end some share of a
+// block after its own, and waiting awake for them costs more than the wake-up that it saves. In the
+// import of a tipped series on six cores, where such waits took from a few microseconds to a
+// millisecond, they spent 6 ms of CPU an import awake to save some 0.5 ms of wake-ups.
+constexpr auto kGlance = std::chrono::microseconds(20);
+
 // Only the first helper back from a loop looks that long; the others look this long. Most gaps
 // between loops are shorter, and the longer ones, where every helper that looks waits in vain,
 // then cost one helper's wait instead of all of theirs. The loop after a long gap starts at once
@@ -84,11 +91,14 @@ struct Loop {
   // Blocks are taken in their order, and one that was taken runs to its end. So every block before
   // the earliest that fails has run, and that one's exception is the same whichever thread fails
   // first.
-  void work() {
+  // Returns how many blocks this thread took.
+  int work() {
     const bool wasInside = std::exchange(insideParallelLoop, insideParallelLoop || shared);
     std::int64_t begin = 0;
+    int taken = 0;
     try {
       while (!failed && (begin = next.fetch_add(grain)) < count) {
+        ++taken;
         body(static_cast<int>(begin),
              static_cast<int>(std::min<std::int64_t>(begin + grain, count)));
       }
@@ -101,6 +111,7 @@ struct Loop {
       }
     }
     insideParallelLoop = wasInside;
+    return taken;
   }
 };
 
@@ -170,9 +181,12 @@ class Pool {
     if (const int asleep = static_cast<int>(m_asleep.load()); asleep > 0) {
       wake(m_loops, std::min(helpers, asleep));
     }
-    loop.work();
+    const auto started = std::chrono::steady_clock::now();
+    const int taken = loop.work();
+    const bool longBlocks =
+        taken > 0 && std::chrono::steady_clock::now() - started >= taken * kAwake;
     m_seats.store(0);
-    if (!awaitAwake([this] { return m_helping.load() == 0; })) {
+    if (!awaitAwake([this] { return m_helping.load() == 0; }, longBlocks ? kGlance : kAwake)) {
       m_callerAsleep.store(true);
       for (std::uint32_t helping; (helping = m_helping.load()) != 0;)
         sleepWhile(m_helping, helping);

@@ -217,6 +217,28 @@ TEST(ParallelLoop, AJobBesideALoopRunsOnceWhileOtherThreadsTakeTheBlocks) {
       std::logic_error);
 }
 
+// A caller whose blocks run long waits for its helpers asleep: it still returns only once a
+// helper's longer block has ended, and sees what that block wrote. Short loops between the rounds
+// keep the helpers awake, so that most rounds have one.
+TEST(ParallelLoop, ACallerOfLongBlocksReturnsOnceItsHelpersLongerBlocksHaveEnded) {
+  const std::thread::id caller = std::this_thread::get_id();
+  int helped = 0;
+  for (int round = 1; round <= 20; ++round) {
+    std::array<int, 2> written{};
+    std::array<bool, 2> onHelper{};
+    parallelForBlocks(2, 1, [&](int begin, int) {
+      onHelper[begin] = std::this_thread::get_id() != caller;
+      std::this_thread::sleep_for(std::chrono::milliseconds(onHelper[begin] ? 8 : 2));
+      written[begin] = round;
+    });
+    EXPECT_THAT(written, testing::Each(round)) << "round " << round;
+    helped += onHelper[0] || onHelper[1] ? 1 : 0;
+    parallelFor(
+        64, [](int) {}, 1);
+  }
+  EXPECT_TRUE(helped > 0 || parallelCores() == 1);
+}
+
 // Callers on several threads run loops at the same time, more of them than there are pools of
 // waiting threads: each loop still visits each of its indexes once, and a failure reaches its own
 // caller alone.
