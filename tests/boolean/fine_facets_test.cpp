@@ -221,6 +221,44 @@ TEST(TemplateAnywhere, TheAddedTrianglesAreFoundByTheirBoxesAsASearchOfAllFindsT
   }
 }
 
+// Items that go leave the cells as searches pass them, and those that come back are found again:
+// through random goings and comings, each search finds what a search of every living box finds.
+TEST(TemplateAnywhere, TheCellsFindTheLivingItemsAsTheyGoAndComeBack) {
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> place(-10, 10), small(0, 0.3f), sliver(0, 5), wide(0, 30);
+  std::uniform_int_distribution<int> pick(0, 1999);
+  const auto boxOf = [&](std::uniform_real_distribution<float>& size) {
+    const Point3f low(place(random), place(random), place(random));
+    return Box3f(low, low + Vec3f(size(random), small(random), size(random)));
+  };
+  BoxCells cells;
+  std::vector<Box3f> boxes;
+  std::vector<char> alive;
+  for (int item = 0; item < 2000; ++item) {
+    boxes.push_back(boxOf(item % 50 == 0 ? wide : item % 3 == 0 ? sliver : small));
+    alive.push_back(1);
+    cells.add(boxes.back(), item);
+  }
+  for (int search = 0; search < 900; ++search) {
+    for (int k = 0; k < 8; ++k) alive[pick(random)] = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int item = pick(random);
+      if (!alive[item]) {
+        alive[item] = 1;
+        cells.restore(item);
+      }
+    }
+    const Box3f box = boxOf(search % 3 == 0 ? small : search % 3 == 1 ? sliver : wide);
+    std::vector<int> found = cells.meeting(box, [&](int item) { return !alive[item]; });
+    std::ranges::sort(found);
+    std::vector<int> all;
+    for (int item = 0; item < std::ssize(boxes); ++item) {
+      if (alive[item] && box.intersects(boxes[item])) all.push_back(item);
+    }
+    ASSERT_EQ(found, all) << "search " << search;
+  }
+}
+
 // The least corner measured at the corners that face the shortest sides is the least of all three,
 // bit for bit: for triangles of every shape, needles and caps down to a few nanometres, corners
 // on a line, repeated corners, and 200 mm from the origin, where floats are 15 nm apart.

@@ -48,7 +48,7 @@ std::size_t BoxCells::Grid::find(const Cell& cell) const {
   const std::size_t mask = m_slots.size() - 1;
   for (std::size_t at = hashOf(cell) & mask;; at = (at + 1) & mask) {
     const Slot& slot = m_slots[at];
-    if (slot.last < 0 || slot.cell == cell) return at;
+    if (slot.last == kFree || slot.cell == cell) return at;
   }
 }
 
@@ -56,14 +56,14 @@ void BoxCells::Grid::grow() {
   std::vector<Slot> slots = std::move(m_slots);
   m_slots.assign(std::max<std::size_t>(64, 2 * slots.size()), Slot{});
   for (const Slot& slot : slots) {
-    if (slot.last >= 0) m_slots[find(slot.cell)] = slot;
+    if (slot.last != kFree) m_slots[find(slot.cell)] = slot;
   }
 }
 
 void BoxCells::Grid::add(const Cell& cell, int place) {
   if (2 * (m_taken + 1) > m_slots.size()) grow();
   Slot& slot = m_slots[find(cell)];
-  if (slot.last < 0) {
+  if (slot.last == kFree) {
     slot.cell = cell;
     ++m_taken;
   }
@@ -74,6 +74,9 @@ void BoxCells::Grid::add(const Cell& cell, int place) {
 void BoxCells::add(const Box3f& box, int item) {
   const int k = static_cast<int>(m_boxes.size());
   m_boxes.emplace_back(box, item);
+  m_left.push_back(0);
+  if (item >= std::ssize(m_placeOf)) m_placeOf.resize(item + 1, -1);
+  m_placeOf[item] = k;
   const Cells coarse(box, kCoarseCell);
   if (coarse.count() > kMostCells) {
     m_widest.push_back(k);
@@ -121,4 +124,51 @@ std::vector<int> BoxCells::meeting(const Box3f& box) const {
     }
   }
   return found;
+}
+
+// The links of a place whose item left stay in the cells that no search has gone through since;
+// they are dropped when one does. Restored, the item gets a new place.
+std::vector<int> BoxCells::meeting(const Box3f& box, const std::function<bool(int item)>& gone) {
+  std::vector<int> found;
+  m_seen.resize(m_boxes.size(), 0);
+  if (++m_search == 0) {
+    std::ranges::fill(m_seen, 0);
+    m_search = 1;
+  }
+  // Whether the place stays in the cell.
+  const auto visit = [&](int k) {
+    if (m_left[k]) return false;
+    if (m_seen[k] == m_search) return true;
+    m_seen[k] = m_search;
+    const auto& [other, item] = m_boxes[k];
+    if (gone(item)) {
+      m_left[k] = 1;
+      return false;
+    }
+    if (box.intersects(other)) found.push_back(item);
+    return true;
+  };
+  const auto visitCells = [&](Grid& grid, const Cells& cells) {
+    cells.forEach([&](const Cell& cell) { grid.forEachKept(cell, visit); });
+  };
+  std::erase_if(m_widest, [&](int k) { return !visit(k); });
+  const Cells fine(box, kFineCell);
+  const Cells coarse(box, kCoarseCell);
+  if (fine.count() <= kMostCells) {
+    visitCells(m_fine, fine);
+    visitCells(m_coarseWide, coarse);
+  } else if (coarse.count() <= kMostCells) {
+    visitCells(m_coarseAll, coarse);
+  } else {
+    for (int k = 0; k < std::ssize(m_boxes); ++k) {
+      if (m_seen[k] != m_search) visit(k);
+    }
+  }
+  return found;
+}
+
+void BoxCells::restore(int item) {
+  if (item >= std::ssize(m_placeOf) || m_placeOf[item] < 0) return;
+  const int k = m_placeOf[item];
+  if (m_left[k]) add(Box3f(m_boxes[k].first), item);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -11,10 +12,16 @@
 /// many coarse cells. For few items among many, which a tree of all would have to be rebuilt for.
 class BoxCells {
  public:
+  /// An item is at most once in the cells.
   void add(const Box3f& box, int item);
   /// The items whose boxes meet the box, each once, in no particular order. Not on several
   /// threads at once.
   std::vector<int> meeting(const Box3f& box) const;
+  /// As `meeting`, leaving out the items that `gone` tells; they leave the cells on the way, as
+  /// `restore` puts them back, and searches after it go through fewer.
+  std::vector<int> meeting(const Box3f& box, const std::function<bool(int item)>& gone);
+  /// An item that a search left out goes back into the cells with the box it had.
+  void restore(int item);
 
  private:
   using Cell = std::array<int, 3>;
@@ -30,11 +37,30 @@ class BoxCells {
       const Slot& slot = m_slots[find(cell)];
       for (int link = slot.last; link >= 0; link = m_links[link].before) visit(m_links[link].place);
     }
+    /// As `forEach`, but a place for which `visit` returns false leaves the cell.
+    template <class Visit>
+    void forEachKept(const Cell& cell, Visit&& visit) {
+      if (m_slots.empty()) return;
+      Slot& slot = m_slots[find(cell)];
+      const bool taken = slot.last != kFree;
+      for (int* from = &slot.last; *from >= 0;) {
+        Link& link = m_links[*from];
+        if (visit(link.place)) {
+          from = &link.before;
+        } else {
+          *from = link.before;
+        }
+      }
+      // An emptied cell keeps its slot: the cells beyond it in the probe stay found.
+      if (taken && slot.last == kFree) slot.last = kEmptied;
+    }
 
    private:
+    static constexpr int kFree = -1;
+    static constexpr int kEmptied = -2;
     struct Slot {
       Cell cell{};
-      int last = -1;  ///< The cell's latest link; -1 where the slot is free.
+      int last = kFree;  ///< The cell's latest link, else `kFree` or `kEmptied`.
     };
     struct Link {
       int place;
@@ -54,6 +80,8 @@ class BoxCells {
   Grid m_coarseWide;                     ///< The boxes over many fine cells.
   Grid m_coarseAll;                      ///< All boxes but those over many coarse cells.
   std::vector<int> m_widest;             ///< Places in `m_boxes` of those over many coarse cells.
+  std::vector<char> m_left;              ///< For each place, whether its item left the cells.
+  std::vector<int> m_placeOf;            ///< For each item, its latest place, or -1.
   mutable std::vector<unsigned> m_seen;  ///< For each place, the last search that met it.
   mutable unsigned m_search = 0;
 };

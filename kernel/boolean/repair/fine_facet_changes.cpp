@@ -296,7 +296,8 @@ int FineFacetRemoval::add(const Triangle& c, bool added) {
 // The living triangles whose boxes meet the box.
 std::vector<int> FineFacetRemoval::near(Box3f box) const {
   box.widen(1e-5f);
-  std::vector<int> found = m_addedCells.meeting(box);
+  // A triangle that went leaves the cells; it comes back where the change is undone.
+  std::vector<int> found = m_addedCells.meeting(box, [this](int t) { return !m_alive[t]; });
   m_mesh.polygonTree().forEachAccepted([&box](const Box3f& other) { return box.intersects(other); },
                                        [&](int polygon) {
                                          if (m_ofPolygon[polygon] >= 0)
@@ -380,7 +381,10 @@ int FineFacetRemoval::apply(const Change& change) {
 // Of a change that moved no vertex.
 void FineFacetRemoval::undo(const Change& change, int first) {
   for (int t = first; t < std::ssize(m_triangles); ++t) m_alive[t] = 0;
-  for (const int t : change.gone) m_alive[t] = 1;
+  for (const int t : change.gone) {
+    m_alive[t] = 1;
+    m_addedCells.restore(t);
+  }
 }
 
 // The corner of the triangle with the side from `a` to `b` that is not on it, or -1.

@@ -138,7 +138,7 @@ class FineFacetRemoval {
   std::vector<std::vector<int>> m_around;
   std::vector<char> m_frozen;
   std::vector<int> m_others;
-  std::vector<int> m_ofPolygon;  ///< The triangle of each polygon of the mesh, or -1.
-  BoxCells m_addedCells;         ///< The triangles that the changes put in.
+  std::vector<int> m_ofPolygon;   ///< The triangle of each polygon of the mesh, or -1.
+  mutable BoxCells m_addedCells;  ///< The living triangles that the changes put in.
   std::optional<std::vector<int>> m_fine;
 };
