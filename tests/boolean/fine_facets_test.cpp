@@ -222,7 +222,8 @@ TEST(TemplateAnywhere, TheAddedTrianglesAreFoundByTheirBoxesAsASearchOfAllFindsT
 }
 
 // Items that go leave the cells as searches pass them, and those that come back are found again:
-// through random goings and comings, each search finds what a search of every living box finds.
+// through random goings and comings, each search finds what a search of every living box finds,
+// and the search that leaves none out finds each item once.
 TEST(TemplateAnywhere, TheCellsFindTheLivingItemsAsTheyGoAndComeBack) {
   std::mt19937 random(13);
   std::uniform_real_distribution<float> place(-10, 10), small(0, 0.3f), sliver(0, 5), wide(0, 30);
@@ -249,6 +250,11 @@ TEST(TemplateAnywhere, TheCellsFindTheLivingItemsAsTheyGoAndComeBack) {
       }
     }
     const Box3f box = boxOf(search % 3 == 0 ? small : search % 3 == 1 ? sliver : wide);
+    // The search that changes nothing finds each item once, those that came back too.
+    std::vector<int> seen = cells.meeting(box);
+    std::ranges::sort(seen);
+    ASSERT_EQ(std::ranges::adjacent_find(seen), seen.end()) << "search " << search;
+    std::erase_if(seen, [&](int item) { return !alive[item]; });
     std::vector<int> found = cells.meeting(box, [&](int item) { return !alive[item]; });
     std::ranges::sort(found);
     std::vector<int> all;
@@ -256,6 +262,7 @@ TEST(TemplateAnywhere, TheCellsFindTheLivingItemsAsTheyGoAndComeBack) {
       if (alive[item] && box.intersects(boxes[item])) all.push_back(item);
     }
     ASSERT_EQ(found, all) << "search " << search;
+    ASSERT_EQ(seen, all) << "search " << search;
   }
 }
 

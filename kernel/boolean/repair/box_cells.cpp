@@ -92,19 +92,12 @@ void BoxCells::add(const Box3f& box, int item) {
 }
 
 // A small box looks in the fine cells for the small boxes and in the coarse ones for the wide; a
-// larger one in the coarse cells for all.
+// larger one in the coarse cells for all. A place whose item left the cells is passed by: where
+// its item came back, it has a place of its own again.
 std::vector<int> BoxCells::meeting(const Box3f& box) const {
-  std::vector<int> found;
-  m_seen.resize(m_boxes.size(), 0);
-  if (++m_search == 0) {
-    std::ranges::fill(m_seen, 0);
-    m_search = 1;
-  }
+  std::vector<int> places;
   const auto visit = [&](int k) {
-    if (m_seen[k] == m_search) return;
-    m_seen[k] = m_search;
-    const auto& [other, item] = m_boxes[k];
-    if (box.intersects(other)) found.push_back(item);
+    if (!m_left[k]) places.push_back(k);
   };
   const auto visitCells = [&](const Grid& grid, const Cells& cells) {
     cells.forEach([&](const Cell& cell) { grid.forEach(cell, visit); });
@@ -118,10 +111,15 @@ std::vector<int> BoxCells::meeting(const Box3f& box) const {
   } else if (coarse.count() <= kMostCells) {
     visitCells(m_coarseAll, coarse);
   } else {
-    for (int k = 0; k < std::ssize(m_boxes); ++k) {
-      if (m_seen[k] == m_search) continue;
-      if (box.intersects(m_boxes[k].first)) found.push_back(m_boxes[k].second);
-    }
+    places.clear();
+    for (int k = 0; k < std::ssize(m_boxes); ++k) visit(k);
+  }
+  // A box over several cells is met in each.
+  std::ranges::sort(places);
+  places.erase(std::ranges::unique(places).begin(), places.end());
+  std::vector<int> found;
+  for (const int k : places) {
+    if (box.intersects(m_boxes[k].first)) found.push_back(m_boxes[k].second);
   }
   return found;
 }

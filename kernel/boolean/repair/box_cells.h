@@ -14,11 +14,12 @@ class BoxCells {
  public:
   /// An item is at most once in the cells.
   void add(const Box3f& box, int item);
-  /// The items whose boxes meet the box, each once, in no particular order. Not on several
-  /// threads at once.
+  /// The items whose boxes meet the box, each once, in no particular order, but for those that
+  /// the search below left out and that have not come back. On several threads at once, while
+  /// none changes the cells.
   std::vector<int> meeting(const Box3f& box) const;
-  /// As `meeting`, leaving out the items that `gone` tells; they leave the cells on the way, as
-  /// `restore` puts them back, and searches after it go through fewer.
+  /// As `meeting`, leaving out the items that `gone` tells; they leave the cells on the way, until
+  /// `restore` puts them back, and searches after it go through fewer. On one thread at a time.
   std::vector<int> meeting(const Box3f& box, const std::function<bool(int item)>& gone);
   /// An item that a search left out goes back into the cells with the box it had.
   void restore(int item);
@@ -64,7 +65,7 @@ class BoxCells {
     };
     struct Link {
       int place;
-      int before;  ///< The link added to the cell before it, or -1.
+      int before;  ///< The link added to the cell before it; negative, as a slot's, at the first.
     };
     /// The cell's slot, or the free one where it would go.
     std::size_t find(const Cell& cell) const;
@@ -76,12 +77,12 @@ class BoxCells {
   };
 
   std::vector<std::pair<Box3f, int>> m_boxes;
-  Grid m_fine;                           ///< The small boxes.
-  Grid m_coarseWide;                     ///< The boxes over many fine cells.
-  Grid m_coarseAll;                      ///< All boxes but those over many coarse cells.
-  std::vector<int> m_widest;             ///< Places in `m_boxes` of those over many coarse cells.
-  std::vector<char> m_left;              ///< For each place, whether its item left the cells.
-  std::vector<int> m_placeOf;            ///< For each item, its latest place, or -1.
-  mutable std::vector<unsigned> m_seen;  ///< For each place, the last search that met it.
-  mutable unsigned m_search = 0;
+  Grid m_fine;                   ///< The small boxes.
+  Grid m_coarseWide;             ///< The boxes over many fine cells.
+  Grid m_coarseAll;              ///< All boxes but those over many coarse cells.
+  std::vector<int> m_widest;     ///< Places in `m_boxes` of those over many coarse cells.
+  std::vector<char> m_left;      ///< For each place, whether its item left the cells.
+  std::vector<int> m_placeOf;    ///< For each item, its latest place, or -1.
+  std::vector<unsigned> m_seen;  ///< For each place, the last search that met it.
+  unsigned m_search = 0;
 };
