@@ -87,9 +87,10 @@ void expectSameFacets(const CFlatMesh& mesh, const CFlatMesh& given) {
   }
 }
 
-// The changes stop when they are told to, and leave the mesh as it was welded: asked at once,
-// between changes, at the last question after the last change, and where the judge beside them
-// finds a side of one triangle, away from the fine facets. Never told, they go as without it.
+// The changes stop when they are told to, and leave the mesh as it was welded, its fine facets told
+// as left: asked at once, between changes, at the last question after the last change, and where
+// the judge beside them finds a side of one triangle, away from the fine facets. Never told, they
+// go as without it.
 TEST(TemplateAnywhere, ChangesThatStopLeaveTheMeshAsItWas) {
   CFlatMesh mesh = sphereWithFineFacets();
   mesh.mergeIdenticalVertices();
@@ -97,6 +98,9 @@ TEST(TemplateAnywhere, ChangesThatStopLeaveTheMeshAsItWas) {
   const FineFacets stopped =
       changeFineFacets(mesh, kSide, kCorner, {}, 0, {}, {}, true, [] { return true; });
   EXPECT_EQ(stopped.collapsed + stopped.flipped + stopped.stretched, 0);
+  const int fine = countFineFacets(given, kSide, kCorner);
+  ASSERT_GT(fine, 0);
+  EXPECT_EQ(stopped.left, fine);
   expectSameFacets(mesh, given);
 
   CFlatMesh unstopped(given);
@@ -116,6 +120,7 @@ TEST(TemplateAnywhere, ChangesThatStopLeaveTheMeshAsItWas) {
       expectSameFacets(changed, unstopped);
     } else {
       EXPECT_EQ(done.collapsed + done.flipped + done.stretched, 0);
+      EXPECT_EQ(done.left, fine);
       expectSameFacets(changed, given);
     }
   }

@@ -406,8 +406,16 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
   if (keepCrossings) removal.keepCrossings();
   removal.stopWhen(&stopped);
   if (started) started(removal.fineCount());
+  // Stopped, the changes leave the mesh as it was welded, with every fine triangle it had.
+  const auto asWelded = [&] {
+    FineFacets none;
+    for (const int polygon : findFineFacets(mesh, shortest, leastAngle)) {
+      if (polygon >= firstPolygon && mesh.getPolygonSize(polygon) == 3) ++none.left;
+    }
+    return none;
+  };
   FineFacets done = removal.run();
-  if (removal.isStopped()) return {};
+  if (removal.isStopped()) return asWelded();
   // A fold finer than the least corner that a change makes is mostly changed again by the changes
   // after it, and the solid is judged again where it is written. Where the changes that fold
   // nothing leave fine triangles, as where the shortest side is the tip of a fin whose two sheets
@@ -421,7 +429,7 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
     if (keepCrossings) folding->keepCrossings();
     folding->stopWhen(&stopped);
     folded = folding->run();
-    if (folding->isStopped()) return {};
+    if (folding->isStopped()) return asWelded();
   }
   const bool foldedBetter = folding && folded.left <= done.left;
   const std::vector<std::array<Point3f, 3>>& left = foldedBetter ? folding->left() : removal.left();
@@ -442,7 +450,7 @@ FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
       if (keepCrossings) widened.keepCrossings();
       widened.stopWhen(&stopped);
       FineFacets again = widened.run();
-      if (widened.isStopped()) return {};
+      if (widened.isStopped()) return asWelded();
       if (again.left < leftCount) {
         widened.write(again);
         return again;

@@ -38,7 +38,7 @@ double leastAngleOf(const Point3f& a, const Point3f& b, const Point3f& c);
 /// With `keepCrossings`, a change may leave a triangle crossing another where one of those it takes
 /// away crossed that one, as in a mesh that rounding folded; it makes no other crossing.
 /// `stopped`, where given, is asked before each change: once it is true no more are made, and the
-/// mesh is left as it was but for the welding.
+/// mesh is left as it was but for the welding; `left` then counts its fine triangles.
 FineFacets changeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
                             const FacetChangeCheck& keeps, int firstPolygon = 0,
                             const std::function<void(int fine)>& started = {},
