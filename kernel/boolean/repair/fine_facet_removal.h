@@ -138,7 +138,8 @@ class FineFacetRemoval {
   std::vector<std::vector<int>> m_around;
   std::vector<char> m_frozen;
   std::vector<int> m_others;
-  std::vector<int> m_ofPolygon;   ///< The triangle of each polygon of the mesh, or -1.
-  mutable BoxCells m_addedCells;  ///< The living triangles that the changes put in.
+  std::vector<int> m_ofPolygon;  ///< The triangle of each polygon of the mesh, or -1.
+  /// The triangles that the changes put in; those that went leave as searches meet them.
+  mutable BoxCells m_addedCells;
   std::optional<std::vector<int>> m_fine;
 };
