@@ -981,4 +981,51 @@ BENCHMARK_CAPTURE(SpacedSliceBurst, planesShown, true)
     ->UseRealTime()
     ->Iterations(5);
 
+// The 3-D view of 945 x 491 in a window of 1920 x 1080, cast in full by the queue as the case
+// shows it, then zoomed by `zoom` as the wheel zooms it, with no cast between: `estimateMs` is how
+// long the view's estimate says that a cast in full takes now, `castAtOnce` how long one takes,
+// the least of `kTimedTurns`, and `estimateShare` the one over the other; `countMs` is how long
+// the estimate took to count its rays' samples. The queue drafts the view and casts it in pieces
+// by that estimate.
+void CastEstimateZoomedIn(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.window.resize(1920, 1080);
+  planning.settle();
+  CTarveluneView& volume = planning.volume();
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  CastCounter casts(*volume.getRenderWindow());
+  // Its shaders built first, then the cast in full that tells the queue what one costs.
+  volume.renderView(true);
+  planning.doc.ui().request(Refresh::Render3D);
+  planning.settle();
+  const double scale = camera.GetParallelScale();
+  const double zoom = double(state.range(0));
+  double estimate = 0, atOnce = std::numeric_limits<double>::max(), countMs = 0;
+  for (auto _ : state) {
+    camera.SetParallelScale(scale / zoom);
+    QElapsedTimer counting;
+    counting.start();
+    estimate = double(planning.doc.sliceViews().volumeCasts().fullCastEstimateMs(volume));
+    countMs = double(counting.nsecsElapsed()) / 1e6;
+    for (int turn = 0; turn < kTimedTurns; ++turn) {
+      casts.restart();
+      volume.renderView(true);
+      atOnce = std::min(atOnce, casts.longest);
+    }
+    camera.SetParallelScale(scale);
+  }
+  state.counters["estimateMs"] = estimate;
+  state.counters["castAtOnce"] = atOnce;
+  state.counters["estimateShare"] = estimate / atOnce;
+  state.counters["countMs"] = countMs;
+}
+BENCHMARK(CastEstimateZoomedIn)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 }  // namespace

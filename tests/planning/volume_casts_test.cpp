@@ -3,13 +3,18 @@
 #include "volume/cast_volume_mapper.h"
 
 #include <vtkActor.h>
+#include <vtkImageData.h>
 #include <vtkMatrix4x4.h>
+#include <vtkPiecewiseFunction.h>
+#include <vtkPlane.h>
+#include <vtkPlaneCollection.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
 #include <vtkRect.h>
 #include <vtkSphereSource.h>
 #include <vtkTextActor.h>
 #include <vtkUnsignedCharArray.h>
+#include <vtkVolumeProperty.h>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -69,6 +74,10 @@ class InteractiveVolume : public RenderBursts {
     /// The rays' part follows the area of the window that the CT's box covers, against the first
     /// render's, as a zoom that brings the CT nearer casts more rays through it.
     bool followsZoom = false;
+    /// The rays' part follows what the rays sample, against the first render's: a zoom into the
+    /// CT casts more rays through it, each of which ends where the tissue in front has hidden the
+    /// rest.
+    bool followsSamples = false;
   };
 
   /// Each render of the 3-D view, in full or in draft as the volume's mapper sees the window's
@@ -101,6 +110,8 @@ class InteractiveVolume : public RenderBursts {
       qint64 took;
       /// The machine held it up for `Cost::heldUpMs`.
       bool heldUp = false;
+      /// What a cast in full of the view would have taken then.
+      qint64 inFullMs = 0;
     };
     /// The casts as the user sees them: the pieces of one cast in full are one.
     std::vector<Cast> casts() const {
@@ -141,7 +152,10 @@ class InteractiveVolume : public RenderBursts {
           std::ceil(band.GetWidth() / distance) * std::ceil(band.GetHeight() / distance);
       const double inFull = double(width()) * height();
       if (cost.followsZoom && firstCover == 0) firstCover = coverOfCt();
-      const double zoomed = cost.followsZoom ? coverOfCt() / firstCover : 1.0;
+      if (cost.followsSamples && firstSamples == 0) firstSamples = samplesOfRays();
+      const double zoomed = cost.followsZoom      ? coverOfCt() / firstCover
+                            : cost.followsSamples ? samplesOfRays() / firstSamples
+                                                  : 1.0;
       const double share = zoomed *
                            (cost.bandsCut ? rays / inFull
                                           : std::ceil(width() / distance) *
@@ -164,8 +178,106 @@ class InteractiveVolume : public RenderBursts {
       const bool heldUpRender = std::size_t(cost.heldUpRender) == drawn.size();
       const qint64 heldUpMs = heldUpRow ? cost.heldUpMs : heldUpRender ? 2 * took : 0;
       drawn.push_back({clock.now(), draft, band.GetBottom(), band.GetHeight(), rays,
-                       took + heldUpMs, heldUpRow || heldUpRender});
+                       took + heldUpMs, heldUpRow || heldUpRender,
+                       casts ? fullMsNow(zoomed, grown) : 0});
       clock.pass(drawn.back().took);
+    }
+
+    /// What a cast in full of the view takes now.
+    qint64 fullMsNow() const {
+      const double zoomed = cost.followsZoom      ? coverOfCt() / firstCover
+                            : cost.followsSamples ? samplesOfRays() / firstSamples
+                                                  : 1.0;
+      return fullMsNow(zoomed, cost.followsSize ? width() * height() / firstPixels : 1.0);
+    }
+    qint64 fullMsNow(double zoomed, double grown) const {
+      return qint64(std::ceil(
+          grown * double(cost.fixedMs + cost.areaMs +
+                         std::ceil(double(cost.fullMs - cost.fixedMs - cost.areaMs) * zoomed))));
+    }
+
+    /// What the rays of a cast in full sample, as a ray caster on the graphics card does: a ray
+    /// for each square of 6 pixels, from the near plane through the CT's box and the clipping
+    /// planes, a sample at each sample distance from the voxels about it, until what it has passed
+    /// is all but opaque.
+    double samplesOfRays() const {
+      auto& shown = *vtkVolume::SafeDownCast(renderer.GetVolumes()->GetLastProp());
+      vtkImageData& image = *vtkImageData::SafeDownCast(mapper->GetInput());
+      vtkVolumeProperty& property = *shown.GetProperty();
+      vtkPiecewiseFunction& opacity = *property.GetScalarOpacity();
+      const double step = mapper->GetSampleDistance();
+      const double exponent = step / property.GetScalarOpacityUnitDistance();
+      vtkNew<vtkMatrix4x4> toWorld, toVolume;
+      vtkMatrix4x4::Invert(
+          camera.GetCompositeProjectionTransformMatrix(renderer.GetTiledAspectRatio(), -1, 1),
+          toWorld);
+      vtkMatrix4x4::Invert(shown.GetMatrix(), toVolume);
+      const auto point = [&](double x, double y, double z) {
+        double at[4] = {x, y, z, 1};
+        toWorld->MultiplyPoint(at, at);
+        for (double& coordinate : at) coordinate /= at[3];
+        toVolume->MultiplyPoint(at, at);
+        return std::array<double, 3>{at[0] / at[3], at[1] / at[3], at[2] / at[3]};
+      };
+      const int* dims = image.GetDimensions();
+      const double* origin = image.GetOrigin();
+      const double* spacing = image.GetSpacing();
+      const auto value = [&](const std::array<double, 3>& at) {
+        int low[3];
+        double weight[3];
+        for (int axis = 0; axis < 3; ++axis) {
+          const double index =
+              std::clamp((at[axis] - origin[axis]) / spacing[axis], 0.0, dims[axis] - 1.0);
+          low[axis] = std::min(int(index), std::max(dims[axis] - 2, 0));
+          weight[axis] = index - low[axis];
+        }
+        double sum = 0;
+        for (int corner = 0; corner < 8; ++corner) {
+          double share = 1;
+          int index[3];
+          for (int axis = 0; axis < 3; ++axis) {
+            const int up = (corner >> axis) & 1;
+            index[axis] = std::min(low[axis] + up, dims[axis] - 1);
+            share *= up ? weight[axis] : 1 - weight[axis];
+          }
+          if (share > 0)
+            sum += share * image.GetScalarComponentAsDouble(index[0], index[1], index[2], 0);
+        }
+        return sum;
+      };
+      vtkPlaneCollection* planes = mapper->GetClippingPlanes();
+      const auto kept = [&](std::array<double, 3> at) {
+        for (int each = 0; planes && each < planes->GetNumberOfItems(); ++each) {
+          vtkPlane& plane = *planes->GetItem(each);
+          if (plane.EvaluateFunction(at.data()) < 0) return false;
+        }
+        return true;
+      };
+      double bounds[6];
+      image.GetBounds(bounds);
+      constexpr int kApart = 6;
+      double samples = 0;
+      for (int row = kApart / 2; row < height(); row += kApart) {
+        for (int column = kApart / 2; column < width(); column += kApart) {
+          const double x = 2.0 * column / width() - 1, y = 2.0 * row / height() - 1;
+          const std::array<double, 3> from = point(x, y, -1), to = point(x, y, 1);
+          const double length = std::hypot(to[0] - from[0], to[1] - from[1], to[2] - from[2]);
+          double seen = 0;
+          for (double along = 0; along < length && seen < 1 - 1.0 / 255; along += step) {
+            std::array<double, 3> at;
+            bool inside = true;
+            for (int axis = 0; axis < 3; ++axis) {
+              at[axis] = from[axis] + (to[axis] - from[axis]) * along / length;
+              inside = inside && at[axis] >= bounds[2 * axis] && at[axis] <= bounds[2 * axis + 1];
+            }
+            if (!inside || !kept(at)) continue;
+            ++samples;
+            const double alpha = std::clamp(opacity.GetValue(value(at)), 0.0, 1.0);
+            seen += (1 - seen) * (1 - std::pow(1 - alpha, exponent));
+          }
+        }
+      }
+      return samples;
     }
 
     static double measuredCoarseRayCost(double distance) {
@@ -225,6 +337,7 @@ class InteractiveVolume : public RenderBursts {
     std::vector<Cast> drawn;
     double firstPixels = 0;
     double firstCover = 0;
+    double firstSamples = 0;
   };
 };
 
@@ -1132,6 +1245,30 @@ TEST_F(BoundedCasts, AViewThatPeelsIsCastInViewportsOfItsOwn) {
                                     [](unsigned char value) { return value > 250; }),
               0);
   }
+}
+
+// Zoomed into the CT, the view's estimate of a cast in full followed how far its rays ran through
+// the CT's box, and came to several times what the cast costs: a ray that meets the bone ends
+// there, and a zoom into the jaw casts more of those. After a cast in full at the first zoom, each
+// estimate comes within a half of what the rays of a cast in full sample.
+TEST_F(BoundedCasts, AZoomedCastIsEstimatedByWhatItsRaysSample) {
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  settle();
+  HandClock clock(doc.ui());
+  Casts casts(clock, volume, {.fullMs = 400, .draftMs = -1, .followsSamples = true});
+  clock.play({{1000, [&](ulong) { volume.requestRender(); }}});
+  ASSERT_EQ(casts.drawn.size(), 1u);
+  const VolumeCasts& estimates = doc.sliceViews().volumeCasts();
+  const double scale = camera.GetParallelScale();
+  for (const double zoom : {1.0, 1.5, 2.0, 3.0, 4.0, 8.0, 16.0}) {
+    SCOPED_TRACE(zoom);
+    camera.SetParallelScale(scale / zoom);
+    const double inFull = double(casts.fullMsNow());
+    const double estimate = double(estimates.fullCastEstimateMs(volume));
+    EXPECT_GE(estimate, inFull * 2 / 3);
+    EXPECT_LE(estimate, inFull * 3 / 2);
+  }
+  camera.SetParallelScale(scale);
 }
 
 }  // namespace

@@ -52,64 +52,6 @@ bool showsVolume(CTarveluneView& view) {
   return false;
 }
 
-/// How far the rays of `view` run inside the shown volumes' boxes, summed over a grid of rays
-/// across the view from its near plane on: what the rays of a cast cost follows it, as a zoom
-/// that brings the CT nearer casts more of them through it. 0 where none meets a volume.
-double raysInsideVolumes(CTarveluneView& view) {
-  vtkRenderer& renderer = *view.getRenderer();
-  std::vector<std::array<double, 6>> boxes;
-  vtkVolumeCollection& volumes = *renderer.GetVolumes();
-  vtkCollectionSimpleIterator at;
-  volumes.InitTraversal(at);
-  while (vtkVolume* volume = volumes.GetNextVolume(at)) {
-    if (!volume->GetVisibility()) continue;
-    std::array<double, 6> box{};
-    std::copy_n(volume->GetBounds(), 6, box.begin());
-    if (box[0] <= box[1] && box[2] <= box[3] && box[4] <= box[5]) boxes.push_back(box);
-  }
-  if (boxes.empty() || !renderer.GetRenderWindow()) return 0;
-  vtkCamera& camera = *renderer.GetActiveCamera();
-  vtkNew<vtkMatrix4x4> toWorld;
-  vtkMatrix4x4::Invert(
-      camera.GetCompositeProjectionTransformMatrix(renderer.GetTiledAspectRatio(), -1, 1), toWorld);
-  const auto world = [&](double x, double y, double z) {
-    const double in[4] = {x, y, z, 1};
-    double out[4];
-    toWorld->MultiplyPoint(in, out);
-    return std::array<double, 3>{out[0] / out[3], out[1] / out[3], out[2] / out[3]};
-  };
-  constexpr int kGrid = 32;
-  double inside = 0;
-  for (int row = 0; row < kGrid; ++row) {
-    for (int column = 0; column < kGrid; ++column) {
-      const double x = -1 + (2 * column + 1) / double(kGrid);
-      const double y = -1 + (2 * row + 1) / double(kGrid);
-      // From the near plane on, past the far one: a far plane not yet fitted to a zoom cuts
-      // nothing here.
-      const std::array<double, 3> from = world(x, y, -1), to = world(x, y, 1);
-      const std::array<double, 3> along{to[0] - from[0], to[1] - from[1], to[2] - from[2]};
-      const double length = std::hypot(along[0], along[1], along[2]);
-      if (!std::isfinite(length) || length <= 0) continue;
-      for (const std::array<double, 6>& box : boxes) {
-        double enters = 0, leaves = std::numeric_limits<double>::infinity();
-        for (int axis = 0; axis < 3 && enters < leaves; ++axis) {
-          const double low = box[2 * axis], high = box[2 * axis + 1];
-          if (along[axis] == 0) {
-            if (from[axis] < low || from[axis] > high) leaves = enters;
-            continue;
-          }
-          double a = (low - from[axis]) / along[axis], b = (high - from[axis]) / along[axis];
-          if (a > b) std::swap(a, b);
-          enters = std::max(enters, a);
-          leaves = std::min(leaves, b);
-        }
-        if (leaves > enters) inside += (leaves - enters) * length;
-      }
-    }
-  }
-  return inside;
-}
-
 /// The share of a cast in full's rays that a cast with rays `distance` pixels apart casts in a
 /// view of `size`.
 double shareOfRays(const int* size, double distance) {
@@ -235,7 +177,7 @@ void VolumeCasts::deliver(CTarveluneView& view) {
   // The queue knows no cast in full: on a clock of its own, what was measured means nothing.
   if (m_queue.lastFullCastMs() == 0) {
     m_cost = {};
-    m_raysInside = 0;
+    m_samples = 0;
     m_lastFull = {};
     m_repeatsMs.clear();
     m_fullCastsMs.clear();
@@ -307,24 +249,24 @@ void VolumeCasts::followSize(CTarveluneView& view) {
 
 void VolumeCasts::followView(CTarveluneView& view) {
   // Where no ray meets the CT a render costs next to nothing, which tells nothing of the next.
-  const double inside = raysInsideVolumes(view);
-  if (inside <= 0) return;
-  if (m_raysInside > 0) m_cost.raysMs *= inside / m_raysInside;
-  m_raysInside = inside;
+  const double samples = m_raySamples.of(*view.getRenderer());
+  if (samples <= 0) return;
+  if (m_samples > 0) m_cost.raysMs *= samples / m_samples;
+  m_samples = samples;
 }
 
 qint64 VolumeCasts::fullCastEstimateMs(CTarveluneView& view) const {
   // With the CT hidden a render draws meshes alone, which the queue has timed itself.
   if (m_queue.lastFullCastMs() == 0 || !showsVolume(view)) return 0;
-  const double inside = raysInsideVolumes(view);
+  const double samples = m_raySamples.of(*view.getRenderer());
   const auto scaled = [&](double raysMs, double then) {
-    return m_cost.fixedMs + raysMs * (inside > 0 && then > 0 ? inside / then : 1.0);
+    return m_cost.fixedMs + raysMs * (samples > 0 && then > 0 ? samples / then : 1.0);
   };
   // By the drafts since as well as by the last cast in full: a draft's rays, coarser, are judged
   // by a model of their cost, which may have them cheap.
   const double byLastFull =
-      scaled(std::max(0.0, m_lastFull.ms - m_cost.fixedMs), m_lastFull.raysInside);
-  return qint64(std::ceil(std::max(scaled(m_cost.raysMs, m_raysInside), byLastFull)));
+      scaled(std::max(0.0, m_lastFull.ms - m_cost.fixedMs), m_lastFull.samples);
+  return qint64(std::ceil(std::max(scaled(m_cost.raysMs, m_samples), byLastFull)));
 }
 
 void VolumeCasts::draft(CTarveluneView& view, bool forInput) {
@@ -389,7 +331,7 @@ bool VolumeCasts::Scale::operator==(const Scale& other) const {
 
 void VolumeCasts::fullCastTook(CTarveluneView& view, double ms) {
   m_queue.fullCastTook(qint64(ms));
-  m_lastFull = {ms, m_raysInside};
+  m_lastFull = {ms, m_samples};
   const Scale scale = scaleOf(view);
   if (!(scale == m_kept)) {
     // What a draft repeats covers the view whatever its zoom; the rays follow the zoom.

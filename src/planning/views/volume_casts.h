@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "planning/views/ray_samples.h"
+
 class CTarveluneView;
 class RefreshQueue;
 
@@ -58,8 +60,8 @@ class VolumeCasts {
   /// A cast in full is under way in pieces.
   bool castingInPieces() const { return m_nextRow >= 0; }
   /// How long a cast in full of `view` would take as it stands: the rays' part of the last cast
-  /// in full, or of the drafts' estimate since where that is more, scaled by how far the rays now
-  /// run inside the CT, which a zoom changes. 0 where nothing was measured yet.
+  /// in full, or of the drafts' estimate since where that is more, scaled by the samples that the
+  /// rays now take in the CT, which a zoom changes. 0 where nothing was measured yet.
   qint64 fullCastEstimateMs(CTarveluneView& view) const;
   /// How far apart in pixels a draft casts its rays now: coarse enough to take about `kPieceMs`,
   /// and a tenth of a cast in full's time at the most, the part that every render repeats in it.
@@ -77,7 +79,7 @@ class VolumeCasts {
   /// Scales what a render costs to the view's size where it has changed since the last render, as
   /// when the view is maximised.
   void followSize(CTarveluneView& view);
-  /// Scales the rays' part of the cost to how far the rays of `view` run inside the CT now.
+  /// Scales the rays' part of the cost to the samples that the rays of `view` take in the CT now.
   void followView(CTarveluneView& view);
   void draft(CTarveluneView& view, bool forInput);
   void full(CTarveluneView& view);
@@ -121,13 +123,14 @@ class VolumeCasts {
 
   RefreshQueue& m_queue;
   Cost m_cost;
-  /// How far the rays of the view ran inside the CT, summed over a grid of rays across it, where
+  /// The samples of the rays of the view in the CT, counted on a grid of rays across it, where
   /// `m_cost` was last scaled; 0 for not yet.
-  double m_raysInside = 0;
-  /// The last cast in full: its time, and how far its rays ran inside the CT.
+  double m_samples = 0;
+  mutable RaySamples m_raySamples;
+  /// The last cast in full: its time, and its rays' samples.
   struct LastFull {
     double ms = 0;
-    double raysInside = 0;
+    double samples = 0;
   };
   LastFull m_lastFull;
   Scale m_kept;
