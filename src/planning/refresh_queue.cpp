@@ -159,14 +159,18 @@ void RefreshQueue::scheduleRenders() {
   m_clock->callAt(m_frameEnds);
 }
 
-bool RefreshQueue::slowCast() const {
-  // Nothing is known of a cast on this clock before one was measured on it.
-  if (m_fullCastMs == 0) return false;
+qint64 RefreshQueue::fullCastMs() const {
   // The estimate starts from the last cast in full and follows the view since, as a zoom: by the
   // last alone, a first cast slowed by what the view set up for it, or one before a zoom out, left
-  // each step drawn in draft until the input rested.
+  // each step drawn in draft, and the draft held for as long as the slow cast, after the input
+  // rested.
   const qint64 estimate = m_estimateOwner && m_estimateFullCast ? m_estimateFullCast() : 0;
-  return (estimate > 0 ? estimate : m_fullCastMs) > kSlowCastMs;
+  return estimate > 0 ? estimate : m_fullCastMs;
+}
+
+bool RefreshQueue::slowCast() const {
+  // Nothing is known of a cast on this clock before one was measured on it.
+  return m_fullCastMs != 0 && fullCastMs() > kSlowCastMs;
 }
 
 void RefreshQueue::estimateFullCasts(const QObject* owner, std::function<qint64()> estimate) {
@@ -191,7 +195,7 @@ bool RefreshQueue::inputGoesOn() const {
 
 qint64 RefreshQueue::draftPauseMs() const {
   if (m_inputEnded) return kWheelPauseMs;
-  qint64 pause = m_fullCastMs;
+  qint64 pause = m_fullCastMs == 0 ? 0 : fullCastMs();
   if (m_steppedLast) pause = std::max(pause, 2 * (m_stepGapMs > 0 ? m_stepGapMs : kWheelPauseMs));
   return std::clamp<qint64>(pause, kWheelPauseMs, kLongestDraftPauseMs);
 }

@@ -108,8 +108,9 @@ class RefreshQueue : public QObject {
   static constexpr int kLongestDraftPauseMs = 1000;
   /// How long the input must pause before the 3-D view shown in draft is drawn in full. Input that
   /// tells its end (a release, the wheel's end) has paused after `kWheelPauseMs`. Other input has
-  /// paused once it rested for as long as a cast in full took, up to `kLongestDraftPauseMs`: a step
-  /// that came sooner would wait for that cast, so a slow turn of the wheel is still a turn. A
+  /// paused once it rested for as long as a cast in full of the view as it stands would take, up
+  /// to `kLongestDraftPauseMs`: a step that came sooner would wait for that cast, so a slow turn of
+  /// the wheel is still a turn. A
   /// turn of the wheel rests once no step came for twice as long as its last two came apart, or
   /// for twice `kWheelPauseMs` after a first step: a hand that turns the wheel slowly sends its
   /// steps at about its own pace, each a turn of its own, and a cast in full between two of them
@@ -186,8 +187,10 @@ class RefreshQueue : public QObject {
   bool holdingRenders() const;
   /// The user's input goes on: a 3-D render now is drawn as a draft.
   bool inputGoesOn() const;
-  /// A 3-D render in full now would take longer than `kSlowCastMs`: by the view's estimate as it
-  /// stands, or by the last where it gives none.
+  /// How long a 3-D render in full would take now: by the view's estimate as it stands, or by the
+  /// last where it gives none.
+  qint64 fullCastMs() const;
+  /// A 3-D render in full now would take longer than `kSlowCastMs`.
   bool slowCast() const;
   enum class InputKind {
     GoesOn,

@@ -1271,5 +1271,75 @@ TEST_F(BoundedCasts, AZoomedCastIsEstimatedByWhatItsRaysSample) {
   camera.SetParallelScale(scale);
 }
 
+// A turn of the wheel that zooms, after a cast in full at rest: a step is drawn in draft where a
+// cast in full of it would be slow and in full where it is quick, and once the turn has rested a
+// cast short enough is cast at once. Estimated by how far its rays ran through the CT's box, a zoom
+// into the jaw was drafted where its casts were quick and cast in pieces after the turn where one
+// cast would do; and after a slow cast zoomed in, the drafts of a zoom out, too coarse to be timed
+// in whole milliseconds, kept each of its steps in draft where a cast in full was quick.
+TEST_F(InteractiveVolume, AZoomIsDraftedWhereItsCastIsSlow) {
+  struct Turn {
+    const char* name;
+    /// The first cast, at rest at `zoomedBy`.
+    qint64 fullMs;
+    double zoomedBy;
+    int steps;
+    bool in;
+  };
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  const double scale = camera.GetParallelScale();
+  for (const Turn& turn : {Turn{"in, quick", 40, 1, 12, true}, Turn{"in, slow", 150, 1, 12, true},
+                           Turn{"out after a slow cast", 1000, 2, 10, false},
+                           Turn{"out after a slow cast, slow to the end", 1000, 2, 3, false}}) {
+    SCOPED_TRACE(turn.name);
+    camera.SetParallelScale(scale / turn.zoomedBy);
+    settle();
+    HandClock clock(doc.ui());
+    // Beside its rays every render repeats a part: the meshes, and the rows that it covers.
+    Casts casts(clock, volume,
+                {.fullMs = turn.fullMs,
+                 .draftMs = -1,
+                 .fixedMs = 5,
+                 .areaMs = 10,
+                 .coarseRaysCostMore = true,
+                 .followsSamples = true});
+    std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }}};
+    constexpr qint64 kApart = 150;
+    for (int step = 0; step < turn.steps; ++step) {
+      inputs.push_back(
+          {3000 + kApart * step, [&](ulong stamp) { wheelStep(volume, stamp, !turn.in); }});
+    }
+    clock.play(inputs);
+    const qint64 lastStep = 3000 + kApart * (turn.steps - 1);
+    std::vector<Casts::Cast> afterRest;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (cast.at < 3000) continue;
+      if (cast.at > lastStep + kApart) {
+        afterRest.push_back(cast);
+        continue;
+      }
+      SCOPED_TRACE(cast.at);
+      if (cast.inFullMs < RefreshQueue::kSlowCastMs * 7 / 10) {
+        EXPECT_FALSE(cast.draft) << "quick in full";
+      } else if (cast.inFullMs > RefreshQueue::kSlowCastMs * 3 / 2) {
+        EXPECT_TRUE(cast.draft) << "slow in full";
+      }
+    }
+    ASSERT_FALSE(casts.drawn.empty());
+    EXPECT_FALSE(casts.drawn.back().draft);
+    const qint64 lastFullMs = casts.drawn.back().inFullMs;
+    if (lastFullMs < VolumeCasts::kLongestSingleCastMs * 7 / 10) {
+      EXPECT_LE(afterRest.size(), 1u) << "cast at once";
+    }
+    // Once the wheel has rested twice as long as its steps came apart, or as long as the cast in
+    // full takes, not as long as the slow cast before the turn took.
+    EXPECT_LE(casts.drawn.back().at,
+              lastStep + std::max(2 * kApart, lastFullMs * 3 / 2) + RefreshQueue::kFrameMs)
+        << "in full once the wheel rested";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  }
+  camera.SetParallelScale(scale);
+}
+
 }  // namespace
 }  // namespace test
