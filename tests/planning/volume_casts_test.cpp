@@ -156,7 +156,12 @@ class InteractiveVolume : public RenderBursts {
       const double zoomed = cost.followsZoom      ? coverOfCt() / firstCover
                             : cost.followsSamples ? samplesOfRays() / firstSamples
                                                   : 1.0;
-      const double share = zoomed *
+      // Where the rays follow what they sample, a band costs what the rays of its rows sample.
+      const double bandShare = cost.followsSamples && cost.bandsCut && band.GetHeight() < height()
+                                   ? samplesOfRays(band.GetBottom(), band.GetTop()) /
+                                         samplesOfRays() / (double(band.GetHeight()) / height())
+                                   : 1.0;
+      const double share = zoomed * bandShare *
                            (cost.bandsCut ? rays / inFull
                                           : std::ceil(width() / distance) *
                                                 std::ceil(height() / distance) / inFull) *
@@ -200,7 +205,9 @@ class InteractiveVolume : public RenderBursts {
     /// for each square of 6 pixels, from the near plane through the CT's box and the clipping
     /// planes, a sample at each sample distance from the voxels about it, until what it has passed
     /// is all but opaque.
-    double samplesOfRays() const {
+    double samplesOfRays() const { return samplesOfRays(0, height()); }
+    /// Of the window's rows from `bottom` up to `top`.
+    double samplesOfRays(int bottom, int top) const {
       auto& shown = *vtkVolume::SafeDownCast(renderer.GetVolumes()->GetLastProp());
       vtkImageData& image = *vtkImageData::SafeDownCast(mapper->GetInput());
       vtkVolumeProperty& property = *shown.GetProperty();
@@ -257,7 +264,9 @@ class InteractiveVolume : public RenderBursts {
       image.GetBounds(bounds);
       constexpr int kApart = 6;
       double samples = 0;
-      for (int row = kApart / 2; row < height(); row += kApart) {
+      // The same rows of the window whatever the band, so that the bands' samples add up.
+      const int first = bottom + (kApart / 2 - bottom % kApart + kApart) % kApart;
+      for (int row = first; row < top; row += kApart) {
         for (int column = kApart / 2; column < width(); column += kApart) {
           const double x = 2.0 * column / width() - 1, y = 2.0 * row / height() - 1;
           const std::array<double, 3> from = point(x, y, -1), to = point(x, y, 1);
@@ -1269,6 +1278,38 @@ TEST_F(BoundedCasts, AZoomedCastIsEstimatedByWhatItsRaysSample) {
     EXPECT_LE(estimate, inFull * 3 / 2);
   }
   camera.SetParallelScale(scale);
+}
+
+// The CT fills the middle of the view: the rays of the rows above and below it sample nothing,
+// those through the jaw most of the cast. Sized by the time of the piece before, the first piece
+// after the rows of background took the rest of the view and held the window for seconds. A
+// change of a view whose cast in full takes 8 s, with no input: no piece holds the window for a
+// second, and the pieces cover the view once from the top down.
+TEST_F(BoundedCasts, PiecesAfterRowsOfBackgroundAreSizedByWhatTheirRaysSample) {
+  settle();
+  HandClock clock(doc.ui());
+  const qint64 fullMs = 8'000;
+  Casts casts(clock, volume, {.fullMs = fullMs, .draftMs = -1, .followsSamples = true});
+  const qint64 changedAt = 2000 + fullMs;
+  clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+              {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }}});
+  ASSERT_LT(casts.samplesOfRays(casts.height() * 9 / 10, casts.height()),
+            casts.samplesOfRays() / 100)
+      << "rows of background at the top";
+  std::vector<Casts::Cast> pieces;
+  for (const Casts::Cast& cast : casts.drawn) {
+    if (cast.at >= changedAt && !cast.draft) pieces.push_back(cast);
+  }
+  ASSERT_GE(pieces.size(), 3u);
+  int top = casts.height();
+  for (const Casts::Cast& piece : pieces) {
+    SCOPED_TRACE(piece.at);
+    EXPECT_LT(piece.took, 1000) << "held the window";
+    EXPECT_EQ(piece.bottom + piece.rows, top) << "the band below the last";
+    top = piece.bottom;
+  }
+  EXPECT_EQ(top, 0) << "down to the bottom row";
+  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
 }
 
 // A turn of the wheel that zooms, after a cast in full at rest: a step is drawn in draft where a

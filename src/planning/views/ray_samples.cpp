@@ -26,19 +26,22 @@
 
 namespace {
 
-/// The rays counted across the view, this many a side.
-constexpr int kGrid = 32;
+constexpr int kGrid = RaySamples::kGrid;
 constexpr int kOpacityBins = 1024;
 /// A composite cast ends a ray once what it has passed is this opaque.
 constexpr double kOpaque = 1.0 - 1.0 / 255.0;
 
 using Point = std::array<double, 3>;
 
-/// A ray's samples in the voxels' continuous indices: the first, the step between two, how many.
+/// A ray's samples in the voxels' continuous indices: the first, the step between two, how many;
+/// and the row of the grid that it was cast from.
 struct Ray {
   Point first, step;
   int samples;
+  int row;
 };
+
+using Rows = std::array<double, kGrid>;
 
 /// The distance between a ray's samples that `mapper` casts with, in world units.
 double sampleDistance(vtkVolumeMapper& mapper, vtkImageData& image) {
@@ -56,15 +59,16 @@ double sampleDistance(vtkVolumeMapper& mapper, vtkImageData& image) {
   return std::max((spacing[0] + spacing[1] + spacing[2]) / 3, 1e-3);
 }
 
-/// Counts the samples of `rays` through `voxels`, of `components` values a voxel, each ray ended
-/// once its samples' opacity, by `opacity` over the grey values from `low` on, `perBin` a bin,
-/// has made it all but opaque where `ends`.
+/// Counts the samples of `rays` through `voxels`, of `components` values a voxel, into the `rows`
+/// that they were cast from, each ray ended once its samples' opacity, by `opacity` over the grey
+/// values from `low` on, `perBin` a bin, has made it all but opaque where `ends`.
 template <class T>
-double countSamples(const T* voxels, const int* dims, int components, const std::vector<Ray>& rays,
-                    const std::vector<double>& opacity, double low, double perBin, bool ends) {
-  double samples = 0;
+void countSamples(const T* voxels, const int* dims, int components, const std::vector<Ray>& rays,
+                  const std::vector<double>& opacity, double low, double perBin, bool ends,
+                  Rows& rows) {
   const auto last = double(opacity.size() - 1);
   for (const Ray& ray : rays) {
+    double& samples = rows[std::size_t(ray.row)];
     double seen = 0;
     Point at = ray.first;
     for (int sample = 0; sample < ray.samples; ++sample) {
@@ -83,11 +87,10 @@ double countSamples(const T* voxels, const int* dims, int components, const std:
       if (ends && seen >= kOpaque) break;
     }
   }
-  return samples;
 }
 
-/// The samples of the rays of `renderer`'s camera through `volume`.
-double samplesThrough(vtkRenderer& renderer, vtkVolume& volume) {
+/// Adds the samples of the rays of `renderer`'s camera through `volume` to their `rows`.
+void samplesThrough(vtkRenderer& renderer, vtkVolume& volume, Rows& rows) {
   auto* mapper = vtkVolumeMapper::SafeDownCast(volume.GetMapper());
   vtkImageData* image = mapper ? vtkImageData::SafeDownCast(mapper->GetDataSetInput()) : nullptr;
   vtkDataArray* scalars =
@@ -96,7 +99,7 @@ double samplesThrough(vtkRenderer& renderer, vtkVolume& volume) {
   const int* dims = image ? image->GetDimensions() : nullptr;
   if (!scalars || !property || !property->GetScalarOpacity() || dims[0] < 1 || dims[1] < 1 ||
       dims[2] < 1 || scalars->GetNumberOfTuples() < vtkIdType(dims[0]) * dims[1] * dims[2])
-    return 0;
+    return;
 
   // Each sample's opacity as the caster corrects it for the distance between samples.
   const double distance = sampleDistance(*mapper, *image);
@@ -183,23 +186,19 @@ double samplesThrough(vtkRenderer& renderer, vtkVolume& volume) {
         ray.step[axis] = step * along;
       }
       ray.samples = int(std::min((leaves - enters) / step + 1, 1e7));
+      ray.row = row;
       rays.push_back(ray);
     }
   }
-  if (rays.empty()) return 0;
-
   const bool ends = mapper->GetBlendMode() == vtkVolumeMapper::COMPOSITE_BLEND;
   const int components = scalars->GetNumberOfComponents();
-  double samples = 0;
   switch (scalars->GetDataType()) {
-    vtkTemplateMacro(samples =
-                         countSamples(static_cast<const VTK_TT*>(scalars->GetVoidPointer(0)), dims,
-                                      components, rays, opacity, range[0], perBin, ends));
+    vtkTemplateMacro(countSamples(static_cast<const VTK_TT*>(scalars->GetVoidPointer(0)), dims,
+                                  components, rays, opacity, range[0], perBin, ends, rows));
     default:
       // Grey values of a kind that no caster reads: each ray through the box, whole.
-      for (const Ray& ray : rays) samples += ray.samples;
+      for (const Ray& ray : rays) rows[std::size_t(ray.row)] += ray.samples;
   }
-  return samples;
 }
 
 /// The latest change to anything that the count follows.
@@ -239,8 +238,41 @@ double RaySamples::of(vtkRenderer& renderer) {
   state.volumes = int(shown.size());
   if (state == m_state && state.changed != 0) return m_samples;
   m_state = state;
+  m_rows = {};
+  if (renderer.GetRenderWindow()) {
+    for (vtkVolume* volume : shown) samplesThrough(renderer, *volume, m_rows);
+  }
   m_samples = 0;
-  if (!renderer.GetRenderWindow()) return m_samples;
-  for (vtkVolume* volume : shown) m_samples += samplesThrough(renderer, *volume);
+  for (const double row : m_rows) m_samples += row;
   return m_samples;
+}
+
+double RaySamples::shareBelow(double row, int height) const {
+  // Each row of the grid spreads its samples evenly over the window's rows that it stands for;
+  // with none counted, each window row has its share.
+  const double at = std::clamp(row / std::max(height, 1), 0.0, 1.0) * kGrid;
+  if (m_samples <= 0) return at / kGrid;
+  double below = 0;
+  for (int each = 0; each < kGrid && each < at; ++each)
+    below += m_rows[std::size_t(each)] * std::min(1.0, at - each);
+  return below / m_samples;
+}
+
+double RaySamples::shareOfRows(int bottom, int top, int height) const {
+  return std::max(0.0, shareBelow(top, height) - shareBelow(bottom, height));
+}
+
+int RaySamples::lowestRowWithin(int top, double share, int height) const {
+  // The least row whose share below it leaves the band no more than `share`.
+  const double least = shareBelow(top, height) - share;
+  int low = 0, high = std::max(top, 0);
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (shareBelow(middle, height) >= least - 1e-12) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
 }

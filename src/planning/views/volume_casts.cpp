@@ -469,10 +469,19 @@ void VolumeCasts::piece(CTarveluneView& view) {
       m_rowsPerPiece = m_nextRow;
     } else {
       // Sized by the rays' time of the piece before, or, after a row measured, by the estimate.
-      const double rowMs =
-          measuring ? m_cost.raysMs / height : std::max(took - m_cost.fixedMs, 1.0) / double(rows);
-      m_rowsPerPiece = std::clamp(int(std::lround(raysMs / std::max(rowMs, 1e-3))),
-                                  (height + kMostPieces - 1) / kMostPieces, m_nextRow);
+      // Where the rays before took next to nothing, as in the rows of background above the jaw,
+      // their time tells nothing of the rows after them, which after such rows held the window
+      // for a second: the piece is sized by what the rays of its rows sample too, at the
+      // estimate's cost, where that gives fewer rows.
+      const double raysTook = took - m_cost.fixedMs;
+      const double rowMs = measuring ? m_cost.raysMs / height : std::max(raysTook, 1.0) / rows;
+      int pieceRows = int(std::lround(raysMs / std::max(rowMs, 1e-3)));
+      if (measuring || raysTook < raysMs / 10) {
+        const double share = raysMs / std::max(m_cost.raysMs, 1e-3);
+        pieceRows =
+            std::min(pieceRows, m_nextRow - m_raySamples.lowestRowWithin(m_nextRow, share, height));
+      }
+      m_rowsPerPiece = std::clamp(pieceRows, (height + kMostPieces - 1) / kMostPieces, m_nextRow);
     }
     return continuePieces();
   }
