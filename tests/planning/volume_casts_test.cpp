@@ -65,6 +65,9 @@ class InteractiveVolume : public RenderBursts {
     /// The render of this number, counted from 0, takes three times as long, as a loaded machine
     /// held it up.
     int heldUpRender = -1;
+    /// From the render of this number on, each takes three times as long, as on a machine that
+    /// has grown busier.
+    int busierFrom = -1;
     /// As where the view peels in layers: the camera's scissor cuts nothing, a band of the
     /// renderer's viewport does.
     bool viewportCuts = false;
@@ -180,7 +183,9 @@ class InteractiveVolume : public RenderBursts {
       took = qint64(std::ceil(double(took) * grown));
       const bool heldUpRow =
           cost.heldUpMs > 0 && band.GetHeight() == 1 && std::ranges::none_of(drawn, &Cast::heldUp);
-      const bool heldUpRender = std::size_t(cost.heldUpRender) == drawn.size();
+      const bool heldUpRender =
+          std::size_t(cost.heldUpRender) == drawn.size() ||
+          (cost.busierFrom >= 0 && drawn.size() >= std::size_t(cost.busierFrom));
       const qint64 heldUpMs = heldUpRow ? cost.heldUpMs : heldUpRender ? 2 * took : 0;
       drawn.push_back({clock.now(), draft, band.GetBottom(), band.GetHeight(), rays,
                        took + heldUpMs, heldUpRow || heldUpRender,
@@ -1310,6 +1315,54 @@ TEST_F(BoundedCasts, PiecesAfterRowsOfBackgroundAreSizedByWhatTheirRaysSample) {
   }
   EXPECT_EQ(top, 0) << "down to the bottom row";
   EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+}
+
+// A draft that took far longer than the estimate gave it may tell of a machine that has grown
+// busier, or of one render that it held up. Taken for the first, one draft held up made a cast of
+// 300 ms three times as dear, and the view was drafted and cast in pieces after the turn where one
+// cast would do. Where each draft takes that long, the cast after the turn, as long too, is cast
+// in pieces, none holding the window for a second.
+TEST_F(InteractiveVolume, OneDraftHeldUpLeavesTheEstimateAndABusierMachineRaisesIt) {
+  struct Machine {
+    const char* name;
+    qint64 fullMs;
+    Cost cost;
+    /// After the turn, the view is cast at once.
+    bool atOnce;
+  };
+  // The renders: the first cast, the change's draft and cast in full, then the turn's drafts.
+  for (const Machine& machine :
+       {Machine{"one draft held up",
+                300,
+                {.fullMs = 300, .draftMs = -1, .coarseRaysCostMore = true, .heldUpRender = 5},
+                true},
+        Machine{"busier from the turn on",
+                400,
+                {.fullMs = 400, .draftMs = -1, .coarseRaysCostMore = true, .busierFrom = 3},
+                false}}) {
+    SCOPED_TRACE(machine.name);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume, machine.cost);
+    std::vector<HandClock::Input> inputs = {
+        {1000, [&](ulong) { volume.requestRender(); }},
+        {2000, [&](ulong) { doc.ui().request(Refresh::Render3D); }}};
+    // A slow turn to and fro, each step drawn.
+    for (int step = 0; step < 8; ++step) {
+      inputs.push_back(
+          {4000 + 150 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
+    }
+    clock.play(inputs);
+    ASSERT_GT(casts.drawn.size(), 6u);
+    ASSERT_TRUE(casts.drawn[5].draft) << "a draft of the turn";
+    std::vector<Casts::Cast> afterTurn;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (cast.at > 5050 && !cast.draft) afterTurn.push_back(cast);
+    }
+    ASSERT_FALSE(afterTurn.empty());
+    EXPECT_EQ(afterTurn.size() == 1, machine.atOnce) << afterTurn.size() << " renders in full";
+    for (const Casts::Cast& cast : afterTurn) EXPECT_LT(cast.took, 1000) << "held the window";
+  }
 }
 
 // A turn of the wheel that zooms, after a cast in full at rest: a step is drawn in draft where a

@@ -288,23 +288,32 @@ void VolumeCasts::draft(CTarveluneView& view, bool forInput) {
   // The cast in full of the same state that follows tells what the draft repeated beside its rays.
   m_lastDraft.reset();
   if (took > 0) m_lastDraft = Draft{double(took), rays, scaleOf(view)};
-  // The rays' samples tell what a cast in full costs as the view changes, as by a zoom. A draft
-  // that took far longer than that estimate gave it, beside the part that it repeats, tells that
-  // the rays cost more a sample than the last cast in full said, as on a machine that has grown
-  // busier: its time less what it repeats, over its rays' share at their cost, at least a quarter
-  // of its time taken for rays. A quicker one tells nothing more, nor one whose repeated part
-  // nothing has measured: a coarse draft's rays take a few milliseconds on a clock of whole ones
-  // beside that part, and taken for the estimate they put a cast of some 60 ms over the 500 from
-  // which a cast goes in pieces, and drew every step of a zoom in draft.
+  // The rays' samples tell what a cast in full costs as the view changes, as by a zoom. Drafts
+  // that took far longer than that estimate gave them, beside the part that they repeat, tell
+  // that the rays cost more a sample than the last cast in full said, as on a machine that has
+  // grown busier: their time less what they repeat, over their rays' share at their cost, at
+  // least a quarter of their time taken for rays. One alone may have been held up: only the
+  // second of two in a row, at the lesser of their costs. A quicker one tells nothing more, nor
+  // one whose repeated part nothing has measured: a coarse draft's rays take a few milliseconds on
+  // a clock of whole ones beside that part, and taken for the estimate they put a cast of some
+  // 60 ms over the 500 from which a cast goes in pieces, and drew every step of a zoom in draft.
   if (const std::optional<double> repeats = draftRepeatsMs(); forInput && took > 0) {
     const double repeated = std::max(m_cost.fixedMs, repeats.value_or(0.0));
     const bool known = repeats || m_cost.fixedMs > 0;
-    if (known && double(took) > 2 * (repeated + rays * m_cost.raysMs) + 1)
-      m_cost.raysMs = (double(took) - std::min(repeated, 0.75 * double(took))) / rays;
+    const double raysMs = (double(took) - std::min(repeated, 0.75 * double(took))) / rays;
+    if (!known || double(took) <= 2 * (repeated + rays * m_cost.raysMs) + 1) {
+      m_dearDraftRaysMs.reset();
+    } else if (!m_dearDraftRaysMs) {
+      m_dearDraftRaysMs = raysMs;
+    } else {
+      m_cost.raysMs = std::min(*m_dearDraftRaysMs, raysMs);
+      m_dearDraftRaysMs.reset();
+    }
   }
 }
 
 void VolumeCasts::full(CTarveluneView& view) {
+  m_dearDraftRaysMs.reset();
   castInDraft(view, false);
   const qint64 began = m_queue.now();
   view.renderView(true);

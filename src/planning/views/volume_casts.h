@@ -141,6 +141,9 @@ class VolumeCasts {
   std::vector<double> m_fullCastsMs;
   std::vector<double> m_repeatsMs;
   std::optional<Draft> m_lastDraft;
+  /// The last draft for input took far longer than the estimate gave it: what its rays cost in a
+  /// cast in full by its time.
+  std::optional<double> m_dearDraftRaysMs;
   /// The view peeled its translucent meshes at its last render seen: what a band does not cut
   /// changes with it.
   bool m_peeled = false;
