@@ -289,6 +289,10 @@ WIDE_VECTORS [[gnu::always_inline]] inline void SliceSampler::blockWide(const Si
     _mm_prefetch(reinterpret_cast<const char*>(ahead + below), _MM_HINT_T0);
     block[p] = samplesSideBySide<false>(interleaved + index[p], below, alongU[p], weightUnder[p],
                                         twiceUnder[p]);
+    // Each point's samples are reckoned here, with its pixels just loaded: left to itself, the
+    // compiler sank the arithmetic of all 16 points below the stores' test of the lanes, so that
+    // the 64 vectors of pixels were loaded first and went through the stack, some 10 % of the walk.
+    asm volatile("" : "+x"(block[p]));
   }
   std::int16_t* const* const to = walk.to;
   const std::ptrdiff_t lanes = walk.lanes;
