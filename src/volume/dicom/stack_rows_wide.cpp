@@ -376,12 +376,16 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m256d fourBiasedPixels(const std::i
       _mm256_add_epi64(values, _mm256_castpd_si256(_mm256_set1_pd(kWholeBias))));
 }
 
-/// A sample's four weights in 30 fractional bits, each as its upper and lower 15 bits, two pixel
-/// rows' weights side by side as `_mm256_madd_epi16` takes them, in the four 32-bit lanes: the
-/// upper bits of the lower slice's and of the upper slice's, then the lower bits of each. The
+/// Fractional bits of a sample's weights in the integers' blend, and of their upper part: 15, so
+/// that it fits `_mm256_madd_epi16`'s signed 16 bits; the lower part has the other 14.
+constexpr int kWeightBits = 29, kUpperBits = 15, kLowerBits = kWeightBits - kUpperBits;
+
+/// A sample's four weights in `kWeightBits` fractional bits, each as its upper and lower bits, two
+/// pixel rows' weights side by side as `_mm256_madd_epi16` takes them, in the four 32-bit lanes:
+/// the upper bits of the lower slice's and of the upper slice's, then the lower bits of each. The
 /// weights are those of the pixels above and under of the lower slice and of the upper one in the
 /// sample `a + t * (b - a)`, where each slice's sample is `above + down * (under - above)`, each
-/// rounded to the nearest unit and kept under 2^30 so that its upper bits fit 15; in [0, 1], their
+/// rounded to the nearest unit and kept under 2^29 so that its upper bits fit 15; in [0, 1], their
 /// units fit 32 bits.
 WIDE_VECTORS [[gnu::always_inline]] inline __m128i fixedWeights(const std::array<double, 2>& down,
                                                                 double t) {
@@ -390,64 +394,87 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i fixedWeights(const std::array
   const __m256d downs = _mm256_setr_pd(down[0], down[0], down[1], down[1]);
   // 1 - d and d, 1 - e and e.
   const __m256d rows = _mm256_blend_pd(_mm256_sub_pd(one, downs), downs, 0b1010);
-  const __m256d units = _mm256_add_pd(
-      _mm256_mul_pd(_mm256_mul_pd(slices, rows), _mm256_set1_pd(0x1p30)), _mm256_set1_pd(0.5));
-  const __m128i fixed = _mm_min_epi32(_mm256_cvttpd_epi32(units), _mm_set1_epi32((1 << 30) - 1));
-  // Each upper and lower 15 bits as 16, the upper bits' four then the lower bits'.
-  return _mm_packs_epi32(_mm_srli_epi32(fixed, 15), _mm_and_si128(fixed, _mm_set1_epi32(0x7FFF)));
+  const __m256d units =
+      _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(slices, rows), _mm256_set1_pd(1 << kWeightBits)),
+                    _mm256_set1_pd(0.5));
+  const __m128i fixed =
+      _mm_min_epi32(_mm256_cvttpd_epi32(units), _mm_set1_epi32((1 << kWeightBits) - 1));
+  // Each upper and lower part as 16 bits, the upper parts' four then the lower parts'.
+  return _mm_packs_epi32(_mm_srli_epi32(fixed, kLowerBits),
+                         _mm_and_si128(fixed, _mm_set1_epi32((1 << kLowerBits) - 1)));
+}
+
+/// The rounded samples of `betweenSlicesFrom` for the four points of `row` from `at`, in doubles,
+/// product for product: each pixel as a double plus `kWholeBias`, exact, so that the difference of
+/// two pixels is their biased values' and only the pixel that a sample starts from is unbiased.
+WIDE_VECTORS [[gnu::always_inline]] inline __m128i fourInDoubles(const OnWholePixels& row,
+                                                                 double t, std::ptrdiff_t at) {
+  const __m256d bias = _mm256_set1_pd(kWholeBias);
+  const auto [lower, upper] = row.rows;
+  const __m256d a0 = fourBiasedPixels(lower[0] + (row.column[0] + at));
+  const __m256d a1 = fourBiasedPixels(lower[1] + (row.column[0] + at));
+  const __m256d b0 = fourBiasedPixels(upper[0] + (row.column[1] + at));
+  const __m256d b1 = fourBiasedPixels(upper[1] + (row.column[1] + at));
+  const __m256d sampleA = _mm256_add_pd(
+      _mm256_sub_pd(a0, bias), _mm256_mul_pd(_mm256_set1_pd(row.down[0]), _mm256_sub_pd(a1, a0)));
+  const __m256d sampleB = _mm256_add_pd(
+      _mm256_sub_pd(b0, bias), _mm256_mul_pd(_mm256_set1_pd(row.down[1]), _mm256_sub_pd(b1, b0)));
+  return roundedFour(
+      _mm256_add_pd(sampleA, _mm256_mul_pd(_mm256_set1_pd(t), _mm256_sub_pd(sampleB, sampleA))));
+}
+
+/// `fourInDoubles` for the sixteen points from `at`, stored.
+WIDE_VECTORS [[gnu::always_inline]] inline void sixteenInDoubles(const OnWholePixels& row, double t,
+                                                     std::ptrdiff_t at, std::int16_t* to) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                   _mm_packs_epi32(fourInDoubles(row, t, at), fourInDoubles(row, t, at + 4)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 8),
+                   _mm_packs_epi32(fourInDoubles(row, t, at + 8), fourInDoubles(row, t, at + 12)));
 }
 
 /// `betweenSlicesFrom` for the points of `row` from `n`, sixteen points a step and four at the end.
 ///
-/// Each group of sixteen is first taken in integers: the four pixels' blend with weights of 30
-/// fractional bits, in units of 2^-15, as the upper bits' products plus the lower bits' products'
-/// sums shifted down. With every pixel within 2^15 in size, that lies within 6 units of the exact
-/// blend (4 from the weights' rounding, 2 from the shifts), and the doubles' sample within a
-/// hundred-thousandth of a unit of it; so where the blend lies 16 units or more from a half, both
-/// round to the same grey value. A group with a point nearer a half, 1.6 % of them where the
-/// fractions spread evenly, is taken in doubles, product for product: each pixel as a double plus
-/// `kWholeBias`, exact, so that the difference of two pixels is their biased values' and only the
-/// pixel that a sample starts from is unbiased. Returns the point that it reached.
+/// Each group of sixteen is first taken in integers: X, the four pixels' blend with the weights of
+/// `fixedWeights`, in units of 2^-15, as the sum of the upper parts' products plus that of the
+/// lower parts' products shifted down by 14. Let E be the exact blend with the weights in doubles,
+/// in the same units. Each weight's units lie within a half of its exact value (the one clamped
+/// under 2^29 within one, where the other three are under a half together), so their errors sum to
+/// 2 units of 2^-29 at most, and with every pixel within 2^15 in size the products' sum lies within
+/// 2^16 units of 2^-29 of the exact one: X lies within 4 units of E, before the shift; the shift
+/// takes off less than one more. So E - X lies in [-4, 5), and the doubles' sample likewise: their
+/// roundings, and those that reckon the weights, move it by less than 2^-18 units. Let R be the
+/// rest of X + 2^14 (a half) modulo 2^15. Where R is at least 5 and less than 2^15 - 5, the half
+/// added to E cannot reach the next multiple of 2^15 (that would take E - X >= 6) nor fall under
+/// this one (E - X < -5), so X and the doubles round to the same grey value, which
+/// `(X + 2^14) >> 15` gives; a point within 5 of a half, 0.03 % of them where the fractions spread
+/// evenly, sends its group of sixteen (0.5 %) to the doubles. With a margin of 3, pixels near the
+/// ends of the 16 bits and weights whose rounding errs the same way round a few samples the wrong
+/// way.
+///
+/// The sums do not leave 32 bits: an upper part is under 2^15 and the two of a pixel row sum to
+/// 2^15 at most, a lower part is under 2^14, so each `_mm256_madd_epi16` of upper parts lies within
+/// 2^30, and the four lower products of a point within 2^31. Returns the point that it reached.
 WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePixels& row, int n,
                                                                  double t, std::int16_t* to) {
-  const __m256d weight = _mm256_set1_pd(t), bias = _mm256_set1_pd(kWholeBias);
-  const __m256d downA = _mm256_set1_pd(row.down[0]), downB = _mm256_set1_pd(row.down[1]);
   const auto [lower, upper] = row.rows;
   const auto [columnA, columnB] = row.column;
   const auto [followingA, followingB] = row.following;
-  // The four rounded samples from the first pixels' column `at`.
-  const auto four = [&](std::ptrdiff_t at) WIDE_VECTORS __attribute__((always_inline)) {
-    const __m256d a0 = fourBiasedPixels(lower[0] + (columnA + at));
-    const __m256d a1 = fourBiasedPixels(lower[1] + (columnA + at));
-    const __m256d b0 = fourBiasedPixels(upper[0] + (columnB + at));
-    const __m256d b1 = fourBiasedPixels(upper[1] + (columnB + at));
-    const __m256d sampleA =
-        _mm256_add_pd(_mm256_sub_pd(a0, bias), _mm256_mul_pd(downA, _mm256_sub_pd(a1, a0)));
-    const __m256d sampleB =
-        _mm256_add_pd(_mm256_sub_pd(b0, bias), _mm256_mul_pd(downB, _mm256_sub_pd(b1, b0)));
-    return roundedFour(
-        _mm256_add_pd(sampleA, _mm256_mul_pd(weight, _mm256_sub_pd(sampleB, sampleA))));
-  };
-  // The bounds below hold for weights in [0, 1], as a sample between its two slices has them.
+  // The bounds above hold for weights in [0, 1], as a sample between its two slices has them.
   const bool inIntegers = t >= 0 && t <= 1;
   const __m256i weights = _mm256_broadcastsi128_si256(fixedWeights(row.down, inIntegers ? t : 0));
   const __m256i upperA = _mm256_shuffle_epi32(weights, 0x00);
   const __m256i upperB = _mm256_shuffle_epi32(weights, 0x55);
   const __m256i lowerA = _mm256_shuffle_epi32(weights, 0xAA);
   const __m256i lowerB = _mm256_shuffle_epi32(weights, 0xFF);
-  constexpr int kNear = 16;
-  // The blend in units of 2^-15, plus a half and `kNear`.
-  const auto blended = [&](__m256i a, __m256i b) WIDE_VECTORS __attribute__((always_inline)) {
+  constexpr int kNear = 5;
+  // X plus a half and `kNear`, so that R is within `kNear` of a half where its rest modulo 2^15,
+  // so raised, is under 2 * kNear.
+  const auto raised = [&](__m256i a, __m256i b) WIDE_VECTORS __attribute__((always_inline)) {
     const __m256i whole =
         _mm256_add_epi32(_mm256_madd_epi16(a, upperA), _mm256_madd_epi16(b, upperB));
-    const __m256i rest = _mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(a, lowerA), 15),
-                                          _mm256_srai_epi32(_mm256_madd_epi16(b, lowerB), 15));
+    const __m256i rest = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(a, lowerA), _mm256_madd_epi16(b, lowerB)), kLowerBits);
     return _mm256_add_epi32(_mm256_add_epi32(whole, rest), _mm256_set1_epi32((1 << 14) + kNear));
-  };
-  // Whether a blend lies within `kNear` units of a half: its rest, so raised, under 2 * kNear.
-  const auto near = [&](__m256i value) WIDE_VECTORS __attribute__((always_inline)) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * kNear),
-                              _mm256_and_si256(value, _mm256_set1_epi32(0x7FFF)));
   };
   const auto load = [&](const std::int16_t* at) WIDE_VECTORS __attribute__((always_inline)) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -461,11 +488,15 @@ WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePi
     if (inIntegers) {
       const __m256i a0 = load(lower[0] + (columnA + n)), a1 = load(lower[1] + (columnA + n));
       const __m256i b0 = load(upper[0] + (columnB + n)), b1 = load(upper[1] + (columnB + n));
-      // The points 0 to 3 and 8 to 11, then 4 to 7 and 12 to 15, which the pack puts back in turn.
-      const __m256i first = blended(_mm256_unpacklo_epi16(a0, a1), _mm256_unpacklo_epi16(b0, b1));
-      const __m256i second = blended(_mm256_unpackhi_epi16(a0, a1), _mm256_unpackhi_epi16(b0, b1));
-      const __m256i nearHalf = _mm256_or_si256(near(first), near(second));
-      if (_mm256_testz_si256(nearHalf, nearHalf)) {
+      // The points 0 to 3 and 8 to 11, then 4 to 7 and 12 to 15, which the packs put back in turn.
+      const __m256i first = raised(_mm256_unpacklo_epi16(a0, a1), _mm256_unpacklo_epi16(b0, b1));
+      const __m256i second = raised(_mm256_unpackhi_epi16(a0, a1), _mm256_unpackhi_epi16(b0, b1));
+      // The sixteen rests, each under 2^15, in 16 bits.
+      const __m256i rest = _mm256_set1_epi32(0x7FFF);
+      const __m256i rests =
+          _mm256_packs_epi32(_mm256_and_si256(first, rest), _mm256_and_si256(second, rest));
+      const __m256i far = _mm256_cmpgt_epi16(rests, _mm256_set1_epi16(2 * kNear - 1));
+      if (_mm256_movemask_epi8(far) == -1) {
         // Less `kNear` the rest is still at least `kNear`: the shift gives the sample rounded.
         _mm256_storeu_si256(
             reinterpret_cast<__m256i*>(to + n),
@@ -473,12 +504,10 @@ WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePi
         continue;
       }
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(four(n), four(n + 4)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n + 8),
-                     _mm_packs_epi32(four(n + 8), four(n + 12)));
+    sixteenInDoubles(row, t, n, to);
   }
   for (; n + 4 <= end; n += 4) {
-    const __m128i values = four(n);
+    const __m128i values = fourInDoubles(row, t, n);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n), _mm_packs_epi32(values, values));
   }
   return n;
