@@ -363,10 +363,11 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
     // Beyond the two slices, as a caller may reckon a share outside them.
     if (each % 8 == 0) compare(fraction(random), 3 * fraction(random) - 1, "beyond the slices");
   }
-  // Pixels near the ends of the 16 bits, whose weights' rounding and the two shifts' losses add up
-  // to more than two units of 2^-15 in the integers' blend: it would round a sample just beyond a
-  // half the wrong way, but the doubles take it. The upper slice lies a fraction of a row from the
-  // lower.
+  // Pixels near the ends of the 16 bits, where the integers' blend lies a unit of 2^-15 or two
+  // from a half (the first four) and, where the weights' rounding errs the same way for each pixel,
+  // three to five units from the exact blend: with a margin of 3 units about a half it would round
+  // the last four samples the wrong way, but the doubles take them. The upper slice lies a
+  // fraction of a row from the lower.
   const struct {
     double row, upperOffset, t;
     std::array<int, 4> pixels;  // the lower slice's two rows, then the upper's
@@ -387,6 +388,22 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
        -0x1.4292291975614p-5,
        0x1.38d7fe4a2969p-1,
        {-32767, 32767, -32766, -32766}},
+      {0x1.468b5091822d2p-3,
+       -0x1.efed5364d211cp-4,
+       0x1.93b8081174296p-5,
+       {32767, 32732, -32765, -32739}},
+      {0x1.f6b707d42d2d1p-4,
+       -0x1.4eee6fb5b6fb8p-2,
+       0x1.1c3576012e731p-2,
+       {-32738, 32750, 32744, 32731}},
+      {0x1.02ba8ac85267fp-3,
+       -0x1.a19aa7c5d7b9ap-1,
+       0x1.aeaecc421cf83p-1,
+       {-32748, -32729, -32747, 32740}},
+      {0x1.de2a405356c75p-3,
+       0x1.559082a0c16d8p-6,
+       0x1.c4531d05ab0cbp-4,
+       {-32737, 32736, -32747, -32741}},
   };
   for (const auto& [row, upperOffset, t, pixels] : worst) {
     stack.held.offsets[1] = {0, upperOffset};

@@ -293,14 +293,27 @@ template int betweenSlicesWide<false>(const StackPixels&, int, double, std::int1
 template int betweenSlicesWide<true>(const StackPixels&, int, double, std::int16_t*, int, int,
                                      const std::array<double, 3>&, const std::array<double, 3>&);
 
-/// A row of air as long as a slice's rows, for this thread.
-const std::int16_t* airRow(int columns) {
+namespace {
+
+/// A row of air of `columns` values for this thread, kept until it ends.
+[[gnu::noinline]] const std::int16_t* airRowAnew(int columns) {
   thread_local std::vector<std::int16_t> air;
-  if (air.size() < static_cast<std::size_t>(columns)) air.assign(columns, kAirGrey);
+  air.assign(columns, kAirGrey);
   return air.data();
 }
 
-namespace {
+/// A row of air at least as long as a slice's rows, for this thread. Every row of a tipped stack
+/// asks for it: its pointer and length are held apart from the vector, which the thread's first
+/// call would otherwise set up behind a check on every call.
+[[gnu::always_inline]] inline const std::int16_t* airRow(int columns) {
+  thread_local const std::int16_t* air = nullptr;
+  thread_local int length = 0;
+  if (columns > length) [[unlikely]] {
+    air = airRowAnew(columns);
+    length = columns;
+  }
+  return air;
+}
 
 /// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, in `row`, if the row
 /// has any. Their places are whole numbers, so every sum that makes them is exact and their weight
