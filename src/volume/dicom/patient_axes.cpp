@@ -431,7 +431,10 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       onTwoThreads(static_cast<int>(crossed.size()), [&](int n) {
         const auto [k, from, end] = crossed[n];
         std::int16_t* to = &voxels[k * grid.sliceVoxels()];
+        // Rows in a slice, if any, are sampled from that slice alone.
         for (int j = from; j < end; ++j) {
+          j = sampleRowsBetweenSlices(held, coordinates, to, grid.size[0], k, j, end, kInTheSlice);
+          if (j == end) break;
           fillRowInALayer(to + static_cast<std::size_t>(j) * grid.size[0], grid.size[0],
                           coordinates.at(0, j, k), step);
         }

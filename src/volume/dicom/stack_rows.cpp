@@ -76,6 +76,33 @@ void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::
   betweenSlicesFrom(stack, below, t, to, n, last, c, step);
 }
 
+int sampleRowsBetweenSlices(const StackPixels& stack, const StackCoordinates& coordinates,
+                            std::int16_t* layer, int columns, int k, int from, int end,
+                            double inTheSlice, [[maybe_unused]] bool wide) {
+  if (stack.slices.size() < 2) return from;
+#if defined(__x86_64__)
+  if (wide && hasWideVectors()) {
+    return rowsBetweenSlicesWide(stack, coordinates, layer, columns, k, from, end, inTheSlice);
+  }
+#endif
+  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
+  const auto& step = coordinates.perIndex[0];
+  for (int j = from; j < end; ++j) {
+    std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
+    const std::array<double, 3> c = coordinates.at(0, j, k);
+    const double s = c[2];
+    if (s < -StackPixels::kSliceSlack || s > lastSlice + StackPixels::kSliceSlack) {
+      fillAir(to, columns);
+      continue;
+    }
+    const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);
+    const double t = std::clamp(s - below, 0.0, 1.0);
+    if (t <= inTheSlice || t >= 1 - inTheSlice) return j;
+    sampleRowBetweenSlices(stack, below, t, to, 0, columns, c, step, false);
+  }
+  return end;
+}
+
 void sampleRowAcrossSlices(const StackPixels& stack, std::int16_t* to, int from, int end,
                            const std::array<double, 3>& c, const std::array<double, 3>& step,
                            [[maybe_unused]] bool wide) {

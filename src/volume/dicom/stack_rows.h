@@ -57,6 +57,15 @@ struct GridVoxels {
   std::array<int, 3> size;
 };
 
+/// The rows j in [from, end) of the grid's layer k, `columns` voxels each from `layer`, whose step
+/// along the grid's axis 0 keeps their slice coordinate: each row air beyond the slices, as
+/// `sampleRowAcrossSlices` gives it, and otherwise `sampleRowBetweenSlices` of the two slices
+/// about it. Stops at the first row that lies within `inTheSlice` of a slice, which the caller
+/// samples from that slice alone, and returns it, or `end`; with fewer than two slices, `from`.
+int sampleRowsBetweenSlices(const StackPixels& stack, const StackCoordinates& coordinates,
+                            std::int16_t* layer, int columns, int k, int from, int end,
+                            double inTheSlice, bool wide = true);
+
 /// The voxels (i, j, k) of a grid for each index in [from, end) on its axis, whose rows cross the
 /// slices, with the grid's axis `along` walked innermost: along the one that crosses the slices
 /// least, a few points share their slices and stay in the caches. The values are those of

@@ -420,8 +420,8 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i fixedWeights(const std::array
 /// The rounded samples of `betweenSlicesFrom` for the four points of `row` from `at`, in doubles,
 /// product for product: each pixel as a double plus `kWholeBias`, exact, so that the difference of
 /// two pixels is their biased values' and only the pixel that a sample starts from is unbiased.
-WIDE_VECTORS [[gnu::always_inline]] inline __m128i fourInDoubles(const OnWholePixels& row,
-                                                                 double t, std::ptrdiff_t at) {
+WIDE_VECTORS [[gnu::always_inline]] inline __m128i fourInDoubles(const OnWholePixels& row, double t,
+                                                                 std::ptrdiff_t at) {
   const __m256d bias = _mm256_set1_pd(kWholeBias);
   const auto [lower, upper] = row.rows;
   const __m256d a0 = fourBiasedPixels(lower[0] + (row.column[0] + at));
@@ -438,7 +438,8 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i fourInDoubles(const OnWholePi
 
 /// `fourInDoubles` for the sixteen points from `at`, stored.
 WIDE_VECTORS [[gnu::always_inline]] inline void sixteenInDoubles(const OnWholePixels& row, double t,
-                                                     std::ptrdiff_t at, std::int16_t* to) {
+                                                                 std::ptrdiff_t at,
+                                                                 std::int16_t* to) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
                    _mm_packs_epi32(fourInDoubles(row, t, at), fourInDoubles(row, t, at + 4)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 8),
@@ -526,6 +527,21 @@ WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePi
   return n;
 }
 
+/// `betweenSlicesOnWholePixels`, inlined where rows are taken in runs.
+WIDE_VECTORS [[gnu::always_inline]] inline bool onWholePixelsRow(
+    const StackPixels& stack, int below, double t, std::int16_t* to, int from, int end,
+    const std::array<double, 3>& c, const std::array<double, 3>& step, bool widest) {
+  OnWholePixels row;
+  if (!onWholePixels(stack, below, c, step, from, end, row)) return false;
+  fillAir(to + from, row.airBefore - from);
+  betweenSlicesFrom(stack, below, t, to, row.airBefore, row.first, c, step);
+  int n = widest ? onWholePixelsWidest(row, t, to) : row.first;
+  n = onWholePixelsWide(row, n, t, to);
+  betweenSlicesFrom(stack, below, t, to, n, row.airAfter, c, step);
+  fillAir(to + row.airAfter, end - row.airAfter);
+  return true;
+}
+
 }  // namespace
 
 /// `sampleRowBetweenSlices` of a row on whole pixels (`onWholePixels`): air beyond both slices'
@@ -534,15 +550,35 @@ WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below
                                              std::int16_t* to, int from, int end,
                                              const std::array<double, 3>& c,
                                              const std::array<double, 3>& step) {
-  OnWholePixels row;
-  if (!onWholePixels(stack, below, c, step, from, end, row)) return false;
-  fillAir(to + from, row.airBefore - from);
-  betweenSlicesFrom(stack, below, t, to, row.airBefore, row.first, c, step);
-  int n = hasWidestVectors() ? onWholePixelsWidest(row, t, to) : row.first;
-  n = onWholePixelsWide(row, n, t, to);
-  betweenSlicesFrom(stack, below, t, to, n, row.airAfter, c, step);
-  fillAir(to + row.airAfter, end - row.airAfter);
-  return true;
+  return onWholePixelsRow(stack, below, t, to, from, end, c, step, hasWidestVectors());
+}
+
+/// `sampleRowsBetweenSlices` on the wider vectors: each row's reckoning inlined, from its place
+/// to its samples, as the rows of a tipped stack take some 200 ns each, a fifth of which went to
+/// the calls and checks that every row repeated.
+WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
+                                       const StackCoordinates& coordinates, std::int16_t* layer,
+                                       int columns, int k, int from, int end, double inTheSlice) {
+  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
+  const auto& step = coordinates.perIndex[0];
+  const bool widest = hasWidestVectors();
+  for (int j = from; j < end; ++j) {
+    std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
+    const std::array<double, 3> c = coordinates.at(0, j, k);
+    const double s = c[2];
+    if (s < -StackPixels::kSliceSlack || s > lastSlice + StackPixels::kSliceSlack) {
+      fillAir(to, columns);
+      continue;
+    }
+    // Above -1, so truncated less one where it falls short, as `std::floor` would give.
+    const int below = std::clamp(floorAbove(s), 0, lastSlice - 1);
+    const double t = std::clamp(s - below, 0.0, 1.0);
+    if (t <= inTheSlice || t >= 1 - inTheSlice) return j;
+    if (!onWholePixelsRow(stack, below, t, to, 0, columns, c, step, widest)) {
+      sampleRowBetweenSlices(stack, below, t, to, 0, columns, c, step);
+    }
+  }
+  return end;
 }
 
 /// `acrossSlicesFrom` four points at a time. Returns the point that it reached.
