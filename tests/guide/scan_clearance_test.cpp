@@ -854,4 +854,18 @@ TEST(ScanClearance, AnOffsetThatEntersTheCrownAcrossLiesInANamedSlit) {
   }
 }
 
+// Where facets are finer than the clearance at a sharp edge or tip, the offset's facets are split
+// round after round onto its round; each split keeps the facets that share its sides joined to
+// it, so that the offset has no hole that the scan has not.
+TEST(ScanClearance, AnOffsetSplitInRoundsOpensNoHole) {
+  const auto scan = sharpCusp();
+  for (const double clearance : {0.3, 0.5, 0.8}) {
+    CFlatMesh offset(*scan);
+    const CFlatMesh* const bodies[] = {scan.get()};
+    offsetKeepingClearance(offset, clearance, bodies);
+    EXPECT_GT(offset.getNumberOfVertices(), scan->getNumberOfVertices() + 30) << clearance;
+    EXPECT_EQ(offset.getBoundaryLoops().count(), 1) << clearance;
+  }
+}
+
 }  // namespace

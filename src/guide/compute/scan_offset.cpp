@@ -77,10 +77,14 @@ class Offset {
   ScanOffset run() {
     const std::vector<int> capped = moveAlongNormals();
     m_state.assign(m_mesh.getNumberOfVertices(), Hold::kept);
+    const int count = m_mesh.getNumberOfVertices();
+    std::vector<char> near(count);
+    parallelFor(
+        count, [&](int vertex) { near[vertex] = matters(vertex); }, 4096);
     std::vector<int> all;
-    all.reserve(m_mesh.getNumberOfVertices());
-    for (int vertex = 0; vertex < m_mesh.getNumberOfVertices(); ++vertex) {
-      if (matters(vertex)) all.push_back(vertex);
+    all.reserve(count);
+    for (int vertex = 0; vertex < count; ++vertex) {
+      if (near[vertex]) all.push_back(vertex);
     }
     backOutOfTheScan(all);
     std::erase_if(all, [&](int vertex) { return m_state[vertex] == Hold::across; });
@@ -348,7 +352,7 @@ class Offset {
   std::vector<int> splitWhereFacetsComeNear(const std::vector<int>& held) {
     std::vector<int> facets;
     for (int vertex : held) {
-      for (int polygon : m_mesh.getVertexNeighbours(vertex)) facets.push_back(polygon);
+      for (int polygon : polygonsAt(vertex)) facets.push_back(polygon);
     }
     std::ranges::sort(facets);
     facets.erase(std::unique(facets.begin(), facets.end()), facets.end());
@@ -427,7 +431,7 @@ class Offset {
     std::vector<int> touched = splitPolygons;
     for (const int polygon : splitPolygons) {
       m_mesh.forEachSide(polygon, [&](int a, int b) {
-        for (const int other : m_mesh.getVertexNeighbours(a)) {
+        for (const int other : polygonsAt(a)) {
           if (std::ranges::find(m_mesh.getPolygonVertices(other), b) !=
               m_mesh.getPolygonVertices(other).end()) {
             touched.push_back(other);
@@ -470,16 +474,27 @@ class Offset {
         fanFromMiddle(ring, isMiddle, pieces);
       }
       if (corners.size() == 3) {
+        const std::array<int, 3> before{corners[0], corners[1], corners[2]};
         for (int corner = 0; corner < 3; ++corner) {
           m_mesh.setPolygonVertex(polygon, corner, pieces[first][corner]);
         }
+        notePolygonMoved(polygon, before, pieces[first]);
         pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(first));
       } else {
         replaced.push_back(polygon);
       }
     }
-    m_mesh.deletePolygons(replaced);
-    for (const auto& piece : pieces) m_mesh.addPolygon(piece);
+    if (!replaced.empty()) {
+      // Deleting renumbers the polygons after them: the mesh's own adjacency serves from here.
+      m_mesh.deletePolygons(replaced);
+      m_changedAt.clear();
+      m_ownAdjacency = true;
+    }
+    for (const auto& piece : pieces) {
+      const int added = m_mesh.addPolygon(piece);
+      if (m_ownAdjacency) continue;
+      for (const int corner : piece) changedAt(corner).push_back(added);
+    }
     std::vector<int> added(m_mesh.getNumberOfVertices() - firstNew);
     std::iota(added.begin(), added.end(), firstNew);
     return added;
@@ -493,6 +508,39 @@ class Offset {
     const int apex = static_cast<int>(std::ranges::find(isMiddle, 1) - isMiddle.begin());
     for (int k = 1; k + 1 < n; ++k) {
       pieces.push_back({ring[apex], ring[(apex + k) % n], ring[(apex + k + 1) % n]});
+    }
+  }
+
+  // The polygons at a vertex of the moving mesh. It starts with the scan's polygons, whose
+  // adjacency serves until the splits change it; they note here what they change, rather than
+  // have the adjacency of the whole mesh built anew for each round.
+  std::span<const int> polygonsAt(int vertex) const {
+    if (m_ownAdjacency) return m_mesh.getVertexNeighbours(vertex);
+    if (const auto found = m_changedAt.find(vertex); found != m_changedAt.end()) {
+      return found->second;
+    }
+    if (vertex < m_scan.getNumberOfVertices()) return m_scan.getVertexNeighbours(vertex);
+    return {};
+  }
+
+  std::vector<int>& changedAt(int vertex) {
+    if (const auto found = m_changedAt.find(vertex); found != m_changedAt.end()) {
+      return found->second;
+    }
+    const std::span<const int> polygons = polygonsAt(vertex);
+    return m_changedAt.emplace(vertex, std::vector<int>(polygons.begin(), polygons.end()))
+        .first->second;
+  }
+
+  // A triangle whose corners went from `before` to `after`.
+  void notePolygonMoved(int polygon, const std::array<int, 3>& before,
+                        const std::array<int, 3>& after) {
+    if (m_ownAdjacency) return;
+    for (const int corner : before) {
+      if (std::ranges::find(after, corner) == after.end()) std::erase(changedAt(corner), polygon);
+    }
+    for (const int corner : after) {
+      if (std::ranges::find(before, corner) == before.end()) changedAt(corner).push_back(polygon);
     }
   }
 
@@ -512,6 +560,9 @@ class Offset {
   std::vector<Hold> m_state;
   std::vector<ScanSlit> m_slits;
   const OffsetReach* m_near;
+  /// Where the splits changed the polygons at a vertex, or made it.
+  std::unordered_map<int, std::vector<int>> m_changedAt;
+  bool m_ownAdjacency = false;
 };
 
 }  // namespace
