@@ -868,4 +868,18 @@ TEST(ScanClearance, AnOffsetSplitInRoundsOpensNoHole) {
   }
 }
 
+// The offset is held only within reach of the bodies: none, or none with a vertex, reach nowhere.
+TEST(ScanClearance, AnOffsetIsHeldWithinReachOfItsBodiesAlone) {
+  const auto box = makeBoxMeshFromBounds(0, 1, 0, 1, 0, 1);
+  const CFlatMesh empty;
+  const CFlatMesh* const one[] = {box.get()};
+  const CFlatMesh* const hollow[] = {&empty};
+  EXPECT_TRUE(OffsetReach(one).contains(Point3f(2.4f, 0.5f, 0.5f)));
+  EXPECT_FALSE(OffsetReach(one).contains(Point3f(5, 0.5f, 0.5f)));
+  for (const OffsetReach& reach : {OffsetReach({}), OffsetReach(hollow)}) {
+    for (const Point3f& at : {Point3f(0, 0, 0), Point3f(0.5f, 0.5f, 0.5f), Point3f(-1e6f, 0, 1e6f)})
+      EXPECT_FALSE(reach.contains(at));
+  }
+}
+
 }  // namespace

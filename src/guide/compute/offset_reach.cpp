@@ -21,6 +21,8 @@ constexpr double kReachCell = 1.0;
 // On all cores: a cell is marked whichever polygon comes to it first.
 OffsetReach::OffsetReach(std::span<const CFlatMesh* const> bodies) {
   for (const CFlatMesh* body : bodies) m_box.include(body->getBoundingBox());
+  // No body, or none with a vertex, is reached from nowhere.
+  if (m_box.isEmpty()) return;
   m_box.widen(static_cast<float>(kBodyMargin + kReachCell));
   for (int axis = 0; axis < 3; ++axis) {
     m_count[axis] =
