@@ -18,7 +18,9 @@ constexpr double kReachCell = 1.0;
 
 }  // namespace
 
-// On all cores: a cell is marked whichever polygon comes to it first.
+// On all cores: a cell is marked whichever polygon comes to it first. Polygons that follow each
+// other mostly lie together, far closer than the margin: a polygon whose cells are among those of
+// the one before it in its block marks none.
 OffsetReach::OffsetReach(std::span<const CFlatMesh* const> bodies) {
   for (const CFlatMesh* body : bodies) m_box.include(body->getBoundingBox());
   // No body, or none with a vertex, is reached from nowhere.
@@ -30,25 +32,33 @@ OffsetReach::OffsetReach(std::span<const CFlatMesh* const> bodies) {
   }
   m_marked.assign(std::size_t(m_count[0]) * m_count[1] * m_count[2], 0);
   for (const CFlatMesh* body : bodies) {
-    parallelFor(
-        body->getNumberOfPolygons(),
-        [&](int polygon) {
-          Box3f box;
-          for (const int corner : body->getPolygonVertices(polygon)) {
-            box.include(body->getVertex(corner));
-          }
-          box.widen(static_cast<float>(kBodyMargin));
-          const auto low = cellOf(box.min), high = cellOf(box.max);
-          for (int z = low[2]; z <= high[2]; ++z) {
-            for (int y = low[1]; y <= high[1]; ++y) {
-              for (int x = low[0]; x <= high[0]; ++x) {
-                std::atomic_ref<char>(m_marked[indexOf({x, y, z})])
-                    .store(1, std::memory_order_relaxed);
-              }
+    const int polygons = body->getNumberOfPolygons();
+    parallelForBlocks(polygons, itemsPerBlock(polygons, 4096), [&](int begin, int end) {
+      std::array<int, 3> markedLow{0, 0, 0}, markedHigh{-1, -1, -1};
+      for (int polygon = begin; polygon < end; ++polygon) {
+        Box3f box;
+        for (const int corner : body->getPolygonVertices(polygon)) {
+          box.include(body->getVertex(corner));
+        }
+        box.widen(static_cast<float>(kBodyMargin));
+        const auto low = cellOf(box.min), high = cellOf(box.max);
+        bool within = true;
+        for (int axis = 0; axis < 3; ++axis) {
+          within = within && markedLow[axis] <= low[axis] && high[axis] <= markedHigh[axis];
+        }
+        if (within) continue;
+        for (int z = low[2]; z <= high[2]; ++z) {
+          for (int y = low[1]; y <= high[1]; ++y) {
+            for (int x = low[0]; x <= high[0]; ++x) {
+              std::atomic_ref<char>(m_marked[indexOf({x, y, z})])
+                  .store(1, std::memory_order_relaxed);
             }
           }
-        },
-        4096);
+        }
+        markedLow = low;
+        markedHigh = high;
+      }
+    });
   }
 }
 
