@@ -180,9 +180,13 @@ class CBaseMesh : public CGeoObject {
 
   // --- Welding and repair ---
 
-  /// Merges each vertex into the first kept one that is closer than `tolerance`, then removes
-  /// collapsed and repeated polygons and unused vertices. False for one or two vertices.
+  /// Merges each vertex into the first kept one that is closer than `weldTolerance(tolerance)`,
+  /// then removes collapsed and repeated polygons and unused vertices. False for one or two
+  /// vertices. Until vertices are added or moved, a weld within less then merges none.
   bool mergeDuplicateVertices(double tolerance);
+  /// What `mergeDuplicateVertices(tolerance)` welds within: `tolerance`, or the mesh's rounding
+  /// where that is wider.
+  double weldTolerance(double tolerance) const;
   /// Merges equal vertices and orders them by position; it removes no polygon.
   bool mergeIdenticalVertices();
   /// Returns how many went. Undo records that need one of them go too.

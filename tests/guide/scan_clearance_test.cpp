@@ -854,6 +854,29 @@ TEST(ScanClearance, AnOffsetThatEntersTheCrownAcrossLiesInANamedSlit) {
   }
 }
 
+// The cleaned scan is welded: welding it again changes nothing, whether it is one part whose hole
+// was closed, parts apart, or far from the origin, where rounding sets how near vertices are one.
+TEST(ScanClearance, ACleanedScanIsWelded) {
+  const auto holed = [](const Vec3f& shift) {
+    CFlatMesh grid = test::gridMesh(12);
+    grid.deletePolygons(std::vector{60, 61, 62, 63});
+    for (int vertex = 0; vertex < grid.getNumberOfVertices(); ++vertex)
+      grid.setVertex(vertex, grid.getVertex(vertex) + shift);
+    return grid;
+  };
+  CFlatMesh apart = holed(Vec3f(0, 0, 0));
+  apart.appendMesh(holed(Vec3f(20, 0, 0)));
+  for (const CFlatMesh& scan : {holed(Vec3f(0, 0, 0)), apart, holed(Vec3f(3e5f, -2e5f, 1e5f))}) {
+    const PreparedScan cleaned = cleanScanForDifference(scan, Vec3d(0, 0, 1));
+    EXPECT_FALSE(cleaned.gaps.empty());
+    CFlatMesh again(*cleaned.mesh);
+    again.mergeDuplicateVertices(1e-8);
+    EXPECT_EQ(again.getNumberOfVertices(), cleaned.mesh->getNumberOfVertices());
+    EXPECT_EQ(again.getNumberOfPolygons(), cleaned.mesh->getNumberOfPolygons());
+    EXPECT_EQ(cleaned.mesh->getBoundaryLoops().count(), scan.getBoundaryLoops().count() / 2);
+  }
+}
+
 // Where facets are finer than the clearance at a sharp edge or tip, the offset's facets are split
 // round after round onto its round; each split keeps the facets that share its sides joined to
 // it, so that the offset has no hole that the scan has not.

@@ -148,11 +148,17 @@ class Cycle {
 
 }  // namespace
 
+double CBaseMesh::weldTolerance(double tolerance) const {
+  return std::max(tolerance, 0.4 * getCoordinateTolerance());
+}
+
+// The kept points lie no nearer than the tolerance to each other, where floats can lie nearer:
+// within less, their weld merges none of them again.
 bool CBaseMesh::mergeDuplicateVertices(double tolerance) {
   if (getNumberOfVertices() < 3) return m_vertexCoords.empty();
-  const double resolution = 0.4 * getCoordinateTolerance();
+  const double within = weldTolerance(tolerance);
   DistinctPoints merged = numberDistinctPoints(m_vertexCoords);
-  const std::vector<int> targets = findKeptPoints(merged.points, std::max(tolerance, resolution));
+  const std::vector<int> targets = findKeptPoints(merged.points, within);
   for (int& index : merged.indices) index = targets[index];
   renumberVertices(std::move(merged.points), merged.indices);
   removePolygonsWithRepeatedVertices();

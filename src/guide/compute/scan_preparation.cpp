@@ -27,6 +27,10 @@ namespace {
 QString tr(const char* text) { return QCoreApplication::translate("StentConstruction", text); }
 
 constexpr int kFragmentPolygons = 50;
+// The scan is welded within this as it comes, and its parts within this once their holes are
+// closed.
+constexpr double kFirstWeld = 1e-5;
+constexpr double kSecondWeld = 1e-8;
 // Above 1, the filling closes a loop rather than only cutting its sharp corners.
 constexpr double kHoleClosing = 1.01;
 
@@ -339,7 +343,7 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
                                     const std::optional<Vec3d>& workingDirection) {
   PreparedScan prepared;
   CFlatMesh welded(scan);
-  welded.mergeDuplicateVertices(1e-5);
+  welded.mergeDuplicateVertices(kFirstWeld);
   if (const int dropped = dropFacetsDoubledBack(welded)) {
     prepared.notes.push_back(
         dropped == 1
@@ -357,13 +361,16 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
   auto parts = welded.splitIntoComponents();
   if (parts.empty()) parts.push_back(std::make_unique<CFlatMesh>(std::move(welded)));
   std::vector<std::unique_ptr<CFlatMesh>> kept;
+  bool closedFromOwnVertices = true;
   for (auto& part : parts) {
     if (part->getNumberOfPolygons() <= kFragmentPolygons) {
       ++dropped;
       prepared.ignored.push_back(part->getBoundingBox());
       continue;
     }
+    const int vertices = part->getNumberOfVertices();
     for (ScanGap& gap : closePartHoles(*part)) prepared.gaps.push_back(std::move(gap));
+    closedFromOwnVertices = closedFromOwnVertices && part->getNumberOfVertices() == vertices;
     kept.push_back(std::move(part));
   }
   // A scan of one part, the most common, is taken as it is rather than copied.
@@ -371,7 +378,16 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
   if (kept.size() > 1) {
     for (const auto& part : kept) copy->appendMesh(*part);
   }
-  copy->mergeDuplicateVertices(1e-8);
+  // A weld within less than the first merges none of the vertices that the first kept, and the
+  // closing adds none where it closes the holes from their own vertices: then only the polygons
+  // that the closing may have collapsed or repeated go, as the weld would take them out. Parts put
+  // together, and scans whose rounding is coarser than the first weld, are welded again.
+  if (kept.size() == 1 && closedFromOwnVertices && copy->weldTolerance(kSecondWeld) < kFirstWeld) {
+    copy->removePolygonsWithRepeatedVertices();
+    copy->removeUnusedVertices();
+  } else {
+    copy->mergeDuplicateVertices(kSecondWeld);
+  }
   if (dropped > 0) {
     prepared.notes.push_back(
         dropped == 1 ? tr("1 loose fragment of the model scan was ignored.")
