@@ -291,7 +291,8 @@ WIDE_VECTORS [[gnu::always_inline]] inline void SliceSampler::blockWide(const Si
                                         twiceUnder[p]);
     // Each point's samples are reckoned here, with its pixels just loaded: left to itself, the
     // compiler sank the arithmetic of all 16 points below the stores' test of the lanes, so that
-    // the 64 vectors of pixels were loaded first and went through the stack, some 10 % of the walk.
+    // the 64 vectors of pixels were loaded first and went through the stack, and the walk took a
+    // quarter longer. The asm is empty: it changes no value, it only asks for the samples here.
     asm volatile("" : "+x"(block[p]));
   }
   std::int16_t* const* const to = walk.to;
