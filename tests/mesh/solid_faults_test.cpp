@@ -191,6 +191,53 @@ TEST(TemplateFileChecks, OrientationIsExactForPointsNearlyInAPlane) {
   EXPECT_GT(flat, 1000);
 }
 
+// Points of floats as the meshes hold them: in a plane through a slanted normal, rounded, a few
+// on a tiny triangle, far from the origin, or beside coordinates far smaller, whose differences
+// doubles do not hold exactly. The orientation must be CGAL's, and the plane's filter in doubles
+// must never tell a side that is not it.
+TEST(TemplateFileChecks, OrientationAndThePlaneFilterAgreeWithCgal) {
+  using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
+  const auto cgal = [](const Point3d& p) { return Kernel::Point_3(p[0], p[1], p[2]); };
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::array<int, 3> seen{};
+  int decided = 0;
+  for (int trial = 0; trial < 40000; ++trial) {
+    const int kind = trial % 5;
+    const double origin = trial % 2 == 0 ? 0.0 : -200.0;
+    const double size = kind == 1 ? 1e-6 : 10.0;
+    const Vec3d normal(0.3 + 0.1 * unit(random), -0.5, 0.8);
+    // In the plane through the origin point normal to `normal`, before rounding to floats.
+    const auto inPlane = [&] {
+      const double x = size * unit(random), y = size * unit(random);
+      const double z = -(normal[0] * x + normal[1] * y) / normal[2];
+      return Point3d(Point3f(Point3d(origin + x, origin + y, origin + z)));
+    };
+    std::array<Point3d, 4> p{inPlane(), inPlane(), inPlane(), inPlane()};
+    if (kind == 2) p[3] = p[trial % 3];  // a shared corner
+    if (kind == 3) p[3] = Point3d(Point3f(p[3] + 1e-5 * unit(random) * normal));
+    if (kind == 4) {
+      // Beside 1e-30 the differences from 200 are rounded.
+      for (int k = 0; k < 4; ++k) {
+        if ((trial >> k) & 1) p[k] = Point3d(1e-30 * unit(random), p[k][1], p[k][2]);
+      }
+    }
+    const int expected =
+        static_cast<int>(CGAL::orientation(cgal(p[0]), cgal(p[1]), cgal(p[2]), cgal(p[3])));
+    ASSERT_EQ(Mesh::orient3d(p[0], p[1], p[2], p[3]), expected) << "trial " << trial;
+    const int filtered = Mesh::PlaneFilter({p[0], p[1], p[2]}).sideOf(p[3]);
+    if (filtered != 0) {
+      ASSERT_EQ(filtered, expected) << "trial " << trial;
+      ++decided;
+    }
+    ++seen[expected + 1];
+  }
+  EXPECT_GT(seen[1], 2000);  // in one plane
+  EXPECT_GT(seen[0], 2000);
+  EXPECT_GT(seen[2], 2000);
+  EXPECT_GT(decided, 10000);
+}
+
 }  // namespace
 
 // Triangles on a coarse grid touch, share corners and lie in one plane often; CGAL's exact

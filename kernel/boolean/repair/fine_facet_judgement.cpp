@@ -36,6 +36,21 @@ bool liesOnAThinFin(const Point3d& point, std::span<const std::array<Point3d, 3>
   return false;
 }
 
+// Whether the corners of `other` that `one` lacks lie strictly on one side of the plane through
+// `one`, as the plane's filter tells without the exact predicate: then the two have no point in
+// common but the corners they share.
+bool apartByPlane(const Mesh::PlaneFilter& plane, const PlacedTriangle& one,
+                  const PlacedTriangle& other) {
+  int side = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (std::ranges::find(one.corners, other.corners[k]) != one.corners.end()) continue;
+    const int corner = plane.sideOf(other.at[k]);
+    if (corner == 0 || (side != 0 && corner != side)) return false;
+    side = corner;
+  }
+  return side != 0;
+}
+
 }  // namespace
 
 // The triangle that has the side from `a` to `b` where the change leaves the mesh, among those
@@ -135,8 +150,14 @@ bool FineFacetRemoval::isSound(const Change& change) const {
   const std::size_t firstAdded = placed.size();
   for (const Triangle& c : change.added) placed.push_back(placedOf(c, change));
   for (std::size_t i = firstAdded; i < placed.size(); ++i) {
+    // Most triangles whose boxes meet an added one's lie on one side of its plane but for the
+    // corners they share with it.
+    const Mesh::PlaneFilter plane(placed[i].at);
     for (std::size_t j = 0; j < placed.size(); ++j) {
       if (j < firstAdded || j > i) {
+        if (!placed[i].box.intersects(placed[j].box) || apartByPlane(plane, placed[i], placed[j])) {
+          continue;
+        }
         if (!placedTrianglesMeet(placed[i], placed[j])) continue;
         if (!m_crossingsKept || j >= firstAdded || !crossedBefore(others[j], change)) return false;
       }

@@ -53,6 +53,12 @@ void twoSum(double a, double b, double& sum, double& error) {
   error = (a - aVirtual) + (b - bVirtual);
 }
 
+bool isExactDifference(double a, double b) {
+  double sum, error;
+  twoSum(a, -b, sum, error);
+  return error == 0;
+}
+
 Expansion grow(const Expansion& e, double b) {
   Expansion h;
   double q = b;
@@ -113,6 +119,56 @@ int exactTripleProduct(const Expansion (&u)[3], const Expansion (&v)[3], const E
   return signOf(total);
 }
 
+// An exact sum of a few doubles, grown one at a time and kept in place: the components do not
+// overlap, grow in magnitude and none is zero, so the sign is the last one's, and none for none.
+class ShortSum {
+ public:
+  static constexpr int kCapacity = 24;
+
+  void grow(double b) {
+    double q = b;
+    int kept = 0;
+    for (int i = 0; i < m_size; ++i) {
+      double sum, error;
+      twoSum(q, m_values[i], sum, error);
+      if (error != 0) m_values[kept++] = error;
+      q = sum;
+    }
+    m_size = kept;
+    if (q != 0) m_values[m_size++] = q;
+  }
+  int sign() const {
+    if (m_size == 0) return 0;
+    return m_values[m_size - 1] > 0 ? 1 : -1;
+  }
+
+ private:
+  int m_size = 0;
+  double m_values[kCapacity];
+};
+
+// The sign of u · (v × w), the doubles taken as they are: each of its six products of three is the
+// exact sum of four doubles, two products and their rounding errors found by fused multiply-adds,
+// and those 24 are summed exactly. For differences that were exact, the most usual case of all
+// where the filter cannot decide: points in one plane.
+int exactVolumeSign(const double (&u)[3], const double (&v)[3], const double (&w)[3]) {
+  ShortSum total;
+  const auto add = [&total](double a, double b, double c) {
+    const double ab = a * b, abError = std::fma(a, b, -ab);
+    const double high = ab * c, low = abError * c;
+    total.grow(std::fma(abError, c, -low));
+    total.grow(low);
+    total.grow(std::fma(ab, c, -high));
+    total.grow(high);
+  };
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3, k = (i + 2) % 3;
+    add(u[i], v[j], w[k]);
+    add(-u[i], v[k], w[j]);
+  }
+  return total.sign();
+}
+
 }  // namespace
 
 int orient3d(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d& d) {
@@ -131,6 +187,14 @@ int orient3d(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d
   }
   // Rounding the differences and the products errs by less than 8 ulps of the permanent.
   if (std::abs(volume) > 1e-14 * permanent) return volume > 0 ? 1 : -1;
+  // Where each difference is exact, as it is for floats that lie near each other, the products of
+  // the differences decide; else their rounding errors take part too.
+  bool exact = true;
+  for (int i = 0; i < 3; ++i) {
+    exact = exact && isExactDifference(b[i], a[i]) && isExactDifference(c[i], a[i]) &&
+            isExactDifference(d[i], a[i]);
+  }
+  if (exact) return exactVolumeSign(u, v, w);
   Expansion eu[3], ev[3], ew[3];
   for (int i = 0; i < 3; ++i) {
     eu[i] = difference(b[i], a[i]);
@@ -212,42 +276,20 @@ bool segmentMeetsTriangle(const Point3d& p, const Point3d& q, const Point3d& a, 
 namespace {
 
 // The side of points against the plane through a triangle, as `orient3d` of its three corners and
-// the point: the plane's normal and the sizes of its terms are worked out once, and a point's side
-// costs a dot product where the filter decides and the full predicate where it does not.
+// the point: a point's side costs a dot product where the filter in doubles decides and the full
+// predicate where it does not.
 class PlaneSides {
  public:
-  PlaneSides(const std::array<Point3d, 3>& corners) : m_corners(corners) {
-    double u[3], v[3];
-    for (int i = 0; i < 3; ++i) {
-      u[i] = corners[1][i] - corners[0][i];
-      v[i] = corners[2][i] - corners[0][i];
-    }
-    // The volume u · (v × w) is w · (u × v): the same terms, grouped round w.
-    for (int i = 0; i < 3; ++i) {
-      const int j = (i + 1) % 3, k = (i + 2) % 3;
-      const double plus = u[j] * v[k], minus = u[k] * v[j];
-      m_normal[i] = plus - minus;
-      m_size[i] = std::abs(plus) + std::abs(minus);
-    }
-  }
+  PlaneSides(const std::array<Point3d, 3>& corners) : m_corners(corners), m_filter(corners) {}
 
   int of(const Point3d& d) const {
-    double volume = 0, permanent = 0;
-    for (int i = 0; i < 3; ++i) {
-      const double w = d[i] - m_corners[0][i];
-      volume += w * m_normal[i];
-      permanent += std::abs(w) * m_size[i];
-    }
-    // The bound of `orient3d`, which holds for the terms in any grouping; far under the smallest
-    // normal double the products may have lost digits, and the full predicate decides.
-    if (permanent > 1e-250 && std::abs(volume) > 1e-14 * permanent) return volume > 0 ? 1 : -1;
-    return orient3d(m_corners[0], m_corners[1], m_corners[2], d);
+    const int side = m_filter.sideOf(d);
+    return side != 0 ? side : orient3d(m_corners[0], m_corners[1], m_corners[2], d);
   }
 
  private:
   const std::array<Point3d, 3>& m_corners;
-  double m_normal[3];
-  double m_size[3];
+  PlaneFilter m_filter;
 };
 
 // Two triangles whose orientations are each found once however often the tests below ask: the
