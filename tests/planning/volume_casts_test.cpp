@@ -1287,34 +1287,41 @@ TEST_F(BoundedCasts, AZoomedCastIsEstimatedByWhatItsRaysSample) {
 
 // The CT fills the middle of the view: the rays of the rows above and below it sample nothing,
 // those through the jaw most of the cast. Sized by the time of the piece before, the first piece
-// after the rows of background took the rest of the view and held the window for seconds. A
-// change of a view whose cast in full takes 8 s, with no input: no piece holds the window for a
-// second, and the pieces cover the view once from the top down.
+// after the rows of background took the rest of the view and held the window for seconds; and
+// with the view upside down, the piece after the few rows through the chin's tip took rows that
+// sample far more. A change of a view whose cast in full takes 8 s, with no input: no piece holds
+// the window for a second, and the pieces cover the view once from the top down.
 TEST_F(BoundedCasts, PiecesAfterRowsOfBackgroundAreSizedByWhatTheirRaysSample) {
-  settle();
-  HandClock clock(doc.ui());
-  const qint64 fullMs = 8'000;
-  Casts casts(clock, volume, {.fullMs = fullMs, .draftMs = -1, .followsSamples = true});
-  const qint64 changedAt = 2000 + fullMs;
-  clock.play({{1000, [&](ulong) { volume.requestRender(); }},
-              {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }}});
-  ASSERT_LT(casts.samplesOfRays(casts.height() * 9 / 10, casts.height()),
-            casts.samplesOfRays() / 100)
-      << "rows of background at the top";
-  std::vector<Casts::Cast> pieces;
-  for (const Casts::Cast& cast : casts.drawn) {
-    if (cast.at >= changedAt && !cast.draft) pieces.push_back(cast);
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  for (const double roll : {0.0, 180.0}) {
+    SCOPED_TRACE(roll);
+    camera.Roll(roll);
+    settle();
+    HandClock clock(doc.ui());
+    const qint64 fullMs = 8'000;
+    Casts casts(clock, volume, {.fullMs = fullMs, .draftMs = -1, .followsSamples = true});
+    const qint64 changedAt = 2000 + fullMs;
+    clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+                {changedAt, [&](ulong) { doc.ui().request(Refresh::Render3D); }}});
+    ASSERT_LT(casts.samplesOfRays(casts.height() * 9 / 10, casts.height()),
+              casts.samplesOfRays() / 100)
+        << "rows of background at the top";
+    std::vector<Casts::Cast> pieces;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (cast.at >= changedAt && !cast.draft) pieces.push_back(cast);
+    }
+    ASSERT_GE(pieces.size(), 3u);
+    int top = casts.height();
+    for (const Casts::Cast& piece : pieces) {
+      SCOPED_TRACE(piece.at);
+      EXPECT_LT(piece.took, 1000) << "held the window";
+      EXPECT_EQ(piece.bottom + piece.rows, top) << "the band below the last";
+      top = piece.bottom;
+    }
+    EXPECT_EQ(top, 0) << "down to the bottom row";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+    camera.Roll(-roll);
   }
-  ASSERT_GE(pieces.size(), 3u);
-  int top = casts.height();
-  for (const Casts::Cast& piece : pieces) {
-    SCOPED_TRACE(piece.at);
-    EXPECT_LT(piece.took, 1000) << "held the window";
-    EXPECT_EQ(piece.bottom + piece.rows, top) << "the band below the last";
-    top = piece.bottom;
-  }
-  EXPECT_EQ(top, 0) << "down to the bottom row";
-  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
 }
 
 // A draft that took far longer than the estimate gave it may tell of a machine that has grown

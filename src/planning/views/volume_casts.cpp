@@ -481,15 +481,23 @@ void VolumeCasts::piece(CTarveluneView& view) {
       // Where the rays before took next to nothing, as in the rows of background above the jaw,
       // their time tells nothing of the rows after them, which after such rows held the window
       // for a second: the piece is sized by what the rays of its rows sample too, at the
-      // estimate's cost, where that gives fewer rows.
+      // estimate's cost, where that gives fewer rows. Otherwise no more rows than would take
+      // `kLongestPieceMs` by what they sample at the cost that the piece before took for its
+      // samples: rows that sample far more than those before, as below the chin's tip in a view
+      // upside down, held the window for 1.6 s.
       const double raysTook = took - m_cost.fixedMs;
       const double rowMs = measuring ? m_cost.raysMs / height : std::max(raysTook, 1.0) / rows;
       int pieceRows = int(std::lround(raysMs / std::max(rowMs, 1e-3)));
+      const double sampledBefore = m_raySamples.shareOfRows(bottom, bottom + rows, height);
+      double share = 1;
       if (measuring || raysTook < raysMs / 10) {
-        const double share = raysMs / std::max(m_cost.raysMs, 1e-3);
+        share = raysMs / std::max(m_cost.raysMs, 1e-3);
+      } else if (sampledBefore > 0) {
+        share = (double(kLongestPieceMs) - m_cost.fixedMs) * sampledBefore / raysTook;
+      }
+      if (share < 1)
         pieceRows =
             std::min(pieceRows, m_nextRow - m_raySamples.lowestRowWithin(m_nextRow, share, height));
-      }
       m_rowsPerPiece = std::clamp(pieceRows, (height + kMostPieces - 1) / kMostPieces, m_nextRow);
     }
     return continuePieces();
