@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/boolean/repair/box_cells.h"
@@ -228,46 +230,51 @@ TEST(TemplateAnywhere, TheAddedTrianglesAreFoundByTheirBoxesAsASearchOfAllFindsT
 
 // Items that go leave the cells as searches pass them, and those that come back are found again:
 // through random goings and comings, each search finds what a search of every living box finds,
-// and the search that leaves none out finds each item once.
+// and the search that leaves none out finds each item once. Also with boxes that end on the
+// cells' borders, as those that touch there, and 200 mm from the origin.
 TEST(TemplateAnywhere, TheCellsFindTheLivingItemsAsTheyGoAndComeBack) {
-  std::mt19937 random(13);
-  std::uniform_real_distribution<float> place(-10, 10), small(0, 0.3f), sliver(0, 5), wide(0, 30);
-  std::uniform_int_distribution<int> pick(0, 1999);
-  const auto boxOf = [&](std::uniform_real_distribution<float>& size) {
-    const Point3f low(place(random), place(random), place(random));
-    return Box3f(low, low + Vec3f(size(random), small(random), size(random)));
-  };
-  BoxCells cells;
-  std::vector<Box3f> boxes;
-  std::vector<char> alive;
-  for (int item = 0; item < 2000; ++item) {
-    boxes.push_back(boxOf(item % 50 == 0 ? wide : item % 3 == 0 ? sliver : small));
-    alive.push_back(1);
-    cells.add(boxes.back(), item);
-  }
-  for (int search = 0; search < 900; ++search) {
-    for (int k = 0; k < 8; ++k) alive[pick(random)] = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int item = pick(random);
-      if (!alive[item]) {
-        alive[item] = 1;
-        cells.restore(item);
+  for (const auto& [offset, onBorders] : {std::pair{0.0f, false}, {0.0f, true}, {-200.0f, true}}) {
+    SCOPED_TRACE(testing::Message() << "offset " << offset << (onBorders ? ", on borders" : ""));
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> place(-10, 10), small(0, 0.3f), sliver(0, 5), wide(0, 30);
+    std::uniform_int_distribution<int> pick(0, 1999);
+    const auto at = [&](float v) { return onBorders ? std::round(8 * v) / 8 : v; };
+    const auto boxOf = [&](std::uniform_real_distribution<float>& size) {
+      const Point3f low(at(place(random)), at(place(random)), at(place(random) + offset));
+      return Box3f(low, low + Vec3f(at(size(random)), at(small(random)), at(size(random))));
+    };
+    BoxCells cells;
+    std::vector<Box3f> boxes;
+    std::vector<char> alive;
+    for (int item = 0; item < 2000; ++item) {
+      boxes.push_back(boxOf(item % 50 == 0 ? wide : item % 3 == 0 ? sliver : small));
+      alive.push_back(1);
+      cells.add(boxes.back(), item);
+    }
+    for (int search = 0; search < 900; ++search) {
+      for (int k = 0; k < 8; ++k) alive[pick(random)] = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int item = pick(random);
+        if (!alive[item]) {
+          alive[item] = 1;
+          cells.restore(item);
+        }
       }
+      const Box3f box = boxOf(search % 3 == 0 ? small : search % 3 == 1 ? sliver : wide);
+      // The search that changes nothing finds each item once, those that came back too.
+      std::vector<int> seen = cells.meeting(box);
+      std::ranges::sort(seen);
+      ASSERT_EQ(std::ranges::adjacent_find(seen), seen.end()) << "search " << search;
+      std::erase_if(seen, [&](int item) { return !alive[item]; });
+      std::vector<int> found = cells.meeting(box, [&](int item) { return !alive[item]; });
+      std::ranges::sort(found);
+      std::vector<int> all;
+      for (int item = 0; item < std::ssize(boxes); ++item) {
+        if (alive[item] && box.intersects(boxes[item])) all.push_back(item);
+      }
+      ASSERT_EQ(found, all) << "search " << search;
+      ASSERT_EQ(seen, all) << "search " << search;
     }
-    const Box3f box = boxOf(search % 3 == 0 ? small : search % 3 == 1 ? sliver : wide);
-    // The search that changes nothing finds each item once, those that came back too.
-    std::vector<int> seen = cells.meeting(box);
-    std::ranges::sort(seen);
-    ASSERT_EQ(std::ranges::adjacent_find(seen), seen.end()) << "search " << search;
-    std::erase_if(seen, [&](int item) { return !alive[item]; });
-    std::vector<int> found = cells.meeting(box, [&](int item) { return !alive[item]; });
-    std::ranges::sort(found);
-    std::vector<int> all;
-    for (int item = 0; item < std::ssize(boxes); ++item) {
-      if (alive[item] && box.intersects(boxes[item])) all.push_back(item);
-    }
-    ASSERT_EQ(found, all) << "search " << search;
-    ASSERT_EQ(seen, all) << "search " << search;
   }
 }
 
