@@ -877,6 +877,46 @@ TEST(ScanClearance, ACleanedScanIsWelded) {
   }
 }
 
+// A scan that comes as loose triangles whose corners lie a little apart, by up to a tenth of
+// the first weld, some astride the coordinate beyond which the weld takes neighbouring floats to
+// lie too far apart to merge: the cleaned scan is what welding it once more gives, to the last
+// vertex and corner.
+TEST(ScanClearance, ACleanedScanOfLooseCornersIsWhatAnotherWeldGives) {
+  std::mt19937 random(7);
+  const float apart[] = {0, 1e-9f, 1e-7f, 1e-6f};
+  for (const Vec3f& shift :
+       {Vec3f(0, 0, 0), Vec3f(161.77f, 161.77f, 167.772f), Vec3f(3e5f, -2e5f, 1e5f)}) {
+    CFlatMesh grid = test::gridMesh(12);
+    grid.deletePolygons(std::vector{60, 61, 62, 63});
+    CFlatMesh loose;
+    for (int polygon = 0; polygon < grid.getNumberOfPolygons(); ++polygon) {
+      std::vector<int> corners;
+      for (const int vertex : grid.getPolygonVertices(polygon)) {
+        Vec3f jitter;
+        for (int k = 0; k < 3; ++k) {
+          jitter[k] = apart[random() % 4] * (random() % 2 ? 1.f : -1.f);
+        }
+        corners.push_back(loose.addVertex(grid.getVertex(vertex) + shift + jitter));
+      }
+      loose.addPolygon(corners);
+    }
+    const PreparedScan cleaned = cleanScanForDifference(loose, Vec3d(0, 0, 1));
+    CFlatMesh again(*cleaned.mesh);
+    again.mergeDuplicateVertices(1e-8);
+    ASSERT_EQ(again.getNumberOfVertices(), cleaned.mesh->getNumberOfVertices()) << shift;
+    ASSERT_EQ(again.getNumberOfPolygons(), cleaned.mesh->getNumberOfPolygons()) << shift;
+    EXPECT_EQ(cleaned.mesh->getNumberOfVertices(), grid.getNumberOfVertices()) << shift;
+    for (int vertex = 0; vertex < again.getNumberOfVertices(); ++vertex) {
+      ASSERT_EQ(again.getVertex(vertex), cleaned.mesh->getVertex(vertex)) << shift;
+    }
+    for (int polygon = 0; polygon < again.getNumberOfPolygons(); ++polygon) {
+      ASSERT_THAT(again.getPolygonVertices(polygon),
+                  testing::ElementsAreArray(cleaned.mesh->getPolygonVertices(polygon)))
+          << shift;
+    }
+  }
+}
+
 // Where facets are finer than the clearance at a sharp edge or tip, the offset's facets are split
 // round after round onto its round; each split keeps the facets that share its sides joined to
 // it, so that the offset has no hole that the scan has not.
