@@ -92,25 +92,34 @@ void BoxCells::add(const Box3f& box, int item) {
 }
 
 // A small box looks in the fine cells for the small boxes and in the coarse ones for the wide; a
-// larger one in the coarse cells for all. A place whose item left the cells is passed by: where
-// its item came back, it has a place of its own again.
+// larger one in the coarse cells for all.
+template <class Self, class Look>
+bool BoxCells::lookIn(Self& self, const Box3f& box, Look&& look) {
+  const Cells fine(box, kFineCell);
+  const Cells coarse(box, kCoarseCell);
+  if (fine.count() <= kMostCells) {
+    look(self.m_fine, fine);
+    look(self.m_coarseWide, coarse);
+  } else if (coarse.count() <= kMostCells) {
+    look(self.m_coarseAll, coarse);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A place whose item left the cells is passed by: where its item came back, it has a place of its
+// own again.
 std::vector<int> BoxCells::meeting(const Box3f& box) const {
   std::vector<int> places;
   const auto visit = [&](int k) {
     if (!m_left[k]) places.push_back(k);
   };
-  const auto visitCells = [&](const Grid& grid, const Cells& cells) {
-    cells.forEach([&](const Cell& cell) { grid.forEach(cell, visit); });
-  };
   for (const int k : m_widest) visit(k);
-  const Cells fine(box, kFineCell);
-  const Cells coarse(box, kCoarseCell);
-  if (fine.count() <= kMostCells) {
-    visitCells(m_fine, fine);
-    visitCells(m_coarseWide, coarse);
-  } else if (coarse.count() <= kMostCells) {
-    visitCells(m_coarseAll, coarse);
-  } else {
+  const bool inCells = lookIn(*this, box, [&](const Grid& grid, const Cells& cells) {
+    cells.forEach([&](const Cell& cell) { grid.forEach(cell, visit); });
+  });
+  if (!inCells) {
     places.clear();
     for (int k = 0; k < std::ssize(m_boxes); ++k) visit(k);
   }
@@ -146,18 +155,11 @@ std::vector<int> BoxCells::meeting(const Box3f& box, const std::function<bool(in
     if (box.intersects(other)) found.push_back(item);
     return true;
   };
-  const auto visitCells = [&](Grid& grid, const Cells& cells) {
-    cells.forEach([&](const Cell& cell) { grid.forEachKept(cell, visit); });
-  };
   std::erase_if(m_widest, [&](int k) { return !visit(k); });
-  const Cells fine(box, kFineCell);
-  const Cells coarse(box, kCoarseCell);
-  if (fine.count() <= kMostCells) {
-    visitCells(m_fine, fine);
-    visitCells(m_coarseWide, coarse);
-  } else if (coarse.count() <= kMostCells) {
-    visitCells(m_coarseAll, coarse);
-  } else {
+  const bool inCells = lookIn(*this, box, [&](Grid& grid, const Cells& cells) {
+    cells.forEach([&](const Cell& cell) { grid.forEachKept(cell, visit); });
+  });
+  if (!inCells) {
     for (int k = 0; k < std::ssize(m_boxes); ++k) {
       if (m_seen[k] != m_search) visit(k);
     }

@@ -76,6 +76,12 @@ class BoxCells {
     std::size_t m_taken = 0;
   };
 
+  /// Calls `look(grid, cells)` for the grids that a search of `box` looks in, each with the cells
+  /// of it that the box covers; false, having called none, where the box covers so many cells that
+  /// every place is to be met.
+  template <class Self, class Look>
+  static bool lookIn(Self& self, const Box3f& box, Look&& look);
+
   std::vector<std::pair<Box3f, int>> m_boxes;
   Grid m_fine;                   ///< The small boxes.
   Grid m_coarseWide;             ///< The boxes over many fine cells.
