@@ -202,7 +202,7 @@ TEST(TemplateFileChecks, OrientationAndThePlaneFilterAgreeWithCgal) {
   std::uniform_real_distribution<double> unit(-1, 1);
   std::array<int, 3> seen{};
   int decided = 0;
-  for (int trial = 0; trial < 40000; ++trial) {
+  for (int trial = 0; trial < 60000; ++trial) {
     const int kind = trial % 5;
     const double origin = trial % 2 == 0 ? 0.0 : -200.0;
     const double size = kind == 1 ? 1e-6 : 10.0;
@@ -222,6 +222,12 @@ TEST(TemplateFileChecks, OrientationAndThePlaneFilterAgreeWithCgal) {
         if ((trial >> k) & 1) p[k] = Point3d(1e-30 * unit(random), p[k][1], p[k][2]);
       }
     }
+    // Far under and far over a unit's size, where products of three differences leave the range
+    // of doubles.
+    const int power = std::array{0, -340, 340}[trial / 5 % 3];
+    for (Point3d& point : p)
+      point = Point3d(std::ldexp(point[0], power), std::ldexp(point[1], power),
+                      std::ldexp(point[2], power));
     const int expected =
         static_cast<int>(CGAL::orientation(cgal(p[0]), cgal(p[1]), cgal(p[2]), cgal(p[3])));
     ASSERT_EQ(Mesh::orient3d(p[0], p[1], p[2], p[3]), expected) << "trial " << trial;

@@ -185,8 +185,28 @@ int orient3d(const Point3d& a, const Point3d& b, const Point3d& c, const Point3d
     volume += u[i] * (plus - minus);
     permanent += std::abs(u[i]) * (std::abs(plus) + std::abs(minus));
   }
-  // Rounding the differences and the products errs by less than 8 ulps of the permanent.
-  if (std::abs(volume) > 1e-14 * permanent) return volume > 0 ? 1 : -1;
+  // Rounding the differences and the products errs by less than 8 ulps of the permanent; far
+  // under the smallest normal double the products may have lost digits.
+  if (permanent > 1e-250 && std::abs(volume) > 1e-14 * permanent) return volume > 0 ? 1 : -1;
+  // Far from a unit's size the products of three differences and their rounding errors leave the
+  // range of doubles; scaled by a power of two, the points keep their orientation exactly.
+  double largest = 0;
+  for (const Point3d* p : {&a, &b, &c, &d}) {
+    for (int i = 0; i < 3; ++i) largest = std::max(largest, std::abs((*p)[i]));
+  }
+  if (std::isfinite(largest) && (largest > 0x1p300 || (largest > 0 && largest < 0x1p-300))) {
+    const int power = -std::ilogb(largest);
+    std::array<Point3d, 4> scaled{a, b, c, d};
+    bool kept = true;
+    for (Point3d& p : scaled) {
+      for (int i = 0; i < 3; ++i) {
+        const double value = std::ldexp(p[i], power);
+        kept = kept && std::ldexp(value, -power) == p[i];
+        p[i] = value;
+      }
+    }
+    if (kept) return orient3d(scaled[0], scaled[1], scaled[2], scaled[3]);
+  }
   // Where each difference is exact, as it is for floats that lie near each other, the products of
   // the differences decide; else their rounding errors take part too.
   bool exact = true;
