@@ -50,6 +50,7 @@ std::size_t computeEachRound(benchmark::State& state, const GuideSnapshot& desig
   std::size_t warnings = 0;
   {
     const ProcessCpuTime cpu(state);
+    const ProcessEvents events(state);
     for (auto _ : state) {
       const GuideResult result = computeGuideMesh(design, quiet);
       if (!result.ok()) state.SkipWithError(result.message.toStdString().c_str());
