@@ -503,14 +503,16 @@ std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatM
           const Slab own(facet);
           const auto measure = [&](const Point3f& a, const Point3f& b, const Point3f& c) {
             const std::array<Point3d, 3> near{Point3d(a), Point3d(b), Point3d(c)};
+            // Either's plane keeps the triangles apart where the whole of the other lies that far
+            // to one side of it, and so do balls round the two that lie apart. The facet's own
+            // plane goes first: it is set once for all the triangles near it, and keeps most of
+            // them apart; the balls, which keep few apart that the planes do not, go last.
+            if (own.keepsApart(near, found.distance)) return;
+            if (Slab(near).keepsApart(facet, found.distance)) return;
             const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
             double size = 0;
             for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
-            // Balls round the two that lie apart keep the triangles apart, and so does either's
-            // plane where the whole of the other lies that far to one side of it.
             if ((middle - centre).length() - size - radius >= found.distance) return;
-            if (Slab(near).keepsApart(facet, found.distance)) return;
-            if (own.keepsApart(near, found.distance)) return;
             const auto [distance, at] = trianglesApart(facet, near);
             if (distance < found.distance) {
               found.distance = distance;
