@@ -206,15 +206,26 @@ std::unique_ptr<CFlatMesh> Run::unitedOrFail(MeshUnion united, const std::vector
 
 void Run::startBoreUnion() {
   if (m_bores.empty()) return;
-  std::vector<const CFlatMesh*> bores;
+  std::vector<const CFlatMesh*> bores, supports;
   for (const Body& bore : m_bores) bores.push_back(bore.mesh.get());
-  m_boreUnion = std::async(std::launch::async, [bores = std::move(bores)] {
-    BoreUnion union_{uniteMeshes(bores), std::nullopt};
-    if (union_.united.mesh) {
-      union_.operand.emplace(*union_.united.mesh, union_.united.partsUncrossed);
+  for (const std::vector<Body>* list : {&m_bodies, &m_after}) {
+    for (const Body& body : *list) {
+      if (body.implant >= 0) supports.push_back(body.mesh.get());
     }
-    return union_;
-  });
+  }
+  m_boreUnion =
+      std::async(std::launch::async, [bores = std::move(bores), supports = std::move(supports)] {
+        // The search trees that the test of how the template holds each sleeve reads, while the
+        // elements are united rather than on the way to the template.
+        for (const std::vector<const CFlatMesh*>* meshes : {&bores, &supports}) {
+          for (const CFlatMesh* mesh : *meshes) mesh->polygonTree();
+        }
+        BoreUnion union_{uniteMeshes(bores), std::nullopt};
+        if (union_.united.mesh) {
+          union_.operand.emplace(*union_.united.mesh, union_.united.partsUncrossed);
+        }
+        return union_;
+      });
 }
 
 }  // namespace guide_run

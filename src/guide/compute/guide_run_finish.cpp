@@ -11,6 +11,7 @@
 #include "guide/compute/sleeve_depth.h"
 #include "guide/compute/template_file.h"
 #include "guide/label/imprinted_label.h"
+#include "kernel/base/parallel.h"
 #include "kernel/boolean/intersection.h"
 #include "kernel/boolean/mesh_boolean.h"
 #include "kernel/boolean/repair/clean_mesh.h"
@@ -288,7 +289,14 @@ Run::SupportHold Run::holdsSupport(const CFlatMesh& guide, int implant) const {
   for (const std::vector<Body>* list : {&m_bodies, &m_after}) {
     for (const Body& body : *list) {
       if (body.implant != implant || !hasPolygons(body.mesh.get())) continue;
-      const std::vector<double> distances = vertexDistances(guide, *body.mesh, kOnSurface);
+      // Only the template's vertices about the support can lie on its surface.
+      Box3f about = body.mesh->getBoundingBox();
+      about.widen(static_cast<float>(2 * kOnSurface));
+      CFlatMesh near;
+      for (const Point3f& corner : guide.vertices()) {
+        if (about.contains(corner)) near.addVertex(corner);
+      }
+      const std::vector<double> distances = vertexDistances(near, *body.mesh, kOnSurface);
       if (std::ranges::none_of(distances, [](double d) { return d < kOnSurface; })) return {};
       return {true, seatHeld(guide, implant, *body.mesh)};
     }
@@ -314,14 +322,17 @@ double Run::seatHeld(const CFlatMesh& guide, int implant, const CFlatMesh& suppo
   // The facets of the wall about the axis within the support's reach, of those whose middles lie
   // in the box where one is given.
   const auto wall = [&](const CFlatMesh& mesh, const Box3f* within) {
+    std::vector<char> onWall(mesh.getNumberOfPolygons(), 0);
+    parallelFor(mesh.getNumberOfPolygons(), [&](int polygon) {
+      const Point3f middle = mesh.getPolygonCentroid(polygon);
+      if (within && !within->contains(middle)) return;
+      const double along = dot(Vec3d(Point3d(middle)), axis);
+      if (along < low || along > high) return;
+      onWall[polygon] = std::abs(dot(Vec3d(mesh.getPolygonNormal(polygon)), axis)) < 0.7;
+    });
     std::vector<int> facets;
     for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-      const Point3f middle = mesh.getPolygonCentroid(polygon);
-      if (within && !within->contains(middle)) continue;
-      const double along = dot(Vec3d(Point3d(middle)), axis);
-      if (along < low || along > high) continue;
-      if (std::abs(dot(Vec3d(mesh.getPolygonNormal(polygon)), axis)) < 0.7)
-        facets.push_back(polygon);
+      if (onWall[polygon]) facets.push_back(polygon);
     }
     return facets;
   };
