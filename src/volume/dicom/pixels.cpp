@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -399,7 +400,7 @@ class GreyScale {
 /// Returns how many grey values lay beyond 16 bits and were held at their end. On a line of the
 /// caches of its own: its loop took a quarter more time with code elsewhere that moved it.
 template <class Sample>
-[[gnu::aligned(64)]] std::size_t convert(const std::string& samples, const FrameLayout& layout,
+[[gnu::aligned(64)]] std::size_t convert(std::string_view samples, const FrameLayout& layout,
                                          const GreyScale scale, std::span<std::int16_t> out,
                                          [[maybe_unused]] bool wide,
                                          [[maybe_unused]] bool streamed) {
@@ -509,6 +510,19 @@ std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int1
                            const RescaleDefaults& defaults, bool wide, FrameTarget target) {
   checkDicomPixels(file);
   FrameLayout layout = layoutOf(file);
+  // Samples of 16 bits, one a pixel, are read into the buffer itself and turned into grey values
+  // where they lie, each read before its grey value is written: a buffer that has left the caches
+  // is then fetched once, by the read, where reading into a buffer of the thread's own fetched it
+  // again for the grey values (some 8 ms of an import of 400 slices that are held in turns).
+  if (target == FrameTarget::Buffer && !file.encapsulated && layout.bytesPerSample == 2 &&
+      layout.samplesPerPixel == 1 && greyValues.size_bytes() == layout.bytes()) {
+    const std::span<char> bytes(reinterpret_cast<char*>(greyValues.data()),
+                                greyValues.size_bytes());
+    file.read(file.pixelRanges[0][0].offset + frame * bytes.size(), bytes);
+    if (file.bigEndian) qbswap<2>(bytes.data(), std::ssize(greyValues), bytes.data());
+    return convert<quint16>({bytes.data(), bytes.size()}, layout, GreyScale(file, frame, defaults),
+                            greyValues, wide, false);
+  }
   thread_local std::string samples;
   readSamples(file, frame, layout, samples);
   const auto convertAll = layout.bytesPerSample == 1   ? convert<quint8>
