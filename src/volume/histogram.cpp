@@ -240,28 +240,50 @@ struct LayeredHistogram::Sampling {
                             : static_cast<short>(value);
   }
 
-  void sampleLayer(int z) {
-    short* to = values.data() + static_cast<std::size_t>(z) * samples * samples;
-    for (int y = 0; y < samples; ++y) {
-      ItkVolume::IndexType index{{0, y, z}};
-      const ContinuousIndex start = indexAt(index);
-      index[0] += samples;
-      const ContinuousIndex end = indexAt(index);
-      if (start[1] == end[1] && start[2] == end[2]) {
-        to = sampleRowAlongX(start, end, to);
+  void sampleRow(int z, int y) {
+    short* to = values.data() + (static_cast<std::size_t>(z) * samples + y) * samples;
+    ItkVolume::IndexType index{{0, y, z}};
+    const ContinuousIndex start = indexAt(index);
+    index[0] += samples;
+    const ContinuousIndex end = indexAt(index);
+    if (start[1] == end[1] && start[2] == end[2]) {
+      sampleRowAlongX(start, end, to);
+      return;
+    }
+    for (int x = 0; x < samples; ++x) {
+      const double alpha = x / static_cast<double>(samples);
+      ContinuousIndex at(start);
+      for (unsigned axis = 0; axis < 3; ++axis) at[axis] += alpha * (end[axis] - start[axis]);
+      if (!interpolator->IsInsideBuffer(at)) {
+        *to++ = kOutside;
         continue;
       }
-      for (int x = 0; x < samples; ++x) {
-        const double alpha = x / static_cast<double>(samples);
-        ContinuousIndex at(start);
-        for (unsigned axis = 0; axis < 3; ++axis) at[axis] += alpha * (end[axis] - start[axis]);
-        if (!interpolator->IsInsideBuffer(at)) {
-          *to++ = kOutside;
-          continue;
-        }
-        *to++ = cut(interpolated(at));
-      }
+      *to++ = cut(interpolated(at));
     }
+  }
+
+  /// Whether each point's index along y depends on its y alone and its index along z on its z
+  /// alone, as where the copy and the image both lie along the patient's axes.
+  bool alongTheAxes() const {
+    ItkVolume::DirectionType identity;
+    identity.SetIdentity();
+    return input->GetDirection() == identity && copy->GetDirection() == identity;
+  }
+
+  /// The rows of the image's layers that the rows of samples at `y` may read, as
+  /// `sampleRowAlongX` takes them: the row at or before them and the next, or none where they lie
+  /// outside.
+  std::vector<int> rowsRead(int y) const {
+    const double at = indexAt({{0, y, 0}})[1];
+    if (!(at >= interpolator->GetStartContinuousIndex()[1] &&
+          at < interpolator->GetEndContinuousIndex()[1])) {
+      return {};
+    }
+    const auto below =
+        static_cast<int>(std::max<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(at)), 0));
+    std::vector<int> rows{below};
+    if (below + 1 < size[1]) rows.push_back(below + 1);
+    return rows;
   }
 
   /// A row whose points share their places along y and z, as wherever the copy lies along the
@@ -419,10 +441,25 @@ struct LayeredHistogram::Sampling {
 
 LayeredHistogram::LayeredHistogram(vtkImageData& image)
     : m_sampling(std::make_unique<Sampling>(image)) {
-  const int layers = gridOf(image).size[2], samples = m_sampling->samples;
+  const VoxelGrid grid = gridOf(image);
+  const int rows = grid.size[1], layers = grid.size[2], samples = m_sampling->samples;
+  const auto sampleRows = static_cast<std::size_t>(samples) * samples;
   m_readers.resize(static_cast<std::size_t>(std::max(layers, 0)));
   m_waiting = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(samples));
-  m_taken = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(samples));
+  m_taken = std::make_unique<std::atomic<bool>[]>(sampleRows);
+  m_rowsWaiting = std::make_unique<std::atomic<int>[]>(sampleRows);
+  m_layerRowsWaiting = std::make_unique<std::atomic<int>[]>(m_readers.size());
+  for (std::size_t layer = 0; layer < m_readers.size(); ++layer) m_layerRowsWaiting[layer] = rows;
+  // The rows of samples at one y read the same rows of every layer.
+  std::vector<std::vector<int>> rowsRead(static_cast<std::size_t>(samples));
+  if (m_sampling->alongTheAxes()) {
+    m_rowReaders.resize(static_cast<std::size_t>(std::max(rows, 0)));
+    for (int y = 0; y < samples; ++y) {
+      rowsRead[static_cast<std::size_t>(y)] = m_sampling->rowsRead(y);
+      for (const int row : rowsRead[static_cast<std::size_t>(y)])
+        m_rowReaders[static_cast<std::size_t>(row)].push_back(y);
+    }
+  }
   for (int z = 0; z < samples; ++z) {
     // Every point of a layer of samples lies at the same height in the image; the interpolation
     // reads the layer below it and the one above, where there is one.
@@ -438,14 +475,49 @@ LayeredHistogram::LayeredHistogram(vtkImageData& image)
     }
     // A layer of samples that reads none is taken at the end.
     m_waiting[static_cast<std::size_t>(z)] = waiting > 0 ? waiting : -1;
+    // And so is a row of samples that reads no row.
+    for (int y = 0; y < samples; ++y) {
+      const auto reads = static_cast<int>(rowsRead[static_cast<std::size_t>(y)].size());
+      m_rowsWaiting[static_cast<std::size_t>(z) * samples + y] =
+          waiting > 0 && reads > 0 ? waiting * reads : -1;
+    }
   }
 }
 
 LayeredHistogram::~LayeredHistogram() = default;
 
+void LayeredHistogram::sampleRow(int z, int y) {
+  if (!m_taken[static_cast<std::size_t>(z) * m_sampling->samples + y].exchange(
+          true, std::memory_order_acq_rel)) {
+    m_sampling->sampleRow(z, y);
+  }
+}
+
 void LayeredHistogram::sampleLayer(int z) {
-  if (!m_taken[static_cast<std::size_t>(z)].exchange(true, std::memory_order_acq_rel)) {
-    m_sampling->sampleLayer(z);
+  for (int y = 0; y < m_sampling->samples; ++y) sampleRow(z, y);
+}
+
+void LayeredHistogram::rowsWritten(int layer, int from, int end) {
+  if (layer < 0 || layer >= std::ssize(m_readers) || from >= end) return;
+  if (m_rowReaders.empty()) {
+    const int count = end - from;
+    if (m_layerRowsWaiting[static_cast<std::size_t>(layer)].fetch_sub(
+            count, std::memory_order_acq_rel) == count) {
+      layerWritten(layer);
+    }
+    return;
+  }
+  const int samples = m_sampling->samples;
+  for (const int z : m_readers[static_cast<std::size_t>(layer)]) {
+    for (int row = std::max(from, 0); row < std::min<int>(end, std::ssize(m_rowReaders)); ++row) {
+      for (const int y : m_rowReaders[static_cast<std::size_t>(row)]) {
+        // The last of its rows to be written takes the samples, after the others' writes.
+        if (m_rowsWaiting[static_cast<std::size_t>(z) * samples + y].fetch_sub(
+                1, std::memory_order_acq_rel) == 1) {
+          sampleRow(z, y);
+        }
+      }
+    }
   }
 }
 

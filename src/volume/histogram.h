@@ -31,19 +31,35 @@ class LayeredHistogram {
   ~LayeredHistogram();
   /// The layer is written. May be called on any thread, once for each layer.
   void layerWritten(int layer);
-  /// Takes the samples that no layer has taken yet; once all layers are written.
+  /// The rows [from, end) of the layer, along the image's second axis, are written: for an image
+  /// written in pieces of layers, whose layers are not told written whole. The copy's rows of
+  /// samples are taken as soon as the rows that they read are written, by the thread that wrote
+  /// the last of them. May be called on any thread, once for each row.
+  void rowsWritten(int layer, int from, int end);
+  /// Takes the samples that nothing has taken yet; once all layers are written.
   GreyStatistics statistics();
 
  private:
   struct Sampling;
   void sampleLayer(int sampleLayer);
+  void sampleRow(int sampleLayer, int sampleRow);
 
   std::unique_ptr<Sampling> m_sampling;
   /// For each layer of the image, the layers of samples that read it.
   std::vector<std::vector<int>> m_readers;
   /// For each layer of samples, how many of the layers that it reads are still to be written.
   std::unique_ptr<std::atomic<int>[]> m_waiting;
+  /// Whether each row of samples, layer by layer, is taken.
   std::unique_ptr<std::atomic<bool>[]> m_taken;
+  /// For each row of the image's layers, the rows of samples of a layer that read it, where every
+  /// row of samples lies in one row of the image's layers and at one height, as along the image's
+  /// own axes: otherwise empty, and rows written count towards their layers.
+  std::vector<std::vector<int>> m_rowReaders;
+  /// For each row of samples, layer by layer, how many of the image's rows that it reads, in
+  /// the layers that it reads, are still to be written.
+  std::unique_ptr<std::atomic<int>[]> m_rowsWaiting;
+  /// Where rows of samples do not lie so, how many rows of each layer are still to be written.
+  std::unique_ptr<std::atomic<int>[]> m_layerRowsWaiting;
 };
 
 /// Over every voxel of an image that is already small.

@@ -738,6 +738,40 @@ TEST(GreyStatistics, AreThoseOfItksResamplingSampleForSample) {
   }
 }
 
+// An image written in pieces of rows, in any order, as a tipped series' grid is: each row of
+// samples is taken once the rows that it reads are written, never before. Unwritten voxels hold
+// a value far beyond the others', which an early sample would carry into the quantiles.
+TEST(GreyStatistics, TakenAsRowsAreWrittenAreThoseOfTheWrittenImage) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> grey(-60, 60);
+  for (const auto& size : {std::array{61, 37, 29}, std::array{7, 5, 3}, std::array{40, 64, 9}}) {
+    SCOPED_TRACE(testing::PrintToString(size));
+    const ImagePointer image =
+        makeImage({size, {0.3, 0.45, 0.7}, {-4, 2.5, 10}}, [](int, int, int) { return 30000; });
+    const auto voxels = voxelsOf(*image);
+    LayeredHistogram histogram(*image);
+    std::vector<std::array<int, 3>> pieces;  // layer, first row, end
+    for (int k = 0; k < size[2]; ++k) {
+      for (int j = 0; j < size[1];) {
+        const int end = std::min(size[1], j + std::uniform_int_distribution<int>(1, 6)(random));
+        pieces.push_back({k, j, end});
+        j = end;
+      }
+    }
+    std::ranges::shuffle(pieces, random);
+    for (const auto& [k, from, end] : pieces) {
+      for (int j = from; j < end; ++j) {
+        for (int i = 0; i < size[0]; ++i) {
+          voxels[(static_cast<std::size_t>(k) * size[1] + j) * size[0] + i] =
+              static_cast<std::int16_t>(grey(random));
+        }
+      }
+      histogram.rowsWritten(k, from, end);
+    }
+    EXPECT_EQ(histogram.statistics().quantileList.toStdString(), resampledStatistics(*image));
+  }
+}
+
 // Grey values spread evenly from -1000 to 3000 put each quantile where its percentage says,
 // within a bin, whether the volume is large or a few voxels: a value counted in another's bin would
 // move them.

@@ -1,7 +1,6 @@
 #include "volume/dicom/patient_axes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -399,7 +398,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   // tipped about its rows, a layer's rows take a slice each few rows: some 150 slices for each
   // layer of a stack tipped by 15 degrees, far more than the caches hold. So the rows are taken in
   // bands of the slices that they lie between, each band's slices held alone and read from the
-  // caches by every row that takes them, and a layer is told written once its last row is.
+  // caches by every row that takes them, and the statistics take each row of their samples once
+  // the rows that it reads are written, while these are still in the caches.
   if (step[2] == 0 && coordinates.perIndex[1][2] != 0 && lastSlice >= 1) {
     constexpr int kBandSlices = 16;
     const int rowsPerLayer = grid.size[1], layers = grid.size[2];
@@ -415,8 +415,6 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       const double row = perRow > 0 ? std::ceil(at) : std::floor(at) + 1;
       return static_cast<int>(std::clamp(row, 0.0, double(rowsPerLayer)));
     };
-    std::vector<std::atomic<int>> unwritten(layers);
-    for (auto& rows : unwritten) rows.store(rowsPerLayer, std::memory_order_relaxed);
     for (int band = 0; band < bands; ++band) {
       holdSlices(std::max(band * kBandSlices - 1, 0),
                  std::min((band + 1) * kBandSlices + 1, lastSlice));
@@ -438,9 +436,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
           fillRowInALayer(to + static_cast<std::size_t>(j) * grid.size[0], grid.size[0],
                           coordinates.at(0, j, k), step);
         }
-        if (unwritten[k].fetch_sub(end - from, std::memory_order_acq_rel) == end - from) {
-          histogram.layerWritten(k);
-        }
+        histogram.rowsWritten(k, from, end);
       });
       progress(100 * (band + 1) / bands);
     }
