@@ -401,7 +401,10 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   // caches by every row that takes them, and the statistics take each row of their samples once
   // the rows that it reads are written, while these are still in the caches.
   if (step[2] == 0 && coordinates.perIndex[1][2] != 0 && lastSlice >= 1) {
-    constexpr int kBandSlices = 16;
+    // Eight slices a band, eleven held with those to spare (5.5 MB for slices of 512 x 512): the
+    // memory of a slice let go is read over while more of its lines are still in the last cache
+    // than after bands of 16, which took some 6 ms more an import on one core.
+    constexpr int kBandSlices = 8;
     const int rowsPerLayer = grid.size[1], layers = grid.size[2];
     const int bands = (lastSlice - 1) / kBandSlices + 1;
     // Along a layer's rows the slice coordinate moves by `perRow` a row. The band of a row is that
