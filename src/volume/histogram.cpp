@@ -452,13 +452,13 @@ LayeredHistogram::LayeredHistogram(vtkImageData& image)
   for (std::size_t layer = 0; layer < m_readers.size(); ++layer) m_layerRowsWaiting[layer] = rows;
   // The rows of samples at one y read the same rows of every layer.
   std::vector<std::vector<int>> rowsRead(static_cast<std::size_t>(samples));
-  if (m_sampling->alongTheAxes()) {
-    m_rowReaders.resize(static_cast<std::size_t>(std::max(rows, 0)));
+  m_byRows = m_sampling->alongTheAxes();
+  if (m_byRows) {
     for (int y = 0; y < samples; ++y) {
       rowsRead[static_cast<std::size_t>(y)] = m_sampling->rowsRead(y);
-      for (const int row : rowsRead[static_cast<std::size_t>(y)])
-        m_rowReaders[static_cast<std::size_t>(row)].push_back(y);
+      for (const int row : rowsRead[static_cast<std::size_t>(y)]) m_rowReaders.emplace_back(row, y);
     }
+    std::ranges::sort(m_rowReaders);
   }
   for (int z = 0; z < samples; ++z) {
     // Every point of a layer of samples lies at the same height in the image; the interpolation
@@ -499,7 +499,7 @@ void LayeredHistogram::sampleLayer(int z) {
 
 void LayeredHistogram::rowsWritten(int layer, int from, int end) {
   if (layer < 0 || layer >= std::ssize(m_readers) || from >= end) return;
-  if (m_rowReaders.empty()) {
+  if (!m_byRows) {
     const int count = end - from;
     if (m_layerRowsWaiting[static_cast<std::size_t>(layer)].fetch_sub(
             count, std::memory_order_acq_rel) == count) {
@@ -508,14 +508,13 @@ void LayeredHistogram::rowsWritten(int layer, int from, int end) {
     return;
   }
   const int samples = m_sampling->samples;
+  const auto first = std::ranges::lower_bound(m_rowReaders, std::pair{from, 0});
   for (const int z : m_readers[static_cast<std::size_t>(layer)]) {
-    for (int row = std::max(from, 0); row < std::min<int>(end, std::ssize(m_rowReaders)); ++row) {
-      for (const int y : m_rowReaders[static_cast<std::size_t>(row)]) {
-        // The last of its rows to be written takes the samples, after the others' writes.
-        if (m_rowsWaiting[static_cast<std::size_t>(z) * samples + y].fetch_sub(
-                1, std::memory_order_acq_rel) == 1) {
-          sampleRow(z, y);
-        }
+    for (auto read = first; read != m_rowReaders.end() && read->first < end; ++read) {
+      // The last of its rows to be written takes the samples, after the others' writes.
+      if (m_rowsWaiting[static_cast<std::size_t>(z) * samples + read->second].fetch_sub(
+              1, std::memory_order_acq_rel) == 1) {
+        sampleRow(z, read->second);
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/interval.h"
@@ -51,10 +52,11 @@ class LayeredHistogram {
   std::unique_ptr<std::atomic<int>[]> m_waiting;
   /// Whether each row of samples, layer by layer, is taken.
   std::unique_ptr<std::atomic<bool>[]> m_taken;
-  /// For each row of the image's layers, the rows of samples of a layer that read it, where every
-  /// row of samples lies in one row of the image's layers and at one height, as along the image's
-  /// own axes: otherwise empty, and rows written count towards their layers.
-  std::vector<std::vector<int>> m_rowReaders;
+  /// Whether every row of samples reads the same rows of the image's layers at every height, as
+  /// along the image's own axes. Otherwise rows written count towards their layers.
+  bool m_byRows = false;
+  /// The rows of the image's layers that rows of samples read, and the samples' row, by row.
+  std::vector<std::pair<int, int>> m_rowReaders;
   /// For each row of samples, layer by layer, how many of the image's rows that it reads, in
   /// the layers that it reads, are still to be written.
   std::unique_ptr<std::atomic<int>[]> m_rowsWaiting;
