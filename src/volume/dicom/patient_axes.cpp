@@ -149,7 +149,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
                                      const SliceReader& readSlice,
                                      const std::function<void(int percent)>& progress,
                                      std::optional<GreyStatistics>& statistics,
-                                     const StoredSampleReader& readStored) {
+                                     const StoredSampleReader& readStored,
+                                     const SliceRowsReader& readRows) {
   const DicomImageLocation& first = stack.slices.front();
   const std::array<Vector3, 3> axes = axesOf(first);
   const int columns = first.file->columns(), rows = first.file->rows();
@@ -358,7 +359,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   const GridVoxels gridVoxels{voxels.data(), grid.size};
   std::vector<UnsetVector<std::int16_t>> spare;
   // Holds the slices from `lowest` to `highest` and lets the others go.
-  const auto holdSlices = [&](int lowest, int highest) {
+  // Lets go the slices beyond `lowest` to `highest` and gives memory to those to read: their list.
+  const auto placeSlices = [&](int lowest, int highest) {
     for (int k = 0; k < static_cast<int>(sliceCount); ++k) {
       if ((k < lowest || k > highest) && !slices[k].empty()) {
         spare.push_back(std::exchange(slices[k], {}));
@@ -378,11 +380,17 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         spare.pop_back();
       }
     }
+    return reading;
+  };
+  const auto nowHeld = [&](int k) {
+    samplers[k] = SliceSampler(slices[k], columns, rows);
+    held.slices[k] = slices[k].data();
+  };
+  const auto holdSlices = [&](int lowest, int highest) {
+    const std::vector<int> reading = placeSlices(lowest, highest);
     onTwoThreads(static_cast<int>(reading.size()), [&](int n) {
-      const int k = reading[n];
-      readSlice(k, slices[k]);
-      samplers[k] = SliceSampler(slices[k], columns, rows);
-      held.slices[k] = slices[k].data();
+      readSlice(reading[n], slices[reading[n]]);
+      nowHeld(reading[n]);
     });
   };
   const auto& step = coordinates.perIndex[0];
@@ -418,9 +426,22 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       const double row = perRow > 0 ? std::ceil(at) : std::floor(at) + 1;
       return static_cast<int>(std::clamp(row, 0.0, double(rowsPerLayer)));
     };
+    // The row coordinates in the slices of the rows of `crossed`, layers in the order that the
+    // band takes them, from their first and last layer's.
+    const auto rowsTaken = [&](std::span<const std::array<int, 3>> crossed) {
+      Interval taken;
+      for (const auto& [k, from, end] : {crossed.front(), crossed.back()}) {
+        for (const int j : {from, end - 1}) {
+          const double v = coordinates.at(0, j, k)[1];
+          taken.include(v);
+          taken.include(v + step[1] * (grid.size[0] - 1));
+        }
+      }
+      return taken;
+    };
     for (int band = 0; band < bands; ++band) {
-      holdSlices(std::max(band * kBandSlices - 1, 0),
-                 std::min((band + 1) * kBandSlices + 1, lastSlice));
+      const std::vector<int> reading = placeSlices(
+          std::max(band * kBandSlices - 1, 0), std::min((band + 1) * kBandSlices + 1, lastSlice));
       // The layers that the band crosses, and their rows in it. Like the rows in one slice, these
       // are bound by memory: on more than two threads they took more CPU time, not less.
       std::vector<std::array<int, 3>> crossed;
@@ -428,6 +449,34 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         int from = firstRowOfBand(k, band), end = firstRowOfBand(k, band + 1);
         if (perRow < 0) std::swap(from, end);
         if (from < end) crossed.push_back({k, from, end});
+      }
+      // The two threads take the first half of the layers and the second, which take the slices'
+      // pixels about one row coordinate and about another. Each reads the slices' rows on its
+      // side of the middle, where their files are read in rows: read by one core and sampled by
+      // another, the slices took an import some 25 ms more on six cores.
+      const int half = (static_cast<int>(crossed.size()) + 1) / 2;
+      if (readRows && parallelCores() > 1 && crossed.size() >= 2) {
+        const Interval first = rowsTaken(std::span(crossed).first(half));
+        const Interval second = rowsTaken(std::span(crossed).subspan(half));
+        const bool firstBelow = first.start + first.end < second.start + second.end;
+        const double middle =
+            firstBelow ? (first.end + second.start) / 2 : (second.end + first.start) / 2;
+        const int split = static_cast<int>(std::clamp(std::round(middle), 0.0, double(rows)));
+        onTwoThreads(2, [&](int part) {
+          const bool below = (part == 0) == firstBelow;
+          for (const int k : reading) {
+            // A file read whole is read by the first.
+            if (!readRows(k, slices[k], below ? 0 : split, below ? split : rows) && part == 0) {
+              readSlice(k, slices[k]);
+            }
+          }
+        });
+        for (const int k : reading) nowHeld(k);
+      } else {
+        onTwoThreads(static_cast<int>(reading.size()), [&](int n) {
+          readSlice(reading[n], slices[reading[n]]);
+          nowHeld(reading[n]);
+        });
       }
       onTwoThreads(static_cast<int>(crossed.size()), [&](int n) {
         const auto [k, from, end] = crossed[n];
