@@ -884,21 +884,23 @@ TEST_F(SeriesImport, OfTwoUnreadableSlicesTheFirstIsNamed) {
   write(R"(
 import glob, math, os, pydicom
 c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
-for name, axes in (("straight", (1, 0, 0, 0, 1, 0)), ("turned", (c, s, 0, -s, c, 0))):
+for name, axes in (("straight", (1, 0, 0, 0, 1, 0)), ("turned", (c, s, 0, -s, c, 0)),
+                   ("tipped", (1, 0, 0, 0, c, s)), ("tipped back", (1, 0, 0, 0, c, -s))):
     write_series(name, steps(200), axes=axes, size=(128, 128))
     by_height = sorted(glob.glob(name + "/*.dcm"),
                        key=lambda path: pydicom.dcmread(path).ImagePositionPatient[2])
     with open(name + ".damaged", "w") as damaged:
         damaged.write("\n".join(os.path.basename(path) for path in by_height[99:101]))
 )");
-  for (const std::string name : {"straight", "turned"}) {
+  for (const std::string name : {"straight", "turned", "tipped", "tipped back"}) {
     SCOPED_TRACE(name);
     const DicomSeries series = findDicomSeries(folder / name)->series.at(0);
     std::ifstream damaged(folder / (name + ".damaged"));
     std::string first, second;
     ASSERT_TRUE(std::getline(damaged, first) && std::getline(damaged, second));
-    // Cut short after their headers were read.
-    for (const std::string& file : {first, second}) fs::resize_file(folder / name / file, 1000);
+    // Cut short after their headers were read: the first loses its last rows alone.
+    fs::resize_file(folder / name / first, fs::file_size(folder / name / first) - 2000);
+    fs::resize_file(folder / name / second, 1000);
     messages.clear();
     listener.message = [this](const QString& text) { messages += text.toStdString(); };
     EXPECT_FALSE(volume.importDicomSeries(series.uid, series.files, {}, listener));

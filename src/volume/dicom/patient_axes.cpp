@@ -1,8 +1,10 @@
 #include "volume/dicom/patient_axes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -462,15 +464,30 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         const double middle =
             firstBelow ? (first.end + second.start) / 2 : (second.end + first.start) / 2;
         const int split = static_cast<int>(std::clamp(std::round(middle), 0.0, double(rows)));
+        // A slice that fails stops its part. Each part reads every slice, so the error thrown is
+        // that of the first slice that failed in either, as where each slice is read by one
+        // thread: a file cut short may fail only in the rows of the other part.
+        std::array<std::pair<int, std::exception_ptr>, 2> failed{};
         onTwoThreads(2, [&](int part) {
           const bool below = (part == 0) == firstBelow;
           for (const int k : reading) {
-            // A file read whole is read by the first.
-            if (!readRows(k, slices[k], below ? 0 : split, below ? split : rows) && part == 0) {
-              readSlice(k, slices[k]);
+            try {
+              // A file read whole is read by the first.
+              if (!readRows(k, slices[k], below ? 0 : split, below ? split : rows) && part == 0) {
+                readSlice(k, slices[k]);
+              }
+            } catch (...) {
+              failed[static_cast<std::size_t>(part)] = {k, std::current_exception()};
+              return;
             }
           }
         });
+        const auto& [firstFailed, secondFailed] = failed;
+        if (firstFailed.second || secondFailed.second) {
+          const bool firstEarlier = firstFailed.second && (!secondFailed.second ||
+                                                           firstFailed.first <= secondFailed.first);
+          std::rethrow_exception(firstEarlier ? firstFailed.second : secondFailed.second);
+        }
         for (const int k : reading) nowHeld(k);
       } else {
         onTwoThreads(static_cast<int>(reading.size()), [&](int n) {
