@@ -8,13 +8,23 @@
 namespace {
 
 // Weighted by area, within bounds, so that neither a sliver nor one huge polygon decides alone.
-std::vector<Vec3f> weightedPolygonNormals(const CFlatMesh& mesh) {
+// `beside` runs on one thread while the others take the normals.
+std::vector<Vec3f> weightedPolygonNormals(
+    const CFlatMesh& mesh, const std::function<void()>& beside = [] {}) {
   std::vector<Vec3f> normals(mesh.getNumberOfPolygons());
-  if (normals.empty()) return normals;
+  if (normals.empty()) {
+    beside();
+    return normals;
+  }
   std::vector<double> areas(normals.size());
-  parallelFor(mesh.getNumberOfPolygons(), [&](int polygon) {
-    areas[polygon] = mesh.getPolygonNormalAndArea(polygon, normals[polygon]);
-  });
+  constexpr int kGrain = 1024;
+  parallelForBlocksBeside(
+      beside, mesh.getNumberOfPolygons(), itemsPerBlock(mesh.getNumberOfPolygons(), kGrain),
+      [&](int begin, int end) {
+        for (int polygon = begin; polygon < end; ++polygon) {
+          areas[polygon] = mesh.getPolygonNormalAndArea(polygon, normals[polygon]);
+        }
+      });
   ValueStatistics statistics;
   for (const double area : areas) {
     if (std::isfinite(area)) statistics.add(area);
@@ -87,7 +97,11 @@ Vec3f CFlatMesh::normalAt(int vertex, std::span<const Vec3f> polygonNormals,
 }
 
 std::vector<Vec3f> CFlatMesh::computeNormals() const {
-  const std::vector<Vec3f> polygonNormals = weightedPolygonNormals(*this);
+  // The polygons at each vertex, which every vertex's normal reads, are found on one thread
+  // beside the polygons' normals; taken by the first vertex of the loop, they would keep the
+  // loop's other threads waiting.
+  const std::vector<Vec3f> polygonNormals =
+      weightedPolygonNormals(*this, [this] { getVertexNeighbours(0); });
   std::vector<Vec3f> normals(getNumberOfVertices());
   parallelForBlocks(getNumberOfVertices(), 4096, [&](int begin, int end) {
     std::vector<CPolygonLeg> legs;
