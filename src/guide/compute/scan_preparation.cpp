@@ -94,18 +94,20 @@ class SidePairs {
   };
 
   explicit SidePairs(const CFlatMesh& mesh) : m_first(mesh.getNumberOfPolygons() + 1) {
-    std::vector<std::uint64_t> keys;
-    std::vector<Across> sides;
-    keys.reserve(3 * static_cast<std::size_t>(mesh.getNumberOfPolygons()));
-    sides.reserve(keys.capacity());
-    for (int polygon = 0; polygon < mesh.getNumberOfPolygons(); ++polygon) {
-      m_first[polygon] = static_cast<int>(keys.size());
+    const int count = mesh.getNumberOfPolygons();
+    for (int polygon = 0; polygon < count; ++polygon)
+      m_first[polygon + 1] = m_first[polygon] + mesh.getPolygonSize(polygon);
+    // Each polygon's sides go where those of the polygons before it end, on all cores.
+    std::vector<std::uint64_t> keys(m_first.back());
+    m_own.resize(keys.size());
+    parallelFor(count, [&](int polygon) {
+      int side = m_first[polygon];
       mesh.forEachSide(polygon, [&](int from, int to) {
-        keys.push_back(sideKey(from, to));
-        sides.push_back({polygon, from < to});
+        keys[side] = sideKey(from, to);
+        m_own[side++] = {polygon, from < to};
       });
-    }
-    m_first.back() = static_cast<int>(keys.size());
+    });
+    const std::vector<Across>& sides = m_own;
     m_across.resize(keys.size());
     // The sides of an edge share its lower vertex, and each vertex has a handful of sides.
     const Mesh::Buckets<int> byLower(mesh.getNumberOfVertices(), [&](auto put) {
@@ -131,10 +133,14 @@ class SidePairs {
   const Across& across(int polygon, int corner) const {
     return m_across[m_first[polygon] + corner];
   }
+  int sideCount(int polygon) const { return m_first[polygon + 1] - m_first[polygon]; }
+  /// Whether the polygon's side from the corner runs from the lower vertex index to the higher.
+  bool rises(int polygon, int corner) const { return m_own[m_first[polygon] + corner].rising; }
 
  private:
   std::vector<int> m_first;  ///< Of each polygon's sides.
   std::vector<Across> m_across;
+  std::vector<Across> m_own;  ///< Each side itself.
 };
 
 // How a patch faces with the flips it has been given.
@@ -213,16 +219,15 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
     patchOf[seed] = seed;
     for (std::size_t next = 0; next < patch.size(); ++next) {
       const int polygon = patch[next];
-      int corner = 0;
-      mesh.forEachSide(polygon, [&](int from, int to) {
-        const SidePairs::Across& other = sides.across(polygon, corner++);
-        if (other.polygon < 0 || patchOf[other.polygon] >= 0) return;
-        const bool rising = (from < to) != static_cast<bool>(flip[polygon]);
+      for (int corner = 0; corner < sides.sideCount(polygon); ++corner) {
+        const SidePairs::Across& other = sides.across(polygon, corner);
+        if (other.polygon < 0 || patchOf[other.polygon] >= 0) continue;
+        const bool rising = sides.rises(polygon, corner) != static_cast<bool>(flip[polygon]);
         // Neighbours that agree run through a shared side in opposite directions.
         flip[other.polygon] = other.rising == rising;
         patchOf[other.polygon] = seed;
         patch.push_back(other.polygon);
-      });
+      }
     }
     const PatchFacing measured = measurePatch(patch, flip, measures);
     // A closed part, a crown or a cast scanned all round, faces every way alike: it faces out,
