@@ -128,8 +128,10 @@ std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBa
 }
 
 std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const BooleanOperand& b, int op,
-                                       MeshList* sideMeshes, int strayMode, std::string* failure) {
+                                       MeshList* sideMeshes, int strayMode, std::string* failure,
+                                       bool* closed) {
   if (failure) failure->clear();
+  if (closed) *closed = false;
   const std::optional<csg::Selection> selection = getKeepDirection(op);
   if (!selection) {
     if (failure) *failure = "the operation is unknown";
@@ -144,7 +146,9 @@ std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const BooleanOp
     CFlatMesh(b.operand().mesh.points, b.operand().mesh.triangles)
         .writePolFile(logfile::debugPath("BmeshIn.pol"));
   }
-  return answerOf(csg::combine(prepare(a), b.operand(),
-                               makeRecipe(*selection, strayMode, op == kSplit && sideMeshes)),
-                  op, sideMeshes, failure);
+  const csg::Combination combination = csg::combine(
+      prepare(a), b.operand(), makeRecipe(*selection, strayMode, op == kSplit && sideMeshes));
+  auto result = answerOf(combination, op, sideMeshes, failure);
+  if (closed) *closed = result && csg::resultIsClosed(combination);
+  return result;
 }

@@ -64,7 +64,8 @@ std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBa
                                        MeshList* sideMeshes = nullptr, double tolerance = 1.75,
                                        int strayMode = kKeepStrays, std::string* failure = nullptr);
 
-/// The same with B made ready already.
+/// The same with B made ready already. Where `closed` is given, it tells whether the result is
+/// known to be closed, every side of it meeting another: `cleanMesh` then has nothing to do.
 std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const BooleanOperand& b, int op,
                                        MeshList* sideMeshes = nullptr, int strayMode = kKeepStrays,
-                                       std::string* failure = nullptr);
+                                       std::string* failure = nullptr, bool* closed = nullptr);

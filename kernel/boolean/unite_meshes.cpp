@@ -79,9 +79,10 @@ std::vector<std::vector<int>> groupsApart(const std::vector<Box3f>& boxes,
 bool isWhole(const csg::Operand& body) { return body.partCount == 1 && body.closed(); }
 
 // The union by groups of bodies apart; none where any step fails, which one body at a time tells.
-// `uncrossed` tells whether the union's pieces are known not to cross.
+// `uncrossed` tells whether the union's pieces are known not to cross, `closed` whether the union
+// is known to be closed.
 std::unique_ptr<CFlatMesh> uniteInGroups(const std::vector<const CFlatMesh*>& meshes,
-                                         bool& uncrossed) {
+                                         bool& uncrossed, bool& closed) {
   std::vector<int> bodies;
   for (int index = 0; index < std::ssize(meshes); ++index) {
     if (isUsable(meshes[index])) bodies.push_back(index);
@@ -121,7 +122,10 @@ std::unique_ptr<CFlatMesh> uniteInGroups(const std::vector<const CFlatMesh*>& me
     const csg::Combination combination = csg::combine(united, operand, recipe);
     if (combination.meshes.empty() || combination.meshes.front().triangles.empty()) return nullptr;
     result = csg::resultOf(combination);
-    if (group + 1 == groups.size()) break;
+    if (group + 1 == groups.size()) {
+      closed = csg::resultIsClosed(combination);
+      break;
+    }
     // A boolean's result has no pieces that cross.
     united = prepareBody(*result);
     united.partsUncrossed = true;
@@ -152,13 +156,18 @@ MeshUnion uniteOneByOne(const std::vector<const CFlatMesh*>& meshes) {
 MeshUnion uniteMeshes(const std::vector<const CFlatMesh*>& meshes) {
   if (!meshes.empty() && logfile::isLogging()) dumpInputs(meshes);
   MeshUnion united;
+  bool closed = false;
   try {
-    united.mesh = uniteInGroups(meshes, united.partsUncrossed);
+    united.mesh = uniteInGroups(meshes, united.partsUncrossed, closed);
   } catch (const std::exception& error) {
     logfile::diagnostics() << "uniteMeshes: the union by groups failed: " << error.what() << '\n';
   }
-  if (!united.mesh) united = uniteOneByOne(meshes);
-  cleanMesh(united.mesh.get());
+  if (!united.mesh) {
+    closed = false;
+    united = uniteOneByOne(meshes);
+  }
+  // A union known to be closed has no boundary for the cleaning to mend.
+  if (!closed) cleanMesh(united.mesh.get());
   return united;
 }
 

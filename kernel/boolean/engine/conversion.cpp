@@ -36,6 +36,13 @@ TriangleMesh trianglesOf(const Mesh::CBaseMesh& mesh) {
   return result;
 }
 
+bool resultIsClosed(const Combination& combination) {
+  if (combination.meshes.empty() || !combination.closed) return false;
+  return std::ranges::none_of(combination.meshes.front().triangles, [](const Triangle& t) {
+    return t[0] == t[1] || t[1] == t[2] || t[2] == t[0];
+  });
+}
+
 std::unique_ptr<CFlatMesh> resultOf(const Combination& combination) {
   constexpr int kSmallHole = 10;
   const auto& [points, triangles] = combination.meshes.front();

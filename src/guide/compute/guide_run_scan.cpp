@@ -62,6 +62,7 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
 
   std::unique_ptr<CFlatMesh> guide;
   std::string failure;
+  bool closed = false;
   if (m_snapshot.reductionSurface) {
     // Parts of 50 polygons or fewer are ignored, as the split keeps only what it cuts.
     auto parts = prepared.mesh->splitIntoComponents();
@@ -73,7 +74,8 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
       if (!guide) break;
     }
   } else if (offset.operand) {
-    guide = meshBoolean(&body, *offset.operand, kDifference, nullptr, kKeepStrays, &failure);
+    guide =
+        meshBoolean(&body, *offset.operand, kDifference, nullptr, kKeepStrays, &failure, &closed);
   } else {
     guide =
         meshBoolean(&body, prepared.mesh.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
@@ -84,7 +86,8 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
   }
   dumpLogged(guide.get(), "Diff-Result-Raw.pol");
   print(" *** start repair pBody *** \n");
-  cleanMesh(guide.get());
+  // A closed difference has no boundary for the cleaning to mend.
+  if (!closed) cleanMesh(guide.get());
   // What still comes too near is cut back; where that fails and the template stays too near,
   // the checks refuse it and name the places.
   m_cutFailure =
