@@ -14,22 +14,18 @@ void Run::startOffset() {
     EarlyOffset early;
     // Where the offset can meet the parts is laid out while the scan is still being cleaned.
     const OffsetReach reach(parts);
-    early.prepared = offsetCleanedScan(m_cleanScan.get(), reach, kScanClearance);
-    // Welded and measured here, while the elements are united, rather than beside the body; and
-    // beside the test of the border, which it is seldom thrown away for.
-    std::future<BooleanOperand> operand;
-    if (!m_snapshot.reductionSurface) {
-      operand = std::async(std::launch::async,
-                           [&offset = *early.prepared.mesh] { return BooleanOperand(offset); });
-    }
     CFlatMesh all;
     for (const CFlatMesh* part : parts) all.appendMesh(*part);
-    early.partsReachOver =
-        reachesOverTheBorder(*early.prepared.surface, all, m_snapshot.workingDirection);
-    if (operand.valid()) {
-      BooleanOperand made = operand.get();
-      if (!early.partsReachOver) early.operand.emplace(std::move(made));
-    }
+    PreparedScan cleaned = m_cleanScan.get();
+    // The test of the border reads the cleaned scan, which the offset keeps as its surface: it
+    // runs beside the offset, and the operand, which it is seldom thrown away for, after both.
+    early.prepared =
+        offsetCleanedScan(std::move(cleaned), reach, kScanClearance, [&](const CFlatMesh& surface) {
+          early.partsReachOver = reachesOverTheBorder(surface, all, m_snapshot.workingDirection);
+        });
+    // Welded and measured here, while the elements are united, rather than beside the body.
+    if (!m_snapshot.reductionSurface && !early.partsReachOver)
+      early.operand.emplace(*early.prepared.mesh);
     return early;
   });
 }

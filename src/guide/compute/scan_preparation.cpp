@@ -414,13 +414,21 @@ bool reachesOverTheBorder(const CFlatMesh& cleaned, const CFlatMesh& body,
 namespace {
 
 // Held near where `reach` says the body's parts are, or everywhere without it.
-PreparedScan offsetHeldNear(PreparedScan cleaned, const OffsetReach* reach, double clearance) {
+PreparedScan offsetHeldNear(PreparedScan cleaned, const OffsetReach* reach, double clearance,
+                            const std::function<void(const CFlatMesh& surface)>& beside = {}) {
   PreparedScan prepared = std::move(cleaned);
   // The cleaned scan is the surface, with what was built on it; the offset moves a copy.
   prepared.surface = std::move(prepared.mesh);
+  // Ended before the surface can go, whatever the offset does.
+  std::future<void> alongside;
+  if (beside) {
+    alongside = std::async(std::launch::async,
+                           [&beside, &surface = *prepared.surface] { beside(surface); });
+  }
   prepared.mesh = std::make_unique<CFlatMesh>(*prepared.surface);
   prepared.slits =
       offsetKeepingClearance(*prepared.mesh, clearance, reach, prepared.surface.get()).slits;
+  if (alongside.valid()) alongside.get();
   return prepared;
 }
 
@@ -433,8 +441,9 @@ PreparedScan offsetCleanedScan(PreparedScan cleaned, std::span<const CFlatMesh* 
   return offsetHeldNear(std::move(cleaned), &reach, clearance);
 }
 
-PreparedScan offsetCleanedScan(PreparedScan cleaned, const OffsetReach& reach, double clearance) {
-  return offsetHeldNear(std::move(cleaned), &reach, clearance);
+PreparedScan offsetCleanedScan(PreparedScan cleaned, const OffsetReach& reach, double clearance,
+                               const std::function<void(const CFlatMesh& surface)>& beside) {
+  return offsetHeldNear(std::move(cleaned), &reach, clearance, beside);
 }
 
 PreparedScan finishScanForDifference(PreparedScan cleaned, const CFlatMesh& body,

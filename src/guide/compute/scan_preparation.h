@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,5 +68,7 @@ bool reachesOverTheBorder(const CFlatMesh& cleaned, const CFlatMesh& body,
 /// made before the body is. `surface` is the cleaned scan itself.
 PreparedScan offsetCleanedScan(PreparedScan cleaned, std::span<const CFlatMesh* const> bodyParts,
                                double clearance);
-/// The same held near where `reach` says the parts are.
-PreparedScan offsetCleanedScan(PreparedScan cleaned, const OffsetReach& reach, double clearance);
+/// The same held near where `reach` says the parts are. Where given, `beside(surface)` runs on
+/// another thread while the offset is made, and is done when this returns or throws.
+PreparedScan offsetCleanedScan(PreparedScan cleaned, const OffsetReach& reach, double clearance,
+                               const std::function<void(const CFlatMesh& surface)>& beside = {});
