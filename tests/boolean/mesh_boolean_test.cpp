@@ -334,6 +334,56 @@ TEST(MeshBoolean, OperandMadeReadyAheadGivesTheSameResult) {
   EXPECT_EQ(failure, "a mesh is missing");
 }
 
+// A result said to be closed has no rim for the cleaning to mend, at the origin and far from it,
+// whether the operands cross, lie flush, touch or are open; one with a rim is never said to be.
+TEST(MeshBoolean, ResultSaidToBeClosedHasNoRim) {
+  const CapturedDiagnostics quiet;
+  CFlatMesh holed = cube({0, 0, 0}, 2);
+  holed.deletePolygons(std::vector{0});
+  struct Case {
+    const char* name;
+    CFlatMesh a, b;
+    int op;
+  };
+  const std::vector<Case> cases{
+      {"crossing", sphereMesh({0, 0, 0}, 1, 16), sphereMesh({0.7f, 0.3f, 0.2f}, 1, 16),
+       kDifference},
+      {"flush", cube({0, 0, 0}, 2), cube({1, 1, 0}, 2), kDifference},
+      {"touching", cube({0, 0, 0}, 2), cube({2, 0, 0}, 2), kUnion},
+      {"sharing an edge", cube({0, 0, 0}, 2), cube({2, 2, 0}, 2), kUnion},
+      {"open B", cube({0, 0, 0}, 2), sheet(-1, 3, 1), kDifference},
+      {"open A", holed, cube({1, 1, 1}, 2), kDifference},
+      {"open A apart", holed, cube({5, 5, 5}, 1), kDifference},
+      {"inside", cube({0, 0, 0}, 4), cube({1, 1, 1}, 1), kDifference},
+  };
+  for (const double far : {0.0, 200.0, 3e5}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << far);
+      const Pose pose{.origin = {far, far * 0.5, -far}};
+      const CFlatMesh a = pose(c.a), b = pose(c.b);
+      bool closed = true;
+      const auto result =
+          meshBoolean(&a, BooleanOperand(b), c.op, nullptr, kKeepStrays, nullptr, &closed);
+      if (!result) {
+        EXPECT_FALSE(closed);
+        continue;
+      }
+      if (!closed) {
+        EXPECT_TRUE(c.a.countBoundaryEdges() > 0 || c.b.countBoundaryEdges() > 0 ||
+                    result->countBoundaryEdges() > 0);
+        continue;
+      }
+      EXPECT_EQ(result->countBoundaryEdges(), 0);
+      EXPECT_TRUE(result->isClosed());
+      std::ostringstream before, after;
+      result->writePolStream(before);
+      cleanMesh(result.get());
+      result->writePolStream(after);
+      EXPECT_TRUE(before.str() == after.str());
+    }
+  }
+}
+
 // Moved along its normals the scan crosses itself between the teeth.
 TEST(MeshBoolean, BodiesMinusAnOffsetScanAreSolidAndCanBeDrilled) {
   const CapturedDiagnostics quiet;
