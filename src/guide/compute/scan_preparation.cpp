@@ -204,8 +204,9 @@ PatchFacing measurePatch(const std::vector<int>& patch, const std::vector<char>&
 // Scans come with patches of facets that face the other way, and the clearance and the boolean both
 // go by the facets' side. Across each edge of two facets the flip is passed on, so that every
 // patch agrees with itself; a closed patch then faces out, an open one the working direction,
-// towards which the teeth look out, or else the way most of it already does.
-int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) {
+// towards which the teeth look out, or else the way most of it already does. `patches` gets how
+// many patches there are.
+int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection, int& patches) {
   const SidePairs sides(mesh);
   const PolygonMeasures measures(mesh, sides, workingDirection);
   const int count = mesh.getNumberOfPolygons();
@@ -213,8 +214,10 @@ int orientFacets(CFlatMesh& mesh, const std::optional<Vec3d>& workingDirection) 
   std::vector<char> flip(count, 0);
   std::vector<char> closedPatch(count, 0);
   std::vector<int> doomed;
+  patches = 0;
   for (int seed = 0; seed < count; ++seed) {
     if (patchOf[seed] >= 0) continue;
+    ++patches;
     std::vector<int> patch{seed};
     patchOf[seed] = seed;
     for (std::size_t next = 0; next < patch.size(); ++next) {
@@ -356,14 +359,18 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
             : tr("%1 facets of the model scan lay doubled back on others and were left out.")
                   .arg(dropped));
   }
-  if (const int turned = orientFacets(welded, workingDirection)) {
+  int patches = 0;
+  if (const int turned = orientFacets(welded, workingDirection, patches)) {
     prepared.notes.push_back(
         turned == 1 ? tr("1 facet of the model scan faced into it and was turned.")
                     : tr("%1 facets of the model scan faced into it and were turned.").arg(turned));
   }
 
   int dropped = 0;
-  auto parts = welded.splitIntoComponents();
+  // A scan whose facets all lie in one patch, joined through the sides that two of them share, is
+  // one part, as it mostly is.
+  auto parts =
+      patches == 1 ? std::vector<std::unique_ptr<CFlatMesh>>() : welded.splitIntoComponents();
   if (parts.empty()) parts.push_back(std::make_unique<CFlatMesh>(std::move(welded)));
   std::vector<std::unique_ptr<CFlatMesh>> kept;
   bool closedFromOwnVertices = true;
