@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "volume/dicom/stack_rows.h"
@@ -19,6 +20,29 @@ namespace stack_rows {
 inline int floorAbove(double value) {
   const int whole = static_cast<int>(value);
   return whole - (value < whole);
+}
+
+/// A row of a layer that lies between two of the stack's slices: its first point, the slice
+/// below it and the share of the one above.
+struct RowBetweenSlices {
+  std::array<double, 3> start;
+  int below;
+  double t;
+};
+
+/// Row `j` of layer `k` between the stack's slices, or none where it lies beyond them, in the air.
+inline std::optional<RowBetweenSlices> rowBetweenSlices(const StackPixels& stack,
+                                                        const StackCoordinates& coordinates, int j,
+                                                        int k) {
+  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
+  const std::array<double, 3> c = coordinates.at(0, j, k);
+  const double s = c[2];
+  if (s < -StackPixels::kSliceSlack || s > lastSlice + StackPixels::kSliceSlack) {
+    return std::nullopt;
+  }
+  // Above -1, so truncated less one where it falls short, as `std::floor` would give.
+  const int below = std::clamp(floorAbove(s), 0, lastSlice - 1);
+  return RowBetweenSlices{c, below, std::clamp(s - below, 0.0, 1.0)};
 }
 
 /// `std::round` (halves away from zero) of a grey value, without the library's call and without

@@ -85,20 +85,16 @@ int sampleRowsBetweenSlices(const StackPixels& stack, const StackCoordinates& co
     return rowsBetweenSlicesWide(stack, coordinates, layer, columns, k, from, end, inTheSlice);
   }
 #endif
-  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
   const auto& step = coordinates.perIndex[0];
   for (int j = from; j < end; ++j) {
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
-    const std::array<double, 3> c = coordinates.at(0, j, k);
-    const double s = c[2];
-    if (s < -StackPixels::kSliceSlack || s > lastSlice + StackPixels::kSliceSlack) {
+    const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
+    if (!row) {
       fillAir(to, columns);
       continue;
     }
-    const int below = std::clamp(static_cast<int>(std::floor(s)), 0, lastSlice - 1);
-    const double t = std::clamp(s - below, 0.0, 1.0);
-    if (t <= inTheSlice || t >= 1 - inTheSlice) return j;
-    sampleRowBetweenSlices(stack, below, t, to, 0, columns, c, step, false);
+    if (row->t <= inTheSlice || row->t >= 1 - inTheSlice) return j;
+    sampleRowBetweenSlices(stack, row->below, row->t, to, 0, columns, row->start, step, false);
   }
   return end;
 }

@@ -280,20 +280,16 @@ WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below
 WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
                                        const StackCoordinates& coordinates, std::int16_t* layer,
                                        int columns, int k, int from, int end, double inTheSlice) {
-  const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
   const auto& step = coordinates.perIndex[0];
   const bool widest = hasWidestVectors();
   for (int j = from; j < end; ++j) {
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
-    const std::array<double, 3> c = coordinates.at(0, j, k);
-    const double s = c[2];
-    if (s < -StackPixels::kSliceSlack || s > lastSlice + StackPixels::kSliceSlack) {
+    const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
+    if (!row) {
       fillAir(to, columns);
       continue;
     }
-    // Above -1, so truncated less one where it falls short, as `std::floor` would give.
-    const int below = std::clamp(floorAbove(s), 0, lastSlice - 1);
-    const double t = std::clamp(s - below, 0.0, 1.0);
+    const auto [c, below, t] = *row;
     if (t <= inTheSlice || t >= 1 - inTheSlice) return j;
     if (!onWholePixelsRow(stack, below, t, to, 0, columns, c, step, widest)) {
       sampleRowBetweenSlices(stack, below, t, to, 0, columns, c, step);
