@@ -12,12 +12,14 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <numbers>
 #include <random>
 #include <stdexcept>
 #include <thread>
 
+#include "kernel/base/parallel.h"
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
 #include "volume/dicom/dicom_file.h"
@@ -487,6 +489,102 @@ for k in range(40):
   ASSERT_FALSE(percents.empty());
   EXPECT_GE(percents.back(), 50);
   EXPECT_TRUE(std::ranges::count_if(percents, [](int percent) { return percent >= 50; }) == 1)
+      << testing::PrintToString(percents);
+}
+
+// A series tipped about its rows is sampled in bands of its slices, on two threads in two runs of
+// bands, each run holding its own slices and those about their border read once for both: the
+// voxels and statistics are those of one thread, and every slice is read once. Where slices of
+// both runs fail, the lower run's is told, however late it comes to it, as on one thread; a stop
+// asked in the upper run while the lower one is still at work stops both, and the progress is
+// told of nothing after it.
+TEST(TippedSeriesInTwoRuns, GiveTheVoxelsOfOneThreadAndTellTheFirstSliceThatFails) {
+  const test::ScratchFolder folder;
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+import math
+c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
+write_series("tipped", steps(60), axes=(1, 0, 0, 0, c, s), size=(17, 13))
+)");
+  std::vector<DicomFile> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "tipped"))
+    files.push_back(*readDicomFile(entry.path().string()));
+  const SliceStack stack = selectSlices(files, true);
+  const StackTurn turn = turnOf(stack);
+  const int slices = static_cast<int>(stack.slices.size());
+  ASSERT_EQ(slices, 60);
+  std::vector<std::atomic<int>> reads(static_cast<std::size_t>(slices));
+  const auto reader = [&](std::vector<int> failing) -> SliceReader {
+    return [&stack, &reads, failing](int k, std::span<std::int16_t> pixels) {
+      ++reads[static_cast<std::size_t>(k)];
+      // The lower run comes late to its slices.
+      if (k == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (std::ranges::find(failing, k) != failing.end()) {
+        throw std::runtime_error("slice " + std::to_string(k));
+      }
+      readDicomFrame(*stack.slices[k].file, stack.slices[k].frame, pixels);
+    };
+  };
+  const auto readOnce = [&] {
+    return std::ranges::all_of(reads, [](std::atomic<int>& n) { return n.exchange(0) == 1; });
+  };
+  std::optional<GreyStatistics> alone, inRuns;
+  ImagePointer oneThread, twoRuns;
+  // Inside another loop, on its thread alone.
+  parallelForBlocks(2, 1, [&](int block, int) {
+    if (block == 0) {
+      oneThread = resampleOntoPatientAxes(
+          stack, turn, reader({}), [](int) {}, alone);
+    }
+  });
+  EXPECT_TRUE(readOnce());
+  std::vector<int> percents;
+  std::mutex noting;
+  twoRuns = resampleOntoPatientAxes(
+      stack, turn, reader({}),
+      [&](int percent) {
+        const std::scoped_lock lock(noting);
+        percents.push_back(percent);
+      },
+      inRuns);
+  EXPECT_TRUE(readOnce());
+  ASSERT_TRUE(oneThread && twoRuns && alone && inRuns);
+  EXPECT_GT(gridOf(*twoRuns).size[2], 60);
+  EXPECT_TRUE(std::ranges::equal(voxelsOf(*twoRuns), voxelsOf(*oneThread)));
+  EXPECT_EQ(inRuns->quantileList, alone->quantileList);
+  EXPECT_TRUE(std::ranges::is_sorted(percents) && !percents.empty() && percents.back() == 100);
+
+  // The runs' border lies about slice 32, whose neighbours both read.
+  for (const auto& [failing, told] : {std::pair{std::vector{5, 50}, "slice 5"},
+                                      {std::vector{50}, "slice 50"},
+                                      {std::vector{32, 45}, "slice 32"},
+                                      {std::vector{20, 32}, "slice 20"}}) {
+    SCOPED_TRACE(told);
+    std::optional<GreyStatistics> statistics;
+    try {
+      resampleOntoPatientAxes(
+          stack, turn, reader(failing), [](int) {}, statistics);
+      ADD_FAILURE() << "no slice failed";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), told);
+    }
+    for (std::atomic<int>& n : reads) n = 0;
+  }
+
+  percents.clear();
+  std::optional<GreyStatistics> statistics;
+  EXPECT_THROW(resampleOntoPatientAxes(
+                   stack, turn, reader({}),
+                   [&](int percent) {
+                     const std::scoped_lock lock(noting);
+                     percents.push_back(percent);
+                     if (percent >= 50) throw std::runtime_error("stop");
+                   },
+                   statistics),
+               std::runtime_error);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_GE(percents.back(), 50);
+  EXPECT_EQ(std::ranges::count_if(percents, [](int percent) { return percent >= 50; }), 1)
       << testing::PrintToString(percents);
 }
 

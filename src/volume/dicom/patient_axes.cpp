@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -103,6 +104,67 @@ void sampleColumnsInBands(const StackPixels& stack, const StackCoordinates& coor
   }
 }
 
+/// The slices of a stack that one thread holds, each slice's memory lent to one read later once
+/// it is let go: its pages are then already the process's.
+class HeldSlices {
+ public:
+  HeldSlices(int columns, int rows, std::vector<std::array<double, 2>> offsets)
+      : m_columns(columns),
+        m_rows(rows),
+        m_slices(offsets.size()),
+        m_samplers(offsets.size(), SliceSampler(std::span<const std::int16_t>(), columns, rows)),
+        m_pixels{.columns = columns,
+                 .rows = rows,
+                 .slices = std::vector<const std::int16_t*>(offsets.size()),
+                 .offsets = std::move(offsets)} {}
+
+  /// Lets go of the slices beyond [lowest, highest] and holds those within it that `elsewhere(k)`
+  /// holds (a pointer to their values, or null); returns the others that have a file and are not
+  /// held yet, each given memory to be read into (`slice`) and then told `nowHeld`.
+  template <class Elsewhere>
+  std::vector<int> place(const SliceStack& stack, int lowest, int highest,
+                         const Elsewhere& elsewhere) {
+    const auto pixels = static_cast<std::size_t>(m_columns) * m_rows;
+    for (int k = 0; k < std::ssize(m_slices); ++k) {
+      if (k >= lowest && k <= highest) continue;
+      if (!m_slices[k].empty()) m_spare.push_back(std::exchange(m_slices[k], {}));
+      if (m_pixels.slices[k]) hold(k, {});
+    }
+    std::vector<int> reading;
+    for (int k = lowest; k <= highest; ++k) {
+      if (m_pixels.slices[k] || !stack.slices[k].file) continue;
+      if (const UnsetVector<std::int16_t>* lent = elsewhere(k)) {
+        hold(k, *lent);
+        continue;
+      }
+      reading.push_back(k);
+      if (m_spare.empty()) {
+        m_slices[k].resize(pixels);
+      } else {
+        m_slices[k] = std::move(m_spare.back());
+        m_spare.pop_back();
+      }
+    }
+    return reading;
+  }
+  std::span<std::int16_t> slice(int k) { return m_slices[k]; }
+  void nowHeld(int k) { hold(k, m_slices[k]); }
+
+  const StackPixels& pixels() const { return m_pixels; }
+  const std::vector<SliceSampler>& samplers() const { return m_samplers; }
+
+ private:
+  void hold(int k, std::span<const std::int16_t> values) {
+    m_samplers[k] = SliceSampler(values, m_columns, m_rows);
+    m_pixels.slices[k] = values.empty() ? nullptr : values.data();
+  }
+
+  int m_columns, m_rows;
+  std::vector<UnsetVector<std::int16_t>> m_slices, m_spare;
+  std::vector<SliceSampler> m_samplers;
+  StackPixels m_pixels;
+};
+
 }  // namespace
 
 bool StackTurn::isNearlyStraight(const std::array<double, 3>& spacing) const {
@@ -151,8 +213,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
                                      const SliceReader& readSlice,
                                      const std::function<void(int percent)>& progress,
                                      std::optional<GreyStatistics>& statistics,
-                                     const StoredSampleReader& readStored,
-                                     const SliceRowsReader& readRows) {
+                                     const StoredSampleReader& readStored) {
   const DicomImageLocation& first = stack.slices.front();
   const std::array<Vector3, 3> axes = axesOf(first);
   const int columns = first.file->columns(), rows = first.file->rows();
@@ -214,7 +275,9 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   // normal, takes the same slices all along: they are chosen once. The values are those of
   // `sampleRowAcrossSlices`, sum for sum.
   const auto fillRowInALayer = [&](std::int16_t* to, int count, const std::array<double, 3>& c,
-                                   const std::array<double, 3>& step) {
+                                   const std::array<double, 3>& step,
+                                   const std::vector<SliceSampler>& samplers,
+                                   const StackPixels& held) {
     const double s = c[2];
     if (s < -kSliceSlack || s > lastSlice + kSliceSlack) {
       fillAir(to, count);
@@ -428,86 +491,93 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       const double row = perRow > 0 ? std::ceil(at) : std::floor(at) + 1;
       return static_cast<int>(std::clamp(row, 0.0, double(rowsPerLayer)));
     };
-    // The row coordinates in the slices of the rows of `crossed`, layers in the order that the
-    // band takes them, from their first and last layer's.
-    const auto rowsTaken = [&](std::span<const std::array<int, 3>> crossed) {
-      Interval taken;
-      for (const auto& [k, from, end] : {crossed.front(), crossed.back()}) {
-        for (const int j : {from, end - 1}) {
-          const double v = coordinates.at(0, j, k)[1];
-          taken.include(v);
-          taken.include(v + step[1] * (grid.size[0] - 1));
-        }
-      }
-      return taken;
+    const auto slicesOfBand = [&](int band) {
+      return std::pair{std::max(band * kBandSlices - 1, 0),
+                       std::min((band + 1) * kBandSlices + 1, lastSlice)};
     };
-    for (int band = 0; band < bands; ++band) {
-      const std::vector<int> reading = placeSlices(
-          std::max(band * kBandSlices - 1, 0), std::min((band + 1) * kBandSlices + 1, lastSlice));
-      // The layers that the band crosses, and their rows in it. Like the rows in one slice, these
-      // are bound by memory: on more than two threads they took more CPU time, not less.
-      std::vector<std::array<int, 3>> crossed;
-      for (int k = 0; k < layers; ++k) {
-        int from = firstRowOfBand(k, band), end = firstRowOfBand(k, band + 1);
-        if (perRow < 0) std::swap(from, end);
-        if (from < end) crossed.push_back({k, from, end});
+    // On more than one core the bands go in two runs, the lower half and the upper, each on a
+    // thread of its own that holds its own slices and goes from band to band without waiting for
+    // the other: where a band's two threads met twice a band, to read and then to sample, their
+    // waits cost some 10 ms of CPU an import on six cores. Like the rows in one slice, the bands
+    // are bound by memory: on more than two threads they took more CPU time, not less. The
+    // slices that both runs take, about their border, are read once before them and lent to both.
+    const int runs = parallelCoresHere() > 1 && bands >= 2 ? 2 : 1;
+    const int border = bands / 2;
+    const int sharedLowest = runs == 2 ? slicesOfBand(border).first : 0;
+    const int sharedHighest = runs == 2 ? slicesOfBand(border - 1).second : -1;
+    std::vector<UnsetVector<std::int16_t>> shared;
+    std::exception_ptr sharedFailure;
+    for (int k = sharedLowest; k <= sharedHighest; ++k) {
+      shared.emplace_back();
+      if (!stack.slices[k].file) continue;
+      try {
+        shared.back().resize(slicePixels);
+        readSlice(k, shared.back());
+      } catch (...) {
+        // The lower run reads it and those after it again, and names the first slice that fails.
+        shared.back() = {};
+        sharedFailure = std::current_exception();
+        break;
       }
-      // The two threads take the first half of the layers and the second, which take the slices'
-      // pixels about one row coordinate and about another. Each reads the slices' rows on its
-      // side of the middle, where their files are read in rows: read by one core and sampled by
-      // another, the slices took an import some 25 ms more on six cores.
-      const int half = (static_cast<int>(crossed.size()) + 1) / 2;
-      if (readRows && parallelCores() > 1 && crossed.size() >= 2) {
-        const Interval first = rowsTaken(std::span(crossed).first(half));
-        const Interval second = rowsTaken(std::span(crossed).subspan(half));
-        const bool firstBelow = first.start + first.end < second.start + second.end;
-        const double middle =
-            firstBelow ? (first.end + second.start) / 2 : (second.end + first.start) / 2;
-        const int split = static_cast<int>(std::clamp(std::round(middle), 0.0, double(rows)));
-        // A slice that fails stops its part. Each part reads every slice, so the error thrown is
-        // that of the first slice that failed in either, as where each slice is read by one
-        // thread: a file cut short may fail only in the rows of the other part.
-        std::array<std::pair<int, std::exception_ptr>, 2> failed{};
-        onTwoThreads(2, [&](int part) {
-          const bool below = (part == 0) == firstBelow;
-          for (const int k : reading) {
-            try {
-              // A file read whole is read by the first.
-              if (!readRows(k, slices[k], below ? 0 : split, below ? split : rows) && part == 0) {
-                readSlice(k, slices[k]);
-              }
-            } catch (...) {
-              failed[static_cast<std::size_t>(part)] = {k, std::current_exception()};
-              return;
-            }
+    }
+    const auto sharedSlice = [&](int k) -> const UnsetVector<std::int16_t>* {
+      const auto n = static_cast<std::size_t>(k - sharedLowest);
+      return k >= sharedLowest && n < shared.size() && !shared[n].empty() ? &shared[n] : nullptr;
+    };
+    int bandsDone = 0;
+    std::atomic<bool> stop = false;
+    std::array<std::exception_ptr, 2> failed{};
+    onTwoThreads(runs, [&](int run) {
+      // A slice about the border that failed, as one that fails in the upper run, leaves the lower
+      // run to go on.
+      bool reading = run == 1 && sharedFailure;
+      try {
+        if (run == 1 && sharedFailure) std::rethrow_exception(sharedFailure);
+        const int firstBand = run == 0 ? 0 : border;
+        const int endBand = run == 0 && runs == 2 ? border : bands;
+        HeldSlices own(columns, rows, offsets);
+        for (int band = firstBand; band < endBand && !stop.load(); ++band) {
+          const auto [lowest, highest] = slicesOfBand(band);
+          for (const int k : own.place(stack, lowest, highest, sharedSlice)) {
+            reading = true;
+            readSlice(k, own.slice(k));
+            reading = false;
+            own.nowHeld(k);
           }
-        });
-        const auto& [firstFailed, secondFailed] = failed;
-        if (firstFailed.second || secondFailed.second) {
-          const bool firstEarlier = firstFailed.second && (!secondFailed.second ||
-                                                           firstFailed.first <= secondFailed.first);
-          std::rethrow_exception(firstEarlier ? firstFailed.second : secondFailed.second);
+          for (int k = 0; k < layers; ++k) {
+            int from = firstRowOfBand(k, band), end = firstRowOfBand(k, band + 1);
+            if (perRow < 0) std::swap(from, end);
+            if (from >= end) continue;
+            std::int16_t* to = &voxels[k * grid.sliceVoxels()];
+            // Rows in a slice, if any, are sampled from that slice alone.
+            for (int j = from; j < end; ++j) {
+              j = sampleRowsBetweenSlices(own.pixels(), coordinates, to, grid.size[0], k, j, end,
+                                          kInTheSlice);
+              if (j == end) break;
+              fillRowInALayer(to + static_cast<std::size_t>(j) * grid.size[0], grid.size[0],
+                              coordinates.at(0, j, k), step, own.samplers(), own.pixels());
+            }
+            histogram.rowsWritten(k, from, end);
+          }
+          const std::scoped_lock lock(reporting);
+          if (stop) break;
+          try {
+            progress(100 * ++bandsDone / bands);
+          } catch (...) {
+            stop = true;
+            throw;
+          }
         }
-        for (const int k : reading) nowHeld(k);
-      } else {
-        onTwoThreads(static_cast<int>(reading.size()), [&](int n) {
-          readSlice(reading[n], slices[reading[n]]);
-          nowHeld(reading[n]);
-        });
+      } catch (...) {
+        failed[static_cast<std::size_t>(run)] = std::current_exception();
+        // The lower run's bands come first, as on one thread: its failure stops the upper one,
+        // and a slice that fails in the upper one leaves the lower one to go on, as a slice that
+        // fails before it would be named.
+        if (run == 0 || !reading) stop = true;
       }
-      onTwoThreads(static_cast<int>(crossed.size()), [&](int n) {
-        const auto [k, from, end] = crossed[n];
-        std::int16_t* to = &voxels[k * grid.sliceVoxels()];
-        // Rows in a slice, if any, are sampled from that slice alone.
-        for (int j = from; j < end; ++j) {
-          j = sampleRowsBetweenSlices(held, coordinates, to, grid.size[0], k, j, end, kInTheSlice);
-          if (j == end) break;
-          fillRowInALayer(to + static_cast<std::size_t>(j) * grid.size[0], grid.size[0],
-                          coordinates.at(0, j, k), step);
-        }
-        histogram.rowsWritten(k, from, end);
-      });
-      progress(100 * (band + 1) / bands);
+    });
+    for (const std::exception_ptr& failure : failed) {
+      if (failure) std::rethrow_exception(failure);
     }
     statistics = histogram.statistics();
     return image;
@@ -533,7 +603,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       }
       std::int16_t* to = &voxels[k * grid.sliceVoxels()];
       for (int j = 0; j < grid.size[1]; ++j, to += grid.size[0]) {
-        fillRowInALayer(to, grid.size[0], coordinates.at(0, j, k), step);
+        fillRowInALayer(to, grid.size[0], coordinates.at(0, j, k), step, samplers, held);
       }
     };
     // Rows across the slices are bound by their arithmetic, which every core shares.

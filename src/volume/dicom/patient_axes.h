@@ -37,16 +37,9 @@ StackTurn turnOfAxes(const std::array<CVector<double, 3>, 3>& axes,
                      const std::array<double, 3>& extents);
 
 /// Reads the grey values of the stack's slice `k`, row by row, into `pixels`, which holds the first
-/// slice's columns x rows. Called from any thread, for each slice that has a file once. Throws to
-/// stop.
+/// slice's columns x rows. Called from any thread, for each slice that has a file once, or again
+/// after it threw. Throws to stop.
 using SliceReader = std::function<void(int k, std::span<std::int16_t> pixels)>;
-
-/// Reads the rows [from, end) of the grey values of the stack's slice `k` into their place in
-/// `pixels`, which holds the first slice's columns x rows, and returns true; or reads nothing and
-/// returns false, for every range of that slice alike, where its file is read whole. Called from
-/// any thread, for different rows of a slice at once. Throws to stop.
-using SliceRowsReader =
-    std::function<bool(int k, std::span<std::int16_t> pixels, int from, int end)>;
 
 /// Reads the stack's slice `k` whole as its file stores it, into `samples`, which holds the first
 /// slice's columns x rows, and returns the steps that turn its samples into the grey values that
@@ -64,11 +57,9 @@ struct StoredSampleReader {
 /// turned about its normal holds little more than the grid. `progress` gets 0 to 100 and throws to
 /// stop. `statistics` gets the grey values' statistics of the grid, sampled as its layers are
 /// written. Where a layer lies in a slice, `readStored`, where given, may read that slice in place
-/// of `readSlice`; where the layers cross the slices, `readRows`, where given, may read a slice in
-/// parts of its rows, each on the thread that samples them. Throws std::bad_alloc.
+/// of `readSlice`. Throws std::bad_alloc.
 ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& turn,
                                      const SliceReader& readSlice,
                                      const std::function<void(int percent)>& progress,
                                      std::optional<GreyStatistics>& statistics,
-                                     const StoredSampleReader& readStored = {},
-                                     const SliceRowsReader& readRows = {});
+                                     const StoredSampleReader& readStored = {});

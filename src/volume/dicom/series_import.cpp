@@ -392,21 +392,12 @@ ImagePointer readTurned(const SliceStack& stack, const StackTurn& turn,
         return lanes;
       },
       [&](std::size_t count) { cut += count; }};
-  const auto readRows = [&](int k, std::span<std::int16_t> pixels, int from, int end) {
-    const DicomImageLocation& slice = stack.slices[k];
-    std::optional<std::size_t> read;
-    blaming(*slice.file, [&] {
-      read = readDicomFrameRows(*slice.file, slice.frame, pixels, from, end, rescale);
-    });
-    if (read) cut += *read;
-    return read.has_value();
-  };
   return resampleOntoPatientAxes(
       stack, turn, readSlice,
       [&](int percent) {
         if (!listener.progress(percent)) throw Cancelled();
       },
-      statistics, readStored, readRows);
+      statistics, readStored);
 }
 
 /// Straight within the rounding of the stored directions: nothing worth a word.
