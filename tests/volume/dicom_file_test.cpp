@@ -82,23 +82,16 @@ sys.stdout.buffer.write((d.pixel_array + float(d.get("RescaleIntercept", 0))).as
     return std::pair{lanes, samples};
   };
   EXPECT_EQ(stored("MR_small_bigendian.dcm"), stored("MR_small.dcm"));
-  // Read in two parts of their rows, the grey values of a frame read whole; a compressed frame is
-  // read whole alone, and its parts leave the grey values as they were.
-  const auto inRows = [](const std::string& name) {
+  // Read into a buffer, where 16-bit samples are read in place, a big-endian frame and a
+  // compressed one give the grey values of the plain one.
+  const auto intoBuffer = [](const std::string& name) {
     const auto file = readDicomFile(samples() / "test_files" / name);
-    std::vector<std::int16_t> grey(static_cast<std::size_t>(file->columns()) * file->rows(), 7);
-    const bool read = readDicomFrameRows(*file, 0, grey, 5, file->rows()) &&
-                      readDicomFrameRows(*file, 0, grey, 0, 5);
-    return std::pair{read, grey};
+    std::vector<std::int16_t> grey(static_cast<std::size_t>(file->columns()) * file->rows());
+    readDicomFrame(*file, 0, grey);
+    return grey;
   };
-  const auto whole = readDicomFile(samples() / "test_files/MR_small.dcm");
-  std::vector<std::int16_t> grey(static_cast<std::size_t>(whole->columns()) * whole->rows());
-  readDicomFrame(*whole, 0, grey);
-  EXPECT_EQ(inRows("MR_small.dcm"), std::pair(true, grey));
-  EXPECT_EQ(inRows("MR_small_bigendian.dcm"), std::pair(true, grey));
-  const auto [compressedRead, untouched] = inRows("MR_small_RLE.dcm");
-  EXPECT_FALSE(compressedRead);
-  EXPECT_EQ(std::ranges::count(untouched, 7), std::ssize(untouched));
+  EXPECT_EQ(intoBuffer("MR_small_bigendian.dcm"), intoBuffer("MR_small.dcm"));
+  EXPECT_EQ(intoBuffer("MR_small_RLE.dcm"), intoBuffer("MR_small.dcm"));
   EXPECT_FALSE(readSample("MR_truncated.dcm"));
   EXPECT_TRUE(isSingleSliceImage((samples() / "test_files/CT_small.dcm").c_str()));
   EXPECT_FALSE(isSingleSliceImage((samples() / "test_files/rtdose.dcm").c_str()));
@@ -316,16 +309,6 @@ TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
                     std::ranges::all_of(std::span(room).subspan(before + grey.size()), untouched))
             << layout.stored << " bits to " << layout.highBit << where;
       }
-    }
-    // In two parts of its rows, as two threads read a tipped series' slices: each part counts
-    // the values held at an end in its rows alone.
-    {
-      std::vector<std::int16_t> grey(expected.size());
-      const std::optional<std::size_t> first = readDicomFrameRows(file, 0, grey, 0, 97);
-      const std::optional<std::size_t> second = readDicomFrameRows(file, 0, grey, 97, kRows);
-      ASSERT_TRUE(first && second);
-      EXPECT_EQ(*first + *second, expectedCut) << layout.stored << " bits to " << layout.highBit;
-      EXPECT_EQ(grey, expected) << layout.stored << " bits to " << layout.highBit << ", in rows";
     }
     // Read as stored, where a whole offset keeps within what the lanes reach, and turned into the
     // same grey values one by one.

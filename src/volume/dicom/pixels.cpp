@@ -545,16 +545,6 @@ std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int1
   return cut;
 }
 
-std::optional<std::size_t> readDicomFrameRows(const DicomFile& file, int frame,
-                                              std::span<std::int16_t> greyValues, int from, int end,
-                                              const RescaleDefaults& defaults, bool wide) {
-  checkDicomPixels(file);
-  const FrameLayout layout = layoutOf(file);
-  if (!readsInPlace(file, layout, greyValues)) return std::nullopt;
-  from = std::clamp(from, 0, layout.rows), end = std::clamp(end, from, layout.rows);
-  return readRowsInPlace(file, frame, layout, greyValues, from, end, defaults, wide);
-}
-
 std::optional<SampleLanes> readDicomSamples(const DicomFile& file, int frame,
                                             std::span<std::uint16_t> samples,
                                             const RescaleDefaults& defaults) {

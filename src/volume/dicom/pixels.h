@@ -68,16 +68,6 @@ std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int1
                            const RescaleDefaults& defaults = {}, bool wide = true,
                            FrameTarget target = FrameTarget::Buffer);
 
-/// The rows [from, end) of one frame, as `readDicomFrame` gives them into a buffer, into their
-/// place in `greyValues`, which has room for exactly that frame; the other rows stay as they are.
-/// Returns how many of their values other than padding lay beyond 16 bits, or nothing, and reads
-/// nothing, where the frame's samples are not of 16 bits, one a pixel, stored as they are: those
-/// are read whole. Throws DicomError.
-std::optional<std::size_t> readDicomFrameRows(const DicomFile& file, int frame,
-                                              std::span<std::int16_t> greyValues, int from, int end,
-                                              const RescaleDefaults& defaults = {},
-                                              bool wide = true);
-
 /// The steps that turn a frame's stored samples of 16 bits, one a pixel, into the grey values of
 /// `readDicomFrame`, where they are the same few integer steps for every sample: the stored bits,
 /// turned by one exclusive or into a number from 0 up, moved by a constant with saturation (`by`
