@@ -1106,6 +1106,71 @@ TEST_F(BoundedCasts, AViewThatGrewIsCastInPiecesAsItsSizeTells) {
   shown->SetVisibility(true);
 }
 
+// A drag of the splitter beside the 3-D view resizes the view while a button is held, outside the
+// views: input that goes on, during which the view is drawn in draft where a cast in full at its
+// size is slow. The queue judged that by the estimate for the size of the render before, a
+// quarter of the cast of a view grown twice as wide and high, and cast the grown view whole, after
+// a draft of it, while the button was held. Whether the view grows in one jump, as when the
+// renders hold the moves up, or a little at each move, every render during the drag whose cast
+// in full at the view's size would be slow is a draft, and the cast in full comes after the
+// release.
+TEST_F(BoundedCasts, AViewGrownByADragIsDrawnInDraftAsItsNewSizeTells) {
+  QWidget& widget = *volume.getRenderWidget();
+  const QSize before = widget.size();
+  QWidget handle;
+  const auto mouseOnHandle = [&](QEvent::Type type, ulong stamp) {
+    QMouseEvent event(type, QPoint(1, 1), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+    event.setTimestamp(stamp);
+    QCoreApplication::sendEvent(&handle, &event);
+  };
+  struct Drag {
+    const char* name;
+    /// The view's size after each move, from 240 x 160.
+    std::vector<QSize> sizes;
+  };
+  std::vector<QSize> steps;
+  for (int move = 1; move <= 12; ++move) steps.emplace_back(240 + 20 * move, 160 + 14 * move);
+  for (const Drag& drag : {Drag{"in one jump", {{480, 320}, {480, 320}, {480, 320}}},
+                           Drag{"a little at each move", steps}}) {
+    SCOPED_TRACE(drag.name);
+    widget.resize(240, 160);
+    settle();
+    HandClock clock(doc.ui());
+    // Quick enough at the size before to be drawn in full during input.
+    Casts casts(clock, volume, {.fullMs = 80, .draftMs = -1, .followsSize = true});
+    constexpr qint64 kPressedAt = 2000, kApart = 50;
+    const qint64 releasedAt = kPressedAt + kApart * qint64(drag.sizes.size() + 1);
+    std::vector<HandClock::Input> inputs = {
+        {1000, [&](ulong) { volume.requestRender(); }},
+        {kPressedAt, [&](ulong stamp) { mouseOnHandle(QEvent::MouseButtonPress, stamp); }},
+        {releasedAt, [&](ulong stamp) { mouseOnHandle(QEvent::MouseButtonRelease, stamp); }}};
+    for (std::size_t move = 0; move < drag.sizes.size(); ++move) {
+      inputs.insert(inputs.end() - 1, {kPressedAt + kApart * qint64(move + 1),
+                                       [&, size = drag.sizes[move]](ulong stamp) {
+                                         mouseOnHandle(QEvent::MouseMove, stamp);
+                                         widget.resize(size);
+                                         doc.ui().request(Refresh::Render3D);
+                                       }});
+    }
+    clock.play(inputs);
+    ASSERT_EQ(casts.width(), drag.sizes.back().width()) << "it grew";
+    int slow = 0;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (cast.at <= kPressedAt || cast.at >= releasedAt) continue;
+      SCOPED_TRACE(cast.at);
+      if (cast.inFullMs <= RefreshQueue::kSlowCastMs) continue;
+      ++slow;
+      EXPECT_TRUE(cast.draft) << "slow in full at " << cast.inFullMs << " ms";
+    }
+    EXPECT_GE(slow, 1) << "renders during the drag that were slow in full";
+    ASSERT_FALSE(casts.drawn.empty());
+    EXPECT_FALSE(casts.drawn.back().draft) << "in full after the release";
+    EXPECT_GE(casts.drawn.back().at, releasedAt);
+  }
+  widget.resize(before);
+}
+
 // A render costs more than its rays: the scene's meshes, and where the view peels translucent
 // meshes in layers, a cast of the whole view at every layer, whatever band the camera asks for.
 // Sized by their rays alone, the pieces shrank to a row each that cost as much as a cast in full,

@@ -234,12 +234,12 @@ void VolumeCasts::followSize(CTarveluneView& view) {
   const int* size = view.getRenderWindow()->GetSize();
   // A window not laid out yet, or minimised, tells nothing of the size that the view comes back at.
   if (size[0] <= 0 || size[1] <= 0) return;
-  const std::array<int, 2> before = std::exchange(m_size, {size[0], size[1]});
-  if (before[0] <= 0 || before == m_size) return;
   // A render covers each pixel: its rays, the buffers that it clears and the meshes that it fills,
   // so a view four times the size, as one maximised, takes about four times as long. Unscaled, its
   // first render was taken for one as quick as before and cast whole at once, for seconds.
-  const double grown = double(size[0]) * size[1] / (double(before[0]) * before[1]);
+  const double grown = grownSinceLastRender(view);
+  m_size = {size[0], size[1]};
+  if (grown == 1.0) return;
   m_cost.fixedMs *= grown;
   m_cost.raysMs *= grown;
   for (std::vector<double>* kept : {&m_fullCastsMs, &m_repeatsMs})
@@ -255,6 +255,12 @@ void VolumeCasts::followView(CTarveluneView& view) {
   m_samples = samples;
 }
 
+double VolumeCasts::grownSinceLastRender(CTarveluneView& view) const {
+  const int* size = view.getRenderWindow()->GetSize();
+  if (size[0] <= 0 || size[1] <= 0 || m_size[0] <= 0 || m_size[1] <= 0) return 1.0;
+  return double(size[0]) * size[1] / (double(m_size[0]) * m_size[1]);
+}
+
 qint64 VolumeCasts::fullCastEstimateMs(CTarveluneView& view) const {
   // With the CT hidden a render draws meshes alone, which the queue has timed itself.
   if (m_queue.lastFullCastMs() == 0 || !showsVolume(view)) return 0;
@@ -266,7 +272,11 @@ qint64 VolumeCasts::fullCastEstimateMs(CTarveluneView& view) const {
   // by a model of their cost, which may have them cheap.
   const double byLastFull =
       scaled(std::max(0.0, m_lastFull.ms - m_cost.fixedMs), m_lastFull.samples);
-  return qint64(std::ceil(std::max(scaled(m_cost.raysMs, m_samples), byLastFull)));
+  // At the view's size now: the queue asks before the render after a resize, which scales what
+  // was measured, has begun. Judged by its size before, a view grown by a drag of the splitter
+  // beside it was cast whole while the button was held.
+  return qint64(std::ceil(grownSinceLastRender(view) *
+                          std::max(scaled(m_cost.raysMs, m_samples), byLastFull)));
 }
 
 void VolumeCasts::draft(CTarveluneView& view, bool forInput) {

@@ -61,7 +61,8 @@ class VolumeCasts {
   bool castingInPieces() const { return m_nextRow >= 0; }
   /// How long a cast in full of `view` would take as it stands: the rays' part of the last cast
   /// in full, or of the drafts' estimate since where that is more, scaled by the samples that the
-  /// rays now take in the CT, which a zoom changes. 0 where nothing was measured yet.
+  /// rays now take in the CT, which a zoom changes, and by the view's pixels since the last render.
+  /// 0 where nothing was measured yet.
   qint64 fullCastEstimateMs(CTarveluneView& view) const;
   /// How far apart in pixels a draft casts its rays now: coarse enough to take about `kPieceMs`,
   /// and a tenth of a cast in full's time at the most, the part that every render repeats in it.
@@ -79,6 +80,9 @@ class VolumeCasts {
   /// Scales what a render costs to the view's size where it has changed since the last render, as
   /// when the view is maximised.
   void followSize(CTarveluneView& view);
+  /// How many times the pixels of the window at the last render delivered the view's window has
+  /// now; 1 before the first render, or while the window has no size.
+  double grownSinceLastRender(CTarveluneView& view) const;
   /// Scales the rays' part of the cost to the samples that the rays of `view` take in the CT now.
   void followView(CTarveluneView& view);
   void draft(CTarveluneView& view, bool forInput);
