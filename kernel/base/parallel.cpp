@@ -41,7 +41,8 @@ constexpr auto kAwake = std::chrono::microseconds(200);
 // as a wake-up takes on idle cores, and then asleep: its helpers' last blocks end some share of a
 // block after its own, and waiting awake for them costs more than the wake-up that it saves. In the
 // import of a tipped series on six cores, where such waits took from a few microseconds to a
-// millisecond, they spent 6 ms of CPU an import awake to save some 0.5 ms of wake-ups.
+// millisecond, they spent 7.4 ms of CPU an import awake to save some 0.5 ms of wake-ups; a glance
+// and then sleep saves 6 ms of that.
 constexpr auto kGlance = std::chrono::microseconds(20);
 
 // Only the first helper back from a loop looks that long; the others look this long. Most gaps
