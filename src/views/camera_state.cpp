@@ -102,6 +102,10 @@ bool applyCameraState(ViewGroup& views, std::string_view text) {
     emit views.objectLabelsOutdated(false);
   }
   view->updateOrientationLabels();
-  view->renderView(true);
+  // The estimate of a cast of the 3-D view counts the rays between the clipping planes before
+  // the render. Rendered here, whole at once, a note's camera restored in a view zoomed into the
+  // CT held the window for seconds under a software renderer; the queue casts it in pieces.
+  view->fitClippingRange();
+  view->requestRender();
   return true;
 }

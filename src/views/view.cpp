@@ -123,12 +123,15 @@ bool CTarveluneView::renderView(bool prepareCamera) {
     return false;
   }
   // A hidden view is not rendered, but is painted with this camera when it comes back.
-  if (prepareCamera && isVolumeView()) m_renderer->ResetCameraClippingRange();
-  if (prepareCamera && !isVolumeView()) m_viewer->resetClippingRange();
+  if (prepareCamera) fitClippingRange();
   if (!m_widget->isVisible()) return true;
   getRenderWindow()->SetAbortRender(0);
   getRenderWindow()->Render();
   return true;
+}
+
+void CTarveluneView::fitClippingRange() {
+  isVolumeView() ? m_renderer->ResetCameraClippingRange() : void(m_viewer->resetClippingRange());
 }
 
 void CTarveluneView::requestRender() {

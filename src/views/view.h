@@ -56,6 +56,9 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
 
   bool renderView(bool prepareCamera = false) override;
   void requestRender() override;
+  /// Fits the camera's clipping range about what the view shows from where the camera stands, as
+  /// a render that prepares the camera does.
+  void fitClippingRange();
   bool updateView(bool prepareCamera = false) { return renderView(prepareCamera); }
   /// Writes a JPEG or PNG file, by the suffix, also of a hidden view. A `size` above 0 is that of
   /// the picture's longer side.

@@ -25,6 +25,7 @@
 #include <span>
 
 #include "planning/views/volume_casts.h"
+#include "views/camera_state.h"
 
 namespace test {
 namespace {
@@ -1169,6 +1170,57 @@ TEST_F(BoundedCasts, AViewGrownByADragIsDrawnInDraftAsItsNewSizeTells) {
     EXPECT_GE(casts.drawn.back().at, releasedAt);
   }
   widget.resize(before);
+}
+
+// A note's camera, or a peer's, restored in a view zoomed into the CT: cast whole at once where it
+// was set, it held the window for the cast in full, seconds long under a software renderer, and
+// the queue cast it again after. It is drawn as a change with no input is, coarse, then in pieces
+// of under a second; the clipping range is fitted to the camera's new place at once, as the
+// estimate that sizes the pieces counts the rays between its planes.
+TEST_F(BoundedCasts, ARestoredCameraIsCastByTheQueue) {
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  settle();
+  const std::string before = getCameraState(volume);
+  // Zoomed in from three times as far away.
+  double position[3], focal[3];
+  camera.GetPosition(position);
+  camera.GetFocalPoint(focal);
+  for (int axis = 0; axis < 3; ++axis)
+    position[axis] = focal[axis] + 3 * (position[axis] - focal[axis]);
+  camera.SetPosition(position);
+  camera.SetParallelScale(camera.GetParallelScale() / 4);
+  const std::string restored = getCameraState(volume);
+  ASSERT_TRUE(applyCameraState(doc.sliceViews().group(), before));
+  settle();
+  HandClock clock(doc.ui());
+  const qint64 fullMs = 8'000, restoredAt = 2000 + fullMs;
+  Casts casts(clock, volume, fullMs, /*draftMs=*/-1);
+  std::array<double, 2> range{}, fitted{};
+  clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+              {restoredAt, [&](ulong) {
+                 ASSERT_TRUE(applyCameraState(doc.sliceViews().group(), restored));
+                 camera.GetClippingRange(range.data());
+                 volume.getRenderer()->ResetCameraClippingRange();
+                 camera.GetClippingRange(fitted.data());
+               }}});
+  EXPECT_NEAR(range[0], fitted[0], 1e-6 * fitted[1]) << "the near plane";
+  EXPECT_NEAR(range[1], fitted[1], 1e-6 * fitted[1]) << "the far plane";
+  std::vector<Casts::Cast> after;
+  for (const Casts::Cast& cast : casts.drawn) {
+    if (cast.at >= restoredAt) after.push_back(cast);
+  }
+  ASSERT_GE(after.size(), 3u);
+  EXPECT_TRUE(after.front().draft) << "coarse first";
+  int top = casts.height();
+  for (const Casts::Cast& cast : after) {
+    EXPECT_LT(cast.took, 1000) << "held the window";
+    if (cast.draft) continue;
+    EXPECT_EQ(cast.bottom + cast.rows, top) << "the band below the last";
+    top = cast.bottom;
+  }
+  EXPECT_EQ(top, 0) << "down to the bottom row";
+  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  ASSERT_TRUE(applyCameraState(doc.sliceViews().group(), before));
 }
 
 // A render costs more than its rays: the scene's meshes, and where the view peels translucent
