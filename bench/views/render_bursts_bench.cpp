@@ -16,6 +16,7 @@
 #include <vtkVolumeCollection.h>
 
 #include <QElapsedTimer>
+#include <QSplitter>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
@@ -570,8 +571,9 @@ void ImplantDragMove(benchmark::State& state) {
 BENCHMARK(ImplantDragMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 /// Counts the casts of a 3-D view's window in full and in draft, the window's rate at the start
-/// of a render telling which, and keeps the longest. With `pieces`, a cast in full that goes in
-/// pieces, whose renders `full` counts each, is also counted once, as a whole cast is, in `whole`.
+/// of a render telling which, and keeps the longest, and the longest draft. With `pieces`, a cast
+/// in full that goes in pieces, whose renders `full` counts each, is also counted once, as a whole
+/// cast is, in `whole`.
 class CastCounter {
  public:
   explicit CastCounter(vtkRenderWindow& window, const VolumeCasts* pieces = nullptr)
@@ -590,10 +592,14 @@ class CastCounter {
   CastCounter(const CastCounter&) = delete;
   CastCounter& operator=(const CastCounter&) = delete;
 
-  void restart() { full = drafts = whole = 0, longest = 0, m_lastWasPiece = false; }
+  void restart() {
+    full = drafts = whole = slowFull = 0, longest = longestDraft = 0, m_lastWasPiece = false;
+  }
 
   int full = 0, drafts = 0, whole = 0;
-  double longest = 0;
+  /// Renders in full, or pieces, that took longer than a cast from which the queue drafts.
+  int slowFull = 0;
+  double longest = 0, longestDraft = 0;
 
  private:
   void observe(unsigned long event) {
@@ -605,6 +611,8 @@ class CastCounter {
     }
     longest = std::max(longest, now - m_began);
     ++(m_draft ? drafts : full);
+    if (m_draft) longestDraft = std::max(longestDraft, now - m_began);
+    slowFull += !m_draft && now - m_began > RefreshQueue::kSlowCastMs;
     // A piece's render ends while the casts still hold the row it began at, the last piece's too.
     const bool piece = !m_draft && m_pieces && m_pieces->castingInPieces();
     if (!m_draft && !(piece && m_lastWasPiece)) ++whole;
@@ -1024,6 +1032,114 @@ BENCHMARK(CastEstimateZoomedIn)
     ->Arg(2)
     ->Arg(4)
     ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The 3-D view zoomed by `zoom` into the CT, as CastZoomedIn zooms it, in a window of 1920 x 1080
+// (`screen` 0) or 1366 x 768 (1), resized as a user resizes it: maximised and restored by the
+// command, the window made smaller and larger again, and the splitter beside the view dragged, the
+// button held: to the left by two fifths of the row, which leaves the view narrow and quick to
+// cast, to the right by twice that, which widens it past where it was, and back, each 30 moves
+// 33 ms apart posted at their time, so that the moves that come during a render wait for it. Each
+// way is timed until the view rests in full. `longestCast` is how long one render held the window
+// at the most, of each way `longestMaximise`, `longestWindow` and `longestDrag`;
+// `draftsDuringDrag` counts the drafts that began while the button was held, and
+// `slowFullDuringDrag` the renders in full then that took longer than the queue drafts a cast
+// from (`RefreshQueue::kSlowCastMs`), a piece each; `castAtOnce` is a cast of the view at its
+// widest, timed at once after the drag that widened it, and `draftShare` the longest draft of
+// that drag over it.
+void ResizeZoomedIn(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  const QSize windowSize = state.range(0) == 0 ? QSize(1920, 1080) : QSize(1366, 768);
+  planning.window.resize(windowSize);
+  planning.settle();
+  CTarveluneView& volume = planning.volume();
+  volume.getRenderer()->GetActiveCamera()->Zoom(double(state.range(1)));
+  vtkRenderWindow& window = *volume.getRenderWindow();
+  const VolumeCasts& pieces = planning.doc.sliceViews().volumeCasts();
+  CastCounter casts(window, &pieces);
+  // Its shaders built, then a cast by the queue, which tells it what one costs.
+  volume.renderView(true);
+  planning.doc.ui().request(Refresh::Render3D);
+  planning.settle();
+  const auto rest = [&] {
+    planning.settle();
+    while (planning.doc.ui().showsDraft() || pieces.castingInPieces()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      planning.settle();
+    }
+  };
+  // The splitter between the 3-D view and the view beside it.
+  QSplitter* row = nullptr;
+  for (auto* splitter : planning.window.viewGrid().findChildren<QSplitter*>()) {
+    if (splitter->orientation() == Qt::Horizontal && splitter->isAncestorOf(&planning.widget()))
+      row = splitter;
+  }
+  if (!row || row->count() < 2) {
+    state.SkipWithError("no splitter beside the 3-D view");
+    return;
+  }
+  double longest = 0, longestMaximise = 0, longestWindow = 0, longestDrag = 0, atOnce = 0,
+         draftShare = 0;
+  int drafts = 0, slowFull = 0;
+  const auto timed = [&](double& kept, const std::function<void()>& change) {
+    casts.restart();
+    change();
+    rest();
+    kept = std::max(kept, casts.longest);
+    longest = std::max(longest, casts.longest);
+  };
+  const auto drag = [&](int by) {
+    QSplitterHandle& handle = *row->handle(1);
+    const QPoint from = handle.mapToGlobal(QPoint(handle.width() / 2, handle.height() / 2));
+    const auto mouse = [&](QEvent::Type type, QPoint global) {
+      QMouseEvent event(type, handle.mapFromGlobal(global), global, Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(&handle, &event);
+    };
+    double longestDraft = 0;
+    timed(longestDrag, [&] {
+      mouse(QEvent::MouseButtonPress, from);
+      constexpr int kMoves = 30, kApartMs = 33;
+      postInTime(1, kMoves + 1, kApartMs, [&](int each) {
+        const QPoint at = from + QPoint(by * std::min(each, kMoves) / kMoves, 0);
+        if (each <= kMoves) return mouse(QEvent::MouseMove, at);
+        drafts += casts.drafts;
+        slowFull += casts.slowFull;
+        longestDraft = casts.longestDraft;
+        mouse(QEvent::MouseButtonRelease, at);
+      });
+    });
+    if (by <= 0) return;
+    // The view at its widest: a cast at once, to set the drafts beside.
+    casts.restart();
+    volume.renderView(true);
+    atOnce = std::max(atOnce, casts.longest);
+    draftShare = std::max(draftShare, longestDraft / casts.longest);
+  };
+  for (auto _ : state) {
+    timed(longestMaximise, [&] { planning.doc.executeCommand(MaximizeVolumeView, kCommandOn); });
+    timed(longestMaximise, [&] { planning.doc.executeCommand(MaximizeVolumeView, kCommandOff); });
+    timed(longestWindow, [&] { planning.window.resize(windowSize * 2 / 3); });
+    timed(longestWindow, [&] { planning.window.resize(windowSize); });
+    const int reach = row->width() * 2 / 5;
+    for (const int by : {-reach, 2 * reach, -reach}) drag(by);
+  }
+  using benchmark::Counter;
+  state.counters["longestCast"] = longest;
+  state.counters["longestMaximise"] = longestMaximise;
+  state.counters["longestWindow"] = longestWindow;
+  state.counters["longestDrag"] = longestDrag;
+  state.counters["castAtOnce"] = atOnce;
+  state.counters["draftShare"] = draftShare;
+  state.counters["draftsDuringDrag"] = Counter(drafts, Counter::kAvgIterations);
+  state.counters["slowFullDuringDrag"] = Counter(slowFull, Counter::kAvgIterations);
+}
+BENCHMARK(ResizeZoomedIn)
+    ->ArgsProduct({{0, 1}, {1, 4, 16}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
