@@ -294,6 +294,14 @@ TEST(TemplateFileChecks, TrianglesMeetBeyondWhatTheyShareAsCgalFindsThem) {
       if (shared == 0) {
         ASSERT_EQ(Mesh::trianglesMeet(a, b), beyond) << "trial " << trial;
       }
+      // The census tells the pair apart by cheaper tests first where it can: it must agree.
+      CFlatMesh pair;
+      pair.addTriangle(Point3f(a[0]), Point3f(a[1]), Point3f(a[2]));
+      pair.addTriangle(Point3f(b[0]), Point3f(b[1]), Point3f(b[2]));
+      if (origin == 0) {
+        ASSERT_EQ(Mesh::findSolidFaults(pair).intersectingPairs, beyond ? 1 : 0)
+            << "trial " << trial << ", " << shared << " shared";
+      }
       ++(beyond ? met : apart)[shared];
     }
     for (int shared = 0; shared < 3; ++shared) {

@@ -271,13 +271,37 @@ class Census {
 
   // Whether two triangles meet elsewhere than in the corners and the side that they share.
   bool meet(const Triangle& first, const Triangle& second) const {
-    std::array<int, 3> sharedIn{-1, -1, -1};  // For each corner of the first, where in the second.
+    // For each corner of the first, where in the second, or -1.
+    std::array<int, 3> sharedIn;
+    int shared = 0, at = -1;
     for (int k = 0; k < 3; ++k) {
-      const auto found = std::ranges::find(second.corners, first.corners[k]);
-      if (found != second.corners.end())
-        sharedIn[k] = static_cast<int>(found - second.corners.begin());
+      const int corner = first.corners[k];
+      const auto& in = second.corners;
+      sharedIn[k] = corner == in[0] ? 0 : corner == in[1] ? 1 : corner == in[2] ? 2 : -1;
+      shared += sharedIn[k] >= 0;
+      at = sharedIn[k] >= 0 ? k : at;
     }
+    if (shared == 1 && farSidesMiss(first, at, second, sharedIn[at])) return false;
     return trianglesMeetBeyond(cornersOf(first), cornersOf(second), sharedIn);
+  }
+
+  // Two triangles that share one corner meet beyond it only where the side across from it in one
+  // of them reaches the other: most pairs about a vertex lie so that the box of neither side meets
+  // the other triangle's box, which their float corners tell exactly.
+  bool farSidesMiss(const Triangle& first, int at, const Triangle& second, int atSecond) const {
+    const auto box = [this](const Triangle& t) {
+      Box3f box;
+      for (const int corner : t.corners) box.include(m_mesh.getVertex(corner));
+      return box;
+    };
+    const auto sideBox = [this](const Triangle& t, int across) {
+      Box3f box;
+      box.include(m_mesh.getVertex(t.corners[(across + 1) % 3]));
+      box.include(m_mesh.getVertex(t.corners[(across + 2) % 3]));
+      return box;
+    };
+    return !sideBox(first, at).intersects(box(second)) &&
+           !sideBox(second, atSecond).intersects(box(first));
   }
 
   std::vector<Box3f> boxesOf(std::span<const int> triangles) const {
