@@ -69,20 +69,22 @@ std::uint64_t keyOf(int a, int b) {
   return (std::uint64_t(std::uint32_t(std::min(a, b))) << 32) | std::uint32_t(std::max(a, b));
 }
 
-// Counted at `counter`, from any thread.
-int countIn(std::vector<int>& counters, int counter) {
+// Counted at `counter`, from any thread where `shared`.
+int countIn(std::vector<int>& counters, int counter, bool shared) {
+  if (!shared) return counters[counter]++;
   return std::atomic_ref<int>(counters[counter]).fetch_add(1, std::memory_order_relaxed);
 }
 
 // By their ends, and for one side by triangle and corner: a count of the sides at each lower end,
 // then the few at each sorted. On all cores, where the sides of a group come in any order.
 std::vector<Side> sortedSides(const std::vector<Triangle>& triangles, int places) {
+  const bool shared = parallelCoresHere() > 1;
   const int count = static_cast<int>(triangles.size());
   std::vector<int> start(places + 1, 0);
   parallelFor(count, [&](int t) {
     const auto& c = triangles[t].corners;
     for (int k = 0; k < 3; ++k) {
-      if (c[k] != c[(k + 1) % 3]) countIn(start, std::min(c[k], c[(k + 1) % 3]) + 1);
+      if (c[k] != c[(k + 1) % 3]) countIn(start, std::min(c[k], c[(k + 1) % 3]) + 1, shared);
     }
   });
   std::partial_sum(start.begin(), start.end(), start.begin());
@@ -92,7 +94,8 @@ std::vector<Side> sortedSides(const std::vector<Triangle>& triangles, int places
     const auto& c = triangles[t].corners;
     for (int k = 0; k < 3; ++k) {
       const int from = c[k], to = c[(k + 1) % 3];
-      if (from != to) sides[countIn(next, std::min(from, to))] = {keyOf(from, to), t, k, from < to};
+      if (from != to)
+        sides[countIn(next, std::min(from, to), shared)] = {keyOf(from, to), t, k, from < to};
     }
   });
   parallelFor(places, [&](int place) {
@@ -196,12 +199,22 @@ class Census {
 
   // Sides, parts, and the fans of triangles around each vertex: a vertex is pinched where its
   // triangles make more than one fan joined through the sides that meet there. On all cores: the
-  // counts and the sets do not depend on the order in which the sides are met.
+  // counts and the sets do not depend on the order in which the sides are met. On one thread, as
+  // beside a search for crossings, they need no atomics.
   void countSides() {
+    if (parallelCoresHere() > 1) {
+      countSidesWith<ConcurrentSets>(true);
+    } else {
+      countSidesWith<DisjointSets>(false);
+    }
+  }
+
+  template <class Sets>
+  void countSidesWith(bool shared) {
     const std::vector<Side> sides = sortedSides(m_triangles, m_mesh.getNumberOfVertices());
     const int triangles = static_cast<int>(m_triangles.size());
-    ConcurrentSets triangleSets(triangles);
-    ConcurrentSets cornerSets(3 * m_triangles.size());
+    Sets triangleSets(triangles);
+    Sets cornerSets(3 * m_triangles.size());
     constexpr int kGrain = 8192;
     const int sideCount = static_cast<int>(sides.size());
     struct Counts {
@@ -258,8 +271,16 @@ class Census {
         const int place = m_triangles[t].corners[k];
         int fan = -1;
         const int root = cornerSets.root(3 * t + k);
-        if (!std::atomic_ref<int>(fanAt[place]).compare_exchange_strong(fan, root) && fan != root)
+        if (!shared) {
+          if (fanAt[place] < 0) {
+            fanAt[place] = root;
+          } else if (fanAt[place] != root) {
+            pinched[place] = 1;
+          }
+        } else if (!std::atomic_ref<int>(fanAt[place]).compare_exchange_strong(fan, root) &&
+                   fan != root) {
           std::atomic_ref<char>(pinched[place]).store(1, std::memory_order_relaxed);
+        }
       }
     });
     for (int place = 0; place < places; ++place) {
