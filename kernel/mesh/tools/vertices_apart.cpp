@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <vector>
 
+#include "kernel/base/parallel.h"
 #include "kernel/base/transformation.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/transform_mesh.h"
@@ -14,6 +16,8 @@ namespace {
 
 // The most grid steps that a vertex is drawn in; past them it stays where it was.
 constexpr int kMostSteps = 8;
+// Blocks of the sort of a template's vertices.
+constexpr int kSortGrain = 4096;
 
 using Place = std::array<float, 3>;
 
@@ -33,12 +37,12 @@ double gridStep(const Point3f& point) {
 
 int transformMeshKeepingVerticesApart(CFlatMesh& mesh, const C3DTransformation& transformation) {
   // The vertices by their places, and at one place in their order: the later ones are drawn in.
-  std::vector<std::pair<Place, int>> at;
-  at.reserve(mesh.getNumberOfVertices());
-  for (int vertex = 0; vertex < mesh.getNumberOfVertices(); ++vertex) {
-    at.emplace_back(placeOf(transformation.transformVertex(mesh.getVertex(vertex))), vertex);
-  }
-  std::ranges::sort(at);
+  // On all cores; the order is total.
+  std::vector<std::pair<Place, int>> at(mesh.getNumberOfVertices());
+  parallelFor(mesh.getNumberOfVertices(), [&](int vertex) {
+    at[vertex] = {placeOf(transformation.transformVertex(mesh.getVertex(vertex))), vertex};
+  });
+  parallelSort(at, std::less<>{}, kSortGrain);
   std::vector<Place> places;
   places.reserve(at.size());
   for (const auto& [place, vertex] : at) {
