@@ -203,7 +203,7 @@ std::string stlBytes(const CFlatMesh& mesh) {
 TEST(TemplateAnywhere, TheFineFacetsAreTakenOutWhileTheTemplateIsChecked) {
   GuideObserver quiet;
   struct KeptInTheFrame : TemplateTakeBack {
-    void now(CFlatMesh&, const PlaceNaming&) override {}
+    void now(CFlatMesh&, const PlaceNaming&, bool) override {}
   } kept;
   const C3DTransformation frame = frameOfDesign(phantomDesign());
   const GuideResult run =

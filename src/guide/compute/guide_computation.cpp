@@ -113,9 +113,9 @@ GuideResult Run::compute() {
     const PlaceNaming naming{m_pieces, labelUp()};
     auto checked = std::async(std::launch::async, [&] { check(*guide, nullptr); });
     CFlatMesh finished(*guide);
-    takeOutFineFacetsOfSolid(finished, *m_snapshot.scan, onePart);
+    const bool noneFine = takeOutFineFacetsOfSolid(finished, *m_snapshot.scan, onePart);
     preview(&finished);
-    m_takeBack.now(finished, naming);
+    m_takeBack.now(finished, naming, noneFine);
     checked.get();
     *guide = std::move(finished);
   } else {

@@ -73,24 +73,25 @@ PlaceNaming namingInTheCase(const PlaceNaming* inFrame, const C3DTransformation&
 }
 
 // Fine facets go where the floats are fine, by sound changes of a part that was judged, those
-// finer than `coarser` times the usual measure; what rounding into the case still makes fine or
-// folds is mended there, and judged. Empty, or why the part is no sound solid in the case's
-// coordinates or keeps fine facets there.
+// finer than `coarser` times the usual measure, unless `noneFine` tells that it holds none; what
+// rounding into the case still makes fine or folds is mended there, and judged. Empty, or why the
+// part is no sound solid in the case's coordinates or keeps fine facets there.
 QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
                         const C3DTransformation& back, const CFlatMesh& scan, bool onePart,
-                        const QString& what, const PlaceNaming& naming, double coarser) {
+                        const QString& what, const PlaceNaming& naming, double coarser,
+                        bool noneFine) {
   if (isIdentity(back)) {
     // The computation judged the part as it is: with no vertex to weld and no fine facet to take
     // out, judging it again would tell the same.
     const int vertices = part.getNumberOfVertices();
     part.mergeIdenticalVertices();
     if (part.getNumberOfVertices() == vertices &&
-        countFineFacets(part, kFinestSide, kLeastCorner) == 0) {
+        (noneFine || countFineFacets(part, kFinestSide, kLeastCorner) == 0)) {
       return {};
     }
   } else {
     // The computation took out what it could while it checked the part.
-    if (countFineFacets(part, coarser * kFinestSide, coarser * kLeastCorner) > 0)
+    if (!noneFine && countFineFacets(part, coarser * kFinestSide, coarser * kLeastCorner) > 0)
       takeOutFineFacets(part, scanInFrame, coarser);
     transformMeshKeepingVerticesApart(part, back);
   }
@@ -120,20 +121,23 @@ QString settleInTheCase(CFlatMesh& part, const CFlatMesh& scanInFrame,
 // Where the case's floats are coarser than at 200 mm, as far from the origin, so are the facets
 // that rounding into them folds into crossings. Those go before the move only where the part
 // could not be settled without: taking them out everywhere moves the surface by micrometres and
-// the template would differ from the same design's nearer the origin.
+// the template would differ from the same design's nearer the origin. `noneFine` where the part is
+// known to hold no fine facet by the usual measure.
 QString takeBack(CFlatMesh& part, const CFlatMesh& scanInFrame, const C3DTransformation& back,
                  const CFlatMesh& scan, bool onePart, const QString& what,
-                 const PlaceNaming& naming) {
+                 const PlaceNaming& naming, bool noneFine = false) {
   double coarser = 1;
   if (!isIdentity(back)) coarser = gridCoarseness(movedBox(part.getBoundingBox(), back));
   const CFlatMesh inFrame(part);
-  const QString failure = settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1);
+  const QString failure =
+      settleInTheCase(part, scanInFrame, back, scan, onePart, what, naming, 1, noneFine);
   if (failure.isEmpty() || isIdentity(back)) return failure;
   // Turned, the floats are no coarser than at 200 mm, yet rounding folded facets fine at twice
   // the usual measure into crossings that no change mended: the joined crowns' design 5 was
   // refused there alone.
   CFlatMesh again(inFrame);
-  if (settleInTheCase(again, scanInFrame, back, scan, onePart, what, naming, std::max(coarser, 2.0))
+  if (settleInTheCase(again, scanInFrame, back, scan, onePart, what, naming, std::max(coarser, 2.0),
+                      false)
           .isEmpty()) {
     part = std::move(again);
     return {};
@@ -148,10 +152,10 @@ class TakingBack : public TemplateTakeBack {
       : m_scanInFrame(scanInFrame), m_back(back), m_scan(scan) {}
 
   // Without a scan there is nothing to settle the template against.
-  void now(CFlatMesh& guide, const PlaceNaming& naming) override {
+  void now(CFlatMesh& guide, const PlaceNaming& naming, bool noneFine) override {
     if (!m_scan) return;
     m_failure = takeBack(guide, *m_scanInFrame, m_back, *m_scan, true, tr("the template"),
-                         namingInTheCase(&naming, m_back));
+                         namingInTheCase(&naming, m_back), noneFine);
     m_done = true;
   }
 

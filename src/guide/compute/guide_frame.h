@@ -11,8 +11,9 @@ class TemplateTakeBack {
  public:
   virtual ~TemplateTakeBack() = default;
   /// Takes `guide`, the whole template of one part in the frame, back on the calling thread;
-  /// `naming` is in the frame. Once at most.
-  virtual void now(CFlatMesh& guide, const PlaceNaming& naming) = 0;
+  /// `naming` is in the frame; `noneFine` where the template is known to hold no facet finer than
+  /// `kFinestSide` or `kLeastCorner` there. Once at most.
+  virtual void now(CFlatMesh& guide, const PlaceNaming& naming, bool noneFine) = 0;
 };
 
 /// Runs `compute` on the design carried into its own frame (`frameOfDesign`), with its scan about

@@ -268,9 +268,9 @@ double gridCoarseness(const Box3f& box) {
   return std::max(1.0, double(spacing) / double(std::nextafter(kAt200, 1000.f) - kAt200));
 }
 
-void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart) {
+bool takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart) {
   // Without a fine triangle no change is made, and the template stays as it is.
-  if (countFineFacets(guide, kFinestSide, kLeastCorner) == 0) return;
+  if (countFineFacets(guide, kFinestSide, kLeastCorner) == 0) return true;
   CFlatMesh changed(guide);
   // The local changes alone mostly take them all out, and a sound solid then needs no judge
   // beside them; where some are left, the whole step runs from the start and may put patches in.
@@ -279,10 +279,11 @@ void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool oneP
     changed = guide;
     fine = removeFineFacets(changed, kFinestSide, kLeastCorner, keepsTheClearance(scan));
   }
-  if (fine.replaced > 0 || fine.remap.empty()) return;
+  if (fine.replaced > 0 || fine.remap.empty()) return false;
   const Mesh::SolidFaults faults =
       Mesh::findSolidFaultsAfter(changed, Mesh::SolidFaults{}, fine.changed, fine.remap);
   if (onePart ? faults.isClosedSolid() : faults.isClosedSolids()) guide = std::move(changed);
+  return false;
 }
 
 FillBound fillsOnTheFit(const CFlatMesh& scan) {

@@ -69,8 +69,9 @@ double gridCoarseness(const Box3f& box);
 
 /// Takes the fine facets out of the template as `takeOutFineFacets` does, where it is a sound solid
 /// (one with `onePart`) that no pair of facets crosses and the local changes leave it one, judged
-/// where they changed it; else, and where a patch had to go in, it stays as it was.
-void takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart);
+/// where they changed it; else, and where a patch had to go in, it stays as it was. Returns whether
+/// it held none, and so stays as it was.
+bool takeOutFineFacetsOfSolid(CFlatMesh& guide, const CFlatMesh& scan, bool onePart);
 
 /// Takes the fine facets out of the template in the coordinates that it has, and mends where
 /// rounding to them made it fold; `scan` is in the same coordinates. A fine facet goes only where
