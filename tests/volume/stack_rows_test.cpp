@@ -347,10 +347,12 @@ void expectTiledRows(const Stack& stack, const StackCoordinates& coordinates,
     const int slices = static_cast<int>(pixels.slices.size());
     const std::vector<const std::int16_t*> all = pixels.slices;
     std::vector<std::array<int, 2>> held;
+    // Beside the tiles of the band before, whose slices it leaves as they are.
     const auto hold = [&](int lowest, int highest) {
       held.push_back({lowest, highest});
       for (int k = 0; k < slices; ++k) {
-        pixels.slices[k] = k >= lowest && k <= highest ? all[k] : nullptr;
+        const std::int16_t* const slice = k >= lowest && k <= highest ? all[k] : nullptr;
+        if (pixels.slices[k] != slice) pixels.slices[k] = slice;
       }
     };
     std::vector<std::int16_t> grid(count, 0);

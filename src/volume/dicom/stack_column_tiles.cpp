@@ -460,13 +460,33 @@ bool sampleColumnsInTiles(const StackPixels& stack, const StackCoordinates& coor
       }
     }
   }
+  // The slices that a band's tiles take, lowest and highest.
+  const auto slicesOf = [&](const Band& band) {
+    return std::array{std::clamp(static_cast<int>(std::floor(band.slices.start)), 0, lastSlice),
+                      std::clamp(static_cast<int>(std::ceil(band.slices.end)) + 1, 0, lastSlice)};
+  };
+  std::vector<int> taken;
+  for (int b = 0; b < bands; ++b) {
+    if (!banded[b].strips.empty()) taken.push_back(b);
+  }
+  // On more than one core the next band's slices are read beside this band's tiles, on one of
+  // their threads, with this band's still held: read between the bands, on two threads while the
+  // other cores waited, they took a tenth of the tiles' wall time on six cores.
+  const bool ahead = parallelCoresHere() > 1;
+  std::size_t next = 0;
   for (int b = 0; b < bands; ++b) {
     const Band& band = banded[b];
     if (!band.strips.empty()) {
-      hold(std::clamp(static_cast<int>(std::floor(band.slices.start)), 0, lastSlice),
-           std::clamp(static_cast<int>(std::ceil(band.slices.end)) + 1, 0, lastSlice));
+      const auto [lowest, highest] = slicesOf(band);
+      if (!ahead || next == 0) hold(lowest, highest);
+      ++next;
+      const auto readAhead = [&] {
+        if (!ahead || next == taken.size()) return;
+        // Those of the next band, which may reach less far than this one's.
+        hold(lowest, std::max(highest, slicesOf(banded[taken[next]])[1]));
+      };
       const int count = static_cast<int>(band.strips.size());
-      parallelForBlocks(count, itemsPerBlock(count, 4), [&](int begin, int end) {
+      parallelForBlocksBeside(readAhead, count, itemsPerBlock(count, 4), [&](int begin, int end) {
         const auto buffer = std::make_unique<TileBuffer>();
         for (int n = begin; n < end; ++n) {
           const Strip& strip = band.strips[n];
