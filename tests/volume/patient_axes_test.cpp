@@ -498,19 +498,31 @@ for k in range(40):
 // both runs fail, the lower run's is told, however late it comes to it, as on one thread; a stop
 // asked in the upper run while the lower one is still at work stops both, and the progress is
 // told of nothing after it.
-TEST(TippedSeriesInTwoRuns, GiveTheVoxelsOfOneThreadAndTellTheFirstSliceThatFails) {
-  const test::ScratchFolder folder;
-  test::runPython(folder.path(), R"(
+// 60 slices of 17 x 13 tipped by 15 degrees about their rows: eight bands, the runs' border about
+// slice 32.
+struct TippedStack {
+  TippedStack() {
+    test::runPython(folder.path(), R"(
 from dicom_series import *
 import math
 c, s = math.cos(math.radians(15)), math.sin(math.radians(15))
 write_series("tipped", steps(60), axes=(1, 0, 0, 0, c, s), size=(17, 13))
 )");
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "tipped"))
+      files.push_back(*readDicomFile(entry.path().string()));
+    stack = selectSlices(files, true);
+    turn = turnOf(stack);
+  }
+
+  test::ScratchFolder folder;
   std::vector<DicomFile> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder / "tipped"))
-    files.push_back(*readDicomFile(entry.path().string()));
-  const SliceStack stack = selectSlices(files, true);
-  const StackTurn turn = turnOf(stack);
+  SliceStack stack;
+  StackTurn turn;
+};
+
+TEST(TippedSeriesInTwoRuns, GiveTheVoxelsOfOneThreadAndTellTheFirstSliceThatFails) {
+  const TippedStack tipped;
+  const auto& [folder, files, stack, turn] = tipped;
   const int slices = static_cast<int>(stack.slices.size());
   ASSERT_EQ(slices, 60);
   std::vector<std::atomic<int>> reads(static_cast<std::size_t>(slices));
@@ -586,6 +598,43 @@ write_series("tipped", steps(60), axes=(1, 0, 0, 0, c, s), size=(17, 13))
   EXPECT_GE(percents.back(), 50);
   EXPECT_EQ(std::ranges::count_if(percents, [](int percent) { return percent >= 50; }), 1)
       << testing::PrintToString(percents);
+}
+
+// A stop asked in the upper run while the lower one reads its first slice ends the import: no
+// slice is read after it, and that slice's failure, which comes after it, is not told.
+TEST(TippedSeriesInTwoRuns, EndWithAStopThatTheLowerRunMeetsInARead) {
+  if (parallelCoresHere() < 2) GTEST_SKIP() << "the bands go in one run on one core";
+  const TippedStack tipped;
+  for (const bool firstFails : {false, true}) {
+    SCOPED_TRACE(firstFails ? "the slice in hand fails" : "the slice in hand is read");
+    std::atomic<bool> stopped = false;
+    std::atomic<int> readAfter = 0;
+    const SliceReader reader = [&](int k, std::span<std::int16_t> pixels) {
+      if (stopped) ++readAfter;
+      if (k == 0) {
+        for (int wait = 0; wait < 2000 && !stopped; ++wait) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (firstFails) throw std::runtime_error("slice 0");
+      }
+      if (k == 5) throw std::runtime_error("slice 5");
+      readDicomFrame(*tipped.stack.slices[k].file, tipped.stack.slices[k].frame, pixels);
+    };
+    std::optional<GreyStatistics> statistics;
+    try {
+      resampleOntoPatientAxes(
+          tipped.stack, tipped.turn, reader,
+          [&](int) {
+            stopped = true;
+            throw std::runtime_error("stop");
+          },
+          statistics);
+      ADD_FAILURE() << "not stopped";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "stop");
+    }
+    EXPECT_EQ(readAfter, 0);
+  }
 }
 
 }  // namespace

@@ -525,7 +525,14 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       return k >= sharedLowest && n < shared.size() && !shared[n].empty() ? &shared[n] : nullptr;
     };
     int bandsDone = 0;
+    // Set under `reporting` by the first failure that stops both runs, which is the one told: once
+    // the progress has asked to stop, the import ends without a word of a slice that fails after.
     std::atomic<bool> stop = false;
+    int stoppedBy = -1;
+    const auto stopBoth = [&](int run) {
+      if (!stop) stoppedBy = run;
+      stop = true;
+    };
     std::array<std::exception_ptr, 2> failed{};
     onTwoThreads(runs, [&](int run) {
       // A slice about the border that failed, as one that fails in the upper run, leaves the lower
@@ -539,6 +546,8 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         for (int band = firstBand; band < endBand && !stop.load(); ++band) {
           const auto [lowest, highest] = slicesOfBand(band);
           for (const int k : own.place(stack, lowest, highest, sharedSlice)) {
+            // No slice is read once either run has stopped.
+            if (stop) return;
             reading = true;
             readSlice(k, own.slice(k));
             reading = false;
@@ -564,7 +573,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
           try {
             progress(100 * ++bandsDone / bands);
           } catch (...) {
-            stop = true;
+            stopBoth(run);
             throw;
           }
         }
@@ -573,9 +582,13 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
         // The lower run's bands come first, as on one thread: its failure stops the upper one,
         // and a slice that fails in the upper one leaves the lower one to go on, as a slice that
         // fails before it would be named.
-        if (run == 0 || !reading) stop = true;
+        if (run == 0 || !reading) {
+          const std::scoped_lock lock(reporting);
+          stopBoth(run);
+        }
       }
     });
+    if (stoppedBy >= 0) std::rethrow_exception(failed[static_cast<std::size_t>(stoppedBy)]);
     for (const std::exception_ptr& failure : failed) {
       if (failure) std::rethrow_exception(failure);
     }
