@@ -493,44 +493,22 @@ std::optional<QString> pixelDataMismatch(const DicomFile& file) {
       .arg(taken);
 }
 
-namespace {
-
-/// Whether the frame's samples are of 16 bits, one a pixel, stored as they are, for grey values
-/// of that many pixels: then they are read into the grey values' own place, in rows if need be.
-bool readsInPlace(const DicomFile& file, const FrameLayout& layout,
-                  std::span<const std::int16_t> greyValues) {
-  return !file.encapsulated && layout.bytesPerSample == 2 && layout.samplesPerPixel == 1 &&
-         greyValues.size_bytes() == layout.bytes();
-}
-
-/// The rows [from, end) of the frame read into their place in `greyValues` and turned into grey
-/// values there, each sample read before its grey value is written.
-std::size_t readRowsInPlace(const DicomFile& file, int frame, const FrameLayout& layout,
-                            std::span<std::int16_t> greyValues, int from, int end,
-                            const RescaleDefaults& defaults, bool wide) {
-  const auto rowValues = static_cast<std::size_t>(layout.columns);
-  const std::span<std::int16_t> rows =
-      greyValues.subspan(from * rowValues, static_cast<std::size_t>(end - from) * rowValues);
-  const std::span<char> bytes(reinterpret_cast<char*>(rows.data()), rows.size_bytes());
-  file.read(file.pixelRanges[0][0].offset + frame * layout.bytes() +
-                from * rowValues * sizeof(std::int16_t),
-            bytes);
-  if (file.bigEndian) qbswap<2>(bytes.data(), std::ssize(rows), bytes.data());
-  return convert<quint16>({bytes.data(), bytes.size()}, layout, GreyScale(file, frame, defaults),
-                          rows, wide, false);
-}
-
-}  // namespace
-
 std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues,
                            const RescaleDefaults& defaults, bool wide, FrameTarget target) {
   checkDicomPixels(file);
   FrameLayout layout = layoutOf(file);
-  // A buffer that has left the caches is then fetched once, by the read, where reading into a
-  // buffer of the thread's own fetched it again for the grey values (some 8 ms of an import of 400
-  // slices that are held in turns).
-  if (target == FrameTarget::Buffer && readsInPlace(file, layout, greyValues)) {
-    return readRowsInPlace(file, frame, layout, greyValues, 0, layout.rows, defaults, wide);
+  // Samples of 16 bits, one a pixel, are read into the buffer itself and turned into grey values
+  // where they lie, each read before its grey value is written: a buffer that has left the caches
+  // is then fetched once, by the read, where reading into a buffer of the thread's own fetched it
+  // again for the grey values (some 8 ms of an import of 400 slices that are held in turns).
+  if (target == FrameTarget::Buffer && !file.encapsulated && layout.bytesPerSample == 2 &&
+      layout.samplesPerPixel == 1 && greyValues.size_bytes() == layout.bytes()) {
+    const std::span<char> bytes(reinterpret_cast<char*>(greyValues.data()),
+                                greyValues.size_bytes());
+    file.read(file.pixelRanges[0][0].offset + frame * bytes.size(), bytes);
+    if (file.bigEndian) qbswap<2>(bytes.data(), std::ssize(greyValues), bytes.data());
+    return convert<quint16>({bytes.data(), bytes.size()}, layout, GreyScale(file, frame, defaults),
+                            greyValues, wide, false);
   }
   thread_local std::string samples;
   readSamples(file, frame, layout, samples);
