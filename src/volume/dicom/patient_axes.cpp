@@ -104,8 +104,9 @@ void sampleColumnsInBands(const StackPixels& stack, const StackCoordinates& coor
   }
 }
 
-/// The slices of a stack that one thread holds, each slice's memory lent to one read later once
-/// it is let go: its pages are then already the process's.
+/// The slices of a stack held at a time, each slice's memory lent to one read later once it is
+/// let go: its pages are then already the process's. Slices are read, and told held, on any
+/// thread, each on one.
 class HeldSlices {
  public:
   HeldSlices(int columns, int rows, std::vector<std::array<double, 2>> offsets)
@@ -262,14 +263,10 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       coordinates.perIndex[g][a] = grid.spacing[g] * axes[a][g] / spacing[a];
   }
 
-  const std::size_t sliceCount = stack.slices.size();
   // Each slice's grey values while it is held; every value is read in before it is sampled.
-  std::vector<UnsetVector<std::int16_t>> slices(sliceCount);
-  std::vector<SliceSampler> samplers(sliceCount, SliceSampler(slices[0], columns, rows));
-  StackPixels held{.columns = columns,
-                   .rows = rows,
-                   .slices = std::vector<const std::int16_t*>(sliceCount),
-                   .offsets = offsets};
+  HeldSlices slices(columns, rows, offsets);
+  const StackPixels& held = slices.pixels();
+  const std::vector<SliceSampler>& samplers = slices.samplers();
 
   // A row that keeps its slice coordinate, as every row does where the stack is turned about its
   // normal, takes the same slices all along: they are chosen once. The values are those of
@@ -352,7 +349,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
     const double t = std::clamp(s - below, 0.0, 1.0);
     if (!(t <= kInTheSlice || t >= 1 - kInTheSlice)) return std::nullopt;
     const int slice = t <= kInTheSlice ? below : below + 1;
-    if (slices[slice].empty()) return std::nullopt;
+    if (!held.slices[slice]) return std::nullopt;
     return slice;
   };
   const auto sideBySide = [&](int bottom, int top) {
@@ -379,7 +376,7 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
       std::array<const std::int16_t*, kLanes> pixels{};
       std::array<const SliceSampler*, kLanes> sampler{};
       for (int l = 0; l < lanes; ++l) {
-        pixels[l] = slices[taken[from - bottom + l]].data();
+        pixels[l] = held.slices[taken[from - bottom + l]];
         sampler[l] = &samplers[taken[from - bottom + l]];
       }
       onTwoThreads(static_cast<int>((slicePixels + kChunk - 1) / kChunk), [&](int n) {
@@ -422,40 +419,13 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
   }
   if (coordinates.perIndex[0][2] == 0) along = 0;
   const GridVoxels gridVoxels{voxels.data(), grid.size};
-  std::vector<UnsetVector<std::int16_t>> spare;
   // Holds the slices from `lowest` to `highest` and lets the others go.
-  // Lets go the slices beyond `lowest` to `highest` and gives memory to those to read: their list.
-  const auto placeSlices = [&](int lowest, int highest) {
-    for (int k = 0; k < static_cast<int>(sliceCount); ++k) {
-      if ((k < lowest || k > highest) && !slices[k].empty()) {
-        spare.push_back(std::exchange(slices[k], {}));
-        samplers[k] = SliceSampler(slices[k], columns, rows);
-        held.slices[k] = nullptr;
-      }
-    }
-    // A slice let go lends its memory to one read now, whose pages are already the process's.
-    std::vector<int> reading;
-    for (int k = lowest; k <= highest; ++k) {
-      if (!slices[k].empty() || !stack.slices[k].file) continue;
-      reading.push_back(k);
-      if (spare.empty()) {
-        slices[k].resize(slicePixels);
-      } else {
-        slices[k] = std::move(spare.back());
-        spare.pop_back();
-      }
-    }
-    return reading;
-  };
-  const auto nowHeld = [&](int k) {
-    samplers[k] = SliceSampler(slices[k], columns, rows);
-    held.slices[k] = slices[k].data();
-  };
   const auto holdSlices = [&](int lowest, int highest) {
-    const std::vector<int> reading = placeSlices(lowest, highest);
+    const std::vector<int> reading = slices.place(
+        stack, lowest, highest, [](int) -> const UnsetVector<std::int16_t>* { return nullptr; });
     onTwoThreads(static_cast<int>(reading.size()), [&](int n) {
-      readSlice(reading[n], slices[reading[n]]);
-      nowHeld(reading[n]);
+      readSlice(reading[n], slices.slice(reading[n]));
+      slices.nowHeld(reading[n]);
     });
   };
   const auto& step = coordinates.perIndex[0];
