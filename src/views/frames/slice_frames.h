@@ -27,7 +27,6 @@ class vtkView_2 : public ViewFrame {
 
  protected:
   void placeButtons() override;
-  std::vector<const QWidget*> cornerButtons() const override;
 
  private:
   vtkButton* m_panoramaButton;
@@ -63,7 +62,6 @@ class vtkView_3 : public ViewFrame {
 
  protected:
   void placeButtons() override;
-  std::vector<const QWidget*> cornerButtons() const override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

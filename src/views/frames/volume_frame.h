@@ -60,7 +60,6 @@ class vtkView_1 : public ViewFrame {
 
  protected:
   void placeButtons() override;
-  std::vector<const QWidget*> cornerButtons() const override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
