@@ -131,8 +131,7 @@ TEST_F(LayoutTest, HelpKeepsToTheRightEdgeAndInsideTheWindow) {
   EXPECT_EQ(corner(), QPoint(-30, 90));
   dragBy({-100, 20});
   dragBy({0, -500});
-  window->resize(900, 600);
-  ASSERT_TRUE(test::waitUntil([&] { return window->size() == QSize(900, 600); }));
+  ASSERT_TRUE(test::resizeShown(*window, {900, 600}));
   QCoreApplication::processEvents();
   EXPECT_EQ(corner(), QPoint(-130, 110));
 }

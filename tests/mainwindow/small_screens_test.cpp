@@ -181,8 +181,7 @@ TEST_P(SmallScreens, TheHelpAndTheInfoCoverNoneOfEachOther) {
     help.showHelpWindow(help.getStepHelpText(StentDesign), 0, true);
   };
   for (const QSize size : {GetParam(), GetParam() - QSize(0, 60)}) {
-    window->resize(size);
-    ASSERT_TRUE(test::waitUntil([&] { return window->size() == size; }));
+    ASSERT_TRUE(test::resizeShown(*window, size));
     for (const bool infoFirst : {true, false}) {
       SCOPED_TRACE(testing::Message() << (infoFirst ? "info first, " : "help first, ")
                                       << size.width() << "x" << size.height());
@@ -246,8 +245,7 @@ TEST_P(SmallScreens, TheHelpCoversNoControlWhereverItIsPushed) {
     EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
     // The window a little smaller, then back.
     for (const QSize size : {GetParam() - QSize(40, 30), GetParam()}) {
-      window->resize(size);
-      ASSERT_TRUE(test::waitUntil([&] { return window->size() == size; }));
+      ASSERT_TRUE(test::resizeShown(*window, size));
       settle();
       EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty()) << size.width();
     }
@@ -362,8 +360,7 @@ TEST_P(SmallScreens, AHelpDraggedToACornerStaysInsideASmallerWindow) {
   settle();
   ASSERT_EQ(note.pos(), target);
   for (const QSize size : {GetParam() - QSize(200, 150), GetParam()}) {
-    window->resize(size);
-    ASSERT_TRUE(test::waitUntil([&] { return window->size() == size; }));
+    ASSERT_TRUE(test::resizeShown(*window, size));
     settle();
     EXPECT_TRUE(QRect(window->mapToGlobal(QPoint()), window->size()).contains(note.frameGeometry()))
         << size.width() << "x" << size.height();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -45,13 +47,31 @@ inline void awaitTimersDue(std::chrono::milliseconds interval) {
 }
 
 /// Gives a shown top-level window a new size and returns once the window system has given it and
-/// its layouts have followed.
-inline bool resizeShown(QWidget& window, const QSize& size) {
+/// its layouts have followed. A size outside the least and the most that the window's layout
+/// allows fails at once: the window takes the nearest it can, and waiting for the one asked would
+/// never end.
+inline testing::AssertionResult resizeShown(QWidget& window, const QSize& size) {
+  // Layouts post their requests, and a layout that changes may post another. The window's least
+  // size follows its layout only as the layout is carried out.
+  const auto settleLayouts = [] {
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::sendPostedEvents();
+  };
+  settleLayouts();
+  const QSize least = window.minimumSize(), most = window.maximumSize();
+  if (size.expandedTo(least).boundedTo(most) != size) {
+    return testing::AssertionFailure()
+           << "the window takes no size of " << size.width() << " x " << size.height()
+           << ", only from " << least.width() << " x " << least.height() << " to " << most.width()
+           << " x " << most.height();
+  }
   window.resize(size);
-  if (!waitUntil([&] { return window.size() == size; })) return false;
-  // Layouts post their requests, and a layout that changes may post another.
-  for (int turn = 0; turn < 3; ++turn) QCoreApplication::sendPostedEvents();
-  return true;
+  if (!waitUntil([&] { return window.size() == size; })) {
+    return testing::AssertionFailure()
+           << "the window system gave " << window.width() << " x " << window.height() << " for "
+           << size.width() << " x " << size.height();
+  }
+  settleLayouts();
+  return testing::AssertionSuccess();
 }
 
 /// While it lives, answers the first `most` windows of the type `Window` that open (menus,
