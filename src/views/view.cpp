@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kPanelMargin = 7;
-
 /// Draws a slice view's translucent props (faint rings, slice lines at rest, meshes shown through)
 /// over its picture in one pass by plain blending, the later added over the earlier. VTK's
 /// order-independent pass would clear and blend two more buffers the size of the view at every

@@ -76,6 +76,8 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   bool isMouseNearRightEdge() const;
   /// None on and beyond the border.
   std::optional<std::array<double, 2>> toNormalizedViewport(int x, int y) const;
+  /// How far a panel placed in a corner stands from the view's edges.
+  static constexpr int kPanelMargin = 7;
   static void placeBottomLeft(QWidget& panel, const QRect& area);
   static void placeBottomRight(QWidget& panel, const QRect& area);
 

@@ -15,6 +15,7 @@
 #include "tests/support/render_requests.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
+#include "views/render_widget.h"
 
 namespace {
 
@@ -134,6 +135,50 @@ TEST_F(LayoutTest, HelpKeepsToTheRightEdgeAndInsideTheWindow) {
   ASSERT_TRUE(test::resizeShown(*window, {900, 600}));
   QCoreApplication::processEvents();
   EXPECT_EQ(corner(), QPoint(-130, 110));
+}
+
+// Each splitter dragged as far as it goes, both ways: every button and bar that a view shows in
+// its corners stays whole inside it, the "User Mode" list of the 3-D view among them.
+TEST_F(LayoutTest, AViewAtItsNarrowestOrLowestShowsItsButtonsWhole) {
+  const auto drag = [](QSplitter& splitter, int handle, int by) {
+    QWidget* grip = splitter.handle(handle);
+    const bool across = splitter.orientation() == Qt::Horizontal;
+    const QPoint from(1, 1), to = from + (across ? QPoint(by, 0) : QPoint(0, by));
+    QTest::mousePress(grip, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, grip->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     {});
+    QCoreApplication::sendEvent(grip, &move);
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, to);
+  };
+  const auto rowOf = [](QWidget& view) { return static_cast<QSplitter*>(view.parentWidget()); };
+  const std::pair<QSplitter*, int> handles[] = {
+      {&grid, 1}, {&grid, 2}, {rowOf(grid.volumeView()), 1}, {rowOf(grid.axialView()), 1}};
+  const auto expectButtonsWhole = [&](int windowWidth) {
+    for (ViewFrame* view : grid.frames()) {
+      for (QWidget* shown : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (shown == view->getRenderWidget() || shown->isHidden()) continue;
+        const QRect at = shown->geometry();
+        EXPECT_TRUE(view->rect().contains(at))
+            << view->objectName().toStdString() << " in a window " << windowWidth << " wide, "
+            << view->width() << " x " << view->height() << ", cuts its "
+            << shown->metaObject()->className() << " at " << at.x() << ", " << at.y();
+      }
+    }
+  };
+  // The screens' pixels, on a dense screen as many of its own to one of the window's.
+  const double ratio = window->devicePixelRatioF();
+  for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+    const QSize size = (QSizeF(screen) / ratio).toSize();
+    ASSERT_TRUE(test::resizeShown(*window, size));
+    settle();
+    for (const auto& [splitter, handle] : handles) {
+      for (const int by : {-3000, 3000}) {
+        drag(*splitter, handle, by);
+        settle();
+        expectButtonsWhole(size.width());
+      }
+    }
+  }
 }
 
 TEST(MidToolbarLabel, BreaksLongTextsOnceNearTheMiddle) {

@@ -192,10 +192,12 @@ TEST_F(Frames, TheGreyValueIsThatUnderTheMouse) {
   EXPECT_THAT(textsIn(axial), IsEmpty()) << "beside the volume";
 }
 
+// The window as low as it goes, each view still high enough for its buttons: on a dense screen
+// too its picture is lower than the ticks need.
 TEST_F(Frames, TheMousePadHasNoTicksInALowView) {
   host.options.showMousePad = true;
   const double ratio = axial.getRenderWidget()->devicePixelRatioF();
-  ASSERT_TRUE(test::resizeShown(window, {400, qRound(150 / ratio)}));
+  ASSERT_TRUE(test::resizeShown(window, {400, window.minimumHeight()}));
   axial.updateOverlayLayout();
   const QImage picture = axial.getRenderWidget()->capture();
   ASSERT_LT(picture.height(), 90);

@@ -31,6 +31,8 @@ vtkView_2::vtkView_2(ViewGroup& group, QWidget* parent)
 
 void vtkView_2::placeButtons() { placeBottomRight(*m_panoramaButton, rect()); }
 
+std::vector<const QWidget*> vtkView_2::cornerButtons() const { return {m_panoramaButton}; }
+
 void vtkView_2::updatePanoramaButton(bool wanted) {
   const ViewedCase viewed = group().host().viewedCase();
   const bool hasRealVolume = viewed.hasVolume && !viewed.hasDummyVolume;
@@ -91,6 +93,10 @@ void vtkView_3::placeButtons() {
   QRect beside = rect();
   beside.setRight(m_lockButton->x());
   placeBottomRight(*m_splineButton, beside);
+}
+
+std::vector<const QWidget*> vtkView_3::cornerButtons() const {
+  return {m_lockButton, m_splineButton};
 }
 
 bool vtkView_3::eventFilter(QObject* watched, QEvent* event) {

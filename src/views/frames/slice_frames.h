@@ -27,6 +27,7 @@ class vtkView_2 : public ViewFrame {
 
  protected:
   void placeButtons() override;
+  std::vector<const QWidget*> cornerButtons() const override;
 
  private:
   vtkButton* m_panoramaButton;
@@ -62,6 +63,7 @@ class vtkView_3 : public ViewFrame {
 
  protected:
   void placeButtons() override;
+  std::vector<const QWidget*> cornerButtons() const override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

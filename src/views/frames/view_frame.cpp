@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QToolButton>
+#include <algorithm>
 
 #include "support/commands/command_sink.h"
 #include "views/render_widget.h"
@@ -61,6 +62,20 @@ void ViewFrame::resizeEvent(QResizeEvent*) {
   placeBottomLeft(*m_minMaxButton, rect());
   placeButtons();
   placePanels();
+  fitMinimumToButtons();
+}
+
+void ViewFrame::fitMinimumToButtons() {
+  // Each is placed from the bottom right corner, as far from it whatever the view's size.
+  int fromRight = 0;
+  int fromBottom = height() - m_minMaxButton->y();
+  for (const QWidget* button : cornerButtons()) {
+    fromRight = std::max(fromRight, width() - button->x());
+    fromBottom = std::max(fromBottom, height() - button->y());
+  }
+  const int beside = m_minMaxButton->x() + m_minMaxButton->width() + kPanelMargin;
+  setMinimumSize(std::max(m_traits.minimumWidth, beside + fromRight),
+                 std::max(m_traits.minimumHeight, fromBottom + kPanelMargin));
 }
 
 // The mouse leaves often, and a view that highlighted nothing is not drawn again for it.

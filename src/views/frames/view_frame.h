@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <vector>
 
 #include "support/commands/gui_command.h"
 #include "views/view.h"
@@ -37,6 +38,11 @@ class ViewFrame : public QFrame, public CTarveluneView {
   ViewFrame(ViewGroup& group, const Traits& traits, QWidget* parent);
 
   virtual void placeButtons() {}
+  /// The buttons that `placeButtons` puts in the bottom right corner, shown or not.
+  virtual std::vector<const QWidget*> cornerButtons() const { return {}; }
+  /// Keeps the view wide and high enough for its buttons to show whole, beside the maximise
+  /// button, however far a splitter is dragged.
+  void fitMinimumToButtons();
   void resizeEvent(QResizeEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;

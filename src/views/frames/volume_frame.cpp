@@ -244,6 +244,12 @@ void vtkView_1::followCameraDirection() {
 void vtkView_1::placeButtons() {
   m_bar->adjustSize();
   placeBottomRight(*m_bar, rect().adjusted(0, 0, -1, -3));
+  fitMinimumToButtons();
+}
+
+std::vector<const QWidget*> vtkView_1::cornerButtons() const {
+  if (!m_bar) return {};
+  return {m_bar};
 }
 
 void vtkView_1::showButtonsBar() {

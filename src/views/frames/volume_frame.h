@@ -60,6 +60,7 @@ class vtkView_1 : public ViewFrame {
 
  protected:
   void placeButtons() override;
+  std::vector<const QWidget*> cornerButtons() const override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
