@@ -289,10 +289,12 @@ WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
       fillAir(to, columns);
       continue;
     }
-    const auto [c, below, t] = *row;
-    if (t <= inTheSlice || t >= 1 - inTheSlice) return j;
-    if (!onWholePixelsRow(stack, below, t, to, 0, columns, c, step, widest)) {
-      sampleRowBetweenSlices(stack, below, t, to, 0, columns, c, step);
+    // Taken in place: copied out by a structured binding, its coordinates were stored one by one
+    // and read back in pairs, which waited for the stores.
+    const RowBetweenSlices& r = *row;
+    if (r.t <= inTheSlice || r.t >= 1 - inTheSlice) return j;
+    if (!onWholePixelsRow(stack, r.below, r.t, to, 0, columns, r.start, step, widest)) {
+      sampleRowBetweenSlices(stack, r.below, r.t, to, 0, columns, r.start, step);
     }
   }
   return end;
