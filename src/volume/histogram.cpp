@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <ranges>
 #include <utility>
 
@@ -286,6 +287,33 @@ struct LayeredHistogram::Sampling {
     return rows;
   }
 
+  /// The value of every voxel of the image's rows that a row of samples from `row` reads, `along`
+  /// y and z voxels on (0 where it takes one row only), where they all hold the same value, as the
+  /// air beyond a tipped stack does: each sample inside is then that value, as every weighed
+  /// difference in the sums is nought. Where the rows' first, middle and last voxels differ, as
+  /// in a turned grid's rows that begin in air, nothing else is read; otherwise the search ends at
+  /// the first difference.
+  std::optional<short> oneValueOf(const std::int16_t* row,
+                                  std::array<std::ptrdiff_t, 2> along) const {
+    if (size[0] < 1) return std::nullopt;
+    const std::ptrdiff_t last = size[0] - 1;
+    const std::int16_t value = row[0];
+    const std::array<const std::int16_t*, 4> rows{row, row + along[0], row + along[1],
+                                                  row + along[0] + along[1]};
+    for (const std::int16_t* other : rows) {
+      if (other[0] != value || other[last / 2] != value || other[last] != value) {
+        return std::nullopt;
+      }
+    }
+    for (const std::int16_t* other : rows) {
+      // Each voxel equal to the next: the row holds one value.
+      if (std::memcmp(other, other + 1, static_cast<std::size_t>(last) * sizeof *other) != 0) {
+        return std::nullopt;
+      }
+    }
+    return value;
+  }
+
   /// A row whose points share their places along y and z, as wherever the copy lies along the
   /// image's axes: what depends on those is found once for the row, and each point takes the
   /// sums of `interpolated` in their order. Returns the place after the row.
@@ -309,6 +337,12 @@ struct LayeredHistogram::Sampling {
     place(2, start[2]);
     const std::int16_t* const row = voxels + base[1] * strides[1] + base[2] * strides[2];
     if (start[0] == columnsFrom[0] && end[0] == columnsFrom[1]) {
+      if (const std::optional<short> value =
+              oneValueOf(row, {across[1] ? strides[1] : 0, across[2] ? strides[2] : 0})) {
+        for (int x = 0; x < samples; ++x)
+          to[x] = columns[static_cast<std::size_t>(x)].inside ? *value : kOutside;
+        return to + samples;
+      }
       const auto sampleColumn = [&](const Column& column) {
         if (!column.inside) return kOutside;
         const std::int16_t* const corner = row + column.base;

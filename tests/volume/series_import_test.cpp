@@ -738,6 +738,27 @@ TEST(GreyStatistics, AreThoseOfItksResamplingSampleForSample) {
   }
 }
 
+// Rows of one value, as the air about a tipped stack, give their samples without the sums; beside
+// them, rows whose layers hold different values, a row with one other voxel away from its ends
+// and middle, and rows that leave air part of the way, as a turned grid's rows do, take the sums.
+TEST(GreyStatistics, RowsOfOneValueGiveTheSamplesOfTheSums) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> grey(-60, 60);
+  const std::array size{48, 96, 36};
+  std::vector<std::int16_t> greys(static_cast<std::size_t>(size[0]) * size[1] * size[2]);
+  for (std::int16_t& value : greys) value = static_cast<std::int16_t>(grey(random));
+  const ImagePointer image =
+      makeImage({size, {0.3, 0.45, 0.7}, {-4, 2.5, 10}}, [&](int i, int j, int k) -> std::int16_t {
+        if (j < 20 + k) return -50;
+        if (j > 80 - k / 2) return k % 2 == 0 ? -49 : -47;
+        if (j >= 60 && j < 66) return 25;
+        if (j == 50) return i == 13 ? 41 : 40;
+        if (j >= 40 && j < 45 && (i < 10 + k || i > 30)) return -50;
+        return greys[(static_cast<std::size_t>(k) * size[1] + j) * size[0] + i];
+      });
+  EXPECT_EQ(computeImageHistogram(*image).quantileList.toStdString(), resampledStatistics(*image));
+}
+
 // An image written in pieces of rows, in any order, as a tipped series' grid is: each row of
 // samples is taken once the rows that it reads are written, never before. Unwritten voxels hold
 // a value far beyond the others', which an early sample would carry into the quantiles.
