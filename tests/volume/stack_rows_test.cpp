@@ -109,46 +109,53 @@ TEST(StackRows, WideVectorsGiveThePortableValues) {
 // A layer's run of rows that keep their slice coordinate, as a tipped stack's grid has them, gets
 // each row's samples between its two slices, air before the first slice and beyond the last, on
 // whole pixels or between them, and stops at each row that lies in a slice, which the caller takes.
+// Where no row lies in one, a run crosses several slices, whose columns lie apart, one of them off
+// the whole pixels.
 TEST(StackRows, ALayersRowsGetTheSamplesOfEachRowAndStopOnASlice) {
   constexpr int kColumns = 37, kRows = 19, kSlices = 7;
   constexpr std::int16_t kTakenByTheCaller = 12345;
   std::mt19937 random(13);
   Stack stack = randomStack(kColumns, kRows, kSlices, random);
   for (int k = 0; k < kSlices; ++k) stack.held.offsets[k][0] = std::round(k * 0.8 - 2);
+  stack.held.offsets[4][0] += 0.5;
   StackCoordinates coordinates;
-  // A quarter of a slice a row and a slice a layer, so that every fourth row lies on one.
   coordinates.atFirst = {-3, -2.5, -1.25};
-  coordinates.perIndex = {{{1, 0, 0}, {0, 0.97, 0.25}, {0, -0.25, 1}}};
   const int rows = 44;
-  for (const double along : {0.0, 0.3}) {
-    coordinates.atFirst[0] = -3 + along;  // on whole pixels, then between them
-    for (int k = 0; k < 3; ++k) {
-      std::vector<std::int16_t> expected(rows * kColumns);
-      for (int j = 0; j < rows; ++j) {
-        std::int16_t* to = expected.data() + j * kColumns;
-        const std::array<double, 3> c = coordinates.at(0, j, k);
-        const int below = std::clamp(static_cast<int>(std::floor(c[2])), 0, kSlices - 2);
-        const double t = std::clamp(c[2] - below, 0.0, 1.0);
-        if (c[2] < -StackPixels::kSliceSlack || c[2] > kSlices - 1 + StackPixels::kSliceSlack) {
-          std::fill(to, to + kColumns, kAirGrey);
-        } else if (t == 0 || t == 1) {
-          std::fill(to, to + kColumns, kTakenByTheCaller);
-        } else {
-          sampleRowBetweenSlices(stack.held, below, t, to, 0, kColumns, c, coordinates.perIndex[0],
-                                 false);
+  // A quarter of a slice a row and a slice a layer, so that every fourth row lies on one; then
+  // three tenths, so that none does.
+  for (const double perRow : {0.25, 0.3}) {
+    coordinates.perIndex = {{{1, 0, 0}, {0, 0.97, perRow}, {0, -0.25, 1}}};
+    for (const double along : {0.0, 0.3}) {
+      coordinates.atFirst[0] = -3 + along;  // on whole pixels, then between them
+      for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(testing::Message() << perRow << " a row, " << along << " along, layer " << k);
+        std::vector<std::int16_t> expected(rows * kColumns);
+        for (int j = 0; j < rows; ++j) {
+          std::int16_t* to = expected.data() + j * kColumns;
+          const std::array<double, 3> c = coordinates.at(0, j, k);
+          const int below = std::clamp(static_cast<int>(std::floor(c[2])), 0, kSlices - 2);
+          const double t = std::clamp(c[2] - below, 0.0, 1.0);
+          if (c[2] < -StackPixels::kSliceSlack || c[2] > kSlices - 1 + StackPixels::kSliceSlack) {
+            std::fill(to, to + kColumns, kAirGrey);
+          } else if (t == 0 || t == 1) {
+            std::fill(to, to + kColumns, kTakenByTheCaller);
+          } else {
+            sampleRowBetweenSlices(stack.held, below, t, to, 0, kColumns, c,
+                                   coordinates.perIndex[0], false);
+          }
         }
-      }
-      for (const bool wide : {true, false}) {
-        std::vector<std::int16_t> layer(rows * kColumns, 0);
-        int stops = 0;
-        for (int j = 0; j < rows; ++j, ++stops) {
-          j = sampleRowsBetweenSlices(stack.held, coordinates, layer.data(), kColumns, k, j, rows,
-                                      1e-11, wide);
-          if (j == rows) break;
-          std::fill_n(layer.data() + j * kColumns, kColumns, kTakenByTheCaller);
+        for (const bool wide : {true, false}) {
+          std::vector<std::int16_t> layer(rows * kColumns, 0);
+          int stops = 0;
+          for (int j = 0; j < rows; ++j, ++stops) {
+            j = sampleRowsBetweenSlices(stack.held, coordinates, layer.data(), kColumns, k, j, rows,
+                                        1e-11, wide);
+            if (j == rows) break;
+            std::fill_n(layer.data() + j * kColumns, kColumns, kTakenByTheCaller);
+          }
+          EXPECT_EQ(layer, expected) << (wide ? "wide" : "portable");
+          EXPECT_GE(stops, perRow == 0.25 ? 6 : 0);
         }
-        EXPECT_EQ(layer, expected) << (wide ? "wide" : "portable") << ", layer " << k;
-        EXPECT_GE(stops, 6);
       }
     }
   }

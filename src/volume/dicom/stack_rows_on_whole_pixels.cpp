@@ -36,31 +36,56 @@ namespace {
   return air;
 }
 
+/// What `onWholePixels` takes of the two slices about a row and of its first column: the same for
+/// the few rows of a layer that lie between the same two slices, so reckoned once for them.
+struct SlicesOnWholePixels {
+  int below = -1;
+  double u = 0;  ///< The rows' first column coordinate.
+  /// Whether that coordinate and the slices' column offsets are whole pixels.
+  bool whole = false;
+  const std::int16_t* air = nullptr;
+  std::array<const std::int16_t*, 2> pixels{};
+  std::array<double, 2> offsetV{};
+  /// Where the pixel of the point n lies in each slice's rows, less n.
+  std::array<std::int64_t, 2> column{};
+};
+
 /// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, in `row`, if the row
 /// has any. Their places are whole numbers, so every sum that makes them is exact and their weight
 /// along the row is zero: the sample of each slice is its pixel row's value with the weight of the
 /// row under it, as `StackPixels::at` reckons it, where a row beyond the slice and a missing slice
 /// give air. Nearly every row of a tipped stack takes this way, so it is inlined into the row's
 /// sampling: called apart, with the row returned as a copy, it took some 6 % of a row's time.
+/// `slices` keeps what the row shares with the rows before it between the same slices.
 [[gnu::always_inline]] inline bool onWholePixels(const StackPixels& stack, int below,
                                                  const std::array<double, 3>& c,
                                                  const std::array<double, 3>& step, int from,
-                                                 int end, OnWholePixels& row) {
+                                                 int end, OnWholePixels& row,
+                                                 SlicesOnWholePixels& slices) {
   constexpr double kExact = 1 << 30;
-  if (step[0] != 1 || step[1] != 0 || !(std::abs(c[0]) < kExact) || c[0] != std::floor(c[0]) ||
-      stack.columns < 1) {
-    return false;
+  if (step[0] != 1 || step[1] != 0 || stack.columns < 1) return false;
+  if (below != slices.below || !(c[0] == slices.u)) {
+    slices.below = below, slices.u = c[0];
+    slices.whole = std::abs(c[0]) < kExact && c[0] == std::floor(c[0]);
+    slices.air = airRow(stack.columns);
+    for (int side = 0; side < 2; ++side) {
+      const auto& [offsetU, offsetV] = stack.offsets[below + side];
+      slices.whole = slices.whole && offsetU == std::floor(offsetU) && std::abs(offsetU) < kExact;
+      slices.pixels[side] = stack.slices[below + side];
+      slices.offsetV[side] = offsetV;
+      // The point n lies on the pixel column c[0] - offsetU + n.
+      slices.column[side] = slices.whole ? static_cast<std::int64_t>(c[0] - offsetU) : 0;
+    }
   }
-  const std::int16_t* air = airRow(stack.columns);
+  if (!slices.whole) return false;
+  const std::int16_t* air = slices.air;
   std::int64_t latestFirst = from, earliestEnd = end, earliest = end, latest = from;
   row.column = {0, 0}, row.down = {0, 0};
   std::array<bool, 2> held{};
   for (int side = 0; side < 2; ++side) {
-    const std::int16_t* pixels = stack.slices[below + side];
-    const auto& [offsetU, offsetV] = stack.offsets[below + side];
-    if (offsetU != std::floor(offsetU) || !(std::abs(offsetU) < kExact)) return false;
+    const std::int16_t* pixels = slices.pixels[side];
     // As `StackPixels::at` takes the row coordinate: the row's, less the slice's offset.
-    const double v = c[1] - offsetV;
+    const double v = c[1] - slices.offsetV[side];
     row.rows[side] = {air, air};
     row.following[side] = air;
     if (!pixels || !(v > -1 && v < stack.rows)) continue;
@@ -73,8 +98,7 @@ namespace {
     };
     row.rows[side] = {rowOf(j), rowOf(j + 1)};
     row.following[side] = rowOf(j + 2);
-    // The point n lies on the pixel column c[0] - offsetU + n.
-    const auto column = static_cast<std::int64_t>(c[0] - offsetU);
+    const std::int64_t column = slices.column[side];
     row.column[side] = column;
     latestFirst = std::max(latestFirst, -column);
     earliestEnd = std::min(earliestEnd, stack.columns - column);
@@ -251,9 +275,10 @@ WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePi
 /// `betweenSlicesOnWholePixels`, inlined where rows are taken in runs.
 WIDE_VECTORS [[gnu::always_inline]] inline bool onWholePixelsRow(
     const StackPixels& stack, int below, double t, std::int16_t* to, int from, int end,
-    const std::array<double, 3>& c, const std::array<double, 3>& step, bool widest) {
+    const std::array<double, 3>& c, const std::array<double, 3>& step, bool widest,
+    SlicesOnWholePixels& slices) {
   OnWholePixels row;
-  if (!onWholePixels(stack, below, c, step, from, end, row)) return false;
+  if (!onWholePixels(stack, below, c, step, from, end, row, slices)) return false;
   fillAir(to + from, row.airBefore - from);
   betweenSlicesFrom(stack, below, t, to, row.airBefore, row.first, c, step);
   int n = widest ? onWholePixelsWidest(row, t, to) : row.first;
@@ -271,7 +296,8 @@ WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below
                                              std::int16_t* to, int from, int end,
                                              const std::array<double, 3>& c,
                                              const std::array<double, 3>& step) {
-  return onWholePixelsRow(stack, below, t, to, from, end, c, step, hasWidestVectors());
+  SlicesOnWholePixels slices;
+  return onWholePixelsRow(stack, below, t, to, from, end, c, step, hasWidestVectors(), slices);
 }
 
 /// `sampleRowsBetweenSlices` on the wider vectors: each row's reckoning inlined, from its place
@@ -282,6 +308,7 @@ WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
                                        int columns, int k, int from, int end, double inTheSlice) {
   const auto& step = coordinates.perIndex[0];
   const bool widest = hasWidestVectors();
+  SlicesOnWholePixels slices;
   for (int j = from; j < end; ++j) {
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
     const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
@@ -293,7 +320,7 @@ WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
     // and read back in pairs, which waited for the stores.
     const RowBetweenSlices& r = *row;
     if (r.t <= inTheSlice || r.t >= 1 - inTheSlice) return j;
-    if (!onWholePixelsRow(stack, r.below, r.t, to, 0, columns, r.start, step, widest)) {
+    if (!onWholePixelsRow(stack, r.below, r.t, to, 0, columns, r.start, step, widest, slices)) {
       sampleRowBetweenSlices(stack, r.below, r.t, to, 0, columns, r.start, step);
     }
   }
