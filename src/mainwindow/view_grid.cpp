@@ -50,6 +50,7 @@ QSplitter* ViewGrid::addRow(ViewFrame* left, ViewFrame* right) {
   row->addWidget(right);
   divideEvenly(*row);
   addWidget(row);
+  row->installEventFilter(this);
   const std::size_t index = m_rows.size();
   m_rows.push_back(row);
   // Dragged by the user: the left view's share of the whole row, the room it leaves counted in.
@@ -161,6 +162,9 @@ void ViewGrid::layOutRow(std::size_t index) {
   // The left view keeps its share of the whole row, whatever room the right one leaves: in the
   // 3-D view a new size costs a whole cast.
   const int whole = row.width() - 2 * kGap - row.handleWidth();
+  // A row that was hidden while a view filled the grid has its width only once the grid has laid
+  // it out again, and is laid out then.
+  if (whole <= 0) return;
   const int inside = whole - m_room[index];
   const int most =
       std::max(left.minimumSizeHint().width(), inside - right.minimumSizeHint().width());
@@ -169,9 +173,15 @@ void ViewGrid::layOutRow(std::size_t index) {
   row.setSizes({width, std::max(0, inside - width)});
 }
 
-void ViewGrid::resizeEvent(QResizeEvent* event) {
-  QSplitter::resizeEvent(event);
-  for (std::size_t index = 0; index < m_rows.size(); ++index) layOutRow(index);
+// A row takes its new width with the grid's, and once it is shown again: its views' least widths
+// alone would share it.
+bool ViewGrid::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    for (std::size_t index = 0; index < m_rows.size(); ++index) {
+      if (m_rows[index] == watched) layOutRow(index);
+    }
+  }
+  return QSplitter::eventFilter(watched, event);
 }
 
 void ViewGrid::showOnly(const ViewFrame* maximized) {

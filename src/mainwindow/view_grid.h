@@ -57,7 +57,7 @@ class ViewGrid : public QSplitter {
   void watchMouseOver(ViewFrame& view);
   void showOnly(const ViewFrame* maximized);
   void layOutRow(std::size_t index);
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   CTarveluneDoc& m_doc;
   vtkView_1* m_volume;

@@ -12,6 +12,7 @@
 #include "planning/stent/template_workflow.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/event_waits.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/render_requests.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
@@ -96,6 +97,24 @@ TEST_F(LayoutTest, AViewFillsTheGridAndGivesBackTheSameFour) {
   settle();
   EXPECT_EQ(place(grid.coronalView()), coronal);
   EXPECT_EQ(place(grid.axialView()), axial);
+}
+
+// Without a bar that comes and goes with it, the grid keeps its size as the 3-D view fills it: the
+// lower row, hidden meanwhile, came back shared as its views' least widths, 112 to 29.
+TEST_F(LayoutTest, TheFourComeBackAsTheyWereWhereNoBarComesWithTheVolumeView) {
+  session.setMode(kViewingMode, false, true);
+  settle();
+  const auto places = [&] {
+    std::vector<QRect> each;
+    for (const ViewFrame* view : grid.frames()) each.push_back(place(*view));
+    return each;
+  };
+  const std::vector<QRect> before = places();
+  for (const bool maximize : {true, false}) {
+    EXPECT_TRUE(doc.window().toggleViewMaximized(ViewType::Volume, maximize));
+    settle();
+  }
+  EXPECT_EQ(places(), before);
 }
 
 TEST_F(LayoutTest, ACollapsedBarCanAlwaysBeBroughtBack) {
