@@ -2,6 +2,7 @@
 
 #include <future>
 #include <limits>
+#include <optional>
 
 #include "kernel/base/log.h"
 #include "kernel/boolean/engine/combine.h"
@@ -127,9 +128,18 @@ std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBa
       sideMeshes, failure);
 }
 
-std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const BooleanOperand& b, int op,
-                                       MeshList* sideMeshes, int strayMode, std::string* failure,
-                                       bool* closed) {
+namespace {
+
+void logOperand(const BooleanOperand& operand, const char* name) {
+  CFlatMesh(operand.operand().mesh.points, operand.operand().mesh.triangles)
+      .writePolFile(logfile::debugPath(name));
+}
+
+// The operation with B made ready, and A too where `preparedA` is given; else A is `a`.
+std::unique_ptr<CFlatMesh> combinePrepared(const Mesh::CBaseMesh* a,
+                                           const BooleanOperand* preparedA, const BooleanOperand& b,
+                                           int op, MeshList* sideMeshes, int strayMode,
+                                           std::string* failure, bool* closed) {
   if (failure) failure->clear();
   if (closed) *closed = false;
   const std::optional<csg::Selection> selection = getKeepDirection(op);
@@ -137,18 +147,37 @@ std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const BooleanOp
     if (failure) *failure = "the operation is unknown";
     return nullptr;
   }
-  if (!a) {
+  if (!a && !preparedA) {
     if (failure) *failure = "a mesh is missing";
     return nullptr;
   }
   if (logfile::isLogging()) {
-    a->writePolFile(logfile::debugPath("AmeshIn.pol"));
-    CFlatMesh(b.operand().mesh.points, b.operand().mesh.triangles)
-        .writePolFile(logfile::debugPath("BmeshIn.pol"));
+    if (preparedA) {
+      logOperand(*preparedA, "AmeshIn.pol");
+    } else {
+      a->writePolFile(logfile::debugPath("AmeshIn.pol"));
+    }
+    logOperand(b, "BmeshIn.pol");
   }
+  std::optional<csg::Operand> own;
+  const csg::Operand& first = preparedA ? preparedA->operand() : own.emplace(prepare(a));
   const csg::Combination combination = csg::combine(
-      prepare(a), b.operand(), makeRecipe(*selection, strayMode, op == kSplit && sideMeshes));
+      first, b.operand(), makeRecipe(*selection, strayMode, op == kSplit && sideMeshes));
   auto result = answerOf(combination, op, sideMeshes, failure);
   if (closed) *closed = result && csg::resultIsClosed(combination);
   return result;
+}
+
+}  // namespace
+
+std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const BooleanOperand& b, int op,
+                                       MeshList* sideMeshes, int strayMode, std::string* failure,
+                                       bool* closed) {
+  return combinePrepared(a, nullptr, b, op, sideMeshes, strayMode, failure, closed);
+}
+
+std::unique_ptr<CFlatMesh> meshBoolean(const BooleanOperand& a, const BooleanOperand& b, int op,
+                                       MeshList* sideMeshes, int strayMode, std::string* failure,
+                                       bool* closed) {
+  return combinePrepared(nullptr, &a, b, op, sideMeshes, strayMode, failure, closed);
 }

@@ -69,3 +69,8 @@ std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const Mesh::CBa
 std::unique_ptr<CFlatMesh> meshBoolean(const Mesh::CBaseMesh* a, const BooleanOperand& b, int op,
                                        MeshList* sideMeshes = nullptr, int strayMode = kKeepStrays,
                                        std::string* failure = nullptr, bool* closed = nullptr);
+
+/// The same with A made ready too, as for an A that is made ready while B is still on its way.
+std::unique_ptr<CFlatMesh> meshBoolean(const BooleanOperand& a, const BooleanOperand& b, int op,
+                                       MeshList* sideMeshes = nullptr, int strayMode = kKeepStrays,
+                                       std::string* failure = nullptr, bool* closed = nullptr);

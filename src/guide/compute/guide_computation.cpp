@@ -62,12 +62,16 @@ GuideResult Run::compute() {
   print(" *** starting Unite-Operations *** \n");
   auto body = unite(m_bodies, tr("The template could not be built: %1 could not be united with "
                                  "the rest: %2"));
+  // The body is made ready to have the scan taken from it while the scan's offset may still be
+  // on its way. The split takes the scan's parts from it one by one.
+  std::optional<BooleanOperand> prepared;
+  if (m_offset.valid() && !m_snapshot.reductionSurface) prepared.emplace(*body);
   EarlyOffset offset = m_offset.valid() ? m_offset.get() : EarlyOffset{};
   preview(body.get());
   step();
   stopTest();
 
-  auto guide = subtractScan(*body, std::move(offset));
+  auto guide = subtractScan(*body, std::move(prepared), std::move(offset));
   body.reset();
   if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
     // The fine facets and the checks measure the template against the scan's own facets at the

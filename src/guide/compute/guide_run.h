@@ -137,7 +137,10 @@ class Run {
     /// The offset made ready to be taken away, where no curtain can change it.
     std::optional<BooleanOperand> operand;
   };
-  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body, EarlyOffset offset);
+  /// `readyBody`, where given, is the body made ready to have the scan taken from it.
+  std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body,
+                                          std::optional<BooleanOperand> readyBody,
+                                          EarlyOffset offset);
   void addMucosaSupports(std::unique_ptr<CFlatMesh>& guide);
   void engraveLabel(std::unique_ptr<CFlatMesh>& guide);
   /// Where the label's letters point their tops: away from the teeth, along the working

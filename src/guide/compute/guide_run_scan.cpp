@@ -30,7 +30,9 @@ void Run::startOffset() {
   });
 }
 
-std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset offset) {
+std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body,
+                                             std::optional<BooleanOperand> readyBody,
+                                             EarlyOffset offset) {
   print(" *** starting final Diff-Operation *** \n");
   if (!m_snapshot.scan || m_snapshot.scan->getNumberOfPolygons() == 0) {
     throw Stop{GuideStatus::noScan,
@@ -69,12 +71,13 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body, EarlyOffset 
                           kKeepStrays, &failure);
       if (!guide) break;
     }
-  } else if (offset.operand) {
-    guide =
-        meshBoolean(&body, *offset.operand, kDifference, nullptr, kKeepStrays, &failure, &closed);
   } else {
-    guide =
-        meshBoolean(&body, prepared.mesh.get(), kDifference, nullptr, 1.75, kKeepStrays, &failure);
+    if (!readyBody) readyBody.emplace(body);
+    guide = offset.operand ? meshBoolean(*readyBody, *offset.operand, kDifference, nullptr,
+                                         kKeepStrays, &failure, &closed)
+                           : meshBoolean(*readyBody, BooleanOperand(*prepared.mesh), kDifference,
+                                         nullptr, kKeepStrays, &failure);
+    readyBody.reset();
   }
   if (!guide || guide->getNumberOfPolygons() == 0) {
     fail(tr("The template could not be built: the model scan could not be taken away from it: %1")
