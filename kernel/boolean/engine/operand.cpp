@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -305,28 +306,43 @@ Operand prepareMeshForIntersection(TriangleMesh mesh) {
   }
 
   if (mesh.triangles.empty()) operand.flaw = "a mesh is empty";
-  // The parts are counted and the corners at the points laid out, each on one thread, while the
-  // others take the faces' normals: a small mesh would otherwise leave them idle for as long.
-  constexpr int kFaceGrain = 16384;
+  const auto orderRuns = [&] {
+    if (runsSpreadOut(mesh)) operand.runOrder = faceOrderInCells(mesh);
+  };
+  // The parts are counted, the corners at the points laid out and the runs ordered, each on one
+  // thread, while the others take the faces' normals: a small mesh would otherwise leave them
+  // idle for as long. A large one's parts are counted and its runs ordered on a thread of their
+  // own, beside the normals and the steps: each takes milliseconds.
+  constexpr int kFacesAside = 100'000;
   const int faceCount = static_cast<int>(mesh.triangles.size());
+  std::future<void> aside;
+  if (faceCount >= kFacesAside) {
+    aside = std::async(std::launch::async, [&] {
+      operand.partCount = countParts(mesh);
+      orderRuns();
+    });
+  }
+  constexpr int kFaceGrain = 16384;
   const int grain = itemsPerBlock(faceCount, kFaceGrain);
+  const int jobs = aside.valid() ? 1 : 3;
   const double leastHeight = 4 * floatResolution(coordinateRange(mesh));
   std::optional<CornersAtPoints> around;
   std::vector<Vec3f> faceNormals(faceCount);
-  parallelForBlocks(3 * grain + faceCount, grain, [&](int begin, int end) {
+  parallelForBlocks(jobs * grain + faceCount, grain, [&](int begin, int end) {
     if (begin == 0) {
-      operand.partCount = countParts(mesh);
-    } else if (begin == grain) {
       around.emplace(mesh);
-    } else if (begin == 2 * grain) {
-      if (runsSpreadOut(mesh)) operand.runOrder = faceOrderInCells(mesh);
+    } else if (begin == grain && jobs > 1) {
+      operand.partCount = countParts(mesh);
+    } else if (begin == 2 * grain && jobs > 2) {
+      orderRuns();
     } else {
-      for (int face = begin - 3 * grain; face < end - 3 * grain; ++face)
+      for (int face = begin - jobs * grain; face < end - jobs * grain; ++face)
         faceNormals[face] = trustedNormal(mesh, face, leastHeight);
     }
   });
   operand.inverted = edges.rim.empty() && enclosesNegativeVolume(mesh);
   operand.growth = growthSteps(mesh, *around, faceNormals);
+  if (aside.valid()) aside.get();
   operand.mesh = std::move(mesh);
   operand.edges = std::move(edges);
   operand.widening = wideningSteps(operand);
