@@ -160,6 +160,7 @@ class Census {
     }
     std::vector<int> partOfRoot(m_triangles.size(), -1);
     std::vector<std::vector<int>> parts;
+    // The triangles come in the order of their polygons, and so each part's polygons do.
     for (int t = 0; t < std::ssize(m_triangles); ++t) {
       int& part = partOfRoot[triangleSets.root(t)];
       if (part < 0) {
@@ -168,10 +169,6 @@ class Census {
       }
       const int polygon = m_triangles[t].polygon;
       if (parts[part].empty() || parts[part].back() != polygon) parts[part].push_back(polygon);
-    }
-    for (auto& part : parts) {
-      std::ranges::sort(part);
-      part.erase(std::ranges::unique(part).begin(), part.end());
     }
     return parts;
   }
