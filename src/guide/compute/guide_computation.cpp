@@ -73,15 +73,6 @@ GuideResult Run::compute() {
 
   auto guide = subtractScan(*body, std::move(prepared), std::move(offset));
   body.reset();
-  if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
-    // The fine facets and the checks measure the template against the scan's own facets at the
-    // end, and would otherwise wait there for its search tree and its rim. Made any earlier, they
-    // would be held while the scan's cleaning and its difference hold the most memory.
-    m_scanSearch = std::async(std::launch::async, [scan = m_snapshot.scan] {
-      scan->polygonTree();
-      scan->boundaryEdges();
-    });
-  }
   if (!m_after.empty()) {
     print(" *** starting Unite-After-Operation *** \n");
     m_after.insert(m_after.begin(), {std::move(guide), tr("the template")});
@@ -94,6 +85,17 @@ GuideResult Run::compute() {
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
+  if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
+    // The sleeves' depths in the scan, the fine facets and the checks measure the template
+    // against the scan's own facets, and would otherwise wait for its search tree and its rim.
+    // Made while the parts are found, which leave cores idle, rather than while the bores are
+    // cut, which take them all; any earlier, they would be held while the scan's cleaning and
+    // its difference hold the most memory.
+    m_scanSearch = std::async(std::launch::async, [scan = m_snapshot.scan] {
+      scan->polygonTree();
+      scan->boundaryEdges();
+    });
+  }
   keepJoinedPart(guide);
   stopTest();
   std::unique_ptr<CFlatMesh> reductionGuide;

@@ -312,7 +312,7 @@ class Run {
   /// Its offset, made while they are united; it reads them.
   std::future<EarlyOffset> m_offset;
   std::future<BoreUnion> m_boreUnion;
-  /// The scan's search tree and rim, made while the bores are cut.
+  /// The scan's search tree and rim, made while the template's parts are found.
   std::future<void> m_scanSearch;
 };
 
