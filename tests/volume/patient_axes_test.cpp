@@ -600,24 +600,28 @@ TEST(TippedSeriesInTwoRuns, GiveTheVoxelsOfOneThreadAndTellTheFirstSliceThatFail
       << testing::PrintToString(percents);
 }
 
-// A stop asked in the upper run while the lower one reads its first slice ends the import: no
-// slice is read after it, and that slice's failure, which comes after it, is not told.
+// A stop asked in the upper run while the lower one reads its first slice ends the import as
+// stopped, and that slice's failure, which comes after the stop, is not told. The lower run learns
+// of the stop only once the progress's throw has reached the import: until then it may go on with
+// the slices of its first band (0 to 9), but it begins no band after it.
 TEST(TippedSeriesInTwoRuns, EndWithAStopThatTheLowerRunMeetsInARead) {
   if (parallelCoresHere() < 2) GTEST_SKIP() << "the bands go in one run on one core";
   const TippedStack tipped;
   for (const bool firstFails : {false, true}) {
     SCOPED_TRACE(firstFails ? "the slice in hand fails" : "the slice in hand is read");
     std::atomic<bool> stopped = false;
-    std::atomic<int> readAfter = 0;
+    std::mutex noting;
+    std::vector<int> readAfter;
     const SliceReader reader = [&](int k, std::span<std::int16_t> pixels) {
-      if (stopped) ++readAfter;
+      if (stopped) {
+        const std::scoped_lock lock(noting);
+        readAfter.push_back(k);
+      }
       if (k == 0) {
-        for (int wait = 0; wait < 2000 && !stopped; ++wait) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // The upper run goes on to its first band's end without the lower one.
+        stopped.wait(false);
         if (firstFails) throw std::runtime_error("slice 0");
       }
-      if (k == 5) throw std::runtime_error("slice 5");
       readDicomFrame(*tipped.stack.slices[k].file, tipped.stack.slices[k].frame, pixels);
     };
     std::optional<GreyStatistics> statistics;
@@ -626,6 +630,7 @@ TEST(TippedSeriesInTwoRuns, EndWithAStopThatTheLowerRunMeetsInARead) {
           tipped.stack, tipped.turn, reader,
           [&](int) {
             stopped = true;
+            stopped.notify_all();
             throw std::runtime_error("stop");
           },
           statistics);
@@ -633,7 +638,11 @@ TEST(TippedSeriesInTwoRuns, EndWithAStopThatTheLowerRunMeetsInARead) {
     } catch (const std::runtime_error& error) {
       EXPECT_STREQ(error.what(), "stop");
     }
-    EXPECT_EQ(readAfter, 0);
+    EXPECT_THAT(readAfter, testing::Each(testing::AllOf(testing::Gt(0), testing::Le(9))))
+        << testing::PrintToString(readAfter);
+    if (firstFails) {
+      EXPECT_THAT(readAfter, testing::IsEmpty());
+    }
   }
 }
 
