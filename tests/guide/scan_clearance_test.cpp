@@ -6,6 +6,7 @@
 #include <numeric>
 #include <random>
 
+#include "guide/compute/clearance.h"
 #include "guide/compute/clearance_cut.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
@@ -942,6 +943,23 @@ TEST(ScanClearance, AnOffsetIsHeldWithinReachOfItsBodiesAlone) {
   for (const OffsetReach& reach : {OffsetReach({}), OffsetReach(hollow)}) {
     for (const Point3f& at : {Point3f(0, 0, 0), Point3f(0.5f, 0.5f, 0.5f), Point3f(-1e6f, 0, 1e6f)})
       EXPECT_FALSE(reach.contains(at));
+  }
+}
+
+// Two facets, each with a side across the other's, that neither's plane keeps apart: they come
+// nearest between those sides, and are measured there, near the origin and far from it.
+TEST(ScanClearance, FacetsThatNoPlanePartsAreMeasuredSideToSide) {
+  constexpr double kApart = 0.0625;
+  for (const float z : {0.f, -200.f}) {
+    CFlatMesh facet, scan;
+    facet.addTriangle({-1, 0, z}, {1, 0, z}, {0, -1, z - 1});
+    scan.addTriangle({0, -1, z + float(kApart)}, {0, 1, z + float(kApart)},
+                     {1, 0, z + float(kApart) + 1});
+    const std::vector<FacetApproach> near = facetsNearerThan(facet, scan, kApart + 1e-6, 0);
+    ASSERT_EQ(near.size(), 1u) << z;
+    EXPECT_NEAR(near[0].place.distance, kApart, 1e-9) << z;
+    EXPECT_NEAR((near[0].place.at - Point3d(0, 0, z)).length(), 0, 1e-9) << z;
+    EXPECT_TRUE(facetsNearerThan(facet, scan, kApart - 1e-6, 0).empty()) << z;
   }
 }
 

@@ -123,6 +123,39 @@ struct Slab {
   double low = 0, high = 0;
 };
 
+// Whether the two triangles lie more than `apart` from each other along a direction across a side
+// of each: every point of one lies that far beyond every point of the other, measured along it.
+// Where neither's plane parts two triangles, these directions mostly do, at a tenth of the cost of
+// measuring them. It is a bound on the distance from below, taken with a margin far beyond
+// rounding, so that no pair it parts would have come nearer than `apart` when measured.
+bool partedAcrossSides(const std::array<Point3d, 3>& a, const std::array<Point3d, 3>& b,
+                       double apart) {
+  constexpr double kMargin = 1e-9;
+  const double reach = apart + kMargin;
+  // From one corner, so that the bound keeps its digits far from the origin.
+  const Point3d& origin = a[0];
+  const std::array<Vec3d, 3> ofA{Vec3d(), a[1] - origin, a[2] - origin};
+  const std::array<Vec3d, 3> ofB{b[0] - origin, b[1] - origin, b[2] - origin};
+  for (int i = 0; i < 3; ++i) {
+    const Vec3d sideOfA = ofA[(i + 1) % 3] - ofA[i];
+    for (int j = 0; j < 3; ++j) {
+      const Vec3d across = cross(sideOfA, ofB[(j + 1) % 3] - ofB[j]);
+      double lowA = 1e300, highA = -1e300, lowB = 1e300, highB = -1e300;
+      for (int k = 0; k < 3; ++k) {
+        const double onA = dot(across, ofA[k]), onB = dot(across, ofB[k]);
+        lowA = std::min(lowA, onA);
+        highA = std::max(highA, onA);
+        lowB = std::min(lowB, onB);
+        highB = std::max(highB, onB);
+      }
+      // Along `across`, whose length is not one: the gap is compared in its own measure.
+      const double gap = std::max(lowB - highA, lowA - highB);
+      if (gap > 0 && gap * gap >= reach * reach * across.squaredLength()) return true;
+    }
+  }
+  return false;
+}
+
 // The squared gap between a point, or a box, and a box; 0 where they meet.
 double squaredGap(const Box3f& box, const Point3d& p) {
   double sum = 0;
@@ -506,13 +539,15 @@ std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatM
             // Either's plane keeps the triangles apart where the whole of the other lies that far
             // to one side of it, and so do balls round the two that lie apart. The facet's own
             // plane goes first: it is set once for all the triangles near it, and keeps most of
-            // them apart; the balls, which keep few apart that the planes do not, go last.
+            // them apart; the balls, which keep few apart that the planes do not, go next, and the
+            // directions across their sides last, before the triangles are measured.
             if (own.keepsApart(near, found.distance)) return;
             if (Slab(near).keepsApart(facet, found.distance)) return;
             const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
             double size = 0;
             for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
             if ((middle - centre).length() - size - radius >= found.distance) return;
+            if (partedAcrossSides(facet, near, found.distance)) return;
             const auto [distance, at] = trianglesApart(facet, near);
             if (distance < found.distance) {
               found.distance = distance;
