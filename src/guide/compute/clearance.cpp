@@ -156,11 +156,17 @@ bool partedAcrossSides(const std::array<Point3d, 3>& a, const std::array<Point3d
   return false;
 }
 
-// The squared gap between a point, or a box, and a box; 0 where they meet.
+// The squared gap between a point, or a box, and a box; 0 where they meet. A walk of the scan's
+// tree spends most of its time here, and a branch on the sign of each axis's gap, mispredicted at
+// every other node, took more than the arithmetic: the gaps are taken as the compiler keeps them
+// free of branches, the nearest point of the box to the point, or the greater of the gap and
+// `apart - apart`, which is nought but not a constant that it could branch on.
 double squaredGap(const Box3f& box, const Point3d& p) {
   double sum = 0;
   for (int axis = 0; axis < 3; ++axis) {
-    const double gap = std::max({box.min[axis] - p[axis], p[axis] - box.max[axis], 0.0});
+    const double nearest =
+        std::min(std::max(p[axis], double(box.min[axis])), double(box.max[axis]));
+    const double gap = p[axis] - nearest;
     sum += gap * gap;
   }
   return sum;
@@ -169,8 +175,9 @@ double squaredGap(const Box3f& box, const Point3d& p) {
 double squaredGap(const Box3f& a, const Box3f& b) {
   double sum = 0;
   for (int axis = 0; axis < 3; ++axis) {
-    const double gap =
-        std::max({double(a.min[axis]) - b.max[axis], double(b.min[axis]) - a.max[axis], 0.0});
+    const double apart =
+        std::max(double(a.min[axis]) - b.max[axis], double(b.min[axis]) - a.max[axis]);
+    const double gap = std::max(apart, apart - apart);
     sum += gap * gap;
   }
   return sum;
