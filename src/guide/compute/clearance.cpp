@@ -519,6 +519,47 @@ double nearestApproach(const CFlatMesh& guide, const CFlatMesh& scan, double wit
   return distances.empty() ? within : *std::ranges::min_element(distances);
 }
 
+namespace {
+
+// Where the triangle comes nearer to the scan than `found` says, if it does anywhere: `found` then
+// says where.
+void approachOf(const std::array<Point3f, 3>& corners, const CFlatMesh& scan,
+                const Mesh::PolygonTree& tree, ScanApproach& found) {
+  const std::array<Point3d, 3> facet{Point3d(corners[0]), Point3d(corners[1]), Point3d(corners[2])};
+  Box3f box;
+  for (const Point3f& corner : corners) box.include(corner);
+  const Point3d centre = (Vec3d(facet[0]) + Vec3d(facet[1]) + Vec3d(facet[2])) / 3.0;
+  double radius = 0;
+  for (const Point3d& corner : facet) radius = std::max(radius, (corner - centre).length());
+  const Slab own(facet);
+  const auto measure = [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+    const std::array<Point3d, 3> near{Point3d(a), Point3d(b), Point3d(c)};
+    // Either's plane keeps the triangles apart where the whole of the other lies that far to one
+    // side of it, and so do balls round the two that lie apart. The facet's own plane goes first:
+    // it is set once for all the triangles near it, and keeps most of them apart; the balls, which
+    // keep few apart that the planes do not, go next, and the directions across their sides last,
+    // before the triangles are measured.
+    if (own.keepsApart(near, found.distance)) return;
+    if (Slab(near).keepsApart(facet, found.distance)) return;
+    const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
+    double size = 0;
+    for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
+    if ((middle - centre).length() - size - radius >= found.distance) return;
+    if (partedAcrossSides(facet, near, found.distance)) return;
+    const auto [distance, at] = trianglesApart(facet, near);
+    if (distance < found.distance) {
+      found.distance = distance;
+      found.at = at;
+      found.onScan = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
+    }
+  };
+  tree.forEachAccepted(
+      [&](const Box3f& other) { return squaredGap(box, other) < found.distance * found.distance; },
+      [&](int other) { scan.forEachTriangle(other, measure); });
+}
+
+}  // namespace
+
 std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
                                             double nearer, double rimZone) {
   if (scan.getNumberOfPolygons() == 0 || guide.getNumberOfPolygons() == 0) return {};
@@ -528,45 +569,10 @@ std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatM
       guide.getNumberOfPolygons(),
       [&](int polygon) {
         const auto corners = guide.getPolygonVertices(polygon);
-        ScanApproach& found = nearest[polygon];
         for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
-          const std::array<Point3d, 3> facet{Point3d(guide.getVertex(corners[0])),
-                                             Point3d(guide.getVertex(corners[k])),
-                                             Point3d(guide.getVertex(corners[k + 1]))};
-          Box3f box;
-          for (const std::size_t corner : {std::size_t(0), k, k + 1}) {
-            box.include(guide.getVertex(corners[corner]));
-          }
-          const Point3d centre = (Vec3d(facet[0]) + Vec3d(facet[1]) + Vec3d(facet[2])) / 3.0;
-          double radius = 0;
-          for (const Point3d& corner : facet) radius = std::max(radius, (corner - centre).length());
-          const Slab own(facet);
-          const auto measure = [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-            const std::array<Point3d, 3> near{Point3d(a), Point3d(b), Point3d(c)};
-            // Either's plane keeps the triangles apart where the whole of the other lies that far
-            // to one side of it, and so do balls round the two that lie apart. The facet's own
-            // plane goes first: it is set once for all the triangles near it, and keeps most of
-            // them apart; the balls, which keep few apart that the planes do not, go next, and the
-            // directions across their sides last, before the triangles are measured.
-            if (own.keepsApart(near, found.distance)) return;
-            if (Slab(near).keepsApart(facet, found.distance)) return;
-            const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
-            double size = 0;
-            for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
-            if ((middle - centre).length() - size - radius >= found.distance) return;
-            if (partedAcrossSides(facet, near, found.distance)) return;
-            const auto [distance, at] = trianglesApart(facet, near);
-            if (distance < found.distance) {
-              found.distance = distance;
-              found.at = at;
-              found.onScan = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
-            }
-          };
-          tree.forEachAccepted(
-              [&](const Box3f& other) {
-                return squaredGap(box, other) < found.distance * found.distance;
-              },
-              [&](int other) { scan.forEachTriangle(other, measure); });
+          approachOf({guide.getVertex(corners[0]), guide.getVertex(corners[k]),
+                      guide.getVertex(corners[k + 1])},
+                     scan, tree, nearest[polygon]);
         }
       },
       64);
@@ -583,4 +589,26 @@ std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatM
   }
   near.resize(kept);
   return near;
+}
+
+double nearestOfTriangles(std::span<const std::array<Point3f, 3>> triangles, const CFlatMesh& scan,
+                          double nearer, double rimZone) {
+  if (scan.getNumberOfPolygons() == 0) return nearer;
+  const Mesh::PolygonTree& tree = scan.polygonTree();
+  std::vector<Point3d> at;
+  std::vector<double> distances;
+  for (const std::array<Point3f, 3>& triangle : triangles) {
+    ScanApproach found{Point3d(), nearer, Point3d()};
+    approachOf(triangle, scan, tree, found);
+    if (found.distance >= nearer) continue;
+    at.push_back(found.at);
+    distances.push_back(found.distance);
+  }
+  double least = nearer;
+  if (at.empty()) return least;
+  const std::vector<char> away = awayFromTheRim(at, scan, rimZone);
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    if (away[k]) least = std::min(least, distances[k]);
+  }
+  return least;
 }

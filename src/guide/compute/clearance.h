@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -82,6 +83,12 @@ struct FacetApproach {
 /// measured against facet, but for those that do so within `rimZone` of the scan's open rim.
 std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
                                             double nearer, double rimZone);
+
+/// The least distance of the triangles to the scan's facets, measured as `facetsNearerThan`
+/// measures each facet, where that is less than `nearer`; `nearer` where none comes so near. For
+/// a few triangles at a time, as a change of the template's facets puts in.
+double nearestOfTriangles(std::span<const std::array<Point3f, 3>> triangles, const CFlatMesh& scan,
+                          double nearer, double rimZone);
 
 /// The least distance of the template's vertices to the scan's surface, or `within` when none
 /// comes nearer than that. A template that entered the scan would meet it where it crosses, at 0.

@@ -103,12 +103,6 @@ double nearestOf(const CFlatMesh& polygons, const CFlatMesh& scan, double most) 
   return least;
 }
 
-CFlatMesh meshOf(std::span<const std::array<Point3f, 3>> triangles) {
-  CFlatMesh mesh;
-  for (const auto& [a, b, c] : triangles) mesh.addTriangle(a, b, c);
-  return mesh;
-}
-
 // A mended patch keeps what the template kept round it before the mending.
 MendCheck keepsWhatTheTemplateKept(const CFlatMesh& before, const CFlatMesh& scan) {
   return [&before, &scan](const CFlatMesh& mesh, std::span<const int> changed) {
@@ -247,8 +241,8 @@ FacetChangeCheck keepsTheClearance(const CFlatMesh& scan) {
                  std::span<const std::array<Point3f, 3>> after) {
     if (after.empty()) return true;
     const double most = kScanClearance - kSlack;
-    const double kept = nearestOf(meshOf(after), scan, most);
-    return kept >= most || kept >= nearestOf(meshOf(before), scan, most);
+    const double kept = nearestOfTriangles(after, scan, most, kRimZone);
+    return kept >= most || kept >= nearestOfTriangles(before, scan, most, kRimZone);
   };
 }
 
