@@ -156,6 +156,20 @@ bool partedAcrossSides(const std::array<Point3d, 3>& a, const std::array<Point3d
   return false;
 }
 
+// Whether the point lies more than `apart` from the triangle along its normal: beyond the slab
+// between the planes of its corners' heights, which rounding leaves apart for a sliver. A bound
+// from below, with a margin far beyond rounding, so that no triangle it tells of would have been
+// measured nearer than `apart`.
+bool beyondThePlane(const Point3d& p, const std::array<Point3d, 3>& t, double apart) {
+  constexpr double kMargin = 1e-9;
+  const Vec3d normal = cross(t[1] - t[0], t[2] - t[0]);
+  const double b = dot(normal, t[1] - t[0]), c = dot(normal, t[2] - t[0]);
+  const double at = dot(normal, p - t[0]);
+  const double gap = std::max(at - std::max({0.0, b, c}), std::min({0.0, b, c}) - at);
+  const double reach = apart + kMargin;
+  return gap > 0 && gap * gap >= reach * reach * normal.squaredLength();
+}
+
 // The squared gap between a point, or a box, and a box; 0 where they meet. A walk of the scan's
 // tree spends most of its time here, and a branch on the sign of each axis's gap, mispredicted at
 // every other node, took more than the arithmetic: the gaps are taken as the compiler keeps them
@@ -454,8 +468,10 @@ std::vector<std::vector<NearFacet>> FacetDistances::nearFacets(const CFlatMesh& 
         [&](const Box3f& box) { return squaredGap(box, p) < reach; },
         [&](int polygon) {
           NearFacet facet{polygon, Point3d(), least + band};
+          const double kept = std::min(least + band, m_within);
           m_scan.forEachTriangle(
               polygon, [&](const Point3f& a, const Point3f& b, const Point3f& c) {
+                if (beyondThePlane(p, {Point3d(a), Point3d(b), Point3d(c)}, kept)) return;
                 const Point3d q = closestOnTriangle(p, Point3d(a), Point3d(b), Point3d(c));
                 const double distance = (p - q).length();
                 if (distance >= facet.distance) return;
