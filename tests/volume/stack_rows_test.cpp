@@ -110,25 +110,28 @@ TEST(StackRows, WideVectorsGiveThePortableValues) {
 // each row's samples between its two slices, air before the first slice and beyond the last, on
 // whole pixels or between them, and stops at each row that lies in a slice, which the caller takes.
 // Where no row lies in one, a run crosses several slices, whose columns lie apart, one of them off
-// the whole pixels.
+// the whole pixels; and where the rows also move along the columns, half a pixel a row, their first
+// points lie on whole pixels and between them in turn.
 TEST(StackRows, ALayersRowsGetTheSamplesOfEachRowAndStopOnASlice) {
   constexpr int kColumns = 37, kRows = 19, kSlices = 7;
   constexpr std::int16_t kTakenByTheCaller = 12345;
   std::mt19937 random(13);
   Stack stack = randomStack(kColumns, kRows, kSlices, random);
   for (int k = 0; k < kSlices; ++k) stack.held.offsets[k][0] = std::round(k * 0.8 - 2);
-  stack.held.offsets[4][0] += 0.5;
+  // Slice 4 is missing: the one off the whole pixels is one that is held.
+  stack.held.offsets[2][0] += 0.5;
   StackCoordinates coordinates;
   coordinates.atFirst = {-3, -2.5, -1.25};
   const int rows = 44;
   // A quarter of a slice a row and a slice a layer, so that every fourth row lies on one; then
   // three tenths, so that none does.
-  for (const double perRow : {0.25, 0.3}) {
-    coordinates.perIndex = {{{1, 0, 0}, {0, 0.97, perRow}, {0, -0.25, 1}}};
+  for (const auto& [perRow, sideways] : {std::pair{0.25, 0.0}, {0.3, 0.0}, {0.3, 0.5}}) {
+    coordinates.perIndex = {{{1, 0, 0}, {sideways, 0.97, perRow}, {0, -0.25, 1}}};
     for (const double along : {0.0, 0.3}) {
       coordinates.atFirst[0] = -3 + along;  // on whole pixels, then between them
       for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE(testing::Message() << perRow << " a row, " << along << " along, layer " << k);
+        SCOPED_TRACE(testing::Message() << perRow << " and " << sideways << " a row, " << along
+                                        << " along, layer " << k);
         std::vector<std::int16_t> expected(rows * kColumns);
         for (int j = 0; j < rows; ++j) {
           std::int16_t* to = expected.data() + j * kColumns;
