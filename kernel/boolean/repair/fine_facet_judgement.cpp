@@ -142,8 +142,11 @@ bool FineFacetRemoval::isSound(const Change& change) const {
     for (const Point3d& corner : p) box.include(Point3f(corner));
   }
   std::vector<int> others = near(box);
-  std::erase_if(others,
-                [&](int t) { return std::ranges::find(change.gone, t) != change.gone.end(); });
+  // Those that the change takes away are marked for the while.
+  m_inChange.resize(m_triangles.size(), 0);
+  for (const int t : change.gone) m_inChange[t] = 1;
+  std::erase_if(others, [&](int t) { return m_inChange[t] != 0; });
+  for (const int t : change.gone) m_inChange[t] = 0;
   std::vector<Placed> placed;
   placed.reserve(others.size() + change.added.size());
   for (const int t : others) placed.push_back(placedOf(m_triangles[t], change));
@@ -151,14 +154,15 @@ bool FineFacetRemoval::isSound(const Change& change) const {
   for (const Triangle& c : change.added) placed.push_back(placedOf(c, change));
   for (std::size_t i = firstAdded; i < placed.size(); ++i) {
     // Most triangles whose boxes meet an added one's lie on one side of its plane but for the
-    // corners they share with it.
+    // corners they share with it, and of the rest many have the added one on one side of theirs.
     const Mesh::PlaneFilter plane(placed[i].at);
     for (std::size_t j = 0; j < placed.size(); ++j) {
       if (j < firstAdded || j > i) {
-        if (!placed[i].box.intersects(placed[j].box) || apartByPlane(plane, placed[i], placed[j])) {
+        if (!placed[i].box.intersects(placed[j].box) || apartByPlane(plane, placed[i], placed[j]) ||
+            apartByPlane(Mesh::PlaneFilter(placed[j].at), placed[j], placed[i]) ||
+            !placedTrianglesMeet(placed[i], placed[j])) {
           continue;
         }
-        if (!placedTrianglesMeet(placed[i], placed[j])) continue;
         if (!m_crossingsKept || j >= firstAdded || !crossedBefore(others[j], change)) return false;
       }
     }

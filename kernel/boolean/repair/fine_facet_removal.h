@@ -141,5 +141,6 @@ class FineFacetRemoval {
   std::vector<int> m_ofPolygon;  ///< The triangle of each polygon of the mesh, or -1.
   /// The triangles that the changes put in; those that went leave as searches meet them.
   mutable BoxCells m_addedCells;
+  mutable std::vector<char> m_inChange;  ///< The triangles that the change judged takes away.
   std::optional<std::vector<int>> m_fine;
 };
