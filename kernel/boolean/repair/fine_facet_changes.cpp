@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -112,6 +113,13 @@ FineFacetRemoval::FineFacetRemoval(CFlatMesh& mesh, double shortest, double leas
   }
   // Corners at one place are one vertex, as a file has them.
   mesh.mergeIdenticalVertices();
+  // The mesh's tree, which the first test of a change needs, is built while the triangles are
+  // gathered and told apart, where some are to go.
+  m_tree = std::async(std::launch::async, [&mesh, shortest, leastAngle, firstPolygon,
+                                           given = !marked.empty() || !nearly.empty()] {
+    const std::vector<int> fine = findFineFacets(mesh, shortest, leastAngle);
+    if (given || (!fine.empty() && fine.back() >= firstPolygon)) mesh.polygonTree();
+  });
   const auto points = mesh.vertices();
   m_points.assign(points.begin(), points.end());
   m_around.resize(m_points.size());
@@ -166,6 +174,13 @@ int FineFacetRemoval::fineCount() {
 
 FineFacets FineFacetRemoval::run() {
   FineFacets done;
+  // The mesh may change once the changes are made.
+  struct TreeWait {
+    const std::future<void>& tree;
+    ~TreeWait() {
+      if (tree.valid()) tree.wait();
+    }
+  } treeWait{m_tree};
   fineCount();
   std::vector<int> fine = std::move(*m_fine);
   // A corner that went for a collapse that then failed is a change too.
@@ -218,6 +233,7 @@ FineFacets FineFacetRemoval::run() {
 }
 
 void FineFacetRemoval::write(FineFacets& done) {
+  if (m_tree.valid()) m_tree.wait();
   if (done.collapsed + done.flipped + done.stretched == 0) return;
   CFlatMesh result;
   result.reserveMore(static_cast<int>(m_points.size()), static_cast<int>(m_triangles.size()),
@@ -293,8 +309,13 @@ int FineFacetRemoval::add(const Triangle& c, bool added) {
   return index;
 }
 
+void FineFacetRemoval::waitForTheTree() const {
+  if (m_tree.valid()) m_tree.get();
+}
+
 // The living triangles whose boxes meet the box.
 std::vector<int> FineFacetRemoval::near(Box3f box) const {
+  waitForTheTree();
   box.widen(1e-5f);
   // A triangle that went leaves the cells; it comes back where the change is undone.
   std::vector<int> found = m_addedCells.meeting(box, [this](int t) { return !m_alive[t]; });

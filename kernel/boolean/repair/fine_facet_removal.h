@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <vector>
@@ -75,6 +76,7 @@ class FineFacetRemoval {
   bool isFine(const Triangle& c) const;
   Box3f boxOf(const Triangle& c) const;
   int add(const Triangle& c, bool added = true);
+  void waitForTheTree() const;
   std::vector<int> near(Box3f box) const;
   std::vector<int> star(int vertex) const;
   std::vector<int> neighboursIn(std::span<const int> fan, int vertex) const;
@@ -142,5 +144,7 @@ class FineFacetRemoval {
   /// The triangles that the changes put in; those that went leave as searches meet them.
   mutable BoxCells m_addedCells;
   mutable std::vector<char> m_inChange;  ///< The triangles that the change judged takes away.
+  /// The mesh's tree while it is built.
+  mutable std::future<void> m_tree;
   std::optional<std::vector<int>> m_fine;
 };
