@@ -369,16 +369,22 @@ int FineFacetRemoval::withSide(int a, int b) const {
 
 // A closed fan of triangles round the vertex: as many as it has neighbours, each side shared.
 bool FineFacetRemoval::hasClosedFan(int vertex) const {
-  if (m_frozen[vertex]) return false;
+  return closedFanNeighbours(vertex).has_value();
+}
+
+std::optional<std::vector<int>> FineFacetRemoval::closedFanNeighbours(int vertex) const {
+  if (m_frozen[vertex]) return std::nullopt;
   const std::vector<int> fan = star(vertex);
-  if (fan.size() < 3 || fan.size() != neighboursIn(fan, vertex).size()) return false;
+  if (fan.size() < 3) return std::nullopt;
+  std::vector<int> others = neighboursIn(fan, vertex);
+  if (fan.size() != others.size()) return std::nullopt;
   for (const int t : fan) {
     const Triangle& c = m_triangles[t];
     for (int k = 0; k < 3; ++k) {
-      if (c[k] == vertex && withSide(c[(k + 1) % 3], vertex) < 0) return false;
+      if (c[k] == vertex && withSide(c[(k + 1) % 3], vertex) < 0) return std::nullopt;
     }
   }
-  return true;
+  return others;
 }
 
 Point3f FineFacetRemoval::placeOf(int vertex, const Change& change) const {

@@ -269,10 +269,12 @@ double FineFacetRemoval::worstAngle(const Change& change) const {
 
 // Whether one end of the side can join the other, either way, with the surface manifold.
 bool FineFacetRemoval::canCollapse(int a, int b) const {
-  if (!hasClosedFan(a) || !hasClosedFan(b)) return false;
-  if (withSide(a, b) < 0 || withSide(b, a) < 0) return false;
+  const std::optional<std::vector<int>> around = closedFanNeighbours(a);
+  if (!around) return false;
+  const std::optional<std::vector<int>> beyond = closedFanNeighbours(b);
+  if (!beyond || withSide(a, b) < 0 || withSide(b, a) < 0) return false;
   // The link condition: the two ends share only the corners of the two triangles at the side.
   std::vector<int> shared;
-  std::ranges::set_intersection(neighbours(a), neighbours(b), std::back_inserter(shared));
+  std::ranges::set_intersection(*around, *beyond, std::back_inserter(shared));
   return shared.size() == 2;
 }

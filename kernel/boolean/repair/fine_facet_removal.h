@@ -82,6 +82,8 @@ class FineFacetRemoval {
   std::vector<int> neighboursIn(std::span<const int> fan, int vertex) const;
   int withSide(int a, int b) const;
   bool hasClosedFan(int vertex) const;
+  /// The vertex's neighbours, in rising order, where it has a closed fan.
+  std::optional<std::vector<int>> closedFanNeighbours(int vertex) const;
   Point3f placeOf(int vertex, const Change& change) const;
   std::array<Point3d, 3> cornersOf(const Triangle& c, const Change& change) const;
   int apply(const Change& change);
