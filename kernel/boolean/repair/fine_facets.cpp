@@ -242,14 +242,18 @@ Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double le
     // judge finds the mesh not manifold, which then stays as it was.
     const CFlatMesh welded(mesh);
     std::atomic<bool> notManifold = false;
-    auto judging = std::async(std::launch::async, [&] {
-      Mesh::SolidFaults found = Mesh::findSolidFaults(welded);
-      if (!manifold(found)) notManifold = true;
-      return found;
-    });
-    untied = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, {}, {}, true,
+    std::future<Mesh::SolidFaults> judging;
+    // It starts once the changes have their tree under way and their fine triangles counted.
+    const auto judge = [&](int) {
+      judging = std::async(std::launch::async, [&] {
+        Mesh::SolidFaults found = Mesh::findSolidFaults(welded);
+        if (!manifold(found)) notManifold = true;
+        return found;
+      });
+    };
+    untied = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, judge, {}, true,
                               [&] { return notManifold.load(std::memory_order_relaxed); });
-    faults = judging.get();
+    faults = judging.valid() ? judging.get() : Mesh::findSolidFaults(welded);
     if (!manifold(faults)) {
       mesh = welded;
       return faults;
