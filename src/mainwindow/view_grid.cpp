@@ -26,6 +26,18 @@ void divideEvenly(QSplitter& splitter) {
   splitter.setSizes({50 * kPerCent, 50 * kPerCent});
 }
 
+/// What the shown views of `row` and the handle between them take at the least.
+int leastWidth(const QSplitter& row) {
+  int width = 0;
+  int shown = 0;
+  for (int index = 0; index < row.count(); ++index) {
+    if (row.widget(index)->isHidden()) continue;
+    width += row.widget(index)->minimumWidth();
+    ++shown;
+  }
+  return width + std::max(0, shown - 1) * row.handleWidth();
+}
+
 }  // namespace
 
 ViewGrid::ViewGrid(CTarveluneDoc& doc, ViewGroup& views, QWidget* parent)
@@ -142,8 +154,11 @@ void ViewGrid::leaveRoomFor(const std::vector<QRect>& areas, int margin) {
       room = std::max(room, place.right() + 1 - area.left() + kApart);
       needed += area.width() + kApart;
     }
-    // One put further left, where it covers a view all the same, takes no more of the row.
-    room = std::clamp(room, 0, std::min(needed, place.width() / 2));
+    // One put further left, where it covers a view all the same, takes no more of the row; nor
+    // does one that would leave the row's views less than their least widths, where the splitter
+    // would lay one over the other.
+    const int spare = std::max(0, place.width() - 2 * kGap - leastWidth(row));
+    room = std::clamp(room, 0, std::min({needed, place.width() / 2, spare}));
     if (room == m_room[index]) continue;
     m_room[index] = room;
     layOutRow(index);

@@ -46,7 +46,8 @@ class ViewGrid : public QSplitter {
   /// Each row ends, on the right, a gap before the first of `areas` (on the screen) that lies
   /// beside it, so that no view of it stands under them; its left view keeps its width where it
   /// can. The areas stand side by side, `margin` from the right edge: the room is never wider
-  /// than they and the margin. None gives the rows their whole width back.
+  /// than they and the margin, nor than the row can spare above its views' least widths. None
+  /// gives the rows their whole width back.
   void leaveRoomFor(const std::vector<QRect>& areas, int margin);
 
  signals:

@@ -8,6 +8,7 @@
 #include "mainwindow/bars/mid_toolbar_label.h"
 #include "mainwindow/bars/toolbar_strip.h"
 #include "mainwindow/bars/toolbar_strips.h"
+#include "mainwindow/help/help_presenter.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "tests/mainwindow/window_fixture.h"
@@ -197,6 +198,24 @@ TEST_F(LayoutTest, AViewAtItsNarrowestOrLowestShowsItsButtonsWhole) {
         expectButtonsWhole(size.width());
       }
     }
+  }
+}
+
+// In a window as small as it goes the room for the help would leave a row too narrow for its two
+// views, and one would lie over the other's buttons: the help stands over the right view instead.
+TEST_F(LayoutTest, TheViewsOfARowNeverOverlapForTheHelpsRoom) {
+  ASSERT_TRUE(test::resizeShown(*window, window->minimumSize()));
+  HelpPresenter& help = window->helpPresenter();
+  help.showHelpWindow("Move the green, blue and red lines to check the scan.", 0, true);
+  settle();
+  ASSERT_TRUE(window->helpWindow().isVisible());
+  const std::pair<QWidget*, QWidget*> rows[] = {{&grid.volumeView(), &grid.coronalView()},
+                                                {&grid.axialView(), &grid.sagittalView()}};
+  for (const auto& [left, right] : rows) {
+    const QRect row = left->parentWidget()->rect();
+    EXPECT_LT(left->geometry().right(), right->geometry().left())
+        << left->objectName().toStdString() << " in a window " << window->width() << " wide";
+    EXPECT_TRUE(row.contains(right->geometry())) << right->objectName().toStdString();
   }
 }
 
