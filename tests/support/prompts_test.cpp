@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 
 #include "support/files/platform.h"
@@ -155,6 +156,24 @@ TEST(DialogPrompts, ATimedBoxReturnsAtOnceAndGoes) {
   DialogPrompts().showTimedMessageBox("Notice", "", 10);
   EXPECT_EQ(QApplication::topLevelWidgets().size(), 1);
   EXPECT_TRUE(test::waitUntil([] { return QApplication::topLevelWidgets().isEmpty(); }));
+}
+
+// A notice that does not wait stands over the main window, as one that waits does: without it the
+// window manager put the window over the notice at the first click there, and the notice, a window
+// of its own, kept the program running after the main window had closed.
+TEST(DialogPrompts, ANoticeThatDoesNotWaitStaysOverTheMainWindow) {
+  QWidget window;
+  window.show();
+  DialogPrompts prompts;
+  prompts.setMainWindow(&window);
+  prompts.infoSlot("It was written to /tmp/plan.pdf", "Surgical Plan");
+  auto* notice = window.findChild<QMessageBox*>();
+  ASSERT_TRUE(notice) << "the notice is not the main window's";
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_FALSE(notice->isModal());
+  ASSERT_TRUE(notice->windowHandle());
+  EXPECT_EQ(notice->windowHandle()->transientParent(), window.windowHandle());
+  delete notice;
 }
 
 TEST(DialogPrompts, AnUnattendedRunNeverWaits) {

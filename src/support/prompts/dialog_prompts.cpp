@@ -46,7 +46,9 @@ void keepTitleWhole(QMessageBox& box) {
 
 QMessageBox* DialogPrompts::createMessageBox(const Prompt& prompt) const {
   QWidget* parent = prompt.parent;
-  if (!parent && prompt.modal && !prompt.staysOnTop) parent = m_mainWindow;
+  // A notice that does not wait belongs to the window too: on its own it fell behind the window
+  // at the first click there, and kept the program running once the window had closed.
+  if (!parent && !prompt.staysOnTop) parent = m_mainWindow;
   auto* box = new QMessageBox(prompt.icon, prompt.title.isEmpty() ? m_defaultTitle : prompt.title,
                               prompt.text, prompt.buttons, parent);
   box->setTextFormat(prompt.richText ? Qt::RichText : Qt::PlainText);
