@@ -343,6 +343,15 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
       inputTaken(qint64(static_cast<const QKeyEvent*>(event)->timestamp()), InputKind::GoesOn,
                  inAView);
       break;
+    case QEvent::WindowBlocked:
+      // A modal dialog that a press opened, as a toolbar's button does, takes the release, which
+      // the window never sees: the press's input has ended. Taken for a drag that went on, it left
+      // the 3-D view in draft for as long as the dialog stood and after it.
+      if (m_dragging) {
+        m_dragging = false;
+        inputTaken(0, InputKind::Ends, false);
+      }
+      break;
     default:
       break;
   }

@@ -16,12 +16,14 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkVolumeProperty.h>
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <span>
 
 #include "planning/views/volume_casts.h"
@@ -740,6 +742,32 @@ TEST_F(ReleaseCastsInFull, InPiecesAfterADragThatNoDraftShowed) {
     EXPECT_EQ(fromTheTop, use.changedAfter > 0 ? 2 : 1) << "pieces begun from the top";
     EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
   }
+}
+
+// A button of the toolbar acts on the press, and a modal dialog that it opens takes the release:
+// the window never sees it. The view drawn meanwhile is still cast in full once the dialog is up,
+// not left in draft until the next click or key.
+TEST_F(ReleaseCastsInFull, WhenTheReleaseWentToADialogThatThePressOpened) {
+  settle();
+  HandClock clock(doc.ui());
+  Casts casts(clock, volume);
+  QWidget& window = *volume.getRenderWidget()->window();
+  std::unique_ptr<QDialog> dialog;
+  clock.play(
+      {{1000, [&](ulong) { volume.requestRender(); }},
+       {3000, [&](ulong stamp) {
+          QMouseEvent press(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton, {});
+          press.setTimestamp(stamp);
+          QCoreApplication::sendEvent(&window, &press);
+          volume.requestRender();
+          dialog = std::make_unique<QDialog>(&window);
+          dialog->setModal(true);
+          dialog->show();
+        }}});
+  ASSERT_TRUE(dialog->isVisible());
+  ASSERT_GT(casts.casts().size(), 1u);
+  EXPECT_FALSE(casts.casts().back().draft) << "left in draft under the dialog";
+  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
 }
 
 // A draft of the 3-D view casts at most a tenth of the rays of a cast in full, each sampled alike,
