@@ -13,6 +13,7 @@
 #include "app/batch.h"
 #include "app/opengl_check.h"
 #include "comm/web_host.h"
+#include "controls/dialog_placement.h"
 #include "controls/fonts.h"
 #include "controls/group_box_style.h"
 #include "kernel/base/allocator.h"
@@ -207,6 +208,7 @@ int runProgram(int argc, char* argv[]) {
   QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   const QApplication qt(argc, argv);
+  keepDialogsOnScreen(*QCoreApplication::instance());
   prompts.setUnattended(line.daemon);
   return reportingExceptions([&] { return runInteractive(line, prompts); }, prompts);
 }

@@ -1,8 +1,11 @@
 #include "controls/dialog_placement.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -32,4 +35,51 @@ void placeDialog(QWidget& widget, bool atCursor, const QWidget* reference) {
   if (!screen) return;
   widget.move(placedAt(widget.size(), screen->availableGeometry(),
                        atCursor ? std::optional(cursor) : std::nullopt));
+}
+
+namespace {
+
+/// Fits each dialog to its screen as it is shown, before the window system maps it.
+class DialogsOnScreen : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow()) return false;
+    const QScreen* screen = dialog->screen();
+    if (!screen) return false;
+    const QRect area = screen->availableGeometry();
+    // Not yet mapped, a window knows no frame: its title bar is allowed for.
+    QMargins frame(dialog->geometry().left() - dialog->frameGeometry().left(),
+                   dialog->geometry().top() - dialog->frameGeometry().top(),
+                   dialog->frameGeometry().right() - dialog->geometry().right(),
+                   dialog->frameGeometry().bottom() - dialog->geometry().bottom());
+    if (frame.isNull()) {
+      frame.setTop(dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog));
+    }
+    const QSize room(area.width() - frame.left() - frame.right(),
+                     area.height() - frame.top() - frame.bottom());
+    const QRect wanted = dialog->geometry();
+    if (wanted.width() <= room.width() && wanted.height() <= room.height()) return false;
+    const QSize fitted = wanted.size().boundedTo(room).expandedTo(dialog->minimumSizeHint());
+    dialog->resize(fitted);
+    const QSize whole = dialog->size().grownBy(frame);
+    const QPoint corner = placedAt(whole, area, std::nullopt);
+    dialog->move(std::max(corner.x(), area.x()) + frame.left(),
+                 std::max(corner.y(), area.y()) + frame.top());
+    return false;
+  }
+};
+
+}  // namespace
+
+void keepDialogsOnScreen(QCoreApplication& application) {
+  // Once for each application.
+  static const QString kName = QStringLiteral("dialogsOnScreen");
+  if (application.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
+  auto* filter = new DialogsOnScreen(&application);
+  filter->setObjectName(kName);
+  application.installEventFilter(filter);
 }

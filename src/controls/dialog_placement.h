@@ -5,6 +5,7 @@
 #include <QSize>
 #include <optional>
 
+class QCoreApplication;
 class QWidget;
 
 /// Where a widget of `size` goes: centred in `area`, or centred on `cursor` and then moved as
@@ -14,3 +15,8 @@ QPoint placedAt(QSize size, const QRect& area, std::optional<QPoint> cursor);
 /// Gives the widget its size hint and places it on the available area of the screen that shows
 /// `reference` (the cursor's screen with `atCursor`).
 void placeDialog(QWidget& widget, bool atCursor, const QWidget* reference);
+
+/// From now on every dialog that comes up stays inside the available area of its screen: one that
+/// asks for more room than the screen has, as on a small or much scaled screen, is shrunk to it,
+/// down to its least size, and placed wholly on it as far as that size lets.
+void keepDialogsOnScreen(QCoreApplication& application);

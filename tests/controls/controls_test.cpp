@@ -3,14 +3,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <set>
 
 #include "controls/fonts.h"
@@ -198,6 +201,36 @@ TEST(DialogPlacement, ADialogAtTheCursorStaysWhollyOnItsScreen) {
     EXPECT_TRUE(area.contains(QRect(placedAt(size, area, cursor), size)));
   }
   EXPECT_EQ(placedAt({2000, 1200}, area, QPoint(3000, 900)), area.topLeft());
+}
+
+// On a screen scaled to 960 by 540 points the implant catalogue's dialog opened 1033 wide, its
+// Cancel button past the screen's edge. A dialog that asks for more than its screen has is shrunk
+// onto it, down to its least size; one that fits keeps its size and place.
+TEST(DialogPlacement, ADialogLargerThanItsScreenIsShrunkOntoIt) {
+  keepDialogsOnScreen(*QCoreApplication::instance());
+  QDialog large;
+  auto* layout = new QVBoxLayout(&large);
+  layout->addWidget(new QLabel("Implant"));
+  auto* cancel = new QPushButton("Cancel");
+  layout->addWidget(cancel, 0, Qt::AlignRight);
+  const QRect area = large.screen()->availableGeometry();
+  large.resize(area.width() + 500, area.height() + 300);
+  large.show();
+  // Its content and its title bar on the screen; the window system may draw the rest of its frame
+  // over the screen's edge.
+  const QRect inside = large.geometry();
+  EXPECT_TRUE(area.contains(inside))
+      << inside.width() << " by " << inside.height() << " at " << inside.x() << ", " << inside.y();
+  EXPECT_GE(large.frameGeometry().top(), area.top());
+  EXPECT_TRUE(area.contains(cancel->mapToGlobal(cancel->rect().bottomRight())));
+  EXPECT_GE(large.width(), large.minimumSizeHint().width());
+
+  QDialog small;
+  small.resize(300, 200);
+  small.move(area.topLeft() + QPoint(40, 60));
+  small.show();
+  EXPECT_EQ(small.size(), QSize(300, 200));
+  EXPECT_EQ(small.pos(), area.topLeft() + QPoint(40, 60));
 }
 
 }  // namespace
