@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -38,6 +39,9 @@ void placeDialog(QWidget& widget, bool atCursor, const QWidget* reference) {
 }
 
 namespace {
+
+/// Room that a title bar takes beside its title: the window's icon and its three buttons.
+constexpr int kTitleBarControls = 140;
 
 /// Fits each dialog to its screen as it is shown, before the window system maps it.
 class DialogsOnScreen : public QObject {
@@ -82,4 +86,16 @@ void keepDialogsOnScreen(QCoreApplication& application) {
   auto* filter = new DialogsOnScreen(&application);
   filter->setObjectName(kName);
   application.installEventFilter(filter);
+}
+
+int widthForWholeTitle(const QWidget& window) {
+  const QString name = QGuiApplication::applicationDisplayName();
+  QString title = window.windowTitle();
+  if (title.isEmpty()) {
+    title = name;
+  } else if (!name.isEmpty() && title != name) {
+    // As the platform writes it on the title bar.
+    title += QStringLiteral(" \u2014 ") + name;
+  }
+  return QFontMetrics(QApplication::font()).horizontalAdvance(title) + kTitleBarControls;
 }

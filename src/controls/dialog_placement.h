@@ -20,3 +20,7 @@ void placeDialog(QWidget& widget, bool atCursor, const QWidget* reference);
 /// asks for more room than the screen has, as on a small or much scaled screen, is shrunk to it,
 /// down to its least size, and placed wholly on it as far as that size lets.
 void keepDialogsOnScreen(QCoreApplication& application);
+
+/// The least width of `window` at which the window manager shows its whole title beside the
+/// window's icon and its buttons: the title as the platform writes it, with the program's name.
+int widthForWholeTitle(const QWidget& window);

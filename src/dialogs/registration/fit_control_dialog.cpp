@@ -12,6 +12,8 @@
 #include <QSpacerItem>
 #include <QSpinBox>
 
+#include "controls/dialog_placement.h"
+
 namespace {
 
 QString translated(const char* context, const char* text) {
@@ -82,6 +84,8 @@ void DlgFitControl::build() {
   setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
   setSizeGripEnabled(false);
   setWindowTitle(form("Calculate a better Object Position"));
+  // Narrow while it calculates, the window had its title cut in the middle.
+  setMinimumWidth(widthForWholeTitle(*this));
 
   auto* grid = new QGridLayout(this);
   grid->setObjectName("gridLayout");
