@@ -332,11 +332,20 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: {
       const auto* mouse = static_cast<const QMouseEvent*>(event);
+      const qint64 stamp = qint64(mouse->timestamp());
+      // The press that a modal dialog took goes on to the parents of its widget once the dialog
+      // has closed, as one that the widget let pass does: it begins no drag again.
+      if (std::exchange(m_pressTakenByDialog, false) && type == QEvent::MouseButtonPress &&
+          stamp > 0 && stamp == m_pressStamp) {
+        m_pressTakenByDialog = true;
+        break;
+      }
+      if (type == QEvent::MouseButtonPress) m_pressStamp = stamp;
       m_dragging = mouse->buttons() != Qt::NoButton;
       const InputKind kind = event->type() == QEvent::MouseButtonRelease        ? InputKind::Ends
                              : m_dragging || event->type() != QEvent::MouseMove ? InputKind::GoesOn
                                                                                 : InputKind::Hovers;
-      inputTaken(qint64(mouse->timestamp()), kind, inAView);
+      inputTaken(stamp, kind, inAView);
       break;
     }
     case QEvent::KeyPress:
@@ -349,6 +358,7 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
       // the 3-D view in draft for as long as the dialog stood and after it.
       if (m_dragging) {
         m_dragging = false;
+        m_pressTakenByDialog = true;
         inputTaken(0, InputKind::Ends, false);
       }
       break;

@@ -231,6 +231,9 @@ class RefreshQueue : public QObject {
   qint64 m_lastRenders = kLongAgo;
   /// A mouse button is held: the moves are drawn as fast as the renders end.
   bool m_dragging = false;
+  /// The time stamp of the last press, and that a modal dialog took it: its release never comes.
+  qint64 m_pressStamp = 0;
+  bool m_pressTakenByDialog = false;
   /// When the loop last took input, by the queue's clock.
   qint64 m_lastInput = kLongAgo;
   /// How far the queue's clock is ahead of the input's time stamps at the least, as for the wheel;

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -746,28 +747,49 @@ TEST_F(ReleaseCastsInFull, InPiecesAfterADragThatNoDraftShowed) {
 
 // A button of the toolbar acts on the press, and a modal dialog that it opens takes the release:
 // the window never sees it. The view drawn meanwhile is still cast in full once the dialog is up,
-// not left in draft until the next click or key.
+// not left in draft until the next click or key. So too where the press, which the widget that
+// opened the dialog let pass, goes on to its parents after the dialog, as a marker set in a view
+// does when the tracking that it starts fails and says so.
 TEST_F(ReleaseCastsInFull, WhenTheReleaseWentToADialogThatThePressOpened) {
-  settle();
-  HandClock clock(doc.ui());
-  Casts casts(clock, volume);
+  struct OpensADialog : QWidget {
+    using QWidget::QWidget;
+    void mousePressEvent(QMouseEvent* event) override {
+      opened();
+      event->ignore();
+    }
+    std::function<void()> opened;
+  };
   QWidget& window = *volume.getRenderWidget()->window();
-  std::unique_ptr<QDialog> dialog;
-  clock.play(
-      {{1000, [&](ulong) { volume.requestRender(); }},
-       {3000, [&](ulong stamp) {
-          QMouseEvent press(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton, {});
-          press.setTimestamp(stamp);
-          QCoreApplication::sendEvent(&window, &press);
-          volume.requestRender();
-          dialog = std::make_unique<QDialog>(&window);
-          dialog->setModal(true);
-          dialog->show();
-        }}});
-  ASSERT_TRUE(dialog->isVisible());
-  ASSERT_GT(casts.casts().size(), 1u);
-  EXPECT_FALSE(casts.casts().back().draft) << "left in draft under the dialog";
-  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  for (const bool passedOn : {false, true}) {
+    SCOPED_TRACE(passedOn ? "passed on to the parents" : "taken");
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume);
+    std::unique_ptr<QDialog> dialog;
+    OpensADialog button(&window);
+    button.opened = [&] {
+      volume.requestRender();
+      dialog = std::make_unique<QDialog>(&window);
+      dialog->setModal(true);
+      dialog->show();
+    };
+    clock.play(
+        {{1000, [&](ulong) { volume.requestRender(); }},
+         {3000, [&](ulong stamp) {
+            QMouseEvent press(QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton, {});
+            press.setTimestamp(stamp);
+            if (passedOn) {
+              QCoreApplication::sendEvent(&button, &press);
+            } else {
+              QCoreApplication::sendEvent(&window, &press);
+              button.opened();
+            }
+          }}});
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    ASSERT_GT(casts.casts().size(), 1u);
+    EXPECT_FALSE(casts.casts().back().draft) << "left in draft under the dialog";
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+  }
 }
 
 // A draft of the 3-D view casts at most a tenth of the rays of a cast in full, each sampled alike,
