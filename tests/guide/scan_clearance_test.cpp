@@ -963,4 +963,35 @@ TEST(ScanClearance, FacetsThatNoPlanePartsAreMeasuredSideToSide) {
   }
 }
 
+// A change of the template's facets may not bring them nearer to the scan than the clearance, nor
+// than the facets that it replaces came; what comes near at the scan's open rim is left to the
+// curtain there.
+TEST(ScanClearance, AChangeOfFacetsComesNoNearerToTheScanThanWhatItReplaces) {
+  const CFlatMesh scan = test::gridMesh(10);
+  const FacetChangeCheck keeps = keepsTheClearance(scan);
+  using Triangles = std::vector<std::array<Point3f, 3>>;
+  const auto over = [](float x, float height, float size = 1) {
+    return std::array<Point3f, 3>{
+        {{x, 4.5f, height}, {x + size, 4.5f, height}, {x, 4.5f + size, height}}};
+  };
+  const std::array<Point3f, 3> was = over(4.5f, 0.07f);
+  const struct {
+    const char* change;
+    Triangles before, after;
+    bool kept;
+  } cases[] = {
+      {"nearer than what it replaces", {was}, {over(4.5f, 0.05f)}, false},
+      {"nearer, one of two", {was}, {over(4.5f, 0.08f), over(4.5f, 0.05f)}, false},
+      {"nearer, taken twice", {was, was}, {over(4.5f, 0.05f), over(4.5f, 0.05f)}, false},
+      {"nearer, where nothing was", {}, {over(4.5f, 0.05f)}, false},
+      {"as near as what it replaces", {was}, {over(4.5f, 0.07f), over(4.5f, 0.071f)}, true},
+      {"at the clearance", {over(4.5f, 0.02f)}, {over(4.5f, 0.08f)}, true},
+      {"nearer, at the open rim", {was}, {over(0.1f, 0.05f, 0.2f)}, true},
+      {"nothing", {was}, {}, true},
+  };
+  for (const auto& [change, before, after, kept] : cases) {
+    EXPECT_EQ(keeps(before, after), kept) << change;
+  }
+}
+
 }  // namespace
