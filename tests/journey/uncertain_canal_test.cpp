@@ -136,6 +136,42 @@ TEST_F(UncertainCanal, TheStretchWhoseCourseIsAGuessShowsInTheViews) {
   test::keepOutput(output / "steps", "uncertain-canal-steps");
 }
 
+// The second click beside the canal, in the soft tissue inside the arch, where no search joins it
+// to the first: the two clicks stay, and the line between them shows and tells as no canal found.
+TEST_F(UncertainCanal, TheLineToAClickThatNoSearchReachesShowsAsNoCanalFound) {
+  const HangReporter hang(240s);
+  const auto series = expectTheSeries();
+  startNewCase();
+  saveNewCase();
+  click(named("nerve"));
+  settle();
+  dialogs.takeUnexpected();
+  click(entry(NerveLeftDetection));
+  settle();
+  const auto told = dialogs.expectMessage("canal-not-found", "Tracking nerve failed!", "OK");
+  CTarveluneView& axial = *doc().sliceViews().getAxialView();
+  ASSERT_NO_FATAL_FAILURE(moveAxialSliceTo(kHeight));
+  const Point3d inTheCanal = crossingsAtHeight(phantom::truth().leftCanal, kHeight).front();
+  const Point3d beside(inTheCanal.x() * 0.55, inTheCanal.y(), inTheCanal.z());
+  clickAt(axial, inTheCanal);
+  clickAt(axial, beside);
+  oxaNerve* nerve = doc().nerves().findNerve(0);
+  ASSERT_TRUE(nerve);
+  ASSERT_TRUE(
+      waitUntil([&] { return nerve->markerCount() >= 2 && !doc().nerves().trackingProgress(); }));
+  settle();
+  EXPECT_TRUE(*told);
+  ASSERT_EQ(nerve->markerCount(), 2);
+  ASSERT_EQ(nerve->uncertainStretches().size(), 1u);
+  const UncertainStretch& stretch = nerve->uncertainStretches().front();
+  EXPECT_LT(distanceBetween(stretch.from, nerve->pointAt(0)->center()), 1e-3);
+  EXPECT_LT(distanceBetween(stretch.to, nerve->pointAt(1)->center()), 1e-3);
+  EXPECT_TRUE(doc().nerves().nerveWidget(ViewType::Volume, 0)->showsUncertainTube());
+  EXPECT_EQ(doc().nerves().uncertainCanalTexts().size(), 1);
+  picture("canal-not-found");
+  test::keepOutput(output / "steps", "canal-not-found-steps");
+}
+
 // A cone-beam CT: grey values that are not HU, trabecular bone, and 15 mm of the canal from 22 mm
 // along it without a lining, through marrow as grey as its lumen.
 class CanalInAConeBeamCt : public CanalRoad {

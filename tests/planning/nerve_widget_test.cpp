@@ -406,6 +406,40 @@ TEST_F(NerveWidgetTest, FailedTrackingKeepsBothMarkers) {
   EXPECT_EQ(prompts.shown.back().text, "Tracking nerve failed!");
 }
 
+// The straight line between two clicks that no search joined is no canal: it shows and tells as
+// a stretch that could not be told, over its whole length, until a marker is deleted. A moved
+// marker takes the stretch's end along.
+TEST_F(NerveWidgetTest, TheLineBetweenClicksThatNoSearchJoinedIsNoFoundCanal) {
+  RCNerveCommand insert = axialWidget().command();
+  insert.kind = RCNerveCommand::kInsert;
+  insert.position = {500, 0, 0};
+  axialWidget().applyRemoteCommand(insert, false);
+  insert.position = {500, 30, 0};
+  axialWidget().applyRemoteCommand(insert, false);
+  ASSERT_EQ(nerve().uncertainStretches().size(), 1u);
+  const UncertainStretch stretch = nerve().uncertainStretches().front();
+  EXPECT_EQ(stretch.from, Point3d(500, 0, 0));
+  EXPECT_EQ(stretch.to, Point3d(500, 30, 0));
+  EXPECT_DOUBLE_EQ(stretch.length, 30);
+  EXPECT_TRUE(volumeWidget().showsUncertainTube());
+  const QStringList told = doc.nerves().uncertainCanalTexts();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told.front().contains("over 30.0 mm from (500.0, 0.0, 0.0) to (500.0, 30.0, 0.0)"))
+      << told.front().toStdString();
+
+  EXPECT_TRUE(nerve().moveMarkerPoint({505, 30, 0}, nerve().pointAt(1)));
+  ASSERT_EQ(nerve().uncertainStretches().size(), 1u);
+  EXPECT_EQ(nerve().uncertainStretches().front().to, Point3d(505, 30, 0));
+
+  RCNerveCommand remove = axialWidget().command();
+  remove.kind = RCNerveCommand::kDelete;
+  remove.markerIndex = 1;
+  axialWidget().applyRemoteCommand(remove, false);
+  EXPECT_TRUE(nerve().uncertainStretches().empty());
+  volumeWidget().rebuildMarkerActors();
+  EXPECT_FALSE(volumeWidget().showsUncertainTube());
+}
+
 // A partner's tracked path that gives no curve leaves the user's markers and their canal as they
 // were, takes no undo step, and says why.
 TEST_F(NerveWidgetTest, APartnersPathThatGivesNoCanalKeepsTheMarkers) {
@@ -546,8 +580,10 @@ TEST_F(NerveWidgetTest, ACancelledTrackingKeepsBothClicksAndLeavesNoHalfCanal) {
   EXPECT_EQ(undoStack().text(0), "the insertion of a nerve marker point.");
   EXPECT_EQ(undoStack().text(1), "the insertion of a nerve marker point.");
   const Point3d second = nerve().pointAt(1)->center();
+  ASSERT_EQ(nerve().uncertainStretches().size(), 1u);
   undoStack().undo();
   expectPositions(nerve(), {first});
+  EXPECT_TRUE(nerve().uncertainStretches().empty());
   undoStack().undo();
   EXPECT_EQ(nerve().markerCount(), 0);
   // Redone, both come back where they were, and the second does not track again.
@@ -557,6 +593,10 @@ TEST_F(NerveWidgetTest, ACancelledTrackingKeepsBothClicksAndLeavesNoHalfCanal) {
   ASSERT_EQ(nerve().markerCount(), 2);
   EXPECT_EQ(nerve().pointAt(0)->center(), first);
   EXPECT_EQ(nerve().pointAt(1)->center(), second);
+  // The line between the two is still no canal that was found.
+  ASSERT_EQ(nerve().uncertainStretches().size(), 1u);
+  EXPECT_EQ(nerve().uncertainStretches().front().from, first);
+  EXPECT_EQ(nerve().uncertainStretches().front().to, second);
   EXPECT_EQ(doc.nerves().trackingProgress(), nullptr);
   EXPECT_EQ(undoStack().count(), 2);
   EXPECT_EQ(undoStack().index(), 2);

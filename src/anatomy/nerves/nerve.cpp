@@ -323,6 +323,14 @@ oxaNervePoint* oxaNerve::insertMarkerPointAt(const Point3d& position, int index)
 
 bool oxaNerve::moveMarkerPoint(const Point3d& position, oxaNervePoint* point) {
   if (!point || indexOf(point) < 0) return false;
+  // A stretch that ends at the marker keeps ending there: the course to it is no more certain
+  // for the move.
+  const Point3d previous = point->center();
+  for (UncertainStretch& stretch : m_uncertain) {
+    for (Point3d* end : {&stretch.from, &stretch.to}) {
+      if (distanceBetween(*end, previous) <= 1e-3) *end = position;
+    }
+  }
   point->setPosition(position, kMarkerRadius);
   refresh();
   return true;

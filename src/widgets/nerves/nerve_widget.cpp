@@ -360,8 +360,12 @@ void oxaNerveWidget::startTracking() {
   // The search starts at the end that lies further back.
   if (end.y() > start.y()) std::swap(start, end);
   const NerveTrack track = m_host->trackNerve(start, end);
-  // Without a path both clicks stay, so that nothing the user placed is lost.
-  if (track.voxelCount < 2 || track.points.size() < 2) return;
+  // Without a path both clicks stay, so that nothing the user placed is lost; but the line
+  // between them is no canal that was found, and shows and tells as not found.
+  if (track.voxelCount < 2 || track.points.size() < 2) {
+    markUnfoundCanal();
+    return;
+  }
   RCNerveCommand command = m_command;
   command.kind = RCNerveCommand::kTrack;
   command.path = track.points;
@@ -373,6 +377,14 @@ void oxaNerveWidget::startTracking() {
   m_host->clearUndoStack();
   m_host->pushNerveEdit(*this, command);
   m_trackingKeptStep = !m_pathRefused;
+}
+
+void oxaNerveWidget::markUnfoundCanal() {
+  const Point3d from = m_nerve->pointAt(0)->center(), to = m_nerve->pointAt(1)->center();
+  m_nerve->setUncertainStretches({{from, to, distanceBetween(from, to)}});
+  if (oxaNerveWidget* volume = volumeWidget()) volume->rebuildMarkerActors();
+  m_host->canalChanged(m_nerve->side());
+  m_host->renderAllViews();
 }
 
 // --- Finding markers ---
