@@ -136,8 +136,8 @@ TEST_F(UncertainCanal, TheStretchWhoseCourseIsAGuessShowsInTheViews) {
   test::keepOutput(output / "steps", "uncertain-canal-steps");
 }
 
-// The second click beside the canal, in the soft tissue inside the arch, where no search joins it
-// to the first: the two clicks stay, and the line between them shows and tells as no canal found.
+// The second click beside the canal, inside the arch, where no search joins it to the first: the
+// user is told so, both clicks stay, and the line between them shows and tells as no canal found.
 TEST_F(UncertainCanal, TheLineToAClickThatNoSearchReachesShowsAsNoCanalFound) {
   const HangReporter hang(240s);
   const auto series = expectTheSeries();
@@ -148,7 +148,7 @@ TEST_F(UncertainCanal, TheLineToAClickThatNoSearchReachesShowsAsNoCanalFound) {
   dialogs.takeUnexpected();
   click(entry(NerveLeftDetection));
   settle();
-  const auto told = dialogs.expectMessage("canal-not-found", "Tracking nerve failed!", "OK");
+  const auto told = dialogs.expectMessage("canal-not-found", "beside the canal", "OK");
   CTarveluneView& axial = *doc().sliceViews().getAxialView();
   ASSERT_NO_FATAL_FAILURE(moveAxialSliceTo(kHeight));
   const Point3d inTheCanal = crossingsAtHeight(phantom::truth().leftCanal, kHeight).front();
