@@ -138,7 +138,12 @@ TEST_F(UncertainCanal, TheStretchWhoseCourseIsAGuessShowsInTheViews) {
 
 // The second click beside the canal, inside the arch, where no search joins it to the first: the
 // user is told so, both clicks stay, and the line between them shows and tells as no canal found.
-TEST_F(UncertainCanal, TheLineToAClickThatNoSearchReachesShowsAsNoCanalFound) {
+class CanalNotFound : public CanalRoad {
+ protected:
+  CanalNotFound() : CanalRoad("canal-not-found") {}
+};
+
+TEST_F(CanalNotFound, TheLineToAClickThatNoSearchReachesShowsAsNoCanalFound) {
   const HangReporter hang(240s);
   const auto series = expectTheSeries();
   startNewCase();
