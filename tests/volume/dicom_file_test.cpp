@@ -4,6 +4,7 @@
 
 #include "tests/support/python.h"
 #include "tests/support/qt_printers.h"
+#include "tests/volume/vector_bodies.h"
 #include "tests/volume/volumes.h"
 #include "volume/dicom/charset.h"
 #include "volume/dicom/dicom_export.h"
@@ -289,7 +290,7 @@ TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
       expectedCut += !isPadding && held(grey) != grey;
       expected[n] = static_cast<std::int16_t>(held(grey));
     }
-    for (const bool wide : {true, false}) {
+    const auto check = [&](bool wide, const std::string& body) {
       for (const FrameTarget target : {FrameTarget::Buffer, FrameTarget::Volume}) {
         // Six bytes past a line of the caches: written past the caches, the first lanes are
         // stored in part. The room on either side, as a neighbouring slice's, stays as it was.
@@ -300,8 +301,7 @@ TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
         const std::span grey = std::span(room).subspan(before, expected.size());
         EXPECT_EQ(readDicomFrame(file, 0, grey, {}, wide, target), expectedCut)
             << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept;
-        const std::string where = (wide ? ", wide" : ", portable") +
-                                  std::string(target == FrameTarget::Volume ? ", streamed" : "");
+        const std::string where = ", " + body + (target == FrameTarget::Volume ? ", streamed" : "");
         EXPECT_TRUE(std::ranges::equal(grey, expected))
             << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept << where;
         const auto untouched = [](std::int16_t value) { return value == kUntouched; };
@@ -309,7 +309,9 @@ TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
                     std::ranges::all_of(std::span(room).subspan(before + grey.size()), untouched))
             << layout.stored << " bits to " << layout.highBit << where;
       }
-    }
+    };
+    inEachVectorBody([&](const std::string& body) { check(true, body); });
+    check(false, "portable");
     // Read as stored, where a whole offset keeps within what the lanes reach, and turned into the
     // same grey values one by one.
     const std::int64_t sign = layout.isSigned ? (mask + 1) / 2 : 0;
@@ -325,6 +327,7 @@ TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
     EXPECT_EQ(grey, expected) << layout.stored << " bits to " << layout.highBit << ", "
                               << layout.intercept << ", stored samples";
   }
+  skipWhereNoWidestVectors();
 }
 
 // Every value of a frame larger than the vector lanes count at a time is held at an end, up or
@@ -340,12 +343,18 @@ TEST(DicomFile, AFrameWhoseEveryValueIsHeldCountsThemAll) {
   for (const auto& [intercept, held] : {std::pair{32767, 32767}, std::pair{-65537, -32768}}) {
     DicomFile file = *read;
     file.header.elements[dicom::kRescaleIntercept].bytes = std::to_string(intercept);
-    for (const bool wide : {true, false}) {
-      std::vector<std::int16_t> grey(std::size_t{kColumns} * kRows);
-      EXPECT_EQ(readDicomFrame(file, 0, grey, {}, wide), grey.size()) << intercept << wide;
-      EXPECT_EQ(std::ranges::count(grey, held), std::ssize(grey)) << intercept << wide;
-    }
+    const auto check = [&](bool wide, const std::string& body) {
+      for (const FrameTarget target : {FrameTarget::Buffer, FrameTarget::Volume}) {
+        std::vector<std::int16_t> grey(std::size_t{kColumns} * kRows);
+        EXPECT_EQ(readDicomFrame(file, 0, grey, {}, wide, target), grey.size())
+            << intercept << ", " << body;
+        EXPECT_EQ(std::ranges::count(grey, held), std::ssize(grey)) << intercept << ", " << body;
+      }
+    };
+    inEachVectorBody([&](const std::string& body) { check(true, body); });
+    check(false, "portable");
   }
+  skipWhereNoWidestVectors();
 }
 
 // A file cut short after its header was read, as by a share that drops or a copy still being

@@ -22,6 +22,7 @@
 #include "kernel/base/parallel.h"
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
+#include "tests/volume/vector_bodies.h"
 #include "volume/dicom/dicom_file.h"
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_sampler.h"
@@ -115,6 +116,7 @@ TEST(TurnedSliceRows, SlicesSideBySideGiveEachSlicesValues) {
       }
     }
   }
+  test::skipWhereNoWidestVectors();
 }
 
 // Against VTK's linear sampling of the same slice bordered by a pixel of air: every sample is the
@@ -322,6 +324,7 @@ TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
                                      interleaved.data(), 0, kMany),
       kMany * SliceSampler::kLanes);
   EXPECT_TRUE(std::ranges::all_of(interleaved, [](std::int16_t v) { return v == 32767; }));
+  test::skipWhereNoWidestVectors();
 }
 #endif
 

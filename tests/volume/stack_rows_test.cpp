@@ -11,10 +11,14 @@
 #include <cstring>
 #include <random>
 
+#include "tests/volume/vector_bodies.h"
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/stack_column_tiles.h"
 
 namespace {
+
+using test::inEachVectorBody;
+using test::skipWhereNoWidestVectors;
 
 struct Stack {
   std::vector<std::vector<std::int16_t>> pixels;
@@ -86,24 +90,30 @@ TEST(StackRows, WideVectorsGiveThePortableValues) {
     for (const int end : {1, 3, 4, 7, 40}) {
       for (const Stack* each : {&stack, &tipped}) {
         for (const int from : {0, end / 3}) {
-          std::vector<std::int16_t> wide(end, 0), portable(end, 0);
-          if (row.step[2] == 0) {
-            const int below = std::clamp(static_cast<int>(std::floor(row.c[2])), 0, kSlices - 2);
-            const double t = std::clamp(row.c[2] - below, 0.0, 1.0);
-            sampleRowBetweenSlices(each->held, below, t, wide.data(), from, end, row.c, row.step);
-            sampleRowBetweenSlices(each->held, below, t, portable.data(), from, end, row.c,
-                                   row.step, false);
-          } else {
-            sampleRowAcrossSlices(each->held, wide.data(), from, end, row.c, row.step);
-            sampleRowAcrossSlices(each->held, portable.data(), from, end, row.c, row.step, false);
-          }
-          ASSERT_EQ(wide, portable) << "from (" << row.c[0] << ", " << row.c[1] << ", " << row.c[2]
-                                    << ") by (" << row.step[0] << ", " << row.step[1] << ", "
-                                    << row.step[2] << "), points " << from << " to " << end;
+          const auto sample = [&](bool wide) {
+            std::vector<std::int16_t> to(end, 0);
+            if (row.step[2] == 0) {
+              const int below = std::clamp(static_cast<int>(std::floor(row.c[2])), 0, kSlices - 2);
+              const double t = std::clamp(row.c[2] - below, 0.0, 1.0);
+              sampleRowBetweenSlices(each->held, below, t, to.data(), from, end, row.c, row.step,
+                                     wide);
+            } else {
+              sampleRowAcrossSlices(each->held, to.data(), from, end, row.c, row.step, wide);
+            }
+            return to;
+          };
+          const std::vector<std::int16_t> portable = sample(false);
+          ASSERT_NO_FATAL_FAILURE(inEachVectorBody([&](const std::string& body) {
+            ASSERT_EQ(sample(true), portable)
+                << body << " from (" << row.c[0] << ", " << row.c[1] << ", " << row.c[2] << ") by ("
+                << row.step[0] << ", " << row.step[1] << ", " << row.step[2] << "), points " << from
+                << " to " << end;
+          }));
         }
       }
     }
   }
+  skipWhereNoWidestVectors();
 }
 
 // A layer's run of rows that keep their slice coordinate, as a tipped stack's grid has them, gets
@@ -147,7 +157,7 @@ TEST(StackRows, ALayersRowsGetTheSamplesOfEachRowAndStopOnASlice) {
                                    coordinates.perIndex[0], false);
           }
         }
-        for (const bool wide : {true, false}) {
+        const auto check = [&](bool wide, const std::string& body) {
           std::vector<std::int16_t> layer(rows * kColumns, 0);
           int stops = 0;
           for (int j = 0; j < rows; ++j, ++stops) {
@@ -156,12 +166,15 @@ TEST(StackRows, ALayersRowsGetTheSamplesOfEachRowAndStopOnASlice) {
             if (j == rows) break;
             std::fill_n(layer.data() + j * kColumns, kColumns, kTakenByTheCaller);
           }
-          EXPECT_EQ(layer, expected) << (wide ? "wide" : "portable");
+          EXPECT_EQ(layer, expected) << body;
           EXPECT_GE(stops, perRow == 0.25 ? 6 : 0);
-        }
+        };
+        inEachVectorBody([&](const std::string& body) { check(true, body); });
+        check(false, "portable");
       }
     }
   }
+  skipWhereNoWidestVectors();
 }
 
 // On places of whole quarters, where every product and sum is exact, a sample is the trilinear
@@ -218,24 +231,60 @@ TEST(StackRows, QuarterPlacesGiveTheTrilinearValueRounded) {
       {{0, 5.75, 2.25}, {1, 0, 0}},
       {{-2, 2.25, 3.5}, {1, 0, 0}},
   };
-  for (const Row& row : rows) {
-    for (const bool wide : {true, false}) {
-      constexpr int kCount = 48;
-      std::vector<std::int16_t> samples(kCount);
-      if (row.step[2] == 0) {
-        const int below = static_cast<int>(std::floor(row.c[2]));
-        sampleRowBetweenSlices(stack.held, below, row.c[2] - below, samples.data(), 0, kCount,
-                               row.c, row.step, wide);
-      } else {
-        sampleRowAcrossSlices(stack.held, samples.data(), 0, kCount, row.c, row.step, wide);
-      }
-      for (int n = 0; n < kCount; ++n) {
-        const double u = row.c[0] + n * row.step[0], v = row.c[1] + n * row.step[1];
-        const double s = row.c[2] + n * row.step[2];
-        ASSERT_EQ(samples[n], expected(u, v, s))
-            << "at (" << u << ", " << v << ", " << s << ")" << (wide ? ", wide" : ", portable");
-      }
+  const auto check = [&](const Row& row, bool wide, const std::string& body) {
+    constexpr int kCount = 48;
+    std::vector<std::int16_t> samples(kCount);
+    if (row.step[2] == 0) {
+      const int below = static_cast<int>(std::floor(row.c[2]));
+      sampleRowBetweenSlices(stack.held, below, row.c[2] - below, samples.data(), 0, kCount, row.c,
+                             row.step, wide);
+    } else {
+      sampleRowAcrossSlices(stack.held, samples.data(), 0, kCount, row.c, row.step, wide);
     }
+    for (int n = 0; n < kCount; ++n) {
+      const double u = row.c[0] + n * row.step[0], v = row.c[1] + n * row.step[1];
+      const double s = row.c[2] + n * row.step[2];
+      ASSERT_EQ(samples[n], expected(u, v, s))
+          << "at (" << u << ", " << v << ", " << s << "), " << body;
+    }
+  };
+  for (const Row& row : rows) {
+    ASSERT_NO_FATAL_FAILURE(
+        inEachVectorBody([&](const std::string& body) { check(row, true, body); }));
+    ASSERT_NO_FATAL_FAILURE(check(row, false, "portable"));
+  }
+  skipWhereNoWidestVectors();
+}
+
+/// The voxels of a block of a grid, row by row, sampled portably.
+std::vector<std::int16_t> rowsOfBlock(const Stack& stack, const StackCoordinates& coordinates,
+                                      const std::array<int, 3>& size,
+                                      const std::array<int, 3>& from,
+                                      const std::array<int, 3>& end) {
+  std::vector<std::int16_t> rows(static_cast<std::size_t>(size[0]) * size[1] * size[2], 0);
+  for (int k = from[2]; k < end[2]; ++k) {
+    for (int j = from[1]; j < end[1]; ++j) {
+      sampleRowAcrossSlices(stack.held, rows.data() + (k * size[1] + j) * size[0], from[0], end[0],
+                            coordinates.at(0, j, k), coordinates.perIndex[0], false);
+    }
+  }
+  return rows;
+}
+
+/// Walks the block along each axis with each body and expects the voxels of its rows.
+void expectBlockAlongEachAxis(const Stack& stack, const StackCoordinates& coordinates,
+                              const std::array<int, 3>& size, const std::array<int, 3>& from,
+                              const std::array<int, 3>& end,
+                              const std::vector<std::int16_t>& rows) {
+  for (const int along : {0, 1, 2}) {
+    const auto check = [&](bool wide, const std::string& body) {
+      std::vector<std::int16_t> block(rows.size(), 0);
+      sampleBlockAcrossSlices(stack.held, coordinates, {block.data(), size}, from, end, along,
+                              wide);
+      ASSERT_EQ(block, rows) << "along " << along << ", " << body;
+    };
+    ASSERT_NO_FATAL_FAILURE(inEachVectorBody([&](const std::string& body) { check(true, body); }));
+    ASSERT_NO_FATAL_FAILURE(check(false, "portable"));
   }
 }
 
@@ -251,25 +300,12 @@ TEST(StackRows, ABlockWalkedAlongAnyAxisGetsTheValuesOfItsRows) {
       {{{0.19, -0.599, -0.778}, {-0.163, 0.762, -0.627}, {0.968, 0.246, 0.048}}}};
   const std::array<int, 3> size{27, 30, 23};
   const std::size_t count = static_cast<std::size_t>(size[0]) * size[1] * size[2];
-  std::vector<std::int16_t> rows(count, 0);
   const std::array<int, 3> from{2, 1, 3}, end{size[0] - 1, size[1] - 2, size[2]};
-  for (int k = from[2]; k < end[2]; ++k) {
-    for (int j = from[1]; j < end[1]; ++j) {
-      sampleRowAcrossSlices(stack.held, rows.data() + (k * size[1] + j) * size[0], from[0], end[0],
-                            coordinates.at(0, j, k), coordinates.perIndex[0], false);
-    }
-  }
+  const std::vector<std::int16_t> rows = rowsOfBlock(stack, coordinates, size, from, end);
   ASSERT_NE(std::ranges::count(rows, kAirGrey), 0);
   ASSERT_GT(std::ranges::count_if(rows, [](std::int16_t v) { return v != kAirGrey && v != 0; }),
             static_cast<std::ptrdiff_t>(count / 10));
-  for (const int along : {0, 1, 2}) {
-    for (const bool wide : {true, false}) {
-      std::vector<std::int16_t> block(count, 0);
-      sampleBlockAcrossSlices(stack.held, coordinates, {block.data(), size}, from, end, along,
-                              wide);
-      ASSERT_EQ(block, rows) << "along " << along << (wide ? ", wide" : ", portable");
-    }
-  }
+  expectBlockAlongEachAxis(stack, coordinates, size, from, end, rows);
   // Walked along the axis 1 or 2 in two pieces, each row cut at its own place (before its first
   // voxel, after its last, or anywhere between), the other axis's rows whole: the first piece
   // writes only its own voxels.
@@ -296,6 +332,7 @@ TEST(StackRows, ABlockWalkedAlongAnyAxisGetsTheValuesOfItsRows) {
                             after);
     ASSERT_EQ(block, rows) << "along " << along << " in two pieces";
   }
+  skipWhereNoWidestVectors();
 }
 
 /// Copies of a stack's slices, each between pages that cannot be read, its first pixel at the
@@ -389,11 +426,15 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
   std::uniform_real_distribution<double> fraction(0, 1);
   std::vector<std::int16_t>&lower = stack.pixels[0], &upper = stack.pixels[1];
   const auto compare = [&](double v, double t, const char* what) {
-    std::vector<std::int16_t> wide(kColumns), portable(kColumns);
+    std::vector<std::int16_t> portable(kColumns);
     const std::array<double, 3> c{0, v, 0.5}, step{1, 0, 0};
-    sampleRowBetweenSlices(stack.held, 0, t, wide.data(), 0, kColumns, c, step);
     sampleRowBetweenSlices(stack.held, 0, t, portable.data(), 0, kColumns, c, step, false);
-    ASSERT_EQ(wide, portable) << what << " at row " << v << ", " << t << " of the way up";
+    inEachVectorBody([&](const std::string& body) {
+      std::vector<std::int16_t> wide(kColumns);
+      sampleRowBetweenSlices(stack.held, 0, t, wide.data(), 0, kColumns, c, step);
+      ASSERT_EQ(wide, portable) << what << " at row " << v << ", " << t << " of the way up, "
+                                << body;
+    });
   };
   // The lower slice's sample is a whole value and a half, and a small share of the upper's moves
   // it by about that share times their difference, up or down.
@@ -475,6 +516,7 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
     }
     compare(row, t, "where the integers err most");
   }
+  skipWhereNoWidestVectors();
 }
 
 // A slanted stack's grid taken in tiles gets the voxels of its rows, air beyond the stack; the
