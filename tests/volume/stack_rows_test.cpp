@@ -335,6 +335,25 @@ TEST(StackRows, ABlockWalkedAlongAnyAxisGetsTheValuesOfItsRows) {
   skipWhereNoWidestVectors();
 }
 
+// Columns whose points lie on the first and the last slice, or within the slack before the first
+// and beyond the last, take those slices' values, as their rows do, and those beyond the slack air.
+// The grid's steps are eighths and sixteenths of a slice, so that its points meet the slices
+// exactly, then moved by a hair either way.
+TEST(StackRows, ABlocksColumnsOnTheFirstAndTheLastSliceTakeTheirValues) {
+  constexpr int kColumns = 21, kRows = 18, kSlices = 9;
+  std::mt19937 random(19);
+  const Stack stack = randomStack(kColumns, kRows, kSlices, random);
+  const std::array<int, 3> size{27, 30, 23}, from{0, 0, 0};
+  for (const double hair : {0.0, 5e-7, -5e-7}) {
+    SCOPED_TRACE(testing::Message() << "moved by " << hair << " of a slice");
+    const StackCoordinates coordinates{
+        {-1, 0.5, -1 + hair}, {{{0.5, 0.25, 0.25}, {-0.25, 0.5, -0.0625}, {0.125, 0.125, 0.125}}}};
+    const std::vector<std::int16_t> rows = rowsOfBlock(stack, coordinates, size, from, size);
+    expectBlockAlongEachAxis(stack, coordinates, size, from, size, rows);
+  }
+  skipWhereNoWidestVectors();
+}
+
 /// Copies of a stack's slices, each between pages that cannot be read, its first pixel at the
 /// start of a page or its last at the end of one: a read beyond the slice stops the test.
 class FencedSlices {
