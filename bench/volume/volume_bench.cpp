@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -21,11 +22,21 @@
 #include "volume/dicom/patient_axes.h"
 #include "volume/dicom/series_import.h"
 #include "volume/dicom/series_search.h"
+#include "volume/dicom/wide_vectors.h"
 #include "volume/volume_data.h"
 #include "volume/volume_record.h"
 #include "volume/voxels.h"
 
 namespace {
+
+#if defined(__x86_64__)
+/// Where TARVELUNE_BENCH_VECTORS is 256, the 512-bit bodies are held back for the whole run, so
+/// that the 256-bit ones can be timed and their voxels hashed on a processor that has both.
+const WidestVectorsHeldBack heldBack([] {
+  const char* vectors = std::getenv("TARVELUNE_BENCH_VECTORS");
+  return vectors && std::string_view(vectors) == "256";
+}());
+#endif
 
 /// Holds the phantom with 512 x 512 x 400 voxels and the turned series made of it: over a
 /// gigabyte, which goes however the run ends, or at the next run's start after a SIGKILL.
