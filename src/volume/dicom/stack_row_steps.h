@@ -169,10 +169,6 @@ WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
                                        const StackCoordinates& coordinates, std::int16_t* layer,
                                        int columns, int k, int from, int end, double inTheSlice);
 
-/// The samples of a row on whole pixels from its first point on the 512-bit vectors, sixteen
-/// points at a time and eight at the end. Returns the point that it reached.
-WIDEST_VECTORS int onWholePixelsWidest(const OnWholePixels& row, double t, std::int16_t* to);
-
 /// `betweenSlicesFrom` four points at a time; with `keepsRow`, for a row whose step keeps its row
 /// coordinate. Returns the point that it reached.
 template <bool keepsRow>

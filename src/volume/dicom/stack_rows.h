@@ -27,8 +27,7 @@ struct StackPixels {
 /// The rounded samples `to[n]` for n in [from, end) of a row whose n-th point lies at the stack's
 /// coordinates `c + n * step`, between the slices `below` and `below + 1` at `t` from the lower
 /// one (`step` keeps the slice coordinate). With `wide`, the processor's wider vectors take four
-/// points at a time where it has them, or eight or sixteen on its 512-bit ones, giving the same
-/// values.
+/// points at a time where it has them, or sixteen on whole pixels, giving the same values.
 void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::int16_t* to,
                             int from, int end, const std::array<double, 3>& c,
                             const std::array<double, 3>& step, bool wide = true);

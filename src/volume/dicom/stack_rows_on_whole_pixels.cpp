@@ -272,17 +272,18 @@ WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePi
   return n;
 }
 
-/// `betweenSlicesOnWholePixels`, inlined where rows are taken in runs.
+/// `betweenSlicesOnWholePixels`, inlined where rows are taken in runs. The 512-bit vectors are not
+/// taken: sixteen points a step in doubles, they cost a tipped import some 10 ms more than the
+/// integers on the 256-bit ones.
 WIDE_VECTORS [[gnu::always_inline]] inline bool onWholePixelsRow(
     const StackPixels& stack, int below, double t, std::int16_t* to, int from, int end,
-    const std::array<double, 3>& c, const std::array<double, 3>& step, bool widest,
+    const std::array<double, 3>& c, const std::array<double, 3>& step,
     SlicesOnWholePixels& slices) {
   OnWholePixels row;
   if (!onWholePixels(stack, below, c, step, from, end, row, slices)) return false;
   fillAir(to + from, row.airBefore - from);
   betweenSlicesFrom(stack, below, t, to, row.airBefore, row.first, c, step);
-  int n = widest ? onWholePixelsWidest(row, t, to) : row.first;
-  n = onWholePixelsWide(row, n, t, to);
+  const int n = onWholePixelsWide(row, row.first, t, to);
   betweenSlicesFrom(stack, below, t, to, n, row.airAfter, c, step);
   fillAir(to + row.airAfter, end - row.airAfter);
   return true;
@@ -297,7 +298,7 @@ WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below
                                              const std::array<double, 3>& c,
                                              const std::array<double, 3>& step) {
   SlicesOnWholePixels slices;
-  return onWholePixelsRow(stack, below, t, to, from, end, c, step, hasWidestVectors(), slices);
+  return onWholePixelsRow(stack, below, t, to, from, end, c, step, slices);
 }
 
 /// `sampleRowsBetweenSlices` on the wider vectors: each row's reckoning inlined, from its place
@@ -307,7 +308,6 @@ WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
                                        const StackCoordinates& coordinates, std::int16_t* layer,
                                        int columns, int k, int from, int end, double inTheSlice) {
   const auto& step = coordinates.perIndex[0];
-  const bool widest = hasWidestVectors();
   SlicesOnWholePixels slices;
   for (int j = from; j < end; ++j) {
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
@@ -320,7 +320,7 @@ WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
     // and read back in pairs, which waited for the stores.
     const RowBetweenSlices& r = *row;
     if (r.t <= inTheSlice || r.t >= 1 - inTheSlice) return j;
-    if (!onWholePixelsRow(stack, r.below, r.t, to, 0, columns, r.start, step, widest, slices)) {
+    if (!onWholePixelsRow(stack, r.below, r.t, to, 0, columns, r.start, step, slices)) {
       sampleRowBetweenSlices(stack, r.below, r.t, to, 0, columns, r.start, step);
     }
   }

@@ -1,5 +1,5 @@
-// The sampling of a stack's rows and columns on the 512-bit vectors: eight points a vector, in
-// doubles, giving the portable steps' values.
+// The sampling of a stack's columns on the 512-bit vectors: eight points a vector, in doubles,
+// giving the portable steps' values.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,27 +13,6 @@
 namespace stack_rows {
 namespace {
 
-/// Sixteen grey values from `at` as 32-bit integers.
-WIDEST_VECTORS [[gnu::always_inline]] inline __m512i sixteenPixels(const std::int16_t* at) {
-  return _mm512_maskz_cvtepi16_epi32(0xFFFF,
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-}
-
-/// Eight grey values from `at` as doubles.
-WIDEST_VECTORS [[gnu::always_inline]] inline __m512d eightPixels(const std::int16_t* at) {
-  return _mm512_maskz_cvtepi32_pd(
-      0xFF, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
-}
-
-/// The first and the last eight of sixteen 32-bit integers as doubles.
-WIDEST_VECTORS [[gnu::always_inline]] inline __m512d firstEight(__m512i values) {
-  return _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, values, 0));
-}
-
-WIDEST_VECTORS [[gnu::always_inline]] inline __m512d lastEight(__m512i values) {
-  return _mm512_maskz_cvtepi32_pd(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, values, 1));
-}
-
 /// `roundedVoxel` of eight values, as 32-bit integers: each value truncated with the largest double
 /// under a half, of its sign, added. Where the value's rest is a half or more, the sum reaches the
 /// next whole number in size, or falls short of it by no more than half a unit in its last place
@@ -45,14 +24,6 @@ WIDEST_VECTORS [[gnu::always_inline]] inline __m256i roundedEight(__m512d value)
   const __m512i signedHalf =
       _mm512_ternarylogic_epi64(_mm512_castpd_si512(value), sign, underHalf, 0xEA);
   return _mm512_maskz_cvttpd_epi32(0xFF, _mm512_add_pd(value, _mm512_castsi512_pd(signedHalf)));
-}
-
-/// Two sets of eight 32-bit grey values stored side by side as sixteen.
-WIDEST_VECTORS [[gnu::always_inline]] inline void storeSixteen(std::int16_t* to, __m256i first,
-                                                               __m256i last) {
-  const __m512i both = _mm512_maskz_inserti64x4(
-      0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), first, 0), last, 1);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm512_maskz_cvtsepi32_epi16(0xFFFF, both));
 }
 
 /// The places of eight points on one slice, less its offset, and whether each lies on the slice's
@@ -181,51 +152,6 @@ WIDEST_VECTORS [[gnu::always_inline]] inline void fetchAhead(const StackPixels& 
 }
 
 }  // namespace
-
-/// `onWholePixelsWide` sixteen points at a time: the same doubles, eight a vector. The difference
-/// of each pixel and the one under it is taken in integers, exact as its double is, for sixteen
-/// points at once.
-WIDEST_VECTORS int onWholePixelsWidest(const OnWholePixels& row, double t, std::int16_t* to) {
-  const __m512d weight = _mm512_set1_pd(t);
-  const __m512d downA = _mm512_set1_pd(row.down[0]), downB = _mm512_set1_pd(row.down[1]);
-  const auto [lower, upper] = row.rows;
-  const auto [columnA, columnB] = row.column;
-  const auto [followingA, followingB] = row.following;
-  // The samples between the slices of the points whose pixels and differences are `a` and `b`.
-  const auto between = [&](__m512d a, __m512d downOfA, __m512d b, __m512d downOfB) WIDEST_VECTORS {
-    const __m512d sampleA = _mm512_add_pd(a, _mm512_mul_pd(downA, downOfA));
-    const __m512d sampleB = _mm512_add_pd(b, _mm512_mul_pd(downB, downOfB));
-    return roundedEight(
-        _mm512_add_pd(sampleA, _mm512_mul_pd(weight, _mm512_sub_pd(sampleB, sampleA))));
-  };
-  const int end = row.end;
-  int n = row.first;
-  for (; n + 16 <= end; n += 16) {
-    // The next row of the grid mostly takes the pixel rows under these: each is fetched into the
-    // caches a row early, where the processor would find it only after several misses.
-    _mm_prefetch(reinterpret_cast<const char*>(followingA + (columnA + n)), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(followingB + (columnB + n)), _MM_HINT_T0);
-    const __m512i a0 = sixteenPixels(lower[0] + (columnA + n));
-    const __m512i b0 = sixteenPixels(upper[0] + (columnB + n));
-    const __m512i downOfA = _mm512_sub_epi32(sixteenPixels(lower[1] + (columnA + n)), a0);
-    const __m512i downOfB = _mm512_sub_epi32(sixteenPixels(upper[1] + (columnB + n)), b0);
-    const __m256i first =
-        between(firstEight(a0), firstEight(downOfA), firstEight(b0), firstEight(downOfB));
-    const __m256i last =
-        between(lastEight(a0), lastEight(downOfA), lastEight(b0), lastEight(downOfB));
-    storeSixteen(to + n, first, last);
-  }
-  if (n + 8 <= end) {
-    const __m512d a0 = eightPixels(lower[0] + (columnA + n));
-    const __m512d b0 = eightPixels(upper[0] + (columnB + n));
-    const __m512d downOfA = _mm512_sub_pd(eightPixels(lower[1] + (columnA + n)), a0);
-    const __m512d downOfB = _mm512_sub_pd(eightPixels(upper[1] + (columnB + n)), b0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n),
-                     _mm256_maskz_cvtsepi32_epi16(0xFF, between(a0, downOfA, b0, downOfB)));
-    n += 8;
-  }
-  return n;
-}
 
 /// `columnAcrossWide` eight points at a time where they lie between held slices on their inner
 /// pixels; other groups of eight it takes as `columnAcrossWide` does. The points are those
