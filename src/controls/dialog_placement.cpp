@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -36,6 +37,11 @@ void placeDialog(QWidget& widget, bool atCursor, const QWidget* reference) {
   if (!screen) return;
   widget.move(placedAt(widget.size(), screen->availableGeometry(),
                        atCursor ? std::optional(cursor) : std::nullopt));
+}
+
+void measureAnew(QWidget& root) {
+  for (QLayout* layout : root.findChildren<QLayout*>()) layout->invalidate();
+  for (QWidget* widget : root.findChildren<QWidget*>()) widget->updateGeometry();
 }
 
 namespace {

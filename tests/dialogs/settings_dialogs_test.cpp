@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTranslator>
@@ -110,11 +112,18 @@ TEST(CaseSettingsDialog, AnotherUsersPatientIsHiddenButItsIdentificationIsNot) {
   }
 }
 
+// Beside its title bar on a screen 768 pixels high, the dialog shows all of itself unscrolled.
 TEST(CaseSettingsDialog, FitsAScreen768PixelsHighWithItsTitleBar) {
   FakeCase open;
   DlgSettings dialog(open);
-  dialog.adjustSize();
-  EXPECT_LE(dialog.height(), 768 - 40);
+  dialog.updateFromDocument();
+  dialog.resize(dialog.sizeHint().width(), 768 - 40);
+  dialog.show();
+  QCoreApplication::processEvents();
+  const QScrollArea& scroll = *dialog.form().scrollArea;
+  EXPECT_EQ(scroll.verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(scroll.horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(dialog.height(), 768 - 40);
 }
 
 TEST(CaseSettingsDialog, TheProcessListSelectsTheCasesProcessOrNone) {

@@ -2,9 +2,15 @@
 // lies whole inside it and under no other, with the volume editor's bar open or not; the help and
 // the info keep clear of the step's entries, and the implant's panel shows all of itself.
 #include <QAbstractButton>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <array>
 #include <functional>
@@ -13,6 +19,7 @@
 #include "casefile/objects/poly_data.h"
 #include "catalogue/catalogue.h"
 #include "controls/click_label.h"
+#include "controls/dialog_placement.h"
 #include "controls/tool_button.h"
 #include "controls/volume_buttons_bar.h"
 #include "implants/implant.h"
@@ -387,6 +394,44 @@ TEST_P(SmallScreens, TheScanViewOfTheMatchingShowsItsButtonsApart) {
       << " px below the coronal view";
   EXPECT_LE(view->frameGeometry().right(), place.right());
   window->pointMatching().setBackViews();
+}
+
+// The case's settings on the screen that the window stands on, fitted to it as the program fits
+// every dialog: on a screen too low for all of them, as one of twice the density, they scroll
+// under the Close button, which stays in sight; where there is room, nothing scrolls.
+TEST_F(WindowTest, TheCaseSettingsCloseOnAnyScreenAndScrollOnlyWhereItIsLow) {
+  keepDialogsOnScreen(*QCoreApplication::instance());
+  for (int shown = 0; shown < 2; ++shown) {
+    SCOPED_TRACE(shown == 0 ? "shown first" : "shown again");
+    doc.runGuiCommand(oxaGuiCommand::ShowSettings, kCommandOn);
+    settle();
+    auto* dialog = window->findChild<QDialog*>("DlgSettingsClass");
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    // Not mapped by a window manager here, the dialog has no frame: its title bar is allowed for.
+    const QRect area = dialog->screen()->availableGeometry();
+    const int titleBar = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog);
+    const QRect placed = dialog->frameGeometry();
+    EXPECT_TRUE(area.contains(placed) && placed.height() + titleBar <= area.height())
+        << placed.width() << " x " << placed.height() << " at " << placed.y() << " on a screen "
+        << area.height() << " high";
+
+    const auto* close = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(close && close->isVisible());
+    EXPECT_TRUE(dialog->rect().contains(QRect(close->mapTo(dialog, QPoint()), close->size())));
+
+    const auto* scroll = dialog->findChild<QScrollArea*>("scrollArea");
+    ASSERT_TRUE(scroll && scroll->widget());
+    const QWidget& page = *scroll->widget();
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the page scrolls sideways";
+    EXPECT_LE(page.width(), scroll->viewport()->width());
+    // Everything on the page can be scrolled to.
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
+              std::max(0, page.height() - scroll->viewport()->height()));
+    const int around = dialog->height() - scroll->viewport()->height();
+    if (page.minimumSizeHint().height() + around <= area.height() - titleBar) {
+      EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "room for all, yet it scrolls";
+    }
+  }
 }
 
 /// The sample catalogue's implant at 36 with its kit's sleeve and its scan body, whose names are

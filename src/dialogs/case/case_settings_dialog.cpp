@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include "controls/dialog_placement.h"
 #include "controls/fonts.h"
 #include "dialogs/case/case_settings_form.h"
 #include "support/prompts/user_prompts.h"
@@ -230,6 +231,8 @@ void DlgSettings::updateFromDocument() {
     if (!m_host.hasCommand(command)) widget->hide();
   }
   applyOpenModeRestrictions(state.openMode);
+  // The rows shown or hidden and the fonts change the room that the page asks for.
+  measureAnew(*this);
 }
 
 bool DlgSettings::isThickSliceLines() const { return m_ui->checkBox_ThickSliceLines->isChecked(); }

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 
 namespace {
@@ -33,7 +35,7 @@ template <class Layout>
 Layout* layout(const char* name, QWidget* on = nullptr) {
   auto* layout = on ? new Layout(on) : new Layout;
   layout->setObjectName(name);
-  // Tight enough for the whole dialog and its title bar to fit a screen 768 pixels high.
+  // Tight enough for the whole dialog and its title bar to fit a screen 768 pixels high unscrolled.
   layout->setSpacing(4);
   layout->setContentsMargins(on ? QMargins(8, 8, 8, 8) : QMargins());
   return layout;
@@ -55,6 +57,27 @@ QSpacerItem* verticalSpacer() {
 
 QString tr(const char* text) { return QCoreApplication::translate("DlgSettingsClass", text); }
 
+// Asks for the room of the whole page, so that the dialog opens with every setting in sight where
+// the screen has that room, and scrolls only where it is lower. However low, the page keeps its
+// width beside the scroll bar: it scrolls up and down alone.
+class PageScrollArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+  QSize sizeHint() const override {
+    if (!widget()) return QScrollArea::sizeHint();
+    const int frame = 2 * frameWidth();
+    return widget()->sizeHint() + QSize(frame, frame);
+  }
+
+  QSize minimumSizeHint() const override {
+    if (!widget()) return QScrollArea::minimumSizeHint();
+    const int frame = 2 * frameWidth();
+    return {widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + frame,
+            QScrollArea::minimumSizeHint().height()};
+  }
+};
+
 QString richTooltip(const char* text) {
   return "<html><head/><body><p><span style=\" font-size:8pt;\">" + tr(text) +
          "</span></p></body></html>";
@@ -67,10 +90,15 @@ void Ui::DlgSettingsClass::setupUi(QDialog* dialog) {
   // As high as its content needs.
   dialog->resize(818, 0);
   dialog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  scrollArea = new PageScrollArea(dialog);
+  scrollArea->setObjectName("scrollArea");
+  scrollArea->setFrameShape(QFrame::NoFrame);
+  scrollArea->setWidgetResizable(true);
+  scrollAreaWidgetContents = make<QWidget>(scrollArea, "scrollAreaWidgetContents");
   // Made in the order in which Tab goes through them.
-  createIdentityFields(dialog);
-  createViewGroups(dialog);
-  createCaseGroups(dialog);
+  createIdentityFields(scrollAreaWidgetContents);
+  createViewGroups(scrollAreaWidgetContents);
+  createCaseGroups(scrollAreaWidgetContents);
   buttonBox = make<QDialogButtonBox>(dialog, "buttonBox");
   buttonBox->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   buttonBox->setStandardButtons(QDialogButtonBox::Close);
@@ -84,25 +112,25 @@ void Ui::DlgSettingsClass::setupUi(QDialog* dialog) {
   QMetaObject::connectSlotsByName(dialog);
 }
 
-void Ui::DlgSettingsClass::createIdentityFields(QDialog* dialog) {
-  label_3 = make<QLabel>(dialog, "label_3");
-  lineEdit_PatientName = readOnlyEdit(dialog, "lineEdit_PatientName");
-  dataOfBirthLabel = make<QLabel>(dialog, "dataOfBirthLabel");
-  lineEdit_Birthday = readOnlyEdit(dialog, "lineEdit_Birthday");
-  label_2 = make<QLabel>(dialog, "label_2");
-  lineEdit_OwnersID = readOnlyEdit(dialog, "lineEdit_OwnersID");
-  systemIDLabel = make<QLabel>(dialog, "systemIDLabel");
-  lineEdit_SystemID = readOnlyEdit(dialog, "lineEdit_SystemID");
-  label = make<QLabel>(dialog, "label");
-  lineEdit_CaseCreationDate = readOnlyEdit(dialog, "lineEdit_CaseCreationDate");
-  jawTypeLabel = make<QLabel>(dialog, "jawTypeLabel");
-  lineEdit_Jaw = readOnlyEdit(dialog, "lineEdit_Jaw");
-  label_4 = make<QLabel>(dialog, "label_4");
-  dateTimeEdit_Surgery = make<QDateTimeEdit>(dialog, "dateTimeEdit_Surgery");
+void Ui::DlgSettingsClass::createIdentityFields(QWidget* page) {
+  label_3 = make<QLabel>(page, "label_3");
+  lineEdit_PatientName = readOnlyEdit(page, "lineEdit_PatientName");
+  dataOfBirthLabel = make<QLabel>(page, "dataOfBirthLabel");
+  lineEdit_Birthday = readOnlyEdit(page, "lineEdit_Birthday");
+  label_2 = make<QLabel>(page, "label_2");
+  lineEdit_OwnersID = readOnlyEdit(page, "lineEdit_OwnersID");
+  systemIDLabel = make<QLabel>(page, "systemIDLabel");
+  lineEdit_SystemID = readOnlyEdit(page, "lineEdit_SystemID");
+  label = make<QLabel>(page, "label");
+  lineEdit_CaseCreationDate = readOnlyEdit(page, "lineEdit_CaseCreationDate");
+  jawTypeLabel = make<QLabel>(page, "jawTypeLabel");
+  lineEdit_Jaw = readOnlyEdit(page, "lineEdit_Jaw");
+  label_4 = make<QLabel>(page, "label_4");
+  dateTimeEdit_Surgery = make<QDateTimeEdit>(page, "dateTimeEdit_Surgery");
   dateTimeEdit_Surgery->setDisplayFormat("dd.MM.yyyy HH:mm");
   dateTimeEdit_Surgery->setCalendarPopup(true);
 
-  plainTextEdit = make<QPlainTextEdit>(dialog, "plainTextEdit");
+  plainTextEdit = make<QPlainTextEdit>(page, "plainTextEdit");
   plainTextEdit->setEnabled(false);
   plainTextEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   plainTextEdit->setMaximumSize(16777215, 70);
@@ -112,15 +140,15 @@ void Ui::DlgSettingsClass::createIdentityFields(QDialog* dialog) {
   plainTextEdit->setCenterOnScroll(false);
 }
 
-void Ui::DlgSettingsClass::createViewGroups(QDialog* dialog) {
-  groupBox_3 = make<QGroupBox>(dialog, "groupBox_3");
+void Ui::DlgSettingsClass::createViewGroups(QWidget* page) {
+  groupBox_3 = make<QGroupBox>(page, "groupBox_3");
   checkBoxActuSlices = make<QCheckBox>(groupBox_3, "checkBoxActuSlices");
   checkBoxActuObjects = make<QCheckBox>(groupBox_3, "checkBoxActuObjects");
   auto* threeD = layout<QVBoxLayout>("verticalLayout_8", groupBox_3);
   threeD->addWidget(checkBoxActuSlices);
   threeD->addWidget(checkBoxActuObjects);
 
-  groupBox_4 = make<QGroupBox>(dialog, "groupBox_4");
+  groupBox_4 = make<QGroupBox>(page, "groupBox_4");
   checkBoxBlueSlice = make<QCheckBox>(groupBox_4, "checkBoxBlueSlice");
   checkBoxGreenSlice = make<QCheckBox>(groupBox_4, "checkBoxGreenSlice");
   checkBoxRedSlice = make<QCheckBox>(groupBox_4, "checkBoxRedSlice");
@@ -132,7 +160,7 @@ void Ui::DlgSettingsClass::createViewGroups(QDialog* dialog) {
           column("verticalLayout_3", {checkBoxBlueSlice, checkBoxGreenSlice, checkBoxRedSlice,
                                       checkBoxHelpWindow, checkBoxTooltips, checkBoxLabels}));
 
-  groupBox_6 = make<QGroupBox>(dialog, "groupBox_6");
+  groupBox_6 = make<QGroupBox>(page, "groupBox_6");
   checkBox_AutoSave = make<QCheckBox>(groupBox_6, "checkBox_AutoSave");
   checkBox_ShowDentalSpline = make<QCheckBox>(groupBox_6, "checkBox_ShowDentalSpline");
   checkBox_UseFQUniversalNest = make<QCheckBox>(groupBox_6, "checkBox_UseFQUniversalNest");
@@ -151,12 +179,12 @@ void Ui::DlgSettingsClass::createViewGroups(QDialog* dialog) {
   miscellaneous->addLayout(safetyPins);
 }
 
-void Ui::DlgSettingsClass::createCaseGroups(QDialog* dialog) {
-  groupBox_7 = make<QGroupBox>(dialog, "groupBox_7");
+void Ui::DlgSettingsClass::createCaseGroups(QWidget* page) {
+  groupBox_7 = make<QGroupBox>(page, "groupBox_7");
   comboBox_Language = make<QComboBox>(groupBox_7, "comboBox_Language");
   layout<QVBoxLayout>("verticalLayout_11", groupBox_7)->addWidget(comboBox_Language);
 
-  groupBox_5 = make<QGroupBox>(dialog, "groupBox_5");
+  groupBox_5 = make<QGroupBox>(page, "groupBox_5");
   checkBox_ToggleGreenSlice = make<QCheckBox>(groupBox_5, "checkBox_ToggleGreenSlice");
   checkBox_ToggleBlueSlice = make<QCheckBox>(groupBox_5, "checkBox_ToggleBlueSlice");
   checkBox_ToggleRedSlice = make<QCheckBox>(groupBox_5, "checkBox_ToggleRedSlice");
@@ -173,11 +201,11 @@ void Ui::DlgSettingsClass::createCaseGroups(QDialog* dialog) {
                                                     checkBox_SyncronizeZooming, checkBox_ShowSTL}),
                         1, 0);
 
-  groupBox = make<QGroupBox>(dialog, "groupBox");
+  groupBox = make<QGroupBox>(page, "groupBox");
   pComboBox_Processes = make<QComboBox>(groupBox, "pComboBox_Processes");
   layout<QVBoxLayout>("verticalLayout_5", groupBox)->addWidget(pComboBox_Processes);
 
-  groupBox_2 = make<QGroupBox>(dialog, "groupBox_2");
+  groupBox_2 = make<QGroupBox>(page, "groupBox_2");
   radioButton_FDI = make<QRadioButton>(groupBox_2, "radioButton_FDI");
   radioButton_AM = make<QRadioButton>(groupBox_2, "radioButton_AM");
   layout<QVBoxLayout>("verticalLayout_10", groupBox_2)
@@ -209,21 +237,24 @@ void Ui::DlgSettingsClass::layOut(QDialog* dialog) {
   left->addItem(verticalSpacer());
   auto* right = layout<QVBoxLayout>("verticalLayout_24");
   for (QGroupBox* group : {groupBox_5, groupBox, groupBox_2}) right->addWidget(group);
-  auto* buttons = layout<QHBoxLayout>("horizontalLayout_6");
-  buttons->addItem(horizontalSpacer());
-  buttons->addWidget(buttonBox);
-  right->addLayout(buttons);
+  right->addItem(verticalSpacer());
   auto* settings = layout<QHBoxLayout>("horizontalLayout_9");
   settings->addLayout(left);
   settings->addLayout(right);
 
-  auto* body = layout<QVBoxLayout>("verticalLayout_27");
+  auto* body = layout<QVBoxLayout>("verticalLayout_27", scrollAreaWidgetContents);
+  body->setContentsMargins({});
   body->addLayout(header);
   body->addWidget(plainTextEdit);
   body->addLayout(settings);
+  scrollArea->setWidget(scrollAreaWidgetContents);
+
+  auto* buttons = layout<QHBoxLayout>("horizontalLayout_6");
+  buttons->addItem(horizontalSpacer());
+  buttons->addWidget(buttonBox);
   auto* grid = layout<QGridLayout>("gridLayout_3", dialog);
-  grid->addLayout(body, 0, 0);
-  grid->addItem(verticalSpacer(), 1, 0);
+  grid->addWidget(scrollArea, 0, 0);
+  grid->addLayout(buttons, 1, 0);
 }
 
 void Ui::DlgSettingsClass::retranslateUi(QDialog* dialog) {

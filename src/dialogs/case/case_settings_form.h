@@ -10,7 +10,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
+class QWidget;
 
 namespace Ui {
 
@@ -65,6 +67,9 @@ class DlgSettingsClass {
   QRadioButton* radioButton_FDI;
   QRadioButton* radioButton_AM;
   QDialogButtonBox* buttonBox;
+  /// Holds everything above the Close button, which stays in sight below it.
+  QScrollArea* scrollArea;
+  QWidget* scrollAreaWidgetContents;
 
   /// Builds the widgets on `dialog`, sets their texts and has the Close button close it. The
   /// dialog's own slots are connected by name.
@@ -72,12 +77,13 @@ class DlgSettingsClass {
   void retranslateUi(QDialog* dialog);
 
  private:
-  void createIdentityFields(QDialog* dialog);
+  void createIdentityFields(QWidget* page);
   /// The 3-D view's, the slices' and the miscellaneous settings.
-  void createViewGroups(QDialog* dialog);
+  void createViewGroups(QWidget* page);
   /// The language, the slice views' behaviour, the process and the tooth notation.
-  void createCaseGroups(QDialog* dialog);
-  /// The case's identity above; below, the groups in two columns and the Close button.
+  void createCaseGroups(QWidget* page);
+  /// On the scrolled page, the case's identity above the groups in two columns; the Close button
+  /// below the page.
   void layOut(QDialog* dialog);
 };
 

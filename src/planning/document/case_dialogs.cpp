@@ -82,9 +82,12 @@ void CaseDialogs::showSettingsDialog() {
   m_settings->updateFromDocument();
   m_settings->setModal(false);
   m_settings->setThickSliceLines(m_doc.session().options().m_nThicknessSliceLines > 2);
-  // Sized before it is placed, so that it is centred as it is and its title bar stays on screen.
-  m_settings->adjustSize();
+  // As large as its page, sized before it is placed so that it is centred as it is; a screen too
+  // low for that takes it as high as it has room for, and the page scrolls. One open already keeps
+  // the size and the place that the user gave it.
+  if (!m_settings->isVisible()) m_settings->resize(m_settings->sizeHint());
   m_settings->show();
+  m_settings->raise();
 }
 
 namespace {
