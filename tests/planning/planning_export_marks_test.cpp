@@ -184,7 +184,10 @@ TEST_F(PlanningExport, AFolderThatCannotBeWrittenFailsAndMarksNothing) {
     prompts.files = {{chosen}};
     prompts.shown.clear();
     doc.runGuiCommand(ExportCAD, kCommandOn);
+    // Once, with the file that failed.
+    ASSERT_EQ(prompts.shown.size(), 1u) << prompts.text();
     EXPECT_THAT(prompts.text(), HasSubstr("There was an error exporting.")) << chosen.toStdString();
+    EXPECT_THAT(prompts.text(), HasSubstr(chosen.toStdString() + "/Export-4711-"));
     EXPECT_FALSE(version().m_locked);
     EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
     EXPECT_TRUE(attributeText(&version(), "cadexportdate").isEmpty());

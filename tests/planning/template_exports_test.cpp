@@ -48,17 +48,35 @@ TEST_F(TemplateExport, TemplateAndGuideSeatOnTheScansOriginalFile) {
   EXPECT_FALSE(session.isModified());
 }
 
+// The user is told once which file failed and why, and nothing says that the template was written.
 TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
   std::filesystem::create_directory(folder / "taken.stl");
-  for (const QString& target : {QStringLiteral("/proc/4711-Stent.stl"),  // read-only, even for root
-                                qPath(folder / "taken.stl"), qPath(folder / "none/4711.stl")}) {
+  std::filesystem::create_directory(folder / "guide-rguide.stl");
+  const struct {
+    QString target;
+    QString failed;
+    const char* why;
+  } cases[] = {
+      // Read-only, even for root.
+      {"/proc/4711-Stent.stl", "/proc/4711-Stent.stl", "cannot be written: "},
+      {qPath(folder / "taken.stl"), qPath(folder / "taken.stl"), "cannot be replaced: "},
+      {qPath(folder / "none/4711.stl"), qPath(folder / "none/4711.stl"), "cannot be written: "},
+      // The template is written, and taken back with the guide that cannot be.
+      {qPath(folder / "guide.stl"), qPath(folder / "guide-rguide.stl"), "removed again"},
+  };
+  for (const auto& [target, failed, why] : cases) {
+    SCOPED_TRACE(target.toStdString());
     prompts.files = {{target}};
     prompts.shown.clear();
     doc.runGuiCommand(ExportStent, kCommandOn);
-    EXPECT_THAT(prompts.text(), HasSubstr("There was an error exporting the stent."))
-        << target.toStdString();
+    ASSERT_EQ(prompts.shown.size(), 1u) << prompts.text();
+    EXPECT_THAT(prompts.text(), HasSubstr("There was an error exporting the stent."));
+    EXPECT_THAT(prompts.text(), HasSubstr(QDir::toNativeSeparators(failed).toStdString()));
+    EXPECT_THAT(prompts.text(), HasSubstr(why));
+    EXPECT_THAT(prompts.text(), testing::Not(testing::ContainsRegex("was written|were written")));
+    EXPECT_FALSE(QFileInfo(target).isFile());
     EXPECT_EQ(doc.exports().exportAttempted(), 1);
-    EXPECT_FALSE(version().m_locked) << target.toStdString();
+    EXPECT_FALSE(version().m_locked);
     EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
     EXPECT_TRUE(attributeText(&version(), "stentExportDate").isEmpty());
     EXPECT_TRUE(attributeText(model.getVersionLayer(0), "iStentExportCount").isEmpty());

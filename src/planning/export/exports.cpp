@@ -164,12 +164,17 @@ void Exports::addCommands() {
     commands.add({id, [this, id](Command&) {
                     if (!mayLeaveForProduction()) return Ending::Stop;
                     if (!exportStentStl(id == ExportStent) && m_exportAttempted != 0) {
-                      m_doc.prompts().infoSlot(
+                      // One message, which names the file that failed and why.
+                      QString text =
                           id == ExportStent
-                              ? exportText("There was an error exporting the stent. Is the export "
-                                           "file still open in another application?")
-                              : exportText("There was an error exporting. Is the export file "
-                                           "still open in another application?"));
+                              ? exportText(
+                                    "There was an error exporting the stent. Is the export "
+                                    "file still open in another application?")
+                              : exportText(
+                                    "There was an error exporting. Is the export file "
+                                    "still open in another application?");
+                      if (!m_exportFailure.isEmpty()) text += "\n\n" + m_exportFailure;
+                      m_doc.prompts().infoSlot(text);
                     }
                     return Ending::Finish;
                   }});
@@ -201,6 +206,7 @@ bool Exports::mayLeaveForProduction() {
 bool Exports::exportStentStl(bool stent) {
   // An attempt is this export's: one that stops before a file is chosen blames no open file.
   m_exportAttempted = 0;
+  m_exportFailure.clear();
   return stent ? exportTemplate() : exportPlanning();
 }
 
@@ -273,12 +279,16 @@ bool Exports::exportTemplate() {
   if (path.isEmpty() || !registerExport(0, false, true, 0)) return false;
 
   const WrittenFiles written = writeTemplateFiles(*files, path);
-  if (!written.ok()) {
+  if (written.refused) {
+    // A template that is no solid is told why: no open file is to blame.
     m_doc.prompts().show({.text = written.error,
                           .title = exportText("Template Export"),
                           .icon = QMessageBox::Warning});
-    // A template that is no solid was told why: no open file is to blame.
-    if (written.refused) m_exportAttempted = 0;
+    m_exportAttempted = 0;
+    return false;
+  }
+  if (!written.ok()) {
+    m_exportFailure = written.error;
     return false;
   }
   QStringList warnings;
@@ -296,9 +306,11 @@ bool Exports::exportTemplate() {
                           .title = exportText("Template Export"),
                           .icon = QMessageBox::Warning});
   }
-  // Only what was written is marked, so that a failed export leaves the version open.
+  // Only what was written is marked, so that a failed export leaves the version open. The files
+  // are written: a save of the marks that fails tells its own reason, and no file is to blame.
   settings.cadExportDir = QFileInfo(path).absolutePath();
   incrementStentExportCount();
+  m_exportAttempted = 0;
   return markStentExported(true);
 }
 
@@ -446,26 +458,31 @@ bool Exports::exportPlanning() {
   PlanningCadInput input = planningCadInput(dicomCoordinates);
   ONX_Model cad = buildPlanningCadModel(session.model(), input);
   if (!input.templateFault.isEmpty()) {
-    m_doc.prompts().debugSlot(input.templateFault);
+    m_doc.prompts().show({.text = input.templateFault,
+                          .title = exportText("Planning Export"),
+                          .icon = QMessageBox::Warning});
     m_exportAttempted = 0;  // told: no open file is to blame
     return false;
   }
   ON_Xform frame;
   QString error;
   if (!writePlanningStl(stlPath, name, true, dicomCoordinates, frame, error)) {
-    m_doc.prompts().debugSlot(error);
+    m_exportFailure = error;
     return false;
   }
   const QString cadPath = cadPathOf(stlPath);
   if (!writePlanningCadModel(cad, cadPath, &error)) {
-    m_doc.prompts().debugSlot(
-        exportText("The planning's STL files were written to %1, but its CAD file %2 could not be "
-                   "written: %3")
-            .arg(QDir::toNativeSeparators(folder), QFileInfo(cadPath).fileName(), error));
+    m_exportFailure =
+        exportText(
+            "The planning's STL files were written to %1, but its CAD file %2 could not be "
+            "written: %3")
+            .arg(QDir::toNativeSeparators(folder), QFileInfo(cadPath).fileName(), error);
     return false;
   }
   incrementPlanCount();
   incrementExportCount();
+  // Written: a save of the marks that fails tells its own reason.
+  m_exportAttempted = 0;
   return markPlanningExported() && saveMarksOfLockedVersion();
 }
 

@@ -80,7 +80,8 @@ class Exports {
 
   /// The template (`stent` true) as STL in the model scan's coordinates, with the radiological
   /// guide; or the planning as STL and CAD data. The version is marked and locked only after every
-  /// file was written. False for a failure, which `exportAttempted` says whether to report.
+  /// file was written. False for a failure, which `exportAttempted` says whether to report:
+  /// one that the export told itself leaves it 0. `exportFailure` then holds what failed where.
   bool exportStentStl(bool stent);
 
   /// The planning of the active version as one STL at `path` with a file per component beside it,
@@ -147,6 +148,7 @@ class Exports {
 
   /// Not 0 once a file was chosen for the export in progress.
   int32_t exportAttempted() const { return m_exportAttempted; }
+  const QString& exportFailure() const { return m_exportFailure; }
 
   // Counters of the case, on its own layer.
   int getExportCount() const;
@@ -222,6 +224,8 @@ class Exports {
 
   CTarveluneDoc& m_doc;
   int32_t m_exportAttempted = 0;
+  /// Which file of the last template or planning export could not be written, and why.
+  QString m_exportFailure;
   QTimer m_reportButtonPause;
   /// The order, the message and the question to the web service.
   std::unique_ptr<ServiceOrders> m_serviceOrders;
