@@ -281,6 +281,19 @@ TEST_F(TemplatesOfBothJaws, TheBatchExportWritesEachJawsTemplateToItsOwnFile) {
   EXPECT_THAT(error.toStdString(), HasSubstr("The upper jaw's template: The template is not one "
                                              "closed solid"));
   EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}).isEmpty());
+
+  // A jaw's file that cannot be written takes back the other's, and says so.
+  model.findObjectsByName(QStringLiteral("StentUJ"))
+      .front()
+      ->setPolyData(ballStoredUnder(kGuidePlacement, guideSeat));
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  ASSERT_TRUE(QDir().mkpath(upperFile));
+  oxaDocument third;
+  EXPECT_TRUE(exportStentForPrinter(caseFolder, third, CaseEnvironment{quiet}, error).isEmpty());
+  EXPECT_THAT(error.toStdString(), HasSubstr(upperFile.toStdString() + " cannot be replaced: "));
+  EXPECT_THAT(error.toStdString(), HasSubstr(lowerFile.toStdString() + " was removed again"));
+  EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}, QDir::Files).isEmpty());
 }
 
 using TemplateAdvice = TemplateExport;

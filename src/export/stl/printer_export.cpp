@@ -3,6 +3,7 @@
 #include <vtkPolyData.h>
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <memory>
@@ -170,8 +171,12 @@ QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& mode
                                  : writePolyDataStl(file.stent->getMesh(), file.path,
                                                     getObjectUserDataXform(file.stent), &error);
     if (!done) {
+      // As with a refused template, no other jaw's is left behind for the printer.
+      for (const QFileInfo& before : written) QFile::remove(before.filePath());
       if (!written.isEmpty()) {
-        error += QStringLiteral(" Written before it: %1.")
+        error += QStringLiteral(
+                     " %1 was removed again: the jaws' templates go to the printer "
+                     "together.")
                      .arg(QDir::toNativeSeparators(written.front().filePath()));
       }
       return {};
