@@ -408,7 +408,7 @@ TEST_F(NerveWidgetTest, FailedTrackingKeepsBothMarkers) {
 
 // The straight line between two clicks that no search joined is no canal: it shows and tells as
 // a stretch that could not be told, over its whole length, until a marker is deleted. A moved
-// marker takes the stretch's end along.
+// marker takes the stretch's end along, and the plan then tells the length of the line it marks.
 TEST_F(NerveWidgetTest, TheLineBetweenClicksThatNoSearchJoinedIsNoFoundCanal) {
   RCNerveCommand insert = axialWidget().command();
   insert.kind = RCNerveCommand::kInsert;
@@ -430,6 +430,7 @@ TEST_F(NerveWidgetTest, TheLineBetweenClicksThatNoSearchJoinedIsNoFoundCanal) {
   EXPECT_TRUE(nerve().moveMarkerPoint({505, 30, 0}, nerve().pointAt(1)));
   ASSERT_EQ(nerve().uncertainStretches().size(), 1u);
   EXPECT_EQ(nerve().uncertainStretches().front().to, Point3d(505, 30, 0));
+  EXPECT_NEAR(nerve().uncertainStretches().front().length, std::hypot(5.0, 30.0), 1e-9);
 
   RCNerveCommand remove = axialWidget().command();
   remove.kind = RCNerveCommand::kDelete;

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "anatomy/nerves/curve_tube.h"
+#include "anatomy/nerves/uncertain_spans.h"
 #include "kernel/archive/binary_archive.h"
 #include "kernel/nurbs/construction/fitted_curves.h"
 #include "kernel/nurbs/construction/interpolation.h"
@@ -229,42 +230,25 @@ void oxaNerve::setUncertainStretches(std::vector<UncertainStretch> stretches) {
 
 vtkPolyData* oxaNerve::uncertainTube() const { return m_uncertainTube->GetOutput(); }
 
-// Over each stretch, the part of the canal's polyline between the points nearest to its ends: the
-// markers fitted to the path may have moved the curve a little off the path's points. The chords
-// are cut into steps of a quarter millimetre first, since a straight canal has but one.
-void oxaNerve::buildUncertainTube() {
-  vtkPolyData* canal = vtkPolyData::SafeDownCast(m_tube->GetInput());
+std::vector<Point3d> oxaNerve::centreLine() const {
   std::vector<Point3d> line;
-  const vtkIdType count =
-      canal && getCurve() && !m_uncertain.empty() ? canal->GetNumberOfPoints() : 0;
-  for (vtkIdType i = 0; i < count; ++i) {
-    double p[3];
-    canal->GetPoint(i, p);
-    const Point3d point(p[0], p[1], p[2]);
-    if (!line.empty()) {
-      const Point3d previous = line.back();
-      const int steps = static_cast<int>(std::ceil(distanceBetween(previous, point) / 0.25));
-      for (int k = 1; k < steps; ++k)
-        line.push_back(previous + (point - previous) * (double(k) / steps));
-    }
-    line.push_back(point);
+  vtkPolyData* canal = getCurve() ? vtkPolyData::SafeDownCast(m_tube->GetInput()) : nullptr;
+  for (vtkIdType i = 0; canal && i < canal->GetNumberOfPoints(); ++i) {
+    line.emplace_back(canal->GetPoint(i));
   }
-  const auto nearest = [&line](const Point3d& to) {
-    return static_cast<vtkIdType>(
-        std::ranges::min_element(line, {},
-                                 [&to](const Point3d& at) { return distanceBetween(at, to); }) -
-        line.begin());
-  };
+  return line;
+}
+
+// Over each stretch, the piece of the canal's line between the points nearest to its ends: the
+// markers fitted to the path may have moved the curve a little off the path's points.
+void oxaNerve::buildUncertainTube() {
   vtkNew<vtkPoints> points;
   vtkNew<vtkCellArray> lines;
-  for (const UncertainStretch& stretch : m_uncertain) {
-    if (line.size() < 2) break;
-    const vtkIdType a = nearest(stretch.from), b = nearest(stretch.to);
-    const vtkIdType first = std::min(a, b), last = std::max(a, b);
-    if (first == last) continue;
-    lines->InsertNextCell(last - first + 1);
-    for (vtkIdType i = first; i <= last; ++i) {
-      const Point3d& at = line[static_cast<std::size_t>(i)];
+  const std::vector<Point3d> line = m_uncertain.empty() ? std::vector<Point3d>() : centreLine();
+  for (const std::vector<Point3d>& span : uncertainSpans(line, m_uncertain)) {
+    if (span.empty()) continue;
+    lines->InsertNextCell(static_cast<vtkIdType>(span.size()));
+    for (const Point3d& at : span) {
       lines->InsertCellPoint(points->InsertNextPoint(at.x(), at.y(), at.z()));
     }
   }
@@ -275,6 +259,16 @@ void oxaNerve::buildUncertainTube() {
   m_uncertainTube->SetRadius(kUncertainTubeRadius);
   m_uncertainTube->SetNumberOfSides(12);
   m_uncertainTube->Update();
+}
+
+// An edit of the markers moves the course over a stretch, and the stretch is then as long as the
+// course that shows it.
+void oxaNerve::refreshAfterEdit() {
+  refresh();
+  const std::vector<std::vector<Point3d>> spans = uncertainSpans(centreLine(), m_uncertain);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (!spans[i].empty()) m_uncertain[i].length = polylineLength(spans[i]);
+  }
 }
 
 int oxaNerve::markerCount() const { return m_markers->count(); }
@@ -310,14 +304,14 @@ oxaNervePoint* oxaNerve::addMarkerPoint(const Point3d& position, bool append, bo
                                      COffset_PointList::kDefaultReach)) {
     return nullptr;
   }
-  refresh();
+  refreshAfterEdit();
   return point.get();
 }
 
 oxaNervePoint* oxaNerve::insertMarkerPointAt(const Point3d& position, int index) {
   auto point = newMarker(position);
   m_markers->insertPointAt(point, index);
-  refresh();
+  refreshAfterEdit();
   return point.get();
 }
 
@@ -332,7 +326,7 @@ bool oxaNerve::moveMarkerPoint(const Point3d& position, oxaNervePoint* point) {
     }
   }
   point->setPosition(position, kMarkerRadius);
-  refresh();
+  refreshAfterEdit();
   return true;
 }
 
@@ -343,7 +337,7 @@ bool oxaNerve::removeMarkerPoint(oxaNervePoint* point) {
   // Held until the actors are gone: the list may have been its last owner.
   const GridPointPtr kept = m_markers->removePointAt(index);
   point->removeSliceActors();
-  refresh();
+  refreshAfterEdit();
   return true;
 }
 

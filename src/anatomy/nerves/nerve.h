@@ -163,6 +163,9 @@ class oxaNerve : public ON_Object, public CaseObject {
   void resetNet();
   void adoptMarkers(const std::vector<Point3d>& positions);
   void refresh();
+  void refreshAfterEdit();
+  /// The polyline that the tube follows; empty without a curve.
+  std::vector<Point3d> centreLine() const;
   void buildUncertainTube();
 
   int m_side = 0;
