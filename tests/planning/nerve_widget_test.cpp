@@ -441,6 +441,58 @@ TEST_F(NerveWidgetTest, TheLineBetweenClicksThatNoSearchJoinedIsNoFoundCanal) {
   EXPECT_FALSE(volumeWidget().showsUncertainTube());
 }
 
+// The case as the widgets see it, but for a search whose path stays in one place.
+struct PathInOnePlace final : INerveWidgetHost {
+  explicit PathInOnePlace(NerveCanals& canals) : real(canals) {}
+  NerveTrack trackNerve(const Point3d& start, const Point3d&) override {
+    NerveTrack track;
+    track.points = {start, start};
+    track.voxelCount = 2;
+    return track;
+  }
+  Edition edition() const override { return real.edition(); }
+  oxaNerveWidget* nerveWidget(ViewType view, int side) override {
+    return real.nerveWidget(view, side);
+  }
+  void pushNerveEdit(oxaNerveWidget& w, const RCNerveCommand& c) override {
+    real.pushNerveEdit(w, c);
+  }
+  void recordNerveEdit(oxaNerveWidget& w, const RCNerveCommand& c) override {
+    real.recordNerveEdit(w, c);
+  }
+  void clearUndoStack() override { real.clearUndoStack(); }
+  std::shared_ptr<const CParametricGeometry> biteSplineCurve() override { return nullptr; }
+  void moveSlicesToPoint(const Point3d& point) override { real.moveSlicesToPoint(point); }
+  void renderAllViews() override { real.renderAllViews(); }
+  void updateMiddleToolbars() override { real.updateMiddleToolbars(); }
+  bool confirmDeleteLastMarkers() override { return real.confirmDeleteLastMarkers(); }
+  void sendRemoteNerveCommand(const RCNerveCommand& c, bool throttle) override {
+    real.sendRemoteNerveCommand(c, throttle);
+  }
+  void trackedPathRefused(const QString& reason) override { real.trackedPathRefused(reason); }
+  void canalChanged(int side) override { real.canalChanged(side); }
+  NerveCanals& real;
+};
+
+// A search whose path gives no canal leaves both clicks, and the line between them is no canal
+// found, as where no search joined them.
+TEST_F(NerveWidgetTest, ALineThatTheTrackedPathDidNotGiveIsNoFoundCanal) {
+  PathInOnePlace host(doc.nerves());
+  axialWidget().attachView(axial, host);
+  RCNerveCommand insert = axialWidget().command();
+  insert.kind = RCNerveCommand::kInsert;
+  for (const Point3d& click : {Point3d(0, 0, -20), Point3d(0, 20, -20)}) {
+    insert.position = click;
+    axialWidget().applyRemoteCommand(insert, false);
+  }
+  ASSERT_EQ(nerve().markerCount(), 2);
+  ASSERT_FALSE(prompts.shown.empty());
+  EXPECT_TRUE(prompts.shown.back().text.startsWith("The tracked path of the canal could not"));
+  ASSERT_EQ(nerve().uncertainStretches().size(), 1u);
+  EXPECT_DOUBLE_EQ(nerve().uncertainStretches().front().length, 20);
+  EXPECT_EQ(doc.nerves().uncertainCanalTexts().size(), 1);
+}
+
 // A partner's tracked path that gives no curve leaves the user's markers and their canal as they
 // were, takes no undo step, and says why.
 TEST_F(NerveWidgetTest, APartnersPathThatGivesNoCanalKeepsTheMarkers) {

@@ -377,6 +377,8 @@ void oxaNerveWidget::startTracking() {
   m_host->clearUndoStack();
   m_host->pushNerveEdit(*this, command);
   m_trackingKeptStep = !m_pathRefused;
+  // A path that gives no canal leaves both clicks as no search had joined them.
+  if (m_pathRefused) markUnfoundCanal();
 }
 
 void oxaNerveWidget::markUnfoundCanal() {
