@@ -103,6 +103,42 @@ NerveClearanceRequest withDrillPath(std::vector<NerveCanalShape> canals) {
   return request;
 }
 
+// A canal that comes nearest on a stretch whose course is a guess is measured to a line that it
+// need not follow, however clear of the implant that line is; a guessed stretch farther off than
+// the canal's found course changes nothing.
+TEST(NerveClearance, TheNearestApproachOnAGuessedCourseIsSaid) {
+  struct Case {
+    const char* where;
+    double x;
+    std::vector<UncertainStretch> uncertain;
+    bool guessed;
+  };
+  for (const Case& c : {
+           Case{"beside the implant, clear", 6, {{{6, -10, -5}, {6, 10, -5}, 20}}, true},
+           Case{"beside the implant, touching", 3, {{{3, -10, -5}, {3, 10, -5}, 20}}, true},
+           Case{"the whole canal", 6, {{{6, -20, -5}, {6, 25, -5}, 45}}, true},
+           Case{"ending at the nearest point", 6, {{{6, 0, -5}, {6, 20, -5}, 20}}, true},
+           Case{"far along the canal", 6, {{{6, 12, -5}, {6, 25, -5}, 13}}, false},
+           Case{"none", 6, {}, false},
+       }) {
+    SCOPED_TRACE(c.where);
+    NerveCanalShape canal = canalAlongY(c.x, -5);
+    canal.uncertain = c.uncertain;
+    const auto plain = measureNerveClearance(requestWith({canalAlongY(c.x, -5)}));
+    const auto report = measureNerveClearance(requestWith({canal}));
+    ASSERT_TRUE(report.sides[0].measured);
+    EXPECT_EQ(report.sides[0].onGuessedCourse, c.guessed);
+    EXPECT_DOUBLE_EQ(report.sides[0].clearance, plain.sides[0].clearance);
+    EXPECT_EQ(report.sides[0].contact, plain.sides[0].contact);
+  }
+  // Above the implant, in the drill's path, the same.
+  NerveCanalShape above = canalAlongY(2.5 + 2 + 1.2, 3);
+  above.uncertain = {{{5.7, -10, 3}, {5.7, 10, 3}, 20}};
+  const auto inPath = measureNerveClearance(withDrillPath({above}));
+  EXPECT_TRUE(inPath.sides[0].inDrillPath);
+  EXPECT_TRUE(inPath.sides[0].onGuessedCourse);
+}
+
 TEST(DrillPathNerve, ACanalBetweenTheSleeveAndTheImplantIsInThePath) {
   struct Case {
     const char* where;

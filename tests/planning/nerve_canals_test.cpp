@@ -133,6 +133,51 @@ TEST_F(NerveCanalsTest, EveryMoveOfAnImplantIsCheckedWithoutARemoteSession) {
             "Safety cylinder proximity to marker of the nerve = 0.3 mm (implant 36)");
 }
 
+// A canal that comes nearest to an implant where its course is a guess gives no safe distance,
+// however clear the guessed line: the info window, the plans and the approval say so.
+TEST_F(NerveCanalsTest, TheDistanceToAGuessedCourseIsNoSafeDistance) {
+  session.setCurrentJaw(kLowerJaw);
+  oxaImplant& implant = addImplant();
+  markCanal(6.0);
+  doc.nerves().getNerve(0)->setUncertainStretches({{{6, -10, -5}, {6, 10, -5}, 20}});
+  struct Case {
+    const char* where;
+    ON_Xform placement;
+    const char* shown;
+    const char* told;
+  };
+  for (const Case& c : {
+           Case{"clear of it",
+                ON_Xform::Identity(),
+                "Implant 36: the canal of the left nerve comes nearest to it where its course is "
+                "a guess, not found in the CT; it may run nearer than 2.2 mm.",
+                "Implant 36: the canal of the left nerve comes nearest to it where its course is "
+                "a guess, not found in the CT; it may run nearer than 2.2 mm."},
+           Case{"reaching into it",
+                ON_Xform::Translation({3, 0, 0}),
+                "Safety cylinder is in contact with the marker of the left nerve (implant 36, "
+                "-0.8 mm)<br>Where implant 36 reaches the left nerve, its course is a guess, not "
+                "found in the CT.",
+                "Implant 36: its safety cylinder reaches 0.8 mm into the canal of the left nerve. "
+                "The canal's course there is a guess, not found in the CT."},
+           // Where the found course is the nearer, the figure stands as it is.
+           Case{"nearer to the found course", ON_Xform::Translation({0, -22, 0}), "", nullptr},
+       }) {
+    SCOPED_TRACE(c.where);
+    setObjectUserDataXform(&implant.mesh, c.placement);
+    ASSERT_TRUE(doc.nerves().recheckImplants());
+    ASSERT_TRUE(waitForReport());
+    ASSERT_FALSE(info.shown.empty());
+    EXPECT_EQ(info.shown.back(), c.shown);
+    const QStringList told = doc.nerves().contactTextsNow();
+    EXPECT_EQ(told, c.told ? QStringList{c.told} : QStringList());
+    // What stands against the plan stands against approving the implants.
+    QStringList approval;
+    doc.workflow().rulesOf(oxaGuiCommand::Implants).warnings(approval);
+    for (const QString& text : told) EXPECT_TRUE(approval.contains(text));
+  }
+}
+
 TEST_F(NerveCanalsTest, AWarningStaysWhileAnotherImplantIsMovedClear) {
   session.setCurrentJaw(kLowerJaw);
   oxaImplant& touching = addImplant(6);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "anatomy/nerves/uncertain_spans.h"
 #include "kernel/archive/xform.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/surfnet/offset_grid.h"
@@ -15,6 +16,8 @@ constexpr double kChordTolerance = 0.01;
 constexpr int kGoldenSteps = 48;
 // A centre line this near the zone lies in it: the search along a chord ends within this of it.
 constexpr double kOnCentreLine = 1e-6;
+// A guessed stretch that comes this near as the nearest approach is where the canal is nearest.
+constexpr double kAsNear = 1e-3;
 
 // The distance to a convex body is convex along a straight line, so a golden-section search finds
 // its least value on a chord.
@@ -59,6 +62,7 @@ std::vector<Point3d> centreLine(const NerveCanalShape& canal) {
 
 std::pair<double, Point3d> nearestApproach(const SafetyCylinder& cylinder,
                                            const std::vector<Point3d>& line) {
+  if (line.empty()) return {kUnmeasuredClearance, {}};
   std::pair<double, Point3d> nearest{distanceToCylinder(cylinder, line.front()), line.front()};
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     const auto chord = nearestOnChord(cylinder, line[i], line[i + 1]);
@@ -78,6 +82,12 @@ SideClearance measureCanal(const NerveClearanceRequest& request, const NerveCana
       std::tie(distance, where) = path;
       result.inDrillPath = true;
     }
+  }
+  for (const std::vector<Point3d>& span : uncertainSpans(line, canal.uncertain)) {
+    if (span.empty()) continue;
+    double guessed = nearestApproach(request.cylinder, span).first;
+    if (request.drillPath) guessed = std::min(guessed, nearestApproach(*request.drillPath, span).first);
+    result.onGuessedCourse |= guessed <= distance + kAsNear;
   }
   result.measured = true;
   result.nearestOnCanal = where;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "anatomy/nerves/canal_bridge.h"
 #include "kernel/archive/uuid.h"
 #include "kernel/base/vertex.h"
 
@@ -34,11 +35,13 @@ std::optional<SafetyCylinder> drillPathOf(const ON_Xform& pose, double diameter,
 /// The distance from a point to the solid cylinder; 0 inside.
 double distanceToCylinder(const SafetyCylinder& cylinder, const Point3d& point);
 
-/// One side's canal as the nerve has it: the markers that its curve runs through, and its radius.
+/// One side's canal as the nerve has it: the markers that its curve runs through, its radius, and
+/// the stretches where its course is a guess.
 struct NerveCanalShape {
   int side = 0;  ///< 0 left, 1 right.
   std::vector<Point3d> markers;
   double radius = 0;
+  std::vector<UncertainStretch> uncertain = {};
 };
 
 /// Plain values taken on the GUI thread, for a check on another thread.
@@ -65,6 +68,9 @@ struct SideClearance {
   /// The zone takes in the canal's centre line. The clearance is then the canal's radius alone,
   /// however far past the middle the zone reaches.
   bool reachesCentre = false;
+  /// The canal comes nearest, or touches, on a stretch whose course is a guess: the clearance is
+  /// to a line that no search found, and the canal may run nearer.
+  bool onGuessedCourse = false;
 };
 
 struct NerveClearanceReport {
@@ -81,5 +87,6 @@ struct NerveClearanceReport {
 
 /// Measures each canal's centre line (the cubic through its markers that the nerve draws) against
 /// the cylinder and the drill's path. The curve is followed within 0.01 mm; contact is a clearance
-/// of 0 or less.
+/// of 0 or less. Where the guessed stretches come within a micrometre of the nearest approach, the
+/// canal counts as nearest on them.
 NerveClearanceReport measureNerveClearance(const NerveClearanceRequest& request);

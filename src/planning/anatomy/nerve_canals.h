@@ -74,27 +74,33 @@ class NerveCanals final : public INerveWidgetHost {
   std::vector<NerveClearanceRequest> snapshotOfImplants(const ON_UUID* moved = nullptr,
                                                         const ON_Xform* placement = nullptr) const;
   /// The text for the info window, or empty to hide it: a line for each implant that touches a
-  /// canal, comes within half a millimetre of one, or could not be checked, with its figure.
+  /// canal, comes within half a millimetre of one, or could not be checked, with its figure; and
+  /// one for each canal that comes nearest to an implant where its course is a guess.
   /// `implantName` names an implant of the case, or gives an empty text for one that is gone.
   static QString reportText(const std::vector<NerveClearanceReport>& reports,
                             const std::function<QString(const ON_UUID&)>& implantName);
 
-  /// An implant whose safety cylinder or drill path reaches into a canal.
+  /// An implant whose safety cylinder or drill path reaches into a canal, or to which a canal
+  /// comes nearest where its course is a guess.
   struct Contact {
     ON_UUID implant;
     QString implantName;
     int side = 0;
-    /// From the canal's wall; 0 or less.
+    /// From the canal's wall; 0 or less where it reaches in.
     double clearance = 0;
     bool inDrillPath = false;
     /// It takes in the canal's middle: the clearance then says only that it reaches that far.
     bool reachesCentre = false;
+    /// Measured to a course that no search found, which the canal need not follow.
+    bool onGuessedCourse = false;
   };
-  /// Every implant of the current version that reaches into a canal where it stands, measured
-  /// here and now: what goes into a plan or an approval must not wait for the worker's check.
-  /// In either jaw, for any canal with a curve.
+  /// Every implant of the current version that reaches into a canal where it stands, or that a
+  /// canal comes nearest to on a guessed course, measured here and now: what goes into a plan or
+  /// an approval must not wait for the worker's check. In either jaw, for any canal with a curve.
   std::vector<Contact> contactsNow() const;
-  /// A sentence that names the implant, the nerve and how far it reaches into the canal.
+  /// A sentence that names the implant, the nerve and how far it reaches into the canal, and
+  /// whether the canal's course is a guess there; for one clear of a guessed course, that it may
+  /// run nearer than the clearance.
   static QString contactText(const Contact& contact);
   /// A sentence for each contact, or for each of `implant`'s.
   static QStringList contactTexts(const std::vector<Contact>& contacts,

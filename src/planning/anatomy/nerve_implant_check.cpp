@@ -33,6 +33,30 @@ QString tenthsUp(double millimetres) {
   return QString::number(std::ceil(10 * millimetres - 1e-5) / 10, 'f', 1);
 }
 
+// However far the canal seems, where its course is a guess the figure is to a line that it need not
+// follow.
+QString guessedCourseText(int side, const QString& implant, double clearance) {
+  static const char* const kTexts[] = {
+      QT_TRANSLATE_NOOP("NerveContact",
+                        "Implant %1: the canal of the left nerve comes nearest to it where its "
+                        "course is a guess, not found in the CT; it may run nearer than %2 mm."),
+      QT_TRANSLATE_NOOP("NerveContact",
+                        "Implant %1: the canal of the right nerve comes nearest to it where its "
+                        "course is a guess, not found in the CT; it may run nearer than %2 mm.")};
+  return tr("NerveContact", kTexts[side == 1 ? 1 : 0]).arg(implant, tenthsDown(clearance));
+}
+
+QString guessedContactText(int side, const QString& implant) {
+  static const char* const kTexts[] = {
+      QT_TRANSLATE_NOOP("InfoWindow",
+                        "Where implant %1 reaches the left nerve, its course is a guess, not found "
+                        "in the CT."),
+      QT_TRANSLATE_NOOP("InfoWindow",
+                        "Where implant %1 reaches the right nerve, its course is a guess, not "
+                        "found in the CT.")};
+  return tr("InfoWindow", kTexts[side == 1 ? 1 : 0]).arg(implant);
+}
+
 oxaImplant* implantWithId(const oxaDocument& model, const ON_UUID& id) {
   for (oxaImplant* implant : model.objectsOf<oxaImplant>(Scope::CurrentVersion)) {
     if (implant->ModelObjectId() == id || implant->bodyMesh()->ModelObjectId() == id) {
@@ -49,7 +73,8 @@ std::vector<NerveClearanceRequest> NerveCanals::snapshotOfImplants(
   std::vector<NerveCanalShape> canals;
   for (const int side : {0, 1}) {
     if (const oxaNerve* nerve = findNerve(side)) {
-      canals.push_back({side, nerve->markerPositions(), oxaNerve::kTubeRadius});
+      canals.push_back(
+          {side, nerve->markerPositions(), oxaNerve::kTubeRadius, nerve->uncertainStretches()});
     }
   }
   const oxaImplant* movedImplant = moved ? implantWithId(m_doc.session().model(), *moved) : nullptr;
@@ -139,6 +164,12 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
                    tr("InfoWindow", " %1 mm").arg(tenthsDown(nearer.clearance)) +
                    tr("InfoWindow", " (implant %1)").arg(name);
     }
+    for (const int side : {0, 1}) {
+      const SideClearance& clearance = report.sides[side];
+      if (!clearance.onGuessedCourse) continue;
+      lines << (clearance.contact ? guessedContactText(side, name)
+                                  : guessedCourseText(side, name, clearance.clearance));
+    }
   }
   return lines.join('\n');
 }
@@ -177,13 +208,14 @@ std::vector<NerveCanals::Contact> NerveCanals::contactsNow() const {
     const NerveClearanceReport report = measureNerveClearance(request);
     for (const int side : {0, 1}) {
       const SideClearance& clearance = report.sides[side];
-      if (!clearance.measured || !clearance.contact) continue;
+      if (!clearance.measured || !(clearance.contact || clearance.onGuessedCourse)) continue;
       contacts.push_back({.implant = report.implant,
                           .implantName = implantName(report.implant),
                           .side = side,
                           .clearance = clearance.clearance,
                           .inDrillPath = clearance.inDrillPath,
-                          .reachesCentre = clearance.reachesCentre});
+                          .reachesCentre = clearance.reachesCentre,
+                          .onGuessedCourse = clearance.onGuessedCourse});
     }
   }
   return contacts;
@@ -219,11 +251,17 @@ QString NerveCanals::contactText(const Contact& contact) {
                          "Implant %1: its drill path reaches the middle of the canal of the right "
                          "nerve, %2 mm or more into it.")}};
   const int side = contact.side == 1 ? 1 : 0;
+  if (contact.onGuessedCourse && contact.clearance > 0) {
+    return guessedCourseText(contact.side, contact.implantName, contact.clearance);
+  }
   const auto& texts = contact.reachesCentre ? kCentreTexts : kTexts;
   // Past the middle the depth is only a least one: "or more" must not claim more than is known.
   const double reach = std::max(0.0, -contact.clearance);
-  return tr("NerveContact", texts[contact.inDrillPath ? 1 : 0][side])
-      .arg(contact.implantName, contact.reachesCentre ? tenthsDown(reach) : tenthsUp(reach));
+  const QString text =
+      tr("NerveContact", texts[contact.inDrillPath ? 1 : 0][side])
+          .arg(contact.implantName, contact.reachesCentre ? tenthsDown(reach) : tenthsUp(reach));
+  if (!contact.onGuessedCourse) return text;
+  return text + ' ' + tr("NerveContact", "The canal's course there is a guess, not found in the CT.");
 }
 
 QStringList NerveCanals::contactTexts(const std::vector<Contact>& contacts,
