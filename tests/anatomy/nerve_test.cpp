@@ -292,6 +292,24 @@ TEST(NerveRecord, UncertainStretchesSurviveAndAPlainNerveKeepsTheOlderVersion) {
   EXPECT_TRUE(old.uncertainStretches().empty());
 }
 
+// An edit of the markers measures each stretch again along the canal's new course, and drops one
+// that the canal no longer runs over.
+TEST(Nerve, AnEditMeasuresTheUncertainStretchesAlongTheCourse) {
+  oxaNerve nerve(0);
+  addMarkers(nerve, kThreeMarkers);
+  nerve.setUncertainStretches({{{0, 0, 0}, {20, 0, 0}, 20}, {{25, 0, 0}, {35, 0, 0}, 10}});
+  // The middle marker moved aside bends the canal, which is longer than the chord to it.
+  ASSERT_TRUE(nerve.moveMarkerPoint({20, 6, 0}, nerve.pointAt(1)));
+  ASSERT_EQ(nerve.uncertainStretches().size(), 2u);
+  EXPECT_EQ(nerve.uncertainStretches()[0].to, Point3d(20, 6, 0));
+  EXPECT_GT(nerve.uncertainStretches()[0].length, std::hypot(20.0, 6.0) + 0.01);
+  EXPECT_LT(nerve.uncertainStretches()[0].length, 24.0);
+  // Without the first marker the canal starts where the first stretch ended.
+  ASSERT_TRUE(nerve.removeMarkerPoint(nerve.pointAt(0)));
+  ASSERT_EQ(nerve.uncertainStretches().size(), 1u);
+  EXPECT_EQ(nerve.uncertainStretches()[0].from, Point3d(25, 0, 0));
+}
+
 TEST(NerveRecord, DamagedMarkerTextFailsAndKeepsTheNerve) {
   oxaNerve source(0);
   addMarkers(source, kThreeMarkers);

@@ -262,13 +262,20 @@ void oxaNerve::buildUncertainTube() {
 }
 
 // An edit of the markers moves the course over a stretch, and the stretch is then as long as the
-// course that shows it.
+// course that shows it; one that the canal no longer runs over goes.
 void oxaNerve::refreshAfterEdit() {
   refresh();
+  if (m_uncertain.empty()) return;
   const std::vector<std::vector<Point3d>> spans = uncertainSpans(centreLine(), m_uncertain);
+  std::vector<UncertainStretch> kept;
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (!spans[i].empty()) m_uncertain[i].length = polylineLength(spans[i]);
+    if (spans[i].empty()) continue;
+    kept.push_back(m_uncertain[i]);
+    kept.back().length = polylineLength(spans[i]);
   }
+  const bool dropped = kept.size() != m_uncertain.size();
+  m_uncertain = std::move(kept);
+  if (dropped) buildUncertainTube();
 }
 
 int oxaNerve::markerCount() const { return m_markers->count(); }
