@@ -59,12 +59,9 @@ class CanalRoad : public PhantomWindow {
          Qt::ControlModifier);
   }
 
-  // From a new case to the left canal tracked from two clicks in the axial slice, on either side
-  // of the stretch that its wall does not tell: the user is told of that stretch, finds it marked
-  // in every view, and no part of the canal drawn lies off the true one unnamed.
-  void trackTheLeftCanal(const std::vector<phantom::Point>& line,
-                         const std::array<Click, 2>& clicks) {
-    const auto series = expectTheSeries();
+  // A new case from the phantom's series, in its left canal's step. Holds the series' answer.
+  std::shared_ptr<bool> openTheLeftCanalStep() {
+    auto series = expectTheSeries();
     startNewCase();
     saveNewCase();
     click(named("nerve"));
@@ -72,6 +69,15 @@ class CanalRoad : public PhantomWindow {
     dialogs.takeUnexpected();
     click(entry(NerveLeftDetection));
     settle();
+    return series;
+  }
+
+  // From a new case to the left canal tracked from two clicks in the axial slice, on either side
+  // of the stretch that its wall does not tell: the user is told of that stretch, finds it marked
+  // in every view, and no part of the canal drawn lies off the true one unnamed.
+  void trackTheLeftCanal(const std::vector<phantom::Point>& line,
+                         const std::array<Click, 2>& clicks) {
+    const auto series = openTheLeftCanalStep();
     CTarveluneView& axial = *doc().sliceViews().getAxialView();
     const auto told = dialogs.expectMessage("uncertain-stretch", "could not be told", "OK");
     for (const Click& click : clicks) {
@@ -145,14 +151,7 @@ class CanalNotFound : public CanalRoad {
 
 TEST_F(CanalNotFound, TheLineToAClickThatNoSearchReachesShowsAsNoCanalFound) {
   const HangReporter hang(240s);
-  const auto series = expectTheSeries();
-  startNewCase();
-  saveNewCase();
-  click(named("nerve"));
-  settle();
-  dialogs.takeUnexpected();
-  click(entry(NerveLeftDetection));
-  settle();
+  const auto series = openTheLeftCanalStep();
   const auto told = dialogs.expectMessage("canal-not-found", "beside the canal", "OK");
   CTarveluneView& axial = *doc().sliceViews().getAxialView();
   ASSERT_NO_FATAL_FAILURE(moveAxialSliceTo(kHeight));
