@@ -43,8 +43,8 @@ class NerveCanalsTest : public PlanningTest {
   NerveCanalsTest() { doc.surroundings().help = &info; }
 
   // Diameter 4, length 10, margin 0.5, upright with its top at the origin.
-  oxaImplant& addImplant(int position = 6) {
-    const auto implant = std::make_shared<oxaImplant>(3, position);
+  oxaImplant& addImplant(int position = 6, int quadrant = 3) {
+    const auto implant = std::make_shared<oxaImplant>(quadrant, position);
     implant->setDiameterText("4");
     implant->setLengthText("10");
     implant->stepThickSafetyCylinder(
@@ -176,6 +176,9 @@ TEST_F(NerveCanalsTest, TheDistanceToAGuessedCourseIsNoSafeDistance) {
     doc.workflow().rulesOf(oxaGuiCommand::Implants).warnings(approval);
     for (const QString& text : told) EXPECT_TRUE(approval.contains(text));
   }
+  // The upper jaw's implants lie nowhere near the canals' guesses.
+  addImplant(6, 1);
+  EXPECT_TRUE(doc.nerves().contactTextsNow().empty());
 }
 
 TEST_F(NerveCanalsTest, AWarningStaysWhileAnotherImplantIsMovedClear) {

@@ -94,6 +94,10 @@ std::vector<NerveClearanceRequest> NerveCanals::snapshotOfImplants(
           drillPathOf(pose, sizes.implantDiameter, sizes.sleeveDistance, sizes.safetyThickness);
     }
     request.canals = canals;
+    // The canals run in the lower jaw: the upper one's implants lie nowhere near their guesses.
+    if (implant->quadrant == 1 || implant->quadrant == 2) {
+      for (NerveCanalShape& canal : request.canals) canal.uncertain.clear();
+    }
     // The moved implant comes first.
     batch.insert(implant == movedImplant ? batch.begin() : batch.end(), std::move(request));
   }
