@@ -147,14 +147,12 @@ TEST_F(NerveCanalsTest, TheDistanceToAGuessedCourseIsNoSafeDistance) {
     const char* told;
   };
   for (const Case& c : {
-           Case{"clear of it",
-                ON_Xform::Identity(),
+           Case{"clear of it", ON_Xform::Identity(),
                 "Implant 36: the canal of the left nerve comes nearest to it where its course is "
                 "a guess, not found in the CT; it may run nearer than 2.2 mm.",
                 "Implant 36: the canal of the left nerve comes nearest to it where its course is "
                 "a guess, not found in the CT; it may run nearer than 2.2 mm."},
-           Case{"reaching into it",
-                ON_Xform::Translation({3, 0, 0}),
+           Case{"reaching into it", ON_Xform::Translation({3, 0, 0}),
                 "Safety cylinder is in contact with the marker of the left nerve (implant 36, "
                 "-0.8 mm)<br>Where implant 36 reaches the left nerve, its course is a guess, not "
                 "found in the CT.",

@@ -16,7 +16,8 @@ constexpr double kChordTolerance = 0.01;
 constexpr int kGoldenSteps = 48;
 // A centre line this near the zone lies in it: the search along a chord ends within this of it.
 constexpr double kOnCentreLine = 1e-6;
-// A guessed stretch that comes this near as the nearest approach is where the canal is nearest.
+// A guessed stretch that comes as near as the nearest approach, within this, is where the canal
+// comes nearest.
 constexpr double kAsNear = 1e-3;
 
 // The distance to a convex body is convex along a straight line, so a golden-section search finds
@@ -86,7 +87,8 @@ SideClearance measureCanal(const NerveClearanceRequest& request, const NerveCana
   for (const std::vector<Point3d>& span : uncertainSpans(line, canal.uncertain)) {
     if (span.empty()) continue;
     double guessed = nearestApproach(request.cylinder, span).first;
-    if (request.drillPath) guessed = std::min(guessed, nearestApproach(*request.drillPath, span).first);
+    if (request.drillPath)
+      guessed = std::min(guessed, nearestApproach(*request.drillPath, span).first);
     result.onGuessedCourse |= guessed <= distance + kAsNear;
   }
   result.measured = true;

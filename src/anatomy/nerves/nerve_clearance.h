@@ -69,7 +69,7 @@ struct SideClearance {
   /// however far past the middle the zone reaches.
   bool reachesCentre = false;
   /// The canal comes nearest, or touches, on a stretch whose course is a guess: the clearance is
-  /// to a line that no search found, and the canal may run nearer.
+  /// to a course that was guessed, not found, and the canal may run nearer.
   bool onGuessedCourse = false;
 };
 

@@ -15,8 +15,8 @@ double positionAlong(const std::vector<Point3d>& line, const Point3d& point) {
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     const Vec3d leg = line[i + 1] - line[i];
     const double length = leg.length();
-    const double s = length > 0 ? std::clamp(dot(point - line[i], leg) / (length * length), 0.0, 1.0)
-                                : 0.0;
+    const double s =
+        length > 0 ? std::clamp(dot(point - line[i], leg) / (length * length), 0.0, 1.0) : 0.0;
     if (const double d = distanceBetween(point, line[i] + s * leg); d < nearest) {
       nearest = d;
       at = walked + s * length;

@@ -91,7 +91,7 @@ class NerveCanals final : public INerveWidgetHost {
     bool inDrillPath = false;
     /// It takes in the canal's middle: the clearance then says only that it reaches that far.
     bool reachesCentre = false;
-    /// Measured to a course that no search found, which the canal need not follow.
+    /// Measured to a course that was guessed, not found, which the canal need not follow.
     bool onGuessedCourse = false;
   };
   /// Every implant of the current version that reaches into a canal where it stands, or that a

@@ -265,7 +265,8 @@ QString NerveCanals::contactText(const Contact& contact) {
       tr("NerveContact", texts[contact.inDrillPath ? 1 : 0][side])
           .arg(contact.implantName, contact.reachesCentre ? tenthsDown(reach) : tenthsUp(reach));
   if (!contact.onGuessedCourse) return text;
-  return text + ' ' + tr("NerveContact", "The canal's course there is a guess, not found in the CT.");
+  return text + ' ' +
+         tr("NerveContact", "The canal's course there is a guess, not found in the CT.");
 }
 
 QStringList NerveCanals::contactTexts(const std::vector<Contact>& contacts,
