@@ -999,6 +999,25 @@ TEST_F(PlanNerveWarnings, ThePlanListsTheStretchesWhereACanalsCourseIsAGuess) {
   EXPECT_EQ(reopened.nerves().uncertainCanalTexts().size(), 1);
 }
 
+// A canal whose every stretch is a guess comes nearest to the implant beside it on that guess:
+// its approval and its page in the plan say that the canal may run nearer than it seems.
+TEST_F(PlanNerveWarnings, AnImplantBesideAGuessedCourseIsToldOfIt) {
+  oxaNerve* nerve = doc.nerves().getNerve(0);
+  const std::vector<Point3d> markers = nerve->markerPositions();
+  nerve->setUncertainStretches({{markers.front(), markers.back(), 60}});
+  viewed.prompts.answers.push_back(QMessageBox::Yes);
+  EXPECT_TRUE(askStepApproval(doc, Implants, true));
+  EXPECT_THAT(viewed.prompts.text(), HasSubstr("Implant 36: the canal of the left nerve comes "
+                                               "nearest to it where its course is a guess"));
+  EXPECT_EQ(viewed.prompts.shown.back().defaultButton, QMessageBox::No);
+  ASSERT_TRUE(printPlan()) << viewed.prompts.text();
+  const std::string text = printedText(doc.storage().m_surgicalPlanFile);
+  EXPECT_THAT(text,
+              testing::ContainsRegex("Implant 36: the canal of the left nerve comes[[:space:]]+"
+                                     "nearest to it where its course is a guess"))
+      << text;
+}
+
 TEST_F(PlanNerveWarnings, APlanWithoutImplantsIsAskedForBeforeItLocksTheVersion) {
   for (const oxaImplant* implant : implants)
     ASSERT_TRUE(doc.implants().deleteImplantAtPosition(implant->quadrant, implant->position));
