@@ -3,14 +3,19 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr int kTextWidth = 200;
 constexpr int kTextPadding = 5;
+/// However low its window, a help shows this much of its text.
+constexpr int kLeastTextHeight = 80;
 
 }  // namespace
 
@@ -72,9 +77,29 @@ void HelpWindow::setHelpText(const QString& html) {
       html + "</body></html>");
   // The field has no width of its own to wrap at until it has been shown.
   m_text->document()->setTextWidth(kTextWidth - 2 * kTextPadding);
-  m_text->setFixedHeight(qRound(m_text->document()->size().height()) + 2 * kTextPadding);
-  adjustSize();
+  m_textHeight = qRound(m_text->document()->size().height()) + 2 * kTextPadding;
+  m_text->verticalScrollBar()->setValue(0);
+  fitText();
   show();
+}
+
+void HelpWindow::setMostHeight(int height) {
+  if (std::exchange(m_mostHeight, std::max(0, height)) == m_mostHeight) return;
+  if (m_textHeight > 0) fitText();
+}
+
+void HelpWindow::fitText() {
+  int shown = m_textHeight;
+  if (m_mostHeight > 0) {
+    const int around = layout()->sizeHint().height() - m_text->maximumHeight();
+    shown =
+        std::clamp(m_mostHeight - around, std::min(m_textHeight, kLeastTextHeight), m_textHeight);
+  }
+  // The whole text shows without a bar; one cut to the room scrolls.
+  m_text->setVerticalScrollBarPolicy(shown < m_textHeight ? Qt::ScrollBarAsNeeded
+                                                          : Qt::ScrollBarAlwaysOff);
+  m_text->setFixedHeight(shown);
+  adjustSize();
 }
 
 void HelpWindow::hideAndReset() {

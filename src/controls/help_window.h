@@ -21,6 +21,10 @@ class HelpWindow : public QDialog {
   /// Shows the window. The text is HTML: escape whatever comes from a case or a user.
   void setHelpText(const QString& html);
   void hideAndReset();
+  /// At most `height` high, its title and button with it: a longer text scrolls. 0 for no limit.
+  /// It never gets lower than a few lines.
+  void setMostHeight(int height);
+  int mostHeight() const { return m_mostHeight; }
 
   /// The command whose help is shown.
   oxaGuiCommand command() const { return m_command; }
@@ -31,8 +35,13 @@ class HelpWindow : public QDialog {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
+  void fitText();
+
   QLabel* m_title;
   QTextEdit* m_text;
+  /// As high as the text asks, and as high as it may be.
+  int m_textHeight = 0;
+  int m_mostHeight = 0;
   QPoint m_dragPosition;
   Mode m_mode = kHelp;
   oxaGuiCommand m_command = oxaGuiCommand::NoGuiCommand;

@@ -40,26 +40,33 @@ void AnchoredHelpWindow::follow(QWidget& widget) {
 }
 
 void AnchoredHelpWindow::anchor() {
+  // Made lower to fit, it is resized, which anchors it again.
+  if (std::exchange(m_anchoring, true)) return;
+  constexpr int kApart = 8;
   QPoint place = anchoredPlace();
   if (!m_placedByUser) {
+    // A text longer than the window is high scrolls, below what the window keeps off as well.
+    setMostHeight(parentWidget()->height() - place.y() - kApart);
     if (m_keptOff && m_keptOff->isVisible()) {
       const QRect kept(parentWidget()->mapFromGlobal(m_keptOff->mapToGlobal(QPoint())),
                        m_keptOff->size());
       if (kept.intersects(QRect(place, size()))) {
-        constexpr int kApart = 8;
-        place.setY(std::max(
-            m_top, std::min(kept.bottom() + 1 + kApart, parentWidget()->height() - height())));
+        const int below = kept.bottom() + 1 + kApart;
+        setMostHeight(parentWidget()->height() - below - kApart);
+        place.setY(std::max(m_top, std::min(below, parentWidget()->height() - height())));
       }
     }
     if (m_placer && isVisible()) place = m_placer(QRect(place, size()));
   } else {
     // Put near the left or lower edge, it would reach out of a window made smaller, and off a
     // small screen: it stays inside until the window is large enough again.
+    setMostHeight(parentWidget()->height());
     const QSize room = parentWidget()->size() - size();
     place = {std::clamp(place.x(), 0, std::max(0, room.width())),
              std::clamp(place.y(), 0, std::max(0, room.height()))};
   }
   move(parentWidget()->mapToGlobal(place));
+  m_anchoring = false;
   if (m_placed) m_placed();
 }
 

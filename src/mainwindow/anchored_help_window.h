@@ -8,7 +8,8 @@
 #include "controls/help_window.h"
 
 /// A help window that keeps its distance from the upper right corner of its parent, and cannot be
-/// dragged out of it.
+/// dragged out of it. It is never higher than the room that it has there below its top: a longer
+/// text scrolls.
 class AnchoredHelpWindow : public HelpWindow {
  public:
   AnchoredHelpWindow(Mode mode, QWidget& window);
@@ -56,4 +57,5 @@ class AnchoredHelpWindow : public HelpWindow {
   QPoint m_grip;
   bool m_placedByUser = false;
   bool m_anchorDue = false;
+  bool m_anchoring = false;
 };

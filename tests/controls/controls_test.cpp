@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -119,6 +120,26 @@ TEST(HelpWindow, ShowsAllOfItsTextAndShrinksAgain) {
   const int tall = window.height();
   window.setHelpText("Done.");
   EXPECT_LT(window.height(), tall / 2);
+}
+
+// On a window lower than its text, the help is as high as it may be and its text scrolls; given
+// the room again, it shows all of it.
+TEST(HelpWindow, ALongTextScrollsWithinTheHeightItMayTake) {
+  HelpWindow window;
+  window.setHelpText(QString("Place the markers on the nerve canal. ").repeated(20));
+  const int tall = window.height();
+  const auto* text = window.findChild<QTextEdit*>();
+  window.setMostHeight(tall / 2);
+  EXPECT_LE(window.height(), tall / 2);
+  EXPECT_GT(window.height(), tall / 2 - 10);
+  EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+  // A new text keeps the limit.
+  window.setHelpText(QString("Mark the nerve. ").repeated(30));
+  EXPECT_LE(window.height(), tall / 2);
+  window.setMostHeight(0);
+  EXPECT_GT(window.height(), tall / 2);
+  EXPECT_GE(text->viewport()->height(), text->document()->size().height());
+  EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 struct CommandLog final : ICommandSink {
