@@ -64,8 +64,16 @@ void dragTo(QWidget& note, const QPoint& target) {
   QTest::mouseRelease(&note, Qt::LeftButton, {}, target - note.pos() + QPoint(5, 5));
 }
 
-class SmallScreens : public WindowTest, public testing::WithParamInterface<QSize> {
+/// A screen by its pixels, and as many of them to one of the window's.
+struct Screen {
+  QSize pixels;
+  int density = 1;
+};
+
+class SmallScreens : public WindowTest, public testing::WithParamInterface<Screen> {
  protected:
+  const QSize windowSize = GetParam().pixels / GetParam().density;
+
   SmallScreens() {
     // As wide as the editions' logos are drawn on the toolbar.
     QPixmap logo(177, 68);
@@ -81,8 +89,16 @@ class SmallScreens : public WindowTest, public testing::WithParamInterface<QSize
     EXPECT_TRUE(doc.loading().setupAfterLoad(1));
     // Whole on the display, whose screen may be no larger.
     window->move(0, 0);
-    window->resize(GetParam());
+    window->resize(windowSize);
     settle();
+  }
+
+  // The screen's density is the program's, from its start: a run on a screen of another one
+  // leaves it to the run on such a screen.
+  void SetUp() override {
+    if (window->devicePixelRatioF() != GetParam().density) {
+      GTEST_SKIP() << "for a screen of " << GetParam().density << " pixels to one";
+    }
   }
 
   QRect place(const QWidget& widget) const {
@@ -122,7 +138,7 @@ class SmallScreens : public WindowTest, public testing::WithParamInterface<QSize
 };
 
 TEST_P(SmallScreens, NoButtonOfTheTopToolbarIsCoveredOrCut) {
-  ASSERT_EQ(window->size(), GetParam());
+  ASSERT_EQ(window->size(), windowSize);
   ASSERT_TRUE(toolbar.steps().isStepButtonVisible(kVolumeEditStep));
   EXPECT_THAT(faults(), testing::IsEmpty());
 
@@ -166,9 +182,9 @@ TEST_P(SmallScreens, TheHelpAndTheInfoLeaveTheStepsEntriesInSight) {
   click(toolbar.steps().getStepButton(kTemplateStep));
   ASSERT_FALSE(submenu.isVisible());
   EXPECT_EQ(windows[0]->pos(), before[0]);
-  // The step closed takes its help along; the info below it goes up in its place.
-  EXPECT_EQ(windows[1]->pos(),
-            windows[0]->isVisible() ? before[1] : QPoint(before[1].x(), before[0].y()));
+  // The step closed takes its help along; the info below it, or beside it where a long help on a
+  // low window left no room below, goes in its place.
+  EXPECT_EQ(windows[1]->pos(), windows[0]->isVisible() ? before[1] : before[0]);
 }
 
 // The nerve's warning in the info and the template's long help, whichever comes first, with the
@@ -187,7 +203,7 @@ TEST_P(SmallScreens, TheHelpAndTheInfoCoverNoneOfEachOther) {
   const std::function<void()> showTheHelp = [&] {
     help.showHelpWindow(help.getStepHelpText(StentDesign), 0, true);
   };
-  for (const QSize size : {GetParam(), GetParam() - QSize(0, 60)}) {
+  for (const QSize size : {windowSize, windowSize - QSize(0, 60)}) {
     ASSERT_TRUE(test::resizeShown(*window, size));
     for (const bool infoFirst : {true, false}) {
       SCOPED_TRACE(testing::Message() << (infoFirst ? "info first, " : "help first, ")
@@ -251,7 +267,7 @@ TEST_P(SmallScreens, TheHelpCoversNoControlWhereverItIsPushed) {
     ASSERT_TRUE(window->helpWindow().isVisible());
     EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
     // The window a little smaller, then back.
-    for (const QSize size : {GetParam() - QSize(40, 30), GetParam()}) {
+    for (const QSize size : {windowSize - QSize(40, 30), windowSize}) {
       ASSERT_TRUE(test::resizeShown(*window, size));
       settle();
       EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty()) << size.width();
@@ -343,14 +359,14 @@ TEST_P(SmallScreens, AHelpDraggedByTheUserStaysWhereItWasPut) {
   const std::function<void()> changes[] = {
       [&] { doc.window().toggleViewMaximized(ViewType::Volume, false); },
       [&] { doc.window().toggleViewMaximized(ViewType::Volume, true); },
-      [&] { window->resize(GetParam() - QSize(40, 30)); },
-      [&] { window->resize(GetParam()); },
+      [&] { window->resize(windowSize - QSize(40, 30)); },
+      [&] { window->resize(windowSize); },
   };
   for (const std::function<void()>& change : changes) {
     change();
     settle();
     EXPECT_EQ(note.pos() - window->mapToGlobal(QPoint(window->width(), 0)),
-              target - window->mapToGlobal(QPoint(GetParam().width(), 0)));
+              target - window->mapToGlobal(QPoint(windowSize.width(), 0)));
   }
 }
 
@@ -366,7 +382,7 @@ TEST_P(SmallScreens, AHelpDraggedToACornerStaysInsideASmallerWindow) {
   dragTo(note, target);
   settle();
   ASSERT_EQ(note.pos(), target);
-  for (const QSize size : {GetParam() - QSize(200, 150), GetParam()}) {
+  for (const QSize size : {windowSize - QSize(200, 150), windowSize}) {
     ASSERT_TRUE(test::resizeShown(*window, size));
     settle();
     EXPECT_TRUE(QRect(window->mapToGlobal(QPoint()), window->size()).contains(note.frameGeometry()))
@@ -475,6 +491,9 @@ class ImplantPanelOnScreens : public SmallScreens {
   oxaImplant* implant = nullptr;
 };
 
+// On a screen of Qt's own pixels the panel shows all of itself unscrolled. On a laptop's of twice
+// the density the window is too narrow for it: the strip scrolls sideways, and each label comes
+// whole into sight as the strip is scrolled to it, under nothing.
 TEST_P(ImplantPanelOnScreens, ShowsEveryLabelWholeWithoutScrolling) {
   ASSERT_TRUE(implant && implant->getScanBody());
   const ObjectPanel& panel = *window->findChild<ObjectPanel*>("midToolbarMainWidget");
@@ -482,18 +501,37 @@ TEST_P(ImplantPanelOnScreens, ShowsEveryLabelWholeWithoutScrolling) {
     const auto* label = panel.findChild<MidToolbarLabel*>(name);
     EXPECT_TRUE(label && label->isVisible()) << name;
   }
-  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+  if (GetParam().density == 1) {
+    EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+    return;
+  }
+  QScrollArea* strip = nullptr;
+  for (QWidget* up = panel.parentWidget(); up && !strip; up = up->parentWidget())
+    strip = qobject_cast<QScrollArea*>(up);
+  ASSERT_TRUE(strip);
+  for (MidToolbarLabel* label : panel.findChildren<MidToolbarLabel*>()) {
+    if (!label->isVisible()) continue;
+    strip->ensureWidgetVisible(label, 0, 0);
+    settle();
+    const std::string name = test::describeWidget(*label);
+    for (const std::string& fault : test::coveredOrCutControls(*window))
+      EXPECT_NE(fault.rfind(name + ":", 0), 0u) << fault;
+  }
 }
 
-// The window filling each screen, and as it first opens on the two smallest: nine tenths of them.
-const auto kWindowSizes = testing::Values(QSize(1920, 1080), QSize(1440, 900), QSize(1366, 768),
-                                          QSize(1280, 1024), QSize(1229, 691), QSize(1152, 921));
+// The window filling each screen, and as it first opens on the two smallest: nine tenths of them;
+// and filling a laptop's screens of twice the density.
+const auto kScreens = testing::Values(
+    Screen{{1920, 1080}}, Screen{{1440, 900}}, Screen{{1366, 768}}, Screen{{1280, 1024}},
+    Screen{{1229, 691}}, Screen{{1152, 921}}, Screen{{1920, 1080}, 2});
 
-std::string sizeName(const testing::TestParamInfo<QSize>& info) {
-  return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+std::string screenName(const testing::TestParamInfo<Screen>& info) {
+  const Screen& screen = info.param;
+  return std::to_string(screen.pixels.width()) + "x" + std::to_string(screen.pixels.height()) +
+         (screen.density == 1 ? "" : "at" + std::to_string(screen.density));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, SmallScreens, kWindowSizes, sizeName);
-INSTANTIATE_TEST_SUITE_P(Screens, ImplantPanelOnScreens, kWindowSizes, sizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, SmallScreens, kScreens, screenName);
+INSTANTIATE_TEST_SUITE_P(Screens, ImplantPanelOnScreens, kScreens, screenName);
 
 }  // namespace

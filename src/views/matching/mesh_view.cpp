@@ -43,8 +43,9 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   layout->setSpacing(0);
   m_widget = new CTLQVTKWidget(this);
   m_widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
-  // On a small screen the view takes no more than the coronal view's place, over which it stands.
-  m_widget->setMinimumSize(360, 160);
+  // On a small screen the view takes no more than the coronal view's place, over which it stands,
+  // as on one of twice the density, where that is 186 pixels of Qt's high, the buttons' bar taken.
+  m_widget->setMinimumSize(360, 140);
   // A turn of a scan of a million triangles draws the moves that a render kept waiting as one.
   m_widget->renderRequested = [this] { m_widget->renderSoon(); };
   layout->addWidget(m_widget);
