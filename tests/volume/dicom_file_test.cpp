@@ -220,8 +220,8 @@ save_dataset(dict(SOPClassUID=uid.CTImageStorage, SOPInstanceUID=uid.generate_ui
 // each group of eight, gives the grey value of the stored bits that the header describes: bits
 // stored below those allocated, a high bit above them, signed or not, inverted, padding values
 // and ranges, and intercepts up to and beyond what 16-bit lanes reach. The vector lanes and the
-// portable blocks give these values and count the values held at the ends alike, in a buffer or
-// written past the caches.
+// portable blocks give these values and count the values held at the ends alike, read in place into
+// a buffer or turned into a volume.
 TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
   constexpr int kColumns = 259, kRows = 254;  // every value, and two pixels past the last eight
   const ScratchFolder folder;
@@ -292,8 +292,8 @@ TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
     }
     const auto check = [&](bool wide, const std::string& body) {
       for (const FrameTarget target : {FrameTarget::Buffer, FrameTarget::Volume}) {
-        // Six bytes past a line of the caches: written past the caches, the first lanes are
-        // stored in part. The room on either side, as a neighbouring slice's, stays as it was.
+        // Six bytes past a line of the caches, so that the vectors' stores straddle the lines. The
+        // room on either side, as a neighbouring slice's, stays as it was.
         constexpr std::int16_t kUntouched = 0x5a5a;
         std::vector<std::int16_t> room(expected.size() + 35 + 32, kUntouched);
         const auto misaligned = reinterpret_cast<std::uintptr_t>(room.data()) % 64;
@@ -301,7 +301,8 @@ TEST(DicomFile, SixteenBitSamplesGiveTheirGreyValuesInEveryLayout) {
         const std::span grey = std::span(room).subspan(before, expected.size());
         EXPECT_EQ(readDicomFrame(file, 0, grey, {}, wide, target), expectedCut)
             << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept;
-        const std::string where = ", " + body + (target == FrameTarget::Volume ? ", streamed" : "");
+        const std::string where =
+            ", " + body + (target == FrameTarget::Volume ? ", into a volume" : "");
         EXPECT_TRUE(std::ranges::equal(grey, expected))
             << layout.stored << " bits to " << layout.highBit << ", " << layout.intercept << where;
         const auto untouched = [](std::int16_t value) { return value == kUntouched; };

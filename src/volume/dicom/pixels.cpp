@@ -149,12 +149,11 @@ class GreyScale {
   /// and the narrowing spelled out in many instructions. The grey value is the sample's stored
   /// bits, turned by one exclusive or into a number from 0 up, plus a constant; held at the ends
   /// of 16 bits, that is one saturating addition or subtraction on the stored bits. Where the
-  /// processor has 512-bit vectors, they take the samples 32 at a time first, and with
-  /// `streamed` their grey values go past the caches to the memory; where it has 256-bit ones,
-  /// those take them 16 at a time. Returns 0 where the constant lies further than that reaches,
-  /// and how many pixels it did otherwise.
-  std::size_t inLanes(const char* bytes, int offset, std::span<std::int16_t> out, std::size_t& cut,
-                      bool streamed) const {
+  /// processor has 512-bit vectors, they take the samples 32 at a time first; where it has 256-bit
+  /// ones, those take them 16 at a time. Returns 0 where the constant lies further than that
+  /// reaches, and how many pixels it did otherwise.
+  std::size_t inLanes(const char* bytes, int offset, std::span<std::int16_t> out,
+                      std::size_t& cut) const {
     const std::int64_t lift = offset - m_signBit + 32768;
     if (lift < -65535 || lift > 65535) return 0;
     const std::int64_t low = std::max<std::int64_t>(m_paddingLow + m_signBit, 0);
@@ -162,7 +161,7 @@ class GreyScale {
     const bool padded = low <= high;
     std::size_t done = 0;
     if (hasWidestVectors()) {
-      done = inWidestLanes(bytes, *lanesFor(offset), out, cut, streamed);
+      done = inWidestLanes(bytes, *lanesFor(offset), out, cut);
     } else if (hasWideVectors()) {
       done = inWideLanes(bytes, *lanesFor(offset), out, cut);
     }
@@ -280,47 +279,31 @@ class GreyScale {
 
 #if defined(__x86_64__)
   WIDEST_VECTORS std::size_t inWidestLanes(const char* bytes, const SampleLanes& lanes,
-                                           std::span<std::int16_t> out, std::size_t& cut,
-                                           bool streamed) const {
+                                           std::span<std::int16_t> out, std::size_t& cut) const {
     if (lanes.up) {
-      return lanes.padded ? inWidestLanes<true, true>(bytes, lanes, out, cut, streamed)
-                          : inWidestLanes<true, false>(bytes, lanes, out, cut, streamed);
+      return lanes.padded ? inWidestLanes<true, true>(bytes, lanes, out, cut)
+                          : inWidestLanes<true, false>(bytes, lanes, out, cut);
     }
-    return lanes.padded ? inWidestLanes<false, true>(bytes, lanes, out, cut, streamed)
-                        : inWidestLanes<false, false>(bytes, lanes, out, cut, streamed);
+    return lanes.padded ? inWidestLanes<false, true>(bytes, lanes, out, cut)
+                        : inWidestLanes<false, false>(bytes, lanes, out, cut);
   }
 
+  /// Written through the caches, into a volume too: streamed past them, a straight import's
+  /// conversions took a third more time on a processor with these vectors, as on the 256-bit ones.
   template <bool up, bool padded>
   WIDEST_VECTORS std::size_t inWidestLanes(const char* bytes, const SampleLanes& lanes,
-                                           std::span<std::int16_t> out, std::size_t& cut,
-                                           bool streamed) const {
+                                           std::span<std::int16_t> out, std::size_t& cut) const {
     constexpr std::size_t kLanes = 32;
-    if (out.size() < kLanes) return 0;
     SampleLanesWidest widest;
     widest.set(lanes);
-    const auto at = [bytes](std::size_t pixel) WIDEST_VECTORS {
-      return _mm512_loadu_si512(bytes + pixel * sizeof(std::int16_t));
-    };
     std::size_t done = 0, beyond = 0;
-    __mmask32 isCut = 0;
-    const auto misaligned = reinterpret_cast<std::uintptr_t>(out.data()) % 64;
-    if (streamed && misaligned != 0) {
-      done = (64 - misaligned) / sizeof(std::int16_t);
-      const auto head = static_cast<__mmask32>((std::uint64_t{1} << done) - 1);
-      _mm512_mask_storeu_epi16(out.data(), head, widest.greyValues<up, padded>(at(0), isCut));
-      beyond += static_cast<std::size_t>(__builtin_popcount(isCut & head));
-    }
     for (; done + kLanes <= out.size(); done += kLanes) {
-      const __m512i value = widest.greyValues<up, padded>(at(done), isCut);
-      if (streamed) {
-        _mm512_stream_si512(reinterpret_cast<__m512i*>(out.data() + done), value);
-      } else {
-        _mm512_storeu_si512(out.data() + done, value);
-      }
+      __mmask32 isCut;
+      const __m512i value = widest.greyValues<up, padded>(
+          _mm512_loadu_si512(bytes + done * sizeof(std::int16_t)), isCut);
+      _mm512_storeu_si512(out.data() + done, value);
       beyond += static_cast<std::size_t>(__builtin_popcount(isCut));
     }
-    // The stores past the caches are seen by the other threads once fenced.
-    if (streamed) _mm_sfence();
     cut += beyond;
     return done;
   }
@@ -402,8 +385,7 @@ class GreyScale {
 template <class Sample>
 [[gnu::aligned(64)]] std::size_t convert(std::string_view samples, const FrameLayout& layout,
                                          const GreyScale scale, std::span<std::int16_t> out,
-                                         [[maybe_unused]] bool wide,
-                                         [[maybe_unused]] bool streamed) {
+                                         [[maybe_unused]] bool wide) {
   const char* const data = samples.data();
   const auto sampleAt = [data](std::size_t index) {
     return std::int64_t{qFromLittleEndian<Sample>(data + index * sizeof(Sample))};
@@ -425,7 +407,7 @@ template <class Sample>
       if (pixelStep == 1) {
 #if defined(__x86_64__)
         if constexpr (sizeof(Sample) == 2) {
-          if (wide) i = scale.inLanes(data, *offset, out, cut, streamed);
+          if (wide) i = scale.inLanes(data, *offset, out, cut);
         }
 #endif
         if (i == 0) {
@@ -508,15 +490,15 @@ std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int1
     file.read(file.pixelRanges[0][0].offset + frame * bytes.size(), bytes);
     if (file.bigEndian) qbswap<2>(bytes.data(), std::ssize(greyValues), bytes.data());
     return convert<quint16>({bytes.data(), bytes.size()}, layout, GreyScale(file, frame, defaults),
-                            greyValues, wide, false);
+                            greyValues, wide);
   }
   thread_local std::string samples;
   readSamples(file, frame, layout, samples);
   const auto convertAll = layout.bytesPerSample == 1   ? convert<quint8>
                           : layout.bytesPerSample == 2 ? convert<quint16>
                                                        : convert<quint32>;
-  const std::size_t cut = convertAll(samples, layout, GreyScale(file, frame, defaults), greyValues,
-                                     wide, target == FrameTarget::Volume);
+  const std::size_t cut =
+      convertAll(samples, layout, GreyScale(file, frame, defaults), greyValues, wide);
   // The threads live on: a buffer the size of a large picture is not kept for them.
   constexpr std::size_t kKeptBytes = std::size_t{2} << 20;
   if (samples.capacity() > kKeptBytes) std::string().swap(samples);

@@ -52,9 +52,9 @@ struct RescaleDefaults {
   double intercept = 0;
 };
 
-/// Where a frame's grey values go: into a buffer that is read again soon, or into their place in a
-/// volume, of which the import reads only samples again: there the 512-bit vector lanes write
-/// them past the caches.
+/// Where a frame's grey values go: into a buffer that is read again soon, into which a frame of
+/// 16-bit samples is read and turned into grey values in place, or into their place in a volume,
+/// from a buffer of the thread's own.
 enum class FrameTarget { Buffer, Volume };
 
 /// One frame as grey values, row by row: rescaled as the header says, or with `defaults` where it
@@ -62,8 +62,7 @@ enum class FrameTarget { Buffer, Volume };
 /// the header names as lying outside the scanned field, is air, or lower where the header's own
 /// value for it lies lower. `greyValues` has room for exactly that frame. Returns how many values
 /// other than padding lay beyond 16 bits and were held at their ends. With `wide`, the processor's
-/// vector lanes take samples of 16 bits where they can, giving the same values, and write them as
-/// `target` says. Throws DicomError.
+/// vector lanes take samples of 16 bits where they can, giving the same values. Throws DicomError.
 std::size_t readDicomFrame(const DicomFile& file, int frame, std::span<std::int16_t> greyValues,
                            const RescaleDefaults& defaults = {}, bool wide = true,
                            FrameTarget target = FrameTarget::Buffer);
