@@ -7,8 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "guide/compute/clearance.h"
 #include "guide/compute/element_geometry.h"
+#include "guide/compute/facet_distances.h"
 #include "guide/design/curve_parameter.h"
 #include "guide/design/element_preview.h"
 #include "guide/stent.h"

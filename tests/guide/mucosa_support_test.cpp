@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "guide/compute/clearance.h"
+#include "guide/compute/facet_distances.h"
 #include "guide/compute/guide_computation.h"
 #include "tests/guide/phantom_design.h"
 #include "tests/support/captured_diagnostics.h"

@@ -12,6 +12,7 @@
 #include "guide/compute/clearance.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/scan_preparation.h"
+#include "guide/compute/scan_rim.h"
 #include "guide/compute/sleeve_depth.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/tools/box_mesh.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "guide/compute/clearance.h"
+#include "guide/compute/facet_distances.h"
 #include "guide/split/template_split.h"
 #include "kernel/base/disjoint_sets.h"
 #include "kernel/base/log.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "guide/compute/clearance.h"
+#include "guide/compute/facet_distances.h"
 #include "guide/compute/guide_label.h"
 #include "guide/compute/sleeve_depth.h"
 #include "guide/compute/template_file.h"

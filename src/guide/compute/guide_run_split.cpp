@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "guide/compute/clearance.h"
+#include "guide/compute/facet_distances.h"
 #include "guide/compute/guide_run.h"
 #include "guide/split/reduction_surface.h"
 

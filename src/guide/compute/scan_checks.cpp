@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "guide/compute/clearance.h"
+#include "guide/compute/facet_distances.h"
 #include "guide/compute/guide_checks.h"
+#include "guide/compute/scan_rim.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {

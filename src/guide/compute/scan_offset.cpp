@@ -11,7 +11,7 @@
 #include <span>
 #include <unordered_map>
 
-#include "guide/compute/clearance.h"
+#include "guide/compute/facet_distances.h"
 #include "kernel/base/parallel.h"
 #include "kernel/mesh/flat_mesh.h"
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "guide/compute/clearance.h"
+#include "guide/compute/facet_distances.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/scan_checks.h"
 #include "guide/compute/scan_preparation.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "guide/compute/clearance.h"
+#include "guide/compute/facet_distances.h"
 #include "kernel/base/log.h"
 #include "kernel/boolean/mesh_measures.h"
 #include "kernel/mesh/flat_mesh.h"

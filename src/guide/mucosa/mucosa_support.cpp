@@ -6,7 +6,7 @@
 #include <array>
 #include <chrono>
 
-#include "guide/compute/clearance.h"
+#include "guide/compute/facet_distances.h"
 #include "guide/compute/guide_computation.h"
 #include "kernel/base/log.h"
 #include "kernel/boolean/curtain.h"
