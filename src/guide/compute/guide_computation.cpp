@@ -28,22 +28,68 @@ GuideResult Run::compute() {
     throw Stop{GuideStatus::noWire, tr("Calculation of the template geometry failed. Does your "
                                        "design contain a lingual or a buccal wire?")};
   }
-  const auto count = [this](int kind) {
-    return std::ranges::count(m_snapshot.elements, kind, &GuideElementSnapshot::kind);
-  };
-  const int maximum = static_cast<int>(m_snapshot.implants.size() + count(MucosaSupport) +
-                                       count(Bridge) + count(Clamp)) +
-                      8 + (lingual && buccal ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0) +
-                      (maySearchElevations() ? kMostElevationSplits : 0) +
-                      kMendingSteps * (m_snapshot.reductionSurface ? 2 : 1);
-  m_observer.setProgressRange(maximum);
+  setProgressRange(lingual && buccal);
   if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
     m_cleanScan = std::async(std::launch::async,
                              [scan = m_snapshot.scan, direction = m_snapshot.workingDirection] {
                                return cleanScanForDifference(*scan, direction);
                              });
   }
+  std::unique_ptr<CFlatMesh> guide = buildTemplate(lingual, buccal);
+  if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
+    // The sleeves' depths in the scan, the fine facets and the checks measure the template
+    // against the scan's own facets, and would otherwise wait for its search tree and its rim.
+    // Made while the parts are found, which leave cores idle, rather than while the bores are
+    // cut, which take them all; any earlier, they would be held while the scan's cleaning and
+    // its difference hold the most memory.
+    m_scanSearch = std::async(std::launch::async, [scan = m_snapshot.scan] {
+      scan->polygonTree();
+      scan->boundaryEdges();
+    });
+  }
+  keepJoinedPart(guide);
+  stopTest();
+  std::unique_ptr<CFlatMesh> reductionGuide;
+  if (m_snapshot.reductionSurface) reductionGuide = split(guide);
+  finishGuideMesh(guide.get());
+  finishGuideMesh(reductionGuide.get());
+  // A split template may come in pieces, which the pins hold on the reduction guide.
+  const bool onePart = !reductionGuide;
+  if (m_snapshot.scan) guide->mergeIdenticalVertices();
+  makeSolid(guide, tr("the template"), onePart);
+  if (reductionGuide) makeSolid(reductionGuide, tr("the reduction guide"), false);
+  dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
+  dumpLogged(guide.get(), "Boolean-Outcome.pol");
+  stopTest();
+  checkAndTakeBack(guide, reductionGuide.get(), onePart);
+  step();
+  stopTest();
+  GuideResult result;
+  result.status = GuideStatus::built;
+  result.templateMesh = std::move(guide);
+  result.reductionGuide = std::move(reductionGuide);
+  result.warnings = std::move(m_warnings);
+  result.naming = std::make_shared<PlaceNaming>(PlaceNaming{m_pieces, labelUp()});
+  for (const int index : m_leftOut) {
+    result.sleevesLeftOut.push_back(m_snapshot.implants[index].toothNumber);
+  }
+  return result;
+}
 
+void Run::setProgressRange(bool bothWires) {
+  const auto count = [this](int kind) {
+    return std::ranges::count(m_snapshot.elements, kind, &GuideElementSnapshot::kind);
+  };
+  const int maximum = static_cast<int>(m_snapshot.implants.size() + count(MucosaSupport) +
+                                       count(Bridge) + count(Clamp)) +
+                      8 + (bothWires ? 1 : 0) + (m_snapshot.reductionSurface ? 3 : 0) +
+                      (maySearchElevations() ? kMostElevationSplits : 0) +
+                      kMendingSteps * (m_snapshot.reductionSurface ? 2 : 1);
+  m_observer.setProgressRange(maximum);
+}
+
+std::unique_ptr<CFlatMesh> Run::buildTemplate(const GuideElementSnapshot* lingual,
+                                              const GuideElementSnapshot* buccal) {
   buildAllElements(lingual, buccal);
   print(" *** starting Clamp-Operations ***\n");
   addElements(Clamp);
@@ -85,34 +131,14 @@ GuideResult Run::compute() {
   addMucosaSupports(guide);
   engraveLabel(guide);
   guide = cutBores(std::move(guide));
-  if (m_snapshot.scan && m_snapshot.scan->getNumberOfPolygons() > 0) {
-    // The sleeves' depths in the scan, the fine facets and the checks measure the template
-    // against the scan's own facets, and would otherwise wait for its search tree and its rim.
-    // Made while the parts are found, which leave cores idle, rather than while the bores are
-    // cut, which take them all; any earlier, they would be held while the scan's cleaning and
-    // its difference hold the most memory.
-    m_scanSearch = std::async(std::launch::async, [scan = m_snapshot.scan] {
-      scan->polygonTree();
-      scan->boundaryEdges();
-    });
-  }
-  keepJoinedPart(guide);
-  stopTest();
-  std::unique_ptr<CFlatMesh> reductionGuide;
-  if (m_snapshot.reductionSurface) reductionGuide = split(guide);
-  finishGuideMesh(guide.get());
-  finishGuideMesh(reductionGuide.get());
-  // A split template may come in pieces, which the pins hold on the reduction guide.
-  const bool onePart = !reductionGuide;
-  if (m_snapshot.scan) guide->mergeIdenticalVertices();
-  makeSolid(guide, tr("the template"), onePart);
-  if (reductionGuide) makeSolid(reductionGuide, tr("the reduction guide"), false);
-  dumpLogged(guide.get(), "U2-Bore-Diff-Result.pol");
-  dumpLogged(guide.get(), "Boolean-Outcome.pol");
-  stopTest();
-  // The fine facets go by changes that keep the clearance and fold nothing, and the template is
-  // judged where they changed it. The mending's first changes take out all that such changes can
-  // of a template that is whole: what it leaves mostly has none left, and stays as it is.
+  return guide;
+}
+
+// The fine facets go by changes that keep the clearance and fold nothing, and the template is
+// judged where they changed it. The mending's first changes take out all that such changes can
+// of a template that is whole: what it leaves mostly has none left, and stays as it is.
+void Run::checkAndTakeBack(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh* reductionGuide,
+                           bool onePart) {
   if (m_snapshot.scan && !reductionGuide) {
     // The template is checked as the step left it, while it is taken back into the case without
     // its fine facets.
@@ -125,22 +151,10 @@ GuideResult Run::compute() {
     checked.get();
     *guide = std::move(finished);
   } else {
-    check(*guide, reductionGuide.get());
+    check(*guide, reductionGuide);
     if (m_snapshot.scan) takeOutFineFacetsOfSolid(*guide, *m_snapshot.scan, onePart);
     preview(guide.get());
   }
-  step();
-  stopTest();
-  GuideResult result;
-  result.status = GuideStatus::built;
-  result.templateMesh = std::move(guide);
-  result.reductionGuide = std::move(reductionGuide);
-  result.warnings = std::move(m_warnings);
-  result.naming = std::make_shared<PlaceNaming>(PlaceNaming{m_pieces, labelUp()});
-  for (const int index : m_leftOut) {
-    result.sleevesLeftOut.push_back(m_snapshot.implants[index].toothNumber);
-  }
-  return result;
 }
 
 }  // namespace guide_run

@@ -84,6 +84,16 @@ class Run {
 
  private:
   const GuideElementSnapshot* findWire(int kind) const;
+  /// The steps that the design takes, with one more for a second wire.
+  void setProgressRange(bool bothWires);
+  /// The template from its elements: their union with the scan taken away, the parts that join it
+  /// after that, the mucosal supports and the label, and the bores cut.
+  std::unique_ptr<CFlatMesh> buildTemplate(const GuideElementSnapshot* lingual,
+                                           const GuideElementSnapshot* buccal);
+  /// Checks the solid template against the scan, takes out its fine facets and, without a
+  /// reduction guide, takes it back into the case.
+  void checkAndTakeBack(std::unique_ptr<CFlatMesh>& guide, const CFlatMesh* reductionGuide,
+                        bool onePart);
   /// Where the implant, by its place in the snapshot, stands for the user: its tooth, or which of
   /// those at its tooth it is.
   QString implantAt(int implant) const;
@@ -137,6 +147,10 @@ class Run {
     /// The offset made ready to be taken away, where no curtain can change it.
     std::optional<BooleanOperand> operand;
   };
+  /// The scan as it is taken away from the body: the offset made while the body was built, or,
+  /// where the body reaches over the scan's border, the scan with its curtain, offset anew. Keeps
+  /// what its preparation found for the checks and the warnings.
+  PreparedScan scanToTakeAway(const CFlatMesh& body, EarlyOffset& offset);
   /// `readyBody`, where given, is the body made ready to have the scan taken from it.
   std::unique_ptr<CFlatMesh> subtractScan(const CFlatMesh& body,
                                           std::optional<BooleanOperand> readyBody,

@@ -30,14 +30,7 @@ void Run::startOffset() {
   });
 }
 
-std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body,
-                                             std::optional<BooleanOperand> readyBody,
-                                             EarlyOffset offset) {
-  print(" *** starting final Diff-Operation *** \n");
-  if (!m_snapshot.scan || m_snapshot.scan->getNumberOfPolygons() == 0) {
-    throw Stop{GuideStatus::noScan,
-               tr("The template could not be built: the jaw has no model scan.")};
-  }
+PreparedScan Run::scanToTakeAway(const CFlatMesh& body, EarlyOffset& offset) {
   PreparedScan prepared = std::move(offset.prepared);
   if (offset.partsReachOver &&
       reachesOverTheBorder(*prepared.surface, body, m_snapshot.workingDirection)) {
@@ -51,6 +44,18 @@ std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body,
   m_gaps = std::move(prepared.gaps);
   m_slits = std::move(prepared.slits);
   m_ignored = std::move(prepared.ignored);
+  return prepared;
+}
+
+std::unique_ptr<CFlatMesh> Run::subtractScan(const CFlatMesh& body,
+                                             std::optional<BooleanOperand> readyBody,
+                                             EarlyOffset offset) {
+  print(" *** starting final Diff-Operation *** \n");
+  if (!m_snapshot.scan || m_snapshot.scan->getNumberOfPolygons() == 0) {
+    throw Stop{GuideStatus::noScan,
+               tr("The template could not be built: the jaw has no model scan.")};
+  }
+  PreparedScan prepared = scanToTakeAway(body, offset);
   print(" *** computePolygonEdges pDiff *** \n");
   stopTest();
   print(" *** computePolygonEdges pBody *** \n");

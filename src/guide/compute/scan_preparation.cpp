@@ -345,28 +345,11 @@ int dropFacetsDoubledBack(CFlatMesh& mesh) {
   return static_cast<int>(doomed.size());
 }
 
-}  // namespace
-
-PreparedScan cleanScanForDifference(const CFlatMesh& scan,
-                                    const std::optional<Vec3d>& workingDirection) {
-  PreparedScan prepared;
-  CFlatMesh welded(scan);
-  welded.mergeDuplicateVertices(kFirstWeld);
-  if (const int dropped = dropFacetsDoubledBack(welded)) {
-    prepared.notes.push_back(
-        dropped == 1
-            ? tr("1 facet of the model scan lay doubled back on another and was left out.")
-            : tr("%1 facets of the model scan lay doubled back on others and were left out.")
-                  .arg(dropped));
-  }
-  int patches = 0;
-  if (const int turned = orientFacets(welded, workingDirection, patches)) {
-    prepared.notes.push_back(
-        turned == 1 ? tr("1 facet of the model scan faced into it and was turned.")
-                    : tr("%1 facets of the model scan faced into it and were turned.").arg(turned));
-  }
-
-  int dropped = 0;
+// The parts of the welded scan, which it may leave moved from, but its fragments, which `prepared`
+// notes as ignored and `dropped` counts, with their holes closed, which it notes as gaps: put
+// together and welded again. `patches` is how many patches orienting the facets found.
+std::unique_ptr<CFlatMesh> partsWithHolesClosed(CFlatMesh& welded, int patches,
+                                                PreparedScan& prepared, int& dropped) {
   // A scan whose facets all lie in one patch, joined through the sides that two of them share, is
   // one part, as it mostly is.
   auto parts =
@@ -400,6 +383,32 @@ PreparedScan cleanScanForDifference(const CFlatMesh& scan,
   } else {
     copy->mergeDuplicateVertices(kSecondWeld);
   }
+  return copy;
+}
+
+}  // namespace
+
+PreparedScan cleanScanForDifference(const CFlatMesh& scan,
+                                    const std::optional<Vec3d>& workingDirection) {
+  PreparedScan prepared;
+  CFlatMesh welded(scan);
+  welded.mergeDuplicateVertices(kFirstWeld);
+  if (const int dropped = dropFacetsDoubledBack(welded)) {
+    prepared.notes.push_back(
+        dropped == 1
+            ? tr("1 facet of the model scan lay doubled back on another and was left out.")
+            : tr("%1 facets of the model scan lay doubled back on others and were left out.")
+                  .arg(dropped));
+  }
+  int patches = 0;
+  if (const int turned = orientFacets(welded, workingDirection, patches)) {
+    prepared.notes.push_back(
+        turned == 1 ? tr("1 facet of the model scan faced into it and was turned.")
+                    : tr("%1 facets of the model scan faced into it and were turned.").arg(turned));
+  }
+
+  int dropped = 0;
+  auto copy = partsWithHolesClosed(welded, patches, prepared, dropped);
   if (dropped > 0) {
     prepared.notes.push_back(
         dropped == 1 ? tr("1 loose fragment of the model scan was ignored.")
