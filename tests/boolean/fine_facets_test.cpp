@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "kernel/mesh/geometry/solid_faults.h"
 #include "tests/boolean/fine_facet_cases.h"
 #include "tests/support/fine_facet_shapes.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -136,6 +138,38 @@ TEST(TemplateAnywhere, ChangesThatStopLeaveTheMeshAsItWas) {
   const Mesh::SolidFaults faults = removeFoldedFacets(open, kSide, kCorner);
   EXPECT_EQ(faults.openEdges, 3);
   expectSameFacets(open, openGiven);
+}
+
+// Where the system can start no thread, what runs beside the changes, the judge of the mesh and
+// its search tree, runs on this thread when it is asked for, and the mesh comes out as beside
+// them: with enough fine facets to be judged beside their removal, and with the folds, which are
+// always judged beside.
+TEST(TemplateAnywhere, TheChangesGoOnWhereNoThreadCanStart) {
+  CFlatMesh capped = sphereMesh({0, 0, 0}, 10, 64);
+  for (int polygon = capped.getNumberOfPolygons() - 1; polygon >= 0; polygon -= 7)
+    capSide(capped, polygon, 5e-6);
+  ASSERT_GE(countFineFacets(capped, kSide, kCorner), 512);
+  const struct {
+    const char* what;
+    CFlatMesh mesh;
+    std::function<void(CFlatMesh&)> change;
+  } cases[] = {
+      {"many fine facets", capped, [](CFlatMesh& mesh) { removeFineFacets(mesh, kSide, kCorner); }},
+      {"folds", sphereWithFineFacets(),
+       [](CFlatMesh& mesh) { removeFoldedFacets(mesh, kSide, kCorner); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFlatMesh beside(c.mesh);
+    c.change(beside);
+    CFlatMesh here(c.mesh);
+    {
+      const NoThreadStarts none;
+      EXPECT_NO_THROW(c.change(here));
+      EXPECT_GT(none.refused(), 0);
+    }
+    expectSameFacets(here, beside);
+  }
 }
 
 // A mesh that is not manifold keeps every facet as it was welded, whether the judge beside the

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
+#include <string>
 
 #include "casefile/meshes/mesh_conversions.h"
 #include "export/stl/component_stl.h"
@@ -18,6 +22,7 @@
 #include "tests/support/fine_facet_shapes.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -213,6 +218,31 @@ TEST(StlTemplateFile, AFoldPartedWhereItLiesInTheFileIsWrittenSolid) {
     ASSERT_TRUE(file.readStl(path.toStdString()));
     EXPECT_TRUE(Mesh::findSolidFaults(file).isClosedSolid());
   }
+}
+
+// Where the system can start no thread, the export settles the template on the thread it runs on
+// and writes the same file, rather than ending the program with the failed start.
+TEST(StlTemplateFile, ATemplateIsWrittenTheSameWhereNoThreadCanStart) {
+  const test::ScratchFolder folder;
+  const QString path = QString::fromStdString((folder / "template.stl").string());
+  const CFlatMesh scan = boxMesh({-8, -8, 3.075f}, {8, 8, 4});
+  CFlatMesh drum = test::foldedDrum(test::kDrumFolds[0].fold);
+  TemplateFiles files;
+  files.stent.mesh = meshToPolyData(&drum);
+  files.modelScan = PlacedSurface{meshToPolyData(&scan)};
+  const auto bytes = [&] {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(writeTemplateFiles(files, path).ok());
+  const std::string beside = bytes();
+  std::filesystem::remove(path.toStdString());
+  const test::NoThreadStarts none;
+  WrittenFiles written;
+  ASSERT_NO_THROW(written = writeTemplateFiles(files, path));
+  EXPECT_GT(none.refused(), 0);
+  ASSERT_TRUE(written.ok()) << written.error.toStdString();
+  EXPECT_EQ(bytes(), beside);
 }
 
 // The guide beside the template is printed too: a disc with a blade round its middle that stands

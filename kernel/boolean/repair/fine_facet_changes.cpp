@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/base/beside.h"
 #include "kernel/base/parallel.h"
 #include "kernel/mesh/geometry/triangle.h"
 #include "kernel/mesh/search/polygon_tree.h"
@@ -115,11 +116,11 @@ FineFacetRemoval::FineFacetRemoval(CFlatMesh& mesh, double shortest, double leas
   mesh.mergeIdenticalVertices();
   // The mesh's tree, which the first test of a change needs, is built while the triangles are
   // gathered and told apart, where some are to go.
-  m_tree = std::async(std::launch::async, [&mesh, shortest, leastAngle, firstPolygon,
-                                           given = !marked.empty() || !nearly.empty()] {
-    const std::vector<int> fine = findFineFacets(mesh, shortest, leastAngle);
-    if (given || (!fine.empty() && fine.back() >= firstPolygon)) mesh.polygonTree();
-  });
+  m_tree = startBeside(
+      [&mesh, shortest, leastAngle, firstPolygon, given = !marked.empty() || !nearly.empty()] {
+        const std::vector<int> fine = findFineFacets(mesh, shortest, leastAngle);
+        if (given || (!fine.empty() && fine.back() >= firstPolygon)) mesh.polygonTree();
+      });
   const auto points = mesh.vertices();
   m_points.assign(points.begin(), points.end());
   m_around.resize(m_points.size());

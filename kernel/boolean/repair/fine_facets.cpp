@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/base/beside.h"
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/repair/close_holes.h"
 #include "kernel/boolean/repair/fine_facet_changes.h"
@@ -199,8 +200,7 @@ FineFacets removeFineFacets(CFlatMesh& mesh, double shortest, double leastAngle,
   std::future<Mesh::SolidFaults> given;
   FineFacets done = changeFineFacets(mesh, shortest, leastAngle, keeps, 0, [&](int fine) {
     if (fine < kJudgedBeside) return;
-    given = std::async(std::launch::async,
-                       [welded = CFlatMesh(mesh)] { return Mesh::findSolidFaults(welded); });
+    given = startBeside([welded = CFlatMesh(mesh)] { return Mesh::findSolidFaults(welded); });
   });
   if (done.left == 0) return done;
   done.replaced =
@@ -245,7 +245,7 @@ Mesh::SolidFaults removeFoldedFacets(CFlatMesh& mesh, double shortest, double le
     std::future<Mesh::SolidFaults> judging;
     // It starts once the changes have their tree under way and their fine triangles counted.
     const auto judge = [&](int) {
-      judging = std::async(std::launch::async, [&] {
+      judging = startBeside([&] {
         Mesh::SolidFaults found = Mesh::findSolidFaults(welded);
         if (!manifold(found)) notManifold = true;
         return found;
