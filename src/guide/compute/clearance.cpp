@@ -66,6 +66,23 @@ CFlatMesh samplePlaces(const CFlatMesh& guide, const CFlatMesh& scan,
   return places;
 }
 
+Point3d placeOf(const ScanApproach& place) { return place.at; }
+Point3d placeOf(const FacetApproach& facet) { return facet.place.at; }
+
+// Leaves out of `near`, in their order, those whose place lies within `rimZone` of the scan's open
+// rim.
+template <class Near>
+void keepAwayFromTheRim(std::vector<Near>& near, const CFlatMesh& scan, double rimZone) {
+  std::vector<Point3d> places;
+  for (const Near& one : near) places.push_back(placeOf(one));
+  const std::vector<char> away = awayFromTheRim(places, scan, rimZone);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < near.size(); ++k) {
+    if (away[k]) near[kept++] = near[k];
+  }
+  near.resize(kept);
+}
+
 }  // namespace
 
 std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
@@ -79,14 +96,7 @@ std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMe
     if (distances[k] < nearer)
       near.push_back({Point3d(places.getVertex(k)), distances[k], onScan[k]});
   }
-  std::vector<Point3d> at;
-  for (const ScanApproach& place : near) at.push_back(place.at);
-  const std::vector<char> away = awayFromTheRim(at, scan, rimZone);
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < near.size(); ++k) {
-    if (away[k]) near[kept++] = near[k];
-  }
-  near.resize(kept);
+  keepAwayFromTheRim(near, scan, rimZone);
   return near;
 }
 
@@ -151,14 +161,7 @@ std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatM
   for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
     if (nearest[polygon].distance < nearer) near.push_back({polygon, nearest[polygon]});
   }
-  std::vector<Point3d> at;
-  for (const FacetApproach& facet : near) at.push_back(facet.place.at);
-  const std::vector<char> away = awayFromTheRim(at, scan, rimZone);
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < near.size(); ++k) {
-    if (away[k]) near[kept++] = near[k];
-  }
-  near.resize(kept);
+  keepAwayFromTheRim(near, scan, rimZone);
   return near;
 }
 
