@@ -6,8 +6,8 @@
 #include <numeric>
 #include <random>
 
-#include "guide/compute/clearance.h"
 #include "guide/compute/clearance_cut.h"
+#include "guide/compute/facet_clearance.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/guide_computation.h"
 #include "guide/compute/scan_checks.h"

@@ -7,10 +7,9 @@
 
 #include "guide/compute/facet_distances.h"
 #include "guide/compute/scan_rim.h"
-#include "guide/compute/triangle_gaps.h"
+#include "guide/compute/search_gaps.h"
 #include "kernel/base/parallel.h"
 #include "kernel/mesh/flat_mesh.h"
-#include "kernel/mesh/geometry/triangle.h"
 #include "kernel/mesh/search/polygon_tree.h"
 
 namespace {
@@ -66,23 +65,6 @@ CFlatMesh samplePlaces(const CFlatMesh& guide, const CFlatMesh& scan,
   return places;
 }
 
-Point3d placeOf(const ScanApproach& place) { return place.at; }
-Point3d placeOf(const FacetApproach& facet) { return facet.place.at; }
-
-// Leaves out of `near`, in their order, those whose place lies within `rimZone` of the scan's open
-// rim.
-template <class Near>
-void keepAwayFromTheRim(std::vector<Near>& near, const CFlatMesh& scan, double rimZone) {
-  std::vector<Point3d> places;
-  for (const Near& one : near) places.push_back(placeOf(one));
-  const std::vector<char> away = awayFromTheRim(places, scan, rimZone);
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < near.size(); ++k) {
-    if (away[k]) near[kept++] = near[k];
-  }
-  near.resize(kept);
-}
-
 }  // namespace
 
 std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
@@ -96,93 +78,7 @@ std::vector<ScanApproach> placesNearerThan(const CFlatMesh& guide, const CFlatMe
     if (distances[k] < nearer)
       near.push_back({Point3d(places.getVertex(k)), distances[k], onScan[k]});
   }
-  keepAwayFromTheRim(near, scan, rimZone);
+  const auto placeOf = [](const ScanApproach& place) { return place.at; };
+  keepAwayFromTheRim(near, placeOf, scan, rimZone);
   return near;
-}
-
-namespace {
-
-// Where the triangle comes nearer to the scan than `found` says, if it does anywhere: `found` then
-// says where.
-void approachOf(const std::array<Point3f, 3>& corners, const CFlatMesh& scan,
-                const Mesh::PolygonTree& tree, ScanApproach& found) {
-  const std::array<Point3d, 3> facet{Point3d(corners[0]), Point3d(corners[1]), Point3d(corners[2])};
-  Box3f box;
-  for (const Point3f& corner : corners) box.include(corner);
-  const Point3d centre = (Vec3d(facet[0]) + Vec3d(facet[1]) + Vec3d(facet[2])) / 3.0;
-  double radius = 0;
-  for (const Point3d& corner : facet) radius = std::max(radius, (corner - centre).length());
-  const TriangleSlab own(facet);
-  const auto measure = [&](const Point3f& a, const Point3f& b, const Point3f& c) {
-    const std::array<Point3d, 3> near{Point3d(a), Point3d(b), Point3d(c)};
-    // Either's plane keeps the triangles apart where the whole of the other lies that far to one
-    // side of it, and so do balls round the two that lie apart. The facet's own plane goes first:
-    // it is set once for all the triangles near it, and keeps most of them apart; the balls, which
-    // keep few apart that the planes do not, go next, and the directions across their sides last,
-    // before the triangles are measured.
-    if (own.keepsApart(near, found.distance)) return;
-    if (TriangleSlab(near).keepsApart(facet, found.distance)) return;
-    const Point3d middle = (Vec3d(near[0]) + Vec3d(near[1]) + Vec3d(near[2])) / 3.0;
-    double size = 0;
-    for (const Point3d& corner : near) size = std::max(size, (corner - middle).length());
-    if ((middle - centre).length() - size - radius >= found.distance) return;
-    if (partedAcrossSides(facet, near, found.distance)) return;
-    const auto [distance, at] = trianglesApart(facet, near);
-    if (distance < found.distance) {
-      found.distance = distance;
-      found.at = at;
-      found.onScan = closestOnTriangle(at, Point3d(a), Point3d(b), Point3d(c));
-    }
-  };
-  tree.forEachAccepted(
-      [&](const Box3f& other) { return squaredGap(box, other) < found.distance * found.distance; },
-      [&](int other) { scan.forEachTriangle(other, measure); });
-}
-
-}  // namespace
-
-std::vector<FacetApproach> facetsNearerThan(const CFlatMesh& guide, const CFlatMesh& scan,
-                                            double nearer, double rimZone) {
-  if (scan.getNumberOfPolygons() == 0 || guide.getNumberOfPolygons() == 0) return {};
-  const Mesh::PolygonTree& tree = scan.polygonTree();
-  std::vector<ScanApproach> nearest(guide.getNumberOfPolygons(), {Point3d(), nearer, Point3d()});
-  parallelFor(
-      guide.getNumberOfPolygons(),
-      [&](int polygon) {
-        const auto corners = guide.getPolygonVertices(polygon);
-        for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
-          approachOf({guide.getVertex(corners[0]), guide.getVertex(corners[k]),
-                      guide.getVertex(corners[k + 1])},
-                     scan, tree, nearest[polygon]);
-        }
-      },
-      64);
-  std::vector<FacetApproach> near;
-  for (int polygon = 0; polygon < guide.getNumberOfPolygons(); ++polygon) {
-    if (nearest[polygon].distance < nearer) near.push_back({polygon, nearest[polygon]});
-  }
-  keepAwayFromTheRim(near, scan, rimZone);
-  return near;
-}
-
-double nearestOfTriangles(std::span<const std::array<Point3f, 3>> triangles, const CFlatMesh& scan,
-                          double nearer, double rimZone) {
-  if (scan.getNumberOfPolygons() == 0) return nearer;
-  const Mesh::PolygonTree& tree = scan.polygonTree();
-  std::vector<Point3d> at;
-  std::vector<double> distances;
-  for (const std::array<Point3f, 3>& triangle : triangles) {
-    ScanApproach found{Point3d(), nearer, Point3d()};
-    approachOf(triangle, scan, tree, found);
-    if (found.distance >= nearer) continue;
-    at.push_back(found.at);
-    distances.push_back(found.distance);
-  }
-  double least = nearer;
-  if (at.empty()) return least;
-  const std::vector<char> away = awayFromTheRim(at, scan, rimZone);
-  for (std::size_t k = 0; k < at.size(); ++k) {
-    if (away[k]) least = std::min(least, distances[k]);
-  }
-  return least;
 }

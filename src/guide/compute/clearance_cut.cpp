@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "guide/compute/clearance.h"
+#include "guide/compute/facet_clearance.h"
 #include "guide/compute/facet_distances.h"
 #include "kernel/base/box.h"
 #include "kernel/boolean/mesh_boolean.h"

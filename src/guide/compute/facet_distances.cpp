@@ -4,11 +4,29 @@
 #include <array>
 #include <cmath>
 
-#include "guide/compute/triangle_gaps.h"
+#include "guide/compute/search_gaps.h"
 #include "kernel/base/parallel.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "kernel/mesh/geometry/triangle.h"
 #include "kernel/mesh/search/polygon_tree.h"
+
+namespace {
+
+// Whether the point lies more than `apart` from the triangle along its normal: beyond the slab
+// between the planes of its corners' heights, which rounding leaves apart for a sliver. A bound
+// from below, with a margin far beyond rounding, so that no triangle it tells of would have been
+// measured nearer than `apart`.
+bool beyondThePlane(const Point3d& p, const std::array<Point3d, 3>& t, double apart) {
+  constexpr double kMargin = 1e-9;
+  const Vec3d normal = cross(t[1] - t[0], t[2] - t[0]);
+  const double b = dot(normal, t[1] - t[0]), c = dot(normal, t[2] - t[0]);
+  const double at = dot(normal, p - t[0]);
+  const double gap = std::max(at - std::max({0.0, b, c}), std::min({0.0, b, c}) - at);
+  const double reach = apart + kMargin;
+  return gap > 0 && gap * gap >= reach * reach * normal.squaredLength();
+}
+
+}  // namespace
 
 FacetDistances::FacetDistances(const CFlatMesh& scan, double within)
     : m_scan(scan), m_within(within), m_tree(nullptr) {
@@ -102,7 +120,7 @@ std::vector<std::optional<double>> FacetDistances::entries(std::span<const Point
                 const Vec3d normal = cross(t[1] - t[0], t[2] - t[0]);
                 // From in front to behind: into the scan, not out of it.
                 if (dot(normal, p - t[0]) <= 0 || dot(normal, q - t[0]) >= 0) return;
-                const auto at = segmentCrossing(p, q, t);
+                const auto at = segmentThroughTriangle(p, q, t);
                 if (!at) return;
                 const double along = (*at - p).length();
                 if (along > after && (!found[k] || along < *found[k])) found[k] = along;

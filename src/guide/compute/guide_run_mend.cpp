@@ -6,8 +6,8 @@
 #include <limits>
 #include <span>
 
-#include "guide/compute/clearance.h"
 #include "guide/compute/clearance_cut.h"
+#include "guide/compute/facet_clearance.h"
 #include "guide/compute/template_file.h"
 #include "kernel/mesh/geometry/solid_faults.h"
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "guide/compute/clearance.h"
+#include "guide/compute/facet_clearance.h"
 #include "guide/compute/facet_distances.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/scan_rim.h"

@@ -6,10 +6,17 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "guide/compute/triangle_gaps.h"
 #include "kernel/mesh/flat_mesh.h"
 
 namespace {
+
+// The distance of the point to the segment ab.
+double distanceToSegment(const Point3d& p, const Point3d& a, const Point3d& b) {
+  const Vec3d ab = b - a;
+  const double squared = ab.squaredLength();
+  const double t = squared > 0 ? std::clamp(dot(p - a, ab) / squared, 0.0, 1.0) : 0.0;
+  return (p - (a + t * ab)).length();
+}
 
 // The scan's open rim, in cells of the zone about it: a place is measured against the sides whose
 // zone reaches its cell, which are all those that can lie within the zone of it.

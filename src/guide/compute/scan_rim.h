@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -19,3 +20,18 @@ std::vector<Box3f> finFacets(const CFlatMesh& scan);
 /// sides but those of its fins.
 std::vector<char> awayFromTheRim(std::span<const Point3d> places, const CFlatMesh& scan,
                                  double zone);
+
+/// Leaves out of `near`, in their order, those whose place, as `placeOf` gives it, lies within
+/// `zone` of the scan's open rim.
+template <class Near, class PlaceOf>
+void keepAwayFromTheRim(std::vector<Near>& near, PlaceOf placeOf, const CFlatMesh& scan,
+                        double zone) {
+  std::vector<Point3d> places;
+  for (const Near& one : near) places.push_back(placeOf(one));
+  const std::vector<char> away = awayFromTheRim(places, scan, zone);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < near.size(); ++k) {
+    if (away[k]) near[kept++] = near[k];
+  }
+  near.resize(kept);
+}

@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include "guide/compute/clearance.h"
+#include "guide/compute/facet_clearance.h"
 #include "guide/compute/facet_distances.h"
 #include "guide/compute/guide_checks.h"
 #include "guide/compute/scan_checks.h"
