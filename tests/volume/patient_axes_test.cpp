@@ -334,13 +334,22 @@ TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
 // values), and in the last group, of fewer than 16 slices, one whose offset goes down and one with
 // padding among slices without (that group is turned into grey values slice by slice). The padding
 // lies as stored where the others' grey value would differ from its own. Slices so small that a
-// layer of the grid cannot hold their stored samples are read apart from the grid.
+// layer of the grid cannot hold their stored samples are read apart from the grid. Where the
+// slices' columns run back along the grid's, as in a series whose normal points to the feet, the
+// grid's rows are walked from the last.
 TEST(TurnedSeriesFromStoredSamples, GiveTheVoxelsOfTheirGreyValues) {
-  for (const auto& [columns, rows] : {std::pair{37, 29}, std::pair{6, 5}}) {
-    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+  struct Case {
+    int columns, rows;
+    bool feetFirst;
+  };
+  for (const auto& [columns, rows, feetFirst] :
+       {Case{37, 29, false}, Case{6, 5, false}, Case{37, 29, true}}) {
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) +
+                 (feetFirst ? ", feet first" : ""));
     const test::ScratchFolder folder;
     test::runPython(folder.path(),
-                    "columns, rows = " + std::to_string(columns) + ", " + std::to_string(rows) + R"(
+                    "columns, rows = " + std::to_string(columns) + ", " + std::to_string(rows) +
+                        "\nback = " + (feetFirst ? "-1" : "1") + R"(
 from dicom_series import *
 import math
 rng = numpy.random.default_rng(3)
@@ -358,7 +367,8 @@ for k in range(21):
                       SamplesPerPixel=1, PhotometricInterpretation="MONOCHROME2",
                       BitsAllocated=16, BitsStored=16, HighBit=15, PixelRepresentation=0,
                       ImagePositionPatient=[-3.5, 2.25, 0.5 * k],
-                      ImageOrientationPatient=[c, s, 0, -s, c, 0], PixelSpacing=[0.5, 0.5],
+                      ImageOrientationPatient=[c, s, 0, -s * back, c * back, 0],
+                      PixelSpacing=[0.5, 0.5],
                       PixelData=pixels.tobytes()) | extra,
                  {}, f"{k}.dcm")
 )");

@@ -147,6 +147,13 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
     return all;
   }();
   const auto& step = layers.coordinates->perIndex[0];
+  // The rows go in the order in which their points move forward through the interleaved values
+  // from row to row: where the grid's rows step back along the slices' columns, as in a series
+  // whose normal points to the feet, they go from the last. Walked the other way, against the
+  // order in which the values lie in memory, the rows took half as long again (a walk of some 63
+  // ms an import against 45 on one core).
+  const auto& acrossRows = layers.coordinates->perIndex[1];
+  const bool rowsBackwards = acrossRows[0] + acrossRows[1] * layers.columns < 0;
   constexpr std::size_t kChunk = 1 << 14;
   const int groups = (grid.size[2] + kLanes - 1) / kLanes, half = (groups + 1) / 2;
   std::atomic<int> stopAt = groups;
@@ -170,7 +177,8 @@ void sampleLayersInSlices(const LayersInSlices& layers, const SliceReader& readS
                                             std::min(pixels, (n + 1) * kChunk));
     });
     if (cut > 0 && readStored.cut) readStored.cut(cut);
-    onTwoThreads(grid.size[1], [&](int j) {
+    onTwoThreads(grid.size[1], [&](int row) {
+      const int j = rowsBackwards ? grid.size[1] - 1 - row : row;
       std::array<std::int16_t*, kLanes> to{};
       for (int l = 0; l < lanes; ++l) {
         to[l] = &layers.voxels[(bottom + l) * grid.sliceVoxels() +
