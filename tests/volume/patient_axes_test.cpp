@@ -347,9 +347,9 @@ TEST(TurnedSeriesFromStoredSamples, GiveTheVoxelsOfTheirGreyValues) {
     SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) +
                  (feetFirst ? ", feet first" : ""));
     const test::ScratchFolder folder;
-    test::runPython(folder.path(),
-                    "columns, rows = " + std::to_string(columns) + ", " + std::to_string(rows) +
-                        "\nback = " + (feetFirst ? "-1" : "1") + R"(
+    test::runPython(folder.path(), "columns, rows = " + std::to_string(columns) + ", " +
+                                       std::to_string(rows) +
+                                       "\nback = " + (feetFirst ? "-1" : "1") + R"(
 from dicom_series import *
 import math
 rng = numpy.random.default_rng(3)
