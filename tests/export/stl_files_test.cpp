@@ -107,6 +107,42 @@ TEST(StlComponents, AFailedPartIsReportedAndDoesNotStopTheOthers) {
   EXPECT_FALSE(writeStlWithComponents("/proc/all.stl", "A", &merged, nullptr));
 }
 
+// Files written together take their names all at once: one that cannot be put in place leaves the
+// names before it as they were, an earlier file of the user's with its bytes and a new name with
+// no file, and nothing is left aside.
+TEST(StlFilesTogether, OneThatCannotBePutInPlaceLeavesEveryNameAsItWas) {
+  const test::ScratchFolder folder;
+  const auto at = [&](const char* name) {
+    return QString::fromStdString((folder / name).string());
+  };
+  const QByteArray earlier = "the user's file of an earlier export";
+  {
+    QFile file(at("a.stl"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+  }
+  ASSERT_TRUE(QDir().mkpath(at("c.stl")));  // a folder where the last file should go
+  const auto mesh = meshToPolyData(box(1).get());
+  const TransformedStl files[] = {{mesh, at("a.stl")}, {mesh, at("b.stl")}, {mesh, at("c.stl")}};
+  QString error;
+  EXPECT_FALSE(writeTransformedStls(files, &error));
+  EXPECT_THAT(error.toStdString(),
+              testing::HasSubstr(at("c.stl").toStdString() + " cannot be replaced: "));
+  QFile kept(at("a.stl"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), earlier);
+  EXPECT_FALSE(QFileInfo::exists(at("b.stl")));
+  const auto names = [&] {
+    return QDir(at("")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+  };
+  EXPECT_EQ(names(), QStringList{"a.stl"});
+
+  ASSERT_TRUE(QDir(at("c.stl")).removeRecursively());
+  ASSERT_TRUE(writeTransformedStls(files, &error)) << error.toStdString();
+  for (const char* name : {"a.stl", "b.stl", "c.stl"})
+    EXPECT_EQ(QFileInfo(at(name)).size(), stlSizeOf(12)) << name;
+  EXPECT_EQ(names(), QStringList({"a.stl", "b.stl", "c.stl"}));
+}
+
 // A template file that would keep fine facets that no sound change takes out in its coordinates is
 // not written, as the computation refuses such a template: the user is told where they are in the
 // file and what change gives other facets there, since calculating again gives the same file.
@@ -311,11 +347,11 @@ TEST(StlTemplateFile, TheGuideBesideTheTemplateIsOneSolidInTheFile) {
   for (const QString& file : written.paths) EXPECT_FALSE(QFileInfo::exists(file));
   EXPECT_EQ(templateFileFault(files), refused.error);
 
-  // A guide's file that cannot be written takes the template's back.
+  // A guide's file that cannot be written leaves the template's name without a file.
   files.radiologicalGuide = PlacedSurface{meshToPolyData(&blade)};
   std::filesystem::create_directory(radiologicalGuidePath(path).toStdString());
   const WrittenFiles blocked = writeTemplateFiles(files, path);
-  EXPECT_THAT(blocked.error.toStdString(), testing::HasSubstr("The template's file was removed"));
+  EXPECT_THAT(blocked.error.toStdString(), testing::HasSubstr("Neither file was saved"));
   EXPECT_TRUE(blocked.paths.isEmpty());
   EXPECT_FALSE(QFileInfo::exists(path));
 }

@@ -17,6 +17,17 @@ using namespace test;
 using enum oxaGuiCommand;
 using testing::HasSubstr;
 
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+      << path.toStdString();
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 TEST_F(TemplateExport, TemplateAndGuideSeatOnTheScansOriginalFile) {
   const QString path = qPath(folder / "out.stl");
   prompts.files = {{path}};
@@ -52,19 +63,24 @@ TEST_F(TemplateExport, TemplateAndGuideSeatOnTheScansOriginalFile) {
 TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
   std::filesystem::create_directory(folder / "taken.stl");
   std::filesystem::create_directory(folder / "guide-rguide.stl");
+  // The user's file of the template's name, which the save dialog let the export replace.
+  const QByteArray earlier = "an earlier export's template";
+  writeFile(qPath(folder / "guide.stl"), earlier);
   const struct {
     QString target;
     QString failed;
     const char* why;
+    QByteArray before;
   } cases[] = {
       // Read-only, even for root.
-      {"/proc/4711-Stent.stl", "/proc/4711-Stent.stl", "cannot be written: "},
-      {qPath(folder / "taken.stl"), qPath(folder / "taken.stl"), "cannot be replaced: "},
-      {qPath(folder / "none/4711.stl"), qPath(folder / "none/4711.stl"), "cannot be written: "},
-      // The template is written, and taken back with the guide that cannot be.
-      {qPath(folder / "guide.stl"), qPath(folder / "guide-rguide.stl"), "removed again"},
+      {"/proc/4711-Stent.stl", "/proc/4711-Stent.stl", "cannot be written: ", {}},
+      {qPath(folder / "taken.stl"), qPath(folder / "taken.stl"), "cannot be replaced: ", {}},
+      {qPath(folder / "none/4711.stl"), qPath(folder / "none/4711.stl"), "cannot be written: ", {}},
+      // The template does not take the name without the guide that cannot be written.
+      {qPath(folder / "guide.stl"), qPath(folder / "guide-rguide.stl"), "Neither file was saved",
+       earlier},
   };
-  for (const auto& [target, failed, why] : cases) {
+  for (const auto& [target, failed, why, before] : cases) {
     SCOPED_TRACE(target.toStdString());
     prompts.files = {{target}};
     prompts.shown.clear();
@@ -74,7 +90,13 @@ TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
     EXPECT_THAT(prompts.text(), HasSubstr(QDir::toNativeSeparators(failed).toStdString()));
     EXPECT_THAT(prompts.text(), HasSubstr(why));
     EXPECT_THAT(prompts.text(), testing::Not(testing::ContainsRegex("was written|were written")));
-    EXPECT_FALSE(QFileInfo(target).isFile());
+    if (before.isEmpty()) {
+      EXPECT_FALSE(QFileInfo(target).isFile());
+    } else {
+      EXPECT_EQ(fileBytes(target), before);
+    }
+    EXPECT_TRUE(
+        QDir(qPath(folder.path())).entryList({".*.stl.*"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(doc.exports().exportAttempted(), 1);
     EXPECT_FALSE(version().m_locked);
     EXPECT_TRUE(attributeText(&version(), "export").isEmpty());
@@ -282,18 +304,23 @@ TEST_F(TemplatesOfBothJaws, TheBatchExportWritesEachJawsTemplateToItsOwnFile) {
                                              "closed solid"));
   EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}).isEmpty());
 
-  // A jaw's file that cannot be written takes back the other's, and says so.
+  // A jaw's file that cannot be put in place leaves the other jaw's as it was, and says so: the
+  // lower jaw's file of an earlier export is neither replaced nor taken away.
   model.findObjectsByName(QStringLiteral("StentUJ"))
       .front()
       ->setPolyData(ballStoredUnder(kGuidePlacement, guideSeat));
   session.SetModifiedFlag(true);
   ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  const QByteArray earlier = "the lower jaw's template of an earlier export";
+  writeFile(lowerFile, earlier);
   ASSERT_TRUE(QDir().mkpath(upperFile));
   oxaDocument third;
   EXPECT_TRUE(exportStentForPrinter(caseFolder, third, CaseEnvironment{quiet}, error).isEmpty());
   EXPECT_THAT(error.toStdString(), HasSubstr(upperFile.toStdString() + " cannot be replaced: "));
-  EXPECT_THAT(error.toStdString(), HasSubstr(lowerFile.toStdString() + " was removed again"));
-  EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}, QDir::Files).isEmpty());
+  EXPECT_THAT(error.toStdString(), HasSubstr("Neither jaw's template was saved"));
+  EXPECT_EQ(fileBytes(lowerFile), earlier);
+  EXPECT_EQ(QDir(caseFolder).entryList({"*.stl", ".*.stl.*"}, QDir::Files | QDir::Hidden),
+            QStringList{QFileInfo(lowerFile).fileName()});
 }
 
 using TemplateAdvice = TemplateExport;

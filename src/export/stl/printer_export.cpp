@@ -3,7 +3,6 @@
 #include <vtkPolyData.h>
 
 #include <QDir>
-#include <QFile>
 #include <QStringList>
 
 #include <memory>
@@ -164,25 +163,30 @@ QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& mode
     }
     printed.push_back(std::move(file));
   }
-  QFileInfoList written;
+  // Written all at once: a jaw's file that fails leaves the other's name as it was, so that no
+  // jaw's template of this export goes to the printer alone.
+  std::vector<vtkSmartPointer<vtkPolyData>> meshes;
+  std::vector<TransformedStl> files;
+  std::vector<ON_Xform> placements;
+  placements.reserve(printed.size());
   for (const Printed& file : printed) {
-    const bool done = file.solid ? writeTransformedStl(meshToPolyData(file.solid.get()), file.path,
-                                                       nullptr, &error)
-                                 : writePolyDataStl(file.stent->getMesh(), file.path,
-                                                    getObjectUserDataXform(file.stent), &error);
-    if (!done) {
-      // As with a refused template, no other jaw's is left behind for the printer.
-      for (const QFileInfo& before : written) QFile::remove(before.filePath());
-      if (!written.isEmpty()) {
-        error += QStringLiteral(
-                     " %1 was removed again: the jaws' templates go to the printer "
-                     "together.")
-                     .arg(QDir::toNativeSeparators(written.front().filePath()));
-      }
-      return {};
+    if (file.solid) {
+      meshes.push_back(meshToPolyData(file.solid.get()));
+      files.push_back({meshes.back(), file.path});
+    } else {
+      placements.push_back(getObjectUserDataXform(file.stent));
+      files.push_back({file.stent->getMesh(), file.path, placements.back().data()});
     }
-    written << QFileInfo(file.path);
   }
+  if (!writeTransformedStls(files, &error)) {
+    if (files.size() > 1) {
+      error +=
+          QStringLiteral(" Neither jaw's template was saved: they go to the printer together.");
+    }
+    return {};
+  }
+  QFileInfoList written;
+  for (const Printed& file : printed) written << QFileInfo(file.path);
   earlier.removeDuplicates();
   for (const QString& path : earlier) {
     if (QFileInfo::exists(path)) warnings << earlierTemplateWarning(path);

@@ -21,7 +21,8 @@ QString earlierTemplateWarning(const QString& path);
 /// beside the geometry file: a jaw's computed template before any other "Stent" object; where the
 /// case holds a computed template on each jaw, each to a file of its own that names its jaw. Empty
 /// when nothing was written; `error` then says why. Every template is judged before any file is
-/// written, so that a refused one leaves none. The case itself is neither marked nor saved.
+/// written, so that a refused one leaves none, and the files take their names together: one that
+/// cannot be written leaves every name as it was. The case itself is neither marked nor saved.
 /// `warning`, when given, gets what the user should know of the files that were written: a file of
 /// the case's one name left beside the jaws' files (which is kept); else it is emptied.
 QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& model,

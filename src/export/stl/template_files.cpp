@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <functional>
+#include <vector>
 
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/texts/user_strings.h"
@@ -116,22 +117,23 @@ WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path)
   std::unique_ptr<CFlatMesh> guide;
   if (stent && files.radiologicalGuide) guide = solidGuideOf(files, scan.get(), written.error);
   written.refused = !stent || (files.radiologicalGuide && !guide);
-  if (written.refused ||
-      !writeTransformedStl(meshToPolyData(stent.get()), path, nullptr, &written.error)) {
+  if (written.refused) return written;
+  const vtkSmartPointer<vtkPolyData> stentData = meshToPolyData(stent.get());
+  std::vector<TransformedStl> toWrite{{stentData, path}};
+  vtkSmartPointer<vtkPolyData> guideData;
+  if (guide) {
+    guideData = meshToPolyData(guide.get());
+    toWrite.push_back({guideData, radiologicalGuidePath(path)});
+  }
+  if (!writeTransformedStls(toWrite, &written.error)) {
+    if (guide) {
+      written.error += ' ' + QCoreApplication::translate(
+                                 "Export",
+                                 "Neither file was saved: the template is printed only with its "
+                                 "reduction guide.");
+    }
     return written;
   }
-  written.paths << path;
-  if (!guide) return written;
-  const QString name = radiologicalGuidePath(path);
-  if (!writeTransformedStl(meshToPolyData(guide.get()), name, nullptr, &written.error)) {
-    QFile::remove(path);
-    written.paths.clear();
-    written.error += ' ' + QCoreApplication::translate(
-                               "Export",
-                               "The template's file was removed again: it is printed only with "
-                               "its reduction guide.");
-    return written;
-  }
-  written.paths << name;
+  for (const TransformedStl& file : toWrite) written.paths << file.fileName;
   return written;
 }

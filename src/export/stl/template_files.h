@@ -62,8 +62,8 @@ struct WrittenFiles {
 /// whole. The template is written only as one closed solid in the file's coordinates, or with a
 /// guide, which its pins may hold in several pieces, as closed solids
 /// (`makeTemplateSolidForFile`), and the guide only as closed solids in its own
-/// (`makeReductionGuideSolidForFile`); a guide that cannot be written takes the template's file
-/// back.
+/// (`makeReductionGuideSolidForFile`); a guide that cannot be written leaves the template's file
+/// as it was.
 WrittenFiles writeTemplateFiles(const TemplateFiles& files, const QString& path);
 
 /// Why `writeTemplateFiles` would not write all its files: the reason the template, or the guide

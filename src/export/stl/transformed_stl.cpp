@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QtEndian>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "kernel/archive/xform.h"
 #include "slicing/vtk_transforms.h"
@@ -50,27 +52,31 @@ QString writeBinaryStl(vtkPolyData* mesh, const QString& path) {
   return {};
 }
 
-}  // namespace
-
-bool writeTransformedStl(vtkPolyData* mesh, const QString& fileName, const double* matrix,
-                         QString* error) {
-  if (fileName.isEmpty()) return fail(error, QStringLiteral("No file name was given."));
+// The mesh of `file`, moved, as binary STL in a free file beside the file's own: that file's name,
+// or empty with the reason in `error`.
+QString writtenAside(const TransformedStl& file, QString* error) {
+  const auto refused = [&](const QString& why) {
+    fail(error, why);
+    return QString();
+  };
+  const QString& fileName = file.fileName;
+  if (fileName.isEmpty()) return refused(QStringLiteral("No file name was given."));
+  vtkPolyData* mesh = file.mesh;
   if (!mesh || mesh->GetNumberOfPolys() + mesh->GetNumberOfStrips() == 0)
-    return fail(error, QStringLiteral("The mesh has no triangles."));
+    return refused(QStringLiteral("The mesh has no triangles."));
 
   auto filter = vtkSmartPointer<vtkTransformPolyDataFilter>::New();
   filter->SetInputData(mesh);
-  filter->SetTransform(vtkTransformFromMatrix(matrix));
+  filter->SetTransform(vtkTransformFromMatrix(file.matrix));
   filter->Update();
 
-  const QFileInfo target(fileName);
   const auto cannot = [&](const QString& why) {
-    return fail(
-        error,
+    return refused(
         QStringLiteral("%1 cannot be written: %2.").arg(QDir::toNativeSeparators(fileName), why));
   };
   // A name aside that is free, taken where a folder that takes no file says why. The writer makes
   // the file anew, with the permissions that files get, not a temporary file's.
+  const QFileInfo target(fileName);
   QTemporaryFile free(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
   if (!free.open()) return cannot(free.errorString());
   const QString aside = free.fileName();
@@ -79,14 +85,96 @@ bool writeTransformedStl(vtkPolyData* mesh, const QString& fileName, const doubl
     QFile::remove(aside);
     return cannot(why);
   }
+  return aside;
+}
+
+std::filesystem::path pathOf(const QString& name) {
+  return std::filesystem::path(QFile::encodeName(name).constData());
+}
+
+// Keeps the file at `target` under a free name beside it, where there is one, so that it can be
+// put back: linked, which leaves it in place, or copied where the folder takes no links. True
+// with `kept` empty where there is no file to keep, false with the reason in `why`.
+bool keepBeside(const QString& target, QString& kept, QString& why) {
+  kept.clear();
   std::error_code failure;
-  std::filesystem::rename(QFile::encodeName(aside).constData(),
-                          QFile::encodeName(target.absoluteFilePath()).constData(), failure);
+  const auto status = std::filesystem::symlink_status(pathOf(target), failure);
+  // A folder of that name is no file that the user loses: putting the new one in place fails.
+  if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_symlink(status))
+    return true;
+  const QFileInfo info(target);
+  kept = makeTemporaryFileName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
+  if (kept.isEmpty()) {
+    why = QStringLiteral("no file can be made beside it");
+    return false;
+  }
+  QFile::remove(kept);
+  std::filesystem::create_hard_link(pathOf(target), pathOf(kept), failure);
+  if (failure && !std::filesystem::is_symlink(status)) {
+    failure.clear();
+    std::filesystem::copy_file(pathOf(target), pathOf(kept), failure);
+  }
   if (failure) {
-    QFile::remove(aside);
-    return fail(error, QStringLiteral("%1 cannot be replaced: %2.")
-                           .arg(QDir::toNativeSeparators(fileName),
-                                QString::fromStdString(failure.message())));
+    QFile::remove(kept);
+    why = QString::fromStdString(failure.message());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeTransformedStl(vtkPolyData* mesh, const QString& fileName, const double* matrix,
+                         QString* error) {
+  const TransformedStl file{mesh, fileName, matrix};
+  return writeTransformedStls({&file, 1}, error);
+}
+
+bool writeTransformedStls(std::span<const TransformedStl> files, QString* error) {
+  QStringList asides;
+  for (const TransformedStl& file : files) {
+    const QString aside = writtenAside(file, error);
+    if (aside.isEmpty()) {
+      for (const QString& written : asides) QFile::remove(written);
+      return false;
+    }
+    asides << aside;
+  }
+  // Each file that another may still fail after keeps what its name held, to be put back then;
+  // the last one, renamed over it, either replaces it or leaves it.
+  struct Placed {
+    QString target;
+    QString kept;
+  };
+  std::vector<Placed> placed;
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    const QString target = QFileInfo(files[n].fileName).absoluteFilePath();
+    QString kept, why;
+    bool put = n + 1 == files.size() || keepBeside(target, kept, why);
+    if (put) {
+      std::error_code failure;
+      std::filesystem::rename(pathOf(asides[n]), pathOf(target), failure);
+      put = !failure;
+      if (failure) why = QString::fromStdString(failure.message());
+    }
+    if (!put) {
+      if (!kept.isEmpty()) QFile::remove(kept);
+      for (std::size_t rest = n; rest < files.size(); ++rest) QFile::remove(asides[rest]);
+      for (auto back = placed.rbegin(); back != placed.rend(); ++back) {
+        std::error_code ignored;
+        if (back->kept.isEmpty()) {
+          QFile::remove(back->target);
+        } else {
+          std::filesystem::rename(pathOf(back->kept), pathOf(back->target), ignored);
+        }
+      }
+      return fail(error, QStringLiteral("%1 cannot be replaced: %2.")
+                             .arg(QDir::toNativeSeparators(files[n].fileName), why));
+    }
+    placed.push_back({target, kept});
+  }
+  for (const Placed& file : placed) {
+    if (!file.kept.isEmpty()) QFile::remove(file.kept);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <span>
 
 #include "support/files/files.h"  // fileNamePart, which names the files written here
 
@@ -13,5 +14,19 @@ class vtkPolyData;
 /// then gets the reason.
 bool writeTransformedStl(vtkPolyData* mesh, const QString& fileName, const double* matrix,
                          QString* error = nullptr);
+
+/// A mesh for `writeTransformedStls`, the file that it goes to and its matrix, as in
+/// `writeTransformedStl`.
+struct TransformedStl {
+  vtkPolyData* mesh = nullptr;
+  QString fileName;
+  const double* matrix = nullptr;
+};
+
+/// Writes every mesh as `writeTransformedStl` does, or none: each is written aside, and only once
+/// all are written do they take their names. Where one cannot be written or put in place, every
+/// file is left as it was before, a file of the same name that the user had too; `error` then
+/// names that file and says why.
+bool writeTransformedStls(std::span<const TransformedStl> files, QString* error = nullptr);
 bool writePolyDataStl(vtkPolyData* mesh, const QString& fileName, const ON_Xform& transform,
                       QString* error = nullptr);
