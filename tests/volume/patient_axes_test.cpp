@@ -318,12 +318,17 @@ TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
   const SampleLanes top{.by = 65535, .edge = 0};
   const std::vector<std::uint16_t> high(kMany, 0xffff);
   const std::vector<const std::uint16_t*> sixteen(SliceSampler::kLanes, high.data());
-  std::vector<std::int16_t> interleaved(kMany * SliceSampler::kLanes);
-  EXPECT_EQ(
-      SliceSampler::interleaveStored(sixteen, std::vector<SampleLanes>(SliceSampler::kLanes, top),
-                                     interleaved.data(), 0, kMany),
-      kMany * SliceSampler::kLanes);
-  EXPECT_TRUE(std::ranges::all_of(interleaved, [](std::int16_t v) { return v == 32767; }));
+  // On each body: the 256-bit one, held back, takes them all too.
+  test::inEachVectorBody([&](const std::string& body) {
+    std::vector<std::int16_t> interleaved(kMany * SliceSampler::kLanes);
+    EXPECT_EQ(
+        SliceSampler::interleaveStored(sixteen, std::vector<SampleLanes>(SliceSampler::kLanes, top),
+                                       interleaved.data(), 0, kMany),
+        kMany * SliceSampler::kLanes)
+        << body;
+    EXPECT_TRUE(std::ranges::all_of(interleaved, [](std::int16_t v) { return v == 32767; }))
+        << body;
+  });
   test::skipWhereNoWidestVectors();
 }
 #endif

@@ -393,31 +393,36 @@ void expectTiledRows(const Stack& stack, const StackCoordinates& coordinates,
   ASSERT_GT(std::ranges::count_if(rows, [](std::int16_t v) { return v != kAirGrey; }),
             static_cast<std::ptrdiff_t>(count / 10));
 
-  for (const bool atEnd : {false, true}) {
-    SCOPED_TRACE(atEnd ? "each slice's last pixel before a fence" : "its first after one");
-    FencedSlices fenced(stack.held, atEnd);
-    StackPixels& pixels = fenced.held();
-    const int slices = static_cast<int>(pixels.slices.size());
-    const std::vector<const std::int16_t*> all = pixels.slices;
-    std::vector<std::array<int, 2>> held;
-    // Beside the tiles of the band before, whose slices it leaves as they are.
-    const auto hold = [&](int lowest, int highest) {
-      held.push_back({lowest, highest});
-      for (int k = 0; k < slices; ++k) {
-        const std::int16_t* const slice = k >= lowest && k <= highest ? all[k] : nullptr;
-        if (pixels.slices[k] != slice) pixels.slices[k] = slice;
+  // Each vector body reads within the slices: on a processor with the 512-bit vectors the
+  // 256-bit columns take only what those leave, unless held back.
+  inEachVectorBody([&](const std::string& vectors) {
+    SCOPED_TRACE(vectors);
+    for (const bool atEnd : {false, true}) {
+      SCOPED_TRACE(atEnd ? "each slice's last pixel before a fence" : "its first after one");
+      FencedSlices fenced(stack.held, atEnd);
+      StackPixels& pixels = fenced.held();
+      const int slices = static_cast<int>(pixels.slices.size());
+      const std::vector<const std::int16_t*> all = pixels.slices;
+      std::vector<std::array<int, 2>> held;
+      // Beside the tiles of the band before, whose slices it leaves as they are.
+      const auto hold = [&](int lowest, int highest) {
+        held.push_back({lowest, highest});
+        for (int k = 0; k < slices; ++k) {
+          const std::int16_t* const slice = k >= lowest && k <= highest ? all[k] : nullptr;
+          if (pixels.slices[k] != slice) pixels.slices[k] = slice;
+        }
+      };
+      std::vector<std::int16_t> grid(count, 0);
+      if (!sampleColumnsInTiles(pixels, coordinates, {grid.data(), size}, hold, [](int) {})) {
+        GTEST_SKIP() << "no wider vectors";
       }
-    };
-    std::vector<std::int16_t> grid(count, 0);
-    if (!sampleColumnsInTiles(pixels, coordinates, {grid.data(), size}, hold, [](int) {})) {
-      GTEST_SKIP() << "no wider vectors";
+      ASSERT_EQ(grid, rows);
+      ASSERT_GT(held.size(), 1u);
+      for (std::size_t b = 1; b < held.size(); ++b) EXPECT_GE(held[b][0], held[b - 1][0]);
+      EXPECT_GT(held.front()[1], 0);
+      EXPECT_LT(held.front()[1], slices - 1);
     }
-    ASSERT_EQ(grid, rows);
-    ASSERT_GT(held.size(), 1u);
-    for (std::size_t b = 1; b < held.size(); ++b) EXPECT_GE(held[b][0], held[b - 1][0]);
-    EXPECT_GT(held.front()[1], 0);
-    EXPECT_LT(held.front()[1], slices - 1);
-  }
+  });
 }
 
 // A row on whole pixels is taken in integers where no sample lies near a half, and in doubles
