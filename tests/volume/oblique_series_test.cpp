@@ -124,6 +124,7 @@ ScratchFolder* ObliqueSeries::folder = nullptr;
 // stack is sampled anew, so that the volume, sampled back at the straight voxels' places, gives
 // their values within the rounding of the two samplings. The message names the turn.
 TEST_F(ObliqueSeries, EveryVoxelKeepsItsPlaceInThePatient) {
+  constexpr double kDegree = std::numbers::pi / 180;
   const Imported straight = import("straight");
   ASSERT_TRUE(straight.image);
   EXPECT_EQ(straight.messages, "");
@@ -144,6 +145,11 @@ TEST_F(ObliqueSeries, EveryVoxelKeepsItsPlaceInThePatient) {
       // Its grid's layers each cross every slice: it is walked in bands across the slices.
       {"slanted 90", phantom::Pose::fromAxisAngle({1, -2, 0.5}, 90, {}), 1,
        "turned by 90.0 degrees"},
+      // Half a turn about an axis in the slices' plane: the normal points to the feet, and the
+      // slices' columns run back along the grid's rows, which are then walked from the last.
+      {"feet first, turned 15",
+       phantom::Pose::fromAxisAngle({std::cos(kDegree * 7.5), std::sin(kDegree * 7.5), 0}, 180, {}),
+       1, "and by 15.0 degrees against the nearest"},
   };
   for (const auto& [name, pose, largestDifference, notice] : cases) {
     SCOPED_TRACE(name);
