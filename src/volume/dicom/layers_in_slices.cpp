@@ -15,8 +15,6 @@
 #include <immintrin.h>
 #endif
 
-#include <immintrin.h>
-
 #include "kernel/base/unset_vector.h"
 #include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_sampler.h"
