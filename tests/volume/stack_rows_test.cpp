@@ -90,20 +90,25 @@ TEST(StackRows, WideVectorsGiveThePortableValues) {
     for (const int end : {1, 3, 4, 7, 40}) {
       for (const Stack* each : {&stack, &tipped}) {
         for (const int from : {0, end / 3}) {
-          std::vector<std::int16_t> wide(end, 0), portable(end, 0);
-          if (row.step[2] == 0) {
-            const int below = std::clamp(static_cast<int>(std::floor(row.c[2])), 0, kSlices - 2);
-            const double t = std::clamp(row.c[2] - below, 0.0, 1.0);
-            sampleRowBetweenSlices(each->held, below, t, wide.data(), from, end, row.c, row.step);
-            sampleRowBetweenSlices(each->held, below, t, portable.data(), from, end, row.c,
-                                   row.step, false);
-          } else {
-            sampleRowAcrossSlices(each->held, wide.data(), from, end, row.c, row.step);
-            sampleRowAcrossSlices(each->held, portable.data(), from, end, row.c, row.step, false);
-          }
-          ASSERT_EQ(wide, portable) << "from (" << row.c[0] << ", " << row.c[1] << ", " << row.c[2]
-                                    << ") by (" << row.step[0] << ", " << row.step[1] << ", "
-                                    << row.step[2] << "), points " << from << " to " << end;
+          const auto sample = [&](bool wide) {
+            std::vector<std::int16_t> to(end, 0);
+            if (row.step[2] == 0) {
+              const int below = std::clamp(static_cast<int>(std::floor(row.c[2])), 0, kSlices - 2);
+              const double t = std::clamp(row.c[2] - below, 0.0, 1.0);
+              sampleRowBetweenSlices(each->held, below, t, to.data(), from, end, row.c, row.step,
+                                     wide);
+            } else {
+              sampleRowAcrossSlices(each->held, to.data(), from, end, row.c, row.step, wide);
+            }
+            return to;
+          };
+          const std::vector<std::int16_t> portable = sample(false);
+          ASSERT_NO_FATAL_FAILURE(inEachVectorBody([&](const std::string& body) {
+            ASSERT_EQ(sample(true), portable)
+                << body << " from (" << row.c[0] << ", " << row.c[1] << ", " << row.c[2] << ") by ("
+                << row.step[0] << ", " << row.step[1] << ", " << row.step[2] << "), points " << from
+                << " to " << end;
+          }));
         }
       }
     }
@@ -151,7 +156,7 @@ TEST(StackRows, ALayersRowsGetTheSamplesOfEachRowAndStopOnASlice) {
                                    coordinates.perIndex[0], false);
           }
         }
-        for (const bool wide : {true, false}) {
+        const auto check = [&](bool wide, const std::string& body) {
           std::vector<std::int16_t> layer(rows * kColumns, 0);
           int stops = 0;
           for (int j = 0; j < rows; ++j, ++stops) {
@@ -160,9 +165,11 @@ TEST(StackRows, ALayersRowsGetTheSamplesOfEachRowAndStopOnASlice) {
             if (j == rows) break;
             std::fill_n(layer.data() + j * kColumns, kColumns, kTakenByTheCaller);
           }
-          EXPECT_EQ(layer, expected) << (wide ? "wide" : "portable");
+          EXPECT_EQ(layer, expected) << body;
           EXPECT_GE(stops, perRow == 0.25 ? 6 : 0);
-        }
+        };
+        inEachVectorBody([&](const std::string& body) { check(true, body); });
+        check(false, "portable");
       }
     }
   }
@@ -437,11 +444,15 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
   std::uniform_real_distribution<double> fraction(0, 1);
   std::vector<std::int16_t>&lower = stack.pixels[0], &upper = stack.pixels[1];
   const auto compare = [&](double v, double t, const char* what) {
-    std::vector<std::int16_t> wide(kColumns), portable(kColumns);
+    std::vector<std::int16_t> portable(kColumns);
     const std::array<double, 3> c{0, v, 0.5}, step{1, 0, 0};
-    sampleRowBetweenSlices(stack.held, 0, t, wide.data(), 0, kColumns, c, step);
     sampleRowBetweenSlices(stack.held, 0, t, portable.data(), 0, kColumns, c, step, false);
-    ASSERT_EQ(wide, portable) << what << " at row " << v << ", " << t << " of the way up";
+    ASSERT_NO_FATAL_FAILURE(inEachVectorBody([&](const std::string& body) {
+      std::vector<std::int16_t> wide(kColumns);
+      sampleRowBetweenSlices(stack.held, 0, t, wide.data(), 0, kColumns, c, step);
+      ASSERT_EQ(wide, portable) << body << ", " << what << " at row " << v << ", " << t
+                                << " of the way up";
+    }));
   };
   // The lower slice's sample is a whole value and a half, and a small share of the upper's moves
   // it by about that share times their difference, up or down.

@@ -1,5 +1,6 @@
 // The rows of a tipped stack on the processor's wider vectors: most lie on whole pixels, and
-// those are blended sixteen points at a time in integers wherever these round as the doubles do.
+// those are blended sixteen points at a time in integers, or thirty-two on the 512-bit vectors,
+// wherever these round as the doubles do.
 
 #include <algorithm>
 #include <array>
@@ -191,7 +192,12 @@ WIDE_VECTORS [[gnu::always_inline]] inline void sixteenInDoubles(const OnWholePi
                    _mm_packs_epi32(fourInDoubles(row, t, at + 8), fourInDoubles(row, t, at + 12)));
 }
 
-/// `betweenSlicesFrom` for the points of `row` from `n`, sixteen points a step and four at the end.
+/// How near a half, in units of 2^-15, the integers' blend of a point may lie and still round as
+/// the doubles do (`onWholePixelsWide`).
+constexpr int kNear = 5;
+
+/// `betweenSlicesFrom` for the points of `row` from `n` to `end`, sixteen points a step and four at
+/// the end.
 ///
 /// Each group of sixteen is first taken in integers: X, the four pixels' blend with the weights of
 /// `fixedWeights`, in units of 2^-15, as the sum of the upper parts' products plus that of the
@@ -214,7 +220,8 @@ WIDE_VECTORS [[gnu::always_inline]] inline void sixteenInDoubles(const OnWholePi
 /// 2^15 at most, a lower part is under 2^14, so each `_mm256_madd_epi16` of upper parts lies within
 /// 2^30, and the four lower products of a point within 2^31. Returns the point that it reached.
 WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePixels& row, int n,
-                                                                 double t, std::int16_t* to) {
+                                                                 int end, double t,
+                                                                 std::int16_t* to) {
   const auto [lower, upper] = row.rows;
   const auto [columnA, columnB] = row.column;
   const auto [followingA, followingB] = row.following;
@@ -225,7 +232,6 @@ WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePi
   const __m256i upperB = _mm256_shuffle_epi32(weights, 0x55);
   const __m256i lowerA = _mm256_shuffle_epi32(weights, 0xAA);
   const __m256i lowerB = _mm256_shuffle_epi32(weights, 0xFF);
-  constexpr int kNear = 5;
   // X plus a half and `kNear`, so that R is within `kNear` of a half where its rest modulo 2^15,
   // so raised, is under 2 * kNear.
   const auto raised = [&](__m256i a, __m256i b) WIDE_VECTORS __attribute__((always_inline)) {
@@ -238,7 +244,6 @@ WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePi
   const auto load = [&](const std::int16_t* at) WIDE_VECTORS __attribute__((always_inline)) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   };
-  const int end = row.end;
   for (; n + 16 <= end; n += 16) {
     // The next row of the grid mostly takes the pixel rows under these: each is fetched into the
     // caches a row early, where the processor would find it only after several misses.
@@ -272,21 +277,137 @@ WIDE_VECTORS [[gnu::always_inline]] inline int onWholePixelsWide(const OnWholePi
   return n;
 }
 
-/// `betweenSlicesOnWholePixels`, inlined where rows are taken in runs. The 512-bit vectors are not
-/// taken: sixteen points a step in doubles, they cost a tipped import some 10 ms more than the
-/// integers on the 256-bit ones.
+/// The first part of `betweenSlicesOnWholePixels`: what lies before the row's points on both
+/// slices' columns, air and those sampled alone, written. False, and nothing written, where the row
+/// is not on whole pixels.
+WIDE_VECTORS [[gnu::always_inline]] inline bool begunOnWholePixels(
+    const StackPixels& stack, int below, double t, std::int16_t* to, int from, int end,
+    const std::array<double, 3>& c, const std::array<double, 3>& step, OnWholePixels& row,
+    SlicesOnWholePixels& slices) {
+  if (!onWholePixels(stack, below, c, step, from, end, row, slices)) return false;
+  fillAir(to + from, row.airBefore - from);
+  betweenSlicesFrom(stack, below, t, to, row.airBefore, row.first, c, step);
+  return true;
+}
+
+/// The last part of `betweenSlicesOnWholePixels`: the points from `n`, which the blend reached.
+WIDE_VECTORS [[gnu::always_inline]] inline void endedOnWholePixels(
+    const StackPixels& stack, int below, double t, std::int16_t* to, int n, int end,
+    const std::array<double, 3>& c, const std::array<double, 3>& step, const OnWholePixels& row) {
+  betweenSlicesFrom(stack, below, t, to, n, row.airAfter, c, step);
+  fillAir(to + row.airAfter, end - row.airAfter);
+}
+
+/// `betweenSlicesOnWholePixels`, inlined where rows are taken in runs.
 WIDE_VECTORS [[gnu::always_inline]] inline bool onWholePixelsRow(
     const StackPixels& stack, int below, double t, std::int16_t* to, int from, int end,
     const std::array<double, 3>& c, const std::array<double, 3>& step,
     SlicesOnWholePixels& slices) {
   OnWholePixels row;
-  if (!onWholePixels(stack, below, c, step, from, end, row, slices)) return false;
-  fillAir(to + from, row.airBefore - from);
-  betweenSlicesFrom(stack, below, t, to, row.airBefore, row.first, c, step);
-  const int n = onWholePixelsWide(row, row.first, t, to);
-  betweenSlicesFrom(stack, below, t, to, n, row.airAfter, c, step);
-  fillAir(to + row.airAfter, end - row.airAfter);
+  if (!begunOnWholePixels(stack, below, t, to, from, end, c, step, row, slices)) return false;
+  const int n = onWholePixelsWide(row, row.first, row.end, t, to);
+  endedOnWholePixels(stack, below, t, to, n, end, c, step, row);
   return true;
+}
+
+/// `onWholePixelsWide` thirty-two points a step on the 512-bit vectors, the same blend in
+/// integers, lane for lane (the unpacks and packs keep to 128-bit lanes, as on the 256-bit ones):
+/// a group with a point near a half takes the 256-bit steps, which send its sixteen to the doubles.
+/// Points beyond the last whole group, and every point of a sample outside its two slices, are
+/// left to `onWholePixelsWide`. Returns the point that it reached.
+WIDEST_VECTORS [[gnu::always_inline]] inline int onWholePixelsWidest(const OnWholePixels& row,
+                                                                     int n, double t,
+                                                                     std::int16_t* to) {
+  if (!(t >= 0 && t <= 1)) return n;
+  // Every lane, in the masked forms, whose unmasked ones this compiler warns of as reading a
+  // value never set.
+  constexpr __mmask16 kAll = 0xFFFF;
+  const auto [lower, upper] = row.rows;
+  const auto [columnA, columnB] = row.column;
+  const auto [followingA, followingB] = row.following;
+  const __m512i weights = _mm512_maskz_broadcast_i32x4(kAll, fixedWeights(row.down, t));
+  const __m512i upperA = _mm512_maskz_shuffle_epi32(kAll, weights, _MM_PERM_AAAA);
+  const __m512i upperB = _mm512_maskz_shuffle_epi32(kAll, weights, _MM_PERM_BBBB);
+  const __m512i lowerA = _mm512_maskz_shuffle_epi32(kAll, weights, _MM_PERM_CCCC);
+  const __m512i lowerB = _mm512_maskz_shuffle_epi32(kAll, weights, _MM_PERM_DDDD);
+  const auto raised = [&](__m512i a, __m512i b) WIDEST_VECTORS __attribute__((always_inline)) {
+    const __m512i whole =
+        _mm512_add_epi32(_mm512_madd_epi16(a, upperA), _mm512_madd_epi16(b, upperB));
+    const __m512i rest = _mm512_maskz_srai_epi32(
+        kAll, _mm512_add_epi32(_mm512_madd_epi16(a, lowerA), _mm512_madd_epi16(b, lowerB)),
+        kLowerBits);
+    return _mm512_add_epi32(_mm512_add_epi32(whole, rest), _mm512_set1_epi32((1 << 14) + kNear));
+  };
+  const auto load = [&](const std::int16_t* at) WIDEST_VECTORS __attribute__((always_inline)) {
+    return _mm512_loadu_si512(at);
+  };
+  const __m512i restBits = _mm512_set1_epi32(0x7FFF), near = _mm512_set1_epi32(2 * kNear - 1);
+  const int end = row.end;
+  for (; n + 32 <= end; n += 32) {
+    // A row early, as on the 256-bit vectors: a step takes one line of the caches from each.
+    _mm_prefetch(reinterpret_cast<const char*>(followingA + (columnA + n)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(followingB + (columnB + n)), _MM_HINT_T0);
+    const __m512i a0 = load(lower[0] + (columnA + n)), a1 = load(lower[1] + (columnA + n));
+    const __m512i b0 = load(upper[0] + (columnB + n)), b1 = load(upper[1] + (columnB + n));
+    // In each 128-bit lane its first four points, then its last four.
+    const __m512i first = raised(_mm512_unpacklo_epi16(a0, a1), _mm512_unpacklo_epi16(b0, b1));
+    const __m512i second = raised(_mm512_unpackhi_epi16(a0, a1), _mm512_unpackhi_epi16(b0, b1));
+    const __mmask16 far = _mm512_cmpgt_epi32_mask(_mm512_and_si512(first, restBits), near) &
+                          _mm512_cmpgt_epi32_mask(_mm512_and_si512(second, restBits), near);
+    if (far != 0xFFFF) [[unlikely]] {
+      onWholePixelsWide(row, n, n + 32, t, to);
+      continue;
+    }
+    _mm512_storeu_si512(to + n, _mm512_packs_epi32(_mm512_maskz_srai_epi32(kAll, first, 15),
+                                                   _mm512_maskz_srai_epi32(kAll, second, 15)));
+  }
+  return n;
+}
+
+/// `onWholePixelsRow` on the 512-bit vectors.
+WIDEST_VECTORS [[gnu::always_inline]] inline bool onWholePixelsRowWidest(
+    const StackPixels& stack, int below, double t, std::int16_t* to, int from, int end,
+    const std::array<double, 3>& c, const std::array<double, 3>& step,
+    SlicesOnWholePixels& slices) {
+  OnWholePixels row;
+  if (!begunOnWholePixels(stack, below, t, to, from, end, c, step, row, slices)) return false;
+  int n = onWholePixelsWidest(row, row.first, t, to);
+  n = onWholePixelsWide(row, n, row.end, t, to);
+  endedOnWholePixels(stack, below, t, to, n, end, c, step, row);
+  return true;
+}
+
+/// `betweenSlicesOnWholePixels` on the 512-bit vectors.
+WIDEST_VECTORS bool betweenSlicesOnWholePixelsWidest(const StackPixels& stack, int below, double t,
+                                                     std::int16_t* to, int from, int end,
+                                                     const std::array<double, 3>& c,
+                                                     const std::array<double, 3>& step) {
+  SlicesOnWholePixels slices;
+  return onWholePixelsRowWidest(stack, below, t, to, from, end, c, step, slices);
+}
+
+/// `rowsBetweenSlicesWide` on the 512-bit vectors: the same rows, each on whole pixels blended
+/// thirty-two points a step.
+WIDEST_VECTORS int rowsBetweenSlicesWidest(const StackPixels& stack,
+                                           const StackCoordinates& coordinates, std::int16_t* layer,
+                                           int columns, int k, int from, int end,
+                                           double inTheSlice) {
+  const auto& step = coordinates.perIndex[0];
+  SlicesOnWholePixels slices;
+  for (int j = from; j < end; ++j) {
+    std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
+    const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
+    if (!row) {
+      fillAir(to, columns);
+      continue;
+    }
+    const RowBetweenSlices& r = *row;
+    if (r.t <= inTheSlice || r.t >= 1 - inTheSlice) return j;
+    if (!onWholePixelsRowWidest(stack, r.below, r.t, to, 0, columns, r.start, step, slices)) {
+      sampleRowBetweenSlices(stack, r.below, r.t, to, 0, columns, r.start, step);
+    }
+  }
+  return end;
 }
 
 }  // namespace
@@ -297,6 +418,9 @@ WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below
                                              std::int16_t* to, int from, int end,
                                              const std::array<double, 3>& c,
                                              const std::array<double, 3>& step) {
+  if (hasWidestVectors()) {
+    return betweenSlicesOnWholePixelsWidest(stack, below, t, to, from, end, c, step);
+  }
   SlicesOnWholePixels slices;
   return onWholePixelsRow(stack, below, t, to, from, end, c, step, slices);
 }
@@ -307,6 +431,9 @@ WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below
 WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
                                        const StackCoordinates& coordinates, std::int16_t* layer,
                                        int columns, int k, int from, int end, double inTheSlice) {
+  if (hasWidestVectors()) {
+    return rowsBetweenSlicesWidest(stack, coordinates, layer, columns, k, from, end, inTheSlice);
+  }
   const auto& step = coordinates.perIndex[0];
   SlicesOnWholePixels slices;
   for (int j = from; j < end; ++j) {
