@@ -31,9 +31,10 @@ struct RowBetweenSlices {
 };
 
 /// Row `j` of layer `k` between the stack's slices, or none where it lies beyond them, in the air.
-inline std::optional<RowBetweenSlices> rowBetweenSlices(const StackPixels& stack,
-                                                        const StackCoordinates& coordinates, int j,
-                                                        int k) {
+/// Inlined into the loops over a layer's rows, those on the 512-bit vectors too, which the compiler
+/// would otherwise leave calling it for each row.
+[[gnu::always_inline]] inline std::optional<RowBetweenSlices> rowBetweenSlices(
+    const StackPixels& stack, const StackCoordinates& coordinates, int j, int k) {
   const int lastSlice = static_cast<int>(stack.slices.size()) - 1;
   const std::array<double, 3> c = coordinates.at(0, j, k);
   const double s = c[2];
