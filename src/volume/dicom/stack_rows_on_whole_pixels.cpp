@@ -372,7 +372,8 @@ WIDEST_VECTORS [[gnu::always_inline]] inline bool onWholePixelsRowWidest(
   OnWholePixels row;
   if (!begunOnWholePixels(stack, below, t, to, from, end, c, step, row, slices)) return false;
   int n = onWholePixelsWidest(row, row.first, t, to);
-  n = onWholePixelsWide(row, n, row.end, t, to);
+  // Most rows end on a whole group: the 256-bit steps' weights are then not reckoned.
+  if (n < row.end) n = onWholePixelsWide(row, n, row.end, t, to);
   endedOnWholePixels(stack, below, t, to, n, end, c, step, row);
   return true;
 }
