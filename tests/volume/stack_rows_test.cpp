@@ -432,6 +432,39 @@ void expectTiledRows(const Stack& stack, const StackCoordinates& coordinates,
   });
 }
 
+// The rows of a tipped stack on whole pixels, blended a whole group of points at a time, read
+// within each slice: its first pixel just after a fence and its last just before one, the rows
+// through the first and the last pixel rows, the slices set apart by whole columns either way,
+// the rows from any column.
+TEST(StackRows, RowsOnWholePixelsReadWithinTheSlices) {
+  constexpr int kColumns = 71, kRows = 5, kSlices = 3;
+  std::mt19937 random(17);
+  Stack stack = randomStack(kColumns, kRows, kSlices, random);
+  stack.held.offsets = {{{0, 0}, {-3, 0.25}, {2, -0.5}}};
+  for (const bool atEnd : {false, true}) {
+    FencedSlices fenced(stack.held, atEnd);
+    // From each column, so that the points on both slices end anywhere in a group.
+    for (double u = -5; u <= 40; ++u) {
+      for (const double v : {-0.75, 0.0, 0.5, kRows - 1.5, kRows - 1.0}) {
+        for (const double s : {0.3, 1.6}) {
+          const int below = static_cast<int>(s);
+          const std::array<double, 3> c{u, v, s}, step{1, 0, 0};
+          std::vector<std::int16_t> portable(kColumns);
+          sampleRowBetweenSlices(stack.held, below, s - below, portable.data(), 0, kColumns, c,
+                                 step, false);
+          ASSERT_NO_FATAL_FAILURE(inEachVectorBody([&](const std::string& body) {
+            std::vector<std::int16_t> wide(kColumns);
+            sampleRowBetweenSlices(fenced.held(), below, s - below, wide.data(), 0, kColumns, c,
+                                   step);
+            ASSERT_EQ(wide, portable) << body << (atEnd ? ", fenced after" : ", fenced before")
+                                      << " from (" << u << ", " << v << ", " << s << ")";
+          }));
+        }
+      }
+    }
+  }
+}
+
 // A row on whole pixels is taken in integers where no sample lies near a half, and in doubles
 // where one may: samples a hair either side of a half, and pixels at both ends of the 16 bits,
 // still round as the doubles do.
