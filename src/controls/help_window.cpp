@@ -91,7 +91,10 @@ void HelpWindow::setMostHeight(int height) {
 void HelpWindow::fitText() {
   int shown = m_textHeight;
   if (m_mostHeight > 0) {
-    const int around = layout()->sizeHint().height() - m_text->maximumHeight();
+    // The title, the button and the margins: the text's part as the layout sizes it, which before
+    // the first text is the field's own hint, not its height, is left out.
+    const QLayoutItem* text = layout()->itemAt(layout()->indexOf(m_text));
+    const int around = layout()->sizeHint().height() - text->sizeHint().height();
     shown =
         std::clamp(m_mostHeight - around, std::min(m_textHeight, kLeastTextHeight), m_textHeight);
   }

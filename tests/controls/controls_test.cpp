@@ -140,6 +140,12 @@ TEST(HelpWindow, ALongTextScrollsWithinTheHeightItMayTake) {
   EXPECT_GT(window.height(), tall / 2);
   EXPECT_GE(text->viewport()->height(), text->document()->size().height());
   EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  // A window given its limit before its first text, as the main window's are.
+  HelpWindow fresh;
+  fresh.setMostHeight(tall / 2);
+  fresh.setHelpText(QString("Place the markers on the nerve canal. ").repeated(20));
+  EXPECT_LE(fresh.height(), tall / 2);
+  EXPECT_GT(fresh.findChild<QTextEdit*>()->verticalScrollBar()->maximum(), 0);
 }
 
 struct CommandLog final : ICommandSink {
