@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QtMath>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -98,9 +99,11 @@ void HelpWindow::fitText() {
     shown =
         std::clamp(m_mostHeight - around, std::min(m_textHeight, kLeastTextHeight), m_textHeight);
   }
-  // The whole text shows without a bar; one cut to the room scrolls.
-  m_text->setVerticalScrollBarPolicy(shown < m_textHeight ? Qt::ScrollBarAsNeeded
-                                                          : Qt::ScrollBarAlwaysOff);
+  // The whole text shows without a bar; one cut to the room scrolls, unless all that the room
+  // leaves out is the blank below its last line.
+  const int blank = kTextPadding + qCeil(m_text->document()->documentMargin());
+  m_text->setVerticalScrollBarPolicy(shown < m_textHeight - blank ? Qt::ScrollBarAsNeeded
+                                                                  : Qt::ScrollBarAlwaysOff);
   m_text->setFixedHeight(shown);
   adjustSize();
 }

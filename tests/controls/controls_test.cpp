@@ -140,6 +140,11 @@ TEST(HelpWindow, ALongTextScrollsWithinTheHeightItMayTake) {
   EXPECT_GT(window.height(), tall / 2);
   EXPECT_GE(text->viewport()->height(), text->document()->size().height());
   EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  // Short of its whole height by no more than the blank below its last line, it shows no bar.
+  const int whole = window.height();
+  window.setMostHeight(whole - 2);
+  EXPECT_LE(window.height(), whole - 2);
+  EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   // A window given its limit before its first text, as the main window's are.
   HelpWindow fresh;
   fresh.setMostHeight(tall / 2);
