@@ -3,6 +3,7 @@
 #include <vtkTubeFilter.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -308,6 +309,48 @@ TEST(Nerve, AnEditMeasuresTheUncertainStretchesAlongTheCourse) {
   ASSERT_TRUE(nerve.removeMarkerPoint(nerve.pointAt(0)));
   ASSERT_EQ(nerve.uncertainStretches().size(), 1u);
   EXPECT_EQ(nerve.uncertainStretches()[0].from, Point3d(25, 0, 0));
+}
+
+// A stretch that an edit dropped comes back with the edit that takes it back, and with a drag
+// that passes where the canal no longer runs over it: what brings the course back brings back
+// that it is a guess there.
+TEST(Nerve, AStretchThatAnEditDroppedComesBackWithItsCourse) {
+  const UncertainStretch end{{25, 0, 0}, {35, 0, 0}, 10};
+  const struct {
+    const char* edit;
+    std::function<void(oxaNerve&)> drop, back;
+  } cases[] = {
+      {"a deletion and its undo",
+       [](oxaNerve& n) { ASSERT_TRUE(n.removeMarkerPoint(n.pointAt(2))); },
+       [](oxaNerve& n) { ASSERT_TRUE(n.insertMarkerPointAt({40, 0, 0}, 2)); }},
+      {"a drag back and out again",
+       [](oxaNerve& n) { ASSERT_TRUE(n.moveMarkerPoint({21, 0, 0}, n.pointAt(2))); },
+       [](oxaNerve& n) { ASSERT_TRUE(n.moveMarkerPoint({40, 0, 0}, n.pointAt(2))); }},
+      {"down to one marker and back",
+       [](oxaNerve& n) {
+         ASSERT_TRUE(n.removeMarkerPoint(n.pointAt(2)));
+         ASSERT_TRUE(n.removeMarkerPoint(n.pointAt(1)));
+       },
+       [](oxaNerve& n) {
+         ASSERT_TRUE(n.insertMarkerPointAt({20, 0, 0}, 1));
+         ASSERT_TRUE(n.insertMarkerPointAt({40, 0, 0}, 2));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    oxaNerve nerve(0);
+    addMarkers(nerve, kThreeMarkers);
+    nerve.setUncertainStretches({end});
+    c.drop(nerve);
+    EXPECT_TRUE(nerve.uncertainStretches().empty());
+    EXPECT_EQ(nerve.uncertainTube()->GetNumberOfPoints(), 0);
+    c.back(nerve);
+    ASSERT_EQ(nerve.uncertainStretches().size(), 1u);
+    EXPECT_EQ(nerve.uncertainStretches()[0].from, end.from);
+    EXPECT_EQ(nerve.uncertainStretches()[0].to, end.to);
+    EXPECT_NEAR(nerve.uncertainStretches()[0].length, 10, 1e-6);
+    EXPECT_GT(nerve.uncertainTube()->GetNumberOfPoints(), 0);
+  }
 }
 
 TEST(NerveRecord, DamagedMarkerTextFailsAndKeepsTheNerve) {

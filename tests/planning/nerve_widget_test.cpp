@@ -312,6 +312,24 @@ TEST_F(NerveWidgetTest, DeletionIsUndoneExactly) {
   expectPositions(nerve(), {before[0], before[2]});
 }
 
+// Undone, a deletion that took the canal off a guessed stretch brings the stretch back with the
+// course; redone, it takes it again.
+TEST_F(NerveWidgetTest, TheUndoOfAnEditBringsBackTheGuessedStretchItTook) {
+  placeMarkers();
+  const UncertainStretch guessed{{4, 4, -20}, {8, 8, -20}, std::hypot(4.0, 4.0)};
+  nerve().setUncertainStretches({guessed});
+  ASSERT_TRUE(volumeWidget().selectMarker(nerve().pointAt(2)->actor(), true));
+  ASSERT_TRUE(volumeWidget().deleteMarkerPoint(false));
+  EXPECT_TRUE(nerve().uncertainStretches().empty());
+  undoStack().undo();
+  ASSERT_EQ(nerve().uncertainStretches().size(), 1u);
+  EXPECT_EQ(nerve().uncertainStretches().front().from, guessed.from);
+  EXPECT_EQ(nerve().uncertainStretches().front().to, guessed.to);
+  EXPECT_EQ(doc.nerves().uncertainCanalTexts().size(), 1);
+  undoStack().redo();
+  EXPECT_TRUE(nerve().uncertainStretches().empty());
+}
+
 TEST_F(NerveWidgetTest, TheDeleteCommandTakesTheActiveMarkerAndTheStepSeesTheCanal) {
   EXPECT_FALSE(doc.workflow().hasContent(oxaGuiCommand::NerveLeftDetection));
   const std::vector<Point3d> before = placeMarkers();

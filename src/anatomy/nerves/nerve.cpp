@@ -184,6 +184,7 @@ oxaNerve& oxaNerve::operator=(const oxaNerve& other) {
   ON_Object::operator=(other);
   m_side = other.m_side;
   m_id = other.m_id;
+  m_named = other.m_named;
   m_uncertain = other.m_uncertain;
   adoptMarkers(other.markerPositions());
   return *this;
@@ -214,17 +215,22 @@ void oxaNerve::adoptMarkers(const std::vector<Point3d>& positions) {
   refresh();
 }
 
-void oxaNerve::refresh() {
+void oxaNerve::renewCurveAndTube() {
   m_markers->interpolate();
   buildCurveTube(m_markers->curve(), m_tube, kFacetTolerance, kTubeRadius);
+}
+
+void oxaNerve::refresh() {
+  renewCurveAndTube();
   // Markers deleted down to fewer than two leave no canal, and nothing of it is uncertain.
   if (markerCount() < 2) m_uncertain.clear();
   buildUncertainTube();
 }
 
 void oxaNerve::setUncertainStretches(std::vector<UncertainStretch> stretches) {
-  m_uncertain = std::move(stretches);
-  if (markerCount() < 2) m_uncertain.clear();
+  m_named = std::move(stretches);
+  if (markerCount() < 2) m_named.clear();
+  m_uncertain = m_named;
   buildUncertainTube();
 }
 
@@ -262,20 +268,20 @@ void oxaNerve::buildUncertainTube() {
 }
 
 // An edit of the markers moves the course over a stretch, and the stretch is then as long as the
-// course that shows it; one that the canal no longer runs over goes.
+// course that shows it; one that the canal does not run over is not shown, and comes back with
+// the edit that brings the course back, an undo or a drag on.
 void oxaNerve::refreshAfterEdit() {
-  refresh();
-  if (m_uncertain.empty()) return;
-  const std::vector<std::vector<Point3d>> spans = uncertainSpans(centreLine(), m_uncertain);
-  std::vector<UncertainStretch> kept;
+  renewCurveAndTube();
+  const std::vector<std::vector<Point3d>> spans = markerCount() < 2 || m_named.empty()
+                                                      ? std::vector<std::vector<Point3d>>()
+                                                      : uncertainSpans(centreLine(), m_named);
+  m_uncertain.clear();
   for (std::size_t i = 0; i < spans.size(); ++i) {
     if (spans[i].empty()) continue;
-    kept.push_back(m_uncertain[i]);
-    kept.back().length = polylineLength(spans[i]);
+    m_uncertain.push_back(m_named[i]);
+    m_uncertain.back().length = polylineLength(spans[i]);
   }
-  const bool dropped = kept.size() != m_uncertain.size();
-  m_uncertain = std::move(kept);
-  if (dropped) buildUncertainTube();
+  buildUncertainTube();
 }
 
 int oxaNerve::markerCount() const { return m_markers->count(); }
@@ -327,7 +333,7 @@ bool oxaNerve::moveMarkerPoint(const Point3d& position, oxaNervePoint* point) {
   // A stretch that ends at the marker keeps ending there: the course to it is no more certain
   // for the move.
   const Point3d previous = point->center();
-  for (UncertainStretch& stretch : m_uncertain) {
+  for (UncertainStretch& stretch : m_named) {
     for (Point3d* end : {&stretch.from, &stretch.to}) {
       if (distanceBetween(*end, previous) <= 1e-3) *end = position;
     }

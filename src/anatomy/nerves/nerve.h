@@ -123,8 +123,9 @@ class oxaNerve : public ON_Object, public CaseObject {
   const iTorv::NurbsSurf* getCurve() const;
 
   /// Where the tracking could not tell the canal from the bone and took a course it guessed: each
-  /// from a point of the canal to another. Kept while the canal has two markers or more; a
-  /// tracking replaces them.
+  /// from a point of the canal to another, as long as the course over it. Those that the canal
+  /// runs over while it has two markers or more; an edit that brings the course back over a
+  /// stretch brings the stretch back, and a tracking replaces them.
   const std::vector<UncertainStretch>& uncertainStretches() const { return m_uncertain; }
   void setUncertainStretches(std::vector<UncertainStretch> stretches);
   /// The tube over the uncertain stretches, along the curve and a little wider than the canal's;
@@ -162,6 +163,7 @@ class oxaNerve : public ON_Object, public CaseObject {
  private:
   void resetNet();
   void adoptMarkers(const std::vector<Point3d>& positions);
+  void renewCurveAndTube();
   void refresh();
   void refreshAfterEdit();
   /// The polyline that the tube follows; empty without a curve.
@@ -172,6 +174,9 @@ class oxaNerve : public ON_Object, public CaseObject {
   std::unique_ptr<Qsn::CSurfaceNet> m_net;
   COffset_PointList* m_markers = nullptr;  ///< List 0 of the net.
   vtkSmartPointer<vtkTubeFilter> m_tube;
+  /// As given, with the ends that lie on a marker moved along with it; `m_uncertain` is what of
+  /// them the canal runs over.
+  std::vector<UncertainStretch> m_named;
   std::vector<UncertainStretch> m_uncertain;
   vtkSmartPointer<vtkTubeFilter> m_uncertainTube;
   ON_UUID m_id = ON_CreateUuid();
