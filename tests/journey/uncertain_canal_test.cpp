@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -10,10 +12,16 @@
 
 #include "anatomy/nerves/nerve.h"
 #include "controls/tool_button.h"
+#include "implants/implant.h"
+#include "kernel/archive/xform.h"
+#include "mainwindow/anchored_help_window.h"
 #include "planning/anatomy/nerve_canals.h"
+#include "planning/implants/implant_planner.h"
+#include "planning/objects/case_objects.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
+#include "planning/workflow/step_approval.h"
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/support/polyline_distance.h"
@@ -194,6 +202,58 @@ TEST_F(CanalInAConeBeamCt, TheCanalThroughGreyMarrowIsShownWithItsGuessedStretch
   // The first click 18 mm along the canal on its way down, the second at 45 mm.
   trackTheLeftCanal(phantom::truth().leftCanal, {{{-10, 0}, {kHeight, 0}}});
   test::keepOutput(output / "steps", "cone-beam-canal-steps");
+}
+
+// An implant of the lower jaw whose apex stands 7 mm above the middle of the guessed stretch: the
+// info window and the implants' approval say that the canal's course there is a guess, and the
+// approval's question defaults to No.
+TEST_F(CanalInAConeBeamCt, AnImplantAboveTheGuessedStretchIsToldSo) {
+  const HangReporter hang(240s);
+  ASSERT_NO_FATAL_FAILURE(trackTheLeftCanal(phantom::truth().leftCanal, {{{-10, 0}, {kHeight, 0}}}));
+  const UncertainStretch stretch = doc().nerves().findNerve(0)->uncertainStretches().front();
+  const Point3d middle = stretch.from + (stretch.to - stretch.from) * 0.5;
+  oxaImplant* implant =
+      doc().implants().insertImplantFromDescription(3, 6,
+                                                    {.company = "Sample (not for clinical use)",
+                                                     .series = "Straight",
+                                                     .diameter = "4.0",
+                                                     .length = "10.0",
+                                                     .orderCode = "SMP-ST-40-100"},
+                                                    ImplantPlanner::Standing::ByCaller);
+  ASSERT_TRUE(implant);
+  doc().objects().setObjectTransform(
+      &implant->mesh, ON_Xform::Translation({middle.x(), middle.y(), middle.z() + 17}),
+      ViewType::Unassigned, false);
+  doc().sliceViews().moveSlicesThroughPoint(middle, ViewType::Axial, false);
+  ASSERT_TRUE(doc().nerves().recheckImplants());
+  AnchoredHelpWindow& info = window().infoWindow();
+  const auto shown = [&info] {
+    auto* text = info.findChild<QTextEdit*>();
+    return info.isVisible() && text ? text->toPlainText() : QString();
+  };
+  ASSERT_TRUE(waitUntil([&] { return shown().contains("guess"); })) << shown().toStdString();
+  settle();
+  EXPECT_THAT(shown().toStdString(), testing::HasSubstr("where its course is a guess"));
+  picture("implant-above-the-guess");
+  QMessageBox::StandardButton byDefault = QMessageBox::NoButton;
+  QString asked;
+  const auto answered = dialogs.expect(
+      "implants-above-the-guess",
+      [](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        return box && box->text().contains("'Implants' approved?");
+      },
+      [&](QWidget& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        asked = box.text();
+        byDefault = box.standardButton(box.defaultButton());
+        box.button(QMessageBox::No)->click();
+      });
+  EXPECT_FALSE(askStepApproval(doc(), Implants, true));
+  EXPECT_TRUE(*answered);
+  EXPECT_EQ(byDefault, QMessageBox::No);
+  EXPECT_THAT(asked.toStdString(), testing::HasSubstr("where its course is a guess, not found in the CT; it may run nearer than"));
+  test::keepOutput(output / "steps", "implant-above-the-guess-steps");
 }
 
 }  // namespace
