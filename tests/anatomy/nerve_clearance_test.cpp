@@ -119,6 +119,14 @@ TEST(NerveClearance, TheNearestApproachOnAGuessedCourseIsSaid) {
            Case{"the whole canal", 6, {{{6, -20, -5}, {6, 25, -5}, 45}}, true},
            Case{"ending at the nearest point", 6, {{{6, 0, -5}, {6, 20, -5}, 20}}, true},
            Case{"far along the canal", 6, {{{6, 12, -5}, {6, 25, -5}, 13}}, false},
+           Case{"two meeting at the nearest point",
+                6,
+                {{{6, -20, -5}, {6, 0, -5}, 20}, {{6, 0, -5}, {6, 25, -5}, 25}},
+                true},
+           Case{"two either side of a found piece",
+                6,
+                {{{6, -20, -5}, {6, -3, -5}, 17}, {{6, 3, -5}, {6, 25, -5}, 22}},
+                false},
            Case{"none", 6, {}, false},
        }) {
     SCOPED_TRACE(c.where);
