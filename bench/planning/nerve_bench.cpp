@@ -49,11 +49,18 @@ struct NervePlanning : bench::OffscreenViews {
 
 // A move of the middle marker, the new curve and tube, their cuts in the three slices and the
 // snapshot for the check of four implants. Should stay under 16 ms.
+// With the argument 1, the canal's course is a guess over two stretches about the middle marker,
+// which each step measures again along the new course.
 void NerveMarkerDragStep(benchmark::State& state) {
   NervePlanning planning;
   oxaNerveWidget* axial = planning.doc.nerves().nerveWidget(ViewType::Axial, 0);
   oxaNerve& nerve = *axial->nerve();
   const int middle = nerve.markerCount() / 2;
+  if (state.range(0) == 1) {
+    const auto at = [&nerve](int index) { return nerve.pointAt(index)->center(); };
+    nerve.setUncertainStretches({{at(middle - 2), at(middle - 1), 0},
+                                 {at(middle) + Vec3d(0, 0, 0.5), at(middle + 2), 0}});
+  }
   const Point3d start = nerve.pointAt(middle)->center();
   RCNerveCommand move = axial->command();
   move.kind = RCNerveCommand::kMove;
@@ -77,7 +84,8 @@ void NerveMarkerDragStep(benchmark::State& state) {
   state.counters["markers"] = nerve.markerCount();
   state.counters["tube_points"] =
       static_cast<double>(nerve.tubeFilter()->GetOutput()->GetNumberOfPoints());
+  state.counters["guessed"] = static_cast<double>(nerve.uncertainStretches().size());
 }
-BENCHMARK(NerveMarkerDragStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(NerveMarkerDragStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(0)->Arg(1);
 
 }  // namespace
