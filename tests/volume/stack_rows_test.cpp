@@ -569,6 +569,82 @@ TEST(StackRows, RowsOnWholePixelsRoundAsTheDoublesNearAHalf) {
   }
 }
 
+// A row on whole pixels gets, at every point, the blend of its four pixels in doubles rounded,
+// as a plain loop reckons it here apart from the system's own sampling: on the slices and a hair
+// off them, on a pixel row and halfway between two, with pixels at the ends of the 16 bits, one
+// slice missing, rows of any length from any point, the upper slice set apart by whole columns.
+TEST(StackRows, RowsOnWholePixelsGetTheirPixelsBlendedInDoubles) {
+  constexpr int kColumns = 100, kRows = 4;
+  std::mt19937 random(23);
+  Stack stack = randomStack(kColumns, kRows, 2, random);
+  std::uniform_int_distribution<int> grey(-32768, 32767);
+  std::uniform_real_distribution<double> fraction(0, 1);
+  const auto expected = [&](int from, int end, double v, double t) {
+    std::vector<std::int16_t> to(end, 0);
+    for (int n = from; n < end; ++n) {
+      double sample[2];
+      for (int k = 0; k < 2; ++k) {
+        const double u = n - stack.held.offsets[k][0], w = v - stack.held.offsets[k][1];
+        const std::int16_t* pixels = stack.held.slices[k];
+        sample[k] = kAirGrey;
+        if (!pixels || !(u > -1 && u < kColumns && w > -1 && w < kRows)) continue;
+        const int i = static_cast<int>(u), j = static_cast<int>(std::floor(w));
+        const auto pixel = [&](int j) {
+          return j >= 0 && j < kRows ? static_cast<double>(pixels[j * kColumns + i])
+                                     : double{kAirGrey};
+        };
+        sample[k] = pixel(j) + (w - j) * (pixel(j + 1) - pixel(j));
+      }
+      const double blend = std::round(sample[0] + t * (sample[1] - sample[0]));
+      to[n] = static_cast<std::int16_t>(std::clamp(blend, -32768.0, 32767.0));
+    }
+    return to;
+  };
+  for (int pattern = 0; pattern < 6; ++pattern) {
+    for (int k = 0; k < 2; ++k) {
+      int index = 0;
+      for (std::int16_t& pixel : stack.pixels[k]) {
+        const int kind = (pattern + k + index++) % 3;
+        pixel = static_cast<std::int16_t>(pattern < 2   ? (pattern == 0 ? -32768 : 32767)
+                                          : pattern < 4 ? (kind == 0   ? -32768
+                                                           : kind == 1 ? 32767
+                                                                       : grey(random))
+                                                        : grey(random));
+      }
+    }
+    // The last pattern with the upper slice missing: it is air.
+    stack.held.slices[1] = pattern == 5 ? nullptr : stack.pixels[1].data();
+    for (const double upperColumn : {0.0, -3.0, 37.0}) {
+      stack.held.offsets[1] = {upperColumn, pattern % 2 ? 0.0 : 0.25};
+      for (const double v : {0.0, 0.5, 1.0, kRows - 1.0, -0.5, fraction(random) * kRows}) {
+        for (const double t : {0.0, 0x1p-40, 0x1p-20, 0.5, fraction(random), 1 - 0x1p-40, 1.0}) {
+          for (const int end : {1, 5, 16, 31, 32, 33, 47, 64, 65, 99, kColumns}) {
+            for (const int from : {0, 3}) {
+              if (from >= end) continue;
+              const std::array<double, 3> c{0, v, t}, step{1, 0, 0};
+              const std::vector<std::int16_t> want = expected(from, end, v, t);
+              const auto sampled = [&](bool wide) {
+                std::vector<std::int16_t> to(end, 0);
+                sampleRowBetweenSlices(stack.held, 0, t, to.data(), from, end, c, step, wide);
+                return to;
+              };
+              const auto where = [&] {
+                return ::testing::Message() << "pattern " << pattern << ", upper slice at column "
+                                            << upperColumn << ", row " << v << ", " << t
+                                            << " of the way up, points " << from << " to " << end;
+              };
+              ASSERT_EQ(sampled(false), want) << "portable, " << where();
+              ASSERT_NO_FATAL_FAILURE(inEachVectorBody([&](const std::string& body) {
+                ASSERT_EQ(sampled(true), want) << body << ", " << where();
+              }));
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A slanted stack's grid taken in tiles gets the voxels of its rows, air beyond the stack; the
 // slices it holds band by band, the others let go, are all it takes, and the bands rise. No read
 // leaves a slice, where a column runs out of it between two slices. Tiles are 32 columns and 64
