@@ -12,6 +12,7 @@
 #include "tests/support/phantom_data.h"
 #include "tests/support/python.h"
 #include "tests/support/qt_printers.h"
+#include "tests/volume/vector_bodies.h"
 #include "tests/volume/volumes.h"
 #include "tools/phantom/phantom.h"
 #include "volume/dicom/series_import.h"
@@ -287,7 +288,8 @@ write_series("field", steps(30), size=(40, 30), axes=(c, s, 0, -s, c, 0),
 // The grid is filled from the slices that its rows take. A stack tipped about its rows takes a
 // different run of slices in each layer, up or down the layer's rows as it is tipped one way or the
 // other: every voxel that the slices cover holds the value of its place in the patient, none left
-// as air for want of a slice.
+// as air for want of a slice. Its rows are long enough for whole groups of the widest vectors, and
+// each vector body fills the grid.
 TEST_F(ObliqueSeries, ATippedStackOfManySlicesGivesEveryLayerItsSlices) {
   for (const int degrees : {15, -15}) {
     const std::string name = "tipped" + std::to_string(degrees);
@@ -296,29 +298,32 @@ from dicom_series import *
 import math
 c, s = math.cos(math.radians()" + std::to_string(degrees) +
                                   R"()), math.sin(math.radians()" + std::to_string(degrees) + R"())
-write_series(")" + name + R"(", steps(90), size=(20, 16), axes=(1, 0, 0, 0, c, s))
+write_series(")" + name + R"(", steps(90), size=(40, 16), axes=(1, 0, 0, 0, c, s))
 )");
     const DicomSeries series = findDicomSeries(*folder / name)->series.at(0);
-    oxaVolumeData volume;
-    ASSERT_TRUE(volume.importDicomSeries(series.uid, series.files, {}, {}));
-    vtkImageData& image = *volume.getImageData();
-    ASSERT_GT(gridOf(image).size[2], 80);
+    test::inEachVectorBody([&](const std::string& body) {
+      SCOPED_TRACE(body);
+      oxaVolumeData volume;
+      ASSERT_TRUE(volume.importDicomSeries(series.uid, series.files, {}, {}));
+      vtkImageData& image = *volume.getImageData();
+      ASSERT_GT(gridOf(image).size[2], 80);
 
-    // Where a point lies in the tipped slices, whose first pixel is at (-1, 2, -3).
-    const double cosine = std::cos(degrees * std::numbers::pi / 180),
-                 sine = std::sin(degrees * std::numbers::pi / 180);
-    std::size_t covered = 0, inPlace = 0;
-    for (vtkIdType id = 0; const int value : voxelsOf(image)) {
-      const double* p = image.GetPoint(id++);
-      const double u = p[0] + 1, v = (p[1] - 2) * cosine + (p[2] + 3) * sine,
-                   w = -(p[1] - 2) * sine + (p[2] + 3) * cosine;
-      // The slices span 3.8 mm along their rows, 6 mm along their columns and 26.7 mm across.
-      if (u < 0.01 || u > 3.79 || v < 0.01 || v > 5.99 || w < 0.01 || w > 26.69) continue;
-      ++covered;
-      inPlace += std::abs(10 * p[0] + 100 * p[1] + 1000 * p[2] - value) <= 1;
-    }
-    EXPECT_GT(covered, 20'000u) << degrees << " degrees";
-    EXPECT_EQ(inPlace, covered) << degrees << " degrees";
+      // Where a point lies in the tipped slices, whose first pixel is at (-1, 2, -3).
+      const double cosine = std::cos(degrees * std::numbers::pi / 180),
+                   sine = std::sin(degrees * std::numbers::pi / 180);
+      std::size_t covered = 0, inPlace = 0;
+      for (vtkIdType id = 0; const int value : voxelsOf(image)) {
+        const double* p = image.GetPoint(id++);
+        const double u = p[0] + 1, v = (p[1] - 2) * cosine + (p[2] + 3) * sine,
+                     w = -(p[1] - 2) * sine + (p[2] + 3) * cosine;
+        // The slices span 7.8 mm along their rows, 6 mm along their columns and 26.7 mm across.
+        if (u < 0.01 || u > 7.79 || v < 0.01 || v > 5.99 || w < 0.01 || w > 26.69) continue;
+        ++covered;
+        inPlace += std::abs(10 * p[0] + 100 * p[1] + 1000 * p[2] - value) <= 1;
+      }
+      EXPECT_GT(covered, 40'000u) << degrees << " degrees";
+      EXPECT_EQ(inPlace, covered) << degrees << " degrees";
+    });
   }
 }
 
