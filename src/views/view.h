@@ -226,7 +226,11 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
 
   void connectImageViewer();
   void createOverlays();
-  /// The tooltip's label for the mouse at (`x`, `y`): there, or beside `clearOf`.
+  /// The boxes of display positions that the frame's buttons and panels, and the buttons on the
+  /// render widget, hide of the picture.
+  std::vector<DisplayBox> coveredPicture() const;
+  /// The tooltip's label for the mouse at (`x`, `y`): there, or beside `clearOf`, clear of what
+  /// covers the picture.
   void placeTooltip(int kind, const QString& text, int x, int y, std::optional<double> value,
                     const std::optional<DisplayBox>& clearOf);
   void placeOrientationLabels();

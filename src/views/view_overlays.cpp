@@ -2,6 +2,8 @@
 #include <vtkTextActor.h>
 #include <vtkTextProperty.h>
 
+#include <QWidget>
+
 #include "views/overlays/distance_legend.h"
 #include "views/overlays/grey_value_tooltip.h"
 #include "views/overlays/mouse_pad.h"
@@ -88,13 +90,37 @@ void CTarveluneView::placeTooltip(int kind, const QString& text, int x, int y,
   const bool answersSameMove = kind == 3 && last.kind == 2 && last.position == QPoint(x, y);
   if (!caption.isEmpty() || !answersSameMove) {
     m_overlays->labels.setFontSize(labelFontSize(m_frame.window()));
+    const std::vector<DisplayBox> covered = coveredPicture();
     if (clearOf) {
-      m_overlays->labels.setLabelBeside(*clearOf, y, kTooltipKey, caption);
+      m_overlays->labels.setLabelBeside(*clearOf, y, kTooltipKey, caption, covered);
     } else {
-      m_overlays->labels.setLabelAtPixel(x, y, kTooltipKey, caption);
+      m_overlays->labels.setLabelAtPixel(x, y, kTooltipKey, caption, covered);
     }
   }
   last = {text, {x, y}, kind};
+}
+
+std::vector<DisplayBox> CTarveluneView::coveredPicture() const {
+  std::vector<DisplayBox> covered;
+  const double ratio = m_widget->devicePixelRatioF();
+  const int height = m_widget->height();
+  const auto add = [&](const QRect& inWidget) {
+    const QRect part = inWidget.intersected(m_widget->rect());
+    if (part.isEmpty()) return;
+    DisplayBox box;
+    box.include({part.left() * ratio, (height - part.bottom() - 1) * ratio});
+    box.include({(part.right() + 1) * ratio, (height - part.top()) * ratio});
+    covered.push_back(box);
+  };
+  for (const QWidget* over :
+       m_frame.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (over != m_widget && !over->isHidden()) add(over->geometry().translated(-m_widget->pos()));
+  }
+  for (const QWidget* on :
+       m_widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!on->isHidden()) add(on->geometry());
+  }
+  return covered;
 }
 
 void CTarveluneView::showStatusText(const QString& text, const std::array<double, 3>& color) {

@@ -11,7 +11,9 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "controls/fonts.h"
@@ -43,7 +45,38 @@ struct LabelBox {
     return x < other.x + other.width + kLabelGap && other.x < x + width + kLabelGap &&
            y < other.y + other.height && other.y < y + height;
   }
+  bool meets(const CBox<double, 2>& area) const {
+    return x < area.max[0] && area.min[0] < x + width && y < area.max[1] &&
+           area.min[1] < y + height;
+  }
 };
+
+/// The first of `spots`, lower left corners for a label of `size`, where it lies whole inside the
+/// window and under none of `covered`; none where each is out of sight in part.
+std::optional<std::array<double, 2>> firstInSight(const std::vector<std::array<double, 2>>& spots,
+                                                  const double size[2], const int window[2],
+                                                  const std::vector<CBox<double, 2>>& covered) {
+  for (const auto& [x, y] : spots) {
+    const LabelBox box{x, y, size[0], size[1]};
+    if (x < 0 || y < 0 || x + size[0] > window[0] || y + size[1] > window[1]) continue;
+    if (std::ranges::none_of(covered, [&](const auto& area) { return box.meets(area); }))
+      return std::array{x, y};
+  }
+  return std::nullopt;
+}
+
+/// Where a label of `width` stands beside each of `covered`, on its left and on its right, the
+/// nearest to `x` first.
+std::vector<double> besideEach(const std::vector<CBox<double, 2>>& covered, double width,
+                               double x) {
+  std::vector<double> places;
+  for (const auto& area : covered) {
+    places.push_back(area.min[0] - kLabelGap - width);
+    places.push_back(area.max[0] + kLabelGap);
+  }
+  std::ranges::sort(places, {}, [x](double place) { return std::abs(place - x); });
+  return places;
+}
 
 }  // namespace
 
@@ -105,7 +138,8 @@ vtkTextActor* ViewLabelSet::labelInDisplay(const std::string& key, const QString
   return label;
 }
 
-void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const QString& text) {
+void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const QString& text,
+                                   const std::vector<CBox<double, 2>>& covered) {
   double size[2] = {};
   vtkTextActor* label = labelInDisplay(key, text, size);
   if (!label) return;
@@ -113,24 +147,56 @@ void ViewLabelSet::setLabelAtPixel(int x, int y, const std::string& key, const Q
   const int width = static_cast<int>(size[0]), height = static_cast<int>(size[1]);
   // Below the pointer, as a tooltip stands, or above the point where the view ends: never over the
   // point that the click takes, nor a marker that it sets there.
-  int bottom = y - kBelowPointer - height;
-  if (bottom < 0) bottom = std::min(y + kAbovePoint, std::max(window[1] - height, 0));
-  label->SetDisplayPosition(std::clamp(x, 0, std::max(window[0] - width, 0)), bottom);
+  const int below = y - kBelowPointer - height;
+  const int above = y + kAbovePoint;
+  const int left = std::clamp(x, 0, std::max(window[0] - width, 0));
+  std::vector<std::array<double, 2>> spots{{double(left), double(below)},
+                                           {double(left), double(above)}};
+  for (const double beside : besideEach(covered, size[0], left)) {
+    spots.push_back({beside, double(below)});
+    spots.push_back({beside, double(above)});
+  }
+  // Where neither leaves room, at the mouse's height past the pointer, or before the point.
+  const double middle = y - size[1] / 2;
+  spots.push_back({double(x + kBelowPointer), middle});
+  spots.push_back({x - kAbovePoint - size[0], middle});
+  const auto shown = firstInSight(spots, size, window, covered);
+  const int bottom = below >= 0 ? below : std::min(above, std::max(window[1] - height, 0));
+  label->SetDisplayPosition(shown ? static_cast<int>(std::lround((*shown)[0])) : left,
+                            shown ? static_cast<int>(std::lround((*shown)[1])) : bottom);
 }
 
 void ViewLabelSet::setLabelBeside(const CBox<double, 2>& clearOf, int y, const std::string& key,
-                                  const QString& text) {
+                                  const QString& text,
+                                  const std::vector<CBox<double, 2>>& covered) {
   double size[2] = {};
   vtkTextActor* label = labelInDisplay(key, text, size);
   if (!label) return;
   const int* window = m_renderer->GetSize();
-  double x = clearOf.max[0] + kBesideGap;
+  const double onTheRight = clearOf.max[0] + kBesideGap;
   const double onTheLeft = clearOf.min[0] - kBesideGap - size[0];
+  double x = onTheRight;
   if (x + size[0] > window[0] && onTheLeft >= 0) x = onTheLeft;
   x = std::clamp(x, 0.0, std::max(window[0] - size[0], 0.0));
   const double bottom = std::clamp(y - size[1] / 2, 0.0, std::max(window[1] - size[1], 0.0));
-  label->SetDisplayPosition(static_cast<int>(std::lround(x)),
-                            static_cast<int>(std::lround(bottom)));
+  std::optional<std::array<double, 2>> shown;
+  if (!covered.empty()) {
+    // Either side of what it tells of, at the height asked or just above or below what hides it.
+    std::vector<double> heights{bottom};
+    for (const auto& area : covered) {
+      heights.push_back(area.max[1] + kLabelGap);
+      heights.push_back(area.min[1] - kLabelGap - size[1]);
+    }
+    std::ranges::sort(heights, {}, [bottom](double at) { return std::abs(at - bottom); });
+    std::vector<std::array<double, 2>> spots;
+    for (const double at : heights) {
+      for (const double side : {x, x == onTheLeft ? onTheRight : onTheLeft})
+        spots.push_back({side, at});
+    }
+    shown = firstInSight(spots, size, window, covered);
+  }
+  label->SetDisplayPosition(static_cast<int>(std::lround(shown ? (*shown)[0] : x)),
+                            static_cast<int>(std::lround(shown ? (*shown)[1] : bottom)));
 }
 
 void ViewLabelSet::spreadAnchoredLabels() {

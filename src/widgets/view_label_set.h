@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "kernel/base/box.h"
 #include "kernel/base/vertex.h"
@@ -26,12 +27,17 @@ class ViewLabelSet {
   void setLabel(const Point3d& position, const std::string& key, const QString& text);
   /// Beside a display position, the mouse's: below the pointer, or above the position where the
   /// window ends there, leaving the position clear; moved as far as it takes to stay inside the
-  /// window.
-  void setLabelAtPixel(int x, int y, const std::string& key, const QString& text);
+  /// window. Where that would put it under one of `covered`, the boxes of display positions that
+  /// something over the picture hides, it goes above the position instead, or sideways past what
+  /// hides it, or else beside the position at its height, if that leaves it whole in sight.
+  void setLabelAtPixel(int x, int y, const std::string& key, const QString& text,
+                       const std::vector<CBox<double, 2>>& covered = {});
   /// Beside a box of display positions, clear of it: on its right, or on its left where the
-  /// window leaves no room; its middle at the height `y`, inside the window.
+  /// window leaves no room; its middle at the height `y`, inside the window. Where that would put
+  /// it under one of `covered`, on the other side, or above or below what hides it, if that leaves
+  /// it whole in sight.
   void setLabelBeside(const CBox<double, 2>& clearOf, int y, const std::string& key,
-                      const QString& text);
+                      const QString& text, const std::vector<CBox<double, 2>>& covered = {});
   /// False when there was none.
   bool removeLabel(const std::string& key);
   void setFontSize(int size);

@@ -104,7 +104,8 @@ TEST_F(Frames, AHintBesideWhatItTellsOfLeavesThatClear) {
     DisplayBox clear;
     bool onTheRight;
   } cases[] = {{"in the middle", box(0.4 * width, 0.3 * height, 0.5 * width, 0.6 * height), true},
-               {"at the view's right end", box(width - 90, 20, width - 10, 120), false}};
+               {"at the view's right end",
+                box(width - 90, 0.4 * height, width - 10, 0.4 * height + 100), false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int x = static_cast<int>(c.clear.centre()[0]), y = static_cast<int>(c.clear.centre()[1]);
@@ -156,6 +157,86 @@ TEST_F(Frames, AHintAtTheMouseLeavesThePointUnderItClear) {
     EXPECT_LE(at[0] + extent[0], width);
     EXPECT_LE(at[1] + extent[1], height);
     EXPECT_TRUE(axial.showTooltip(7, false, "Click to insert new nerve marker point"));
+  }
+}
+
+// The hint of a tooth ring near the axial view's lower right corner stood under its spline and
+// lock buttons, which hid the tooth's number. A hint at the mouse keeps clear of every button and
+// panel that the frame lays over the picture, wherever the mouse stands beside one.
+TEST_F(Frames, AHintAtTheMouseStandsClearOfTheButtonsAndPanelsOverThePicture) {
+  host.viewed = {.hasVolume = true, .openMode = 1};
+  coronal.updatePanoramaButton(true);
+  axial.updateSplineButtons(true);
+  const std::initializer_list<ViewFrame*> frames{&coronal, &axial, &sagittal};
+  for (ViewFrame* frame : frames) frame->showMeasurePanel(true);
+  // As the window is made, and so low that a panel fills half of a view: there a ring's hint keeps
+  // clear, and in a band lower than a drag's hint is high, that stands where it can.
+  const QSize asMade = window.size();
+  for (const QSize size : {asMade, QSize(asMade.width(), 260)}) {
+    ASSERT_TRUE(test::resizeShown(window, size));
+    for (ViewFrame* frame : frames) {
+      QWidget* picture = frame->getRenderWidget();
+      const double ratio = picture->devicePixelRatioF();
+      std::vector<QRect> over;
+      for (QWidget* shown : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (shown != picture && !shown->isHidden()) over.push_back(shown->geometry());
+      }
+      ASSERT_GE(over.size(), 2u) << frame->objectName().toStdString();
+      // Above, below and on the left of each, where a hint below the pointer or above it, or one
+      // kept inside the view, would reach it.
+      std::vector<QPoint> mice;
+      for (const QRect& beside : over) {
+        for (const int x : {beside.left() + 2, beside.center().x(), beside.right() - 2}) {
+          for (const int y : {beside.top() - 12, beside.top() - 30, beside.bottom() + 12})
+            mice.emplace_back(x, y);
+        }
+        for (const int x : {beside.left() - 12, beside.left() - 100})
+          mice.emplace_back(x, beside.center().y());
+      }
+      for (const QPoint& mouse : mice) {
+        const QPoint inPicture = mouse - picture->pos();
+        if (!picture->rect().adjusted(1, 1, -1, -1).contains(inPicture) ||
+            std::ranges::any_of(over, [&](const QRect& other) { return other.contains(mouse); }))
+          continue;
+        SCOPED_TRACE(testing::Message()
+                     << frame->objectName().toStdString() << " " << size.width() << " x "
+                     << size.height() << ", the mouse at " << mouse.x() << ", " << mouse.y());
+        const int x = qRound(inPicture.x() * ratio);
+        const int y = qRound((picture->height() - inPicture.y()) * ratio);
+        // A ring's hint at the mouse, and a drag's beside what is dragged.
+        DisplayBox dragged;
+        dragged.include({x - 8.0, y - 8.0});
+        dragged.include({x + 8.0, y + 8.0});
+        for (const bool beside : {false, true}) {
+          if (beside && size != asMade) continue;
+          if (beside) {
+            frame->showTooltipBeside(2, "Distance:", x, y, dragged, 0.72);
+          } else {
+            frame->showTooltip(6, true, "Insert implant 46", x, y);
+          }
+          vtkTextActor* label = shownLabelIn(*frame);
+          ASSERT_TRUE(label);
+          double extent[2] = {};
+          label->GetSize(frame->getRenderer(), extent);
+          const int* at =
+              label->GetPositionCoordinate()->GetComputedDisplayValue(frame->getRenderer());
+          const QRect drawn = QRectF(at[0] / ratio, picture->height() - (at[1] + extent[1]) / ratio,
+                                     extent[0] / ratio, extent[1] / ratio)
+                                  .toAlignedRect()
+                                  .translated(picture->pos())
+                                  .adjusted(1, 1, -1, -1);
+          for (const QRect& other : over) {
+            EXPECT_FALSE(drawn.intersects(other))
+                << (beside ? "beside" : "at the mouse") << ", the hint at " << drawn.x() << ", "
+                << drawn.y() << ", " << drawn.width() << " x " << drawn.height() << " lies under "
+                << other.x() << ", " << other.y() << ", " << other.width() << " x "
+                << other.height();
+          }
+          EXPECT_TRUE(frame->showTooltip(beside ? 2 : 6, false,
+                                         beside ? "Distance:" : "Insert implant 46"));
+        }
+      }
+    }
   }
 }
 
