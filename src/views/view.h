@@ -205,7 +205,10 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   /// Not any more while a window that has outlived the group is being destroyed.
   bool isInGroup() const { return !m_group.isNull(); }
   ViewOptions options() const;
-  void placePanels();
+  /// Lays the panels across the top of the view, the adopted one above the measuring panel, and
+  /// both below what the render widget shows at its top. One that reaches beside a widget that the
+  /// frame keeps in a corner, a button, ends short of it, so that neither covers the other.
+  virtual void placePanels();
 
  private:
   struct Overlays;

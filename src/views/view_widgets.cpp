@@ -190,12 +190,36 @@ void CTarveluneView::adoptTopPanel(QWidget& panel) {
 }
 
 void CTarveluneView::placePanels() {
-  const int width = m_frame.width() - 2 * kBorder;
-  int top = kBorder;
-  if (m_topPanel && m_topPanel->parentWidget() == &m_frame) {
-    m_topPanel->setGeometry(kBorder, top, width, m_topPanel->height());
-    if (!m_topPanel->isHidden()) top += m_topPanel->height();
+  QWidget* const panels[] = {
+      m_topPanel && m_topPanel->parentWidget() == &m_frame ? m_topPanel.data() : nullptr,
+      m_measurePanel};
+  // What else the frame shows over the picture stays in its corners, and the buttons on the
+  // picture at its top stay above the panels.
+  std::vector<QRect> corners;
+  for (const QWidget* shown :
+       m_frame.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (shown != m_widget && !shown->isHidden() && shown != panels[0] && shown != panels[1])
+      corners.push_back(shown->geometry());
   }
-  if (m_measurePanel) m_measurePanel->setGeometry(kBorder, top, width, m_measurePanel->height());
+  int top = kBorder;
+  for (const QWidget* shown :
+       m_widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!shown->isHidden()) top = std::max(top, m_widget->y() + shown->geometry().bottom() + 1);
+  }
+  for (QWidget* panel : panels) {
+    if (!panel) continue;
+    int left = kBorder, right = m_frame.width() - kBorder;
+    for (const QRect& corner : corners) {
+      if (corner.top() >= top + panel->height() || corner.bottom() < top) continue;
+      // On the side of the edge that it is nearer.
+      if (corner.left() < m_frame.width() - 1 - corner.right()) {
+        left = std::max(left, corner.right() + 1 + kPanelMargin);
+      } else {
+        right = std::min(right, corner.left() - kPanelMargin);
+      }
+    }
+    panel->setGeometry(left, top, std::max(0, right - left), panel->height());
+    if (!panel->isHidden()) top += panel->height();
+  }
   if (m_logoPanel) m_logoPanel->placePanelBottomLeft();
 }

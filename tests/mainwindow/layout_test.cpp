@@ -3,6 +3,8 @@
 
 #include <QToolButton>
 
+#include "controls/picture_button.h"
+#include "dialogs/views/window_level_dialog.h"
 #include "guide/stent.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
@@ -157,9 +159,13 @@ TEST_F(LayoutTest, HelpKeepsToTheRightEdgeAndInsideTheWindow) {
   EXPECT_EQ(corner(), QPoint(-130, 110));
 }
 
-// Each splitter dragged as far as it goes, both ways: every button and bar that a view shows in
-// its corners stays whole inside it, the "User Mode" list of the 3-D view among them.
-TEST_F(LayoutTest, AViewAtItsNarrowestOrLowestShowsItsButtonsWhole) {
+// Each splitter dragged as far as it goes, both ways, and the window as low as it goes: every
+// button and bar that a view shows in its corners stays whole inside it, the "User Mode" list of
+// the 3-D view among them. So do the panels across the top of a slice view and the button back to
+// the implants' chart below them, and none of them lies over another: the measuring panel covered
+// the maximise and the panorama buttons of a low view, and the chart's button, cut at the axial
+// view's least width, lay under the panels.
+TEST_F(LayoutTest, AViewAtItsNarrowestOrLowestShowsItsButtonsAndPanelsWhole) {
   const auto drag = [](QSplitter& splitter, int handle, int by) {
     QWidget* grip = splitter.handle(handle);
     const bool across = splitter.orientation() == Qt::Horizontal;
@@ -173,30 +179,86 @@ TEST_F(LayoutTest, AViewAtItsNarrowestOrLowestShowsItsButtonsWhole) {
   const auto rowOf = [](QWidget& view) { return static_cast<QSplitter*>(view.parentWidget()); };
   const std::pair<QSplitter*, int> handles[] = {
       {&grid, 1}, {&grid, 2}, {rowOf(grid.volumeView()), 1}, {rowOf(grid.axialView()), 1}};
-  const auto expectButtonsWhole = [&](int windowWidth) {
+  const auto describe = [](const QWidget& widget, const QRect& at) {
+    return QString("%1 %2 at %3, %4, %5 x %6")
+        .arg(widget.metaObject()->className(), widget.objectName())
+        .arg(at.x())
+        .arg(at.y())
+        .arg(at.width())
+        .arg(at.height())
+        .toStdString();
+  };
+  const auto expectWhole = [&](const std::string& where) {
     for (ViewFrame* view : grid.frames()) {
-      for (QWidget* shown : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (shown == view->getRenderWidget() || shown->isHidden()) continue;
-        const QRect at = shown->geometry();
-        EXPECT_TRUE(view->rect().contains(at))
-            << view->objectName().toStdString() << " in a window " << windowWidth << " wide, "
-            << view->width() << " x " << view->height() << ", cuts its "
-            << shown->metaObject()->className() << " at " << at.x() << ", " << at.y();
+      const std::string in = view->objectName().toStdString() + " " +
+                             std::to_string(view->width()) + " x " +
+                             std::to_string(view->height()) + " in a window " + where;
+      // What the frame and the render widget show over the picture, in the frame.
+      std::vector<std::pair<const QWidget*, QRect>> shown;
+      QWidget* picture = view->getRenderWidget();
+      if (!view->isHidden()) {
+        EXPECT_TRUE(view->parentWidget()->rect().contains(view->geometry()))
+            << in << " is cut by its row of " << view->parentWidget()->height();
+      }
+      for (QWidget* over : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (over == picture || over->isHidden()) continue;
+        // A panel across the top may reach below a view lower than it.
+        QRect whole = over->geometry();
+        if (over->inherits("DlgMeasure") || over->inherits("DlgWindowLevel"))
+          whole = whole.intersected(view->rect());
+        if (whole.isEmpty()) continue;
+        EXPECT_TRUE(view->rect().contains(whole))
+            << in << " cuts its " << describe(*over, over->geometry());
+        shown.emplace_back(over, over->geometry());
+      }
+      for (QWidget* on : picture->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (on->isHidden()) continue;
+        EXPECT_TRUE(picture->rect().contains(on->geometry()))
+            << in << " cuts its " << describe(*on, on->geometry());
+        shown.emplace_back(on, on->geometry().translated(picture->pos()));
+      }
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+          EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+              << in << " lays its " << describe(*shown[i].first, shown[i].second) << " and its "
+              << describe(*shown[j].first, shown[j].second) << " over each other";
+        }
       }
     }
   };
+  const auto showPanels = [&](bool on) {
+    grid.axialView().setInsertImplantsButtonVisible(on);
+    for (ViewFrame* view : std::initializer_list<ViewFrame*>{&grid.coronalView(), &grid.axialView(),
+                                                             &grid.sagittalView()}) {
+      view->showMeasurePanel(on);
+      for (vtkButton* button : view->findChildren<vtkButton*>()) button->setVisible(on);
+    }
+    auto* level = grid.coronalView().findChild<DlgWindowLevel*>();
+    if (!level && on) {
+      level = new DlgWindowLevel(-1000, 3000, 0, 8000, &grid.coronalView());
+      grid.coronalView().adoptTopPanel(*level);
+    }
+    if (level) level->setVisible(on);
+  };
   // The screens' pixels, on a dense screen as many of its own to one of the window's.
   const double ratio = window->devicePixelRatioF();
-  for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
-    const QSize size = (QSizeF(screen) / ratio).toSize();
-    ASSERT_TRUE(test::resizeShown(*window, size));
-    settle();
-    for (const auto& [splitter, handle] : handles) {
-      for (const int by : {-3000, 3000}) {
-        drag(*splitter, handle, by);
-        settle();
-        expectButtonsWhole(size.width());
+  for (const bool panels : {false, true}) {
+    showPanels(panels);
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+      const QSize size = (QSizeF(screen) / ratio).toSize();
+      const std::string with = panels ? " with its panels" : "";
+      ASSERT_TRUE(test::resizeShown(*window, size));
+      settle();
+      for (const auto& [splitter, handle] : handles) {
+        for (const int by : {-3000, 3000}) {
+          drag(*splitter, handle, by);
+          settle();
+          expectWhole(std::to_string(size.width()) + " wide" + with);
+        }
       }
+      ASSERT_TRUE(test::resizeShown(*window, {size.width(), window->minimumSizeHint().height()}));
+      settle();
+      expectWhole(std::to_string(size.width()) + " wide and as low as it goes" + with);
     }
   }
 }

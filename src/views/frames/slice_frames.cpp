@@ -86,6 +86,7 @@ void vtkView_3::retranslate() {
   m_insertImplantsButton->setText(QCoreApplication::translate(
       "InsertImplantsDlg", "Switch to the selection in the Teeth List View"));
   m_insertImplantsButton->adjustSize();
+  placePanels();
 }
 
 void vtkView_3::placeButtons() {
@@ -134,15 +135,18 @@ QRect vtkView_3::getButtonGeometry() const { return m_lockButton->geometry(); }
 
 void vtkView_3::setInsertImplantsButtonVisible(bool visible) {
   m_insertImplantsButton->setVisible(visible);
+  placePanels();
 }
 
 void vtkView_3::switchToAxialView() {
   if (options().useImplantInsertDialog) m_insertImplantsButton->show();
+  placePanels();
 }
 
 void vtkView_3::on_switchToInsertImplantDlg_clicked() {
   emit group().insertImplantsStepRequested();
   m_insertImplantsButton->hide();
+  placePanels();
   emit switchToInsertImplantDialog();
 }
 

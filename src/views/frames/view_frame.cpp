@@ -7,6 +7,13 @@
 #include "support/commands/command_sink.h"
 #include "views/render_widget.h"
 
+namespace {
+
+/// Between the frame's edges and its render widget, below and on either side.
+constexpr int kInset = 6;
+
+}  // namespace
+
 ViewFrame::ViewFrame(ViewGroup& group, const Traits& traits, QWidget* parent)
     : QFrame(parent),
       CTarveluneView(group, traits.type, *this),
@@ -58,10 +65,16 @@ void ViewFrame::minMaxButtonClicked() {
 }
 
 void ViewFrame::resizeEvent(QResizeEvent*) {
-  getRenderWidget()->setGeometry(6, m_traits.topInset, width() - 12, height() - 12);
+  getRenderWidget()->setGeometry(kInset, m_traits.topInset, width() - 2 * kInset,
+                                 height() - 2 * kInset);
+  placePanels();
+}
+
+// The buttons first, for the panels to end beside them, and all for the frame's size now.
+void ViewFrame::placePanels() {
   placeBottomLeft(*m_minMaxButton, rect());
   placeButtons();
-  placePanels();
+  CTarveluneView::placePanels();
   fitMinimumToButtons();
 }
 
@@ -74,8 +87,18 @@ void ViewFrame::fitMinimumToButtons() {
     fromBottom = std::max(fromBottom, height() - button->y());
   }
   const int beside = m_minMaxButton->x() + m_minMaxButton->width() + kPanelMargin;
-  setMinimumSize(std::max(m_traits.minimumWidth, beside + fromRight),
-                 std::max(m_traits.minimumHeight, fromBottom + kPanelMargin));
+  int least = std::max(m_traits.minimumWidth, beside + fromRight);
+  int lowest = std::max(m_traits.minimumHeight, fromBottom + kPanelMargin);
+  // What stands on the picture at its top keeps the room on its right, and stays above the corner
+  // buttons.
+  for (const QWidget* shown :
+       getRenderWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (shown->isHidden()) continue;
+    least = std::max(least, kInset + shown->geometry().right() + 1 + kInset);
+    lowest = std::max(
+        lowest, m_traits.topInset + shown->geometry().bottom() + 1 + kPanelMargin + fromBottom);
+  }
+  setMinimumSize(least, lowest);
 }
 
 // The mouse leaves often, and a view that highlighted nothing is not drawn again for it.

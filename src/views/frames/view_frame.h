@@ -38,10 +38,15 @@ class ViewFrame : public QFrame, public CTarveluneView {
   ViewFrame(ViewGroup& group, const Traits& traits, QWidget* parent);
 
   virtual void placeButtons() {}
+  /// Lays out what the frame shows over the picture, its buttons and its panels, and keeps its
+  /// least size taking the buttons.
+  void placePanels() override;
   /// The buttons that `placeButtons` puts in the bottom right corner, shown or not.
   virtual std::vector<const QWidget*> cornerButtons() const { return {}; }
-  /// Keeps the view wide and high enough for its buttons to show whole, beside the maximise
-  /// button, however far a splitter is dragged.
+  /// Keeps the view wide and high enough for its buttons to show whole, none over another,
+  /// however far a splitter is dragged: the corner buttons beside the maximise button, and the
+  /// buttons on the picture's top above them. The panels end beside the buttons; a view lower than
+  /// they reach cuts them.
   void fitMinimumToButtons();
   void resizeEvent(QResizeEvent* event) override;
   void leaveEvent(QEvent* event) override;
