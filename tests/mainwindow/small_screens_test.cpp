@@ -166,7 +166,7 @@ TEST_P(SmallScreens, TheHelpAndTheInfoLeaveTheStepsEntriesInSight) {
   doc.objects().addPolyData(test::tetrahedron(2), getModelObjectName(kLowerJaw), Qt::gray)->touch();
   doc.workflow().refreshToolbarsForStepStates();
   HelpPresenter& help = window->helpPresenter();
-  help.showInfoWindow("Safety cylinder proximity to marker of the nerve = 0.2 mm (implant 35)");
+  help.showInfoWindow("Safety cylinder proximity to marker of the nerve = 0 mm (implant 35)");
   help.showHelpWindow(help.getStepHelpText(StentDesign), 0, true);
   settle();
   const std::array<AnchoredHelpWindow*, 2> windows{&window->helpWindow(), &window->infoWindow()};
@@ -198,7 +198,7 @@ TEST_P(SmallScreens, TheHelpAndTheInfoCoverNoneOfEachOther) {
   click(toolbar.steps().getStepButton(kTemplateStep));
   doc.window().toggleViewMaximized(ViewType::Volume, true);
   const std::function<void()> showTheInfo = [&] {
-    help.showInfoWindow("Safety cylinder proximity to marker of the nerve = 0.0 mm (implant 35)");
+    help.showInfoWindow("Safety cylinder proximity to marker of the nerve = 0 mm (implant 35)");
   };
   const std::function<void()> showTheHelp = [&] {
     help.showHelpWindow(help.getStepHelpText(StentDesign), 0, true);

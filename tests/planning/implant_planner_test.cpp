@@ -825,7 +825,7 @@ TEST_F(ImplantPlanning, AnotherSizeOrArticleIsCheckedAgainstTheNervesAndStepping
                 std::max(-below - implant->getLength() - now, 0.0) - tube, 1e-6);
   };
   // Back where it was, the user is told how close it comes.
-  const QString near = "Safety cylinder proximity to marker of the nerve = 0.1 mm (implant 36)";
+  const QString near = "Safety cylinder proximity to marker of the nerve = 0 mm (implant 36)";
   ASSERT_NEAR(implant->getThickSafetyCylinder(), margin, 1e-9);
 
   const double diameter = implant->getDiameter();

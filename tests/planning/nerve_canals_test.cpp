@@ -130,7 +130,7 @@ TEST_F(NerveCanalsTest, EveryMoveOfAnImplantIsCheckedWithoutARemoteSession) {
                   ViewType::Volume, 0, false);
   ASSERT_TRUE(waitForReport());
   EXPECT_EQ(info.shown.back(),
-            "Safety cylinder proximity to marker of the nerve = 0.3 mm (implant 36)");
+            "Safety cylinder proximity to marker of the nerve = 0 mm (implant 36)");
 }
 
 // A canal that comes nearest to an implant where its course is a guess gives no safe distance,
@@ -378,7 +378,7 @@ TEST_F(DrillPathNerve, TheWarningNamesThePathAndHowNearItComes) {
   };
   EXPECT_EQ(NerveCanals::reportText(reports, name),
             "The marker of the left nerve lies in the drill path of implant 46 (-1.3 mm)\n"
-            "Drill path proximity to marker of the nerve = 0.3 mm (implant 47)");
+            "Drill path proximity to marker of the nerve = 0 mm (implant 47)");
 }
 
 TEST(NerveReport, EveryImplantThatTouchesComesNearOrWasNotCheckedHasItsLine) {
@@ -398,7 +398,7 @@ TEST(NerveReport, EveryImplantThatTouchesComesNearOrWasNotCheckedHasItsLine) {
   EXPECT_EQ(NerveCanals::reportText(reports, name),
             "Safety cylinder is in contact with the marker of the right nerve (implant 41, "
             "-0.2 mm)\n"
-            "Safety cylinder proximity to marker of the nerve = 0.4 mm (implant 42)\n"
+            "Safety cylinder proximity to marker of the nerve = 0 mm (implant 42)\n"
             "The safety cylinder of implant 44 could not be checked against the nerves");
   EXPECT_EQ(NerveCanals::reportText({reports[2]}, name), QString());
   // An unmeasured side is no clearance of 0.
@@ -407,18 +407,25 @@ TEST(NerveReport, EveryImplantThatTouchesComesNearOrWasNotCheckedHasItsLine) {
   EXPECT_EQ(NerveCanals::reportText({unmeasured}, name), QString());
 }
 
-// The figures round to the patient's side: a clearance down, a reach into the canal up.
+// The figures round to the patient's side: a clearance down, a reach into the canal up. The
+// proximity note, shown only within half a millimetre, reads in whole millimetres, so 0 mm; a
+// guessed course's figure beside it keeps its tenths, rounded down.
 TEST(NerveReport, FiguresNeverShowMoreRoomThanThereIs) {
   NerveClearanceReport report;
   report.implant = ON_CreateUuid();
   const auto name = [](const ON_UUID&) { return QString("36"); };
-  for (const auto& [clearance, contact, shown] :
-       {std::tuple{0.49, false, "proximity to marker of the nerve = 0.4 mm"},
-        {0.3, false, "proximity to marker of the nerve = 0.3 mm"},
-        {0.04, false, "proximity to marker of the nerve = 0.0 mm"},
-        {-0.04, true, "left nerve (implant 36, -0.1 mm)"},
-        {-0.75, true, "left nerve (implant 36, -0.8 mm)"}}) {
+  for (const auto& [clearance, contact, guessed, shown] :
+       {std::tuple{0.49, false, false, "proximity to marker of the nerve = 0 mm (implant 36)"},
+        {0.3, false, false, "proximity to marker of the nerve = 0 mm (implant 36)"},
+        {0.04, false, false, "proximity to marker of the nerve = 0 mm (implant 36)"},
+        {0.38, false, true,
+         "proximity to marker of the nerve = 0 mm (implant 36)\nImplant 36: the canal of the "
+         "left nerve comes nearest to it where its course is a guess, not found in the CT; it may "
+         "run nearer than 0.3 mm."},
+        {-0.04, true, false, "left nerve (implant 36, -0.1 mm)"},
+        {-0.75, true, false, "left nerve (implant 36, -0.8 mm)"}}) {
     report.sides[0] = {true, contact, clearance, {}};
+    report.sides[0].onGuessedCourse = guessed;
     EXPECT_THAT(NerveCanals::reportText({report}, name).toStdString(), testing::HasSubstr(shown))
         << clearance;
   }

@@ -24,8 +24,8 @@ QString tr(const char* context, const char* text) {
 }
 
 // Millimetres to a tenth, rounded to the patient's side: a clearance is never shown larger than it
-// is, nor a reach into the canal smaller, so that 0.46 mm does not read as the 0.5 mm at which the
-// note stops, nor a touch as 0.0 mm into the canal. Within a micrometre of a tenth is on it.
+// is, nor a reach into the canal smaller, so that 1.46 mm does not read as 1.5 mm, nor a touch as
+// 0.0 mm into the canal. Within a micrometre of a tenth is on it.
 QString tenthsDown(double millimetres) {
   return QString::number(std::floor(10 * millimetres + 1e-5) / 10, 'f', 1);
 }
@@ -156,16 +156,18 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
                                                         .arg(name, tenthsDown(clearance.clearance));
       }
     }
-    // Within half a millimetre the user is told how close it comes.
+    // Within half a millimetre the user is told how close it comes, in whole millimetres: the note
+    // reads 0 mm, never more room than there is.
     const SideClearance& nearer = report.nearerSide();
-    if (!touches && std::floor(nearer.clearance + 0.5) == 0) {
+    const double rounded = std::floor(nearer.clearance + 0.5);
+    if (!touches && rounded == 0) {
       const char* const proximity =
           nearer.inDrillPath
               ? QT_TRANSLATE_NOOP("InfoWindow", "Drill path proximity to marker of the nerve =")
               : QT_TRANSLATE_NOOP("InfoWindow",
                                   "Safety cylinder proximity to marker of the nerve =");
       lines << tr("InfoWindow", proximity) +
-                   tr("InfoWindow", " %1 mm").arg(tenthsDown(nearer.clearance)) +
+                   tr("InfoWindow", " %1 mm").arg(rounded) +
                    tr("InfoWindow", " (implant %1)").arg(name);
     }
     for (const int side : {0, 1}) {
