@@ -10,6 +10,7 @@
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/support/damage_table.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -71,6 +72,20 @@ TEST_F(SilentReaders, TheCheckForDamageLeavesTheOpeningAndWarnsOnlyWhileTheCatal
   catalogue = {};
   QCoreApplication::processEvents();
   EXPECT_TRUE(prompts.shown.empty()) << prompts.text();
+}
+
+// Where the system can start no thread, the check runs in the opening, and its warning comes as
+// beside it.
+TEST_F(SilentReaders, TheCheckForDamageRunsInTheOpeningWhereNoThreadCanStart) {
+  sql("DROP VIEW scanbody_view;DROP TABLE implant_scanbody");
+  {
+    const test::NoThreadStarts none;
+    ASSERT_NO_THROW(catalogue = buildRepositories({}, prompts, path));
+    EXPECT_GT(none.refused(), 0);
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_THAT(prompts.text(), HasSubstr("the scan bodies that fit each implant"));
 }
 
 /// What the catalogue offers, by count: companies, implants and their models' polygons, sleeves.

@@ -4,6 +4,7 @@
 #include <vtkNew.h>
 #include <optional>
 
+#include <functional>
 #include <numbers>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "tests/implants/implant_fixture.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -138,6 +140,33 @@ TEST_F(ScanBodyRegistry, AnImplantsOwnBodyKeepsItsPlaceAndItsNameUnderAnAbutment
   ASSERT_TRUE(implant->getScanBody());
   EXPECT_EQ(implant->getScanBody()->getName(), "SMP-SB-IMPLANT");
   EXPECT_EQ(implant->getScanBody()->computePlacement(*implant), alone);
+}
+
+// Where the system can start no thread, a scan body's mesh is read when it is first asked for, and
+// comes out as beside the window's thread; a resource that is missing still gives none.
+TEST(ScanBodyModel, AMeshIsReadWhereNoThreadCanStart) {
+  std::ostringstream box;
+  ASSERT_TRUE(test::boxMesh({0, 0, 0}, {1, 2, 3}).writePolStream(box));
+  const struct {
+    const char* what;
+    std::function<void(oxaScanBodyModel&)> load;
+    int polygons;
+  } cases[] = {
+      {"bytes", [&](oxaScanBodyModel& model) { model.loadFromPolData(box.str()); }, 12},
+      {"a missing resource",
+       [](oxaScanBodyModel& model) { model.loadFromResource("none.pol", "nowhere"); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    oxaScanBodyModel model;
+    {
+      const test::NoThreadStarts none;
+      ASSERT_NO_THROW(c.load(model));
+      EXPECT_GT(none.refused(), 0);
+    }
+    const CFlatMesh* mesh = model.getMesh();
+    EXPECT_EQ(mesh ? mesh->getNumberOfPolygons() : 0, c.polygons);
+  }
 }
 
 /// Seats on abutments: synthetic ones through the implant's axis text, and the sample's.

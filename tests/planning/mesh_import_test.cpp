@@ -21,6 +21,7 @@
 #include "tests/planning/planning_fixture.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/test_files.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -560,6 +561,34 @@ TEST_F(WeldTolerance, AScanWhoseSizeDisagreesWithItsCountIsTakenWithANotice) {
   EXPECT_THAT(prompts.text(),
               HasSubstr("scan.stl: its size does not fit the 20000 triangles that it announces, "
                         "but 20000 and 2 bytes more: it may be damaged."));
+}
+
+// Where the system can start no thread, a scan is read and reduced on the window's thread, which
+// stands still meanwhile, and comes out as beside it, or, where a library it calls cannot do
+// without threads of its own, the user hears why; a file that cannot be read is still told of.
+TEST_F(Importing, AScanIsReadWhereNoThreadCanStart) {
+  test::ScratchFolder folder;
+  writeGridStl(folder / "scan.stl", 388);
+  writeText(folder / "garbage.stl", "solid nothing\nendsolid\n");
+  prompts.files.push_back({qpath(folder / "scan.stl")});
+  const auto beside = doc.importers().importMeshDialog({}, 250000);
+  ASSERT_TRUE(beside);
+  for (const auto& [name, polygons] : {std::pair{"scan.stl", beside->GetNumberOfPolys()},
+                                       std::pair{"garbage.stl", vtkIdType{0}}}) {
+    SCOPED_TRACE(name);
+    prompts.shown.clear();
+    prompts.files.push_back({qpath(folder / name)});
+    const test::NoThreadStarts none;
+    vtkSmartPointer<vtkPolyData> here;
+    ASSERT_NO_THROW(here = doc.importers().importMeshDialog({}, 250000));
+    EXPECT_GT(none.refused(), 0);
+    if (here) {
+      EXPECT_EQ(here->GetNumberOfPolys(), polygons);
+      EXPECT_TRUE(prompts.shown.empty()) << prompts.text();
+    } else {
+      EXPECT_THAT(prompts.text(), HasSubstr(std::string(name) + " could not be imported: "));
+    }
+  }
 }
 
 }  // namespace

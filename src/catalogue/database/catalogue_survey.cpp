@@ -12,9 +12,11 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "catalogue/database/connections.h"
 #include "catalogue/database/sql_db.h"
+#include "kernel/base/beside.h"
 #include "kernel/base/log.h"
 #include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -240,21 +242,24 @@ std::shared_ptr<CatalogueSurvey> CatalogueSurvey::start(const QString& path,
   std::shared_ptr<CatalogueSurvey> survey(new CatalogueSurvey(std::move(onDamage)));
   static std::atomic<int> surveys = 0;
   const QString name = QString("catalogue survey %1").arg(++surveys);
-  survey->m_running =
-      std::async(std::launch::async, [path, password, name, survey = std::weak_ptr(survey)] {
-        CatalogueDamage damage;
-        {
-          const NamedConnection connection(name, path, password, NamedConnection::Mode::Existing);
-          damage = surveyCatalogue(connection.database());
-        }
-        if (damage.empty() || !QCoreApplication::instance()) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [survey, damage] {
-              if (const auto alive = survey.lock()) alive->m_onDamage(damage);
-            },
-            Qt::QueuedConnection);
-      });
+  survey->m_running = startBeside([path, password, name, survey = std::weak_ptr(survey)] {
+    CatalogueDamage damage;
+    {
+      const NamedConnection connection(name, path, password, NamedConnection::Mode::Existing);
+      damage = surveyCatalogue(connection.database());
+    }
+    if (damage.empty() || !QCoreApplication::instance()) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [survey, damage] {
+          if (const auto alive = survey.lock()) alive->m_onDamage(damage);
+        },
+        Qt::QueuedConnection);
+  });
+  // Where no thread could start, the survey runs here and now: the window shows later, but no
+  // damage goes untold.
+  if (survey->m_running.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+    survey->m_running.wait();
   return survey;
 }
 

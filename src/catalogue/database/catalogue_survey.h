@@ -32,7 +32,7 @@ CatalogueDamage surveyCatalogue(const QSqlDatabase& database);
 /// catalogue of thousands of implants it takes the better part of a second, which the program
 /// would otherwise spend before its window shows. Where it finds damage, `onDamage` is called on
 /// the thread of the application object, unless the survey is gone by then. Its destruction waits
-/// for the thread.
+/// for the thread. Where no thread can start, the survey runs before `start` returns.
 class CatalogueSurvey : public std::enable_shared_from_this<CatalogueSurvey> {
  public:
   using Report = std::function<void(const CatalogueDamage&)>;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "casefile/meshes/mesh_conversions.h"
+#include "kernel/base/beside.h"
 #include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "support/files/resources.h"
@@ -46,7 +47,7 @@ void oxaScanBodyModel::wait() {
 bool oxaScanBodyModel::loadFromResource(const std::string& meshName, const std::string& folder) {
   wait();
   const QString path = resourcePath(meshName, folder);
-  m_pending = std::async(std::launch::async, [path, meshName] {
+  m_pending = startBeside([path, meshName] {
     const QByteArray bytes = readResourceBytes(path);
     ParsedPol parsed = parsePol(bytes.toStdString());
     if (parsed.mesh) parsed.mesh->setName(meshName.substr(0, 128));
@@ -57,8 +58,7 @@ bool oxaScanBodyModel::loadFromResource(const std::string& meshName, const std::
 
 bool oxaScanBodyModel::loadFromPolData(std::string bytes) {
   wait();
-  m_pending =
-      std::async(std::launch::async, [bytes = std::move(bytes)] { return parsePol(bytes); });
+  m_pending = startBeside([bytes = std::move(bytes)] { return parsePol(bytes); });
   return true;
 }
 

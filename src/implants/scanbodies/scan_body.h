@@ -20,7 +20,8 @@ struct ParsedPol {
 
 /// The mesh of one scan body, parsed from POL bytes on a thread of its own. Every accessor first
 /// waits for a load that runs, so that no caller sees half a mesh; a load that fails leaves no
-/// mesh. For the GUI thread; destroying the holder waits for its load.
+/// mesh. For the GUI thread; destroying the holder waits for its load. Where no thread can start,
+/// the load runs when its mesh is first asked for.
 class oxaScanBodyModel {
  public:
   oxaScanBodyModel();

@@ -9,12 +9,14 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <chrono>
+#include <exception>
 #include <future>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "controls/flip_button.h"
 #include "imports/partner/partner_case.h"
+#include "kernel/base/beside.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/case/case_loading.h"
@@ -70,14 +72,25 @@ QStringList Importers::chooseMeshFiles(const QString& caption, bool several) {
 MeshImport Importers::readOffGuiThread(const QStringList& paths, int targetPolygons,
                                        bool jawSized) {
   const std::uint64_t freeMiB = freeMemoryMiB();
-  auto reading = std::async(std::launch::async, [paths, targetPolygons, jawSized] {
-    return readMeshFiles(paths, targetPolygons, jawSized);
-  });
-  // A moment's grace spares the loop for a small file.
+  auto reading = startBeside(
+      [paths, targetPolygons, jawSized] { return readMeshFiles(paths, targetPolygons, jawSized); });
+  // A moment's grace spares the loop for a small file. Where no thread could start, the reading
+  // waits for this thread, and the window stands still while it runs.
   reading.wait_for(std::chrono::milliseconds(5));
   waitWithoutUserInput(
-      [&] { return reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-  MeshImport result = reading.get();
+      [&] { return reading.wait_for(std::chrono::seconds(0)) != std::future_status::timeout; });
+  MeshImport result;
+  try {
+    result = reading.get();
+  } catch (const std::exception& failure) {
+    // The reading stopped short, as where the system had no thread or no memory left to give:
+    // the case stays as it was, and the user hears why.
+    QStringList names;
+    for (const QString& path : paths) names << QFileInfo(path).fileName();
+    result.error = QString("%1 could not be imported: %2.")
+                       .arg(names.join(", "), QString::fromLocal8Bit(failure.what()));
+    result.mayLackMemory = true;
+  }
   if (!result.error.isEmpty()) {
     logfile::diagnostics() << "mesh import failed:" << memoryText(freeMiB).toStdString() << '\n';
     m_doc.prompts().infoSlot(result.error + (result.mayLackMemory ? memoryText(freeMiB) : ""),
