@@ -379,25 +379,31 @@ void OtherJawCut::startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown
   m_stop = std::make_shared<std::atomic<bool>>(false);
   // What the worker reads of the CT is copied here: the view's voxels are made anew, and those
   // read before freed, when its resolution changes.
-  m_worker =
-      std::thread([stop = m_stop, shown, voxels = voxelsForCut(ct, *m_given.surface, *shown), level,
-                   given = m_given, receiver = QPointer<QObject>(m_receiver.get()), this] {
-        std::optional<Made> made;
-        try {
-          made = cutAlong(*shown, voxels, level, given, *stop);
-          if (!made) return;
-        } catch (const std::exception& error) {
-          // The mapper goes on showing the surface whole.
-          logfile::diagnostics() << "The other jaw was not cut away: " << error.what() << '\n';
-        }
-        // The receiver lives as long as this object, which waits for the worker before it goes.
-        QMetaObject::invokeMethod(
-            receiver.data(),
-            [this, stop, shown, level, made = std::move(made)]() mutable {
-              if (!*stop) finishCut(shown, level, std::move(made));
-            },
-            Qt::QueuedConnection);
-      });
+  try {
+    m_worker =
+        std::thread([stop = m_stop, shown, voxels = voxelsForCut(ct, *m_given.surface, *shown),
+                     level, given = m_given, receiver = QPointer<QObject>(m_receiver.get()), this] {
+          std::optional<Made> made;
+          try {
+            made = cutAlong(*shown, voxels, level, given, *stop);
+            if (!made) return;
+          } catch (const std::exception& error) {
+            // The mapper goes on showing the surface whole.
+            logfile::diagnostics() << "The other jaw was not cut away: " << error.what() << '\n';
+          }
+          // The receiver lives as long as this object, which waits for the worker before it goes.
+          QMetaObject::invokeMethod(
+              receiver.data(),
+              [this, stop, shown, level, made = std::move(made)]() mutable {
+                if (!*stop) finishCut(shown, level, std::move(made));
+              },
+              Qt::QueuedConnection);
+        });
+  } catch (const std::exception& error) {
+    // Where no thread can start, the window stays in use and the mapper shows the surface whole.
+    logfile::diagnostics() << "The other jaw was not cut away: " << error.what() << '\n';
+    m_pending = nullptr;
+  }
 }
 
 std::optional<OtherJawCut::Made> OtherJawCut::cutAlong(vtkPolyData& shown, const VoxelBlock& voxels,

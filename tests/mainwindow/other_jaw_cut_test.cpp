@@ -12,6 +12,7 @@
 
 #include "kernel/base/height_field.h"
 #include "tests/support/event_waits.h"
+#include "tests/support/thread_starts.h"
 #include "volume/voxels.h"
 
 namespace {
@@ -152,6 +153,31 @@ TEST(OtherJawCut, ACutReadsTheVoxelsAsTheyWereWhenItBegan) {
     return properties->GetSurfaceArea();
   };
   EXPECT_DOUBLE_EQ(area(*disturbed), area(*undisturbed));
+}
+
+// Where the system can start no thread, nothing is cut away, and the surface is shown whole.
+TEST(OtherJawCut, WhereNoThreadCanStartTheSurfaceStaysWhole) {
+  const VoxelGrid grid{{20, 20, 20}, {1, 1, 1}, {0, 0, 0}};
+  const ImagePointer ct =
+      makeImage(grid, [](int, int, int k) -> std::int16_t { return k < 5 || k > 14 ? 1000 : 0; });
+  vtkNew<vtkMarchingCubes> bone;
+  bone->SetInputData(ct);
+  bone->SetValue(0, 500);
+  bone->Update();
+  vtkNew<vtkPolyData> shown;
+  shown->DeepCopy(bone->GetOutput());
+  ASSERT_GT(shown->GetNumberOfPolys(), 0);
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputData(shown);
+  const HeightField surface{0, 0, 1, 20, 20, std::vector<double>(20 * 20, 10)};
+  OtherJawCut cutter({{0, 0, 10}, {0, 0, 1}, surface});
+  {
+    const test::NoThreadStarts none;
+    ASSERT_NO_THROW(cutter.apply(*mapper, *ct, 500));
+    EXPECT_GT(none.refused(), 0);
+  }
+  EXPECT_FALSE(cutter.isCutting());
+  EXPECT_EQ(mapper->GetInputDataObject(0, 0), shown.Get());
 }
 
 }  // namespace
