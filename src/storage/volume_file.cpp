@@ -28,7 +28,7 @@ CWriteDicomData::CWriteDicomData(oxaDocument& model, const QString& path, int ma
 
 CWriteDicomData::~CWriteDicomData() { wait(); }
 
-void CWriteDicomData::run() {
+void CWriteDicomData::write() {
   std::vector<ON_Object*> volumes;
   for (const auto& volume : m_volumes) volumes.push_back(volume.get());
   VolumeRecordOptions options{.maxMBOnSave = m_maxMBOnSave};

@@ -28,9 +28,11 @@ class CWriteDicomData final : public QThread {
 
   /// Once the thread has finished: the message for the user, or empty if the file is written.
   const QString& writeError() const { return m_writeError; }
+  /// What the thread does, here, for where it cannot start.
+  void write();
 
  private:
-  void run() override;
+  void run() override { write(); }
 
   std::vector<std::unique_ptr<ON_Object>> m_volumes;
   std::unique_ptr<ON_Layer> m_caseLayer;

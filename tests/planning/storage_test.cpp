@@ -41,6 +41,7 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/python.h"
+#include "tests/support/thread_starts.h"
 #include "tests/support/scripted_prompts.h"
 #include "volume/dicom/series_search.h"
 #include "volume/volume_data.h"
@@ -378,6 +379,21 @@ TEST_F(Storage, TheVolumeFileFollowsTheVoxelsAndIsNeverAnotherPatients) {
   other.importVolume("Doe^John", 7);
   other.session.setFilePath(caseFile);
   ASSERT_TRUE(other.storage.saveVolumeAsync());
+  EXPECT_EQ(reopen()->grey(), 7);
+}
+
+// Where the system can start no thread, the volume file is written on the window's thread, rather
+// than the save waiting for ever behind its busy dialog.
+TEST_F(Storage, TheVolumeFileIsWrittenWhereNoThreadCanStart) {
+  Program program(shell);
+  program.importVolume("Doe^John", 7);
+  program.session.setFilePath(caseFile);
+  {
+    const test::NoThreadStarts none;
+    ASSERT_TRUE(program.storage.saveVolumeAsync());
+    EXPECT_GT(none.refused(), 0);
+  }
+  EXPECT_EQ(program.prompts.text(), "");
   EXPECT_EQ(reopen()->grey(), 7);
 }
 

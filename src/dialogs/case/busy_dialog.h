@@ -5,5 +5,5 @@ class QThread;
 class QWidget;
 
 /// Starts the thread and returns when it has finished. Meanwhile the windows paint, but take no
-/// input.
-void runBehindBusyDialog(QThread& thread, const QString& text, QWidget* parent);
+/// input. False, at once, where the thread could not start, as where the system has none left.
+bool runBehindBusyDialog(QThread& thread, const QString& text, QWidget* parent);

@@ -155,9 +155,12 @@ bool CaseStorage::saveVolumeAsync(bool rewrite) {
 
   const CAutoSaveSuspend noAutosave(m_autosaveSuspension);
   CWriteDicomData writer(session.model(), path, m_doc.account().getMaxMBOnSave());
-  runBehindBusyDialog(
-      writer, QCoreApplication::translate("MessageProgress", "Please wait: saving DICOM data..."),
-      m_doc.window().widget());
+  // Where no thread can start, the file is written here, and the window stands still meanwhile.
+  if (!runBehindBusyDialog(
+          writer,
+          QCoreApplication::translate("MessageProgress", "Please wait: saving DICOM data..."),
+          m_doc.window().widget()))
+    writer.write();
   if (!writer.writeError().isEmpty()) {
     // The next save must try again, also what was forced.
     m_volumeFile = {};
