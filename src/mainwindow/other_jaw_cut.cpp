@@ -467,7 +467,8 @@ void OtherJawCut::remove() {
   m_level.reset();
 }
 
-bool OtherJawCut::isApplied() const { return m_mapper && !m_pending; }
+// A cut that failed, or could not start, leaves the surface whole: picks then take what is shown.
+bool OtherJawCut::isApplied() const { return m_mapper && !m_pending && (m_plane || m_cut); }
 
 bool OtherJawCut::isCutting() const { return m_pending != nullptr; }
 

@@ -177,6 +177,8 @@ TEST(OtherJawCut, WhereNoThreadCanStartTheSurfaceStaysWhole) {
     EXPECT_GT(none.refused(), 0);
   }
   EXPECT_FALSE(cutter.isCutting());
+  // Nor are picks kept to the case's side of a cut that is not shown.
+  EXPECT_FALSE(cutter.isApplied());
   EXPECT_EQ(mapper->GetInputDataObject(0, 0), shown.Get());
 }
 
