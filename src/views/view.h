@@ -209,6 +209,8 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   /// both below what the render widget shows at its top. One that reaches beside a widget that the
   /// frame keeps in a corner, a button, ends short of it, so that neither covers the other.
   virtual void placePanels();
+  /// The adopted panel across the top while the frame shows it, else null.
+  const QWidget* shownTopPanel() const;
 
  private:
   struct Overlays;

@@ -189,6 +189,12 @@ void CTarveluneView::adoptTopPanel(QWidget& panel) {
   placePanels();
 }
 
+const QWidget* CTarveluneView::shownTopPanel() const {
+  return m_topPanel && m_topPanel->parentWidget() == &m_frame && !m_topPanel->isHidden()
+             ? m_topPanel.data()
+             : nullptr;
+}
+
 void CTarveluneView::placePanels() {
   QWidget* const panels[] = {
       m_topPanel && m_topPanel->parentWidget() == &m_frame ? m_topPanel.data() : nullptr,

@@ -98,6 +98,17 @@ void ViewFrame::fitMinimumToButtons() {
     lowest = std::max(
         lowest, m_traits.topInset + shown->geometry().bottom() + 1 + kPanelMargin + fromBottom);
   }
+  // The panel across the top shows its labels whole, between the corners' buttons where it
+  // reaches beside them.
+  if (const QWidget* panel = shownTopPanel()) {
+    int buttonsTop = m_minMaxButton->y();
+    for (const QWidget* button : cornerButtons()) {
+      if (!button->isHidden()) buttonsTop = std::min(buttonsTop, button->y());
+    }
+    const int room = panel->geometry().bottom() < buttonsTop ? 2 * kInset
+                                                             : beside + kPanelMargin + fromRight;
+    least = std::max(least, room + panel->minimumSizeHint().width());
+  }
   setMinimumSize(least, lowest);
 }
 

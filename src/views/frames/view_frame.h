@@ -45,8 +45,8 @@ class ViewFrame : public QFrame, public CTarveluneView {
   virtual std::vector<const QWidget*> cornerButtons() const { return {}; }
   /// Keeps the view wide and high enough for its buttons to show whole, none over another,
   /// however far a splitter is dragged: the corner buttons beside the maximise button, and the
-  /// buttons on the picture's top above them. The panels end beside the buttons; a view lower than
-  /// they reach cuts them.
+  /// buttons on the picture's top above them, and the panel across the top at its least width.
+  /// The panels end beside the buttons; a view lower than they reach cuts them.
   void fitMinimumToButtons();
   void resizeEvent(QResizeEvent* event) override;
   void leaveEvent(QEvent* event) override;
