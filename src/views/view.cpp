@@ -1,5 +1,7 @@
 #include "views/view.h"
 
+#include <algorithm>
+
 #include <vtkCommand.h>
 #include <vtkObjectFactory.h>
 #include <vtkOpenGLRenderer.h>
@@ -157,7 +159,9 @@ bool CTarveluneView::hideVolumesExcept(const vtkProp* keep) {
 }
 
 int CTarveluneView::mousePadWidth() const {
-  return static_cast<int>(options().edgeMargin * m_widget->devicePixelRatioF());
+  // In a narrow view the band would cover the picture, and no press would reach what it shows.
+  const int band = static_cast<int>(options().edgeMargin * m_widget->devicePixelRatioF());
+  return std::min(band, getRenderWindow()->GetSize()[0] / 2);
 }
 
 bool CTarveluneView::isNearRightEdge(int x, int y) const {

@@ -290,6 +290,14 @@ TEST_F(Frames, TheMousePadHasNoTicksInALowView) {
   EXPECT_FALSE(axial.isNearRightEdge(picture.width() - band, 5));
 }
 
+TEST_F(Frames, ANarrowViewKeepsItsLeftHalfFromTheMousePad) {
+  // A band wider than the whole view: a press in its middle, where an object is, is not the band's.
+  host.options.edgeMargin = 2 * axial.getRenderWidget()->width();
+  const int width = axial.getRenderWindow()->GetSize()[0];
+  EXPECT_FALSE(axial.isNearRightEdge(width / 2, 5));
+  EXPECT_TRUE(axial.isNearRightEdge(width - 2, 5));
+}
+
 TEST_F(Frames, TheLegendLeavesItsMeshAloneAndRefusesTooFewDistances) {
   vtkNew<vtkCylinderSource> cylinder;
   cylinder->Update();
