@@ -58,8 +58,8 @@ void NerveMarkerDragStep(benchmark::State& state) {
   const int middle = nerve.markerCount() / 2;
   if (state.range(0) == 1) {
     const auto at = [&nerve](int index) { return nerve.pointAt(index)->center(); };
-    nerve.setUncertainStretches({{at(middle - 2), at(middle - 1), 0},
-                                 {at(middle) + Vec3d(0, 0, 0.5), at(middle + 2), 0}});
+    nerve.setUncertainStretches(
+        {{at(middle - 2), at(middle - 1), 0}, {at(middle) + Vec3d(0, 0, 0.5), at(middle + 2), 0}});
   }
   const Point3d start = nerve.pointAt(middle)->center();
   RCNerveCommand move = axial->command();

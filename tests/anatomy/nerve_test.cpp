@@ -322,10 +322,16 @@ TEST(Nerve, AStretchThatAnEditDroppedComesBackWithItsCourse) {
   } cases[] = {
       {"a deletion and its undo",
        [](oxaNerve& n) { ASSERT_TRUE(n.removeMarkerPoint(n.pointAt(2))); },
-       [](oxaNerve& n) { ASSERT_TRUE(n.insertMarkerPointAt({40, 0, 0}, 2)); }},
+       [](oxaNerve& n) {
+         ASSERT_TRUE(n.insertMarkerPointAt({40, 0, 0}, 2));
+       }},
       {"a drag back and out again",
-       [](oxaNerve& n) { ASSERT_TRUE(n.moveMarkerPoint({21, 0, 0}, n.pointAt(2))); },
-       [](oxaNerve& n) { ASSERT_TRUE(n.moveMarkerPoint({40, 0, 0}, n.pointAt(2))); }},
+       [](oxaNerve& n) {
+         ASSERT_TRUE(n.moveMarkerPoint({21, 0, 0}, n.pointAt(2)));
+       },
+       [](oxaNerve& n) {
+         ASSERT_TRUE(n.moveMarkerPoint({40, 0, 0}, n.pointAt(2)));
+       }},
       {"down to one marker and back",
        [](oxaNerve& n) {
          ASSERT_TRUE(n.removeMarkerPoint(n.pointAt(2)));

@@ -209,7 +209,8 @@ TEST_F(CanalInAConeBeamCt, TheCanalThroughGreyMarrowIsShownWithItsGuessedStretch
 // approval's question defaults to No.
 TEST_F(CanalInAConeBeamCt, AnImplantAboveTheGuessedStretchIsToldSo) {
   const HangReporter hang(240s);
-  ASSERT_NO_FATAL_FAILURE(trackTheLeftCanal(phantom::truth().leftCanal, {{{-10, 0}, {kHeight, 0}}}));
+  ASSERT_NO_FATAL_FAILURE(
+      trackTheLeftCanal(phantom::truth().leftCanal, {{{-10, 0}, {kHeight, 0}}}));
   const UncertainStretch stretch = doc().nerves().findNerve(0)->uncertainStretches().front();
   const Point3d middle = stretch.from + (stretch.to - stretch.from) * 0.5;
   oxaImplant* implant =
@@ -252,7 +253,9 @@ TEST_F(CanalInAConeBeamCt, AnImplantAboveTheGuessedStretchIsToldSo) {
   EXPECT_FALSE(askStepApproval(doc(), Implants, true));
   EXPECT_TRUE(*answered);
   EXPECT_EQ(byDefault, QMessageBox::No);
-  EXPECT_THAT(asked.toStdString(), testing::HasSubstr("where its course is a guess, not found in the CT; it may run nearer than"));
+  EXPECT_THAT(asked.toStdString(),
+              testing::HasSubstr(
+                  "where its course is a guess, not found in the CT; it may run nearer than"));
   test::keepOutput(output / "steps", "implant-above-the-guess-steps");
 }
 

@@ -211,12 +211,12 @@ TEST_F(LayoutTest, AViewAtItsNarrowestOrLowestShowsItsButtonsAndPanelsWhole) {
         EXPECT_TRUE(view->rect().contains(whole))
             << in << " cuts its " << describe(*over, over->geometry());
         // The window-level panel's labels take their own texts' widths, within it.
-        for (const QLabel* label : over->inherits("DlgWindowLevel") ? over->findChildren<QLabel*>()
-                                                                    : QList<QLabel*>()) {
+        for (const QLabel* label :
+             over->inherits("DlgWindowLevel") ? over->findChildren<QLabel*>() : QList<QLabel*>()) {
           if (!label->isVisibleTo(over)) continue;
           const QRect at(label->mapTo(over, QPoint()), label->size());
-          EXPECT_TRUE(label->width() >= label->minimumSizeHint().width() &&
-                      at.left() >= 0 && at.right() < over->width())
+          EXPECT_TRUE(label->width() >= label->minimumSizeHint().width() && at.left() >= 0 &&
+                      at.right() < over->width())
               << in << " cuts the label \"" << label->text().toStdString() << "\" of its "
               << describe(*over, over->geometry()) << " to " << describe(*label, at);
         }

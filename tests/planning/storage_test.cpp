@@ -41,8 +41,8 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/python.h"
-#include "tests/support/thread_starts.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/thread_starts.h"
 #include "volume/dicom/series_search.h"
 #include "volume/volume_data.h"
 

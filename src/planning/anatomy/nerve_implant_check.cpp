@@ -166,8 +166,7 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
               ? QT_TRANSLATE_NOOP("InfoWindow", "Drill path proximity to marker of the nerve =")
               : QT_TRANSLATE_NOOP("InfoWindow",
                                   "Safety cylinder proximity to marker of the nerve =");
-      lines << tr("InfoWindow", proximity) +
-                   tr("InfoWindow", " %1 mm").arg(rounded) +
+      lines << tr("InfoWindow", proximity) + tr("InfoWindow", " %1 mm").arg(rounded) +
                    tr("InfoWindow", " (implant %1)").arg(name);
     }
     for (const int side : {0, 1}) {

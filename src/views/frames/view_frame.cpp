@@ -105,8 +105,8 @@ void ViewFrame::fitMinimumToButtons() {
     for (const QWidget* button : cornerButtons()) {
       if (!button->isHidden()) buttonsTop = std::min(buttonsTop, button->y());
     }
-    const int room = panel->geometry().bottom() < buttonsTop ? 2 * kInset
-                                                             : beside + kPanelMargin + fromRight;
+    const int room =
+        panel->geometry().bottom() < buttonsTop ? 2 * kInset : beside + kPanelMargin + fromRight;
     least = std::max(least, room + panel->minimumSizeHint().width());
   }
   setMinimumSize(least, lowest);
