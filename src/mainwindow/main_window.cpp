@@ -32,6 +32,19 @@
 #include "support/prompts/user_prompts.h"
 #include "views/view_group.h"
 
+namespace {
+
+/// Never smaller than its bars and views need, whose buttons and panels would otherwise lie over
+/// one another or be cut, and never smaller than 512 x 300.
+class CentralWidget : public QWidget {
+ public:
+  QSize minimumSizeHint() const override {
+    return QWidget::minimumSizeHint().expandedTo({512, 300});
+  }
+};
+
+}  // namespace
+
 MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
                        std::weak_ptr<zarn::IPtToShellInterface> shell)
     : m_doc(doc), m_views(views), m_shellInterface(std::move(shell)) {
@@ -39,7 +52,7 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
     showCrashLocation(doc.prompts(), QString("MainWindow:%1").arg(place));
   };
   reached(1);
-  setCentralWidget(new QWidget);
+  setCentralWidget(new CentralWidget);
   setWindowIcon(QIcon(doc.account().edition.isTravexEdition() ? ":/images/IconTravex.png"
                                                               : ":/images/dental_image.ico"));
   QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
@@ -106,7 +119,6 @@ bool MainWindow::showConsole() {
 }
 
 void MainWindow::layOut() {
-  centralWidget()->setMinimumSize(512, 300);
   auto* column = new QVBoxLayout(centralWidget());
   column->setContentsMargins({});
   column->setSpacing(0);

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -27,11 +28,14 @@
 #include "implants/scanbodies/scan_body_registry.h"
 #include "mainwindow/anchored_help_window.h"
 #include "mainwindow/bars/mid_toolbar_label.h"
+#include "mainwindow/bars/toolbar_strip.h"
+#include "mainwindow/bars/toolbar_strips.h"
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/panel/object_panel.h"
 #include "mainwindow/point_matching.h"
 #include "mainwindow/steps/process_submenu.h"
 #include "mainwindow/steps/step_row.h"
+#include "mainwindow/steps/toolbar_overflow.h"
 #include "mainwindow/steps/volume_edit_bar.h"
 #include "planning/case/case_loading.h"
 #include "planning/case/object_kinds.h"
@@ -43,6 +47,7 @@
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/covered_controls.h"
 #include "tests/support/event_waits.h"
+#include "tests/support/mesh_shapes.h"
 #include "tests/support/test_files.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/view_frame.h"
@@ -70,23 +75,117 @@ struct Screen {
   int density = 1;
 };
 
-class SmallScreens : public WindowTest, public testing::WithParamInterface<Screen> {
+/// A planning case with every step, under the edition's logo as wide as the editions' logos are
+/// drawn, and the menu bar above the toolbar.
+class PlanningWindow : public WindowTest {
  protected:
-  const QSize windowSize = GetParam().pixels / GetParam().density;
-
-  SmallScreens() {
-    // As wide as the editions' logos are drawn on the toolbar.
+  PlanningWindow() {
     QPixmap logo(177, 68);
     logo.fill(Qt::darkCyan);
-    window->stepBar().toolbar().controls().labelLogo->setPixmap(logo);
+    toolbar.controls().labelLogo->setPixmap(logo);
     doc.account().settings.cf602Flag = true;
     doc.account().settings.cf665Flag = true;
     doc.account().settings.values["hasPlusSign"] = "1";
     provide({PlusButton, Reference, Occlusion, Segmentation, NerveDetection, Implants, Export,
-             Check, PRWaxup, PRCommon, StentDesign, VolumeEdit});
-    // The case is set up, and the menu bar above the toolbar.
+             Check, PRWaxup, PRCommon, StentDesign, VolumeEdit, ExportSendMessage});
     doc.account().settings.menuOptions = 1024;
     EXPECT_TRUE(doc.loading().setupAfterLoad(1));
+  }
+
+  void setCase(int edition, int processType) {
+    doc.account().edition = Edition(edition);
+    doc.workflow().setProcessType(processType, true);
+    doc.workflow().refreshToolbarsForStepStates();
+    doc.window().updateGuiForState();
+    settle();
+  }
+
+  QRect place(const QWidget& widget) const {
+    return {widget.mapTo(window.get(), {}), widget.size()};
+  }
+
+  /// The buttons shown on the top toolbar, those of bars laid over it included.
+  std::vector<QWidget*> toolbarControls() const {
+    std::vector<QWidget*> controls;
+    for (QWidget* child : toolbar.findChildren<QWidget*>()) {
+      const bool control =
+          qobject_cast<QAbstractButton*>(child) || qobject_cast<ClickLabel*>(child);
+      if (control && child->window() == window.get() && child->isVisibleTo(window.get()))
+        controls.push_back(child);
+    }
+    return controls;
+  }
+
+  /// Every pair of controls that overlap, every control that reaches beyond the toolbar or is
+  /// narrower than its picture, and every text that its label cuts.
+  std::vector<std::string> faults() const {
+    std::vector<std::string> found;
+    const QRect strip = place(toolbar);
+    const auto name = [](const QWidget* w) { return w->objectName().toStdString(); };
+    for (const QLabel* label : toolbar.findChildren<QLabel*>()) {
+      if (label->isVisibleTo(window.get()) && !label->text().isEmpty() &&
+          label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+        found.push_back(name(label) + " cuts its text");
+    }
+    const std::vector<QWidget*> controls = toolbarControls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      const QRect a = place(*controls[i]);
+      if (!strip.contains(a)) found.push_back(name(controls[i]) + " is cut by the toolbar");
+      if (a.width() < controls[i]->minimumSizeHint().width())
+        found.push_back(name(controls[i]) + " is squeezed");
+      for (std::size_t j = i + 1; j < controls.size(); ++j) {
+        if (a.intersects(place(*controls[j]))) {
+          found.push_back(name(controls[i]) + " and " + name(controls[j]) + " overlap");
+        }
+      }
+    }
+    return found;
+  }
+
+  /// The buttons that the toolbar has no room for, in the arrow's strip, from left to right.
+  std::vector<QWidget*> buttonsInTheStrip() const {
+    std::vector<QWidget*> moved;
+    for (QWidget* button :
+         toolbar.overflow().strip().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!button->isHidden()) moved.push_back(button);
+    }
+    std::ranges::sort(moved, {}, [](const QWidget* button) { return button->x(); });
+    return moved;
+  }
+
+  /// What keeps a button that the toolbar has no room for from a click: the arrow opens the strip
+  /// on the screen, each of them whole in it, and closes it again.
+  std::vector<std::string> unreachableButtons() {
+    std::vector<std::string> found;
+    const ToolbarOverflow& overflow = toolbar.overflow();
+    const std::vector<QWidget*> moved = buttonsInTheStrip();
+    if (moved.empty()) return found;
+    if (!overflow.arrow().isVisible()) return {"the arrow is hidden"};
+    QTest::mouseClick(&overflow.arrow(), Qt::LeftButton);
+    settle();
+    const QFrame& strip = overflow.strip();
+    if (!strip.isVisible()) return {"the arrow opens no strip"};
+    const QScreen* screen = overflow.arrow().screen();
+    if (!screen->geometry().contains(strip.frameGeometry())) found.push_back("the strip is cut");
+    for (const QWidget* button : moved) {
+      if (!button->isVisible() || !strip.rect().contains(button->geometry()) ||
+          button->width() < button->minimumSizeHint().width())
+        found.push_back(button->objectName().toStdString() + " is not whole in the strip");
+    }
+    QTest::mouseClick(&overflow.arrow(), Qt::LeftButton);
+    settle();
+    if (strip.isVisible()) found.push_back("the arrow leaves the strip open");
+    return found;
+  }
+
+  TopToolbar& toolbar = window->stepBar().toolbar();
+};
+
+class SmallScreens : public PlanningWindow, public testing::WithParamInterface<Screen> {
+ protected:
+  const QSize windowSize = GetParam().pixels / GetParam().density;
+
+  SmallScreens() {
     // Whole on the display, whose screen may be no larger.
     window->move(0, 0);
     window->resize(windowSize);
@@ -100,44 +199,12 @@ class SmallScreens : public WindowTest, public testing::WithParamInterface<Scree
       GTEST_SKIP() << "for a screen of " << GetParam().density << " pixels to one";
     }
   }
-
-  QRect place(const QWidget& widget) const {
-    return {widget.mapTo(window.get(), {}), widget.size()};
-  }
-
-  /// The buttons shown on the top toolbar, those of bars laid over it included.
-  std::vector<QWidget*> toolbarControls() const {
-    std::vector<QWidget*> controls;
-    for (QWidget* child : toolbar.findChildren<QWidget*>()) {
-      const bool control =
-          qobject_cast<QAbstractButton*>(child) || qobject_cast<ClickLabel*>(child);
-      if (control && child->isVisibleTo(window.get())) controls.push_back(child);
-    }
-    return controls;
-  }
-
-  /// Every pair of controls that overlap, and every control that reaches beyond the toolbar.
-  std::vector<std::string> faults() const {
-    std::vector<std::string> found;
-    const QRect strip = place(toolbar);
-    const auto name = [](const QWidget* w) { return w->objectName().toStdString(); };
-    const std::vector<QWidget*> controls = toolbarControls();
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-      const QRect a = place(*controls[i]);
-      if (!strip.contains(a)) found.push_back(name(controls[i]) + " is cut by the toolbar");
-      for (std::size_t j = i + 1; j < controls.size(); ++j) {
-        if (a.intersects(place(*controls[j]))) {
-          found.push_back(name(controls[i]) + " and " + name(controls[j]) + " overlap");
-        }
-      }
-    }
-    return found;
-  }
-
-  TopToolbar& toolbar = window->stepBar().toolbar();
 };
 
-TEST_P(SmallScreens, NoButtonOfTheTopToolbarIsCoveredOrCut) {
+/// The top toolbar on the screens, and filling a laptop's smaller one of twice the density as well.
+class ToolbarOnScreens : public SmallScreens {};
+
+TEST_P(ToolbarOnScreens, NoButtonOfTheTopToolbarIsCoveredOrCut) {
   ASSERT_EQ(window->size(), windowSize);
   ASSERT_TRUE(toolbar.steps().isStepButtonVisible(kVolumeEditStep));
   EXPECT_THAT(faults(), testing::IsEmpty());
@@ -157,6 +224,121 @@ TEST_P(SmallScreens, NoButtonOfTheTopToolbarIsCoveredOrCut) {
   doc.window().showVolumeEditToolBar(false);
   settle();
   EXPECT_THAT(faults(), testing::IsEmpty());
+}
+
+// The window filling the screen and as narrow and as low as it goes, with the steps of the cases
+// whose toolbars are the widest and more scans than the bottom bar has room for: it fits the
+// screen, every button of the top toolbar and the text above the steps are whole and apart, a
+// button that the toolbar has no room for is a click on the arrow away, and the bars below keep
+// each button at its size, scrolling to the last of them. A screen of the window's own pixels
+// leaves room for all.
+TEST_P(ToolbarOnScreens, AtItsLeastSizeTheWindowShowsTheButtonsOfItsBarsWhole) {
+  const CFlatMesh mesh = test::boxMesh({0, 0, 0}, {10, 10, 10});
+  for (int scan = 1; scan <= 12; ++scan) {
+    ASSERT_TRUE(doc.objects().insertSurfaceObject(&mesh, QString("Virtual Wax up %1").arg(scan)));
+  }
+  doc.ui().request(Refresh::BottomToolbar);
+  const std::pair<int, int> cases[] = {
+      {2, kPlanningWithModel}, {8, kPlanningWithBrick}, {4, kPlanningWithModel}};
+  for (const auto& [edition, processType] : cases) {
+    setCase(edition, processType);
+    for (const bool least : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "edition " << edition << ", process type " << processType
+                                      << (least ? ", least size" : ""));
+      ASSERT_TRUE(test::resizeShown(*window, least ? window->minimumSize() : windowSize));
+      settle();
+      EXPECT_LE(window->frameGeometry().width(), windowSize.width());
+      EXPECT_LE(window->frameGeometry().height(), windowSize.height());
+      EXPECT_THAT(faults(), testing::IsEmpty())
+          << "at " << window->width() << " x " << window->height();
+      EXPECT_THAT(unreachableButtons(), testing::IsEmpty());
+      if (!least && GetParam().density == 1) {
+        EXPECT_TRUE(toolbar.controls().labelLogo->isVisible());
+        EXPECT_THAT(buttonsInTheStrip(), testing::IsEmpty());
+      }
+    }
+  }
+
+  ToolbarStrip& bottom = window->strips().bottom();
+  ASSERT_TRUE(bottom.isVisible());
+  for (const ToolbarStrip* strip : window->findChildren<ToolbarStrip*>()) {
+    const auto* area = strip->findChild<QScrollArea*>();
+    if (!strip->isVisible() || !area || !area->widget()) continue;
+    const QWidget& row = *area->widget();
+    const std::string in = strip->objectName().toStdString();
+    std::vector<QRect> buttons;
+    for (const QWidget* button :
+         row.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!button->isVisibleTo(window.get())) continue;
+      EXPECT_GE(button->width(), button->sizeHint().width())
+          << in << " squeezes " << button->objectName().toStdString();
+      EXPECT_TRUE(row.rect().contains(button->geometry())) << in;
+      for (const QRect& other : buttons) EXPECT_FALSE(other.intersects(button->geometry())) << in;
+      buttons.push_back(button->geometry());
+    }
+    // What the row does not show, its scroll bar reaches.
+    const QScrollBar& bar = *area->horizontalScrollBar();
+    EXPECT_EQ(bar.maximum(), std::max(0, row.width() - area->viewport()->width())) << in;
+    EXPECT_EQ(bar.isVisibleTo(window.get()), bar.maximum() > 0) << in;
+    EXPECT_TRUE(strip->rect().contains(QRect(area->mapTo(strip, QPoint()), area->size()))) << in;
+  }
+  EXPECT_GT(bottom.findChild<QScrollArea*>()->horizontalScrollBar()->maximum(), 0)
+      << "the scans fit the bottom bar";
+}
+
+// Narrowed, the toolbar lets its logo go first, then its last buttons, from the exit on, into the
+// arrow's strip, where they show what they showed; a click on one there closes the strip and does
+// the button's work, and what the toolbar did not let click stays so. Widened, it takes them back
+// to their places.
+TEST_F(PlanningWindow, TheButtonsWithoutRoomWaitBehindTheArrowAndComeBackToTheirPlaces) {
+  setCase(2, kPlanningWithModel);
+  const TopToolbar::Controls& c = toolbar.controls();
+  const std::vector<QWidget*> movable = {c.btnSurfMethod, c.btnMoveMethod, c.btnRotateMethod,
+                                         c.btnSendMessage, c.btnExit};
+  const auto places = [&] {
+    std::vector<QRect> each;
+    for (const QWidget* button : movable) each.push_back(place(*button));
+    return each;
+  };
+  const auto narrowTo = [&](int width) {
+    ASSERT_TRUE(test::resizeShown(*window, {width, 700}));
+    settle();
+  };
+  narrowTo(1400);
+  const ToolbarOverflow& overflow = toolbar.overflow();
+  ASSERT_TRUE(c.labelLogo->isVisible() && overflow.arrow().isHidden());
+  ASSERT_TRUE(std::ranges::all_of(movable, [](QWidget* button) { return button->isVisible(); }));
+  const std::vector<QRect> before = places();
+  const int whole = toolbar.layout()->minimumSize().width();
+
+  narrowTo(whole - 1);
+  EXPECT_FALSE(c.labelLogo->isVisible());
+  EXPECT_TRUE(overflow.arrow().isHidden());
+  EXPECT_THAT(faults(), testing::IsEmpty());
+
+  narrowTo(whole - c.labelLogo->width() - 1);
+  EXPECT_THAT(buttonsInTheStrip(), testing::ElementsAre(c.btnExit));
+  EXPECT_THAT(faults(), testing::IsEmpty());
+
+  narrowTo(window->minimumWidth());
+  EXPECT_THAT(buttonsInTheStrip(), testing::ElementsAreArray(movable));
+  EXPECT_THAT(faults(), testing::IsEmpty());
+  EXPECT_THAT(unreachableButtons(), testing::IsEmpty());
+
+  const int sliceViewMode = session.options().m_nSliceViewMode;
+  click(&overflow.arrow());
+  click(c.btnSurfMethod);
+  EXPECT_FALSE(overflow.strip().isVisible());
+  EXPECT_NE(session.options().m_nSliceViewMode, sliceViewMode);
+
+  toolbar.setButtonsEnabled(false);
+  narrowTo(1400);
+  EXPECT_EQ(places(), before);
+  EXPECT_TRUE(c.labelLogo->isVisible() && overflow.arrow().isHidden());
+  for (const QWidget* button : movable)
+    EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+  toolbar.setButtonsEnabled(true);
+  EXPECT_TRUE(c.btnExit->isEnabled());
 }
 
 // The step's entries hang down from the toolbar at the right, where the help and the info stand:
@@ -533,5 +715,11 @@ std::string screenName(const testing::TestParamInfo<Screen>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, SmallScreens, kScreens, screenName);
 INSTANTIATE_TEST_SUITE_P(Screens, ImplantPanelOnScreens, kScreens, screenName);
+INSTANTIATE_TEST_SUITE_P(Screens, ToolbarOnScreens,
+                         testing::Values(Screen{{1920, 1080}}, Screen{{1440, 900}},
+                                         Screen{{1366, 768}}, Screen{{1280, 1024}},
+                                         Screen{{1229, 691}}, Screen{{1152, 921}},
+                                         Screen{{1920, 1080}, 2}, Screen{{1366, 768}, 2}),
+                         screenName);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/step_rules.h"
 #include "mainwindow/steps/step_tool_tips.h"
+#include "mainwindow/steps/toolbar_overflow.h"
 #include "planning/application_services.h"
 #include "planning/case/case_options.h"
 #include "planning/case/case_session.h"
@@ -81,7 +82,17 @@ TopToolbar::TopToolbar(CTarveluneDoc& doc, const ViewGroup& views, QWidget* pare
   });
   createControls();
   layOut();
+  // From the right end on; the steps and the buttons before them stay.
+  const Controls& c = m_controls;
+  m_overflow = new ToolbarOverflow(*this, *c.labelLogo,
+                                   {c.btnExit, c.btnSendMessage, c.btnCaseStatus, c.btnRotateMethod,
+                                    c.btnMoveMethod, c.btnSurfMethod},
+                                   *m_rightGroup);
   connectControls();
+}
+
+QSize TopToolbar::minimumSizeHint() const {
+  return {m_overflow->leastWidth(), QFrame::minimumSizeHint().height()};
 }
 
 void TopToolbar::createControls() {
@@ -131,13 +142,15 @@ void TopToolbar::layOut() {
   grid->setRowStretch(1, 2);
 
   m_stepGroup = makeGroup({nullptr, c.btnLocked, m_steps, c.btnCreateOrder, nullptr});
+  m_rightGroup =
+      makeGroup({nullptr, c.btnCaseStatus, nullptr, c.btnSendMessage, nullptr, c.btnExit});
   const std::pair<QHBoxLayout*, int> groups[] = {
       {makeGroup({nullptr, c.btnSave, c.btnHelp, c.btnAdvanced, c.btnPrintScreen, c.btnUndo,
                   c.btnRedo, nullptr}),
        1},
       {m_stepGroup, 2},
       {makeGroup({nullptr, c.btnSurfMethod, c.btnMoveMethod, c.btnRotateMethod, nullptr}), 1},
-      {makeGroup({nullptr, c.btnCaseStatus, nullptr, c.btnSendMessage, nullptr, c.btnExit}), 1},
+      {m_rightGroup, 1},
   };
   for (int column = 1; const auto& [group, stretch] : groups) {
     grid->addLayout(group, 1, column, Qt::AlignTop);
@@ -223,6 +236,7 @@ void TopToolbar::refreshStepButtons() {
   c.btnMoveMethod->setToolTip(tips.moveMethod);
   c.btnRotateMethod->setToolTip(tips.rotateMethod);
   c.btnExit->setToolTip(tip("Exit program"));
+  m_overflow->arrow().setToolTip(tip("More buttons"));
   c.labelProcessStepsDescription->setText(tips.description);
   c.btnLocked->setToolTip(tips.locked);
   c.btnCaseStatus->setToolTip(tips.caseStatus);
@@ -301,8 +315,11 @@ void TopToolbar::updateUndoRedoBtns() {
 void TopToolbar::setButtonsEnabled(bool enabled, bool hideUndoRedo) {
   m_buttonsEnabled = enabled;
   m_undoRedoHidden = hideUndoRedo;
-  for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    child->setEnabled(enabled);
+  // Those moved aside too, which take it along when they come back.
+  for (QWidget* parent :
+       {static_cast<QWidget*>(this), static_cast<QWidget*>(&m_overflow->strip())}) {
+    for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      child->setEnabled(enabled);
   }
   updateUndoRedoBtns();
 }

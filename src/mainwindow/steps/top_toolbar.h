@@ -11,6 +11,7 @@ class CTarveluneDoc;
 class QHBoxLayout;
 class QLabel;
 class StepRow;
+class ToolbarOverflow;
 class ToolButton;
 struct StepContext;
 
@@ -61,6 +62,11 @@ class TopToolbar : public QFrame {
   /// Ticks while the save button asks for the first save; a tick changes its look unless a
   /// question waits or the window is out of sight.
   const QTimer& saveBlinkTimer() const { return m_saveBlink; }
+  /// Where the buttons go that a narrow window has no room for.
+  const ToolbarOverflow& overflow() const { return *m_overflow; }
+
+  /// As narrow as the window may get: with the logo gone and the last buttons moved aside.
+  QSize minimumSizeHint() const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +89,8 @@ class TopToolbar : public QFrame {
   mainMenu m_menus;
   StepRow* m_steps;
   QHBoxLayout* m_stepGroup = nullptr;
+  QHBoxLayout* m_rightGroup = nullptr;
+  ToolbarOverflow* m_overflow = nullptr;
   QTimer m_saveBlink;
   bool m_saveLit = false;
   Controls m_controls{};

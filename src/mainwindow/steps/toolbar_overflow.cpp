@@ -1,0 +1,180 @@
+#include "mainwindow/steps/toolbar_overflow.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+#include <algorithm>
+
+namespace {
+
+constexpr QSize kArrowSize(21, 31);
+
+constexpr char kStripStyle[] =
+    "QFrame#moreTools { border: 1px solid #a0a0a2; background-color: qlineargradient( x1:0 y1:0, "
+    "x2:0 y2:1, stop:0 #E8E8E9, stop:0.47 #D5D6D7, stop:1 #D1D3D4); }";
+
+/// The width that a layout gives the widget at the least, as though it were shown.
+int layoutWidth(const QWidget& widget) {
+  const QSizePolicy::Policy policy = widget.sizePolicy().horizontalPolicy();
+  int width = 0;
+  if (policy != QSizePolicy::Ignored) {
+    width = (static_cast<int>(policy) & QSizePolicy::ShrinkFlag)
+                ? widget.minimumSizeHint().width()
+                : std::max(widget.sizeHint().width(), widget.minimumSizeHint().width());
+  }
+  width = std::min(width, widget.maximumWidth());
+  return widget.minimumWidth() > 0 ? widget.minimumWidth() : width;
+}
+
+int shownWidth(const QWidget& widget) { return widget.isHidden() ? 0 : layoutWidth(widget); }
+
+}  // namespace
+
+ToolbarOverflow::ToolbarOverflow(QWidget& toolbar, QLabel& logo, std::vector<QWidget*> movable,
+                                 QHBoxLayout& arrowGroup)
+    : QObject(&toolbar),
+      m_toolbar(toolbar),
+      m_logo(logo),
+      m_arrow(new QToolButton(&toolbar)),
+      m_strip(new QFrame(&toolbar, Qt::Popup)),
+      m_stripRow(new QHBoxLayout(m_strip)) {
+  for (QWidget* button : movable) {
+    QHBoxLayout* group = nullptr;
+    for (QHBoxLayout* each : toolbar.findChildren<QHBoxLayout*>()) {
+      if (each->indexOf(button) >= 0) group = each;
+    }
+    Q_ASSERT(group);
+    m_homes.push_back({button, group, group->indexOf(button)});
+    button->installEventFilter(this);
+    // Before the button's own handlers: what they open comes up with the strip gone.
+    connect(static_cast<QAbstractButton*>(button), &QAbstractButton::clicked, m_strip,
+            &QWidget::hide);
+  }
+
+  m_arrow->setObjectName("btnMoreTools");
+  m_arrow->setIcon(toolbar.style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+  m_arrow->setFixedSize(kArrowSize);
+  m_arrow->setCursor(Qt::PointingHandCursor);
+  m_arrow->setStyleSheet("background:none; border:none; ");
+  m_arrow->hide();
+  arrowGroup.addWidget(m_arrow);
+  connect(m_arrow, &QToolButton::clicked, this,
+          [this] { m_strip->isVisible() ? m_strip->hide() : showStrip(); });
+
+  m_strip->setObjectName("moreTools");
+  m_strip->setStyleSheet(kStripStyle);
+  // A click on the arrow that closes the strip does not open it again.
+  m_strip->setAttribute(Qt::WA_NoMouseReplay);
+  m_stripRow->setContentsMargins(4, 2, 4, 2);
+  m_stripRow->setSpacing(0);
+  m_toolbar.installEventFilter(this);
+}
+
+int ToolbarOverflow::wholeWidth() const {
+  int whole = m_toolbar.layout()->minimumSize().width() - shownWidth(*m_arrow);
+  if (!m_logoShown) whole += layoutWidth(m_logo);
+  for (std::size_t i = 0; i < m_moved; ++i) whole += shownWidth(*m_homes[i].button);
+  return whole;
+}
+
+int ToolbarOverflow::leastWidth() const {
+  int least = wholeWidth() - layoutWidth(m_logo);
+  bool anyShown = false;
+  for (const Home& home : m_homes) {
+    least -= shownWidth(*home.button);
+    anyShown = anyShown || !home.button->isHidden();
+  }
+  return anyShown ? least + layoutWidth(*m_arrow) : least;
+}
+
+void ToolbarOverflow::fit() {
+  if (m_fitting) return;
+  m_fitting = true;
+  const int width = m_toolbar.width();
+  int need = wholeWidth();
+  const bool logo = need <= width;
+  std::size_t moved = 0;
+  bool anyMoved = false;
+  if (!logo) {
+    need -= layoutWidth(m_logo);
+    while (need > width && moved < m_homes.size()) {
+      const QWidget& button = *m_homes[moved++].button;
+      if (button.isHidden()) continue;
+      need -= layoutWidth(button);
+      if (!std::exchange(anyMoved, true)) need += layoutWidth(*m_arrow);
+    }
+  }
+  if (logo != m_logoShown) {
+    m_logoShown = logo;
+    m_logo.setVisible(logo);
+  }
+  while (m_moved < moved) moveOut(m_homes[m_moved++]);
+  while (m_moved > moved) moveHome(m_homes[--m_moved]);
+  // A button hidden when it moved may show in the strip since, and the other way round.
+  bool shownInStrip = false;
+  for (std::size_t i = 0; i < m_moved; ++i) shownInStrip |= !m_homes[i].button->isHidden();
+  if (shownInStrip == m_arrow->isHidden()) m_arrow->setVisible(shownInStrip);
+  if (!shownInStrip) m_strip->hide();
+  m_fitting = false;
+}
+
+void ToolbarOverflow::moveOut(const Home& home) {
+  QWidget& button = *home.button;
+  const bool shown = !button.isHidden();
+  home.group->removeWidget(&button);
+  m_stripRow->insertWidget(0, &button);
+  button.setVisible(shown);
+}
+
+void ToolbarOverflow::moveHome(const Home& home) {
+  QWidget& button = *home.button;
+  const bool shown = !button.isHidden();
+  m_stripRow->removeWidget(&button);
+  home.group->insertWidget(home.index, &button);
+  button.setVisible(shown);
+}
+
+bool ToolbarOverflow::isInStrip(const QWidget& button) const {
+  return std::any_of(m_homes.begin(), m_homes.begin() + static_cast<std::ptrdiff_t>(m_moved),
+                     [&](const Home& home) { return home.button == &button; });
+}
+
+// Hangs below the arrow, its right edge under the arrow's, on the screen.
+void ToolbarOverflow::showStrip() {
+  m_strip->adjustSize();
+  QRect place(m_arrow->mapToGlobal(QPoint(m_arrow->width(), m_arrow->height())), m_strip->size());
+  place.moveRight(place.left() - 1);
+  if (const QScreen* screen = m_arrow->screen()) {
+    const QRect area = screen->availableGeometry();
+    place.moveRight(std::min(place.right(), area.right()));
+    place.moveLeft(std::max(place.left(), area.left()));
+  }
+  m_strip->move(place.topLeft());
+  m_strip->show();
+}
+
+void ToolbarOverflow::fitLater() {
+  if (std::exchange(m_fitQueued, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_fitQueued = false;
+        fit();
+      },
+      Qt::QueuedConnection);
+}
+
+bool ToolbarOverflow::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == &m_toolbar) {
+    if (type == QEvent::Resize || type == QEvent::LayoutRequest) fit();
+  } else if (!m_fitting && (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
+    // Shown or hidden in the strip, a button changes nothing on the toolbar's layout.
+    if (isInStrip(*static_cast<QWidget*>(watched))) fitLater();
+  }
+  return false;
+}

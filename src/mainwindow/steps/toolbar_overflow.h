@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <vector>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QWidget;
+
+/// Makes room on a toolbar that is narrower than its buttons: first its logo goes, then its last
+/// buttons, from the right end on, move to a strip that an arrow at that end opens below it. They
+/// come back, in their places, as the toolbar gets wider. The toolbar's layout has no spacing, so
+/// that each of them takes exactly its own least width from it.
+class ToolbarOverflow : public QObject {
+  Q_OBJECT
+
+ public:
+  /// `movable` lists the buttons that may move, the rightmost first; `arrowGroup` is the layout at
+  /// the toolbar's right end, which takes the arrow last. A click on a button in the strip closes
+  /// the strip before the button's own handlers run, as long as this is made before they are
+  /// connected.
+  ToolbarOverflow(QWidget& toolbar, QLabel& logo, std::vector<QWidget*> movable,
+                  QHBoxLayout& arrowGroup);
+
+  /// Moves the logo and the buttons for the toolbar's width now; nothing moves where none need.
+  void fit();
+  /// The width that the toolbar needs at the least: with no logo and every button in the strip.
+  int leastWidth() const;
+
+  bool isInStrip(const QWidget& button) const;
+  QToolButton& arrow() const { return *m_arrow; }
+  QFrame& strip() const { return *m_strip; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Home {
+    QWidget* button;
+    QHBoxLayout* group;
+    int index;
+  };
+
+  /// What the toolbar's layout needs with the logo and every button at home.
+  int wholeWidth() const;
+  void moveOut(const Home& home);
+  void moveHome(const Home& home);
+  void showStrip();
+  void fitLater();
+
+  QWidget& m_toolbar;
+  QLabel& m_logo;
+  QToolButton* m_arrow;
+  QFrame* m_strip;
+  QHBoxLayout* m_stripRow;
+  std::vector<Home> m_homes;
+  /// How many of `m_homes`, from the first, are in the strip.
+  std::size_t m_moved = 0;
+  bool m_logoShown = true;
+  bool m_fitting = false;
+  bool m_fitQueued = false;
+};
