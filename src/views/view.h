@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "views/view_group.h"
 #include "widgets/image/slice_view_host.h"
@@ -210,7 +211,8 @@ class CTarveluneView : public IWidgetView, private ISliceViewHost, private IMeas
   /// frame keeps in a corner, a button, ends short of it, so that neither covers the other.
   virtual void placePanels();
   /// The adopted panel across the top while the frame shows it, else null.
-  const QWidget* shownTopPanel() const;
+  /// The panels shown across the top: the adopted one, then the measuring panel.
+  std::vector<const QWidget*> shownTopPanels() const;
 
  private:
   struct Overlays;

@@ -189,10 +189,12 @@ void CTarveluneView::adoptTopPanel(QWidget& panel) {
   placePanels();
 }
 
-const QWidget* CTarveluneView::shownTopPanel() const {
-  return m_topPanel && m_topPanel->parentWidget() == &m_frame && !m_topPanel->isHidden()
-             ? m_topPanel.data()
-             : nullptr;
+std::vector<const QWidget*> CTarveluneView::shownTopPanels() const {
+  std::vector<const QWidget*> shown;
+  if (m_topPanel && m_topPanel->parentWidget() == &m_frame && !m_topPanel->isHidden())
+    shown.push_back(m_topPanel.data());
+  if (m_measurePanel && !m_measurePanel->isHidden()) shown.push_back(m_measurePanel);
+  return shown;
 }
 
 void CTarveluneView::placePanels() {

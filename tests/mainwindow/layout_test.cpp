@@ -203,20 +203,19 @@ TEST_F(LayoutTest, AViewAtItsNarrowestOrLowestShowsItsButtonsAndPanelsWhole) {
       }
       for (QWidget* over : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (over == picture || over->isHidden()) continue;
-        // A panel across the top may reach below a view lower than it.
-        QRect whole = over->geometry();
-        if (over->inherits("DlgMeasure") || over->inherits("DlgWindowLevel"))
-          whole = whole.intersected(view->rect());
-        if (whole.isEmpty()) continue;
-        EXPECT_TRUE(view->rect().contains(whole))
+        if (over->geometry().isEmpty()) continue;
+        EXPECT_TRUE(view->rect().contains(over->geometry()))
             << in << " cuts its " << describe(*over, over->geometry());
-        // The window-level panel's labels take their own texts' widths, within it.
-        for (const QLabel* label :
-             over->inherits("DlgWindowLevel") ? over->findChildren<QLabel*>() : QList<QLabel*>()) {
+        // The panels' labels show their texts whole, within them: a wrapped one in its lines.
+        const bool panel = over->inherits("DlgWindowLevel") || over->inherits("DlgMeasure");
+        for (const QLabel* label : panel ? over->findChildren<QLabel*>() : QList<QLabel*>()) {
           if (!label->isVisibleTo(over)) continue;
           const QRect at(label->mapTo(over, QPoint()), label->size());
-          EXPECT_TRUE(label->width() >= label->minimumSizeHint().width() && at.left() >= 0 &&
-                      at.right() < over->width())
+          const bool whole = label->wordWrap()
+                                 ? label->heightForWidth(label->width()) <= label->height()
+                                 : label->width() >= label->minimumSizeHint().width();
+          EXPECT_TRUE(whole && at.left() >= 0 && at.right() < over->width() && at.top() >= 0 &&
+                      at.bottom() < over->height())
               << in << " cuts the label \"" << label->text().toStdString() << "\" of its "
               << describe(*over, over->geometry()) << " to " << describe(*label, at);
         }

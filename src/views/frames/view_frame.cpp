@@ -98,16 +98,17 @@ void ViewFrame::fitMinimumToButtons() {
     lowest = std::max(
         lowest, m_traits.topInset + shown->geometry().bottom() + 1 + kPanelMargin + fromBottom);
   }
-  // The panel across the top shows its labels whole, between the corners' buttons where it
-  // reaches beside them.
-  if (const QWidget* panel = shownTopPanel()) {
-    int buttonsTop = m_minMaxButton->y();
-    for (const QWidget* button : cornerButtons()) {
-      if (!button->isHidden()) buttonsTop = std::min(buttonsTop, button->y());
-    }
+  // The panels across the top show their labels whole, between the corners' buttons where they
+  // reach beside them, and the view reaches below them.
+  int buttonsTop = m_minMaxButton->y();
+  for (const QWidget* button : cornerButtons()) {
+    if (!button->isHidden()) buttonsTop = std::min(buttonsTop, button->y());
+  }
+  for (const QWidget* panel : shownTopPanels()) {
     const int room =
         panel->geometry().bottom() < buttonsTop ? 2 * kInset : beside + kPanelMargin + fromRight;
     least = std::max(least, room + panel->minimumSizeHint().width());
+    lowest = std::max(lowest, panel->geometry().bottom() + 1 + kInset);
   }
   setMinimumSize(least, lowest);
 }

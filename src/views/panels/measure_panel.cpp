@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "controls/click_label.h"
 #include "support/commands/command_sink.h"
@@ -53,6 +54,27 @@ void DlgMeasure::showLength(const QString& millimetres) {
   m_close->setText(QCoreApplication::translate("Dlg_Measure", "Close"));
   m_caption->show();
   m_value->show();
+}
+
+QSize DlgMeasure::minimumSizeHint() const {
+  QSize least = QFrame::minimumSizeHint();
+  const QMargins margins = layout()->contentsMargins();
+  const int room = height() - margins.top() - margins.bottom();
+  // The narrowest width at which the wrapped text takes no more lines than the room holds.
+  int narrow = m_close->minimumSizeHint().width();
+  int wide = std::max(narrow, m_close->fontMetrics().horizontalAdvance(m_close->text()) +
+                                  2 * m_close->margin() + 2 * m_close->frameWidth() + 1);
+  const int from = narrow;
+  while (narrow < wide) {
+    const int middle = (narrow + wide) / 2;
+    if (m_close->heightForWidth(middle) <= room) {
+      wide = middle;
+    } else {
+      narrow = middle + 1;
+    }
+  }
+  least.rwidth() += wide - from;
+  return least;
 }
 
 void DlgMeasure::close() {

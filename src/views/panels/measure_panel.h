@@ -17,6 +17,9 @@ class DlgMeasure : public QFrame {
   void showStartPrompt();
   void showLength(const QString& millimetres);
 
+  /// Wide enough for the prompt to wrap within the strip's height.
+  QSize minimumSizeHint() const override;
+
  public slots:
   /// Ends measuring in all views.
   void close();
