@@ -143,7 +143,8 @@ TEST_F(HelpPresenterTest, AVolumeComparisonShowsNoHelpButInfo) {
 TEST_F(HelpPresenterTest, TheStepBarsCommandAsksForItsHelp) {
   EXPECT_TRUE(help().showHelpIfEnabled(Occlusion, 0));
   EXPECT_EQ(help().getStepHelpText(Undo), "No text available for this command!");
-  EXPECT_EQ(help().getDevicePixelRatio(), 1.0);
+  // The texts' pictures are those of the screen's density.
+  EXPECT_EQ(help().getDevicePixelRatio(), window->devicePixelRatioF());
 }
 
 TEST_F(HelpPresenterTest, AnActiveImplantIsExplainedOnlyWhileImplantsMayBeModified) {
