@@ -126,6 +126,38 @@ TEST(CaseSettingsDialog, FitsAScreen768PixelsHighWithItsTitleBar) {
   EXPECT_EQ(dialog.height(), 768 - 40);
 }
 
+// Opened as high as its page asks, as the window opens it, the dialog leaves no blank below its
+// settings, nor a group below its own: a row whose every widget the process hides takes no room.
+TEST(CaseSettingsDialog, OpensWithNoBlankBelowItsSettings) {
+  FakeCase open;
+  for (const int processType : {0, 1, 5}) {
+    SCOPED_TRACE(processType);
+    open.state.processType = processType;
+    DlgSettings dialog(open);
+    dialog.updateFromDocument();
+    dialog.resize(dialog.sizeHint());
+    dialog.show();
+    QCoreApplication::processEvents();
+    const auto lowestShown = [](const QWidget& parent) {
+      int lowest = 0;
+      for (const QWidget* child :
+           parent.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) lowest = std::max(lowest, child->geometry().bottom() + 1);
+      }
+      return lowest;
+    };
+    for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+      if (!group->isVisible()) continue;
+      const QLayout& inside = *group->layout();
+      EXPECT_LE(inside.geometry().bottom() + 1 - lowestShown(*group),
+                inside.contentsMargins().bottom())
+          << group->title().toStdString();
+    }
+    const QWidget& page = *dialog.form().scrollArea->widget();
+    EXPECT_EQ(page.height(), lowestShown(page));
+  }
+}
+
 TEST(CaseSettingsDialog, TheProcessListSelectsTheCasesProcessOrNone) {
   const struct {
     int process;

@@ -47,12 +47,14 @@ QVBoxLayout* column(const char* name, std::initializer_list<QWidget*> widgets) {
   return box;
 }
 
+// Neither asks for room of its own across its row or column: a row whose widgets are all hidden
+// takes none, and the page is only as high as its settings.
 QSpacerItem* horizontalSpacer() {
-  return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+  return new QSpacerItem(40, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
 }
 
 QSpacerItem* verticalSpacer() {
-  return new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+  return new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
 }
 
 QString tr(const char* text) { return QCoreApplication::translate("DlgSettingsClass", text); }
