@@ -99,6 +99,60 @@ TEST_F(CadObjectNames, WithoutTheTemplateRightNeitherFileHoldsTheTemplate) {
   }
 }
 
+// Where no search found the canal its course is a guess. The CAD file, made interactively or in
+// a batch from the stored case, holds the canal's tube as before and beside it, on the nerve layer,
+// the amber tube of the views over the guessed stretch alone.
+TEST_F(CadObjectNames, AGuessedStretchOfACanalIsAnAmberObjectOfItsOwn) {
+  oxaNerve& nerve = *doc.nerves().getNerve(0);
+  const Point3d first(2, 3, 4), from(8, 4, 4), to(14, 6, 5);
+  for (const Point3d& marker : {first, from, to}) nerve.addMarkerPoint(marker, true, true);
+  nerve.setUncertainStretches({{from, to, distanceBetween(from, to)}});
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+
+  prompts.files = {{qPath(folder.path())}};
+  ASSERT_TRUE(doc.exports().exportStentStl(false)) << prompts.text();
+  const auto [exportFolder, name] = exported(qPath(folder.path()));
+  ScriptedPrompts quiet;
+  QString error;
+  const QFileInfo batch =
+      exportPlanningBatch(qPath(folder / "4711"), {}, {}, CaseEnvironment{quiet}, error);
+  ASSERT_TRUE(batch.exists()) << error.toStdString();
+
+  // In the file's frame, the model scan's.
+  const ON_Xform toFile = kModelPlacement.Inverse();
+  const auto inBox = [&](const nlohmann::json& object, const Point3d& point) {
+    const ON_3dPoint at = toFile * ON_3dPoint(point.x(), point.y(), point.z());
+    for (int i = 0; i < 3; ++i) {
+      if (at[i] < object["boundingBox"]["min"][i].get<double>() ||
+          at[i] > object["boundingBox"]["max"][i].get<double>())
+        return false;
+    }
+    return true;
+  };
+  for (const QString& file : {exportFolder + '/' + name + "-all.3dm", batch.filePath()}) {
+    SCOPED_TRACE(file.toStdString());
+    const nlohmann::json found = readWithRhino3dm(file.toStdString());
+    std::map<std::string, nlohmann::json> named;
+    for (const auto& object : found["objects"]) named[object["name"]] = object;
+    ASSERT_TRUE(named.contains("Nerve-left") && named.contains("Nerve-left-uncertain"));
+    const nlohmann::json &canal = named["Nerve-left"], &guessed = named["Nerve-left-uncertain"];
+    for (const nlohmann::json* object : {&canal, &guessed}) {
+      EXPECT_EQ(found["layers"][(*object)["layerIndex"].get<int>()]["name"], "nerve");
+      EXPECT_EQ((*object)["type"], "Mesh");
+      EXPECT_EQ((*object)["valid"], true);
+    }
+    // The canal keeps the layer's colour; the guess is amber (1, 0.78, 0), from the object.
+    EXPECT_EQ(canal["colorSource"], 0);
+    EXPECT_EQ(guessed["colorSource"], 1);
+    EXPECT_EQ(guessed["color"], nlohmann::json::array({255, 199, 0}));
+    for (const Point3d& point : {first, from, to}) EXPECT_TRUE(inBox(canal, point));
+    EXPECT_TRUE(inBox(guessed, from));
+    EXPECT_TRUE(inBox(guessed, to));
+    EXPECT_FALSE(inBox(guessed, first));
+  }
+}
+
 TEST_F(PlanningExport, AKitsSleeveLengthIsSetBeforeAnythingIsWrittenOrLocked) {
   oxaImplant* implant = getImplants(model, Scope::CurrentVersion).front();
   ASSERT_TRUE(implant->setSurgicalKit(4));

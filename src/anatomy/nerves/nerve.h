@@ -3,6 +3,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkWeakPointer.h>
 
+#include <array>
 #include <iosfwd>
 #include <limits>
 #include <memory>
@@ -132,6 +133,9 @@ class oxaNerve : public ON_Object, public CaseObject {
   /// empty without them.
   vtkPolyData* uncertainTube() const;
   static constexpr double kUncertainTubeRadius = 1.45;
+  /// Amber, as red, green and blue from 0 to 1: the views show the uncertain tube in it, and the
+  /// planning's CAD file marks it so.
+  static constexpr std::array<double, 3> kUncertainColor{1.0, 0.78, 0.0};
 
   /// How the curve comes nearest to the segment from `first` to `second`.
   struct AxisApproach {

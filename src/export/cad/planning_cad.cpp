@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cmath>
 
+#include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
 #include "casefile/document/reduction_guides.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -65,15 +67,36 @@ bool isBrick(const QString& name) {
 
 bool hasCells(vtkPolyData* mesh) { return mesh && mesh->GetNumberOfCells() > 0; }
 
+void setObjectColour(ONX_Model_Object& record, const ON_Color& colour) {
+  record.m_attributes.m_color = colour;
+  record.m_attributes.m_plot_color = colour;
+  record.m_attributes.m_color_source = ON::color_from_object;
+  record.m_attributes.m_plot_color_source = ON::color_from_object;
+}
+
+// A tube as triangles on the nerve layer; null where it has none.
+ONX_Model_Object* addNerveTube(ONX_Model& model, vtkPolyData* tube, const char16_t* name) {
+  if (!hasCells(tube)) return nullptr;
+  vtkNew<vtkTriangleFilter> triangles;
+  triangles->SetInputData(tube);
+  triangles->Update();
+  std::unique_ptr<ON_Mesh> mesh = polyDataToOnMesh(triangles->GetOutput());
+  return mesh ? &model.AddObject(std::move(mesh), CadLayer::Nerve, name) : nullptr;
+}
+
+// The canal's tube whole, and over a course that is a guess, where no search found the canal, the
+// wider amber tube that the views show there: a lab must not take it for a canal that was found.
 void addNerves(ONX_Model& model, const PlanningCadInput& input) {
   if (!input.lowerJaw) return;
-  for (const auto& [tube, left] : input.nerveTubes) {
-    if (!hasCells(tube)) continue;
-    vtkNew<vtkTriangleFilter> triangles;
-    triangles->SetInputData(tube);
-    triangles->Update();
-    if (auto mesh = polyDataToOnMesh(triangles->GetOutput()))
-      model.AddObject(std::move(mesh), CadLayer::Nerve, left ? u"Nerve-left" : u"Nerve-right");
+  const auto& amber = oxaNerve::kUncertainColor;
+  const ON_Color guessed(static_cast<int>(std::lround(amber[0] * 255)),
+                         static_cast<int>(std::lround(amber[1] * 255)),
+                         static_cast<int>(std::lround(amber[2] * 255)));
+  for (const auto& [tube, left, uncertain] : input.nerveTubes) {
+    if (!addNerveTube(model, tube, left ? u"Nerve-left" : u"Nerve-right")) continue;
+    if (ONX_Model_Object* record = addNerveTube(
+            model, uncertain, left ? u"Nerve-left-uncertain" : u"Nerve-right-uncertain"))
+      setObjectColour(*record, guessed);
   }
 }
 
@@ -106,12 +129,7 @@ void addBrickGroup(ONX_Model& model, oxaDocument& document, const PlanningCadInp
     auto line = std::make_unique<ON_LineCurve>(axis.from, axis.to);
     line->Transform(placement);
     ONX_Model_Object& record = model.AddObject(std::move(line), CadLayer::Radiological, axis.name);
-    if (axis.colour) {
-      record.m_attributes.m_color = *axis.colour;
-      record.m_attributes.m_plot_color = *axis.colour;
-      record.m_attributes.m_color_source = ON::color_from_object;
-      record.m_attributes.m_plot_color_source = ON::color_from_object;
-    }
+    if (axis.colour) setObjectColour(record, *axis.colour);
   }
   if (const auto* curve = dynamic_cast<const ciCurve*>(input.biteSpline.get())) {
     if (const auto nurbs = curve->toNurbs(3, 50)) {

@@ -25,6 +25,9 @@ struct PlanningCadInput {
   struct NerveTube {
     vtkPolyData* tube = nullptr;
     bool left = false;
+    /// The wider tube over the stretches whose course is a guess (`oxaNerve::uncertainTube`),
+    /// written beside the canal's as an amber object of its own; null or empty without them.
+    vtkPolyData* uncertain = nullptr;
   };
   std::vector<NerveTube> nerveTubes;
   /// The bone surface shown in the 3-D view, in the case's coordinates; may be null.

@@ -42,7 +42,7 @@ PlanningCadInput Exports::planningCadInput(bool dicomCoordinates) {
       if (!nerve || nerve->markerCount() < 2 || !nerve->buildTube()) continue;
       if (vtkTubeFilter* tube = nerve->tubeFilter()) {
         tube->Update();
-        input.nerveTubes.push_back({tube->GetOutput(), side != 1});
+        input.nerveTubes.push_back({tube->GetOutput(), side != 1, nerve->uncertainTube()});
       }
     }
   }

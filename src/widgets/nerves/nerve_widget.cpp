@@ -32,7 +32,7 @@ constexpr Color kTubeColor{0.89019608, 0.09019608, 0.05098039};
 constexpr Color kTravexTubeColor{0.14509804, 0.58823529, 0.81960784};
 // Where the canal could not be told from the bone: a wider tube about the canal's, through which
 // the canal still shows.
-constexpr Color kUncertainColor{1.0, 0.78, 0.0};
+constexpr Color kUncertainColor = oxaNerve::kUncertainColor;
 constexpr double kUncertainOpacity = 0.55;
 constexpr double kContourWidth = 3;
 void setColor(vtkActor* actor, const Color& color) {
