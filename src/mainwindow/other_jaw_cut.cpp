@@ -364,7 +364,18 @@ void OtherJawCut::apply(vtkMapper& mapper, vtkImageData& ct, double level) {
       ((shown == m_cut && m_level == level) || (shown == m_pending && m_pendingLevel == level)))
     return;
   if (shown == m_cut) shown = m_whole;
+  // A failure would come again, with its message: the surface stays whole until it changes.
+  if (m_mapper == &mapper && failedBefore(shown, level)) return;
   startCut(mapper, shown, ct, level);
+}
+
+void OtherJawCut::recordFailure(vtkPolyData* shown, double level) {
+  m_failed = Failed{shown, shown ? shown->GetMTime() : 0, level};
+}
+
+bool OtherJawCut::failedBefore(vtkPolyData* shown, double level) const {
+  return m_failed && shown && m_failed->surface == shown &&
+         m_failed->modified == shown->GetMTime() && m_failed->level == level;
 }
 
 void OtherJawCut::startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown, vtkImageData& ct,
@@ -376,6 +387,7 @@ void OtherJawCut::startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown
   m_mapper = &mapper;
   m_pending = shown;
   m_pendingLevel = level;
+  m_failed.reset();
   m_stop = std::make_shared<std::atomic<bool>>(false);
   // What the worker reads of the CT is copied here: the view's voxels are made anew, and those
   // read before freed, when its resolution changes.
@@ -403,6 +415,7 @@ void OtherJawCut::startCut(vtkMapper& mapper, vtkSmartPointer<vtkPolyData> shown
     // Where no thread can start, the window stays in use and the mapper shows the surface whole.
     logfile::diagnostics() << "The other jaw was not cut away: " << error.what() << '\n';
     m_pending = nullptr;
+    recordFailure(shown, level);
   }
 }
 
@@ -438,7 +451,10 @@ void OtherJawCut::finishCut(vtkPolyData* shown, double level, std::optional<Made
   if (!m_mapper || shown != m_pending || m_mapper->GetInputDataObject(0, 0) != shown) return;
   if (m_worker.joinable()) m_worker.join();
   m_pending = nullptr;
-  if (!made) return;
+  if (!made) {
+    recordFailure(shown, level);
+    return;
+  }
   m_other.surface = std::move(made->surface);
   m_level = level;
   m_whole = shown;
@@ -465,6 +481,7 @@ void OtherJawCut::remove() {
   m_cut = nullptr;
   m_other = m_given;
   m_level.reset();
+  m_failed.reset();
 }
 
 // A cut that failed, or could not start, leaves the surface whole: picks then take what is shown.

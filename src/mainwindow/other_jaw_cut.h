@@ -42,7 +42,8 @@ class OtherJawCut {
   OtherJawCut& operator=(const OtherJawCut&) = delete;
 
   /// Cuts what `mapper` shows, the bone surface of `ct` at `level`, once: a mapper cut before is
-  /// given back whole, and a surface that the mapper was given since is cut anew. A cut along a
+  /// given back whole, and a surface that the mapper was given since is cut anew. A cut that failed
+  /// is not tried again until the mapper, its surface or the level changes. A cut along a
   /// surface is first moved clear of what the CT shows at that level, and past what it would leave
   /// floating of the other row (`pastFloatingPieces`). The surface is kept alive, and must stay
   /// unchanged, while the worker reads it; the CT is read here.
@@ -95,6 +96,15 @@ class OtherJawCut {
   /// The surface for which a cut is being made, and at which level.
   vtkSmartPointer<vtkPolyData> m_pending;
   double m_pendingLevel = 0;
+  /// What the last cut that failed was to cut: the surface as it was then, and the level.
+  struct Failed {
+    vtkWeakPointer<vtkPolyData> surface;
+    vtkMTimeType modified = 0;
+    double level = 0;
+  };
+  std::optional<Failed> m_failed;
+  void recordFailure(vtkPolyData* shown, double level);
+  bool failedBefore(vtkPolyData* shown, double level) const;
 };
 
 /// The voxels of a CT within a box, copied, and read trilinearly as the CT's would be: below every

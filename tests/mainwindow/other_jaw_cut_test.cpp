@@ -155,7 +155,8 @@ TEST(OtherJawCut, ACutReadsTheVoxelsAsTheyWereWhenItBegan) {
   EXPECT_DOUBLE_EQ(area(*disturbed), area(*undisturbed));
 }
 
-// Where the system can start no thread, nothing is cut away, and the surface is shown whole.
+// Where the system can start no thread, nothing is cut away, and the surface is shown whole. The
+// cut that failed is not asked for again until what it is to cut changes: the level or the surface.
 TEST(OtherJawCut, WhereNoThreadCanStartTheSurfaceStaysWhole) {
   const VoxelGrid grid{{20, 20, 20}, {1, 1, 1}, {0, 0, 0}};
   const ImagePointer ct =
@@ -174,12 +175,27 @@ TEST(OtherJawCut, WhereNoThreadCanStartTheSurfaceStaysWhole) {
   {
     const test::NoThreadStarts none;
     ASSERT_NO_THROW(cutter.apply(*mapper, *ct, 500));
-    EXPECT_GT(none.refused(), 0);
+    const int asked = none.refused();
+    EXPECT_GT(asked, 0);
+    cutter.apply(*mapper, *ct, 500);
+    EXPECT_EQ(none.refused(), asked);
+    cutter.apply(*mapper, *ct, 600);
+    EXPECT_GT(none.refused(), asked);
   }
   EXPECT_FALSE(cutter.isCutting());
   // Nor are picks kept to the case's side of a cut that is not shown.
   EXPECT_FALSE(cutter.isApplied());
   EXPECT_EQ(mapper->GetInputDataObject(0, 0), shown.Get());
+
+  // With threads to be had again, the same cut still is not tried; the surface changed is cut.
+  cutter.apply(*mapper, *ct, 600);
+  EXPECT_FALSE(cutter.isCutting());
+  shown->Modified();
+  cutter.apply(*mapper, *ct, 600);
+  EXPECT_TRUE(cutter.isCutting());
+  EXPECT_TRUE(test::waitUntil([&] { return !cutter.isCutting(); }));
+  EXPECT_TRUE(cutter.isApplied());
+  EXPECT_NE(mapper->GetInputDataObject(0, 0), shown.Get());
 }
 
 }  // namespace
