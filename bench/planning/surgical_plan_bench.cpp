@@ -29,6 +29,7 @@
 #include "tests/support/fake_shell.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/sample_implant.h"
 #include "tests/support/view_grid.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
@@ -77,12 +78,7 @@ struct PlannedCase : WithQt {
     doc.storage().saveCase(false, false, false);
     doc.session().setMode(kEditingMode, false, false);
     for (const int tooth : teeth) {
-      doc.implants().insertImplantFromDescription(3, tooth,
-                                                  {.company = "Sample (not for clinical use)",
-                                                   .series = "Straight",
-                                                   .diameter = "4.0",
-                                                   .length = "10.0",
-                                                   .orderCode = "SMP-ST-40-100"});
+      doc.implants().insertImplantFromDescription(3, tooth, kSampleImplant);
     }
   }
 

@@ -53,6 +53,7 @@
 #include "tests/support/imported_volume.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/render_requests.h"
+#include "tests/support/sample_implant.h"
 #include "tools/phantom/phantom.h"
 #include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
@@ -492,14 +493,8 @@ struct ImplantInWindow {
     const phantom::ImplantSite& site = phantom::truth().implantSites.front();
     const Point3d crest(site.crest[0], site.crest[1], site.crest[2]);
     const Point3d at = crest - 5.0 * Point3d(site.axis[0], site.axis[1], site.axis[2]);
-    implant =
-        doc.implants().insertImplantFromDescription(site.fdi / 10, site.fdi % 10,
-                                                    {.company = "Sample (not for clinical use)",
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"},
-                                                    ImplantPlanner::Standing::ByCaller, &at);
+    implant = doc.implants().insertImplantFromDescription(
+        site.fdi / 10, site.fdi % 10, kSampleImplant, ImplantPlanner::Standing::ByCaller, &at);
     if (!implant) return;
     doc.selection().activateObject(&implant->mesh, false, true);
     doc.sliceViews().moveSlicesThroughPoint(at, ViewType::Coronal, false);

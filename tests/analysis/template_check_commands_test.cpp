@@ -42,12 +42,7 @@ int countNamed(const CTarveluneDoc& doc, const QString& name) {
 class TemplateCheckCommands : public ImplantStep {
  protected:
   oxaImplant* insert(int quadrant, int position) {
-    return doc.implants().insertImplantFromDescription(quadrant, position,
-                                                       {.company = kSample,
-                                                        .series = "Straight",
-                                                        .diameter = "4.0",
-                                                        .length = "10.0",
-                                                        .orderCode = "SMP-ST-40-100"});
+    return doc.implants().insertImplantFromDescription(quadrant, position, kSampleImplant);
   }
 
   void addCheckSurface(const CFlatMesh& scan) {

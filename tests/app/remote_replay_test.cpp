@@ -35,6 +35,7 @@
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/sample_implant.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "views/view.h"
@@ -44,8 +45,6 @@
 
 namespace test {
 namespace {
-
-constexpr char kSampleCompany[] = "Sample (not for clinical use)";
 
 /// One program's side of a session: its case, its shell and what it sends.
 struct Program {
@@ -111,12 +110,7 @@ class RemoteReplay : public testing::Test {
 
   /// The sample's 4 by 10 at tooth 36, at its place on the arch.
   static oxaImplant* insertSample(ViewedDocument& side) {
-    return side.doc.implants().insertImplantFromDescription(3, 6,
-                                                            {.company = kSampleCompany,
-                                                             .series = "Straight",
-                                                             .diameter = "4.0",
-                                                             .length = "10.0",
-                                                             .orderCode = "SMP-ST-40-100"},
+    return side.doc.implants().insertImplantFromDescription(3, 6, kSampleImplant,
                                                             ImplantPlanner::Standing::ByCaller);
   }
 
@@ -352,7 +346,7 @@ TEST_F(RemoteReplay, AnArticleTheCatalogueLacksLeavesTheImplantAtTheToothAsItWas
   oxaImplant* after = b->doc.implants().findImplantByPosition(3, 6);
   ASSERT_EQ(after, before);
   EXPECT_EQ(after->ModelObjectId(), id);
-  EXPECT_EQ(after->getCompany(), kSampleCompany);
+  EXPECT_EQ(after->getCompany(), kSample);
   EXPECT_EQ(after->getOrderCode(), "SMP-ST-40-100");
   expectSamePlacement(*after, *before);
   EXPECT_EQ(after->getPlacement().m_xform[0][3], placement.m_xform[0][3]);
@@ -362,7 +356,7 @@ TEST_F(RemoteReplay, AnArticleTheCatalogueLacksLeavesTheImplantAtTheToothAsItWas
 
   // Too few fields, or an id that another object of the case has, change nothing either.
   second.replay.handle(*dispatchRemoteMessage("InsertNewImplant=Nobody;None;10.0", "session"));
-  const std::string taken = "InsertNewImplant=" + std::string(kSampleCompany) +
+  const std::string taken = "InsertNewImplant=" + std::string(kSample) +
                             ";Straight;10.0;4.0;4;6;1;2;3;" + ON_UuidToString(id) + ";" +
                             ON_UuidToString(ON_CreateUuid()) + ";;SMP-ST-40-100;";
   second.replay.handle(*dispatchRemoteMessage(taken, "session"));

@@ -54,6 +54,7 @@
 #include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/render_requests.h"
+#include "tests/support/sample_implant.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
@@ -69,8 +70,6 @@ constexpr char kArguments[] = "TL_TWO_PROGRAMS_ARGUMENTS";
 constexpr char kExchange[] = "TL_TWO_PROGRAMS_FOLDER";
 constexpr char kDataRoot[] = "TL_TWO_PROGRAMS_DATA_ROOT";
 constexpr char kRequester[] = "TL_TWO_PROGRAMS_REQUESTER";
-constexpr char kSampleCompany[] = "Sample (not for clinical use)";
-
 bool waitFor(const std::function<bool()>& done) { return test::waitUntil(done); }
 
 fs::path exchange() { return qEnvironmentVariable(kExchange).toStdString(); }
@@ -127,12 +126,7 @@ void planAsRequester(CTarveluneApp& app) {
   ImplantPlanner& planner = doc.implants();
   oxaImplant* dragged = nullptr;
   for (const int tooth : {6, 4}) {
-    dragged = planner.insertImplantFromDescription(3, tooth,
-                                                   {.company = kSampleCompany,
-                                                    .series = "Straight",
-                                                    .diameter = "4.0",
-                                                    .length = "10.0",
-                                                    .orderCode = "SMP-ST-40-100"},
+    dragged = planner.insertImplantFromDescription(3, tooth, kSampleImplant,
                                                    ImplantPlanner::Standing::ByCaller);
     ASSERT_TRUE(dragged) << tooth;
   }

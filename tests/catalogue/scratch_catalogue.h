@@ -11,10 +11,9 @@
 #include "catalogue/catalogue.h"
 #include "support/texts/strings.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/sample_implant.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/test_files.h"
-
-inline constexpr char kSample[] = "Sample (not for clinical use)";
 
 /// A copy of the sample catalogue that a test changes with the `sqlite3` tool, and then opens.
 class ScratchCatalogue : public testing::Test {

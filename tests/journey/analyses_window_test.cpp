@@ -48,6 +48,7 @@
 #include "tests/journey/phantom_window.h"
 #include "tests/journey/window_driver.h"
 #include "tests/support/phantom_data.h"
+#include "tests/support/sample_implant.h"
 #include "tools/phantom/phantom.h"
 #include "tools/sample_catalogue/shapes.h"
 #include "tools/sample_meshes/sample_meshes.h"
@@ -134,14 +135,8 @@ class AnalysesThroughTheWindow : public PhantomWindow {
 
   /// The sample catalogue's 4 x 10 mm implant at the tooth, standing as `placement` puts it.
   oxaImplant* insertSample(int fdi, const ON_Xform& placement) {
-    oxaImplant* implant =
-        doc().implants().insertImplantFromDescription(fdi / 10, fdi % 10,
-                                                      {.company = "Sample (not for clinical use)",
-                                                       .series = "Straight",
-                                                       .diameter = "4.0",
-                                                       .length = "10.0",
-                                                       .orderCode = "SMP-ST-40-100"},
-                                                      ImplantPlanner::Standing::ByCaller);
+    oxaImplant* implant = doc().implants().insertImplantFromDescription(
+        fdi / 10, fdi % 10, kSampleImplant, ImplantPlanner::Standing::ByCaller);
     if (implant)
       doc().objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
     return implant;

@@ -31,6 +31,7 @@
 #include "tests/journey/window_driver.h"
 #include "tests/support/mesh_shapes.h"
 #include "tests/support/rhino3dm.h"
+#include "tests/support/sample_implant.h"
 #include "tests/support/vtk_verdict.h"
 #include "tools/phantom/phantom.h"
 #include "widgets/arch/occlusion_spline_widget.h"
@@ -225,14 +226,8 @@ TEST_F(VelkSample, TheFitStudyRunsFromItsMenuEntryOnTheShippedBody) {
 
   const phantom::Point& crest = phantom::truth().implantSites.at(0).crest;
   const Point3d zero(crest[0], crest[1], crest[2]);
-  oxaImplant* implant =
-      doc().implants().insertImplantFromDescription(3, 6,
-                                                    {.company = "Sample (not for clinical use)",
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"},
-                                                    ImplantPlanner::Standing::ByCaller);
+  oxaImplant* implant = doc().implants().insertImplantFromDescription(
+      3, 6, kSampleImplant, ImplantPlanner::Standing::ByCaller);
   ASSERT_NE(implant, nullptr);
   doc().objects().setObjectTransform(&implant->mesh,
                                      ON_Xform::Translation({zero.x(), zero.y(), zero.z()}),

@@ -25,6 +25,7 @@
 #include "tests/journey/phantom_road.h"
 #include "tests/journey/phantom_window.h"
 #include "tests/support/polyline_distance.h"
+#include "tests/support/sample_implant.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "views/view.h"
@@ -213,14 +214,8 @@ TEST_F(CanalInAConeBeamCt, AnImplantAboveTheGuessedStretchIsToldSo) {
       trackTheLeftCanal(phantom::truth().leftCanal, {{{-10, 0}, {kHeight, 0}}}));
   const UncertainStretch stretch = doc().nerves().findNerve(0)->uncertainStretches().front();
   const Point3d middle = stretch.from + (stretch.to - stretch.from) * 0.5;
-  oxaImplant* implant =
-      doc().implants().insertImplantFromDescription(3, 6,
-                                                    {.company = "Sample (not for clinical use)",
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"},
-                                                    ImplantPlanner::Standing::ByCaller);
+  oxaImplant* implant = doc().implants().insertImplantFromDescription(
+      3, 6, kSampleImplant, ImplantPlanner::Standing::ByCaller);
   ASSERT_TRUE(implant);
   doc().objects().setObjectTransform(
       &implant->mesh, ON_Xform::Translation({middle.x(), middle.y(), middle.z() + 17}),

@@ -45,6 +45,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/event_waits.h"
+#include "tests/support/sample_implant.h"
 #include "tests/support/test_files.h"
 #include "views/view.h"
 
@@ -567,12 +568,7 @@ class CataloguePanelTest : public ImplantPanelTest {
     withCatalogue.environment = &environment;
     doc.surroundings().application = &withCatalogue;
     doc.loading().onServicesReady();
-    implant = doc.implants().insertImplantFromDescription(3, 6,
-                                                          {.company = kSampleCompany,
-                                                           .series = "Straight",
-                                                           .diameter = "4.0",
-                                                           .length = "10.0",
-                                                           .orderCode = "SMP-ST-40-100"});
+    implant = doc.implants().insertImplantFromDescription(3, 6, kSampleImplant);
     EXPECT_NE(implant, nullptr);
     implant->setOrderCodeAbutment("ABU-1");
     implant->mesh.touch();
@@ -586,7 +582,6 @@ class CataloguePanelTest : public ImplantPanelTest {
     ImplantEnvironment* environment = nullptr;
   };
 
-  static constexpr char kSampleCompany[] = "Sample (not for clinical use)";
   CatalogueApplication withCatalogue;
   test::ScratchFolder folder;
   QString path = (folder / "catalogue.db").c_str();
@@ -636,13 +631,7 @@ TEST_F(CataloguePanelTest, AScanBodyWhoseMeshDoesNotReadIsNamedAsNotLoaded) {
   const auto bodyLabelOn = [this](int position) {
     oxaScanBodyRegistry registry(catalogue.implants, catalogue.scanbodies);
     environment.scanBodies = &registry;
-    oxaImplant* placed =
-        doc.implants().insertImplantFromDescription(3, position,
-                                                    {.company = kSampleCompany,
-                                                     .series = "Straight",
-                                                     .diameter = "4.0",
-                                                     .length = "10.0",
-                                                     .orderCode = "SMP-ST-40-100"});
+    oxaImplant* placed = doc.implants().insertImplantFromDescription(3, position, kSampleImplant);
     EXPECT_TRUE(placed && placed->getScanBody());
     if (placed) placed->mesh.touch();
     refresh();

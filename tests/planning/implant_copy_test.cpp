@@ -37,12 +37,7 @@ class ImplantCopy : public ImplantStep {
 TEST_F(ImplantCopy, ACopyIsEnteredOnceWithTheSourcesPlacementAndKit) {
   const auto owned = sourceOf(kSample, "SMP-ST-40-100");
   oxaImplant& source = *owned;
-  ASSERT_TRUE(doc.implants().insertImplantFromDescription(3, 6,
-                                                          {.company = kSample,
-                                                           .series = "Straight",
-                                                           .diameter = "4.0",
-                                                           .length = "10.0",
-                                                           .orderCode = "SMP-ST-40-100"}));
+  ASSERT_TRUE(doc.implants().insertImplantFromDescription(3, 6, kSampleImplant));
   oxaImplant* planned = doc.implants().findImplantByPosition(3, 6);
   const int kit = planned->getSurgicalKitEnum();
   // The source stands elsewhere than an insertion would put it.
@@ -93,11 +88,6 @@ TEST_F(ImplantCopy, AnotherVersionsImplantsOrOnlyItsPinsReplaceTheCurrentOnes) {
   const auto insert = [&](int quadrant, int position, ImplantSelection article) {
     ASSERT_NE(planner.insertImplantFromDescription(quadrant, position, article), nullptr);
   };
-  const ImplantSelection implant{.company = kSample,
-                                 .series = "Straight",
-                                 .diameter = "4.0",
-                                 .length = "10.0",
-                                 .orderCode = "SMP-ST-40-100"};
   const ImplantSelection pin{.company = "Pif",
                              .series = "Fixation Pin",
                              .diameter = "1.5",
@@ -106,8 +96,8 @@ TEST_F(ImplantCopy, AnotherVersionsImplantsOrOnlyItsPinsReplaceTheCurrentOnes) {
   model.getCurrentVersionLayer();  // the case layer
   model.addVersionLayer(0, "planned", "356");
   const int planned = model.currentLayerIndex();
-  insert(3, 6, implant);
-  insert(4, 6, implant);
+  insert(3, 6, kSampleImplant);
+  insert(4, 6, kSampleImplant);
   insert(4, 1, pin);
   model.addVersionLayer(planned, "", "356");
   const int current = model.currentLayerIndex();
@@ -115,7 +105,7 @@ TEST_F(ImplantCopy, AnotherVersionsImplantsOrOnlyItsPinsReplaceTheCurrentOnes) {
 
   for (const auto& [answer, copies] :
        {std::pair{QMessageBox::No, 3}, std::pair{QMessageBox::Yes, 1}}) {
-    insert(3, 5, implant);
+    insert(3, 5, kSampleImplant);
     prompts.menus.clear();
     prompts.shown.clear();
     prompts.menuChoices = {label};

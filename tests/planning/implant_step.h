@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dialogs/implants/implant_selection.h"
 #include "implants/implant_environment.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
@@ -8,13 +7,7 @@
 #include "support/commands/gui_command.h"
 #include "tests/catalogue/scratch_catalogue.h"
 #include "tests/support/fake_step_bar.h"
-
-/// The sample catalogue's straight implant of 4 x 10 mm.
-inline const ImplantSelection kSampleImplant{.company = kSample,
-                                             .series = "Straight",
-                                             .diameter = "4.0",
-                                             .length = "10.0",
-                                             .orderCode = "SMP-ST-40-100"};
+#include "tests/support/sample_implant.h"
 
 /// A case of the lower jaw without a window, editable and at its implant step, with a copy of the
 /// sample catalogue.

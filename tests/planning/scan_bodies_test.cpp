@@ -89,13 +89,7 @@ class ScanBodiesOnThePhantom : public ScratchCatalogue {
     open();
     registry = std::make_unique<oxaScanBodyRegistry>(catalogue.implants, catalogue.scanbodies);
     environment.scanBodies = registry.get();
-    oxaImplant* implant =
-        viewed.doc.implants().insertImplantFromDescription(3, 5,
-                                                           {.company = kSample,
-                                                            .series = "Straight",
-                                                            .diameter = "4.0",
-                                                            .length = "10.0",
-                                                            .orderCode = "SMP-ST-40-100"});
+    oxaImplant* implant = viewed.doc.implants().insertImplantFromDescription(3, 5, kSampleImplant);
     return implant;
   }
 
@@ -140,12 +134,7 @@ TEST_F(ScanBodiesOnThePhantom,
        EachImplantShowsItsBodyWhereTheRealOneSitsThroughChangesAndReopening) {
   ImplantPlanner& planner = viewed.doc.implants();
   // The default of the Straight series, and the Tapered one's own.
-  oxaImplant* straight = planner.insertImplantFromDescription(3, 5,
-                                                              {.company = kSample,
-                                                               .series = "Straight",
-                                                               .diameter = "4.0",
-                                                               .length = "10.0",
-                                                               .orderCode = "SMP-ST-40-100"});
+  oxaImplant* straight = planner.insertImplantFromDescription(3, 5, kSampleImplant);
   oxaImplant* tapered = planner.insertImplantFromDescription(3, 6,
                                                              {.company = kSample,
                                                               .series = "Tapered",
@@ -261,13 +250,7 @@ TEST_F(ScanBodiesOnThePhantom, ABodyFollowsThePanoramasSwitchAndComesBackInTheCo
   doc.workflow().setStepState(Occlusion, kStepApproved);
   doc.runGuiCommand(SetOPGView, kCommandOn);
   ASSERT_TRUE(doc.sliceViews().getPanoramaView());
-  const oxaImplant* implant =
-      doc.implants().insertImplantFromDescription(3, 5,
-                                                  {.company = kSample,
-                                                   .series = "Straight",
-                                                   .diameter = "4.0",
-                                                   .length = "10.0",
-                                                   .orderCode = "SMP-ST-40-100"});
+  const oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 5, kSampleImplant);
   ASSERT_TRUE(implant);
   doc.display().setShowScanBody(true);
   oxaPolyData* body = doc.implants().catalogueAbutments().findScanBodyObject(*implant);
@@ -284,12 +267,7 @@ TEST_F(ScanBodiesOnThePhantom, ACatalogueAbutmentFollowsThePanoramasSwitchAndCom
   doc.workflow().setStepState(Occlusion, kStepApproved);
   doc.runGuiCommand(SetOPGView, kCommandOn);
   ASSERT_TRUE(doc.sliceViews().getPanoramaView());
-  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 5,
-                                                                    {.company = kSample,
-                                                                     .series = "Straight",
-                                                                     .diameter = "4.0",
-                                                                     .length = "10.0",
-                                                                     .orderCode = "SMP-ST-40-100"});
+  oxaImplant* implant = doc.implants().insertImplantFromDescription(3, 5, kSampleImplant);
   ASSERT_TRUE(implant);
   implant->setOrderCodeAbutment("ABU-PAN");
   ASSERT_TRUE(doc.implants().catalogueAbutments().buildAbutment(implant));
@@ -304,12 +282,7 @@ TEST_F(ScanBodiesOnThePhantom, ACatalogueAbutmentFollowsThePanoramasSwitchAndCom
 TEST_F(ScanBodiesOnThePhantom, AVersionLeftKeepsOneBodyOnEachOfItsImplants) {
   oxaDocument& model = viewed.session.model();
   model.addVersionLayer(0, "Version 1", "me");
-  ASSERT_TRUE(viewed.doc.implants().insertImplantFromDescription(3, 5,
-                                                                 {.company = kSample,
-                                                                  .series = "Straight",
-                                                                  .diameter = "4.0",
-                                                                  .length = "10.0",
-                                                                  .orderCode = "SMP-ST-40-100"}));
+  ASSERT_TRUE(viewed.doc.implants().insertImplantFromDescription(3, 5, kSampleImplant));
   viewed.doc.storage().dialogs().askVersionComment = [](const QString&) { return "moved"; };
   viewed.prompts.answers.push_back(QMessageBox::No);
   viewed.doc.storage().versions().saveAsNewVersion();
