@@ -325,11 +325,18 @@ TEST_F(PlanningWindow, TheButtonsWithoutRoomWaitBehindTheArrowAndComeBackToTheir
   EXPECT_THAT(faults(), testing::IsEmpty());
   EXPECT_THAT(unreachableButtons(), testing::IsEmpty());
 
-  const int sliceViewMode = session.options().m_nSliceViewMode;
+  // What a command opens comes up with the strip gone.
+  std::optional<bool> stripOpenAtTheCommand;
+  doc.commands().guard(MoveAlongMainAxis, [&](Command&) {
+    stripOpenAtTheCommand = overflow.strip().isVisible();
+    return true;
+  });
+  const bool moveAlongMainAxis = session.options().m_bMoveAlongMainAxis;
   click(&overflow.arrow());
-  click(c.btnSurfMethod);
+  click(c.btnMoveMethod);
   EXPECT_FALSE(overflow.strip().isVisible());
-  EXPECT_NE(session.options().m_nSliceViewMode, sliceViewMode);
+  EXPECT_EQ(stripOpenAtTheCommand, false);
+  EXPECT_NE(session.options().m_bMoveAlongMainAxis, moveAlongMainAxis);
 
   toolbar.setButtonsEnabled(false);
   narrowTo(1400);

@@ -1,5 +1,6 @@
 #include "mainwindow/steps/toolbar_overflow.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,15 +35,15 @@ int shownWidth(const QWidget& widget) { return widget.isHidden() ? 0 : layoutWid
 
 }  // namespace
 
-ToolbarOverflow::ToolbarOverflow(QWidget& toolbar, QLabel& logo, std::vector<QWidget*> movable,
-                                 QHBoxLayout& arrowGroup)
+ToolbarOverflow::ToolbarOverflow(QWidget& toolbar, QLabel& logo,
+                                 std::vector<QAbstractButton*> movable, QHBoxLayout& arrowGroup)
     : QObject(&toolbar),
       m_toolbar(toolbar),
       m_logo(logo),
       m_arrow(new QToolButton(&toolbar)),
       m_strip(new QFrame(&toolbar, Qt::Popup)),
       m_stripRow(new QHBoxLayout(m_strip)) {
-  for (QWidget* button : movable) {
+  for (QAbstractButton* button : movable) {
     QHBoxLayout* group = nullptr;
     for (QHBoxLayout* each : toolbar.findChildren<QHBoxLayout*>()) {
       if (each->indexOf(button) >= 0) group = each;
@@ -51,8 +52,7 @@ ToolbarOverflow::ToolbarOverflow(QWidget& toolbar, QLabel& logo, std::vector<QWi
     m_homes.push_back({button, group, group->indexOf(button)});
     button->installEventFilter(this);
     // Before the button's own handlers: what they open comes up with the strip gone.
-    connect(static_cast<QAbstractButton*>(button), &QAbstractButton::clicked, m_strip,
-            &QWidget::hide);
+    connect(button, &QAbstractButton::clicked, m_strip, &QWidget::hide);
   }
 
   m_arrow->setObjectName("btnMoreTools");

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <vector>
 
+class QAbstractButton;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -21,7 +22,7 @@ class ToolbarOverflow : public QObject {
   /// the toolbar's right end, which takes the arrow last. A click on a button in the strip closes
   /// the strip before the button's own handlers run, as long as this is made before they are
   /// connected.
-  ToolbarOverflow(QWidget& toolbar, QLabel& logo, std::vector<QWidget*> movable,
+  ToolbarOverflow(QWidget& toolbar, QLabel& logo, std::vector<QAbstractButton*> movable,
                   QHBoxLayout& arrowGroup);
 
   /// Moves the logo and the buttons for the toolbar's width now; nothing moves where none need.
