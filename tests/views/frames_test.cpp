@@ -290,6 +290,18 @@ TEST_F(Frames, TheMousePadHasNoTicksInALowView) {
   EXPECT_FALSE(axial.isNearRightEdge(picture.width() - band, 5));
 }
 
+// A view that takes another size while hidden, as the window's views do while it is built, gets
+// it only as it is shown; its buttons bar placed meanwhile for that size, the 3-D view took the
+// room between the bar and the corner button, still where it was, for the least height that its
+// buttons need, and the window grew to it, taller than the screen.
+TEST_F(Frames, AViewResizedWhileHiddenNeedsOnlyTheHeightOfItsButtons) {
+  const int least = volume.minimumHeight();
+  volume.hide();
+  volume.resize(volume.width(), 3 * volume.height());
+  volume.showButtonsBar();
+  EXPECT_EQ(volume.minimumHeight(), least);
+}
+
 TEST_F(Frames, ANarrowViewKeepsItsLeftHalfFromTheMousePad) {
   // A band wider than the whole view: a press in its middle, where an object is, is not the band's.
   host.options.edgeMargin = 2 * axial.getRenderWidget()->width();

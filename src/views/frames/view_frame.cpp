@@ -79,7 +79,9 @@ void ViewFrame::placePanels() {
 }
 
 void ViewFrame::fitMinimumToButtons() {
-  // Each is placed from the bottom right corner, as far from it whatever the view's size.
+  // Each is placed from the bottom right corner, as far from it whatever the view's size, once it
+  // is placed for the size now: a view resized while hidden has its new size before its resize.
+  placeBottomLeft(*m_minMaxButton, rect());
   int fromRight = 0;
   int fromBottom = height() - m_minMaxButton->y();
   for (const QWidget* button : cornerButtons()) {
