@@ -22,6 +22,7 @@
 #include "volume/dicom/patient_axes.h"
 #include "volume/dicom/series_import.h"
 #include "volume/dicom/series_search.h"
+#include "volume/dicom/stack_rows.h"
 #include "volume/dicom/wide_vectors.h"
 #include "volume/volume_data.h"
 #include "volume/volume_record.h"
@@ -323,6 +324,40 @@ void TurnedSliceRowsSideBySide(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The rows of a tipped series' layer between 16 slices of 512 x 512 grey values, as the grid of
+// TippedFolderToVolume takes them in a band: tipped by 15 degrees about the slices' rows, each row
+// of the layer keeps its row between two slices, on whole pixels, and a slice lies each four rows
+// or so. The layer stays in the caches, so that the rows' own work is timed, with the processor's
+// wider vectors or without. `nsPerRow` is the time of one row of 512 voxels.
+void TippedLayerRows(benchmark::State& state) {
+  constexpr int kSize = 512, kSlices = 16, kRows = 58;
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> grey(-1024, 3071);
+  std::vector<std::vector<std::int16_t>> slices(kSlices, std::vector<std::int16_t>(kSize * kSize));
+  StackPixels stack;
+  stack.columns = stack.rows = kSize;
+  for (auto& slice : slices) {
+    for (std::int16_t& pixel : slice) pixel = static_cast<std::int16_t>(grey(random));
+    stack.slices.push_back(slice.data());
+    stack.offsets.push_back({0, 0});
+  }
+  const double turn = 15 * std::numbers::pi / 180, c = std::cos(turn), s = std::sin(turn);
+  StackCoordinates coordinates{{0, 200.3, 0.1}, {{{1, 0, 0}, {0, c, s}, {0, -s, c}}}};
+  std::vector<std::int16_t> layer(kSize * kRows);
+  for (auto _ : state) {
+    for (int j = 0; j < kRows; ++j) {
+      // A row within a hair of a slice takes that slice alone, which the import does apart.
+      j = sampleRowsBetweenSlices(stack, coordinates, layer.data(), kSize, 0, j, kRows, 1e-9,
+                                  state.range(0) != 0);
+      if (j == kRows) break;
+    }
+    benchmark::DoNotOptimize(layer.data());
+  }
+  state.counters["nsPerRow"] =
+      benchmark::Counter(kRows * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void WriteRecord(benchmark::State& state) {
   const oxaVolumeData volume = importFolder();
   for (auto _ : state) writeRecord(volume, state);
@@ -360,6 +395,7 @@ BENCHMARK_CAPTURE(TurnedAgainstStraight, tipped, "tipped", {1, 0, 0}, 15)->Apply
 BENCHMARK_CAPTURE(TurnedAgainstStraight, slanted, "slanted", {1, -2, 0.5}, 90)->Apply(inTurns);
 BENCHMARK(TurnedSliceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(TurnedSliceRowsSideBySide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(TippedLayerRows)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ImportedVoxelHashes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(FolderToVolumeAgainstItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(WriteRecord)->Apply(inWallTime);
