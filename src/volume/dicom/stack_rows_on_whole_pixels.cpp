@@ -49,6 +49,12 @@ struct SlicesOnWholePixels {
   std::array<double, 2> offsetV{};
   /// Where the pixel of the point n lies in each slice's rows, less n.
   std::array<std::int64_t, 2> column{};
+  /// Both slices held, and what a row inside the rows of both takes of them: its points on both
+  /// slices' columns, and the air before and after them, as `OnWholePixels` has them, for rows
+  /// from the same `from` to the same `end`, as those of one run are. Reckoned once for the rows
+  /// between the same slices, they took some 8 of a row's 75 ns, reckoned for each.
+  bool bothHeld = false;
+  int first = 0, end = 0, airBefore = 0, airAfter = 0;
 };
 
 /// The points of `betweenSlicesFrom` whose samples `onWholePixelsWide` takes, in `row`, if the row
@@ -77,9 +83,40 @@ struct SlicesOnWholePixels {
       // The point n lies on the pixel column c[0] - offsetU + n.
       slices.column[side] = slices.whole ? static_cast<std::int64_t>(c[0] - offsetU) : 0;
     }
+    slices.bothHeld = slices.whole && slices.pixels[0] && slices.pixels[1];
+    if (slices.bothHeld) {
+      const auto [columnA, columnB] = slices.column;
+      const auto within = [&](std::int64_t n) {
+        return static_cast<int>(std::clamp<std::int64_t>(n, from, end));
+      };
+      slices.airBefore = within(std::min(-columnA, -columnB));
+      slices.airAfter = within(std::max(stack.columns - columnA, stack.columns - columnB));
+      slices.first = within(std::max(-columnA, -columnB));
+      slices.end = within(std::min(stack.columns - columnA, stack.columns - columnB));
+      if (slices.first >= slices.end) slices.first = slices.end = slices.airBefore;
+    }
   }
   if (!slices.whole) return false;
   const std::int16_t* air = slices.air;
+  // Most rows lie inside the rows of both slices: each takes two rows of each and the next one's.
+  if (slices.bothHeld) {
+    const double vA = c[1] - slices.offsetV[0], vB = c[1] - slices.offsetV[1];
+    const double lastBetween = stack.rows - 1;
+    if (vA >= 0 && vA < lastBetween && vB >= 0 && vB < lastBetween) {
+      const int jA = static_cast<int>(vA), jB = static_cast<int>(vB);
+      row.down = {vA - jA, vB - jB};
+      const std::ptrdiff_t columns = stack.columns;
+      const std::int16_t* a = slices.pixels[0] + jA * columns;
+      const std::int16_t* b = slices.pixels[1] + jB * columns;
+      row.rows = {{{a, a + columns}, {b, b + columns}}};
+      row.following = {jA + 2 < stack.rows ? a + 2 * columns : air,
+                       jB + 2 < stack.rows ? b + 2 * columns : air};
+      row.column = slices.column;
+      row.first = slices.first, row.end = slices.end;
+      row.airBefore = slices.airBefore, row.airAfter = slices.airAfter;
+      return true;
+    }
+  }
   std::int64_t latestFirst = from, earliestEnd = end, earliest = end, latest = from;
   row.column = {0, 0}, row.down = {0, 0};
   std::array<bool, 2> held{};
