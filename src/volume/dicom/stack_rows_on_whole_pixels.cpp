@@ -219,6 +219,17 @@ WIDE_VECTORS [[gnu::always_inline]] inline __m128i fourInDoubles(const OnWholePi
       _mm256_add_pd(sampleA, _mm256_mul_pd(_mm256_set1_pd(t), _mm256_sub_pd(sampleB, sampleA))));
 }
 
+/// The rounded sample of `betweenSlicesFrom` for the point `at` of `row`, in doubles, stored: the
+/// same products and sums as `fourInDoubles`.
+[[gnu::always_inline]] inline void oneInDoubles(const OnWholePixels& row, double t,
+                                                std::ptrdiff_t at, std::int16_t* to) {
+  const auto [lower, upper] = row.rows;
+  const double a0 = lower[0][row.column[0] + at], a1 = lower[1][row.column[0] + at];
+  const double b0 = upper[0][row.column[1] + at], b1 = upper[1][row.column[1] + at];
+  const double sampleA = a0 + row.down[0] * (a1 - a0), sampleB = b0 + row.down[1] * (b1 - b0);
+  to[at] = roundedVoxel(sampleA + t * (sampleB - sampleA));
+}
+
 /// `fourInDoubles` for the sixteen points from `at`, stored.
 WIDE_VECTORS [[gnu::always_inline]] inline void sixteenInDoubles(const OnWholePixels& row, double t,
                                                                  std::ptrdiff_t at,
@@ -349,7 +360,9 @@ WIDE_VECTORS [[gnu::always_inline]] inline bool onWholePixelsRow(
 
 /// `onWholePixelsWide` thirty-two points a step on the 512-bit vectors, the same blend in
 /// integers, lane for lane (the unpacks and packs keep to 128-bit lanes, as on the 256-bit ones):
-/// a group with a point near a half takes the 256-bit steps, which send its sixteen to the doubles.
+/// a point near a half is then taken again in doubles, alone, where sending its group to the
+/// 256-bit steps, with their weights reckoned anew and sixteen points in doubles, cost some 1 of a
+/// row's 67 ns, as one row in six has such a point.
 /// Points beyond the last whole group, and every point of a sample outside its two slices, are
 /// left to `onWholePixelsWide`. Returns the point that it reached.
 WIDEST_VECTORS [[gnu::always_inline]] inline int onWholePixelsWidest(const OnWholePixels& row,
@@ -389,14 +402,21 @@ WIDEST_VECTORS [[gnu::always_inline]] inline int onWholePixelsWidest(const OnWho
     // In each 128-bit lane its first four points, then its last four.
     const __m512i first = raised(_mm512_unpacklo_epi16(a0, a1), _mm512_unpacklo_epi16(b0, b1));
     const __m512i second = raised(_mm512_unpackhi_epi16(a0, a1), _mm512_unpackhi_epi16(b0, b1));
-    const __mmask16 far = _mm512_cmpgt_epi32_mask(_mm512_and_si512(first, restBits), near) &
-                          _mm512_cmpgt_epi32_mask(_mm512_and_si512(second, restBits), near);
-    if (far != 0xFFFF) [[unlikely]] {
-      onWholePixelsWide(row, n, n + 32, t, to);
-      continue;
-    }
+    const __mmask16 farFirst = _mm512_cmpgt_epi32_mask(_mm512_and_si512(first, restBits), near);
+    const __mmask16 farSecond = _mm512_cmpgt_epi32_mask(_mm512_and_si512(second, restBits), near);
     _mm512_storeu_si512(to + n, _mm512_packs_epi32(_mm512_maskz_srai_epi32(kAll, first, 15),
                                                    _mm512_maskz_srai_epi32(kAll, second, 15)));
+    if ((farFirst & farSecond) != 0xFFFF) [[unlikely]] {
+      // The packs put each 128-bit lane's four points of `first` before its four of `second`.
+      const auto inDoubles = [&](unsigned near, int half) {
+        for (; near != 0; near &= near - 1) {
+          const int lane = __builtin_ctz(near);
+          oneInDoubles(row, t, n + (lane >> 2) * 8 + half * 4 + (lane & 3), to);
+        }
+      };
+      inDoubles(static_cast<__mmask16>(~farFirst), 0);
+      inDoubles(static_cast<__mmask16>(~farSecond), 1);
+    }
   }
   return n;
 }
