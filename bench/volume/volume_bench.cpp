@@ -333,12 +333,15 @@ void TippedLayerRows(benchmark::State& state) {
   constexpr int kSize = 512, kSlices = 16, kRows = 58;
   std::mt19937 random(5);
   std::uniform_int_distribution<int> grey(-1024, 3071);
-  std::vector<std::vector<std::int16_t>> slices(kSlices, std::vector<std::int16_t>(kSize * kSize));
+  // Each slice from a line of the caches on, as the import holds them.
+  std::vector<std::vector<std::int16_t>> slices(kSlices,
+                                                std::vector<std::int16_t>(kSize * kSize + 32));
   StackPixels stack;
   stack.columns = stack.rows = kSize;
   for (auto& slice : slices) {
     for (std::int16_t& pixel : slice) pixel = static_cast<std::int16_t>(grey(random));
-    stack.slices.push_back(slice.data());
+    stack.slices.push_back(slice.data() +
+                           (-reinterpret_cast<std::uintptr_t>(slice.data()) % 64) / 2);
     stack.offsets.push_back({0, 0});
   }
   const double turn = 15 * std::numbers::pi / 180, c = std::cos(turn), s = std::sin(turn);
