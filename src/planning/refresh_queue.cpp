@@ -170,7 +170,7 @@ qint64 RefreshQueue::fullCastMs() const {
 
 bool RefreshQueue::slowCast() const {
   // Nothing is known of a cast on this clock before one was measured on it.
-  return m_fullCastMs != 0 && fullCastMs() > kSlowCastMs;
+  return m_fullCastMs != 0 && fullCastMs() > kSlowCastEstimateMs;
 }
 
 void RefreshQueue::estimateFullCasts(const QObject* owner, std::function<qint64()> estimate) {

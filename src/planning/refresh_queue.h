@@ -89,14 +89,21 @@ class RefreshQueue : public QObject {
   /// belong to its turn and wait for the pause anyway, and a step that comes later finds the cast
   /// ended, so no step of the wheel waits for a cast in full that is quicker. A slower one, as a
   /// zoomed view's of a few tenths of a second, held each step of a slow turn for most of it, where
-  /// its draft takes a tenth. A quicker one is drawn in full: its draft would save next to nothing,
-  /// and the view would turn coarse and fine again on every step.
+  /// its draft takes a tenth. A quicker one, well under it, is drawn in full: its draft would save
+  /// next to nothing, and the view would turn coarse and fine again on every step.
   static constexpr int kSlowCastMs = kWheelPauseMs;
+  /// The estimate over which a cast in full counts as slow: a tenth under `kSlowCastMs`, the
+  /// estimate's error. It scales the last cast in full by the view's pixels and its rays' samples,
+  /// and where a drag of the splitter had narrowed the view to a third of the width of that cast,
+  /// its cast took 4 % longer than scaled; a clock of whole milliseconds, too, reads a cast a
+  /// little over the bound as on it. Judged by the bound itself, such casts were drawn in full
+  /// while the button was held.
+  static constexpr int kSlowCastEstimateMs = kSlowCastMs * 9 / 10;
 
   /// The 3-D render being delivered is a draft: one in full now would take longer than
-  /// `kSlowCastMs`, as the 3-D view estimates it, and input goes on (a button is held, the wheel
-  /// turns, or input waited for the last render). Once the input pauses the queue delivers the 3-D
-  /// view again, in full.
+  /// `kSlowCastEstimateMs`, as the 3-D view estimates it, and input goes on (a button is held, the
+  /// wheel turns, or input waited for the last render). Once the input pauses the queue delivers
+  /// the 3-D view again, in full.
   bool drafting3D() const { return m_drafting; }
   /// The 3-D view's cast in full took `ms`, by the time that `now` gives.
   void fullCastTook(qint64 ms) { m_fullCastMs = ms; }
@@ -190,7 +197,7 @@ class RefreshQueue : public QObject {
   /// How long a 3-D render in full would take now: by the view's estimate as it stands, or by the
   /// last where it gives none.
   qint64 fullCastMs() const;
-  /// A 3-D render in full now would take longer than `kSlowCastMs`.
+  /// A 3-D render in full now would take longer than `kSlowCastEstimateMs`.
   bool slowCast() const;
   enum class InputKind {
     GoesOn,

@@ -78,6 +78,9 @@ class InteractiveVolume : public RenderBursts {
     /// The whole follows the window's pixels, against the first render's, as a view maximised
     /// casts more rays and fills more pixels.
     bool followsSize = false;
+    /// Of the whole, the part that is the same at every size of the window: a view narrowed to
+    /// a third of its width cast a few per cent slower than its pixels said.
+    qint64 sizeFreeMs = 0;
     /// The rays' part follows the area of the window that the CT's box covers, against the first
     /// render's, as a zoom that brings the CT nearer casts more rays through it.
     bool followsZoom = false;
@@ -179,12 +182,14 @@ class InteractiveVolume : public RenderBursts {
           !casts ? 0
           : draft && cost.draftMs >= 0
               ? cost.draftMs
-              : cost.fixedMs +
-                    qint64(std::ceil(double(cost.areaMs * band.GetHeight()) / height() +
-                                     double(cost.fullMs - cost.fixedMs - cost.areaMs) * share));
+              : cost.fixedMs + qint64(std::ceil(double(cost.areaMs * band.GetHeight()) / height() +
+                                                double(cost.fullMs - cost.sizeFreeMs -
+                                                       cost.fixedMs - cost.areaMs) *
+                                                    share));
       if (firstPixels == 0) firstPixels = inFull;
       const double grown = cost.followsSize ? inFull / firstPixels : 1.0;
-      took = qint64(std::ceil(double(took) * grown));
+      const qint64 sizeFree = casts && !(draft && cost.draftMs >= 0) ? cost.sizeFreeMs : 0;
+      took = sizeFree + qint64(std::ceil(double(took) * grown));
       const bool heldUpRow =
           cost.heldUpMs > 0 && band.GetHeight() == 1 && std::ranges::none_of(drawn, &Cast::heldUp);
       const bool heldUpRender =
@@ -205,9 +210,11 @@ class InteractiveVolume : public RenderBursts {
       return fullMsNow(zoomed, cost.followsSize ? width() * height() / firstPixels : 1.0);
     }
     qint64 fullMsNow(double zoomed, double grown) const {
-      return qint64(std::ceil(
-          grown * double(cost.fixedMs + cost.areaMs +
-                         std::ceil(double(cost.fullMs - cost.fixedMs - cost.areaMs) * zoomed))));
+      const qint64 sized = cost.fullMs - cost.sizeFreeMs;
+      return cost.sizeFreeMs +
+             qint64(std::ceil(
+                 grown * double(cost.fixedMs + cost.areaMs +
+                                std::ceil(double(sized - cost.fixedMs - cost.areaMs) * zoomed))));
     }
 
     /// What the rays of a cast in full sample, as a ray caster on the graphics card does: a ray
@@ -441,12 +448,12 @@ TEST_F(InteractiveVolume, InputThatGoesOnIsDrawnInDraftAndOnceInFullWhenItPauses
   }
 }
 
-// A machine that casts the view in full quickly never draws it in draft: not even at the length
+// A machine that casts the view in full quickly never draws it in draft: not even at the estimate
 // from which a cast is slow.
 TEST_F(InteractiveVolume, AQuickCastIsAlwaysInFull) {
   settle();
   HandClock clock(doc.ui());
-  Casts quick(clock, volume, RefreshQueue::kSlowCastMs);
+  Casts quick(clock, volume, RefreshQueue::kSlowCastEstimateMs);
   std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }}};
   for (int step = 0; step <= 10; ++step) {
     inputs.push_back({3000 + 50 * step, [&](ulong stamp) { wheelStep(volume, stamp, true); }});
@@ -1161,12 +1168,15 @@ TEST_F(BoundedCasts, AViewThatGrewIsCastInPiecesAsItsSizeTells) {
 // views: input that goes on, during which the view is drawn in draft where a cast in full at its
 // size is slow. The queue judged that by the estimate for the size of the render before, a
 // quarter of the cast of a view grown twice as wide and high, and cast the grown view whole, after
-// a draft of it, while the button was held. Whether the view grows in one jump, as when the
-// renders hold the moves up, or a little at each move, every render during the drag whose cast
-// in full at the view's size would be slow is a draft, and the cast in full comes after the
-// release.
-TEST_F(BoundedCasts, AViewGrownByADragIsDrawnInDraftAsItsNewSizeTells) {
+// a draft of it, while the button was held. Zoomed into the CT and narrowed by a drag to a third of
+// the width of its last cast in full, where a part of every render does not follow the pixels, a
+// cast that the estimate put just under the bound took a little over it, and was drawn in full
+// while the button was held. Whether the view grows in one jump, as when the renders hold the
+// moves up, or a little at each move, or narrows, every render during the drag whose cast in full
+// at the view's size would be slow is a draft, and the cast in full comes after the release.
+TEST_F(BoundedCasts, AViewResizedByADragIsDrawnInDraftAsItsNewSizeTells) {
   QWidget& widget = *volume.getRenderWidget();
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
   const QSize before = widget.size();
   QWidget handle;
   const auto mouseOnHandle = [&](QEvent::Type type, ulong stamp) {
@@ -1177,19 +1187,32 @@ TEST_F(BoundedCasts, AViewGrownByADragIsDrawnInDraftAsItsNewSizeTells) {
   };
   struct Drag {
     const char* name;
-    /// The view's size after each move, from 240 x 160.
+    /// The view's size before the drag, and after each move.
+    QSize from;
     std::vector<QSize> sizes;
+    Cost cost;
+    /// How far the view is zoomed into the CT.
+    double zoom = 1;
   };
-  std::vector<QSize> steps;
-  for (int move = 1; move <= 12; ++move) steps.emplace_back(240 + 20 * move, 160 + 14 * move);
-  for (const Drag& drag : {Drag{"in one jump", {{480, 320}, {480, 320}, {480, 320}}},
-                           Drag{"a little at each move", steps}}) {
+  // Quick enough at the size before to be drawn in full during input.
+  const Cost quick{.fullMs = 80, .draftMs = -1, .followsSize = true};
+  std::vector<QSize> wider, narrower;
+  for (int move = 1; move <= 12; ++move) wider.emplace_back(240 + 20 * move, 160 + 14 * move);
+  for (int width = 200; width >= 120; width -= 4) narrower.emplace_back(width, 160);
+  for (const Drag& drag :
+       {Drag{"in one jump", {240, 160}, {{480, 320}, {480, 320}, {480, 320}}, quick},
+        Drag{"a little at each move", {240, 160}, wider, quick},
+        Drag{"narrower at each move",
+             {480, 160},
+             narrower,
+             {.fullMs = 300, .draftMs = -1, .followsSize = true, .sizeFreeMs = 6},
+             16}}) {
     SCOPED_TRACE(drag.name);
-    widget.resize(240, 160);
+    widget.resize(drag.from);
+    camera.Zoom(drag.zoom);
     settle();
     HandClock clock(doc.ui());
-    // Quick enough at the size before to be drawn in full during input.
-    Casts casts(clock, volume, {.fullMs = 80, .draftMs = -1, .followsSize = true});
+    Casts casts(clock, volume, drag.cost);
     constexpr qint64 kPressedAt = 2000, kApart = 50;
     const qint64 releasedAt = kPressedAt + kApart * qint64(drag.sizes.size() + 1);
     std::vector<HandClock::Input> inputs = {
@@ -1205,7 +1228,7 @@ TEST_F(BoundedCasts, AViewGrownByADragIsDrawnInDraftAsItsNewSizeTells) {
                                        }});
     }
     clock.play(inputs);
-    ASSERT_EQ(casts.width(), drag.sizes.back().width()) << "it grew";
+    ASSERT_EQ(casts.width(), drag.sizes.back().width()) << "resized";
     int slow = 0;
     for (const Casts::Cast& cast : casts.drawn) {
       if (cast.at <= kPressedAt || cast.at >= releasedAt) continue;
@@ -1218,6 +1241,7 @@ TEST_F(BoundedCasts, AViewGrownByADragIsDrawnInDraftAsItsNewSizeTells) {
     ASSERT_FALSE(casts.drawn.empty());
     EXPECT_FALSE(casts.drawn.back().draft) << "in full after the release";
     EXPECT_GE(casts.drawn.back().at, releasedAt);
+    camera.Zoom(1 / drag.zoom);
   }
   widget.resize(before);
 }
