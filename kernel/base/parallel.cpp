@@ -51,6 +51,11 @@ constexpr auto kGlance = std::chrono::microseconds(20);
 // on its caller and the helper still awake while the others are woken.
 constexpr auto kAwakeBeside = std::chrono::microseconds(50);
 
+// How the pools' helpers waited, for `parallelWaits`.
+std::atomic<std::uint64_t> awakeInVain = 0;
+std::atomic<int> helpersStarted = 0;
+std::atomic<int> helpersAsleep = 0;
+
 // Giving the core away returns at once where no other thread waits for it. Longer, and another one
 // did: a process that shares the cores, or a helper of a loop that the waiting one would hold up.
 // Waiting awake then takes the core from that work, and the scheduler counts the time spent
@@ -202,14 +207,18 @@ class Pool {
   Pool() = default;
 
   [[noreturn]] void serve() {
+    helpersStarted.fetch_add(1);
     for (std::uint32_t seen = 0;;) {
       const bool first = m_looking.fetch_add(1) == 0;
       const bool came = awaitAwake([&] { return m_loops.load(std::memory_order_relaxed) != seen; },
                                    first ? kAwake : kAwakeBeside);
       m_looking.fetch_sub(1);
       if (!came) {
+        awakeInVain.fetch_add(1, std::memory_order_relaxed);
         m_asleep.fetch_add(1);
+        helpersAsleep.fetch_add(1);
         if (m_loops.load() == seen) sleepWhile(m_loops, seen);
+        helpersAsleep.fetch_sub(1);
         m_asleep.fetch_sub(1);
         if (m_loops.load() == seen) continue;
       }
@@ -241,6 +250,10 @@ int parallelCores() {
 }
 
 int parallelCoresHere() { return insideParallelLoop ? 1 : parallelCores(); }
+
+ParallelWaits parallelWaits() {
+  return {awakeInVain.load(), helpersStarted.load(), helpersAsleep.load()};
+}
 
 // Items that a loop visits one by one do not depend on where its blocks end. A loop's last blocks
 // run while the other cores wait for them, so a loop of fewer than several blocks a core is cut

@@ -21,6 +21,14 @@ int parallelCores();
 /// The cores that a loop started here runs on: `parallelCores()`, or one inside another loop.
 int parallelCoresHere();
 
+/// How the threads that loops share have waited for loops, since the program began.
+struct ParallelWaits {
+  std::uint64_t awakeInVain = 0;  ///< Waits awake after a loop that ended asleep, as none came.
+  int helpers = 0;                ///< Threads started.
+  int asleep = 0;                 ///< Of them, those that sleep or go to.
+};
+ParallelWaits parallelWaits();
+
 /// Runs `job()` on one thread while the others take the blocks of the loop `parallelForBlocks(
 /// count, grain, body)`, and returns when both are done; the job's thread then takes blocks too.
 /// For work on one thread that the loop does not depend on, which would otherwise keep the other

@@ -239,6 +239,46 @@ TEST(ParallelLoop, ACallerOfLongBlocksReturnsOnceItsHelpersLongerBlocksHaveEnded
   EXPECT_TRUE(helped > 0 || parallelCores() == 1);
 }
 
+// Waits until every thread that loops share sleeps, which each does once its wait awake for the
+// next loop has come to nothing.
+void awaitHelpersAsleep() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (ParallelWaits waits; (waits = parallelWaits()).asleep < waits.helpers &&
+                            std::chrono::steady_clock::now() < until;)
+    std::this_thread::yield();
+}
+
+// Runs a loop whose `blocks` blocks each wait until all have begun, so that as many threads must
+// come to it; whether they did.
+bool loopOnThreadsAtOnce(int blocks) {
+  std::atomic<int> begun = 0;
+  std::atomic<bool> together = true;
+  parallelForBlocks(blocks, 1, [&](int, int) {
+    ++begun;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (begun < blocks && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (begun < blocks) together = false;
+  });
+  return together;
+}
+
+// Once no loop comes, every helper that waited awake for one goes to sleep, and a loop that finds
+// them all asleep still gets as many as it needs.
+TEST(ParallelLoop, AnIdlePoolsHelpersSleepAndWakeForTheNextLoop) {
+  if (parallelCores() < 2) GTEST_SKIP() << "one core runs loops without helpers";
+  const int blocks = std::min(parallelCores(), 3);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    const ParallelWaits before = parallelWaits();
+    EXPECT_TRUE(loopOnThreadsAtOnce(blocks));
+    awaitHelpersAsleep();
+    const ParallelWaits after = parallelWaits();
+    EXPECT_GE(after.helpers, blocks - 1);
+    EXPECT_EQ(after.asleep, after.helpers);
+    EXPECT_GE(after.awakeInVain - before.awakeInVain, std::uint64_t(blocks - 1));
+  }
+}
+
 // Callers on several threads run loops at the same time, more of them than there are pools of
 // waiting threads: each loop still visits each of its indexes once, and a failure reaches its own
 // caller alone.
