@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -33,6 +34,7 @@
 #include "planning/account_settings.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/application_services.h"
+#include "planning/arch/jaw_anatomy.h"
 #include "planning/case/object_kinds.h"
 #include "planning/commands/command_router.h"
 #include "planning/export/exports.h"
@@ -54,6 +56,7 @@
 #include "storage/case_environment.h"
 #include "storage/case_reading.h"
 #include "storage/new_case.h"
+#include "support/dental/object_names.h"
 #include "support/files/platform.h"
 #include "tests/casefile/samples.h"
 #include "tests/catalogue/scratch_catalogue.h"
@@ -997,6 +1000,72 @@ TEST_F(PlanNerveWarnings, ThePlanListsTheStretchesWhereACanalsCourseIsAGuess) {
   EXPECT_LT(distanceBetween(read->uncertainStretches()[0].from, markers[1]), 1e-9);
   EXPECT_EQ(read->uncertainStretches()[0].length, 7.25);
   EXPECT_EQ(reopened.nerves().uncertainCanalTexts().size(), 1);
+}
+
+// Every plan that measures the implants against the canals says where a canal's course is a guess,
+// in the same words: the surgical plan of each edition, the FQ plans and the drilling plan. Here
+// the whole canal is a guess, and the implant at 36 is told that it comes nearest there.
+TEST_F(PlanNerveWarnings, EveryPlanSaysWhereACanalsCourseIsAGuess) {
+  oxaNerve* nerve = doc.nerves().getNerve(0);
+  const std::vector<Point3d> markers = nerve->markerPositions();
+  nerve->setUncertainStretches({{markers.front(), markers.back(), 60}});
+  // What the FQ plans and the drilling plan need besides the implants: the bite spline, and the
+  // lower jaw's brick of each.
+  ASSERT_TRUE(doc.anatomy().applyRemoteBiteSpline("LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 "));
+  for (const char* name : {kFaltrumReferenceName, kReferenceBrickNames.lower}) {
+    oxaPolyData* brick = addMesh(session.model(), name, tetrahedron(3));
+    setObjectUserDataXform(brick, ON_Xform::Translation({0, -30, -12}));
+  }
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false)) << viewed.prompts.text();
+  const Edition standard = doc.account().edition;
+  const struct {
+    const char* plan;
+    Edition edition;
+    std::function<bool()> print;
+    QString CaseStorage::*pdf;
+  } plans[] = {
+      {"surgical plan", standard, [&] { return printPlan(); }, &CaseStorage::m_surgicalPlanFile},
+      {"Travex plan", Edition(2), [&] { return printPlan(); }, &CaseStorage::m_surgicalPlanFile},
+      {"FQ surgical plan", Edition(8),
+       [&] {
+         return prints.run([&] { EXPECT_TRUE(doc.exports().exportFqPlan(true)); }).value_or(false);
+       },
+       &CaseStorage::m_surgicalPlanFile},
+      {"FQ milling coordinates", Edition(8),
+       [&] {
+         viewed.prompts.answers.push_back(QMessageBox::Yes);  // the brick's position is right
+         return prints.run([&] { EXPECT_TRUE(doc.exports().exportFqPlan(false)); }).value_or(false);
+       },
+       &CaseStorage::m_x1PlanFile},
+      {"drilling plan", standard,
+       [&] {
+         viewed.prompts.answers.push_back(QMessageBox::Yes);  // the brick's position is right
+         return prints.run([&] { EXPECT_TRUE(doc.exports().exportX1DrillingPlan({0})); })
+             .value_or(false);
+       },
+       &CaseStorage::m_x1PlanFile},
+  };
+  for (const auto& plan : plans) {
+    SCOPED_TRACE(plan.plan);
+    doc.account().edition = plan.edition;
+    doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+    doc.objects().setJawBrickLocked(false, kLowerJaw);
+    doc.storage().*plan.pdf = QString();
+    ASSERT_TRUE(plan.print()) << viewed.prompts.text();
+    const QString pdf = doc.storage().*plan.pdf;
+    const std::string text = printedText(pdf);
+    std::string name = plan.plan;
+    std::ranges::replace(name, ' ', '-');
+    keepOutput(pdf.toStdString(), "plans/guessed-canal/" + name + ".pdf");
+    EXPECT_THAT(text, testing::ContainsRegex("Left nerve: over 60.0 mm from \\([-0-9., ]+\\) to "
+                                             "\\([-0-9., ]+\\) the canal could not be told from "
+                                             "the bone; its course there is a guess\\."))
+        << text;
+    EXPECT_THAT(text, HasSubstr("Implant 36: the canal of the left nerve comes nearest to it "
+                                "where its course is a guess, not found in the CT; it may run "
+                                "nearer than"))
+        << text;
+  }
 }
 
 // A canal whose every stretch is a guess comes nearest to the implant beside it on that guess:

@@ -145,7 +145,8 @@ bool Exports::exportFqPlan(bool surgical) {
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
   const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
-  plan.warnings = staleTemplateTexts() + m_doc.alignment().unmatchedModelTextsOfPlan();
+  plan.warnings = staleTemplateTexts() + m_doc.alignment().unmatchedModelTextsOfPlan() +
+                  m_doc.nerves().uncertainCanalTexts();
   for (const oxaImplant* implant : implants) {
     // The nest holds this jaw's brick: an implant of the other jaw has no coordinates on it.
     if (!jawHasImplants || (!surgical && inUpperJaw(*implant) != upperJaw)) continue;

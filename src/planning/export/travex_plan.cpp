@@ -120,7 +120,8 @@ bool Exports::exportTravexSurgicalPlan() {
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
   plan.frame.warnings = staleTemplateTexts() + m_doc.alignment().unmatchedModelTextsOfPlan() +
-                        NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
+                        NerveCanals::contactTexts(contacts) + m_doc.nerves().uncertainCanalTexts() +
+                        outsideBoneTexts(outsideBone);
   const std::vector<int> sleevesLeftOut = templateDesign().sleevesLeftOut();
   keepingViews(m_doc, [&] {
     showSlicesAlongImplants();

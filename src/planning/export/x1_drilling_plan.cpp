@@ -108,7 +108,8 @@ X1PlanCase gatherX1PlanCase(CTarveluneDoc& doc) {
   const std::vector<NerveCanals::Contact> contacts = doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(doc);
   plan.warnings = doc.exports().staleTemplateTexts() + doc.alignment().unmatchedModelTextsOfPlan() +
-                  NerveCanals::contactTexts(contacts) + outsideBoneTexts(outsideBone);
+                  NerveCanals::contactTexts(contacts) + doc.nerves().uncertainCanalTexts() +
+                  outsideBoneTexts(outsideBone);
   const std::vector<int> leftOut = doc.exports().templateDesign().sleevesLeftOut();
   for (oxaImplant* implant : doc.objects().getImplantList()) {
     const bool upper = implant->quadrant == 1 || implant->quadrant == 2;
