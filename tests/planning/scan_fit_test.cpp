@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include "planning/workflow/workflow.h"
 #include "tests/planning/scan_fit.h"
 #include "tests/support/picked_pairs.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -177,6 +179,34 @@ TEST_F(ScanFit, AFitThatFindsNoLevelOrNoSurfaceSaysSoAndMovesNothing) {
   EXPECT_EQ(getObjectUserDataXform(scan), start);
 
   EXPECT_FALSE(doc.alignment().createFitJob(nullptr));
+}
+
+// Where the system can start no thread, the run ends as a failure that says why and moves
+// nothing; a restart once threads start again fits.
+TEST_F(ScanFit, AFitWhoseThreadCannotStartSaysSoAndARestartFits) {
+  oxaPolyData* scan = addScan(roughPose());
+  const ON_Xform start = getObjectUserDataXform(scan);
+  CBestFitThread* fit = nullptr;
+  // Qt's accessibility starts its bus's thread when first asked, as the window's first show does.
+  QAccessible::isActive();
+  {
+    const test::NoThreadStarts none;
+    ASSERT_NO_THROW(fit = &startFit(scan));
+    EXPECT_GT(none.refused(), 0);
+  }
+  waitForRun(*fit);
+  EXPECT_FALSE(fit->fitOK());
+  EXPECT_EQ(fit->dialog().state(), DlgFitControl::State::Finished);
+  EXPECT_EQ(fit->dialog().resultText(), fit->failureReason());
+  EXPECT_THAT(fit->failureReason().toStdString(), HasSubstr("could not be started"));
+  EXPECT_EQ(doc.alignment().lastFitFailure(scan->ModelObjectId()), fit->failureReason());
+  EXPECT_EQ(getObjectUserDataXform(scan), start);
+
+  fit->dialog().findChild<QPushButton*>("advancedButton")->click();
+  fit->dialog().findChild<QPushButton*>("restartCalculationButton")->click();
+  waitForRun(*fit);
+  EXPECT_TRUE(fit->fitOK());
+  EXPECT_LT(missOf(scan), 0.1);
 }
 
 // A fit from farther off than any rough match leaves a scan finds a level, but no rest on the CT.

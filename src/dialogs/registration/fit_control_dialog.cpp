@@ -222,11 +222,12 @@ void DlgFitControl::setState(State state) {
   update();
 }
 
-void DlgFitControl::OnFitFinished(bool fitOK, const QString& reason) {
+void DlgFitControl::OnFitFinished(bool fitOK, const QString& reason, bool whole) {
   // A fit that ends on its own without a result was not cancelled by anyone.
   m_resultText->setText(fitOK ? (reason.isEmpty() ? m_successText : reason)
                         : m_state == State::Terminating ? m_canceledText
                         : reason.isEmpty()              ? m_failedText
+                        : whole                         ? reason
                                                         : reason + ' ' + m_retryText);
   m_progressBar->setRange(0, 1);
   setState(State::Finished);

@@ -23,8 +23,8 @@ class DlgFitControl : public QDialog {
   void setState(State state);
   /// Shows the outcome and the finished layout: a failure after the stop button as cancelled,
   /// any other with its reason when there is one; a fit with a reason kept its place but did not
-  /// hold, and shows that instead of success.
-  void OnFitFinished(bool fitOK, const QString& reason = {});
+  /// hold, and shows that instead of success. A reason that is `whole` says itself what to do.
+  void OnFitFinished(bool fitOK, const QString& reason = {}, bool whole = false);
   /// Not on the busy indicator that runs while the passes are counted.
   void setValue(int position);
   /// The level that the spin box offers, without `levelEdited`.

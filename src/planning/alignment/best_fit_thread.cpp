@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
@@ -101,7 +102,7 @@ CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogPa
   connect(this, &CBestFitThread::calculationStarted, m_dialog.get(),
           [this] { m_dialog->setState(DlgFitControl::State::Calculating); });
   connect(this, &CBestFitThread::FitTerminate, m_dialog.get(),
-          [this](bool fitOK) { m_dialog->OnFitFinished(fitOK, m_failureReason); });
+          [this](bool fitOK) { m_dialog->OnFitFinished(fitOK, m_failureReason, m_notStarted); });
   connect(m_dialog.get(), &DlgFitControl::canceled, this, &CBestFitThread::terminateFit);
   connect(m_dialog.get(), &DlgFitControl::restartRequested, this, &CBestFitThread::restart);
   connect(m_dialog.get(), &DlgFitControl::levelEdited, this, [this](int level) {
@@ -149,12 +150,42 @@ void CBestFitThread::run(doFitMesh::Task task) {
   m_failureReason.clear();
   m_terminate = false;
   m_workerFinished = false;
+  m_notStarted = false;
   emit calculationStarted();
   if (task.level) m_doc.sliceViews().windowLevel().setWindowLevel(kSearchWindow, *task.level);
 
   // The split is looked for once, on the first run's thread, and kept for the runs after it.
-  m_worker = std::thread([this, task = std::move(task),
-                          splitRegion = std::exchange(m_job.splitRegion, std::nullopt)]() mutable {
+  const std::optional<Box3d> splitRegion = std::exchange(m_job.splitRegion, std::nullopt);
+  try {
+    startWorker(std::move(task), splitRegion);
+  } catch (const std::system_error& error) {
+    // Where the system has no thread left to give, the run ends as one that failed, and the object
+    // stays where it is; a restart tries again.
+    logfile::diagnostics() << "The fit did not start: " << error.what() << '\n';
+    m_job.splitRegion = splitRegion;
+    m_workerFinished = true;
+    QMetaObject::invokeMethod(this, &CBestFitThread::notStarted, Qt::QueuedConnection);
+  }
+}
+
+void CBestFitThread::notStarted() {
+  m_running = false;
+  m_notStarted = true;
+  m_fitOK = false;
+  m_failureReason =
+      tr("The calculation could not be started: the system has no thread left to give it. Please "
+         "close other programs and restart the calculation.");
+  m_doc.sliceViews().windowLevel().setWindowLevel(m_job.window.window, m_job.window.level);
+  if (m_closing) {
+    placeObject(m_job.start);
+    deleteLater();
+    return;
+  }
+  emit FitTerminate(false);
+}
+
+void CBestFitThread::startWorker(doFitMesh::Task task, std::optional<Box3d> splitRegion) {
+  m_worker = std::thread([this, task = std::move(task), splitRegion]() mutable {
     if (splitRegion) {
       // A view of its own: reading an image writes what it caches, such as its bounds.
       if (const auto split = findJawSplit(*viewOf(*m_job.image), *splitRegion))

@@ -104,6 +104,10 @@ class CBestFitThread : public QObject {
 
  private:
   void run(doFitMesh::Task task);
+  /// Throws std::system_error where the thread cannot start.
+  void startWorker(doFitMesh::Task task, std::optional<Box3d> splitRegion);
+  /// Ends a run whose thread could not start.
+  void notStarted();
   void handleFinish(const doFitMesh::Result& result, const ON_Xform& runStart,
                     std::optional<doFitMesh::OtherJaw> otherJaw);
   void showPass(const ON_Xform& placement);
@@ -125,6 +129,8 @@ class CBestFitThread : public QObject {
   bool m_running = false;
   bool m_fitOK = false;
   QString m_failureReason;
+  /// The last run's thread could not start.
+  bool m_notStarted = false;
   /// The user has cancelled during a run; the end of the run puts the object back.
   bool m_closing = false;
   /// A run that counted carried the scans made on the partner's body along.
