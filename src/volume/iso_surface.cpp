@@ -61,7 +61,14 @@ void CExtractIsoSurface::start(vtkImageData* input, double isoValue, bool async)
   // The lowest priority that a busy machine still serves. Idle priority is, on Linux, a policy
   // that runs only on processors with nothing else to do: while anything else kept them busy the
   // surface, and with it every pick on the CT, would not come.
-  if (async) return QThread::start(LowestPriority);
+  if (async) {
+    QThread::start(LowestPriority);
+    if (isRunning() || isFinished()) return;
+    // A thread that could not start, as where the system has none left to give, never finishes:
+    // the surface is made here, and the window stands still meanwhile.
+    logfile::diagnostics()
+        << "The bone surface is made on the caller's thread: no thread started\n";
+  }
   run();
   emit IsoSurfaceFinished();
 }
@@ -81,6 +88,10 @@ void CExtractIsoSurface::run() {
     dumpSurface(m_result, "iso-smooth.pol");
   } catch (const std::bad_alloc&) {
     // The owner takes the missing result for a resolution that is too high.
+  } catch (const std::exception& error) {
+    // As where a filter's own threads cannot start: no surface, which the owner reports.
+    logfile::diagnostics() << "The bone surface was not made: " << error.what() << '\n';
+    m_result = nullptr;
   }
 }
 

@@ -30,8 +30,8 @@ class CExtractIsoSurface : public QThread {
   /// More than four times as many are refused.
   void setTargetPolygonCount(int count) { m_targetPolygonCount = count; }
 
-  /// Ends a run that is still going and begins another, on this thread or else on the caller's.
-  /// It keeps the voxels that `input` has now.
+  /// Ends a run that is still going and begins another, on this thread or else on the caller's,
+  /// as also where this thread cannot start. It keeps the voxels that `input` has now.
   void start(vtkImageData* input, double isoValue, bool async);
   /// The run ends soon after, without a result. Safe from any thread.
   void requestStop() { m_stop = true; }

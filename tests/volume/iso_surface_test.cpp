@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tests/support/event_waits.h"
+#include "tests/support/thread_starts.h"
 #include "tests/volume/volumes.h"
 
 namespace {
@@ -88,6 +89,24 @@ TEST(IsoSurface, ItsThreadIsServedOnABusyMachineToo) {
   extraction.start(ball(), 0, true);
   extraction.wait();
   EXPECT_EQ(policy, SCHED_OTHER) << "where the idle policy is " << SCHED_IDLE;
+}
+
+// Where the system can start no thread, the surface is made on the caller's thread, as it is
+// there without one, and its end is told.
+TEST(IsoSurface, IsMadeOnTheCallersThreadWhereItsOwnCannotStart) {
+  CExtractIsoSurface extraction;
+  QSignalSpy finished(&extraction, &CExtractIsoSurface::IsoSurfaceFinished);
+  extraction.start(ball(), 0, false);
+  ASSERT_TRUE(extraction.getResult());
+  const vtkIdType polygons = extraction.getResult()->GetNumberOfPolys();
+  {
+    const test::NoThreadStarts none;
+    ASSERT_NO_THROW(extraction.start(ball(), 0, true));
+    EXPECT_GT(none.refused(), 0);
+  }
+  EXPECT_EQ(finished.count(), 2);
+  ASSERT_TRUE(extraction.getResult());
+  EXPECT_EQ(extraction.getResult()->GetNumberOfPolys(), polygons);
 }
 
 // A thread object that went while its thread still ran would end the program.

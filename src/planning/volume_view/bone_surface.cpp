@@ -79,7 +79,8 @@ void writeSurface(const QString& path, const std::string& key, vtkPolyData& surf
 }  // namespace
 
 BoneSurface::BoneSurface(CTarveluneDoc& doc) : m_doc(doc) {
-  connect(&m_extraction, &QThread::finished, this, &BoneSurface::finish_iso);
+  // Also after a run on this thread, where the extraction's own could not start.
+  connect(&m_extraction, &CExtractIsoSurface::IsoSurfaceFinished, this, &BoneSurface::finish_iso);
 }
 
 BoneSurface::~BoneSurface() = default;
