@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <system_error>
 #include <utility>
 
 #include "anatomy/arch_sight.h"
@@ -144,22 +145,31 @@ void PointMatching::lookForTheSplit() {
   const SplitSought sought{++m_searches, &ct, ct.GetMTime(), upper};
   m_lookingFor = m_workerSearch = sought.search;
   // A view of its own: reading an image writes what it caches, such as its bounds.
-  m_splitWorker = std::thread(
-      [self = QPointer<PointMatching>(this), sought, region = *region, image = viewOf(ct)] {
-        std::optional<JawSplit> split;
-        try {
-          split = findJawSplit(*image, region);
-        } catch (const std::exception& error) {
-          logfile::diagnostics() << "point matching: no split looked for: " << error.what() << '\n';
-        }
-        // Queued: dropped if the matching is gone, which waits for this thread before it goes.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, sought, split] {
-              if (self) self->splitFound(sought, split);
-            },
-            Qt::QueuedConnection);
-      });
+  const auto search = [self = QPointer<PointMatching>(this), sought, region = *region,
+                       image = viewOf(ct)] {
+    std::optional<JawSplit> split;
+    try {
+      split = findJawSplit(*image, region);
+    } catch (const std::exception& error) {
+      logfile::diagnostics() << "point matching: no split looked for: " << error.what() << '\n';
+    }
+    // Queued: dropped if the matching is gone, which waits for this thread before it goes.
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, sought, split] {
+          if (self) self->splitFound(sought, split);
+        },
+        Qt::QueuedConnection);
+  };
+  try {
+    m_splitWorker = std::thread(search);
+  } catch (const std::system_error& error) {
+    // Where the system has no thread left to give, the split is looked for here, and the window
+    // stands still meanwhile; its answer comes as the worker's would.
+    logfile::diagnostics() << "point matching: the split is looked for on the window's thread: "
+                           << error.what() << '\n';
+    search();
+  }
 }
 
 void PointMatching::stopLookingForTheOtherJaw() {

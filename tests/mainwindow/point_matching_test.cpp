@@ -64,6 +64,7 @@
 #include "tests/support/phantom_data.h"
 #include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
+#include "tests/support/thread_starts.h"
 #include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
 #include "views/render_widget.h"
@@ -1128,6 +1129,23 @@ TEST_F(BiteJawSplit, TheStoredBoneSurfaceIsCutAsACalculatedOneIs) {
   bone.clear();
   doc.volumeRendering().reExecutePipeline();
   EXPECT_FALSE(bone.isCalculating()) << "not read from the store";
+  PointMatching& matching = matchingWhenShown();
+  ASSERT_TRUE(matching.isMatchingScan());
+  EXPECT_EQ(cutsOfTheBone(), 1);
+  matching.setBackViews();
+  settle();
+}
+
+// Where the system can start no thread, the bone surface is made and the split looked for on the
+// window's thread, and the other jaw is cut away all the same.
+TEST_F(BiteJawSplit, WhereNoThreadCanStartTheOtherJawIsCutAwayAllTheSame) {
+  doc.session().setCurrentJaw(kLowerJaw);
+  drawArchOnTeeth(kLowerJaw, phantom::biteTruth().teeth);
+  {
+    const test::NoThreadStarts none;
+    ASSERT_NO_THROW(doc.executeCommand(PRCommonAlign, 2));
+    EXPECT_GT(none.refused(), 0);
+  }
   PointMatching& matching = matchingWhenShown();
   ASSERT_TRUE(matching.isMatchingScan());
   EXPECT_EQ(cutsOfTheBone(), 1);
