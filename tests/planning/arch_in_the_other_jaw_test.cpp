@@ -15,6 +15,7 @@
 #include "planning/workflow/step_approval.h"
 #include "tests/support/implant_in_either_jaw.h"
 #include "tests/support/imported_volume.h"
+#include "tests/support/thread_starts.h"
 #include "tools/phantom/phantom.h"
 #include "volume/volume_data.h"
 #include "widgets/arch/bite_plane_widget.h"
@@ -197,6 +198,15 @@ TEST_P(ArchInTheOtherJawOnAnInterlockingBite, IsJudgedWhileTheWindowGoesOn) {
   QTimer::singleShot(0, [&] { ranBeforeTheQuestion = viewed.prompts.shown.empty(); });
   EXPECT_EQ(namedAtApproval(), 1) << viewed.prompts.text();
   EXPECT_TRUE(ranBeforeTheQuestion) << "the window waited for the rows to be read";
+}
+
+// Where the system can start no thread, the rows are read on the window's thread, rather than the
+// approval waiting for ever, and it goes by what is read as before.
+TEST_P(ArchInTheOtherJawOnAnInterlockingBite, IsJudgedWhereNoThreadCanStart) {
+  ASSERT_NO_FATAL_FAILURE(drawArch(!upper(), meanCusp(!upper()) + (upper() ? -6 : 6)));
+  const test::NoThreadStarts none;
+  EXPECT_EQ(namedAtApproval(), 1) << viewed.prompts.text();
+  EXPECT_GT(none.refused(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bites, ArchInTheOtherJawOnAnInterlockingBite,

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <exception>
+#include <memory>
 
 #include "kernel/base/log.h"
 #include "planning/alignment/other_jaw.h"
@@ -17,25 +18,31 @@
 namespace {
 
 // The rows read on a thread of their own while the window's events but the user's run; where
-// there is no event loop, here.
+// there is no event loop, or where the system has no thread left to give, here.
 RowsOfTeeth readAside(vtkImageData& ct, const Box3d& region) {
   if (!QCoreApplication::instance()) return readRowsOfTeeth(ct, region);
   RowsOfTeeth rows;
   // A view of its own: reading an image writes what it caches, such as its bounds.
-  QThread* reading = QThread::create([&rows, &region, image = viewOf(ct)] {
+  const auto read = [&rows, &region, image = viewOf(ct)] {
     try {
       rows = readRowsOfTeeth(*image, region);
     } catch (const std::exception& error) {
       logfile::diagnostics() << "rows of teeth not read: " << error.what() << '\n';
     }
-  });
+  };
+  const std::unique_ptr<QThread> reading(QThread::create(read));
   QEventLoop loop;
-  QObject::connect(reading, &QThread::finished, &loop, &QEventLoop::quit);
+  QObject::connect(reading.get(), &QThread::finished, &loop, &QEventLoop::quit);
   reading->start();
+  if (!reading->isRunning() && !reading->isFinished()) {
+    // A thread that could not start never finishes: the loop would wait for ever.
+    logfile::diagnostics() << "rows of teeth read on the window's thread: no thread started\n";
+    read();
+    return rows;
+  }
   // The thread may have ended before the loop runs: then the loop is not entered.
   if (!reading->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   reading->wait();
-  delete reading;
   return rows;
 }
 
