@@ -39,6 +39,7 @@
 #include "tests/support/near.h"
 #include "tests/support/python.h"
 #include "tests/support/test_files.h"
+#include "tests/support/thread_starts.h"
 #include "volume/dicom/single_image.h"
 #include "widgets/image/image_plane_widget.h"
 #include "widgets/objects/mesh_display.h"
@@ -124,6 +125,31 @@ struct AutosaveClock : IApplicationServices {
   bool running = true;
   bool offGuiThread = false;
 };
+
+// Where the system can start no thread, the series is read on the window's thread: a sound one
+// comes in, Cancel still stops the reading, and a damaged one is told of.
+TEST_F(VolumeViewTest, ASeriesIsReadWhereNoThreadCanStart) {
+  const auto files =
+      phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
+  const DicomSeries series = findDicomSeries(folder.path())->series.at(0);
+  {
+    const test::NoThreadStarts none;
+    ASSERT_NO_THROW(EXPECT_TRUE(importDicomSeries(doc, series.uid, series.files)));
+    EXPECT_GT(none.refused(), 0);
+  }
+  EXPECT_EQ(prompts.text(), "");
+  const std::size_t objects = session.model().m_object_table.size();
+  const test::NoThreadStarts none;
+  QTimer::singleShot(0, [] {
+    emit qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())->canceled();
+  });
+  EXPECT_FALSE(importDicomSeries(doc, series.uid, series.files));
+  EXPECT_EQ(prompts.text(), "");
+  EXPECT_EQ(session.model().m_object_table.size(), objects);
+  std::filesystem::resize_file(files[7], 2000);
+  EXPECT_FALSE(importDicomSeries(doc, series.uid, series.files));
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("during the load phase"));
+}
 
 TEST_F(VolumeViewTest, FailedOrCancelledImportAddsNothing) {
   AutosaveClock clock;

@@ -7,14 +7,14 @@ CReadDicomData::CReadDicomData(std::string seriesKey, std::span<const DicomFile>
     : m_seriesKey(std::move(seriesKey)), m_files(files) {}
 
 CReadDicomData::~CReadDicomData() {
-  requestInterruption();
+  stop();
   wait();
 }
 
-void CReadDicomData::run() try {
+void CReadDicomData::read() try {
   const DicomImportListener listener{[this](int percent) {
                                        emit setProgress(percent);
-                                       return !isInterruptionRequested();
+                                       return !m_stop;
                                      },
                                      [this](const QString& text) { m_messages << text; }};
   const auto volume = std::make_shared<oxaVolumeData>();

@@ -12,6 +12,7 @@
 
 #include "casefile/objects/textured_plane.h"
 #include "dialogs/dicom/dicom_dialog.h"
+#include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_bounds.h"
@@ -59,17 +60,29 @@ bool runWithProgress(CTarveluneDoc& doc, CReadDicomData& reading) {
   QEventLoop loop;
   QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
     cancelled = true;
-    reading.requestInterruption();
+    reading.stop();
   });
+  bool here = false;
   QObject::connect(&reading, &CReadDicomData::setProgress, &progress, [&](int percent) {
     if (!cancelled) progress.setValue(percent);
+    // A reading on this thread lets the events run between its steps, as the loop does beside
+    // the thread's.
+    if (here) QCoreApplication::processEvents();
   });
   QObject::connect(&reading, &QThread::finished, &loop, &QEventLoop::quit);
 
   const bool wasSaving = doc.application().stopAutosaveTimer();
   reading.start();
-  loop.exec();
-  reading.wait();
+  if (reading.isRunning() || reading.isFinished()) {
+    loop.exec();
+    reading.wait();
+  } else {
+    // Where the system has no thread left to give, the series is read here.
+    logfile::diagnostics()
+        << "The DICOM series is read on the window's thread: no thread started\n";
+    here = true;
+    reading.read();
+  }
   if (wasSaving) doc.application().startAutosaveTimer(false);
   return !cancelled;
 }
