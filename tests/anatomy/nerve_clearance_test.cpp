@@ -6,6 +6,7 @@
 #include "anatomy/nerves/nerve_collision_detector.h"
 #include "kernel/archive/xform.h"
 #include "tests/support/event_waits.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -209,6 +210,22 @@ TEST(NerveCollisionDetector, LastOfABurstIsReported) {
   EXPECT_EQ(report.implant, implant);
   EXPECT_TRUE(report.sides[0].contact);
   EXPECT_NEAR(report.sides[0].clearance, -1.2, 1e-6);
+}
+
+// Where the system can start no thread, each check is made on the asking thread and reported as
+// one made on a thread of its own, the newest last.
+TEST(NerveCollisionDetector, ChecksWhereNoThreadCanStart) {
+  CNerveCollisionDetector detector;
+  QSignalSpy reports(&detector, &CNerveCollisionDetector::finished);
+  const test::NoThreadStarts none;
+  detector.startDetection(requestWith({canalAlongY(5, -5)}));
+  detector.startDetection(requestWith({canalAlongY(3, -5)}));
+  EXPECT_GT(none.refused(), 0);
+  ASSERT_TRUE(reports.wait(test::kHungMs));
+  EXPECT_EQ(reports.count(), 1);
+  EXPECT_FALSE(detector.isBusy());
+  EXPECT_TRUE(detector.lastReport().sides[0].contact);
+  EXPECT_EQ(detector.lastReport().serial, 2u);
 }
 
 TEST(NerveCollisionDetector, CheckAfterAReportRunsAgain) {

@@ -50,14 +50,20 @@ void CNerveCollisionDetector::startDetection(std::vector<NerveClearanceRequest> 
 void CNerveCollisionDetector::launch(std::vector<NerveClearanceRequest> batch) {
   auto result = std::make_shared<std::vector<NerveClearanceReport>>();
   m_running = result;
-  m_thread.reset(QThread::create([result, batch = std::move(batch)] {
-    result->reserve(batch.size());
-    for (const NerveClearanceRequest& request : batch) result->push_back(measureOrFail(request));
-  }));
+  const auto measure = [result, batch = std::make_shared<const decltype(batch)>(std::move(batch))] {
+    result->reserve(batch->size());
+    for (const NerveClearanceRequest& request : *batch) result->push_back(measureOrFail(request));
+  };
+  m_thread.reset(QThread::create(measure));
   // Queued, so that the thread has ended when the result is taken and the next check starts.
   connect(m_thread.get(), &QThread::finished, this, &CNerveCollisionDetector::onThreadDone,
           Qt::QueuedConnection);
   m_thread->start();
+  if (m_thread->isRunning() || m_thread->isFinished()) return;
+  // A thread that could not start, as where the system has none left to give, never finishes: the
+  // check is made here, and reported as the thread's would be.
+  measure();
+  QMetaObject::invokeMethod(this, &CNerveCollisionDetector::onThreadDone, Qt::QueuedConnection);
 }
 
 void CNerveCollisionDetector::onThreadDone() {
