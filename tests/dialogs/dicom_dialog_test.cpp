@@ -1,14 +1,17 @@
 #include "dialogs/dicom/dicom_dialog.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
+#include <memory>
 
 #include "tests/support/python.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -159,6 +162,27 @@ TEST_F(DicomDialog, AnotherFolderIsChosenFromTheOneGivenRelatively) {
   ASSERT_EQ(prompts.fileRequests.size(), 1u);
   EXPECT_EQ(prompts.fileRequests[0].start, path("small"));
   QDir::setCurrent(here);
+}
+
+// Where the system can start no thread, the dialog says so rather than search for ever, and the
+// folder chosen again is searched once threads start again.
+TEST_F(DicomDialog, ASearchThatCannotStartSaysSoAndTheFolderCanBeChosenAgain) {
+  std::unique_ptr<DicomDlg> dialog;
+  // Qt's accessibility starts its bus's thread when first asked, as the window's first show does.
+  QAccessible::isActive();
+  {
+    const test::NoThreadStarts none;
+    dialog = std::make_unique<DicomDlg>(DicomDlgOptions{.folder = path("small")}, prompts);
+    EXPECT_GT(none.refused(), 0);
+  }
+  dialog->show();
+  EXPECT_TRUE(dialog->findChild<QLabel*>()->text().startsWith("The search could not be started"))
+      << dialog->findChild<QLabel*>()->text().toStdString();
+  EXPECT_TRUE(dialog->findChildren<QThread*>().isEmpty());
+  prompts.files = {{path("small")}};
+  click(*dialog, "Change Directory");
+  awaitSearches(*dialog);
+  EXPECT_EQ(dialog->findChild<QTableWidget*>()->rowCount(), 1);
 }
 
 TEST_F(DicomDialog, AnAbandonedSearchNeverReachesIt) {

@@ -187,6 +187,14 @@ void DicomDlg::startSearch() {
     searchFinished(search->takeResult());
   });
   search->start();
+  if (search->isRunning() || search->isFinished()) return;
+  // A thread that could not start never finishes, and the dialog would search for ever.
+  m_searchThread = nullptr;
+  delete search;
+  setSearching(false);
+  m_statusLabel->setText(Dlg_LoadDicom::tr(
+      "The search could not be started: the system has no thread left to give it. Please close "
+      "other programs and choose the directory again."));
 }
 
 void DicomDlg::abandonSearch() {
