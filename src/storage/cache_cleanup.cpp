@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
+#include <memory>
 
+#include "kernel/base/log.h"
 #include "support/files/case_folders.h"
 
 CDeleteOldMHA::CDeleteOldMHA(const QString& casesFolder, int ageLimit, QObject* parent)
@@ -34,6 +36,10 @@ bool isInLocalCaseStore(const QString& caseFile) {
 
 CDeleteOldMHA* startCaseFolderCleanup(const QString& caseFile, int ageLimit) {
   if (!isInLocalCaseStore(caseFile)) return nullptr;
-  return new CDeleteOldMHA(QDir(getCasesFolder()).canonicalPath(), ageLimit,
-                           QCoreApplication::instance());
+  auto cleanup = std::make_unique<CDeleteOldMHA>(QDir(getCasesFolder()).canonicalPath(), ageLimit,
+                                                 QCoreApplication::instance());
+  if (cleanup->isRunning() || cleanup->isFinished()) return cleanup.release();
+  // Where the system has no thread left to give, the old files wait for the next opening.
+  logfile::diagnostics() << "The case store was not cleaned: no thread started\n";
+  return nullptr;
 }

@@ -23,6 +23,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/thread_starts.h"
 #include "volume/volume_data.h"
 #include "volume/volume_record.h"
 
@@ -164,6 +165,13 @@ TEST(CacheCleanup, DeletesOldCachesOfOurOwnStoreAlone) {
   fs::create_directory_symlink(foreign, own / "link");
 
   EXPECT_FALSE(startCaseFolderCleanup(qPath(foreign / "a-vol.oxa"), 30));
+  {
+    // Where no thread can start, none is handed out, and the files wait for the next opening.
+    const test::NoThreadStarts none;
+    EXPECT_FALSE(startCaseFolderCleanup(qPath(own / "a-vol.oxa"), 30));
+    EXPECT_GT(none.refused(), 0);
+    EXPECT_TRUE(fs::exists(own / "old.mha"));
+  }
   startCaseFolderCleanup(qPath(own / "a-vol.oxa"), 30)->wait();
   EXPECT_EQ(QDir(qPath(own)).entryList(QDir::Files), QStringList({"a-vol.oxa", "recent.mha"}));
   EXPECT_TRUE(fs::exists(foreign / "old.mha"));
