@@ -21,6 +21,7 @@
 #include "storage/new_case.h"
 #include "tests/planning/template_step.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -205,6 +206,24 @@ TEST_F(TemplateStep, CancelGivesNoTemplateAndFreesTheWindow) {
   EXPECT_TRUE(window.toolbarsEnabled);
   EXPECT_EQ(doc.objects().getStentSurface(), nullptr);
   EXPECT_FALSE(session.isVersionLocked());
+}
+
+// Where the system can start no thread, the computation fails at once and says why, rather than
+// the window waiting for it for ever.
+TEST_F(TemplateStep, ACalculationWhoseThreadCannotStartSaysSoAndFreesTheWindow) {
+  addScan();
+  designWires();
+  prompts.answers.push_back(QMessageBox::Yes);  // the step is approved as the version locks
+  {
+    const test::NoThreadStarts none;
+    ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+    EXPECT_GT(none.refused(), 0);
+  }
+  waitForComputation();
+  EXPECT_TRUE(window.toolbarsEnabled);
+  EXPECT_EQ(stent().currentKind, NoProcess);
+  EXPECT_EQ(doc.objects().getStentSurface(), nullptr);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("the system has no thread left to give"));
 }
 
 TEST_F(TemplateStep, AComputationThatEndsWhileCancelIsAskedClosesTheQuestionAndKeepsItsTemplate) {

@@ -66,6 +66,17 @@ void computeStentThread::run() {
   }
 }
 
+void computeStentThread::notStarted() {
+  m_result = {GuideStatus::failed,
+              nullptr,
+              nullptr,
+              tr("The template could not be built: the system has no thread left to give its "
+                 "computation. Please close other programs and calculate it again."),
+              {},
+              {},
+              {}};
+}
+
 void takeGuideResult(oxaStent& stent, GuideResult& result) {
   if (result.ok()) {
     stent.setResult(std::move(result.templateMesh), std::move(result.reductionGuide));

@@ -23,6 +23,9 @@ class computeStentThread final : public QThread {
 
   /// Once the thread has finished.
   GuideResult takeResult() { return std::move(m_result); }
+  /// Where the thread could not start, as where the system has none left to give: the result
+  /// then says so.
+  void notStarted();
 
  signals:
   void progressRangeChanged(int maximum);

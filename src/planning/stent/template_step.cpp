@@ -20,6 +20,7 @@
 #include "guide/compute/guide_thread.h"
 #include "guide/stent.h"
 #include "implants/implant.h"
+#include "kernel/base/log.h"
 #include "kernel/mesh/flat_mesh.h"
 #include "planning/account_settings.h"
 #include "planning/alignment/scan_alignment.h"
@@ -218,6 +219,12 @@ void TemplateWorkflow::startComputation() {
   m_doc.window().updateGuiForState();
   m_doc.ui().request(Refresh::MiddleToolbars | Refresh::Render3D);
   thread->start(QThread::LowPriority);
+  if (thread->isRunning() || thread->isFinished()) return;
+  // A thread that could not start never finishes, and the window would wait for it for ever.
+  logfile::diagnostics() << "The template computation did not start: no thread started\n";
+  thread->notStarted();
+  QMetaObject::invokeMethod(
+      thread, [this] { computationFinished(); }, Qt::QueuedConnection);
 }
 
 void TemplateWorkflow::computationFinished() {
