@@ -19,6 +19,7 @@
 #include "kernel/boolean/plane_cut.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/mesh_shapes.h"
+#include "tests/support/thread_starts.h"
 
 namespace {
 
@@ -157,6 +158,29 @@ TEST(BroadPhase, RunsOfFacesGiveThePairsThatASearchOfAllBoxesGives) {
 // are, against a table made point by point on one thread; with all edges, and with those between
 // few or most points. Walked whole and by ranges of points. Large enough for bands of points, and
 // small enough for one band, which blocks of triangles fill.
+// Where the system can start no thread, a large operand's parts and runs are taken on this thread,
+// and come out as beside it.
+TEST(BroadPhase, ALargeOperandIsPreparedWhereNoThreadCanStart) {
+  const csg::TriangleMesh shuffled = [] {
+    csg::TriangleMesh mesh = csg::trianglesOf(sphereMesh({0, 0, 0}, 10, 240));
+    std::mt19937 dice(7);
+    std::ranges::shuffle(mesh.triangles, dice);
+    return mesh;
+  }();
+  ASSERT_GE(shuffled.triangles.size(), 100'000u);
+  const csg::Operand beside = csg::prepareMeshForIntersection(shuffled);
+  ASSERT_FALSE(beside.runOrder.empty());
+  csg::Operand here;
+  {
+    const NoThreadStarts none;
+    ASSERT_NO_THROW(here = csg::prepareMeshForIntersection(shuffled));
+    EXPECT_GT(none.refused(), 0);
+  }
+  EXPECT_EQ(here.partCount, beside.partCount);
+  EXPECT_EQ(here.runOrder, beside.runOrder);
+  EXPECT_EQ(here.growth, beside.growth);
+}
+
 TEST(EdgeTable, ListsEachEdgesTrianglesAsAPlainTableDoes) {
   for (const int side : {650, 120}) {
     SCOPED_TRACE(side);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "kernel/base/beside.h"
 #include "kernel/base/box.h"
 #include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/linked_levels.h"
@@ -317,7 +318,8 @@ Operand prepareMeshForIntersection(TriangleMesh mesh) {
   const int faceCount = static_cast<int>(mesh.triangles.size());
   std::future<void> aside;
   if (faceCount >= kFacesAside) {
-    aside = std::async(std::launch::async, [&] {
+    // Where no thread can start, they are taken here after the normals.
+    aside = startBeside([&] {
       operand.partCount = countParts(mesh);
       orderRuns();
     });
