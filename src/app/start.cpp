@@ -29,6 +29,7 @@
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "storage/cache_cleanup.h"
+#include "volume/vtk_threads.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ int runProgram(int argc, char* argv[]) {
   }
   DialogPrompts prompts;
   if (!line.batchRequest.isEmpty()) logfile::setDiagnosticStream(std::cerr);
+  startVtkThreads();
   // Asking for the log's path makes the debug folder, which only a run that logs should have.
   if (logfile::isLogging()) {
     logfile::diagnostics() << "using logfile=" << logfile::debugPath(kLogFile).string() << '\n';

@@ -70,6 +70,7 @@
 #include "views/render_widget.h"
 #include "views/view.h"
 #include "volume/volume_data.h"
+#include "volume/vtk_threads.h"
 #include "widgets/arch/occlusion_spline_widget.h"
 #include "widgets/markers/mesh_marker_set.h"
 #include "widgets/viewport.h"
@@ -1141,6 +1142,8 @@ TEST_F(BiteJawSplit, TheStoredBoneSurfaceIsCutAsACalculatedOneIs) {
 TEST_F(BiteJawSplit, WhereNoThreadCanStartTheOtherJawIsCutAwayAllTheSame) {
   doc.session().setCurrentJaw(kLowerJaw);
   drawArchOnTeeth(kLowerJaw, phantom::biteTruth().teeth);
+  // As the program does when it starts: VTK's loops then need no thread that cannot start.
+  startVtkThreads();
   {
     const test::NoThreadStarts none;
     ASSERT_NO_THROW(doc.executeCommand(PRCommonAlign, 2));

@@ -41,6 +41,7 @@
 #include "tests/support/test_files.h"
 #include "tests/support/thread_starts.h"
 #include "volume/dicom/single_image.h"
+#include "volume/vtk_threads.h"
 #include "widgets/image/image_plane_widget.h"
 #include "widgets/objects/mesh_display.h"
 
@@ -132,6 +133,8 @@ TEST_F(VolumeViewTest, ASeriesIsReadWhereNoThreadCanStart) {
   const auto files =
       phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
   const DicomSeries series = findDicomSeries(folder.path())->series.at(0);
+  // As the program does when it starts: VTK's loops then need no thread that cannot start.
+  startVtkThreads();
   {
     const test::NoThreadStarts none;
     ASSERT_NO_THROW(EXPECT_TRUE(importDicomSeries(doc, series.uid, series.files)));

@@ -11,6 +11,7 @@
 #include "tests/support/event_waits.h"
 #include "tests/support/thread_starts.h"
 #include "tests/volume/volumes.h"
+#include "volume/vtk_threads.h"
 
 namespace {
 
@@ -94,6 +95,8 @@ TEST(IsoSurface, ItsThreadIsServedOnABusyMachineToo) {
 // Where the system can start no thread, the surface is made on the caller's thread, as it is
 // there without one, and its end is told.
 TEST(IsoSurface, IsMadeOnTheCallersThreadWhereItsOwnCannotStart) {
+  // As the program does when it starts: VTK's loops then need no thread that cannot start.
+  startVtkThreads();
   CExtractIsoSurface extraction;
   QSignalSpy finished(&extraction, &CExtractIsoSurface::IsoSurfaceFinished);
   extraction.start(ball(), 0, false);
