@@ -13,12 +13,15 @@
 #include <vtkUnsignedCharArray.h>
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include "support/gui/posted_call.h"
@@ -42,6 +45,20 @@ class CTLQVTKWidget::Interactor : public QVTKInteractor {
 
   /// Ends the grab of a drag that can no longer end by itself.
   using QVTKInteractor::ReleaseFocus;
+
+  // Qt 5's mouse events give VTK's adapter their position in whole widget pixels, which on a
+  // screen of twice the density or more are whole device pixels apart: a pointer between them
+  // was read at the nearest of them. The adapter's position is taken from the event itself.
+  void SetEventPosition(int x, int y, int pointerIndex) override {
+    if (preciseMouse && pointerIndex == 0) {
+      x = (*preciseMouse)[0];
+      y = Size[1] - (*preciseMouse)[1] - 1;
+    }
+    Superclass::SetEventPosition(x, y, pointerIndex);
+  }
+
+  /// The device pixel of the mouse event being handed over, from the top left.
+  std::optional<std::array<int, 2>> preciseMouse;
 
   /// Null once the widget is gone: widgets may hold on to the interactor for longer.
   CTLQVTKWidget* owner = nullptr;
@@ -198,6 +215,16 @@ bool CTLQVTKWidget::event(QEvent* event) {
   if (type == QEvent::MouseButtonDblClick) return QOpenGLWidget::event(event);
   if (type == QEvent::MouseButtonPress) m_hitCandidates.clear();
 
+  std::optional<std::array<int, 2>> precise;
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+      type == QEvent::MouseMove) {
+    // As VTK's adapter rounds it, so that a position in whole pixels reads as before.
+    const QPointF at = static_cast<QMouseEvent*>(event)->localPos() * devicePixelRatioF();
+    constexpr double kTolerance = 1e-5;
+    precise = {static_cast<int>(std::floor(at.x() + kTolerance)),
+               static_cast<int>(std::floor(at.y() + kTolerance))};
+  }
+  const QScopedValueRollback heldMouse(m_interactor->preciseMouse, precise);
   const bool handled = QVTKOpenGLNativeWidget::event(event);
   // A view is not rendered while hidden, so what it shows when it comes back may be old.
   if (type == QEvent::Show && renderRequested && m_pictured) renderRequested();

@@ -7,6 +7,7 @@
 #include <vtkPointData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkRenderWindowInteractor.h>
 #include <vtkScalarBarActor.h>
 #include <vtkScalarsToColors.h>
 #include <vtkTextActor.h>
@@ -271,6 +272,25 @@ TEST_F(Frames, TheGreyValueIsThatUnderTheMouse) {
     }
   }
   EXPECT_THAT(textsIn(axial), IsEmpty()) << "beside the volume";
+}
+
+// A pointer between two of the widget's pixels, as a screen of twice the density puts it, is read
+// at the device pixel it is over; on any screen, a position in whole pixels as it always was.
+TEST_F(Frames, TheViewsReadTheMouseAtTheDevicePixelItIsOver) {
+  CTLQVTKWidget& widget = *axial.getRenderWidget();
+  vtkRenderWindowInteractor& interactor = *axial.getRenderWindow()->GetInteractor();
+  const double ratio = widget.devicePixelRatioF();
+  const int height = axial.getRenderWindow()->GetSize()[1];
+  for (const QPointF at : {QPointF(10.5, 20.5), QPointF(10, 20), QPointF(30.75, 5.25)}) {
+    QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(QPoint()) + at, Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &move);
+    const int x = static_cast<int>(std::floor(at.x() * ratio + 1e-5));
+    const int y = static_cast<int>(std::floor(at.y() * ratio + 1e-5));
+    EXPECT_THAT(std::vector<int>(interactor.GetEventPosition(), interactor.GetEventPosition() + 2),
+                ElementsAre(x, height - 1 - y))
+        << at.x() << ", " << at.y();
+  }
 }
 
 // The window as low as it goes, each view still high enough for its buttons: on a dense screen
