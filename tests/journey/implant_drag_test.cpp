@@ -65,12 +65,13 @@ class ImplantDraggedOutOfBone : public PhantomWindow {
   QString dragHeld(const Point3d& from, const Point3d& to, const QString& step) {
     CTarveluneView& axial = *doc().sliceViews().getAxialView();
     QWidget& widget = *axial.getRenderWidget();
-    const QPoint start = onScreen(axial, from), end = onScreen(axial, to);
+    const QPointF start = onScreen(axial, from), end = onScreen(axial, to);
     sendMouse(widget, QEvent::MouseMove, start, Qt::NoButton);
     sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton);
     constexpr int kMoves = 12;
     for (int i = 1; i <= kMoves; ++i)
-      sendMouse(widget, QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::LeftButton);
+      sendMouse(widget, QEvent::MouseMove,
+                start + onDevicePixel(widget, (end - start) * i / kMoves), Qt::LeftButton);
     settle();
     const QString held = infoText();
     expectTheSlicesShowTheHeldImplant();
@@ -134,12 +135,13 @@ class ImplantDraggedOutOfBone : public PhantomWindow {
       drag(section, from, to, Qt::ControlModifier);
     } else {
       QWidget& widget = *section.getRenderWidget();
-      const QPoint start = onScreen(section, from), end = onScreen(section, to);
+      const QPointF start = onScreen(section, from), end = onScreen(section, to);
       sendMouse(widget, QEvent::MouseMove, start, Qt::NoButton, Qt::ControlModifier);
       sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::ControlModifier);
       constexpr int kMoves = 12;
       for (int i = 1; i <= kMoves; ++i)
-        sendMouse(widget, QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::LeftButton,
+        sendMouse(widget, QEvent::MouseMove,
+                  start + onDevicePixel(widget, (end - start) * i / kMoves), Qt::LeftButton,
                   Qt::ControlModifier);
       const oxaImplicitPlaneWidget* plane = doc().anatomy().getBitePlaneWidget();
       ASSERT_TRUE(plane);

@@ -139,7 +139,7 @@ std::vector<Point3d> crossingsAtHeight(const nlohmann::json& line, double z) {
 /// Where on a slice view's plane a click at `world` lands: the pixel that `clickAt` takes, as the
 /// view reads the mouse there.
 Point3d landingOfClick(CTarveluneView& view, const Point3d& world) {
-  const QPoint at = onScreen(view, world);
+  const QPointF at = onScreen(view, world);
   const double ratio = view.getRenderWidget()->devicePixelRatioF();
   const int* size = view.getRenderer()->GetRenderWindow()->GetSize();
   const int display[2] = {qRound(at.x() * ratio), size[1] - 1 - qRound(at.y() * ratio)};

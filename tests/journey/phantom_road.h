@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
 #include "kernel/archive/xform.h"
@@ -71,13 +72,22 @@ struct Pose {
   }
 };
 
-inline QPoint onScreen(vtkRenderer& renderer, const QWidget& widget, const Point3d& world) {
+/// Where a point of the world shows, in the widget's own coordinates: at the device pixel nearest
+/// to it, as a mouse on a screen of any density can point.
+inline QPointF onScreen(vtkRenderer& renderer, const QWidget& widget, const Point3d& world) {
   renderer.SetWorldPoint(world[0], world[1], world[2], 1);
   renderer.WorldToDisplay();
   const double* display = renderer.GetDisplayPoint();
   const double ratio = widget.devicePixelRatioF();
+  const int* size = renderer.GetRenderWindow()->GetSize();
   // VTK reads a mouse's device pixel row y as the display row (window height - 1 - y).
-  return {qRound(display[0] / ratio), qRound(widget.height() - (display[1] + 1) / ratio)};
+  return QPointF(qRound(display[0]), qRound(size[1] - 1 - display[1])) / ratio;
+}
+
+/// `at` moved to the device pixel nearest to it.
+inline QPointF onDevicePixel(const QWidget& widget, const QPointF& at) {
+  const double ratio = widget.devicePixelRatioF();
+  return QPointF(qRound(at.x() * ratio), qRound(at.y() * ratio)) / ratio;
 }
 
 /// The phantom's arch, as it writes it: a point every 2 mm from 80 mm right of the midline to
@@ -105,20 +115,20 @@ struct PhantomArch {
   }
 };
 
-/// Where a point of the world shows in a view, in the render widget's own pixels.
-inline QPoint onScreen(CTarveluneView& view, const Point3d& world) {
+/// Where a point of the world shows in a view, in the render widget's own coordinates.
+inline QPointF onScreen(CTarveluneView& view, const Point3d& world) {
   return onScreen(*view.getRenderer(), *view.getRenderWidget(), world);
 }
 
-inline void sendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+inline void sendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
                       Qt::KeyboardModifiers keys = Qt::NoModifier) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, keys);
+  QMouseEvent event(type, at, widget.mapToGlobal(QPoint()) + at, button, buttons, keys);
   QApplication::sendEvent(&widget, &event);
 }
 
 inline void clickAt(vtkRenderer& renderer, QWidget& widget, const Point3d& world) {
-  const QPoint at = onScreen(renderer, widget, world);
+  const QPointF at = onScreen(renderer, widget, world);
   sendMouse(widget, QEvent::MouseMove, at, Qt::NoButton);
   sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
   sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::NoButton);
@@ -133,13 +143,14 @@ inline void clickAt(CTarveluneView& view, const Point3d& world) {
 inline void drag(CTarveluneView& view, const Point3d& from, const Point3d& to,
                  Qt::KeyboardModifiers keys = Qt::NoModifier) {
   QWidget& widget = *view.getRenderWidget();
-  const QPoint start = onScreen(view, from);
-  const QPoint end = onScreen(view, to);
+  const QPointF start = onScreen(view, from);
+  const QPointF end = onScreen(view, to);
   sendMouse(widget, QEvent::MouseMove, start, Qt::NoButton, keys);
   sendMouse(widget, QEvent::MouseButtonPress, start, Qt::LeftButton, keys);
   constexpr int kMoves = 12;
   for (int i = 1; i <= kMoves; ++i) {
-    sendMouse(widget, QEvent::MouseMove, start + (end - start) * i / kMoves, Qt::LeftButton, keys);
+    sendMouse(widget, QEvent::MouseMove, start + onDevicePixel(widget, (end - start) * i / kMoves),
+              Qt::LeftButton, keys);
   }
   sendMouse(widget, QEvent::MouseButtonRelease, end, Qt::NoButton, keys);
 }

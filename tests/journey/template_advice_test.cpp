@@ -132,8 +132,8 @@ class TemplateAdvice : public PhantomWindow {
   /// A click on what the 3-D view shows at that point; one that falls outside the view is the
   /// test's fault, not a dead click of the program's.
   void clickInView(const Point3d& at) {
-    const QPoint pixel = onScreen(view(), at);
-    if (!view().getRenderWidget()->rect().contains(pixel)) {
+    const QPointF pixel = onScreen(view(), at);
+    if (!QRectF(view().getRenderWidget()->rect()).contains(pixel)) {
       ADD_FAILURE() << "(" << at[0] << ", " << at[1] << ", " << at[2]
                     << ") lies outside the view, at " << pixel.x() << ", " << pixel.y();
       return;
