@@ -10,9 +10,11 @@
 #include "support/gui/auto_update_disabler.h"
 #include "support/prompts/user_prompts.h"
 #include "views/frames/slice_frames.h"
+#include "views/frames/view_frame.h"
 #include "views/frames/volume_frame.h"
 #include "views/render_widget.h"
 #include "views/view_group.h"
+#include "views/view_host.h"
 
 namespace {
 
@@ -26,13 +28,24 @@ void divideEvenly(QSplitter& splitter) {
   splitter.setSizes({50 * kPerCent, 50 * kPerCent});
 }
 
-/// What the shown views of `row` and the handle between them take at the least.
-int leastWidth(const QSplitter& row) {
+/// The width below which the room for the help takes nothing more of a view: its least width,
+/// and for a slice view enough that the band at its right edge, which pages through the slices,
+/// takes no more than a third of it. Narrower, what it shows in its middle could not be taken.
+int workableWidth(const QWidget& view) {
+  const auto* frame = dynamic_cast<const ViewFrame*>(&view);
+  const bool banded = frame && frame->getViewType() != ViewType::Volume;
+  return std::max(view.minimumWidth(),
+                  banded ? 3 * frame->group().host().viewOptions().edgeMargin : 0);
+}
+
+/// What the shown views of `row` and the handle between them take at the least that the room
+/// for the help leaves them.
+int workableWidth(const QSplitter& row) {
   int width = 0;
   int shown = 0;
   for (int index = 0; index < row.count(); ++index) {
     if (row.widget(index)->isHidden()) continue;
-    width += row.widget(index)->minimumWidth();
+    width += workableWidth(*row.widget(index));
     ++shown;
   }
   return width + std::max(0, shown - 1) * row.handleWidth();
@@ -155,9 +168,9 @@ void ViewGrid::leaveRoomFor(const std::vector<QRect>& areas, int margin) {
       needed += area.width() + kApart;
     }
     // One put further left, where it covers a view all the same, takes no more of the row; nor
-    // does one that would leave the row's views less than their least widths, where the splitter
-    // would lay one over the other.
-    const int spare = std::max(0, place.width() - 2 * kGap - leastWidth(row));
+    // does one that would leave the row's views too narrow to work in, or less than their least
+    // widths, where the splitter would lay one over the other.
+    const int spare = std::max(0, place.width() - 2 * kGap - workableWidth(row));
     room = std::clamp(room, 0, std::min({needed, place.width() / 2, spare}));
     if (room == m_room[index]) continue;
     m_room[index] = room;
@@ -181,11 +194,17 @@ void ViewGrid::layOutRow(std::size_t index) {
   // it out again, and is laid out then.
   if (whole <= 0) return;
   const int inside = whole - m_room[index];
-  const int most =
-      std::max(left.minimumSizeHint().width(), inside - right.minimumSizeHint().width());
+  const int leftLeast = left.minimumSizeHint().width();
+  const int rightLeast = right.minimumSizeHint().width();
   const int wanted = static_cast<int>(std::lround(m_leftShare[index] * whole));
-  const int width = std::clamp(wanted, left.minimumSizeHint().width(), most);
-  row.setSizes({width, std::max(0, inside - width)});
+  const int width = std::clamp(wanted, leftLeast, std::max(leftLeast, whole - rightLeast));
+  // The room comes out of the right view while it stays wide enough to work in, or as wide as
+  // the user left it; beyond that the left one gives way, down to what it needs itself.
+  const int rightKept = std::min(workableWidth(right), whole - width);
+  const int given =
+      std::max(std::min(width, inside - rightKept), std::min(width, workableWidth(left)));
+  const int kept = std::clamp(given, leftLeast, std::max(leftLeast, inside - rightLeast));
+  row.setSizes({kept, std::max(0, inside - kept)});
 }
 
 // A row takes its new width with the grid's, and once it is shown again: its views' least widths

@@ -291,6 +291,29 @@ TEST_F(LayoutTest, TheViewsOfARowNeverOverlapForTheHelpsRoom) {
   }
 }
 
+// As the window first opens on a laptop's screen of 1366 x 768 at twice the density, with the
+// help and the nerve's warning beside it: the room for them took the cross-section down to its
+// least width, where the band that pages through the slices covered its middle and the implant
+// shown there could not be taken. Each slice view keeps the middle of its picture to be pressed.
+TEST_F(LayoutTest, TheHelpsRoomLeavesEachSliceViewsMiddleToBePressed) {
+  ASSERT_TRUE(test::resizeShown(*window, QSize(614, 345).expandedTo(window->minimumSize())));
+  HelpPresenter& help = window->helpPresenter();
+  help.showHelpWindow("click on the implant to select and position it", 0, true);
+  help.showInfoWindow(
+      "Safety cylinder is in contact with the marker of the left nerve (implant 36, -1.3 mm)");
+  settle();
+  ASSERT_TRUE(window->helpWindow().isVisible() && window->infoWindow().isVisible());
+  for (ViewFrame* view : {static_cast<ViewFrame*>(&grid.coronalView()),
+                          static_cast<ViewFrame*>(&grid.axialView()),
+                          static_cast<ViewFrame*>(&grid.sagittalView())}) {
+    const int* size = view->getRenderWindow()->GetSize();
+    for (const int x : {size[0] / 2, size[0] / 2 + size[0] / 10}) {
+      EXPECT_FALSE(view->isNearRightEdge(x, size[1] / 2))
+          << view->objectName().toStdString() << " " << view->width() << " wide, at " << x;
+    }
+  }
+}
+
 TEST(MidToolbarLabel, BreaksLongTextsOnceNearTheMiddle) {
   const std::pair<const char*, const char*> cases[] = {
       {"twenty-six characters long", "twenty-six characters long"},
