@@ -1,7 +1,9 @@
 #include <vtkCallbackCommand.h>
 #include <vtkRenderWindow.h>
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "controls/picture_button.h"
@@ -303,14 +305,42 @@ TEST_F(LayoutTest, TheHelpsRoomLeavesEachSliceViewsMiddleToBePressed) {
       "Safety cylinder is in contact with the marker of the left nerve (implant 36, -1.3 mm)");
   settle();
   ASSERT_TRUE(window->helpWindow().isVisible() && window->infoWindow().isVisible());
-  for (ViewFrame* view : {static_cast<ViewFrame*>(&grid.coronalView()),
-                          static_cast<ViewFrame*>(&grid.axialView()),
-                          static_cast<ViewFrame*>(&grid.sagittalView())}) {
+  for (ViewFrame* view :
+       {static_cast<ViewFrame*>(&grid.coronalView()), static_cast<ViewFrame*>(&grid.axialView()),
+        static_cast<ViewFrame*>(&grid.sagittalView())}) {
     const int* size = view->getRenderWindow()->GetSize();
     for (const int x : {size[0] / 2, size[0] / 2 + size[0] / 10}) {
       EXPECT_FALSE(view->isNearRightEdge(x, size[1] / 2))
           << view->objectName().toStdString() << " " << view->width() << " wide, at " << x;
     }
+  }
+}
+
+// The implant's panel between the rows reaches across the column of the help and the info on a
+// low window, and neither goes down past its controls and stays inside: the info stood on the
+// help then, hiding it whole. It keeps clear of the help, over the panel if nowhere else.
+TEST_F(LayoutTest, TheInfoKeepsOffTheHelpWhereBothStandOverThePanel) {
+  auto* panel = new QWidget;
+  auto* buttons = new QHBoxLayout(panel);
+  for (int i = 0; i < 12; ++i) buttons->addWidget(new QPushButton(QString::number(i)));
+  strips.middle().setContent(panel);
+  HelpPresenter& help = window->helpPresenter();
+  for (const int height : {345, 330, 315, 300}) {
+    ASSERT_TRUE(test::resizeShown(*window, QSize(614, height).expandedTo(window->minimumSize())));
+    help.showHelpWindow("click on the implant to select and position it", 0, true);
+    help.showInfoWindow("Safety cylinder proximity to marker of the nerve = 0 mm (implant 35)");
+    settle();
+    ASSERT_TRUE(window->helpWindow().isVisible() && window->infoWindow().isVisible());
+    const QRect helpPlace = window->helpWindow().frameGeometry();
+    const QRect infoPlace = window->infoWindow().frameGeometry();
+    EXPECT_FALSE(helpPlace.intersects(infoPlace))
+        << "in a window of " << window->height() << ": " << testing::PrintToString(helpPlace)
+        << " and " << testing::PrintToString(infoPlace);
+    const QRect inside(window->mapToGlobal(QPoint()), window->size());
+    EXPECT_TRUE(inside.contains(infoPlace)) << window->height();
+    help.hideHelpWindowIfShown();
+    help.hideInfoWindow();
+    settle();
   }
 }
 

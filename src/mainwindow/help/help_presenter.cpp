@@ -192,32 +192,41 @@ QPoint HelpPresenter::placeInTheColumn(const AnchoredHelpWindow& note, const QRe
       m_keptClear, [](const QPointer<QWidget>& widget) { return widget && widget->isVisible(); });
   if (&note == &m_help && callersPlace) return wanted.topLeft();
   QRect at(QPoint(m_window.width() - kRightMargin - wanted.width(), wanted.y()), wanted.size());
+  // Where it may stand, the best first, and what it keeps off.
+  std::vector<QRect> places{at};
+  std::vector<QRect> controls;
   if (&note == &m_info && m_help.isVisible() && !m_help.isPlacedByUser()) {
     const QRect help = helpArea();
     if (help.bottom() >= at.top() && help.top() <= at.bottom())
       at.moveTop(help.bottom() + 1 + kWindowsApart);
-    // A long help on a short window leaves no room below it: the info stands beside it.
-    if (at.bottom() >= m_window.height())
-      at.moveTopLeft({help.left() - kWindowsApart - at.width(), help.top()});
+    // A long help on a short window leaves no room below it: the info stands beside it, as it
+    // does where the bars' controls below the help leave it none.
+    const QRect beside(QPoint(help.left() - kWindowsApart - at.width(), help.top()), at.size());
+    places = at.bottom() < m_window.height() ? std::vector{at, beside} : std::vector{beside};
+    // Gone down past them, it goes past the help too.
+    controls.push_back(help);
   }
   // The views make way; the bars' controls do not, and it goes down past them.
-  std::vector<QRect> controls;
   for (const QWidget* widget : m_window.findChildren<QWidget*>()) {
     if (widget->window() != &m_window || !widget->isVisible() || !isControl(*widget)) continue;
     if (widget->parentWidget() && isControl(*widget->parentWidget())) continue;  // a part of one
     if (widget->size().isEmpty() || insideAView(*widget)) continue;
     controls.emplace_back(m_window.mapFromGlobal(widget->mapToGlobal(QPoint())), widget->size());
   }
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (const QRect& control : controls) {
-      if (!control.intersects(at)) continue;
-      at.moveTop(control.bottom() + 1 + kWindowsApart);
-      moved = true;
+  for (QRect place : places) {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const QRect& control : controls) {
+        if (!control.intersects(place)) continue;
+        place.moveTop(control.bottom() + 1 + kWindowsApart);
+        moved = true;
+      }
     }
+    if (place.bottom() < m_window.height()) return place.topLeft();
   }
-  const bool inside = at.bottom() < m_window.height();
-  return inside ? at.topLeft() : QPoint(at.x(), wanted.y());
+  // Below them it would leave the window: it stands over them, inside, but never over the help.
+  const QRect last = places.back();
+  return {last.x(), std::clamp(last.y(), 0, std::max(0, m_window.height() - last.height()))};
 }
 
 QRect HelpPresenter::helpArea() const {
