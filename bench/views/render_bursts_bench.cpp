@@ -151,9 +151,75 @@ struct PlanningWindow {
   int renders = 0;
 };
 
+/// Counts the casts of a 3-D view's window in full and in draft, the window's rate at the start
+/// of a render telling which, and keeps the longest, and the longest draft. With `pieces`, a cast
+/// in full that goes in pieces, whose renders `full` counts each, is also counted once, as a whole
+/// cast is, in `whole`.
+class CastCounter {
+ public:
+  explicit CastCounter(vtkRenderWindow& window, const VolumeCasts* pieces = nullptr)
+      : m_window(window), m_pieces(pieces) {
+    m_clock.start();
+    m_observer->SetClientData(this);
+    m_observer->SetCallback([](vtkObject*, unsigned long event, void* data, void*) {
+      static_cast<CastCounter*>(data)->observe(event);
+    });
+    for (const unsigned long event : {vtkCommand::StartEvent, vtkCommand::EndEvent})
+      m_tags.push_back(m_window.AddObserver(event, m_observer));
+  }
+  ~CastCounter() {
+    for (const unsigned long tag : m_tags) m_window.RemoveObserver(tag);
+  }
+  CastCounter(const CastCounter&) = delete;
+  CastCounter& operator=(const CastCounter&) = delete;
+
+  void restart() {
+    full = drafts = whole = slowFull = 0, longest = longestDraft = 0, m_lastWasPiece = false;
+  }
+
+  int full = 0, drafts = 0, whole = 0;
+  /// Renders in full, or pieces, that took longer than a cast from which the queue drafts.
+  int slowFull = 0;
+  double longest = 0, longestDraft = 0;
+
+ private:
+  void observe(unsigned long event) {
+    const double now = double(m_clock.nsecsElapsed()) / 1e6;
+    if (event == vtkCommand::StartEvent) {
+      m_began = now;
+      m_draft = m_window.GetDesiredUpdateRate() > m_window.GetInteractor()->GetStillUpdateRate();
+      return;
+    }
+    longest = std::max(longest, now - m_began);
+    ++(m_draft ? drafts : full);
+    if (m_draft) longestDraft = std::max(longestDraft, now - m_began);
+    slowFull += !m_draft && now - m_began > RefreshQueue::kSlowCastMs;
+    // A piece's render ends while the casts still hold the row it began at, the last piece's too.
+    const bool piece = !m_draft && m_pieces && m_pieces->castingInPieces();
+    if (!m_draft && !(piece && m_lastWasPiece)) ++whole;
+    m_lastWasPiece = piece;
+  }
+
+  vtkRenderWindow& m_window;
+  const VolumeCasts* m_pieces;
+  QElapsedTimer m_clock;
+  vtkNew<vtkCallbackCommand> m_observer;
+  std::vector<unsigned long> m_tags;
+  double m_began = 0;
+  bool m_draft = false, m_lastWasPiece = false;
+};
+
 void reportRenders(benchmark::State& state, const PlanningWindow& planning) {
   state.counters["renders"] =
       benchmark::Counter(planning.renders, benchmark::Counter::kAvgIterations);
+}
+
+/// The renders of the 3-D view counted by what they cast: drafts (`draftCasts`), and casts in full
+/// (`wholeCasts`), one that goes in pieces counted once, where `renders` counts each piece.
+void reportCasts(benchmark::State& state, const CastCounter& casts) {
+  using benchmark::Counter;
+  state.counters["draftCasts"] = Counter(casts.drafts, Counter::kAvgIterations);
+  state.counters["wholeCasts"] = Counter(casts.whole, Counter::kAvgIterations);
 }
 
 /// The window settles, its pictures reach the screen, and where their time went is added to
@@ -304,9 +370,11 @@ void SpacedWheelBurst(benchmark::State& state) {
   planning.maximiseVolumeView();
   OnScreen screen(planning.views(), planning.volume());
   OnScreen::Breakdown breakdown;
+  CastCounter casts(*planning.volume().getRenderWindow(), &planning.doc.sliceViews().volumeCasts());
   timeSpacedTurns(state, planning, screen, breakdown, 50,
                   [&](bool forward, ulong stamp) { planning.wheel(forward, stamp); });
   reportRenders(state, planning);
+  reportCasts(state, casts);
   breakdown.report(state, "castWait", "cast");
 }
 BENCHMARK(SpacedWheelBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -343,6 +411,7 @@ void MaximiseAndRestore(benchmark::State& state) {
   PlanningWindow planning;
   OnScreen screen(planning.views(), planning.volume());
   OnScreen::Breakdown breakdown;
+  CastCounter casts(*planning.volume().getRenderWindow(), &planning.doc.sliceViews().volumeCasts());
   for (auto _ : state) {
     screen.mark();
     planning.doc.executeCommand(MaximizeVolumeView, kCommandOn);
@@ -352,6 +421,7 @@ void MaximiseAndRestore(benchmark::State& state) {
     if (!settleOnScreen(state, planning, screen, breakdown)) break;
   }
   reportRenders(state, planning);
+  reportCasts(state, casts);
   breakdown.report(state, "castWait", "cast");
 }
 BENCHMARK(MaximiseAndRestore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -564,64 +634,6 @@ void ImplantDragMove(benchmark::State& state) {
   breakdown.report(state, "renderWait", "axialRender");
 }
 BENCHMARK(ImplantDragMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
-
-/// Counts the casts of a 3-D view's window in full and in draft, the window's rate at the start
-/// of a render telling which, and keeps the longest, and the longest draft. With `pieces`, a cast
-/// in full that goes in pieces, whose renders `full` counts each, is also counted once, as a whole
-/// cast is, in `whole`.
-class CastCounter {
- public:
-  explicit CastCounter(vtkRenderWindow& window, const VolumeCasts* pieces = nullptr)
-      : m_window(window), m_pieces(pieces) {
-    m_clock.start();
-    m_observer->SetClientData(this);
-    m_observer->SetCallback([](vtkObject*, unsigned long event, void* data, void*) {
-      static_cast<CastCounter*>(data)->observe(event);
-    });
-    for (const unsigned long event : {vtkCommand::StartEvent, vtkCommand::EndEvent})
-      m_tags.push_back(m_window.AddObserver(event, m_observer));
-  }
-  ~CastCounter() {
-    for (const unsigned long tag : m_tags) m_window.RemoveObserver(tag);
-  }
-  CastCounter(const CastCounter&) = delete;
-  CastCounter& operator=(const CastCounter&) = delete;
-
-  void restart() {
-    full = drafts = whole = slowFull = 0, longest = longestDraft = 0, m_lastWasPiece = false;
-  }
-
-  int full = 0, drafts = 0, whole = 0;
-  /// Renders in full, or pieces, that took longer than a cast from which the queue drafts.
-  int slowFull = 0;
-  double longest = 0, longestDraft = 0;
-
- private:
-  void observe(unsigned long event) {
-    const double now = double(m_clock.nsecsElapsed()) / 1e6;
-    if (event == vtkCommand::StartEvent) {
-      m_began = now;
-      m_draft = m_window.GetDesiredUpdateRate() > m_window.GetInteractor()->GetStillUpdateRate();
-      return;
-    }
-    longest = std::max(longest, now - m_began);
-    ++(m_draft ? drafts : full);
-    if (m_draft) longestDraft = std::max(longestDraft, now - m_began);
-    slowFull += !m_draft && now - m_began > RefreshQueue::kSlowCastMs;
-    // A piece's render ends while the casts still hold the row it began at, the last piece's too.
-    const bool piece = !m_draft && m_pieces && m_pieces->castingInPieces();
-    if (!m_draft && !(piece && m_lastWasPiece)) ++whole;
-    m_lastWasPiece = piece;
-  }
-
-  vtkRenderWindow& m_window;
-  const VolumeCasts* m_pieces;
-  QElapsedTimer m_clock;
-  vtkNew<vtkCallbackCommand> m_observer;
-  std::vector<unsigned long> m_tags;
-  double m_began = 0;
-  bool m_draft = false, m_lastWasPiece = false;
-};
 
 // A turn of the maximised 3-D view as a user's hand makes it: 60 moves 33 ms apart, each posted by
 // a thread at its time so that the moves that come during a cast wait for it, then the release,
