@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "export/report/fq_plan.h"
 #include "export/report/html_writer.h"
 #include "export/report/pdf_printer.h"
 #include "export/report/report_blocks.h"
@@ -302,6 +303,40 @@ TEST(PlanFiles, EverySheetOfTheSummaryCarriesItsOwnFooterWhateverTheEntriesHold)
           writeTravexPlan(plan), Edition(2), tandel, travexPlanPageCount(plan),
           static_cast<int>(travexSummaryPages(plan).size()),
           std::string(tandel ? "Tandel" : "kits") + (abutment ? " with abutments" : ""));
+    }
+  }
+}
+
+// The partner's plans keep their footers' count however long the plan's warnings run: a canal
+// guessed over several stretches on both sides, and a template that no longer fits the plan,
+// take the room of entries on the first sheet, or sheets of their own.
+TEST(PlanFiles, EverySheetOfAnFqPlanCarriesItsOwnFooterWhateverItsWarnings) {
+  for (const bool surgical : {true, false}) {
+    for (const int guessed : {0, 4, 10, 30}) {
+      FqPlan plan;
+      plan.surgical = surgical;
+      plan.caseId = "4711";
+      for (const int position : {36, 46, 47, 48}) {
+        FqPlanEntry entry;
+        entry.position = position;
+        entry.length = 10;
+        entry.guideNumber = 7;
+        entry.guideDrillLength = 17;
+        entry.size = fqSizeTexts("Medium (4.0)");
+        plan.entries.push_back(entry);
+      }
+      if (guessed > 0) plan.warnings << "The drilling template no longer fits the plan.";
+      for (int k = 0; k < guessed; ++k) {
+        plan.warnings << QString(
+                             "%1 nerve: over 4.2 mm from (12.5, -31.25, 8.75) to (14.0, "
+                             "-27.5, 9.25) the canal could not be told from the bone; its "
+                             "course there is a guess.")
+                             .arg(k % 2 ? "Right" : "Left");
+      }
+      const int pages = fqPlanPageCount(plan);
+      expectEverySheetCounted(writeFqPlan(plan), Edition(8), false, pages, pages,
+                              std::string(surgical ? "surgical" : "milling") + ", " +
+                                  std::to_string(guessed) + " guessed stretches");
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "export/cad/plan_helpers.h"
 #include "export/report/html_writer.h"
+#include "export/report/report_blocks.h"
 #include "export/report/report_frame.h"
 #include "kernel/base/log.h"
 #include "kernel/base/solvers/matrix.h"
@@ -115,15 +116,15 @@ void writeEntries(const FqPlan& plan) {
   ReportCaseTexts footer = plan.texts;
   footer.title = plan.surgical ? translated("SurgicalHTML", "Faltrum surgical plan")
                                : translated("SurgicalHTML", "Faltrum milling coordinates");
-  const int count = static_cast<int>(plan.entries.size());
-  const int pageCount = fqPlanPageCount(count);
+  const std::vector<FqPlanPage> pages = fqPlanPages(plan);
+  const int pageCount = static_cast<int>(pages.size());
   int pageCounter = 0;
+  std::size_t i = 0;
   // An empty plan is still one whole page, which says that it holds nothing.
-  for (int i = 0; i == 0 || i < count; ++i) {
-    if (i % kEntriesPerPage == 0)
-      writeCaseDataForm(header, plan.surgeryDate, {}, false, plan.edition);
-    if (i == 0) writeReportWarnings(plan.warnings);
-    if (i < count) {
+  for (const FqPlanPage& page : pages) {
+    writeCaseDataForm(header, plan.surgeryDate, {}, false, plan.edition);
+    writeReportWarnings(page.warnings);
+    for (int k = 0; k < page.entries; ++k, ++i) {
       writeReportWarnings(plan.entries[i].warnings);
       HTag holder("div", "class='fqEntry'");
       if (plan.surgical)
@@ -131,8 +132,7 @@ void writeEntries(const FqPlan& plan) {
       else
         millingEntry(plan, plan.entries[i]);
     }
-    if ((i + 1) % kEntriesPerPage == 0 || i + 1 >= count)
-      writeReportPageFooter(footer, pageCount, pageCounter, plan.edition);
+    writeReportPageFooter(footer, pageCount, pageCounter, plan.edition);
   }
 }
 
@@ -211,7 +211,37 @@ FqMillingPose fqMillingPose(const ON_Xform& brick, const ON_Xform& implant, doub
   return pose;
 }
 
-int fqPlanPageCount(int entries) { return entries <= 0 ? 1 : (entries - 1) / kEntriesPerPage + 1; }
+std::vector<FqPlanPage> fqPlanPages(const FqPlan& plan) {
+  // A sheet's room between its header and its footer, and an entry's height, in the lines of
+  // `warningListLines`, each with a margin of some lines on what the printer takes: three
+  // entries with a warning or two fill a sheet.
+  constexpr int kRoom = 90;
+  const int entryLines = plan.surgical ? 19 : 23;
+  std::vector<FqPlanPage> pages(1);
+  int used = 0;  // by the last page's entries
+  const auto room = [&] { return kRoom - warningListLines(pages.back().warnings) - used; };
+  // The plan's warnings come first, on as many pages as they fill.
+  for (const QString& warning : plan.warnings) {
+    const QStringList& onPage = pages.back().warnings;
+    if (!onPage.isEmpty() && warningListLines(onPage + QStringList{warning}) > kRoom)
+      pages.emplace_back();
+    pages.back().warnings << warning;
+  }
+  for (const FqPlanEntry& entry : plan.entries) {
+    const FqPlanPage& page = pages.back();
+    const int lines = entryLines + warningListLines(entry.warnings);
+    const bool taken = page.entries > 0 || !page.warnings.isEmpty();
+    if (page.entries == kEntriesPerPage || (lines > room() && taken)) {
+      pages.emplace_back();
+      used = 0;
+    }
+    ++pages.back().entries;
+    used += lines;
+  }
+  return pages;
+}
+
+int fqPlanPageCount(const FqPlan& plan) { return static_cast<int>(fqPlanPages(plan).size()); }
 
 QString fqCoordinateText(double value) { return general(rounded(value, 100000)); }
 

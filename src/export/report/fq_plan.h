@@ -75,8 +75,16 @@ struct FqPlan {
   std::vector<FqPlanEntry> entries;
 };
 
-/// Three entries to a page, at least one page.
-int fqPlanPageCount(int entries);
+/// What one page of a plan holds: some of the plan's warnings, then its next entries.
+struct FqPlanPage {
+  QStringList warnings;
+  int entries = 0;
+};
+
+/// The pages of `plan`, at least one: three entries to a page, fewer where warnings take the room
+/// of one, and the plan's warnings on pages of their own where they leave none for an entry.
+std::vector<FqPlanPage> fqPlanPages(const FqPlan& plan);
+int fqPlanPageCount(const FqPlan& plan);
 
 /// A coordinate as the milling entries print it: to five decimals, six significant digits.
 QString fqCoordinateText(double value);
