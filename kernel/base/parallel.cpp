@@ -251,6 +251,10 @@ int parallelCores() {
 
 int parallelCoresHere() { return insideParallelLoop ? 1 : parallelCores(); }
 
+LoopsOnThisThread::LoopsOnThisThread() : m_wasInside(std::exchange(insideParallelLoop, true)) {}
+
+LoopsOnThisThread::~LoopsOnThisThread() { insideParallelLoop = m_wasInside; }
+
 ParallelWaits parallelWaits() {
   return {awakeInVain.load(), helpersStarted.load(), helpersAsleep.load()};
 }

@@ -21,6 +21,19 @@ int parallelCores();
 /// The cores that a loop started here runs on: `parallelCores()`, or one inside another loop.
 int parallelCoresHere();
 
+/// While one lives, the loops started on its thread run there alone, as inside another loop: for
+/// work that must report each of its steps on the thread that runs it.
+class LoopsOnThisThread {
+ public:
+  LoopsOnThisThread();
+  ~LoopsOnThisThread();
+  LoopsOnThisThread(const LoopsOnThisThread&) = delete;
+  LoopsOnThisThread& operator=(const LoopsOnThisThread&) = delete;
+
+ private:
+  bool m_wasInside;
+};
+
 /// How the threads that loops share have waited for loops, since the program began.
 struct ParallelWaits {
   std::uint64_t awakeInVain = 0;  ///< Waits awake after a loop that ended asleep, as none came.

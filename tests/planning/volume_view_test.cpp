@@ -25,6 +25,7 @@
 #include "dialogs/views/volume_view_dialog.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
+#include "planning/import/read_dicom_data.h"
 #include "planning/storage/case_storage.h"
 #include "planning/views/window_level.h"
 #include "planning/volume_view/bone_surface.h"
@@ -143,15 +144,46 @@ TEST_F(VolumeViewTest, ASeriesIsReadWhereNoThreadCanStart) {
   EXPECT_EQ(prompts.text(), "");
   const std::size_t objects = session.model().m_object_table.size();
   const test::NoThreadStarts none;
-  QTimer::singleShot(0, [] {
-    emit qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())->canceled();
-  });
+  // Posted, not timed: the reading's steps deliver what is posted, but may leave a timer for later.
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(progress) << "cancelled while no series is read";
+        emit progress->canceled();
+      },
+      Qt::QueuedConnection);
   EXPECT_FALSE(importDicomSeries(doc, series.uid, series.files));
   EXPECT_EQ(prompts.text(), "");
   EXPECT_EQ(session.model().m_object_table.size(), objects);
   std::filesystem::resize_file(files[7], 2000);
   EXPECT_FALSE(importDicomSeries(doc, series.uid, series.files));
   EXPECT_THAT(prompts.text(), testing::HasSubstr("during the load phase"));
+}
+
+// On the caller's thread, where its own could not start, a stop from an event that a step lets
+// run ends the reading at that step, with no volume: the thread's interruption is not heard there.
+TEST_F(VolumeViewTest, AReadingOnTheCallersThreadStopsAtTheStepOfItsStop) {
+  phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), folder.path());
+  const DicomSeries series = findDicomSeries(folder.path())->series.at(0);
+  int steps = 0;
+  {
+    CReadDicomData whole(series.uid, series.files);
+    QObject::connect(&whole, &CReadDicomData::setProgress, [&] { ++steps; });
+    whole.read();
+    ASSERT_TRUE(whole.volume());
+  }
+  ASSERT_GT(steps, 2);
+  for (const int stopAt : {1, steps / 2, steps - 1}) {
+    CReadDicomData reading(series.uid, series.files);
+    int taken = 0;
+    QObject::connect(&reading, &CReadDicomData::setProgress, [&] {
+      if (++taken == stopAt) reading.stop();
+    });
+    reading.read();
+    EXPECT_FALSE(reading.volume()) << "stopped at step " << stopAt;
+    EXPECT_LE(taken, stopAt + 1) << "a step or two more than asked for";
+  }
 }
 
 TEST_F(VolumeViewTest, FailedOrCancelledImportAddsNothing) {

@@ -13,6 +13,7 @@
 #include "casefile/objects/textured_plane.h"
 #include "dialogs/dicom/dicom_dialog.h"
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
 #include "planning/case/case_bounds.h"
@@ -81,6 +82,9 @@ bool runWithProgress(CTarveluneDoc& doc, CReadDicomData& reading) {
     logfile::diagnostics()
         << "The DICOM series is read on the window's thread: no thread started\n";
     here = true;
+    // Its loops too, or their steps come from threads whose reports wait for its end, and with
+    // them the events and Cancel.
+    const LoopsOnThisThread alone;
     reading.read();
   }
   if (wasSaving) doc.application().startAutosaveTimer(false);
