@@ -194,6 +194,7 @@ bool RefreshQueue::inputGoesOn() const {
 }
 
 qint64 RefreshQueue::draftPauseMs() const {
+  if (m_released) return 0;
   if (m_inputEnded) return kWheelPauseMs;
   qint64 pause = m_fullCastMs == 0 ? 0 : fullCastMs();
   if (m_steppedLast) pause = std::max(pause, 2 * (m_stepGapMs > 0 ? m_stepGapMs : kWheelPauseMs));
@@ -212,7 +213,8 @@ void RefreshQueue::inputTaken(qint64 stamp, InputKind kind, bool inAView) {
   if (kind == InputKind::Hovers) return;
   m_lastInput = now;
   m_inputSince3D = m_inputSince3D || inAView;
-  m_inputEnded = kind == InputKind::Ends;
+  m_released = kind == InputKind::Released;
+  m_inputEnded = kind == InputKind::Ends || m_released;
   m_steppedLast = false;
   // An end ends the input however long it waited for a render.
   if (m_inputEnded) {
@@ -342,7 +344,7 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
       }
       if (type == QEvent::MouseButtonPress) m_pressStamp = stamp;
       m_dragging = mouse->buttons() != Qt::NoButton;
-      const InputKind kind = event->type() == QEvent::MouseButtonRelease        ? InputKind::Ends
+      const InputKind kind = event->type() == QEvent::MouseButtonRelease ? InputKind::Released
                              : m_dragging || event->type() != QEvent::MouseMove ? InputKind::GoesOn
                                                                                 : InputKind::Hovers;
       inputTaken(stamp, kind, inAView);
@@ -359,7 +361,7 @@ bool RefreshQueue::eventFilter(QObject* watched, QEvent* event) {
       if (m_dragging) {
         m_dragging = false;
         m_pressTakenByDialog = true;
-        inputTaken(0, InputKind::Ends, false);
+        inputTaken(0, InputKind::Released, false);
       }
       break;
     default:

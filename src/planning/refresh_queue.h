@@ -113,8 +113,10 @@ class RefreshQueue : public QObject {
   qint64 lastFullCastMs() const { return m_fullCastMs; }
   /// The longest pause of the input before the 3-D view shown in draft is drawn in full.
   static constexpr int kLongestDraftPauseMs = 1000;
-  /// How long the input must pause before the 3-D view shown in draft is drawn in full. Input that
-  /// tells its end (a release, the wheel's end) has paused after `kWheelPauseMs`. Other input has
+  /// How long the input must pause before the 3-D view shown in draft is drawn in full. A release
+  /// of the mouse has ended the input at once, wherever it came: in a view, whose handlers ask for
+  /// a render of their own, or on a splitter's handle, which asks for none. The wheel's end has
+  /// paused after `kWheelPauseMs`. Other input has
   /// paused once it rested for as long as a cast in full of the view as it stands would take, up
   /// to `kLongestDraftPauseMs`: a step that came sooner would wait for that cast, so a slow turn of
   /// the wheel is still a turn. A
@@ -201,8 +203,10 @@ class RefreshQueue : public QObject {
   bool slowCast() const;
   enum class InputKind {
     GoesOn,
-    /// After it nothing is held or turning: a release, the wheel's end.
+    /// After it nothing is held or turning: the wheel's end.
     Ends,
+    /// The mouse's button is released, or a modal dialog took the release: the input is over.
+    Released,
     /// A move of the mouse with no button held.
     Hovers,
   };
@@ -252,8 +256,10 @@ class RefreshQueue : public QObject {
   /// delivered.
   bool m_inputSince3D = false;
   bool m_inputBefore3D = false;
-  /// The last input told its end: a release of the mouse or the end of a turn of the wheel.
+  /// The last input told its end: a release of the mouse or the end of a turn of the wheel; and
+  /// it was a release.
   bool m_inputEnded = false;
+  bool m_released = false;
   /// The last input was a step of the wheel: the turn goes on, for the 3-D view, until the input
   /// has rested as long as a cast in full takes, or twice as long as the steps came apart.
   bool m_steppedLast = false;

@@ -1173,7 +1173,8 @@ TEST_F(BoundedCasts, AViewThatGrewIsCastInPiecesAsItsSizeTells) {
 // cast that the estimate put just under the bound took a little over it, and was drawn in full
 // while the button was held. Whether the view grows in one jump, as when the renders hold the
 // moves up, or a little at each move, or narrows, every render during the drag whose cast in full
-// at the view's size would be slow is a draft, and the cast in full comes after the release.
+// at the view's size would be slow is a draft, and the cast in full comes straight after the
+// release, as after one in a view, though the splitter asks for no render at it.
 TEST_F(BoundedCasts, AViewResizedByADragIsDrawnInDraftAsItsNewSizeTells) {
   QWidget& widget = *volume.getRenderWidget();
   vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
@@ -1215,10 +1216,14 @@ TEST_F(BoundedCasts, AViewResizedByADragIsDrawnInDraftAsItsNewSizeTells) {
     Casts casts(clock, volume, drag.cost);
     constexpr qint64 kPressedAt = 2000, kApart = 50;
     const qint64 releasedAt = kPressedAt + kApart * qint64(drag.sizes.size() + 1);
+    qint64 releaseTaken = -1;
     std::vector<HandClock::Input> inputs = {
         {1000, [&](ulong) { volume.requestRender(); }},
         {kPressedAt, [&](ulong stamp) { mouseOnHandle(QEvent::MouseButtonPress, stamp); }},
-        {releasedAt, [&](ulong stamp) { mouseOnHandle(QEvent::MouseButtonRelease, stamp); }}};
+        {releasedAt, [&](ulong stamp) {
+           releaseTaken = clock.now();
+           mouseOnHandle(QEvent::MouseButtonRelease, stamp);
+         }}};
     for (std::size_t move = 0; move < drag.sizes.size(); ++move) {
       inputs.insert(inputs.end() - 1, {kPressedAt + kApart * qint64(move + 1),
                                        [&, size = drag.sizes[move]](ulong stamp) {
@@ -1238,9 +1243,23 @@ TEST_F(BoundedCasts, AViewResizedByADragIsDrawnInDraftAsItsNewSizeTells) {
       EXPECT_TRUE(cast.draft) << "slow in full at " << cast.inFullMs << " ms";
     }
     EXPECT_GE(slow, 1) << "renders during the drag that were slow in full";
-    ASSERT_FALSE(casts.drawn.empty());
-    EXPECT_FALSE(casts.drawn.back().draft) << "in full after the release";
-    EXPECT_GE(casts.drawn.back().at, releasedAt);
+    // A draft shown at the release was cast in full only after the wheel's pause.
+    std::optional<bool> draftAtTheRelease;
+    std::vector<Casts::Cast> afterRelease;
+    for (const Casts::Cast& cast : casts.drawn) {
+      if (cast.at < releaseTaken) {
+        draftAtTheRelease = cast.draft;
+      } else {
+        afterRelease.push_back(cast);
+      }
+    }
+    ASSERT_TRUE(draftAtTheRelease.has_value());
+    for (const Casts::Cast& cast : afterRelease) EXPECT_FALSE(cast.draft) << "at " << cast.at;
+    if (*draftAtTheRelease) {
+      ASSERT_FALSE(afterRelease.empty()) << "cast in full after the release";
+      EXPECT_LE(afterRelease.front().at, releaseTaken + RefreshQueue::kFrameMs)
+          << "straight after the release";
+    }
     camera.Zoom(1 / drag.zoom);
   }
   widget.resize(before);
