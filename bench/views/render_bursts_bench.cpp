@@ -1052,8 +1052,9 @@ BENCHMARK(CastEstimateZoomedIn)
 // way is timed until the view rests in full. `longestCast` is how long one render held the window
 // at the most, of each way `longestMaximise`, `longestWindow` and `longestDrag`;
 // `draftsDuringDrag` counts the drafts that began while the button was held, and
-// `slowFullDuringDrag` the renders in full then that took longer than the queue drafts a cast
-// from (`RefreshQueue::kSlowCastMs`), a piece each; `castAtOnce` is a cast of the view at its
+// `slowFullDuringDrag` the renders in full then that took longer than the bound for a cast in
+// full during input (`RefreshQueue::kSlowCastMs`, which the queue drafts from a tenth under), a
+// piece each; `castAtOnce` is a cast of the view at its
 // widest, timed at once after the drag that widened it, and `draftShare` the longest draft of
 // that drag over it.
 void ResizeZoomedIn(benchmark::State& state) {
