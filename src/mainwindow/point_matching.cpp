@@ -284,14 +284,12 @@ bool PointMatching::takeBackLastVolumePick() {
   return true;
 }
 
-bool PointMatching::pickInVolumeView(const QPoint& pixel) {
+bool PointMatching::pickInVolumeView(const QPointF& position) {
   if (!isActive()) return false;
-  const QWidget* widget = volumeWidget();
-  const double scale = widget->devicePixelRatioF();
-  const double x = pixel.x() * scale, y = (widget->height() - 1 - pixel.y()) * scale;
+  const auto [x, y] = m_volumeFrame.getRenderWidget()->displayPixelAt(position);
   if (m_otherJawCut && m_otherJawCut->isApplied()) return pickInCutJaw(x, y);
   m_volumePickTaken = false;
-  m_volumeFrame.pickOnVolume(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  m_volumeFrame.pickOnVolume(x, y);
   return m_volumePickTaken;
 }
 
@@ -345,7 +343,7 @@ bool PointMatching::eventFilter(QObject* watched, QEvent* event) {
     const Qt::KeyboardModifiers held = mouse->modifiers();
     const bool picking =
         held == Qt::ControlModifier || (held == Qt::NoModifier && !m_meshView->isRotateMode());
-    if (mouse->button() == Qt::LeftButton && picking && pickInVolumeView(mouse->pos())) {
+    if (mouse->button() == Qt::LeftButton && picking && pickInVolumeView(mouse->localPos())) {
       m_swallowRelease = true;
       return true;
     }

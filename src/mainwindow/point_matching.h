@@ -3,6 +3,7 @@
 #include <vtkSmartPointer.h>
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <memory>
 #include <optional>
@@ -65,9 +66,9 @@ class PointMatching : public QObject {
   /// Tell the user when the answer is no.
   bool canHandleMeshPick() const;
   bool canHandleVolumePick() const;
-  /// A left click on the CT in the 3-D view, at a pixel of its render widget: true when it gave a
-  /// point.
-  bool pickInVolumeView(const QPoint& pixel);
+  /// A left click on the CT in the 3-D view, at a position in its render widget: true when it
+  /// gave a point.
+  bool pickInVolumeView(const QPointF& position);
   /// Whether "Match" can be pressed: a scan is matched, with as many points on the CT as on it,
   /// three at least.
   bool canMatch() const;

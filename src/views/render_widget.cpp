@@ -210,6 +210,19 @@ void CTLQVTKWidget::dropHitCandidate(ObjectAttachment& widget) {
   std::erase_if(m_hitCandidates, [&](const HitCandidate& c) { return c.widget == &widget; });
 }
 
+std::array<int, 2> CTLQVTKWidget::devicePixelFromTop(const QPointF& local) const {
+  // As VTK's adapter rounds it, so that a position in whole pixels reads as before.
+  const QPointF at = local * devicePixelRatioF();
+  constexpr double kTolerance = 1e-5;
+  return {static_cast<int>(std::floor(at.x() + kTolerance)),
+          static_cast<int>(std::floor(at.y() + kTolerance))};
+}
+
+std::array<int, 2> CTLQVTKWidget::displayPixelAt(const QPointF& local) const {
+  const auto [x, y] = devicePixelFromTop(local);
+  return {x, m_interactor->GetSize()[1] - y - 1};
+}
+
 bool CTLQVTKWidget::event(QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::MouseButtonDblClick) return QOpenGLWidget::event(event);
@@ -218,11 +231,7 @@ bool CTLQVTKWidget::event(QEvent* event) {
   std::optional<std::array<int, 2>> precise;
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
       type == QEvent::MouseMove) {
-    // As VTK's adapter rounds it, so that a position in whole pixels reads as before.
-    const QPointF at = static_cast<QMouseEvent*>(event)->localPos() * devicePixelRatioF();
-    constexpr double kTolerance = 1e-5;
-    precise = {static_cast<int>(std::floor(at.x() + kTolerance)),
-               static_cast<int>(std::floor(at.y() + kTolerance))};
+    precise = devicePixelFromTop(static_cast<QMouseEvent*>(event)->localPos());
   }
   const QScopedValueRollback heldMouse(m_interactor->preciseMouse, precise);
   const bool handled = QVTKOpenGLNativeWidget::event(event);

@@ -39,6 +39,9 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
   /// Renders once the events at hand are done, once for all that ask before then; a hidden widget
   /// renders when it is shown. For a window that no refresh queue serves.
   void renderSoon();
+  /// The device pixel that a position in the widget is over, in VTK's display coordinates (from
+  /// the bottom left), as the interactor reads every mouse event; a whole position as VTK reads it.
+  std::array<int, 2> displayPixelAt(const QPointF& local) const;
 
   class Interactor;
 
@@ -66,6 +69,7 @@ class CTLQVTKWidget : public QVTKOpenGLNativeWidget {
   void makeOpaque();
   void holdOwnWindow();
   void notePicture();
+  std::array<int, 2> devicePixelFromTop(const QPointF& local) const;
   struct HitCandidate {
     ObjectAttachment* widget;
     double distance;

@@ -451,6 +451,55 @@ TEST_F(Matching, MatchWaitsForAsManyPointsOnTheCtAsOnTheScanAndAtMostSeven) {
 }
 
 // The matching wants the 3-D view whole, and belongs to the step in which it began.
+// A click on the scan and one on the CT are picked at the device pixel the pointer is over, as the
+// views read every press: on a screen of twice the density between two of the widget's pixels, and
+// not a device pixel higher.
+TEST_F(Matching, TheClicksOfBothViewsArePickedAtTheDevicePixelUnderThePointer) {
+  PointMatching& matching = startMatching();
+  TLVTKView& view = *matching.meshView();
+  view.setRotateMode(false);
+  ASSERT_TRUE(test::waitExposed(&view));
+  view.render();
+  std::vector<Point3d> picks;
+  QObject::connect(&view, &TLVTKView::MeshPicked, &view, [&](const CPointOnMesh& pick) {
+    picks.emplace_back(pick.getPoint()[0], pick.getPoint()[1], pick.getPoint()[2]);
+  });
+  const phantom::Tooth& molar = phantom::truth().teeth.front();
+  const ON_3dPoint cusp = test::xformOf(options.scanToVolume).Inverse() *
+                          ON_3dPoint(molar.cusp[0], molar.cusp[1], molar.cusp[2]);
+  CTLQVTKWidget& widget = *view.renderWidget();
+  const QPointF at =
+      QPointF(pixelOf(*view.renderer(), widget, {cusp.x, cusp.y, cusp.z})) + QPointF(0.5, 0.5);
+  QMouseEvent event(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(&widget, &event);
+  settle();
+  ASSERT_EQ(picks.size(), 1U);
+  const double ratio = widget.devicePixelRatioF();
+  const double height = view.renderer()->GetRenderWindow()->GetSize()[1];
+  const Point3d shown = worldToDisplay(*view.renderer(), picks.front());
+  EXPECT_NEAR(shown.x(), std::floor(at.x() * ratio), 0.01);
+  EXPECT_NEAR(shown.y(), height - 1 - std::floor(at.y() * ratio), 0.01);
+
+  // The CT's: its pick lands on the bone's surface, so only its line of sight is compared.
+  CTarveluneView& volumeView = *doc.sliceViews().getVolumeView();
+  CTLQVTKWidget& volumeWidget = *volumeView.getRenderWidget();
+  const Point3d onCt(molar.cusp[0], molar.cusp[1], molar.cusp[2]);
+  const QPointF onCtAt =
+      QPointF(pixelOf(*volumeView.getRenderer(), volumeWidget, onCt)) + QPointF(0.5, 0.5);
+  ASSERT_TRUE(matching.pickInVolumeView(onCtAt));
+  MeshMarkerSet* onCtMarkers = doc.pointPicking().getMeshMarkerSet(ViewType::Volume);
+  ASSERT_TRUE(onCtMarkers);
+  ASSERT_EQ(onCtMarkers->getMarkerCount(), 1);
+  const double volumeHeight = volumeView.getRenderWindow()->GetSize()[1];
+  MeshMarkerSet::Vec marker;
+  ASSERT_TRUE(onCtMarkers->getMarkerPoint(0, marker));
+  const Point3d seen =
+      worldToDisplay(*volumeView.getRenderer(), Point3d(marker[0], marker[1], marker[2]));
+  EXPECT_NEAR(seen.x(), std::floor(onCtAt.x() * ratio), 0.01);
+  EXPECT_NEAR(seen.y(), volumeHeight - 1 - std::floor(onCtAt.y() * ratio), 0.01);
+  matching.setBackViews();
+}
+
 TEST_F(Matching, TheThreeDViewStaysWholeWhileMatchingAndAnotherStepEndsIt) {
   provide({Export});
   PointMatching& matching = startMatching();

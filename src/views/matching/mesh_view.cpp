@@ -181,7 +181,7 @@ bool TLVTKView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_widget && event->type() == QEvent::MouseButtonPress && !m_rotate) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
-      pickAt(mouse->pos());
+      pickAt(mouse->localPos());
       return true;
     }
   }
@@ -192,11 +192,9 @@ bool TLVTKView::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
-bool TLVTKView::pickAt(const QPoint& pixel) {
+bool TLVTKView::pickAt(const QPointF& position) {
   if (m_rotate || !m_mesh) return false;
-  const double scale = m_widget->devicePixelRatioF();
-  const double x = pixel.x() * scale;
-  const double y = (m_widget->height() - 1 - pixel.y()) * scale;
+  const auto [x, y] = m_widget->displayPixelAt(position);
   for (const auto& actor : m_actors) {
     if (!actor->GetVisibility()) continue;
     vtkNew<vtkCellPicker> picker;

@@ -51,7 +51,7 @@ class TLVTKView : public QFrame {
   /// Asked before a pick is reported.
   void setPickGate(std::function<bool()> canPick) { m_canPick = std::move(canPick); }
   /// What a left click at that pixel of the render widget does in pick mode.
-  bool pickAt(const QPoint& pixel);
+  bool pickAt(const QPointF& position);
   int markerCount() const;
   /// The marker set of the picks on the meshes; null before a mesh is shown. The picks' undo steps
   /// hold it, so it may have to outlive the view: `sharedMarkerSet` keeps it.
