@@ -189,7 +189,11 @@ TEST_F(CanalNotFound, TheLineToAClickThatNoSearchReachesShowsAsNoCanalFound) {
 // along it without a lining, through marrow as grey as its lumen.
 class CanalInAConeBeamCt : public CanalRoad {
  protected:
-  CanalInAConeBeamCt() : CanalRoad("cone-beam-canal", options()) {}
+  // A folder of each test's own: ctest runs the two at once.
+  CanalInAConeBeamCt()
+      : CanalRoad(std::string("cone-beam-canal-") +
+                      testing::UnitTest::GetInstance()->current_test_info()->name(),
+                  options()) {}
 
   static phantom::VolumeOptions options() {
     phantom::VolumeOptions volume = phantom::cbctVolumeOptions(kVoxel);
