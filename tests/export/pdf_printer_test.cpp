@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTimer>
 
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include "export/report/surgical_plan.h"
 #include "export/report/text_template.h"
 #include "export/report/travex_plan.h"
+#include "export/report/x1_drilling_plan.h"
 #include "tests/export/plan_page.h"
 #include "tests/support/event_waits.h"
 #include "tests/support/scripted_prompts.h"
@@ -228,12 +230,17 @@ TEST(PlanFiles, TheDrillCheckWithAFixedDrillStandsWholeInItsCell) {
 }
 
 // Prints `page` and checks that the printer makes the `pages` sheets that its footers count,
-// and that each of its first `summaries` sheets ends in its own footer.
+// and that each of its first `summaries` sheets ends in its own footer. The `pictures` beside the
+// page are of the size that the plans take of the views.
 void expectEverySheetCounted(const std::string& page, Edition edition, bool tandel, int pages,
-                             int summaries, const std::string& name) {
+                             int summaries, const std::string& name,
+                             const QStringList& pictures = {}) {
   test::ScratchFolder scratch;
   const QString folder = QString::fromStdString((scratch / "report").string());
   ASSERT_TRUE(copyReportResources(folder, tandel, edition));
+  QImage picture(650, 497, QImage::Format_RGB32);
+  picture.fill(Qt::darkGray);
+  for (const QString& name : pictures) ASSERT_TRUE(picture.save(folder + "/" + name));
   test::writeBytes((folder + "/plan.html").toStdString(), page);
   Conversion conversion;
   conversion.run(folder + "/plan.html", folder + "/plan.pdf", false);
@@ -338,6 +345,67 @@ TEST(PlanFiles, EverySheetOfAnFqPlanCarriesItsOwnFooterWhateverItsWarnings) {
                               std::string(surgical ? "surgical" : "milling") + ", " +
                                   std::to_string(guessed) + " guessed stretches");
     }
+  }
+}
+
+// The drilling plan's footers count its sheets however long its warnings run: the case's
+// sentences take the room of the first configuration's page, or sheets of their own, and a
+// sleeve's sentences go with it, or on to the sheets after it where they fill more than one. The
+// sleeves change their length from one to the next, so that each comes with its calibration.
+TEST(PlanFiles, EverySheetOfTheDrillingPlanCarriesItsOwnFooterWhateverItsWarnings) {
+  const auto positioned = [](X1PlanRow row, int number, const QString& screenshot) {
+    row.number = number;
+    row.position.status = PositionStatus::Settable;
+    row.position.readings = {6, 6, 6, 6, 6, 6};
+    row.screenshot = screenshot;
+    return row;
+  };
+  const struct {
+    int guessed;
+    int perSleeve;
+  } cases[] = {{0, 0}, {10, 0}, {30, 0}, {0, 3}, {4, 3}, {0, 40}, {30, 40}};
+  for (const auto& [guessed, perSleeve] : cases) {
+    X1DrillingPlan plan;
+    plan.frame.heading = "DRILLING PLAN";
+    plan.frame.texts.title = "Drilling plan";
+    X1ConfigurationPages pages;
+    pages.number = 2;
+    pages.settings = {5, 4, 7, 7, 4, 5};
+    pages.frontLegs = "Legs FA";
+    pages.pins = {positioned({}, 1, "safetypin1.png")};
+    QStringList pictures{"safetypin1.png"};
+    for (const int tooth : {35, 36, 37, 45, 46}) {
+      X1PlanRow sleeve;
+      sleeve.sleeve = true;
+      sleeve.sleeveLength = tooth % 2 ? 5 : 7;
+      sleeve.innerDiameter = 2.2;
+      sleeve.outerDiameter = 5;
+      sleeve.company = "Sample";
+      sleeve.series = "Straight";
+      sleeve.kitText = "Sample kit";
+      for (int k = 0; k < perSleeve; ++k) {
+        sleeve.warnings << QString(
+                               "Implant %1: the canal of the left nerve comes nearest to it "
+                               "where its course is a guess, not found in the CT; it may run "
+                               "nearer than 1.5 mm.")
+                               .arg(tooth);
+      }
+      pictures << QString("pipl%1.png").arg(tooth);
+      pages.sleeves.push_back(positioned(sleeve, tooth, pictures.back()));
+    }
+    plan.configurations = {pages};
+    for (int k = 0; k < guessed; ++k) {
+      plan.frame.warnings << QString(
+                                 "%1 nerve: over 4.2 mm from (12.5, -31.25, 8.75) to (14.0, "
+                                 "-27.5, 9.25) the canal could not be told from the bone; its "
+                                 "course there is a guess.")
+                                 .arg(k % 2 ? "Right" : "Left");
+    }
+    const int sheets = x1DrillingPlanPageCount(plan);
+    expectEverySheetCounted(writeX1DrillingPlan(plan), Edition(), false, sheets, sheets,
+                            std::to_string(guessed) + " guessed stretches, " +
+                                std::to_string(perSleeve) + " sentences a sleeve",
+                            pictures);
   }
 }
 

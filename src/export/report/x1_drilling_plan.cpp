@@ -1,6 +1,7 @@
 #include "export/report/x1_drilling_plan.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <sstream>
 
 #include "export/report/html_writer.h"
@@ -8,9 +9,19 @@
 
 namespace {
 
-constexpr int kRowsPerPage = 3;
 constexpr int kChecksPerPage = 6;
 constexpr std::array<const char*, 6> kLegLetters{"A", "B", "C", "D", "E", "F"};
+
+// Heights in the lines of `warningListLines`, read off printed sheets with a margin. A pin's or a
+// sleeve's row is as tall as its picture of the views unless its table's title wraps thrice.
+constexpr int kSheetRoom = 148;       // above a sheet's footer
+constexpr int kFirstSheetRoom = 100;  // between the case data and the footer
+constexpr int kHeadingLines = 6;
+constexpr int kWarningsGap = 4;  // between a list of warnings and what follows it
+constexpr int kPictureRowLines = 44;
+constexpr int kLegTableLines = 31;  // without its title
+constexpr int kTitleLineLines = 3;
+constexpr int kTitleCharacters = 40;
 
 QString header(const char* text) { return QCoreApplication::translate("SurgicalHTMLHeader", text); }
 QString q2(const char* text) { return QCoreApplication::translate("Q2", text); }
@@ -33,6 +44,132 @@ std::optional<std::array<double, 6>> readingsOf(const DevicePosition& position) 
   return position.readings;
 }
 
+bool settable(const std::optional<std::array<double, 6>>& readings) {
+  if (!readings) return false;
+  return std::ranges::all_of(*readings,
+                             [](double reading) { return roundedReading(reading).settable; });
+}
+
+QString unsettableText(bool withReadings) {
+  return withReadings ? header("Cannot be set: a leg lies off its scale (0 to 12)")
+                      : header(
+                            "Cannot be set: no position of the device puts this axis on the "
+                            "drill axis");
+}
+
+/// What a legs table's title says, a text a line.
+struct LegTableTitle {
+  QString heading;
+  QString subtitle;
+  QString unsettable;
+};
+
+LegTableTitle legTableTitle(int tableNumber, const QString& title, const QString& text,
+                            const std::optional<std::array<double, 6>>& readings,
+                            const QString& subtitle) {
+  return {QStringLiteral("%1. ").arg(tableNumber) + title + " " + text, subtitle,
+          settable(readings) ? QString() : unsettableText(readings.has_value())};
+}
+
+int legTableLines(const LegTableTitle& title) {
+  int lines = wrappedLines(title.heading, kTitleCharacters);
+  for (const QString* line : {&title.subtitle, &title.unsettable})
+    if (!line->isEmpty()) lines += wrappedLines(*line, kTitleCharacters);
+  return kLegTableLines + kTitleLineLines * lines;
+}
+
+int warningsLines(const QStringList& warnings) {
+  return warnings.isEmpty() ? 0 : warningListLines(warnings) + kWarningsGap;
+}
+
+/// `warnings` parted into the lists of consecutive sheets: the first list in `firstRoom` lines,
+/// which may leave it empty, the others in `room` lines each, or one warning where it fills more.
+std::vector<QStringList> partedWarnings(const QStringList& warnings, int firstRoom, int room) {
+  std::vector<QStringList> parts(1);
+  int left = firstRoom;
+  for (const QString& warning : warnings) {
+    const bool emptySheet = parts.back().isEmpty() && left >= room;
+    if (!emptySheet && warningsLines(parts.back() + QStringList{warning}) > left) {
+      parts.emplace_back();
+      left = room;
+    }
+    parts.back() << warning;
+  }
+  return parts;
+}
+
+/// The calibration that comes before a section's row, as the title of its table; empty for none.
+/// The safety pins' drill is calibrated once, and the sleeve holder for every other length.
+QString calibrationBefore(const std::vector<X1PlanRow>& rows, std::size_t index) {
+  const X1PlanRow& row = rows[index];
+  if (!row.sleeve) return index == 0 ? header("Drill Calibration for Safety Pin") : QString();
+  if (index > 0 && rows[index - 1].sleeveLength == row.sleeveLength) return {};
+  return header("Sleeve holder with L=%1: Calibration").arg(general(row.sleeveLength));
+}
+
+LegTableTitle calibrationTitle(int tableNumber, const QString& title) {
+  return legTableTitle(tableNumber, title, "6", calibration(), {});
+}
+
+LegTableTitle rowTitle(int tableNumber, const X1PlanRow& row) {
+  if (!row.sleeve)
+    return legTableTitle(tableNumber, header("SafetyPin"), QString::number(row.number),
+                         readingsOf(row.position), {});
+  return legTableTitle(
+      tableNumber,
+      header("Sleeve with L=%1, d=%2, D=%3 at Position")
+          .arg(general(row.sleeveLength), general(row.innerDiameter), general(row.outerDiameter)),
+      QString::number(row.number), readingsOf(row.position),
+      QStringLiteral("%1, %2 ").arg(row.company, row.series) + row.kitText);
+}
+
+LegTableTitle configurationTitle(const X1ConfigurationPages& pages) {
+  return legTableTitle(2, header("Plaster Configuration #%1").arg(pages.number), QString(),
+                       settingsAsReadings(pages.settings),
+                       header("front teeth pointing to: %1").arg(pages.frontLegs));
+}
+
+int configurationLines(const X1ConfigurationPages& pages) {
+  return kHeadingLines + legTableLines(configurationTitle(pages));
+}
+
+/// What one sheet of a section of rows holds of a row: its table with its picture, and the
+/// calibration before it, or only the rest of its warnings, which the sheet before had no room for.
+struct RowPart {
+  std::size_t row = 0;
+  bool table = true;
+  QStringList warnings;
+};
+using RowSheet = std::vector<RowPart>;
+
+/// A section's sheets under its heading, its tables counted on from `tableNumber`. A row keeps its
+/// calibration and, where a sheet can hold them, its warnings with it.
+std::vector<RowSheet> rowSheets(const std::vector<X1PlanRow>& rows, int tableNumber) {
+  constexpr int kRoom = kSheetRoom - kHeadingLines;
+  std::vector<RowSheet> sheets;
+  int used = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const QString calibrationTitleText = calibrationBefore(rows, i);
+    int lines = 0;
+    if (!calibrationTitleText.isEmpty())
+      lines += legTableLines(calibrationTitle(++tableNumber, calibrationTitleText));
+    lines += std::max(kPictureRowLines, legTableLines(rowTitle(++tableNumber, rows[i])));
+    if (sheets.empty() || (used > 0 && used + lines + warningsLines(rows[i].warnings) > kRoom)) {
+      sheets.emplace_back();
+      used = 0;
+    }
+    used += lines;
+    const std::vector<QStringList> parts = partedWarnings(rows[i].warnings, kRoom - used, kRoom);
+    sheets.back().push_back({i, true, parts.front()});
+    used += warningsLines(parts.front());
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+      sheets.push_back(RowSheet{RowPart{i, false, parts[k]}});
+      used = warningsLines(parts[k]);
+    }
+  }
+  return sheets;
+}
+
 struct PageState {
   const X1DrillingPlan& plan;
   int pageCount;
@@ -44,6 +181,55 @@ struct PageState {
   }
 };
 
+void writeLegTable(const LegTableTitle& title,
+                   const std::optional<std::array<double, 6>>& readings) {
+  Hdiv column("'column-legtable'");
+  HTag table("table", "cellpadding='0' cellspacing='0' class='half'");
+  {
+    HTag row("tr", nullptr, true);
+    HTag cell("th", "class='title br' colspan='5'");
+    {
+      HTag strong("strong", nullptr, true);
+      writeEscapedText(title.heading);
+    }
+    if (!title.subtitle.isEmpty()) writeMarkupText("<br />" + escaped(title.subtitle));
+    if (!title.unsettable.isEmpty()) {
+      writeMarkupText("<br />");
+      HTag mark("strong", "class='notsettable'");
+      writeEscapedText(title.unsettable);
+    }
+  }
+  {
+    HTag row("tr", nullptr, true);
+    { HTag empty("th", "colspan='3' class='small'"); }
+    for (const char* attributes : {"class='small'", "class='small br'"}) {
+      HTag cell("th", attributes);
+      HImg tick("'images/tick.gif' alt=''");
+    }
+  }
+  if (!readings) return;
+  for (int k = 0; k < 6; ++k) {
+    HTag row("tr", k % 2 == 0 ? "class='gray'" : nullptr);
+    QString whole, tenths;
+    formatLegLength((*readings)[k], whole, tenths);
+    writeMarkupText(QStringLiteral("<td class='brl'>%1</td><td class='brl'>%2</td>"
+                                   "<td class='br' style='width:40px;'>%3</td>")
+                        .arg(kLegLetters[k], whole, tenths));
+    if (roundedReading((*readings)[k]).settable)
+      writeMarkupText("<td class='brl'>&#160;</td><td class='brl'>&#160;</td>");
+    else
+      writeMarkupText("<td class='brl notsettable' colspan='2'>" + escaped(header("off scale")) +
+                      "</td>");
+  }
+}
+
+/// The next table, `title` written for the number it takes.
+void writeLegTable(PageState& state, const LegTableTitle& title,
+                   const std::optional<std::array<double, 6>>& readings) {
+  ++state.tableNumber;
+  writeLegTable(title, readings);
+}
+
 void writeConfigurationPage(PageState& state, const X1ConfigurationPages& pages) {
   writeH2Heading(header("P1 | Plaster Config #") + QString::number(pages.number));
   {
@@ -51,83 +237,53 @@ void writeConfigurationPage(PageState& state, const X1ConfigurationPages& pages)
     Hdiv multiple("'multiple'");
     state.tableNumber = 0;
     writeX1LegTable(state.tableNumber, header("Plaster Calibration at"), "6", calibration());
-    writeX1LegTable(state.tableNumber, header("Plaster Configuration #%1").arg(pages.number),
-                    QString(), settingsAsReadings(pages.settings),
-                    header("front teeth pointing to: %1").arg(pages.frontLegs));
+    writeLegTable(state, configurationTitle(pages), settingsAsReadings(pages.settings));
   }
   state.footer();
 }
 
-void writePinRow(PageState& state, const X1PlanRow& pin) {
-  Hdiv row("'multiple'");
-  writeX1LegTable(state.tableNumber, header("SafetyPin"), QString::number(pin.number),
-                  readingsOf(pin.position));
-  writeScreenshotColumn(pin.screenshot, header("Safety Pin %1").arg(pin.number));
-}
-
-void writeSleeveRow(PageState& state, const X1PlanRow& sleeve) {
-  {
-    Hdiv row("'multiple'");
-    writeX1LegTable(state.tableNumber,
-                    header("Sleeve with L=%1, d=%2, D=%3 at Position")
-                        .arg(general(sleeve.sleeveLength), general(sleeve.innerDiameter),
-                             general(sleeve.outerDiameter)),
-                    QString::number(sleeve.number), readingsOf(sleeve.position),
-                    QStringLiteral("%1, %2 ").arg(sleeve.company, sleeve.series) + sleeve.kitText);
-    writeScreenshotColumn(sleeve.screenshot, header("Implant Position %1").arg(sleeve.number));
+// The plan's warnings under the case data, on as many sheets as they fill; the first
+// configuration's page follows them on their last sheet where it has room.
+void writeOpeningWarnings(PageState& state) {
+  const ReportFrame& frame = state.plan.frame;
+  const int firstRoom =
+      kFirstSheetRoom - (frame.notice.isEmpty() ? 0 : warningsLines(QStringList{frame.notice}));
+  const std::vector<QStringList> parts = partedWarnings(frame.warnings, firstRoom, kSheetRoom);
+  const int lastRoom = parts.size() == 1 ? firstRoom : kSheetRoom;
+  const bool configurationFollows =
+      !state.plan.configurations.empty() &&
+      warningsLines(parts.back()) + configurationLines(state.plan.configurations.front()) <=
+          lastRoom;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    writeReportWarnings(parts[k]);
+    if (k + 1 < parts.size() || !configurationFollows) state.footer();
   }
-  writeReportWarnings(sleeve.warnings);
 }
 
-// Pages of up to three rows under one heading; `writeRow` returns how many rows it wrote.
-template <class Rows, class WriteRow>
-void writeRowPages(PageState& state, const QString& heading, const Rows& rows, WriteRow writeRow) {
-  std::size_t next = 0;
-  while (next < rows.size()) {
+void writeRow(PageState& state, const X1PlanRow& row) {
+  Hdiv multiple("'multiple'");
+  writeLegTable(state, rowTitle(state.tableNumber + 1, row), readingsOf(row.position));
+  writeScreenshotColumn(row.screenshot, row.sleeve ? header("Implant Position %1").arg(row.number)
+                                                   : header("Safety Pin %1").arg(row.number));
+}
+
+void writeRowSheets(PageState& state, const QString& heading, const std::vector<X1PlanRow>& rows) {
+  for (const RowSheet& sheet : rowSheets(rows, state.tableNumber)) {
     writeH2Heading(heading);
     {
       Hdiv multiple("'multiple'");
       Hdiv content("'content'");
-      int onPage = 0;
-      do {
-        onPage += writeRow(next, rows[next]);
-        ++next;
-      } while (next < rows.size() && onPage < kRowsPerPage);
+      for (const RowPart& part : sheet) {
+        if (part.table) {
+          if (const QString title = calibrationBefore(rows, part.row); !title.isEmpty())
+            writeX1LegTable(state.tableNumber, title, "6", calibration());
+          writeRow(state, rows[part.row]);
+        }
+        writeReportWarnings(part.warnings);
+      }
     }
     state.footer();
   }
-}
-
-void writePinPages(PageState& state, const std::vector<X1PlanRow>& pins) {
-  writeRowPages(state, header("P2 | Safety Pins"), pins,
-                [&state](std::size_t index, const X1PlanRow& pin) {
-                  int rows = 0;
-                  if (index == 0) {
-                    writeX1LegTable(state.tableNumber, header("Drill Calibration for Safety Pin"),
-                                    "6", calibration());
-                    ++rows;
-                  }
-                  writePinRow(state, pin);
-                  return rows + 1;
-                });
-}
-
-void writeSleevePages(PageState& state, const std::vector<X1PlanRow>& sleeves) {
-  writeRowPages(
-      state, header("P3 | Sleeve List"), sleeves,
-      [&state, &sleeves](std::size_t index, const X1PlanRow& sleeve) {
-        int rows = 0;
-        // The sleeve holder is calibrated again for every other sleeve length.
-        if (index == 0 || sleeves[index - 1].sleeveLength != sleeve.sleeveLength) {
-          writeX1LegTable(
-              state.tableNumber,
-              header("Sleeve holder with L=%1: Calibration").arg(general(sleeve.sleeveLength)), "6",
-              calibration());
-          ++rows;
-        }
-        writeSleeveRow(state, sleeve);
-        return rows + 1;
-      });
 }
 
 void checkRow(const char* rowAttributes, const QString& caption, double value, double low,
@@ -222,10 +378,11 @@ void writeCheckPages(PageState& state, const X1ConfigurationPages& pages) {
 }
 
 void writePages(PageState& state) {
+  writeOpeningWarnings(state);
   for (const X1ConfigurationPages& pages : state.plan.configurations) {
     writeConfigurationPage(state, pages);
-    if (!pages.pins.empty()) writePinPages(state, pages.pins);
-    writeSleevePages(state, pages.sleeves);
+    writeRowSheets(state, header("P2 | Safety Pins"), pages.pins);
+    writeRowSheets(state, header("P3 | Sleeve List"), pages.sleeves);
     writeCheckPages(state, pages);
   }
 }
@@ -235,7 +392,10 @@ std::string writePlan(const X1DrillingPlan& plan, int pageCount, int& pagesWritt
   {
     HDocumentScope scope(page);
     PageState state{plan, pageCount};
-    writeFramedReport(plan.frame, [&state] { writePages(state); });
+    // The plan's warnings are laid out with its pages.
+    ReportFrame frame = plan.frame;
+    frame.warnings.clear();
+    writeFramedReport(frame, [&state] { writePages(state); });
     pagesWritten = state.pageCounter;
   }
   return page.str();
@@ -254,55 +414,7 @@ void writeX1LegTable(int& tableNumber, const QString& title, const QString& text
                      const std::optional<std::array<double, 6>>& readings,
                      const QString& subtitle) {
   ++tableNumber;
-  bool settable = readings.has_value();
-  if (readings)
-    for (const double reading : *readings) settable = settable && roundedReading(reading).settable;
-
-  Hdiv column("'column-legtable'");
-  HTag table("table", "cellpadding='0' cellspacing='0' class='half'");
-  {
-    HTag row("tr", nullptr, true);
-    HTag cell("th", "class='title br' colspan='5'");
-    {
-      HTag strong("strong", nullptr, true);
-      writeEscapedText(QStringLiteral("%1. ").arg(tableNumber) + title + " " + text);
-    }
-    if (!subtitle.isEmpty()) writeMarkupText("<br />" + escaped(subtitle));
-    if (!settable) {
-      writeMarkupText("<br />");
-      HTag mark("strong", "class='notsettable'");
-      writeEscapedText(
-          readings ? QCoreApplication::translate(
-                         "SurgicalHTMLHeader", "Cannot be set: a leg lies off its scale (0 to 12)")
-                   : QCoreApplication::translate(
-                         "SurgicalHTMLHeader",
-                         "Cannot be set: no position of the device puts this axis "
-                         "on the drill axis"));
-    }
-  }
-  {
-    HTag row("tr", nullptr, true);
-    { HTag empty("th", "colspan='3' class='small'"); }
-    for (const char* attributes : {"class='small'", "class='small br'"}) {
-      HTag cell("th", attributes);
-      HImg tick("'images/tick.gif' alt=''");
-    }
-  }
-  if (!readings) return;
-  for (int k = 0; k < 6; ++k) {
-    HTag row("tr", k % 2 == 0 ? "class='gray'" : nullptr);
-    QString whole, tenths;
-    formatLegLength((*readings)[k], whole, tenths);
-    writeMarkupText(QStringLiteral("<td class='brl'>%1</td><td class='brl'>%2</td>"
-                                   "<td class='br' style='width:40px;'>%3</td>")
-                        .arg(kLegLetters[k], whole, tenths));
-    if (roundedReading((*readings)[k]).settable)
-      writeMarkupText("<td class='brl'>&#160;</td><td class='brl'>&#160;</td>");
-    else
-      writeMarkupText("<td class='brl notsettable' colspan='2'>" +
-                      escaped(QCoreApplication::translate("SurgicalHTMLHeader", "off scale")) +
-                      "</td>");
-  }
+  writeLegTable(legTableTitle(tableNumber, title, text, readings, subtitle), readings);
 }
 
 void writeScreenshotColumn(const QString& fileName, const QString& caption) {
@@ -323,10 +435,14 @@ QString checkPictureName(bool withBrick, const char* direction) {
   return QStringLiteral("images/%1Brick_%2.jpg").arg(withBrick ? "With" : "Without", word);
 }
 
-std::string writeX1DrillingPlan(const X1DrillingPlan& plan) {
-  // The footers print the whole count: the page is written once to count its pages.
+int x1DrillingPlanPageCount(const X1DrillingPlan& plan) {
   int pages = 0;
   writePlan(plan, 0, pages);
+  return pages;
+}
+
+std::string writeX1DrillingPlan(const X1DrillingPlan& plan) {
+  // The footers print the whole count: the page is written once to count its pages.
   int written = 0;
-  return writePlan(plan, pages, written);
+  return writePlan(plan, x1DrillingPlanPageCount(plan), written);
 }

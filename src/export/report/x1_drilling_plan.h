@@ -70,5 +70,10 @@ void writeScreenshotColumn(const QString& fileName, const QString& caption);
 /// The picture that shows how the template is clipped on, as `copyReportResources` names it.
 QString checkPictureName(bool withBrick, const char* direction);
 
+/// The sheets of the plan, each ending in its footer. Rows of pins and sleeves fill a sheet while
+/// they fit with their warnings; the plan's warnings take the room of the first configuration's
+/// page, or sheets of their own.
+int x1DrillingPlanPageCount(const X1DrillingPlan& plan);
+
 /// The whole XHTML page; its footers count the pages it has.
 std::string writeX1DrillingPlan(const X1DrillingPlan& plan);
