@@ -116,6 +116,31 @@ TEST(WeldTolerance, TrianglesThatWeldingDropsAreCounted) {
   EXPECT_THAT(read.mesh, IsClosedSolidOfVolume(6));
 }
 
+// A file whose every corner is one of one or two points welds to nothing, as one of more points
+// whose facets all collapse does; welding a file into a mesh of its own or onto another agrees.
+TEST(WeldTolerance, AFileOfOneOrTwoPointsWeldsToNoTriangle) {
+  const auto facet = [](const char* a, const char* b, const char* c) {
+    return std::string("facet normal 0 0 1\nouter loop\nvertex ") + a + "\nvertex " + b +
+           "\nvertex " + c + "\nendloop\nendfacet\n";
+  };
+  const std::string point = facet("1 1 1", "1 1 1", "1 1 1");
+  const std::string edge = facet("0 0 0", "0 0 0", "1 0 0");
+  for (const std::string& facets : {point, edge, point + edge + point}) {
+    SCOPED_TRACE(facets);
+    const std::string text = "solid t\n" + facets + "endsolid t\n";
+    const StlRead read = readStlBytes(text);
+    ASSERT_TRUE(read.read) << read.reason;
+    EXPECT_EQ(read.mesh.getNumberOfPolygons(), 0);
+    EXPECT_EQ(read.report.dropped(), read.report.facets);
+
+    CFlatMesh onto;
+    onto.addVertex({1, 1, 1});
+    std::istringstream stream(text);
+    ASSERT_TRUE(onto.readStlStream(stream, std::ssize(text)));
+    EXPECT_EQ(onto.getNumberOfPolygons(), 0);
+  }
+}
+
 }  // namespace
 
 namespace {

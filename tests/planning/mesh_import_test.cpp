@@ -278,6 +278,31 @@ TEST(MeshFiles, AFileUnderAnotherEndingIsNamedForWhatItHolds) {
   }
 }
 
+// A file whose triangles all collapse holds no surface, however few points they share, and is
+// refused as one that holds no triangle is, at any size; a single sound triangle is taken.
+TEST(MeshFiles, AFileWhoseTrianglesAllCollapseIsRefused) {
+  test::ScratchFolder folder;
+  const auto textStl = [](const char* a, const char* b, const char* c) {
+    return std::string("solid t\nfacet normal 0 0 1\nouter loop\nvertex ") + a + "\nvertex " + b +
+           "\nvertex " + c + "\nendloop\nendfacet\nendsolid t\n";
+  };
+  writeText(folder / "point.stl", textStl("1 1 1", "1 1 1", "1 1 1"));
+  writeText(folder / "edge.stl", textStl("0 0 0", "0 0 0", "1 0 0"));
+  writeText(folder / "triangle.stl", textStl("0 0 0", "1 0 0", "0 1 0"));
+  for (const char* name : {"point.stl", "edge.stl"}) {
+    const MeshImport import = readMeshFiles({qpath(folder / name)}, 0, false);
+    EXPECT_EQ(import.mesh, nullptr) << name;
+    EXPECT_EQ(import.error.toStdString(),
+              std::string(name) +
+                  " could not be imported: welding the corners of its 1 triangle left none, "
+                  "since the corners of each fell together: it holds no surface.");
+  }
+  const MeshImport sound = readMeshFiles({qpath(folder / "triangle.stl")}, 0, false);
+  ASSERT_TRUE(sound.mesh) << sound.error.toStdString();
+  EXPECT_EQ(sound.mesh->GetNumberOfPolys(), 1);
+  EXPECT_EQ(sound.notice, "");
+}
+
 using Importing = PlanningTest;
 
 TEST_F(Importing, GarbageAddsNothingAndSaysWhy) {

@@ -331,9 +331,13 @@ bool CBaseMesh::readStlStream(std::istream& stream, std::int64_t fileSize, bool 
     DistinctPoints distinct = numberDistinctPoints(all);
     corners.release();
     appendTriangles(distinct.points, distinct.indices);
-    if (!fresh) {
+    if (getNumberOfVertices() < 3) {
+      // One or two points, which the welds leave as they are: every triangle has collapsed.
+      removePolygonsWithRepeatedVertices();
+      removeUnusedVertices();
+    } else if (!fresh) {
       mergeDuplicateVertices(getCoordinateTolerance());
-    } else if (getNumberOfVertices() >= 3) {
+    } else {
       // The vertices are distinct already: what is left is to weld those within the tolerance.
       const std::vector<int> targets = findKeptPoints(m_vertexCoords, getCoordinateTolerance());
       bool moved = false;

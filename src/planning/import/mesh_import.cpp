@@ -69,7 +69,8 @@ struct ReadFile {
 // few. More than this share tells of damage.
 constexpr double kNoticedWeldLoss = 0.01;
 
-QString stlNotice(const Mesh::StlReadReport& report) {
+// `withDrops` off leaves out the triangles that welding dropped, for a refusal that says so.
+QString stlNotice(const Mesh::StlReadReport& report, bool withDrops = true) {
   QStringList notes;
   if (report.sizeDisagrees()) {
     notes << QString(
@@ -102,7 +103,7 @@ QString stlNotice(const Mesh::StlReadReport& report) {
                  "together and those between them are missing: it may be damaged")
                  .arg(report.disordered);
   }
-  if (report.dropped() > kNoticedWeldLoss * report.facets) {
+  if (withDrops && report.dropped() > kNoticedWeldLoss * report.facets) {
     notes << QString(
                  "%1 of its %2 triangles were dropped, since welding their corners made "
                  "them collapse or repeat others")
@@ -135,9 +136,12 @@ ReadFile readKernelMesh(const QString& path, bool pol) {
   if (pol) return {mesh, {}, invalid};
   if (!mesh || mesh->GetNumberOfPolys() == 0) {
     if (report.facets == 0) return {nullptr, "it holds no triangle"};
-    return {nullptr, QString("welding the corners of its %1 triangles left none: %2")
+    const QString damage = stlNotice(report, false);
+    return {nullptr, QString("welding the corners of its %1 %2 left none, since the "
+                             "corners of each fell together: it holds no surface%3")
                          .arg(report.facets)
-                         .arg(stlNotice(report))};
+                         .arg(report.facets == 1 ? "triangle" : "triangles")
+                         .arg(damage.isEmpty() ? QString() : "; " + damage)};
   }
   return {mesh, {}, stlNotice(report)};
 }
