@@ -226,6 +226,24 @@ TEST_F(TemplateStep, ACalculationWhoseThreadCannotStartSaysSoAndFreesTheWindow) 
   EXPECT_THAT(prompts.text(), testing::HasSubstr("the system has no thread left to give"));
 }
 
+// The computation's own thread starts, and the threads that it starts for its parts do not: it
+// says why it failed, as where its own cannot start.
+TEST_F(TemplateStep, ACalculationWhoseInnerThreadsCannotStartSaysSo) {
+  addScan();
+  designWires();
+  prompts.answers.push_back(QMessageBox::Yes);  // the step is approved as the version locks
+  {
+    const test::NoThreadStarts none(test::NoThreadStarts::OffThisThread);
+    ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+    waitForComputation();
+    EXPECT_GT(none.refused(), 0);
+  }
+  EXPECT_TRUE(window.toolbarsEnabled);
+  EXPECT_EQ(doc.objects().getStentSurface(), nullptr);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("the system has no thread left to give"));
+  EXPECT_THAT(prompts.text(), testing::Not(testing::HasSubstr("unexpectedly")));
+}
+
 TEST_F(TemplateStep, AComputationThatEndsWhileCancelIsAskedClosesTheQuestionAndKeepsItsTemplate) {
   addScan();
   designWires();

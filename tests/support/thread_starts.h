@@ -6,7 +6,13 @@ namespace test {
 /// has none left to give. The threads that run already go on. One at a time.
 class NoThreadStarts {
  public:
-  NoThreadStarts();
+  enum Where {
+    Anywhere,
+    /// The thread that makes it still starts threads, the others none: for work on a thread that
+    /// this one starts, which cannot start its own.
+    OffThisThread,
+  };
+  explicit NoThreadStarts(Where where = Anywhere);
   ~NoThreadStarts();
   NoThreadStarts(const NoThreadStarts&) = delete;
   NoThreadStarts& operator=(const NoThreadStarts&) = delete;

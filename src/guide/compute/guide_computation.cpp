@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
 
 #include "guide/compute/guide_frame.h"
 #include "guide/compute/guide_run.h"
@@ -167,6 +168,10 @@ void finishGuideMesh(CFlatMesh* mesh) {
 
 namespace {
 
+GuideResult failedWith(const QString& message) {
+  return {GuideStatus::failed, nullptr, nullptr, message, {}, {}, {}};
+}
+
 GuideResult computeInPlace(const GuideSnapshot& snapshot, GuideObserver& observer,
                            TemplateTakeBack& takeBack) {
   try {
@@ -175,18 +180,24 @@ GuideResult computeInPlace(const GuideSnapshot& snapshot, GuideObserver& observe
     return {stop.status, nullptr, nullptr, stop.message, {}, {}, {}};
   } catch (const std::exception& error) {
     logfile::diagnostics() << "computeStent caught exception: " << error.what() << '\n';
-    return {GuideStatus::failed,
-            nullptr,
-            nullptr,
-            QCoreApplication::translate("StentConstruction", "computeStent: caught exception: ") +
-                QString::fromUtf8(error.what()),
-            {},
-            {},
-            {}};
+    // A thread of its parts that could not start, as where the system has none left to give.
+    const auto* system = dynamic_cast<const std::system_error*>(&error);
+    if (system && system->code() == std::errc::resource_unavailable_try_again)
+      return failedWith(noThreadLeftText());
+    return failedWith(
+        QCoreApplication::translate("StentConstruction", "computeStent: caught exception: ") +
+        QString::fromUtf8(error.what()));
   }
 }
 
 }  // namespace
+
+QString noThreadLeftText() {
+  return QCoreApplication::translate(
+      "StentConstruction",
+      "The template could not be built: the system has no thread left to give its computation. "
+      "Please close other programs and calculate it again.");
+}
 
 GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& observer) {
   return computeInFrameNearOrigin(snapshot, observer, computeInPlace);

@@ -69,6 +69,10 @@ struct GuideResult {
 /// facets that rounding there folds (`computeInFrameNearOrigin`).
 GuideResult computeGuideMesh(const GuideSnapshot& snapshot, GuideObserver& observer);
 
+/// Why a computation failed that could not start a thread, its own or one of its parts': the
+/// system has none left to give.
+QString noThreadLeftText();
+
 /// The last repair of a template that is still open: two rows of polygons peeled off its rims and
 /// the holes of fewer than 50 edges closed. A closed mesh, and null, stay as they are.
 void finishGuideMesh(CFlatMesh* mesh);

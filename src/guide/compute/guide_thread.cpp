@@ -67,14 +67,7 @@ void computeStentThread::run() {
 }
 
 void computeStentThread::notStarted() {
-  m_result = {GuideStatus::failed,
-              nullptr,
-              nullptr,
-              tr("The template could not be built: the system has no thread left to give its "
-                 "computation. Please close other programs and calculate it again."),
-              {},
-              {},
-              {}};
+  m_result = {GuideStatus::failed, nullptr, nullptr, noThreadLeftText(), {}, {}, {}};
 }
 
 void takeGuideResult(oxaStent& stent, GuideResult& result) {

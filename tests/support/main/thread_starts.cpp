@@ -9,6 +9,8 @@
 namespace {
 
 std::atomic<bool> refusing = false;
+std::atomic<bool> offOwnerOnly = false;
+std::atomic<pthread_t> owner{};
 std::atomic<int> refusals = 0;
 
 using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
@@ -21,7 +23,7 @@ extern "C" int pthread_create(pthread_t* __restrict thread,
                               const pthread_attr_t* __restrict attributes, void* (*start)(void*),
                               void* __restrict argument) noexcept {
   static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-  if (refusing.load()) {
+  if (refusing.load() && !(offOwnerOnly.load() && pthread_equal(pthread_self(), owner.load()))) {
     ++refusals;
     return EAGAIN;
   }
@@ -30,8 +32,10 @@ extern "C" int pthread_create(pthread_t* __restrict thread,
 
 namespace test {
 
-NoThreadStarts::NoThreadStarts() {
+NoThreadStarts::NoThreadStarts(Where where) {
   refusals = 0;
+  owner = pthread_self();
+  offOwnerOnly = where == OffThisThread;
   refusing = true;
 }
 
