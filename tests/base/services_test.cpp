@@ -240,12 +240,14 @@ TEST(ParallelLoop, ACallerOfLongBlocksReturnsOnceItsHelpersLongerBlocksHaveEnded
 }
 
 // Waits until every thread that loops share sleeps, which each does once its wait awake for the
-// next loop has come to nothing.
-void awaitHelpersAsleep() {
+// next loop has come to nothing; the counts that showed it, read at once.
+ParallelWaits awaitHelpersAsleep() {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (ParallelWaits waits; (waits = parallelWaits()).asleep < waits.helpers &&
-                            std::chrono::steady_clock::now() < until;)
+  for (;;) {
+    const ParallelWaits waits = parallelWaits();
+    if (waits.asleep >= waits.helpers || std::chrono::steady_clock::now() >= until) return waits;
     std::this_thread::yield();
+  }
 }
 
 // Runs a loop whose `blocks` blocks each wait until all have begun, so that as many threads must
@@ -271,8 +273,7 @@ TEST(ParallelLoop, AnIdlePoolsHelpersSleepAndWakeForTheNextLoop) {
     SCOPED_TRACE(round);
     const ParallelWaits before = parallelWaits();
     EXPECT_TRUE(loopOnThreadsAtOnce(blocks));
-    awaitHelpersAsleep();
-    const ParallelWaits after = parallelWaits();
+    const ParallelWaits after = awaitHelpersAsleep();
     EXPECT_GE(after.helpers, blocks - 1);
     EXPECT_EQ(after.asleep, after.helpers);
     EXPECT_GE(after.awakeInVain - before.awakeInVain, std::uint64_t(blocks - 1));
