@@ -9,6 +9,7 @@
 
 namespace {
 
+using test::fqImplant;
 using test::positionsOf;
 using test::xmlFaults;
 using testing::HasSubstr;
@@ -92,19 +93,9 @@ TEST(FqPlan, SeriesNamesGiveSizeAndNestWithTheLaterTestsWinning) {
   }
 }
 
-FqPlanEntry entryAt(int position) {
-  FqPlanEntry entry;
-  entry.position = position;
-  entry.length = 10;
-  entry.guideNumber = 7;
-  entry.guideDrillLength = 17;
-  entry.size = fqSizeTexts("Medium (4.0)");
-  return entry;
-}
-
 TEST(FqPlan, MachineValuesAreRoundedToFiveDecimalsAndPrintedInInchesToo) {
   FqPlan plan;
-  FqPlanEntry entry = entryAt(36);
+  FqPlanEntry entry = fqImplant(36);
   entry.machine.top = {25.4, 12.3456789, -0.000004};
   entry.machine.rotations = {90.0000049, -12.5, 0};
   entry.pose.roll = 12.345;
@@ -122,7 +113,7 @@ TEST(FqPlan, ThreeEntriesToAPageWithAHeaderBeforeAndAPageBlockAfter) {
     FqPlan plan;
     plan.surgical = surgical;
     plan.caseId = "4711";
-    for (int i = 0; i < 5; ++i) plan.entries.push_back(entryAt(31 + i));
+    for (int i = 0; i < 5; ++i) plan.entries.push_back(fqImplant(31 + i));
     const std::string page = writeFqPlan(plan);
     const auto headers = positionsOf(page, "Faltrum Plan for case ID 4711");
     const auto entries = positionsOf(page, "class='ABEntry'");
@@ -146,9 +137,9 @@ TEST(PlanFiles, BothFqPlansAreWellFormedXml) {
   for (const bool surgical : {false, true}) {
     FqPlan plan;
     plan.surgical = surgical;
-    FqPlanEntry implant = entryAt(36);
+    FqPlanEntry implant = fqImplant(36);
     implant.colour = "#ff8000";
-    plan.entries = {implant, entryAt(46)};
+    plan.entries = {implant, fqImplant(46)};
     EXPECT_EQ(xmlFaults(writeFqPlan(plan)), "") << surgical;
   }
 }
@@ -157,9 +148,9 @@ TEST(FqPlan, SurgicalEntriesNameTheKitByNestAndColourAndTheScrewByItsLength) {
   FqPlan plan;
   plan.surgical = true;
   plan.universalNotation = true;
-  FqPlanEntry implant = entryAt(19);
+  FqPlanEntry implant = fqImplant(19);
   implant.colour = "#ff8000";
-  FqPlanEntry screw = entryAt(3);
+  FqPlanEntry screw = fqImplant(3);
   screw.size = fqSizeTexts("Fixation Screw");
   plan.entries = {implant, screw};
   const std::string page = writeFqPlan(plan);

@@ -323,15 +323,7 @@ TEST(PlanFiles, EverySheetOfAnFqPlanCarriesItsOwnFooterWhateverItsWarnings) {
       FqPlan plan;
       plan.surgical = surgical;
       plan.caseId = "4711";
-      for (const int position : {36, 46, 47, 48}) {
-        FqPlanEntry entry;
-        entry.position = position;
-        entry.length = 10;
-        entry.guideNumber = 7;
-        entry.guideDrillLength = 17;
-        entry.size = fqSizeTexts("Medium (4.0)");
-        plan.entries.push_back(entry);
-      }
+      for (const int position : {36, 46, 47, 48}) plan.entries.push_back(test::fqImplant(position));
       if (guessed > 0) plan.warnings << "The drilling template no longer fits the plan.";
       for (int k = 0; k < guessed; ++k) {
         plan.warnings << QString(

@@ -1,12 +1,13 @@
 #pragma once
 
-// What the plan tests read of a written page, and an implant that they list.
+// What the plan tests read of a written page, and the implants that they list.
 
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "export/report/fq_plan.h"
 #include "export/report/surgical_plan.h"
 #include "export/report/travex_plan.h"
 #include "tests/support/test_files.h"
@@ -102,6 +103,17 @@ inline TravexPlanEntry travexImplant(int ordinal, int position, int kit = 20) {
   e.length = 10;
   e.sleeveDiameter = 4.2;
   return e;
+}
+
+/// An implant of a medium size at `position` as the partner's plans list it, on guide 7.
+inline FqPlanEntry fqImplant(int position) {
+  FqPlanEntry entry;
+  entry.position = position;
+  entry.length = 10;
+  entry.guideNumber = 7;
+  entry.guideDrillLength = 17;
+  entry.size = fqSizeTexts("Medium (4.0)");
+  return entry;
 }
 
 }  // namespace test
