@@ -1,6 +1,7 @@
 #pragma once
 
-/// Starts the threads of VTK's parallel loops, all at once, for the whole run; where none can
-/// start, the loops run on their callers' threads from then on. Before any case is open: once
-/// some run, one that cannot start would end the program from a thread of the loops' own.
+/// Starts the threads of VTK's parallel loops, one by one, for the whole run; where some cannot
+/// start, the loops run on those that did from then on, and on their callers' threads where none
+/// did. As the program starts, before any loop: one that cannot start once some run ends the
+/// program from a thread of the loops' own.
 void startVtkThreads();

@@ -13,12 +13,17 @@ class NoThreadStarts {
     OffThisThread,
   };
   explicit NoThreadStarts(Where where = Anywhere);
+  /// The first `allowed` starts go through, as where the system has only so many left to give.
+  explicit NoThreadStarts(int allowed);
   ~NoThreadStarts();
   NoThreadStarts(const NoThreadStarts&) = delete;
   NoThreadStarts& operator=(const NoThreadStarts&) = delete;
 
   /// How many starts it refused.
   int refused() const;
+
+ private:
+  void refuse(Where where, int allowed);
 };
 
 }  // namespace test

@@ -41,8 +41,9 @@ bool meshesAreMovedAndThinned() {
 
 // VTK's loops start their threads when first asked. Asked for at the program's start, a thread
 // that cannot start later throws from no loop of the window's, nor ends the program from one of
-// the loops' own threads; where none can start at the start, the loops run on their callers'
-// threads. Each case runs in a program of its own, whose loops have started no thread yet.
+// the loops' own threads; where only some can start at the start, the loops run on those and ask
+// for no other, and where none can, on their callers' threads. Each case runs in a program of its
+// own, whose loops have started no thread yet.
 TEST(VtkThreadsDeathTest, ALoopOfTheWindowNeedsNoThreadThatCannotStart) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -59,14 +60,18 @@ TEST(VtkThreadsDeathTest, ALoopOfTheWindowNeedsNoThreadThatCannotStart) {
       },
       testing::ExitedWithCode(0), "")
       << "threads started at the start";
-  EXPECT_EXIT(
-      {
-        const test::NoThreadStarts none;
-        startVtkThreads();
-        std::exit(meshesAreMovedAndThinned() && none.refused() > 0 ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "")
-      << "no thread at the start";
+  for (const int allowed : {0, 1, 3}) {
+    EXPECT_EXIT(
+        {
+          const test::NoThreadStarts some(allowed);
+          startVtkThreads();
+          const bool done = meshesAreMovedAndThinned();
+          // The start refused is the one at the start: none is asked for later.
+          std::exit(!done ? 1 : some.refused() != 1 ? 2 : 0);
+        },
+        testing::ExitedWithCode(0), "")
+        << allowed << " threads could start at the start";
+  }
   GTEST_FLAG_SET(death_test_style, style);
 }
 

@@ -12,6 +12,7 @@ std::atomic<bool> refusing = false;
 std::atomic<bool> offOwnerOnly = false;
 std::atomic<pthread_t> owner{};
 std::atomic<int> refusals = 0;
+std::atomic<int> allowance = 0;
 
 using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
@@ -23,7 +24,8 @@ extern "C" int pthread_create(pthread_t* __restrict thread,
                               const pthread_attr_t* __restrict attributes, void* (*start)(void*),
                               void* __restrict argument) noexcept {
   static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-  if (refusing.load() && !(offOwnerOnly.load() && pthread_equal(pthread_self(), owner.load()))) {
+  if (refusing.load() && !(offOwnerOnly.load() && pthread_equal(pthread_self(), owner.load())) &&
+      allowance.fetch_sub(1) <= 0) {
     ++refusals;
     return EAGAIN;
   }
@@ -32,7 +34,12 @@ extern "C" int pthread_create(pthread_t* __restrict thread,
 
 namespace test {
 
-NoThreadStarts::NoThreadStarts(Where where) {
+NoThreadStarts::NoThreadStarts(Where where) { refuse(where, 0); }
+
+NoThreadStarts::NoThreadStarts(int allowed) { refuse(Anywhere, allowed); }
+
+void NoThreadStarts::refuse(Where where, int allowed) {
+  allowance = allowed;
   refusals = 0;
   owner = pthread_self();
   offOwnerOnly = where == OffThisThread;
