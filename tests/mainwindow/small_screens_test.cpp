@@ -15,6 +15,7 @@
 #include <QTest>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "casefile/objects/poly_data.h"
@@ -211,14 +212,19 @@ TEST_P(ToolbarOnScreens, NoButtonOfTheTopToolbarIsCoveredOrCut) {
 
   doc.window().showVolumeEditToolBar(true);
   settle();
+  // On the toolbar, or behind its arrow where the screen has no room for it.
   const auto* bar = toolbar.findChild<VolumeEditBar*>();
-  ASSERT_TRUE(bar && bar->isVisible());
+  const QFrame& strip = toolbar.overflow().strip();
+  const QWidget* shownIn =
+      bar && strip.isAncestorOf(bar) ? static_cast<const QWidget*>(&strip) : window.get();
+  ASSERT_TRUE(bar && bar->isVisibleTo(shownIn));
   EXPECT_THAT(faults(), testing::IsEmpty());
+  EXPECT_THAT(unreachableButtons(), testing::IsEmpty());
   // A squeezed tool bar hides its last buttons behind an arrow.
   for (const oxaGuiCommand command : {VolumeEditPreviewVolume, VolumeEditFinalVolume}) {
     const auto* button =
         bar->findChild<QAbstractButton*>(QString("volumeEdit%1").arg(static_cast<int>(command)));
-    EXPECT_TRUE(button && button->isVisible()) << static_cast<int>(command);
+    EXPECT_TRUE(button && button->isVisibleTo(shownIn)) << static_cast<int>(command);
   }
 
   doc.window().showVolumeEditToolBar(false);
@@ -346,6 +352,98 @@ TEST_F(PlanningWindow, TheButtonsWithoutRoomWaitBehindTheArrowAndComeBackToTheir
     EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
   toolbar.setButtonsEnabled(true);
   EXPECT_TRUE(c.btnExit->isEnabled());
+}
+
+// On a laptop's screen of twice the density, 683 px wide, the window entering each step of each
+// edition's cases keeps to the screen, and is as wide after it: a step's own bar gives way into
+// the arrow's strip as the toolbar's buttons do, and every button shown is in one place, whole on
+// the toolbar or in the strip, never lost between them. There the volume editor's buttons keep
+// their tips and do their work, with the strip closed first.
+TEST_F(PlanningWindow, EveryStepOfEveryCaseKeepsTheWindowWithinASmallDenseScreen) {
+  constexpr int kScreenWidth = 683;
+  ASSERT_TRUE(test::resizeShown(*window, {kScreenWidth, 384}));
+  settle();
+  const ToolbarOverflow& overflow = toolbar.overflow();
+  const QFrame& strip = overflow.strip();
+  // One that the editor has closed waits hidden for its deletion.
+  const auto shownBar = [&]() -> const VolumeEditBar* {
+    for (const VolumeEditBar* bar : toolbar.findChildren<VolumeEditBar*>()) {
+      if (!bar->isHidden()) return bar;
+    }
+    return nullptr;
+  };
+  // By its name, each button shown on the toolbar or in the strip; and the bar's, which a tool bar
+  // too narrow for them would hide, shown wherever the bar is.
+  const auto misplaced = [&] {
+    std::vector<std::string> found;
+    std::map<QString, int> seen;
+    for (QWidget* child : toolbar.findChildren<QWidget*>()) {
+      const bool control =
+          qobject_cast<QAbstractButton*>(child) || qobject_cast<ClickLabel*>(child);
+      const QWidget* place =
+          strip.isAncestorOf(child) ? static_cast<const QWidget*>(&strip) : &toolbar;
+      if (control && child != &overflow.arrow() && child->isVisibleTo(place))
+        ++seen[child->objectName()];
+    }
+    for (const auto& [name, count] : seen) {
+      if (count > 1) found.push_back(name.toStdString() + " is in two places");
+    }
+    if (const VolumeEditBar* bar = shownBar()) {
+      const QWidget* place =
+          strip.isAncestorOf(bar) ? static_cast<const QWidget*>(&strip) : &toolbar;
+      for (const oxaGuiCommand command : {VolumeEditPreviewVolume, VolumeEditFinalVolume}) {
+        const QString name = QString("volumeEdit%1").arg(static_cast<int>(command));
+        const auto* button = bar->findChild<QAbstractButton*>(name);
+        if (!button || !button->isVisibleTo(place))
+          found.push_back(name.toStdString() + " is lost");
+      }
+    }
+    return found;
+  };
+  bool barInTheStrip = false;
+  for (int edition = 1; edition <= 10; ++edition) {
+    for (int processType = kPlanningWithBrick; processType <= kVolumeEditor; ++processType) {
+      setCase(edition, processType);
+      for (int step = 1; step <= kStepCount; ++step) {
+        ToolButton* button = toolbar.steps().getStepButton(step);
+        if (!button->isVisible() || !button->isEnabled()) continue;
+        SCOPED_TRACE(testing::Message() << "edition " << edition << ", process type " << processType
+                                        << ", step " << step);
+        click(button);
+        const VolumeEditBar* bar = shownBar();
+        ASSERT_EQ(bar != nullptr, step == kVolumeEditStep);
+        barInTheStrip |= bar && strip.isAncestorOf(bar);
+        EXPECT_LE(window->minimumWidth(), kScreenWidth);
+        EXPECT_LE(window->width(), kScreenWidth);
+        EXPECT_THAT(misplaced(), testing::IsEmpty());
+        EXPECT_THAT(faults(), testing::IsEmpty());
+        if (!toolbar.steps().isStepHighlighted(step)) continue;
+        // Left unapproved.
+        prompts.answers = {QMessageBox::No};
+        click(button);
+        prompts.answers.clear();
+        EXPECT_LE(window->width(), kScreenWidth) << "after the step";
+      }
+    }
+  }
+  ASSERT_TRUE(barInTheStrip) << "a screen that leaves the bar its room";
+
+  setCase(2, kPlanningWithModel);
+  click(toolbar.steps().getStepButton(kVolumeEditStep));
+  const VolumeEditBar* bar = shownBar();
+  ASSERT_TRUE(bar && strip.isAncestorOf(bar));
+  auto* preview = bar->findChild<QAbstractButton*>(
+      QString("volumeEdit%1").arg(static_cast<int>(VolumeEditPreviewVolume)));
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->toolTip(), "Preview Image of Volume");
+  // With no contours drawn, the editor says so.
+  std::optional<bool> stripOpenAtTheCommand;
+  prompts.whileOpen = [&](const Prompt&) { stripOpenAtTheCommand = strip.isVisible(); };
+  click(&overflow.arrow());
+  click(preview);
+  EXPECT_THAT(prompts.text(), testing::HasSubstr("There is no volume to build"));
+  EXPECT_EQ(stripOpenAtTheCommand, false);
+  EXPECT_FALSE(strip.isVisible());
 }
 
 // The step's entries hang down from the toolbar at the right, where the help and the info stand:

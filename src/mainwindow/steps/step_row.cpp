@@ -49,11 +49,19 @@ StepRow::StepRow(CTarveluneDoc& doc, QWidget* parent)
 void StepRow::updateForState(const StepContext& context) {
   arrange(context);
   m_visibleSteps = getVisibleSteps(context, m_visibleSteps);
+  const auto shown = [&](int step) {
+    return m_visibleSteps.contains(step) &&
+           m_doc.commands().has(getStepButtonCommand(step, context.processType, context.edition));
+  };
+  // The buttons that go first: a button shown lays the window out at once, which grows to hold
+  // the row as it is then, and stays so.
   for (int step = 1; step <= kStepCount; ++step) {
+    if (!shown(step)) getStepButton(step)->hide();
+  }
+  for (int step = 1; step <= kStepCount; ++step) {
+    if (!shown(step)) continue;
     ToolButton& button = *getStepButton(step);
-    const oxaGuiCommand command = getStepButtonCommand(step, context.processType, context.edition);
-    button.setVisible(m_visibleSteps.contains(step) && m_doc.commands().has(command));
-    if (button.isHidden()) continue;
+    button.show();
     const ButtonPictures pictures = getStepPictures(step, context.processType, context.edition);
     button.setOnImage(pictures.highlighted);
     button.setOffImage(pictures.plain);

@@ -44,12 +44,7 @@ ToolbarOverflow::ToolbarOverflow(QWidget& toolbar, QLabel& logo,
       m_strip(new QFrame(&toolbar, Qt::Popup)),
       m_stripRow(new QHBoxLayout(m_strip)) {
   for (QAbstractButton* button : movable) {
-    QHBoxLayout* group = nullptr;
-    for (QHBoxLayout* each : toolbar.findChildren<QHBoxLayout*>()) {
-      if (each->indexOf(button) >= 0) group = each;
-    }
-    Q_ASSERT(group);
-    m_homes.push_back({button, group, group->indexOf(button)});
+    m_homes.push_back(homeOf(*button));
     button->installEventFilter(this);
     // Before the button's own handlers: what they open comes up with the strip gone.
     connect(button, &QAbstractButton::clicked, m_strip, &QWidget::hide);
@@ -72,6 +67,35 @@ ToolbarOverflow::ToolbarOverflow(QWidget& toolbar, QLabel& logo,
   m_stripRow->setContentsMargins(4, 2, 4, 2);
   m_stripRow->setSpacing(0);
   m_toolbar.installEventFilter(this);
+}
+
+ToolbarOverflow::Home ToolbarOverflow::homeOf(QWidget& button) {
+  QHBoxLayout* group = nullptr;
+  for (QHBoxLayout* each : m_toolbar.findChildren<QHBoxLayout*>()) {
+    if (each->indexOf(&button) >= 0) group = each;
+  }
+  Q_ASSERT(group);
+  const int index = group->indexOf(&button);
+  return {&button, group, index, group->itemAt(index)->alignment()};
+}
+
+void ToolbarOverflow::addMovable(QWidget& bar) {
+  m_homes.push_back(homeOf(bar));
+  bar.installEventFilter(this);
+  for (QAbstractButton* button : bar.findChildren<QAbstractButton*>())
+    connect(button, &QAbstractButton::clicked, m_strip, &QWidget::hide);
+  connect(&bar, &QObject::destroyed, this, &ToolbarOverflow::forget);
+  fitLater();
+}
+
+// Gone from its layout already, wherever it was.
+void ToolbarOverflow::forget(QObject* button) {
+  const auto gone = std::find_if(m_homes.begin(), m_homes.end(),
+                                 [&](const Home& home) { return home.button == button; });
+  if (gone == m_homes.end()) return;
+  if (gone - m_homes.begin() < static_cast<std::ptrdiff_t>(m_moved)) --m_moved;
+  m_homes.erase(gone);
+  fitLater();
 }
 
 int ToolbarOverflow::wholeWidth() const {
@@ -134,7 +158,7 @@ void ToolbarOverflow::moveHome(const Home& home) {
   QWidget& button = *home.button;
   const bool shown = !button.isHidden();
   m_stripRow->removeWidget(&button);
-  home.group->insertWidget(home.index, &button);
+  home.group->insertWidget(home.index, &button, 0, home.alignment);
   button.setVisible(shown);
 }
 

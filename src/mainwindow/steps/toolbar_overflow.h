@@ -11,9 +11,10 @@ class QToolButton;
 class QWidget;
 
 /// Makes room on a toolbar that is narrower than its buttons: first its logo goes, then its last
-/// buttons, from the right end on, move to a strip that an arrow at that end opens below it. They
-/// come back, in their places, as the toolbar gets wider. The toolbar's layout has no spacing, so
-/// that each of them takes exactly its own least width from it.
+/// buttons, from the right end on, move to a strip that an arrow at that end opens below it, and
+/// then the bars that a step lays out beside the steps. They come back, in their places, as the
+/// toolbar gets wider. The toolbar's layout has no spacing, so that each of them takes exactly its
+/// own least width from it.
 class ToolbarOverflow : public QObject {
   Q_OBJECT
 
@@ -24,6 +25,11 @@ class ToolbarOverflow : public QObject {
   /// connected.
   ToolbarOverflow(QWidget& toolbar, QLabel& logo, std::vector<QAbstractButton*> movable,
                   QHBoxLayout& arrowGroup);
+
+  /// Lets a step's bar, laid out in one of the toolbar's rows now, make way after the buttons, the
+  /// last added first; it leaves them when it is deleted. A click on one of its buttons in the
+  /// strip closes the strip before the handlers connected after this.
+  void addMovable(QWidget& bar);
 
   /// Moves the logo and the buttons for the toolbar's width now; nothing moves where none need.
   void fit();
@@ -42,7 +48,11 @@ class ToolbarOverflow : public QObject {
     QWidget* button;
     QHBoxLayout* group;
     int index;
+    Qt::Alignment alignment;
   };
+
+  Home homeOf(QWidget& button);
+  void forget(QObject* button);
 
   /// What the toolbar's layout needs with the logo and every button at home.
   int wholeWidth() const;

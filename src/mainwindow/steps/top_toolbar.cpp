@@ -160,6 +160,7 @@ void TopToolbar::layOut() {
 
 void TopToolbar::addBesideSteps(QWidget* tools) {
   m_stepGroup->insertWidget(m_stepGroup->indexOf(m_steps) + 1, tools, 0, Qt::AlignVCenter);
+  m_overflow->addMovable(*tools);
 }
 
 void TopToolbar::connectControls() {

@@ -45,8 +45,10 @@ class TopToolbar : public QFrame {
 
   const Controls& controls() const { return m_controls; }
   StepRow& steps() const { return *m_steps; }
-  /// Lays `tools` out right after the step buttons, where the others make room for it; it leaves
-  /// the row when it is deleted.
+  /// Lays `tools` out right after the step buttons, where the others make room for it, until the
+  /// window is too narrow for it too: then it waits behind the arrow with them. It leaves the row
+  /// when it is deleted. Its buttons' handlers connected after this run with the arrow's strip
+  /// closed.
   void addBesideSteps(QWidget* tools);
   const mainMenu& menus() const { return m_menus; }
 

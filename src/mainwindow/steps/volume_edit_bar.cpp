@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QToolButton>
+#include <utility>
+#include <vector>
 
 #include "mainwindow/steps/top_toolbar.h"
 #include "planning/tarvelune_doc.h"
@@ -36,6 +38,7 @@ VolumeEditBar::VolumeEditBar(CTarveluneDoc& doc, TopToolbar& toolbar) : QToolBar
   setObjectName("volumeEditBar");
   setStyleSheet(kBarStyle);
   setWindowTitle(toolbarText("volume edit"));
+  std::vector<std::pair<QToolButton*, oxaGuiCommand>> buttons;
   for (const BarButton& row : kButtons) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString("volumeEdit%1").arg(static_cast<int>(row.command)));
@@ -43,9 +46,8 @@ VolumeEditBar::VolumeEditBar(CTarveluneDoc& doc, TopToolbar& toolbar) : QToolBar
     button->setToolTip(toolbarText(row.tip));
     button->setStyleSheet(kButtonStyle);
     button->resize(button->sizeHint());
-    connect(button, &QToolButton::clicked, this,
-            [&doc, command = row.command] { doc.executeCommand(command, kCommandOn); });
     addWidget(button);
+    buttons.emplace_back(button, row.command);
   }
   // No grip: the bar stays beside the steps, in the toolbar's own row, so that the other buttons
   // make room for it on a narrow screen instead of lying under it.
@@ -54,4 +56,9 @@ VolumeEditBar::VolumeEditBar(CTarveluneDoc& doc, TopToolbar& toolbar) : QToolBar
   // Whole or not at all: squeezed, a tool bar hides its last buttons behind an extension arrow.
   setFixedSize(sizeHint());
   toolbar.addBesideSteps(this);
+  // After the toolbar's own handlers, which close its strip where the bar may wait.
+  for (const auto& [button, command] : buttons) {
+    connect(button, &QToolButton::clicked, this,
+            [&doc, command] { doc.executeCommand(command, kCommandOn); });
+  }
 }
