@@ -445,7 +445,7 @@ TEST_F(AbutmentWidgets, HandlesSendTheirStepsForTheWayAlongTheirSize) {
   objectHost.options.showAbutments = true;
   oxaImplant& implant = addImplant(ON_Xform::Identity());
   oxaAbutmentWidget& widget = abutmentOf(implant, coronal);
-  const double perPixel = millimetresPerPixel(coronal);
+  const double perPixel = millimetresPerDevicePixel(coronal);
   using Grip = oxaAbutmentWidget::Grip;
   struct Case {
     Grip grip;
@@ -468,7 +468,8 @@ TEST_F(AbutmentWidgets, HandlesSendTheirStepsForTheWayAlongTheirSize) {
     const auto sent = sentSteps();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent.begin()->first, c.grows);
-    EXPECT_EQ(sent.begin()->second, static_cast<int>(25 * perPixel / c.step + 1e-9));
+    const double way = std::abs(devicePixelsBetween(coronal, from, from + 25 * step).y());
+    EXPECT_EQ(sent.begin()->second, static_cast<int>(way * perPixel / c.step + 1e-9));
   }
 }
 

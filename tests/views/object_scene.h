@@ -52,9 +52,19 @@ class ObjectScene : public FourViews {
     return *buildPipeline(object).widgets().findBoxWidget(view);
   }
 
-  static double millimetresPerPixel(CTarveluneView& view) {
+  /// What a device pixel of the view spans, in millimetres.
+  static double millimetresPerDevicePixel(CTarveluneView& view) {
     return 2 * view.getRenderer()->GetActiveCamera()->GetParallelScale() /
-           view.getRenderWidget()->height();
+           view.getRenderWindow()->GetSize()[1];
+  }
+
+  /// The way from one mouse position to another, right and up, in the device pixels that the
+  /// interactor reads them at: on a screen of one and a half pixels to one, a widget's pixel is
+  /// one device pixel or two.
+  static QPoint devicePixelsBetween(CTarveluneView& view, const QPoint& from, const QPoint& to) {
+    const auto a = view.getRenderWidget()->displayPixelAt(from);
+    const auto b = view.getRenderWidget()->displayPixelAt(to);
+    return {b[0] - a[0], b[1] - a[1]};
   }
 
   static Point3d originOf(const oxaPolyData& object) {

@@ -63,8 +63,10 @@ TEST_F(ObjectWidgets, DragMovesByTheScreenDistanceAndATenthWithAlt) {
     vtkCamera* camera = axial.getRenderer()->GetActiveCamera();
     const Vec3d up(camera->GetViewUp());
     const Vec3d right = cross(Vec3d(camera->GetDirectionOfProjection()), up);
-    EXPECT_THAT(originOf(scan),
-                IsNear(gain * millimetresPerPixel(axial) * (30 * right + 20 * up), 1e-9));
+    const QPoint way = devicePixelsBetween(axial, from, from + QPoint(30, -20));
+    EXPECT_THAT(
+        originOf(scan),
+        IsNear(gain * millimetresPerDevicePixel(axial) * (way.x() * right + way.y() * up), 1e-9));
     EXPECT_THAT(objectHost.events, ElementsAre(kPress, kRelease));
   }
   EXPECT_EQ(objectHost.edits, 2);
@@ -87,13 +89,15 @@ TEST_F(ObjectWidgets, DragCarriesContoursAlongWithoutCuttingAndTakesTheGluedOneT
 TEST_F(ObjectWidgets, MainAxisModeKeepsTheFirstChoice) {
   oxaPolyData& scan = addObject(cube(5));
   objectHost.options.moveAlongMainAxis = true;
-  QPoint at = pixelOf(coronal, {5, 0, 0});
+  const QPoint from = pixelOf(coronal, {5, 0, 0});
+  QPoint at = from;
   send(coronal, QEvent::MouseButtonPress, at);
   for (const QPoint step : {QPoint(3, -6), QPoint(3, -6), QPoint(30, -1)}) {
     send(coronal, QEvent::MouseMove, at += step);
   }
   send(coronal, QEvent::MouseButtonRelease, at);
-  EXPECT_THAT(originOf(scan), IsNear({0, 0, 13 * millimetresPerPixel(coronal)}, 1e-9));
+  const int up = devicePixelsBetween(coronal, from, at).y();
+  EXPECT_THAT(originOf(scan), IsNear({0, 0, up * millimetresPerDevicePixel(coronal)}, 1e-9));
 }
 
 TEST_F(ObjectWidgets, RingTurnsRigidlyAboutTheCentreTheWayTheMouseGoes) {
