@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <functional>
 #include <thread>
 
 #include "controls/picture_button.h"
@@ -275,21 +277,34 @@ TEST_F(Frames, TheGreyValueIsThatUnderTheMouse) {
 }
 
 // A pointer between two of the widget's pixels, as a screen of twice the density puts it, is read
-// at the device pixel it is over; on any screen, a position in whole pixels as it always was.
+// at the device pixel it is over, by a move and by a turn of the wheel, where the next move starts
+// from; on any screen, a position in whole pixels as it always was.
 TEST_F(Frames, TheViewsReadTheMouseAtTheDevicePixelItIsOver) {
   CTLQVTKWidget& widget = *axial.getRenderWidget();
   vtkRenderWindowInteractor& interactor = *axial.getRenderWindow()->GetInteractor();
   const double ratio = widget.devicePixelRatioF();
   const int height = axial.getRenderWindow()->GetSize()[1];
-  for (const QPointF at : {QPointF(10.5, 20.5), QPointF(10, 20), QPointF(30.75, 5.25)}) {
-    QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(QPoint()) + at, Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &move);
-    const int x = static_cast<int>(std::floor(at.x() * ratio + 1e-5));
-    const int y = static_cast<int>(std::floor(at.y() * ratio + 1e-5));
-    EXPECT_THAT(std::vector<int>(interactor.GetEventPosition(), interactor.GetEventPosition() + 2),
-                ElementsAre(x, height - 1 - y))
-        << at.x() << ", " << at.y();
+  const auto move = [&](const QPointF& at) {
+    QMouseEvent event(QEvent::MouseMove, at, widget.mapToGlobal(QPoint()) + at, Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+  };
+  const auto turnTheWheel = [&](const QPointF& at) {
+    QWheelEvent event(at, widget.mapToGlobal(QPoint()) + at, QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget, &event);
+  };
+  for (const auto& event : {std::function<void(const QPointF&)>(move), {turnTheWheel}}) {
+    for (const QPointF at : {QPointF(10.5, 20.5), QPointF(10, 20), QPointF(30.75, 5.25)}) {
+      move({3, 3});
+      event(at);
+      const int x = static_cast<int>(std::floor(at.x() * ratio + 1e-5));
+      const int y = static_cast<int>(std::floor(at.y() * ratio + 1e-5));
+      EXPECT_THAT(
+          std::vector<int>(interactor.GetEventPosition(), interactor.GetEventPosition() + 2),
+          ElementsAre(x, height - 1 - y))
+          << at.x() << ", " << at.y();
+    }
   }
 }
 
