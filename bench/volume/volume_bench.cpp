@@ -56,7 +56,9 @@ const test::RunScratchFolder& folder() {
 /// The same series turned by `degrees` about `axis` (in the patient's coordinates), which the
 /// import samples anew along the patient's axes. With `feetFirst`, the slices lie `feetFirst` mm
 /// apart from the top down and their columns run backwards, so that their normal points to the
-/// feet.
+/// feet. Each file is written in one go, as the straight series' are: written in the small pieces
+/// of pydicom's writer, the system's cache held it in pages that took some 2 ms longer to read for
+/// the 400 files than the same bytes written at once.
 std::filesystem::path turnedFolder(std::string_view name, std::array<double, 3> axis,
                                    double degrees, double feetFirst = 0) {
   const std::filesystem::path turned = folder() / name;
@@ -66,7 +68,7 @@ std::filesystem::path turnedFolder(std::string_view name, std::array<double, 3> 
                                          number(axis[2]) + "]\ndegrees = " + number(degrees) +
                                          "\nfeetFirst = " + number(feetFirst) + "\nturned = \"" +
                                          std::string(name) + "\"\n" + R"(
-import glob, math, os, numpy, pydicom
+import glob, io, math, os, numpy, pydicom
 x, y, z = numpy.array(axis, float) / numpy.linalg.norm(axis)
 c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
 rotation = numpy.array([[c + x * x * (1 - c), x * y * (1 - c) - z * s, x * z * (1 - c) + y * s],
@@ -85,7 +87,10 @@ for k, name in enumerate(names):
     axes = numpy.array(d.ImageOrientationPatient, float).reshape(2, 3) @ rotation.T
     d.ImageOrientationPatient = [f"{v:.6f}" for v in axes.flatten()]
     d.ImagePositionPatient = [f"{v:.4f}" for v in rotation @ numpy.array(d.ImagePositionPatient, float)]
-    d.save_as(os.path.join(turned, os.path.basename(name)))
+    written = io.BytesIO()
+    d.save_as(written)
+    with open(os.path.join(turned, os.path.basename(name)), "wb") as file:
+        file.write(written.getvalue())
 )");
   }
   return turned;
