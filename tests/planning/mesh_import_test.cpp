@@ -279,23 +279,45 @@ TEST(MeshFiles, AFileUnderAnotherEndingIsNamedForWhatItHolds) {
 }
 
 // A file whose triangles all collapse holds no surface, however few points they share, and is
-// refused as one that holds no triangle is, at any size; a single sound triangle is taken.
+// refused as one that holds no triangle is, at any size, in words that fit one triangle or many
+// and with what else is wrong with it; a single sound triangle is taken.
 TEST(MeshFiles, AFileWhoseTrianglesAllCollapseIsRefused) {
   test::ScratchFolder folder;
-  const auto textStl = [](const char* a, const char* b, const char* c) {
-    return std::string("solid t\nfacet normal 0 0 1\nouter loop\nvertex ") + a + "\nvertex " + b +
-           "\nvertex " + c + "\nendloop\nendfacet\nendsolid t\n";
+  const auto facet = [](const char* a, const char* b, const char* c) {
+    return std::string("facet normal 0 0 1\nouter loop\nvertex ") + a + "\nvertex " + b +
+           "\nvertex " + c + "\nendloop\nendfacet\n";
   };
-  writeText(folder / "point.stl", textStl("1 1 1", "1 1 1", "1 1 1"));
-  writeText(folder / "edge.stl", textStl("0 0 0", "0 0 0", "1 0 0"));
-  writeText(folder / "triangle.stl", textStl("0 0 0", "1 0 0", "0 1 0"));
-  for (const char* name : {"point.stl", "edge.stl"}) {
+  const std::string point = facet("1 1 1", "1 1 1", "1 1 1");
+  const std::string edge = facet("0 0 0", "0 0 0", "1 0 0");
+  const auto textStl = [](const std::string& facets) {
+    return "solid t\n" + facets + "endsolid t\n";
+  };
+  writeText(folder / "point.stl", textStl(point));
+  writeText(folder / "edge.stl", textStl(edge));
+  writeText(folder / "three.stl", textStl(point + edge + point));
+  writeText(folder / "unended.stl", "solid t\n" + edge + point);
+  writeText(folder / "triangle.stl", textStl(facet("0 0 0", "1 0 0", "0 1 0")));
+  const char* one =
+      "welding the corners of its one triangle left none, since they fell together: it holds no "
+      "surface.";
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"point.stl", one},
+      {"edge.stl", one},
+      {"three.stl",
+       "welding the corners of its 3 triangles left none, since the corners of each fell "
+       "together: it holds no surface."},
+      {"unended.stl",
+       "welding the corners of its 2 triangles left none, since the corners of each fell "
+       "together: it holds no surface; its text ends without its closing \"endsolid\": it may "
+       "have been cut short, and the end of the scan may be missing."},
+  };
+  for (const auto& [name, reason] : cases) {
     const MeshImport import = readMeshFiles({qpath(folder / name)}, 0, false);
     EXPECT_EQ(import.mesh, nullptr) << name;
-    EXPECT_EQ(import.error.toStdString(),
-              std::string(name) +
-                  " could not be imported: welding the corners of its 1 triangle left none, "
-                  "since the corners of each fell together: it holds no surface.");
+    EXPECT_EQ(import.error.toStdString(), std::string(name) + " could not be imported: " + reason);
   }
   const MeshImport sound = readMeshFiles({qpath(folder / "triangle.stl")}, 0, false);
   ASSERT_TRUE(sound.mesh) << sound.error.toStdString();

@@ -136,12 +136,16 @@ ReadFile readKernelMesh(const QString& path, bool pol) {
   if (pol) return {mesh, {}, invalid};
   if (!mesh || mesh->GetNumberOfPolys() == 0) {
     if (report.facets == 0) return {nullptr, "it holds no triangle"};
+    const QString collapsed =
+        report.facets == 1
+            ? QString("welding the corners of its one triangle left none, since they fell together")
+            : QString(
+                  "welding the corners of its %1 triangles left none, since the corners of "
+                  "each fell together")
+                  .arg(report.facets);
     const QString damage = stlNotice(report, false);
-    return {nullptr, QString("welding the corners of its %1 %2 left none, since the "
-                             "corners of each fell together: it holds no surface%3")
-                         .arg(report.facets)
-                         .arg(report.facets == 1 ? "triangle" : "triangles")
-                         .arg(damage.isEmpty() ? QString() : "; " + damage)};
+    return {nullptr,
+            collapsed + ": it holds no surface" + (damage.isEmpty() ? QString() : "; " + damage)};
   }
   return {mesh, {}, stlNotice(report)};
 }
