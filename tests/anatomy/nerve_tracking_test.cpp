@@ -494,3 +494,25 @@ TEST_F(PhantomTracking, CancelledSearchGivesTheStraightLine) {
 }
 
 }  // namespace
+
+TEST_F(PhantomTracking, ClicksInsideTheCanalNearAForamenNameNoStretch) {
+  // Clicked in the axial slice a sixth of a millimetre below the height where the canal turns up
+  // to the chin, a voxel from its middle and 1.6 mm short of the foramen, as on a small view of a
+  // dense screen: the canal's middle nearest to the click lay out of the foramen. The search set
+  // out from there, and its way back to the click, which the path is cut off at, was named as a
+  // stretch that could not be told from the bone.
+  for (const double side : {-1.0, 1.0}) {
+    const std::array<Point3d, 2> clicks{Point3d(side * 28.9027, 3.3652, -26.1667),
+                                        Point3d(side * 22.1587, -18.7935, -26.1667)};
+    for (const bool backwards : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << (side < 0 ? "right" : "left") << (backwards ? ", from the chin" : ""));
+      const NerveTrack track =
+          trackNerveCanal(s_volume->getImageData(), clicks[backwards ? 1 : 0],
+                          clicks[backwards ? 0 : 1], s_volume->getSignificantRange());
+      ASSERT_GT(track.voxelCount, 20);
+      for (const UncertainStretch& named : track.uncertain)
+        ADD_FAILURE() << named.length << " mm from " << named.from << " to " << named.to;
+    }
+  }
+}

@@ -121,6 +121,29 @@ std::vector<Point3d> endingAt(std::vector<Point3d> path, const Point3d& first,
   return path;
 }
 
+// A stretch named to an end of the path before it was cut, `head` or `tail`, now ends at the point
+// that the user set there, and is as long as what is left of it; one that lay wholly beyond the
+// point, or leaves less than the millimetre from which stretches are named, goes.
+void keepTheNamedBetweenTheEnds(const std::vector<Point3d>& path, const Point3d& head,
+                                const Point3d& tail, std::vector<UncertainStretch>& named) {
+  const auto indexOf = [&path](const Point3d& point) {
+    return std::ranges::find(path, point) - path.begin();
+  };
+  const std::ptrdiff_t size = std::ssize(path);
+  std::erase_if(named, [&](UncertainStretch& stretch) {
+    const bool fromHead = stretch.from == head, toTail = stretch.to == tail;
+    if (!fromHead && !toTail) return false;
+    if (fromHead) stretch.from = path.front();
+    if (toTail) stretch.to = path.back();
+    const std::ptrdiff_t first = indexOf(stretch.from), last = indexOf(stretch.to);
+    if (first >= size || last >= size || first >= last) return true;
+    stretch.length = 0;
+    for (std::ptrdiff_t i = first; i < last; ++i)
+      stretch.length += distanceBetween(path[i], path[i + 1]);
+    return stretch.length < 1.0;
+  });
+}
+
 // Keeps the path of a search that has ended.
 class NerveTrackCallback : public AStarListener {
  public:
@@ -439,6 +462,12 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   track.voxelCount = best->voxelCount;
   std::vector<Point3d> path = best->centred;
   track.uncertain = smoothOverOpenStretches(image, path, best->lumen);
+  // The path runs from the goal back to the start, and is cut where it passes the points that the
+  // user set. What is judged is the canal between them: the search's seeds may lie past a point,
+  // as out of a foramen, and the way from there back to it is none of the canal.
+  const Point3d head = path.front(), tail = path.back();
+  path = endingAt(std::move(path), end, start);
+  keepTheNamedBetweenTheEnds(path, head, tail, track.uncertain);
   // A path that walls close at fewer than half of its points is no canal that was followed, nor
   // one whose course can be told at fewer than half of them, nor one whose course is a guess over
   // half of its length in more than one stretch: through marrow as grey as the lumen the pieces
@@ -458,18 +487,7 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
     nameTheOpenEnds(image, path, best->lumen, track.uncertain);
     nameTheWaysToClicksBeside(image, path, best->lumen, {end, start}, track.uncertain);
   }
-  // The path runs from the goal back to the start. A stretch named to its end ends at the point
-  // that the user set, where the path now ends.
-  const Point3d head = path.front(), tail = path.back();
-  track.points = endingAt(std::move(path), end, start);
-  for (UncertainStretch& named : track.uncertain) {
-    for (Point3d* at : {&named.from, &named.to}) {
-      if (*at == head)
-        *at = end;
-      else if (*at == tail)
-        *at = start;
-    }
-  }
+  track.points = std::move(path);
   return track;
 }
 
