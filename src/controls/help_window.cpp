@@ -21,7 +21,7 @@ constexpr int kLeastTextHeight = 80;
 }  // namespace
 
 HelpWindow::HelpWindow(QWidget* parent)
-    : QDialog(parent), m_title(new QLabel), m_text(new QTextEdit) {
+    : QDialog(parent), m_title(new QLabel), m_text(new QTextEdit), m_closeButton(new QToolButton) {
   setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
   // It comes up while the user works in a view, which has to keep the keys.
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -31,11 +31,10 @@ HelpWindow::HelpWindow(QWidget* parent)
 
   m_title->setObjectName("title");
   m_title->setFont(QFont("Verdana"));
-  m_title->setStyleSheet("color:#c5c2c2; border:none;");
   m_title->setAlignment(Qt::AlignCenter);
   m_title->setMargin(2);
 
-  auto* closeButton = new QToolButton;
+  auto* closeButton = static_cast<QToolButton*>(m_closeButton);
   closeButton->setObjectName("close_btn");
   closeButton->setIcon(QIcon(":/images/Hilfe-Fenster/Hilfe_Close_Btn.png"));
   closeButton->setIconSize({14, 13});
@@ -65,9 +64,43 @@ void HelpWindow::setMode(Mode mode) {
   updateTitle();
 }
 
+void HelpWindow::setFolded(bool folded) {
+  if (std::exchange(m_folded, folded) == folded) return;
+  m_text->setVisible(!folded);
+  m_closeButton->setVisible(!folded);
+  // Folded, it stands beside the menus, no higher than their bar.
+  m_title->setMargin(folded ? 0 : 2);
+  updateTitle();
+  if (!folded && m_textHeight > 0) fitText();
+  adjustSize();
+}
+
+QString HelpWindow::plainText() const { return m_text->toPlainText(); }
+
+QSize HelpWindow::unfoldedSize() const {
+  if (!m_folded) return size();
+  const QMargins around = layout()->contentsMargins() + contentsMargins();
+  const int spacing = layout()->spacing();
+  // The title's margin is that of the open window, and the text as high as it would be fitted.
+  const int title = m_title->sizeHint().height() + 2 * (2 - m_title->margin());
+  const int rest =
+      title + m_closeButton->sizeHint().height() + 2 * spacing + around.top() + around.bottom();
+  int text = m_textHeight;
+  if (m_mostHeight > 0)
+    text = std::clamp(m_mostHeight - rest, std::min(m_textHeight, kLeastTextHeight), m_textHeight);
+  return {kTextWidth + around.left() + around.right(), rest + text};
+}
+
 void HelpWindow::updateTitle() {
-  m_title->setText(m_mode == kInfo ? QCoreApplication::translate("InfoWindow_Title", "Info")
-                                   : QCoreApplication::translate("HelpWindow_Title", "Next Step"));
+  const QString title = m_mode == kInfo
+                            ? QCoreApplication::translate("InfoWindow_Title", "Info")
+                            : QCoreApplication::translate("HelpWindow_Title", "Next Step");
+  // Folded, the title is all there is to click, and says that there is more; an info, which warns,
+  // in the colours of its text.
+  m_title->setText(m_folded ? title + QString::fromUtf8(" ▾") : title);
+  m_title->setStyleSheet(m_folded && m_mode == kInfo
+                             ? "color:#e2001a; background-color:#dcdbdb; border:none;"
+                             : "color:#c5c2c2; border:none;");
 }
 
 void HelpWindow::setHelpText(const QString& html) {
@@ -90,6 +123,8 @@ void HelpWindow::setMostHeight(int height) {
 }
 
 void HelpWindow::fitText() {
+  // Folded, the layout leaves the text out of its height; it is fitted as it opens.
+  if (m_folded) return;
   int shown = m_textHeight;
   if (m_mostHeight > 0) {
     // The title, the button and the margins: the text's part as the layout sizes it, which before

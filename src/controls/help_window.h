@@ -26,6 +26,16 @@ class HelpWindow : public QDialog {
   void setMostHeight(int height);
   int mostHeight() const { return m_mostHeight; }
 
+  /// Folded, only its title shows, which a click unfolds: its text and close button wait. It
+  /// keeps its text all the while.
+  void setFolded(bool folded);
+  bool isFolded() const { return m_folded; }
+  /// How large it is unfolded, its frame with it.
+  QSize unfoldedSize() const;
+  int unfoldedWidth() const { return unfoldedSize().width(); }
+  /// What it says, folded or not.
+  QString plainText() const;
+
   /// The command whose help is shown.
   oxaGuiCommand command() const { return m_command; }
   void setCommand(oxaGuiCommand command) { m_command = command; }
@@ -39,10 +49,12 @@ class HelpWindow : public QDialog {
 
   QLabel* m_title;
   QTextEdit* m_text;
+  QWidget* m_closeButton;
   /// As high as the text asks, and as high as it may be.
   int m_textHeight = 0;
   int m_mostHeight = 0;
   QPoint m_dragPosition;
   Mode m_mode = kHelp;
+  bool m_folded = false;
   oxaGuiCommand m_command = oxaGuiCommand::NoGuiCommand;
 };

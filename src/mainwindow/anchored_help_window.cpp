@@ -1,5 +1,6 @@
 #include "mainwindow/anchored_help_window.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <algorithm>
 #include <utility>
@@ -104,16 +105,35 @@ bool AnchoredHelpWindow::event(QEvent* event) {
   if (event->type() == QEvent::Show || event->type() == QEvent::Resize) anchor();
   if (event->type() == QEvent::LanguageChange) updateTitle();
   const bool handled = HelpWindow::event(event);
-  if (event->type() == QEvent::Hide && m_placed) m_placed();
+  if (event->type() == QEvent::Hide) {
+    m_unfoldAsked = false;
+    if (m_placed) m_placed();
+  }
   return handled;
 }
 
-void AnchoredHelpWindow::mousePressEvent(QMouseEvent* event) { m_grip = event->pos(); }
+void AnchoredHelpWindow::mousePressEvent(QMouseEvent* event) {
+  m_grip = event->pos();
+  m_pressedAt = event->globalPos();
+  m_dragged = false;
+}
 
 void AnchoredHelpWindow::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() != Qt::LeftButton) return;
+  // A hand that shakes a little as it clicks does not drag.
+  if (!m_dragged &&
+      (event->globalPos() - m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+    return;
+  m_dragged = true;
   const QRect wanted(parentWidget()->mapFromGlobal(event->globalPos() - m_grip), size());
   if (!parentWidget()->rect().contains(wanted, true)) return;
   m_placedByUser = true;
   placeInWindow(wanted.topLeft());
+}
+
+void AnchoredHelpWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || std::exchange(m_dragged, false)) return;
+  if (!isFolded() && !m_foldable) return;
+  m_unfoldAsked = isFolded();
+  anchor();
 }

@@ -36,12 +36,18 @@ class AnchoredHelpWindow : public HelpWindow {
   /// Dragged by the user since it was last put in its place: it stays where the user put it,
   /// making way for nothing but the window's edges, until it is moved again.
   bool isPlacedByUser() const { return m_placedByUser; }
+  /// Whether the user has clicked it open while it stood folded; it stays open until it is
+  /// clicked, or hidden, again.
+  bool isUnfoldAsked() const { return m_unfoldAsked; }
+  /// Folded now for want of room, or open where it could be: a click on it unfolds or folds it.
+  void setFoldable(bool foldable) { m_foldable = foldable; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void placeInWindow(const QPoint& topLeft);
@@ -55,7 +61,11 @@ class AnchoredHelpWindow : public HelpWindow {
   int m_rightMargin = 30;
   int m_top = 90;
   QPoint m_grip;
+  QPoint m_pressedAt;
+  bool m_dragged = false;
   bool m_placedByUser = false;
+  bool m_foldable = false;
+  bool m_unfoldAsked = false;
   bool m_anchorDue = false;
   bool m_anchoring = false;
 };

@@ -170,12 +170,24 @@ void ViewGrid::leaveRoomFor(const std::vector<QRect>& areas, int margin) {
     // One put further left, where it covers a view all the same, takes no more of the row; nor
     // does one that would leave the row's views too narrow to work in, or less than their least
     // widths, where the splitter would lay one over the other.
-    const int spare = std::max(0, place.width() - 2 * kGap - workableWidth(row));
-    room = std::clamp(room, 0, std::min({needed, place.width() / 2, spare}));
+    room = std::clamp(room, 0, std::min(needed, mostRoom(row)));
     if (room == m_room[index]) continue;
     m_room[index] = room;
     layOutRow(index);
   }
+}
+
+int ViewGrid::mostRoom(const QSplitter& row) {
+  const int spare = std::max(0, row.width() - 2 * kGap - workableWidth(row));
+  return std::min(row.width() / 2, spare);
+}
+
+int ViewGrid::mostRoom() const {
+  int most = width();
+  for (const QSplitter* row : m_rows) {
+    if (row->isVisible()) most = std::min(most, mostRoom(*row));
+  }
+  return most;
 }
 
 void ViewGrid::layOutRow(std::size_t index) {

@@ -49,6 +49,8 @@ class ViewGrid : public QSplitter {
   /// than they and the margin, nor than the row can spare above its views' least widths. None
   /// gives the rows their whole width back.
   void leaveRoomFor(const std::vector<QRect>& areas, int margin);
+  /// The most room that every shown row can leave at its right, in pixels from its right edge.
+  int mostRoom() const;
 
  signals:
   void maximizedViewChanged();
@@ -58,6 +60,7 @@ class ViewGrid : public QSplitter {
   void watchMouseOver(ViewFrame& view);
   void showOnly(const ViewFrame* maximized);
   void layOutRow(std::size_t index);
+  static int mostRoom(const QSplitter& row);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   CTarveluneDoc& m_doc;

@@ -276,13 +276,14 @@ TEST_F(LayoutTest, AViewAtItsNarrowestOrLowestShowsItsButtonsAndPanelsWhole) {
 }
 
 // In a window as small as it goes the room for the help would leave a row too narrow for its two
-// views, and one would lie over the other's buttons: the help stands over the right view instead.
+// views, and one would lie over the other's buttons: the help folds beside the menus instead.
 TEST_F(LayoutTest, TheViewsOfARowNeverOverlapForTheHelpsRoom) {
   ASSERT_TRUE(test::resizeShown(*window, window->minimumSize()));
   HelpPresenter& help = window->helpPresenter();
   help.showHelpWindow("Move the green, blue and red lines to check the scan.", 0, true);
   settle();
   ASSERT_TRUE(window->helpWindow().isVisible());
+  EXPECT_TRUE(window->helpWindow().isFolded());
   const std::pair<QWidget*, QWidget*> rows[] = {{&grid.volumeView(), &grid.coronalView()},
                                                 {&grid.axialView(), &grid.sagittalView()}};
   for (const auto& [left, right] : rows) {

@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QTextEdit>
 #include <array>
 #include <functional>
 #include <map>
@@ -601,6 +603,51 @@ TEST_P(SmallScreens, TheViewsLeaveRoomForTheHelpAndTheInfo) {
   help.hideInfoWindow();
   settle();
   EXPECT_EQ(window->viewGrid().coronalView().width(), coronalWidth);
+}
+
+// On a laptop's screen of 1366 x 768 at twice the density the window is 619 x 345 of Qt's own
+// pixels, too narrow for two slice views to work in and the column of the help and the info beside
+// them: both stood over the right views. They fold to their titles beside the menus, which make way
+// for them, and cover nothing. A click opens one over the views, and another folds it again; the
+// window as wide as the screen of twice the density that is widest has their column again.
+TEST_F(PlanningWindow, WithoutRoomBesideTheViewsTheHelpAndTheInfoFoldBesideTheMenus) {
+  window->move(0, 0);
+  ASSERT_TRUE(test::resizeShown(*window, {619, 345}));
+  HelpPresenter& help = window->helpPresenter();
+  help.showHelpWindow(help.getStepHelpText(Occlusion), 0, true);
+  help.showInfoWindow("Safety cylinder proximity to marker of the nerve = 0 mm (implant 35)");
+  settle();
+  AnchoredHelpWindow& next = window->helpWindow();
+  AnchoredHelpWindow& info = window->infoWindow();
+  ASSERT_TRUE(next.isVisible() && info.isVisible());
+  EXPECT_TRUE(next.isFolded() && info.isFolded());
+  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+  const QMenuBar& bar = *window->menuBar();
+  const QRect band(bar.mapToGlobal(QPoint()), bar.size());
+  EXPECT_TRUE(band.contains(next.frameGeometry()) && band.contains(info.frameGeometry()));
+  EXPECT_FALSE(next.frameGeometry().intersects(info.frameGeometry()));
+  for (QAction* menu : bar.actions()) {
+    const QRect title(bar.mapToGlobal(bar.actionGeometry(menu).topLeft()),
+                      bar.actionGeometry(menu).size());
+    if (!menu->isVisible() || !title.isValid()) continue;
+    EXPECT_FALSE(title.intersects(next.frameGeometry()) || title.intersects(info.frameGeometry()))
+        << menu->text().toStdString();
+  }
+  EXPECT_THAT(info.plainText().toStdString(), testing::HasSubstr("(implant 35)"));
+
+  QTest::mouseClick(&next, Qt::LeftButton, {}, {5, 5});
+  settle();
+  EXPECT_FALSE(next.isFolded());
+  EXPECT_TRUE(next.findChild<QTextEdit*>()->isVisible());
+  EXPECT_TRUE(info.isFolded());
+  QTest::mouseClick(&next, Qt::LeftButton, {}, {5, 5});
+  settle();
+  EXPECT_TRUE(next.isFolded());
+
+  ASSERT_TRUE(test::resizeShown(*window, {960, 540}));
+  settle();
+  EXPECT_FALSE(next.isFolded() || info.isFolded());
+  EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
 }
 
 // A view's button that comes in sight at the help with the step, the view's size staying, as the

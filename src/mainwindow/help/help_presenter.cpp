@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWebEngineView>
 #include <QWidget>
@@ -58,6 +61,16 @@ constexpr int kRightMargin = 30;
 constexpr int kInfoTop = 90;
 /// Between the help window and the info window, where both would stand on each other.
 constexpr int kWindowsApart = 8;
+
+/// The room that the menu bar keeps at its right for the notes folded there: as wide as they, and
+/// none while it is hidden, which the bar measures all the same. It makes the bar no higher: the
+/// window's views would have less than their least height.
+class FoldsRoom : public QWidget {
+ public:
+  FoldsRoom() { setFixedSize(0, 0); }
+  QSize sizeHint() const override { return {isHidden() ? 0 : width(), 0}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 /// What a user clicks or reads off the window's bars and views.
 bool isControl(const QWidget& widget) {
@@ -113,15 +126,29 @@ HelpPresenter::HelpPresenter(CTarveluneDoc& doc, const StepBar& steps, QWidget& 
   m_info.keepOff(m_steps.submenu());
   // Both stand in one column at the right, the help above the info, in the room that the views
   // leave them: a window over a view hides the picture that is worked on.
-  m_help.setPlacer([this](const QRect& wanted) { return placeInTheColumn(m_help, wanted); });
-  m_info.setPlacer([this](const QRect& wanted) { return placeInTheColumn(m_info, wanted); });
+  m_help.setPlacer([this](const QRect& wanted) { return placeNote(m_help, wanted); });
+  m_info.setPlacer([this](const QRect& wanted) { return placeNote(m_info, wanted); });
+  // Where the window is too narrow for the column beside the views, the notes fold to their titles
+  // beside the menus, which make way for them, and a click opens one over the views.
+  if (auto* main = qobject_cast<QMainWindow*>(&m_window)) {
+    m_foldsRoom = new FoldsRoom;
+    m_foldsRoom->setObjectName("foldedNotesRoom");
+    m_foldsRoom->hide();
+    main->menuBar()->setCornerWidget(m_foldsRoom, Qt::TopRightCorner);
+  }
   for (ViewFrame* view : m_window.findChildren<ViewFrame*>()) {
     m_help.follow(*view);
     m_info.follow(*view);
   }
   m_info.follow(m_help);
-  m_help.setPlacedListener([this] { leaveRoomSoon(); });
-  m_info.setPlacedListener([this] { leaveRoomSoon(); });
+  m_help.setPlacedListener([this] {
+    fitTheFoldsRoom();
+    leaveRoomSoon();
+  });
+  m_info.setPlacedListener([this] {
+    fitTheFoldsRoom();
+    leaveRoomSoon();
+  });
 }
 
 HelpPresenter::~HelpPresenter() {
@@ -187,15 +214,57 @@ std::vector<QRect> HelpPresenter::keptAreas() const {
   return kept;
 }
 
-QPoint HelpPresenter::placeInTheColumn(const AnchoredHelpWindow& note, const QRect& wanted) const {
+QPoint HelpPresenter::placeNote(AnchoredHelpWindow& note, const QRect& wanted) {
+  // As it would stand open: where the column would put it, and whether the views can make way
+  // there. The info beside the help takes a second column.
+  const ColumnPlace place = placeInTheColumn(note, QRect(wanted.topLeft(), note.unfoldedSize()));
+  const int column = note.unfoldedWidth() + kWindowsApart;
+  const int needed = kRightMargin + kWindowsApart + (place.besideTheHelp ? 2 : 1) * column;
+  const bool roomy = !m_grid || !m_grid->isVisible() || m_grid->mostRoom() >= needed;
+  const bool foldable = m_foldsRoom && (!roomy || place.overControls);
+  note.setFoldable(foldable);
+  note.setFolded(foldable && !note.isUnfoldAsked());
+  fitTheFoldsRoom();
+  return note.isFolded() ? foldedPlace(note) : place.at;
+}
+
+QPoint HelpPresenter::foldedPlace(const AnchoredHelpWindow& note) {
+  // The bar puts its corner at its right end once it is laid out again.
+  const QWidget& bar = *m_foldsRoom->parentWidget();
+  const QPoint corner = bar.mapTo(&m_window, QPoint(bar.width(), 0));
+  const int right = &note == &m_help || !m_help.isVisible() || !m_help.isFolded()
+                        ? corner.x()
+                        : corner.x() - m_help.width() - kWindowsApart;
+  return {right - note.width(), corner.y()};
+}
+
+void HelpPresenter::fitTheFoldsRoom() {
+  if (!m_foldsRoom) return;
+  int width = 0;
+  for (const AnchoredHelpWindow* note : {&m_help, &m_info}) {
+    if (note->isVisible() && note->isFolded()) width += note->width() + kWindowsApart;
+  }
+  const QSize room(width, 0);
+  if (room == m_foldsRoom->size() && m_foldsRoom->isVisible() == (width > 0)) return;
+  m_foldsRoom->setFixedSize(room);
+  m_foldsRoom->setVisible(width > 0);
+  // The bar measures its corner as it is resized, and is told that its height may change.
+  QWidget& bar = *m_foldsRoom->parentWidget();
+  QResizeEvent resized(bar.size(), bar.size());
+  QCoreApplication::sendEvent(&bar, &resized);
+  bar.updateGeometry();
+}
+
+HelpPresenter::ColumnPlace HelpPresenter::placeInTheColumn(const AnchoredHelpWindow& note,
+                                                           const QRect& wanted) const {
   const bool callersPlace = std::ranges::any_of(
       m_keptClear, [](const QPointer<QWidget>& widget) { return widget && widget->isVisible(); });
-  if (&note == &m_help && callersPlace) return wanted.topLeft();
+  if (&note == &m_help && callersPlace) return {wanted.topLeft()};
   QRect at(QPoint(m_window.width() - kRightMargin - wanted.width(), wanted.y()), wanted.size());
   // Where it may stand, the best first, and what it keeps off.
   std::vector<QRect> places{at};
   std::vector<QRect> controls;
-  if (&note == &m_info && m_help.isVisible() && !m_help.isPlacedByUser()) {
+  if (&note == &m_info && m_help.isVisible() && !m_help.isPlacedByUser() && !m_help.isFolded()) {
     const QRect help = helpArea();
     if (help.bottom() >= at.top() && help.top() <= at.bottom())
       at.moveTop(help.bottom() + 1 + kWindowsApart);
@@ -222,11 +291,14 @@ QPoint HelpPresenter::placeInTheColumn(const AnchoredHelpWindow& note, const QRe
         moved = true;
       }
     }
-    if (place.bottom() < m_window.height()) return place.topLeft();
+    if (place.bottom() < m_window.height())
+      return {place.topLeft(), false, &note == &m_info && place.x() < at.x()};
   }
   // Below them it would leave the window: it stands over them, inside, but never over the help.
   const QRect last = places.back();
-  return {last.x(), std::clamp(last.y(), 0, std::max(0, m_window.height() - last.height()))};
+  return {{last.x(), std::clamp(last.y(), 0, std::max(0, m_window.height() - last.height()))},
+          true,
+          &note == &m_info && last.x() < at.x()};
 }
 
 QRect HelpPresenter::helpArea() const {

@@ -79,11 +79,23 @@ class HelpPresenter final : public IHelpPresenter {
  private:
   bool helpEnabled() const;
   void keepHelpOffTheKeptWidgets();
-  /// Where `note` stands in place of `wanted` (in the window's coordinates): in the column at the
-  /// window's right edge, the info below the help (beside it where the window is too short), and
-  /// each below the bars' controls that it would cover; the views make room for it. The help
-  /// stands where callers put it while they keep it off widgets of their own.
-  QPoint placeInTheColumn(const AnchoredHelpWindow& note, const QRect& wanted) const;
+  struct ColumnPlace {
+    QPoint at;
+    bool overControls = false;  ///< The column left it no place clear of the bars' controls.
+    bool besideTheHelp = false;
+  };
+  /// Where `note`, as large as `wanted`, stands open in place of it (in the window's coordinates):
+  /// in the column at the window's right edge, the info below the help (beside it where the window
+  /// is too short), and each below the bars' controls that it would cover; the views make room
+  /// for it. The help stands where callers put it while they keep it off widgets of their own.
+  ColumnPlace placeInTheColumn(const AnchoredHelpWindow& note, const QRect& wanted) const;
+  /// Where `note` stands: in the column, or folded to its title in the room that the menu bar
+  /// keeps at its right where the views cannot leave the column its room.
+  QPoint placeNote(AnchoredHelpWindow& note, const QRect& wanted);
+  /// Folded beside the menus, the help at the right and the info before it.
+  QPoint foldedPlace(const AnchoredHelpWindow& note);
+  /// The menu bar's room for the folded notes follows them.
+  void fitTheFoldsRoom();
   /// In the window's coordinates.
   std::vector<QRect> keptAreas() const;
   QRect helpArea() const;
@@ -107,4 +119,6 @@ class HelpPresenter final : public IHelpPresenter {
   QPointer<ViewGrid> m_grid;
   bool m_roomDue = false;
   RoomMaker m_makeRoom;
+  /// At the menu bar's right, as wide as the notes folded there; null in a window without one.
+  QPointer<QWidget> m_foldsRoom;
 };
