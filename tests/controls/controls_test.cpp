@@ -15,6 +15,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <set>
 
 #include "controls/fonts.h"
@@ -22,6 +23,7 @@
 #include "controls/named_colors.h"
 #include "controls/popup_boxes.h"
 #include "controls/tool_button.h"
+#include "controls/toolbar_scroll_area.h"
 #include "controls/volume_buttons_bar.h"
 #include "support/commands/command_sink.h"
 #include "tests/support/event_waits.h"
@@ -151,6 +153,60 @@ TEST(HelpWindow, ALongTextScrollsWithinTheHeightItMayTake) {
   fresh.setHelpText(QString("Place the markers on the nerve canal. ").repeated(20));
   EXPECT_LE(fresh.height(), tall / 2);
   EXPECT_GT(fresh.findChild<QTextEdit*>()->verticalScrollBar()->maximum(), 0);
+}
+
+// Wider than its room, the toolbar's row shows only whole buttons wherever it is scrolled, by the
+// wheel or by its bar: a turn of the wheel scrolled it ten pixels, and the buttons at both ends
+// were cut. A turn goes on a button at a time, and each comes whole into sight on the way to the
+// end and back.
+TEST(ToolbarScrollArea, ShowsOnlyWholeButtonsWhereverItIsScrolled) {
+  ToolbarScrollArea area;
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  std::vector<QPushButton*> buttons;
+  for (int i = 0; i < 9; ++i) {
+    buttons.push_back(new QPushButton(QString("Button %1 ").arg(i) + QString(4 * (i % 3), 'x')));
+    layout->addWidget(buttons.back());
+  }
+  area.setWidget(row);
+  area.resize(330, 60);
+  area.show();
+  ASSERT_TRUE(test::waitExposed(area));
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  settle();
+  QScrollBar& bar = *area.horizontalScrollBar();
+  ASSERT_GT(bar.maximum(), 0);
+  std::set<const QPushButton*> seen;
+  const auto check = [&](const std::string& how) {
+    const QRect sight = area.viewport()->rect();
+    for (const QPushButton* button : buttons) {
+      const QRect at(button->mapTo(area.viewport(), QPoint()), button->size());
+      if (sight.contains(at))
+        seen.insert(button);
+      else
+        EXPECT_FALSE(sight.intersects(at)) << how << ": " << button->text().toStdString();
+    }
+  };
+  for (const int turn : {120, -120}) {
+    seen.clear();
+    check("before the wheel turned by " + std::to_string(turn));
+    for (int i = 0; i < 12; ++i) {
+      QWheelEvent wheel(QPointF(10, 10), area.mapToGlobal(QPoint(10, 10)), {}, {0, turn},
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(area.viewport(), &wheel);
+      settle();
+      check("the wheel turned " + std::to_string(i + 1) + " times by " + std::to_string(turn));
+    }
+    EXPECT_EQ(seen.size(), buttons.size()) << "by " << turn;
+  }
+  EXPECT_EQ(bar.value(), 0);
+  for (int value = 0; value <= bar.maximum(); value += 7) {
+    bar.setValue(value);
+    settle();
+    check("the bar at " + std::to_string(value));
+  }
 }
 
 struct CommandLog final : ICommandSink {

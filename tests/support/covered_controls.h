@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -145,7 +146,8 @@ inline std::vector<const QWidget*> ownWindowsFromTheTop(QWidget& window) {
 
 /// Every shown control of `window` that is not whole to the eye, as "who: why", but those inside
 /// `outOfUse`. Read from where Qt has put them: a control is cut where it reaches beyond one of its
-/// parents (a scrolled row's viewport, say, or the window), squeezed where it is narrower than its
+/// parents (a scrolled row's viewport, say, or the window; wholly out of a row's sight it is
+/// scrolled away), squeezed where it is narrower than its
 /// text asks, covered where a window of the program's own stands over it (the help and info
 /// windows, which stay above the main window) or where the widget under the middle half of it is
 /// another of the window or a window of its own of another widget (a view's) stands above it, and
@@ -183,10 +185,18 @@ inline std::vector<std::string> coveredOrCutControls(
       found.push_back(name + ": squeezed");
 
     const QWidget* cutBy = nullptr;
+    bool scrolledAway = false;
     for (const QWidget* up = widget->parentWidget(); up && !cutBy; up = up->parentWidget()) {
-      if (!up->rect().contains(QRect(widget->mapTo(up, QPoint()), rect.size()))) cutBy = up;
+      const QRect within(widget->mapTo(up, QPoint()), rect.size());
+      if (!up->rect().contains(within)) {
+        cutBy = up;
+        // Wholly out of a scrolled row's sight it is not cut: its scroll bar reaches it.
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+        scrolledAway = area && area->viewport() == up && !up->rect().intersects(within);
+      }
       if (up == &window) break;
     }
+    if (scrolledAway) continue;
     if (cutBy) {
       // A viewport is named by the scroll area's owner.
       const QWidget* named = cutBy;
