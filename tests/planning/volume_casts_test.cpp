@@ -1495,6 +1495,71 @@ TEST_F(BoundedCasts, AZoomedCastIsEstimatedByWhatItsRaysSample) {
   camera.SetParallelScale(scale);
 }
 
+// Zoomed far out, the CT a few of the estimate's rays wide, a cast costs more than its rays'
+// samples tell: a part of it covers the view whatever the zoom. Priced by that cast alone, the
+// view zoomed back in was estimated at several times the cast in full that it had taken at that
+// zoom before, and the queue drew it coarse and then in pieces. Priced by its own cast, it is
+// estimated as that took, and cast whole at once.
+TEST_F(BoundedCasts, AViewZoomedBackInIsPricedByItsCastAtThatZoom) {
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  const double scale = camera.GetParallelScale();
+  settle();
+  HandClock clock(doc.ui());
+  Casts casts(clock, volume, {.fullMs = 400, .draftMs = -1, .areaMs = 40, .followsSamples = true});
+  const VolumeCasts& estimates = doc.sliceViews().volumeCasts();
+  qint64 estimate = 0, inFull = 0;
+  const auto zoom = [&](double by) {
+    camera.SetParallelScale(scale / by);
+    volume.requestRender();
+    estimate = estimates.fullCastEstimateMs(volume);
+    inFull = casts.fullMsNow();
+  };
+  clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+              {3000, [&](ulong) { zoom(0.3); }},
+              {5000, [&](ulong) { zoom(1); }}});
+  std::vector<Casts::Cast> full;
+  for (const Casts::Cast& cast : casts.drawn) {
+    if (cast.at >= 5000 && !cast.draft) full.push_back(cast);
+  }
+  ASSERT_LT(casts.drawn.at(1).took * 4, inFull) << "zoomed out, quick";
+  EXPECT_GE(estimate, inFull * 2 / 3);
+  EXPECT_LE(estimate, inFull * 3 / 2);
+  ASSERT_EQ(full.size(), 1u) << "cast in full once, not in pieces";
+  EXPECT_EQ(full.front().rows, casts.height()) << "whole";
+  camera.SetParallelScale(scale);
+}
+
+// A change that makes each sample dearer, as of the CT's shading, leaves no zoom priced as before:
+// priced by the cast at the zoom before the change, the view zoomed back in was estimated at a
+// third of its cast and cast whole, holding the window for more than a second.
+TEST_F(BoundedCasts, AChangeThatMakesTheCastsDearerIsPricedAfresh) {
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  const double scale = camera.GetParallelScale();
+  settle();
+  HandClock clock(doc.ui());
+  Casts casts(clock, volume, {.fullMs = 400, .draftMs = -1, .areaMs = 40, .followsSamples = true});
+  const VolumeCasts& estimates = doc.sliceViews().volumeCasts();
+  qint64 estimate = 0, inFull = 0;
+  const auto zoom = [&](double by) {
+    camera.SetParallelScale(scale / by);
+    volume.requestRender();
+    estimate = estimates.fullCastEstimateMs(volume);
+    inFull = casts.fullMsNow();
+  };
+  clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+              {3000, [&](ulong) { zoom(0.3); }},
+              {5000,
+               [&](ulong) {
+                 casts.cost.fullMs *= 3;
+                 volume.requestRender();
+               }},
+              {9000, [&](ulong) { zoom(1); }}});
+  ASSERT_GT(inFull, 1000);
+  EXPECT_GE(estimate, inFull * 2 / 3);
+  for (const Casts::Cast& cast : casts.drawn) EXPECT_LT(cast.took, 1000) << "at " << cast.at;
+  camera.SetParallelScale(scale);
+}
+
 // The CT fills the middle of the view: the rays of the rows above and below it sample nothing,
 // those through the jaw most of the cast. Sized by the time of the piece before, the first piece
 // after the rows of background took the rest of the view and held the window for seconds; and

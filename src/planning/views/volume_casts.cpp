@@ -181,6 +181,7 @@ void VolumeCasts::deliver(CTarveluneView& view) {
     m_lastFull = {};
     m_repeatsMs.clear();
     m_fullCastsMs.clear();
+    m_priced.clear();
     m_lastDraft.reset();
   }
   // The overlays drawn alone after the pieces of a view that peels peel nothing.
@@ -188,6 +189,7 @@ void VolumeCasts::deliver(CTarveluneView& view) {
     m_peeled = !m_peeled;
     m_cost = {0, m_cost.fullMs()};
     m_repeatsMs.clear();
+    m_priced.clear();
     m_lastDraft.reset();
   }
   followSize(view);
@@ -251,8 +253,74 @@ void VolumeCasts::followView(CTarveluneView& view) {
   // Where no ray meets the CT a render costs next to nothing, which tells nothing of the next.
   const double samples = m_raySamples.of(*view.getRenderer());
   if (samples <= 0) return;
-  if (m_samples > 0) m_cost.raysMs *= samples / m_samples;
+  const Size size = sizeOf(view);
+  if (m_samples > 0) m_cost.raysMs *= raysShare(samples, size, m_samples, m_samplesSize);
   m_samples = samples;
+  m_samplesSize = size;
+}
+
+VolumeCasts::Size VolumeCasts::sizeOf(CTarveluneView& view) {
+  const int* size = view.getRenderWindow()->GetSize();
+  return {size[0], size[1]};
+}
+
+double VolumeCasts::raysShare(double samples, const Size& size, double then,
+                              const Size& thenSize) const {
+  if (samples <= 0 || then <= 0) return 1.0;
+  if (size == thenSize) {
+    const std::optional<double> now = pricedRaysMs(samples, size);
+    const std::optional<double> before = pricedRaysMs(then, size);
+    if (now && before && *before > 0) return *now / *before;
+  }
+  return samples / then;
+}
+
+std::optional<double> VolumeCasts::pricedRaysMs(double samples, const Size& size) const {
+  const Priced* below = nullptr;
+  const Priced* above = nullptr;
+  for (const Priced& priced : m_priced) {
+    if (priced.size != size) continue;
+    if (priced.samples < samples) {
+      below = &priced;
+    } else if (!above) {
+      above = &priced;
+    }
+  }
+  if (!below && !above) return std::nullopt;
+  if (!below || !above) {
+    const Priced& nearest = below ? *below : *above;
+    return nearest.raysMs * samples / nearest.samples;
+  }
+  return below->raysMs + (above->raysMs - below->raysMs) * (samples - below->samples) /
+                             (above->samples - below->samples);
+}
+
+void VolumeCasts::price(double samples, const Size& size, double raysMs) {
+  if (samples <= 0 || raysMs < kLeastPricedMs) return;
+  ++m_pricings;
+  // A cast far dearer or cheaper than the zooms priced say tells of a change that they do not
+  // follow, as of the CT's colours, its shading or a busier machine: the zooms are priced afresh
+  // from it. Beyond them, in proportion to the nearest, a cast with more samples is cheaper than
+  // priced, one with fewer dearer, as the casts zoomed far out are: only the other way tells.
+  if (const std::optional<double> priced = pricedRaysMs(samples, size)) {
+    bool fewer = true, more = true;
+    for (const Priced& each : m_priced) {
+      if (each.size != size) continue;
+      fewer = fewer && samples < each.samples;
+      more = more && samples > each.samples;
+    }
+    if ((!fewer && raysMs > *priced * kPriceDrift) || (!more && raysMs * kPriceDrift < *priced))
+      std::erase_if(m_priced, [&](const Priced& each) { return each.size == size; });
+  }
+  // A zoom within a few per cent of one priced at the size is the same zoom: priced again.
+  const auto same = std::ranges::find_if(m_priced, [&](const Priced& priced) {
+    return priced.size == size && std::abs(priced.samples - samples) <= samples / 50;
+  });
+  if (same != m_priced.end()) m_priced.erase(same);
+  if (m_priced.size() == kPricedZooms)
+    m_priced.erase(std::ranges::min_element(m_priced, {}, &Priced::pricedAt));
+  m_priced.insert(std::ranges::upper_bound(m_priced, samples, {}, &Priced::samples),
+                  {samples, size, raysMs, m_pricings});
 }
 
 double VolumeCasts::grownSinceLastRender(CTarveluneView& view) const {
@@ -265,18 +333,19 @@ qint64 VolumeCasts::fullCastEstimateMs(CTarveluneView& view) const {
   // With the CT hidden a render draws meshes alone, which the queue has timed itself.
   if (m_queue.lastFullCastMs() == 0 || !showsVolume(view)) return 0;
   const double samples = m_raySamples.of(*view.getRenderer());
-  const auto scaled = [&](double raysMs, double then) {
-    return m_cost.fixedMs + raysMs * (samples > 0 && then > 0 ? samples / then : 1.0);
+  const Size size = sizeOf(view);
+  const auto scaled = [&](double raysMs, double then, const Size& thenSize) {
+    return m_cost.fixedMs + raysMs * raysShare(samples, size, then, thenSize);
   };
   // By the drafts since as well as by the last cast in full: a draft's rays, coarser, are judged
   // by a model of their cost, which may have them cheap.
   const double byLastFull =
-      scaled(std::max(0.0, m_lastFull.ms - m_cost.fixedMs), m_lastFull.samples);
+      scaled(std::max(0.0, m_lastFull.ms - m_cost.fixedMs), m_lastFull.samples, m_lastFull.size);
   // At the view's size now: the queue asks before the render after a resize, which scales what
   // was measured, has begun. Judged by its size before, a view grown by a drag of the splitter
   // beside it was cast whole while the button was held.
   return qint64(std::ceil(grownSinceLastRender(view) *
-                          std::max(scaled(m_cost.raysMs, m_samples), byLastFull)));
+                          std::max(scaled(m_cost.raysMs, m_samples, m_samplesSize), byLastFull)));
 }
 
 void VolumeCasts::draft(CTarveluneView& view, bool forInput) {
@@ -355,7 +424,8 @@ bool VolumeCasts::Scale::operator==(const Scale& other) const {
 
 void VolumeCasts::fullCastTook(CTarveluneView& view, double ms) {
   m_queue.fullCastTook(qint64(ms));
-  m_lastFull = {ms, m_samples};
+  m_lastFull = {ms, m_samples, m_samplesSize};
+  price(m_samples, m_samplesSize, ms - m_cost.fixedMs);
   const Scale scale = scaleOf(view);
   if (!(scale == m_kept)) {
     // What a draft repeats covers the view whatever its zoom; the rays follow the zoom.
