@@ -262,6 +262,13 @@ void RefreshQueue::judgePause() {
       m_wheel.paused = true;
       // The steps that waited for a render have been taken: the input has paused.
       m_inputWaited = false;
+      // The steps joined since the turn's render are drawn once, as the wheel's end draws them:
+      // the 3-D view in full. Drawn in draft, as input that may go on, it was cast in full once
+      // more after a rest.
+      if (m_pending.testFlag(Refresh::Render3D)) {
+        m_inputEnded = true;
+        m_steppedLast = false;
+      }
     }
     wake();
   });

@@ -116,7 +116,8 @@ class RefreshQueue : public QObject {
   /// How long the input must pause before the 3-D view shown in draft is drawn in full. A release
   /// of the mouse has ended the input at once, wherever it came: in a view, whose handlers ask for
   /// a render of their own, or on a splitter's handle, which asks for none. The wheel's end has
-  /// paused after `kWheelPauseMs`. Other input has
+  /// paused after `kWheelPauseMs`, and so has a turn at its pause where the steps after its first
+  /// render wait for one: that render is in full. Other input has
   /// paused once it rested for as long as a cast in full of the view as it stands would take, up
   /// to `kLongestDraftPauseMs`: a step that came sooner would wait for that cast, so a slow turn of
   /// the wheel is still a turn. A

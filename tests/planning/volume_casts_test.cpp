@@ -29,6 +29,8 @@
 
 #include "planning/views/volume_casts.h"
 #include "views/camera_state.h"
+#include "widgets/image/image_plane_widget.h"
+#include "widgets/image/kept_plane_actor.h"
 
 namespace test {
 namespace {
@@ -366,14 +368,209 @@ class InteractiveVolume : public RenderBursts {
   };
 };
 
+// A single step of the wheel is what a user waits for most often: one that reaches a window at
+// rest is drawn at the loop's next turn, with no frame waited for the others of its burst. The
+// steps that come after it are joined, each one render for all that came meanwhile.
+class WheelStepAtOnce : public InteractiveVolume {};
+
+TEST_F(WheelStepAtOnce, AStepThatReachesAWindowAtRestIsDrawnAtOnce) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  struct Turn {
+    const char* name;
+    CTarveluneView& view;
+    Refresh part;
+    std::vector<qint64> steps;
+    /// When each render of the view begins; the renders take 5 ms.
+    std::vector<qint64> renders;
+  };
+  const Turn turns[] = {
+      {"one step through the slices", axial, Refresh::RenderAxial, {1000}, {1000}},
+      {"one step of zoom in the 3-D view", volume, Refresh::Render3D, {1000}, {1000}},
+      // The steps that come within the first render's frame are drawn together at its end.
+      {"ten steps through the slices 1 ms apart",
+       axial,
+       Refresh::RenderAxial,
+       spaced(10, 1),
+       {1000, 1016}},
+      // A zoom's later steps wait until the turn pauses, as before.
+      {"ten steps of zoom 1 ms apart", volume, Refresh::Render3D, spaced(10, 1), {1000, 1109}},
+  };
+  bool forward = true;
+  for (const Turn& turn : turns) {
+    SCOPED_TRACE(turn.name);
+    settle();
+    HandClock clock(doc.ui());
+    SlowRenders slow(doc.ui(), clock, turn.view, 5, turn.part);
+    std::vector<HandClock::Input> inputs;
+    for (const qint64 at : turn.steps) {
+      inputs.push_back({at, [&](ulong stamp) { wheelStep(turn.view, stamp, forward); }});
+    }
+    clock.play(inputs);
+    EXPECT_EQ(slow.starts, turn.renders);
+    EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "3-D renders past the queue";
+    EXPECT_FALSE(doc.ui().isPending());
+    forward = !forward;
+  }
+}
+
+// A step that comes within a frame of a render waits for that frame's end, as a drag's move does.
+TEST_F(WheelStepAtOnce, AStepWithinAFrameOfARenderWaitsForTheFramesEnd) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  HandClock clock(doc.ui());
+  SlowRenders slow(doc.ui(), clock, axial, 5, Refresh::RenderAxial);
+  clock.play({{1000, [&](ulong) { axial.requestRender(); }},
+              {1020, [&](ulong stamp) { wheelStep(axial, stamp, true); }}});
+  EXPECT_THAT(slow.starts, testing::ElementsAre(1016, 1032));
+  EXPECT_EQ(slow.slices.back(), axial.getImageViewer()->getCurrentSlice());
+}
+
+// A step moves only the axial plane's line in the other two views: there the slice is drawn from
+// the picture it kept, and each view must look as it does with its slice drawn anew.
+TEST_F(WheelStepAtOnce, TheOtherViewsShowTheStepAsIfTheirSlicesWereDrawnAnew) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  const auto sliceOf = [](CTarveluneView& view) -> oxaKeptPlaneActor& {
+    return *oxaKeptPlaneActor::SafeDownCast(
+        view.getImageViewer()->GetImagePlaneWidget()->GetTexturePlaneActor());
+  };
+  for (CTarveluneView* view : std::initializer_list<CTarveluneView*>{&coronal, &sagittal}) {
+    SCOPED_TRACE(static_cast<int>(view->getViewType()));
+    const QImage before = view->getRenderWidget()->capture();
+    for (int step = 0; step < 3; ++step) wheelStep(axial, 1000 + step, true);
+    const int kept = sliceOf(*view).keptDraws();
+    const QImage shown = view->getRenderWidget()->capture();
+    EXPECT_GT(sliceOf(*view).keptDraws(), kept);
+    EXPECT_NE(shown, before) << "the line moved";
+    sliceOf(*view).setKeeping(false);
+    EXPECT_EQ(shown, view->getRenderWidget()->capture());
+    sliceOf(*view).setKeeping(true);
+  }
+}
+
+// The steps that the event loop takes together, as a quick turn leaves them behind a render, move
+// the slice once: the plane, its widgets and the other views' lines, which cost more than the
+// render that shows them. The views then show what the steps taken one by one show.
+TEST_F(WheelStepAtOnce, StepsTakenTogetherMoveTheSliceOnceAndShowWhatStepsApartShow) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  int moves = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(&views.group(), &ViewGroup::sliceMoved, [&] { ++moves; });
+  const auto pictures = [&] {
+    std::vector<QImage> shown;
+    for (CTarveluneView* view : views.group().sliceViews())
+      shown.push_back(view->getRenderWidget()->capture());
+    return shown;
+  };
+  const int start = axial.getImageViewer()->getCurrentSlice();
+  for (const int steps : {1, 10}) {
+    SCOPED_TRACE(steps);
+    axial.setSliceNumber(start);
+    settle();
+    moves = 0;
+    // With Alt a step is two slices, which keeps ten inside the volume.
+    wheel(axial, steps, Qt::AltModifier);
+    requests.deliver();
+    EXPECT_EQ(axial.getImageViewer()->getCurrentSlice(), start - 2 * steps);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(sliceRequests(), (std::array{1, 1, 1}));
+    EXPECT_EQ(directRenders(), 3) << "renders past the queue";
+    const std::vector<QImage> together = pictures();
+
+    axial.setSliceNumber(start);
+    settle();
+    for (int step = 0; step < steps; ++step) {
+      wheel(axial, 1, Qt::AltModifier);
+      requests.deliver();
+    }
+    ASSERT_EQ(axial.getImageViewer()->getCurrentSlice(), start - 2 * steps);
+    EXPECT_EQ(pictures(), together);
+  }
+  QObject::disconnect(counting);
+}
+
+// What comes after the steps before the loop turns again finds the slice where they led: input,
+// which may pick in the slice, a render past the queue, and a slice that is set.
+TEST_F(WheelStepAtOnce, WhatFollowsTheStepsFindsThemTaken) {
+  doc.account().settings.values["useSurfWheelStyle"] = "1";
+  const int start = axial.getImageViewer()->getCurrentSlice();
+  QWidget& widget = *axial.getRenderWidget();
+  const QPoint middle(widget.width() / 2, widget.height() / 2);
+  struct After {
+    const char* name;
+    std::function<void()> follow;
+    int slice;
+  };
+  const After afters[] = {
+      {"a move of the mouse",
+       [&] {
+         QMouseEvent move(QEvent::MouseMove, middle, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+         QApplication::sendEvent(&widget, &move);
+       },
+       start - 6},
+      {"a render at once", [&] { axial.getRenderWindow()->Render(); }, start - 6},
+      {"a slice set", [&] { axial.setSliceNumber(start + 1); }, start + 1},
+  };
+  for (const After& after : afters) {
+    SCOPED_TRACE(after.name);
+    axial.setSliceNumber(start);
+    settle();
+    wheel(axial, 3, Qt::AltModifier);
+    after.follow();
+    EXPECT_EQ(axial.getImageViewer()->getCurrentSlice(), after.slice);
+    requests.deliver();
+    EXPECT_EQ(axial.getImageViewer()->getCurrentSlice(), after.slice);
+  }
+}
+
+// A turn of zoom over the 3-D view, ten steps 50 ms apart: its first step is drawn at once, in
+// full where that is quick and in draft where it is slow, and the steps after it are joined into
+// one render at its pause, in full. A turn into a view whose cast is slow drew it in draft there,
+// as input that may go on, and cast it in full again after a rest as long as that cast.
+TEST_F(WheelStepAtOnce, ATurnOfZoomIsDrawnAtItsFirstStepAndOnceInFullAtItsPause) {
+  settle();
+  HandClock clock(doc.ui());
+  Casts casts(clock, volume,
+              {.fullMs = 300, .draftMs = -1, .fixedMs = 2, .areaMs = 10, .followsSamples = true});
+  std::vector<HandClock::Input> inputs = {{1000, [&](ulong) { volume.requestRender(); }}};
+  constexpr int kSteps = 10;
+  constexpr qint64 kApart = 50, kTurnsApart = 3000;
+  const std::vector<qint64> turns = {3000, 3000 + kTurnsApart, 3000 + 2 * kTurnsApart};
+  for (std::size_t turn = 0; turn < turns.size(); ++turn) {
+    // Forward, out; then in, and out again.
+    for (int step = 0; step < kSteps; ++step) {
+      inputs.push_back({turns[turn] + kApart * step,
+                        [&, turn](ulong stamp) { wheelStep(volume, stamp, turn % 2 == 0); }});
+    }
+  }
+  clock.play(inputs);
+  for (std::size_t turn = 0; turn < turns.size(); ++turn) {
+    SCOPED_TRACE(turn);
+    std::vector<Casts::Cast> seen;
+    for (const Casts::Cast& cast : casts.casts()) {
+      if (cast.at >= turns[turn] && cast.at < turns[turn] + kTurnsApart) seen.push_back(cast);
+    }
+    ASSERT_EQ(seen.size(), 2u) << "one render at the first step, one at the pause";
+    EXPECT_LE(seen[0].at, turns[turn] + RefreshQueue::kFrameMs) << "at once";
+    EXPECT_EQ(seen[0].draft, seen[0].inFullMs > RefreshQueue::kSlowCastMs);
+    const qint64 lastStep = turns[turn] + kApart * (kSteps - 1);
+    EXPECT_FALSE(seen[1].draft);
+    EXPECT_LE(seen[1].at, lastStep + RefreshQueue::kWheelPauseMs + RefreshQueue::kFrameMs);
+    if (turn == 1) {
+      EXPECT_GT(seen[1].inFullMs, RefreshQueue::kSlowCastMs) << "in, to a slow cast";
+    }
+  }
+  EXPECT_EQ(renders, requests.threeD + requests.threeDPieces) << "renders past the queue";
+}
+
 TEST_F(InteractiveVolume, InputThatGoesOnIsDrawnInDraftAndOnceInFullWhenItPauses) {
   const QPoint from(volume.getRenderWidget()->width() / 2, volume.getRenderWidget()->height() / 2);
   struct Use {
     const char* name;
     /// After a first cast in full, at 1000: the input from 3000 to 4000 at the latest.
     std::function<void(std::vector<HandClock::Input>&)> add;
-    /// When the last cast, in full, begins: at the release that ends a turn of the mouse; after
-    /// the wheel's last step, a pause as long as a cast in full, at most the longest.
+    /// When the last cast, in full, begins: at the release that ends a turn of the mouse; at the
+    /// pause of a turn of the wheel, which draws the steps joined since its first render once;
+    /// after the last of steps too far apart to be joined, a pause as long as a cast in full, at
+    /// most the longest.
     qint64 fullFrom;
   };
   const qint64 wheelPause = std::min<qint64>(kFullMs, RefreshQueue::kLongestDraftPauseMs);
@@ -403,7 +600,7 @@ TEST_F(InteractiveVolume, InputThatGoesOnIsDrawnInDraftAndOnceInFullWhenItPauses
                {3000 + 50 * step, [&, step](ulong stamp) { wheelStep(volume, stamp, step % 2); }});
          }
        },
-       4000 + wheelPause},
+       4000 + RefreshQueue::kWheelPauseMs},
       // Each step comes after the queue's pause between the steps of one turn and after its draft,
       // but sooner than a cast in full: none is drawn in full until the turn rests, or each step
       // would wait for one.
