@@ -1314,7 +1314,9 @@ TEST_F(BoundedCasts, ACtShownAgainIsDrawnCoarseBeforeItsPieces) {
 // A render of the view maximised covers four times the pixels, and took four times as long as the
 // one before: short enough to be cast at once in the small view, it was cast whole at once in the
 // large one and held the window for more than a second, whether the CT showed meanwhile or was
-// hidden while the view grew and shown again after. It is drawn coarse, then in pieces.
+// hidden while the view grew and shown again after. Grown while the CT showed, as by a maximise,
+// it is cast in pieces straight away, with no draft before them, which drew the grown view twice;
+// shown again, it is drawn coarse over the meshes' picture at its size, then in pieces.
 TEST_F(BoundedCasts, AViewThatGrewIsCastInPiecesAsItsSizeTells) {
   auto* shown = vtkVolume::SafeDownCast(volume.getRenderer()->GetVolumes()->GetLastProp());
   ASSERT_NE(shown, nullptr);
@@ -1348,7 +1350,8 @@ TEST_F(BoundedCasts, AViewThatGrewIsCastInPiecesAsItsSizeTells) {
     }
     for (const Casts::Cast& cast : after) EXPECT_LT(cast.took, 1000) << "held the window";
     ASSERT_GE(after.size(), 3u);
-    EXPECT_TRUE(after.front().draft) << "coarse first";
+    EXPECT_EQ(after.front().draft, hiddenMeanwhile) << "coarse first once the CT is shown again";
+    EXPECT_EQ(std::ranges::count_if(after, &Casts::Cast::draft), hiddenMeanwhile ? 1 : 0);
     int top = casts.height();
     for (const Casts::Cast& cast : after) {
       if (cast.draft) continue;

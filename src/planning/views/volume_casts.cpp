@@ -192,6 +192,9 @@ void VolumeCasts::deliver(CTarveluneView& view) {
     m_priced.clear();
     m_lastDraft.reset();
   }
+  // A view resized since its last render, as one maximised or restored, has no picture to draw a
+  // draft over: it is cast in full at once, in pieces where that is slow.
+  const bool resized = m_size[0] > 0 && sizeOf(view) != m_size;
   followSize(view);
   // With the CT hidden a render draws the meshes alone, at once: what it takes tells nothing of
   // the casts that showing the CT again brings: those are sized by the casts before it.
@@ -217,9 +220,10 @@ void VolumeCasts::deliver(CTarveluneView& view) {
   }
   if (ownRequest) return piece(view);
   // A coarse draft of the whole comes before the pieces only over a finished picture of other
-  // state, and not after input: a release is cast in full straight away, and pieces that it began,
-  // begun again from the top, are no finished picture.
-  const bool draftFirst = !m_showsDraft && !castingInPieces() && !m_queue.inputBefore3D();
+  // state at the view's size, and not after input: a release is cast in full straight away, and
+  // pieces that it began, begun again from the top, are no finished picture.
+  const bool draftFirst =
+      !m_showsDraft && !castingInPieces() && !m_queue.inputBefore3D() && !resized;
   m_nextRow = -1;
   if (m_cost.fullMs() > kLongestSingleCastMs && beginPieces(view, draftFirst)) return;
   // A cast longer than a draft is meant to take, where no draft has told yet what it repeats
@@ -227,7 +231,8 @@ void VolumeCasts::deliver(CTarveluneView& view) {
   // input after it keep to their share. A quicker one's drafts are short whatever they repeat, and
   // one drawn before it would only show the view coarse for a moment. Not after input, whose end,
   // as a release, is drawn in full at once.
-  if (!m_showsDraft && !draftRepeatsMs() && m_cost.fullMs() > kPieceMs && !m_queue.inputBefore3D())
+  if (!m_showsDraft && !draftRepeatsMs() && m_cost.fullMs() > kPieceMs &&
+      !m_queue.inputBefore3D() && !resized)
     draft(view, false);
   full(view);
 }

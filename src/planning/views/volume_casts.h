@@ -16,8 +16,9 @@ class RefreshQueue;
 /// a tenth of a cast in full. A cast in
 /// full that would take longer than `kLongestSingleCastMs` is cast in pieces, bands of the view
 /// from the top down, one per delivery of the queue, so that the event loop takes input between
-/// them; where the view shows a finished picture of other state and no input came before, a coarse
-/// draft of the whole comes first. After input, as a release, the pieces come at once. A request
+/// them; where the view shows a finished picture of other state at its size and no input came
+/// before, a coarse draft of the whole comes first. After input, as a release, and in a view
+/// resized, as one maximised, the pieces come at once. A request
 /// for the 3-D view that comes meanwhile begins the pieces again from the top, and a draft for
 /// input ends them.
 ///
