@@ -6,9 +6,11 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
@@ -323,6 +325,86 @@ TEST(MeshFiles, AFileWhoseTrianglesAllCollapseIsRefused) {
   ASSERT_TRUE(sound.mesh) << sound.error.toStdString();
   EXPECT_EQ(sound.mesh->GetNumberOfPolys(), 1);
   EXPECT_EQ(sound.notice, "");
+}
+
+// A PLY of `points` (three coordinates each) and `faces` (the corners' numbers), in ASCII.
+std::string plyOf(const std::vector<std::array<double, 3>>& points,
+                  const std::vector<std::vector<int>>& faces) {
+  std::string text = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(points.size()) +
+                     "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+                     std::to_string(faces.size()) +
+                     "\nproperty list uchar int vertex_indices\nend_header\n";
+  for (const auto& [x, y, z] : points)
+    text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n";
+  for (const std::vector<int>& face : faces) {
+    text += std::to_string(face.size());
+    for (const int corner : face) text += " " + std::to_string(corner);
+    text += "\n";
+  }
+  return text;
+}
+
+// A grid of n by n squares of two triangles each, 1 mm apart, as `plyOf` takes it.
+void gridOf(int n, std::vector<std::array<double, 3>>& points,
+            std::vector<std::vector<int>>& faces) {
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) points.push_back({double(i), double(j), 0});
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const int a = i * (n + 1) + j, b = a + n + 1;
+      faces.push_back({a, b, b + 1});
+      faces.push_back({a, b + 1, a + 1});
+    }
+}
+
+// A PLY's faces that collapse, by a corner named twice or by two corners at one point, or that
+// repeat an earlier face in its orientation, are dropped as welding drops an STL's: with a notice
+// where they are more than a few, and a file of nothing else holds no surface. A face of four
+// corners that names one twice is the triangle that is left; a face turned over is no repeat.
+TEST(MeshFiles, APlysCollapsedAndRepeatedFacesAreDroppedAsAnStlsAre) {
+  test::ScratchFolder folder;
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::vector<int>> faces;
+  gridOf(16, points, faces);
+  const std::size_t sound = faces.size();  // 512
+  writeText(folder / "sound.ply", plyOf(points, faces));
+  // A point on the grid's first corner under another number.
+  points.push_back(points[0]);
+  const int twin = static_cast<int>(points.size()) - 1;
+  const std::vector<std::vector<int>> collapsing = {{0, 0, 1}, {5, 6, 6}, {twin, 0, 1}};
+  std::vector<std::vector<int>> bad = collapsing;
+  bad.push_back({faces[3][1], faces[3][2], faces[3][0]});
+  std::vector<std::vector<int>> few = faces;
+  few.insert(few.end(), bad.begin(), bad.end());
+  few.push_back({0, 17, 17, 1});  // a triangle with a corner named twice
+  few.push_back({0, 18, 17});     // the grid's first face turned over
+  writeText(folder / "few.ply", plyOf(points, few));
+  std::vector<std::vector<int>> many = few;
+  for (int k = 0; k < 4; ++k) many.insert(many.end(), bad.begin(), bad.end());
+  writeText(folder / "many.ply", plyOf(points, many));
+  writeText(folder / "collapsed.ply", plyOf(points, collapsing));
+  const struct {
+    const char* name;
+    std::size_t kept;
+    std::string notice;
+  } cases[] = {
+      {"sound.ply", sound, ""},
+      {"few.ply", sound + 2, ""},
+      {"many.ply", sound + 2,
+       "many.ply: 20 of its 534 faces were dropped, since their corners fall together or they "
+       "repeat others."},
+  };
+  for (const auto& [name, kept, notice] : cases) {
+    const MeshImport import = readMeshFiles({qpath(folder / name)}, 0, false);
+    ASSERT_TRUE(import.mesh) << name << ": " << import.error.toStdString();
+    EXPECT_EQ(import.mesh->GetNumberOfPolys(), static_cast<vtkIdType>(kept)) << name;
+    EXPECT_EQ(import.notice.toStdString(), notice) << name;
+  }
+  const MeshImport collapsed = readMeshFiles({qpath(folder / "collapsed.ply")}, 0, false);
+  EXPECT_EQ(collapsed.mesh, nullptr);
+  EXPECT_EQ(collapsed.error.toStdString(),
+            "collapsed.ply could not be imported: the corners of each of its 3 faces fall "
+            "together: it holds no surface.");
 }
 
 using Importing = PlanningTest;

@@ -1,6 +1,7 @@
 #include "planning/import/mesh_import.h"
 
 #include <vtkAppendPolyData.h>
+#include <vtkCellArray.h>
 #include <vtkPolyData.h>
 #include <vtkQuadricDecimation.h>
 #include <vtkTransform.h>
@@ -12,10 +13,13 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "casefile/meshes/mesh_conversions.h"
 #include "casefile/meshes/ply_mesh.h"
@@ -23,6 +27,7 @@
 #include "kernel/mesh/files/pol_report.h"
 #include "kernel/mesh/files/stl_report.h"
 #include "kernel/mesh/flat_mesh.h"
+#include "kernel/mesh/repair/point_table.h"
 
 namespace {
 
@@ -150,6 +155,74 @@ ReadFile readKernelMesh(const QString& path, bool pol) {
   return {mesh, {}, stlNotice(report)};
 }
 
+// Drops the faces that an STL's welding would drop: those whose corners fall together, and those
+// that repeat an earlier face in the same orientation. Corners fall together where they lie at
+// one point, whatever their numbers. A face of more than three corners loses the corners that
+// repeat their neighbours and stays where three are left. The points stay as they are, with their
+// texture coordinates and colours. Returns how many faces went.
+vtkIdType dropCollapsedFaces(vtkPolyData* mesh) {
+  vtkPoints* points = mesh->GetPoints();
+  std::vector<Point3f> positions(points->GetNumberOfPoints());
+  for (vtkIdType k = 0; k < points->GetNumberOfPoints(); ++k) {
+    double at[3];
+    points->GetPoint(k, at);
+    positions[k] = Point3f(at);
+  }
+  // Each corner by the point it lies at.
+  const std::vector<int> numbers = Mesh::numberDistinctPoints(positions).indices;
+  vtkCellArray* faces = mesh->GetPolys();
+  const vtkIdType faceCount = faces->GetNumberOfCells();
+  // Each face's corners without those that repeat their neighbours, one run after another, and
+  // its cycle of points from the least, by which repeated faces sort together.
+  std::vector<vtkIdType> corners, starts{0};
+  std::vector<int> cycles;
+  corners.reserve(3 * faceCount);
+  cycles.reserve(3 * faceCount);
+  std::vector<bool> drop(faceCount, false);
+  for (vtkIdType face = 0; face < faceCount; ++face) {
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    faces->GetCellAtId(face, count, ids);
+    const auto start = static_cast<std::ptrdiff_t>(corners.size());
+    for (vtkIdType k = 0; k < count; ++k) {
+      if (std::ssize(corners) == start || numbers[ids[k]] != numbers[corners.back()])
+        corners.push_back(ids[k]);
+    }
+    while (std::ssize(corners) > start + 1 && numbers[corners.back()] == numbers[corners[start]])
+      corners.pop_back();
+    if (std::ssize(corners) - start < 3) {
+      drop[face] = true;
+      corners.resize(start);
+    }
+    for (std::ptrdiff_t k = start; k < std::ssize(corners); ++k)
+      cycles.push_back(numbers[corners[k]]);
+    const auto cycle = cycles.begin() + start;
+    std::rotate(cycle, std::min_element(cycle, cycles.end()), cycles.end());
+    starts.push_back(std::ssize(corners));
+  }
+  const auto cycleOf = [&](vtkIdType face) {
+    return std::span(cycles).subspan(starts[face], starts[face + 1] - starts[face]);
+  };
+  std::vector<vtkIdType> order;
+  for (vtkIdType face = 0; face < faceCount; ++face)
+    if (!drop[face]) order.push_back(face);
+  std::ranges::stable_sort(order, [&](vtkIdType a, vtkIdType b) {
+    return std::ranges::lexicographical_compare(cycleOf(a), cycleOf(b));
+  });
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    if (std::ranges::equal(cycleOf(order[k]), cycleOf(order[k - 1]))) drop[order[k]] = true;
+  }
+  const auto dropped = static_cast<vtkIdType>(std::ranges::count(drop, true));
+  if (dropped == 0) return 0;
+  auto kept = vtkSmartPointer<vtkCellArray>::New();
+  for (vtkIdType face = 0; face < faceCount; ++face) {
+    if (!drop[face])
+      kept->InsertNextCell(starts[face + 1] - starts[face], corners.data() + starts[face]);
+  }
+  mesh->SetPolys(kept);
+  return dropped;
+}
+
 ReadFile readPlyFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {nullptr, file.errorString()};
@@ -159,8 +232,25 @@ ReadFile readPlyFile(const QString& path) {
     return {nullptr, bytes.startsWith("ply\n") || bytes.startsWith("ply\r\n")
                          ? "it is a PLY file, but its header or its data are damaged or cut short"
                          : "it is no PLY mesh"};
-  if (mesh->GetNumberOfPolys() == 0) return {nullptr, "it holds no triangle"};
-  return {scaled(mesh, readPly(path)), {}};
+  const vtkIdType faces = mesh->GetNumberOfPolys();
+  if (faces == 0) return {nullptr, "it holds no triangle"};
+  const vtkIdType dropped = dropCollapsedFaces(mesh);
+  if (dropped == faces) {
+    return {nullptr, faces == 1 ? QString("the corners of its one face fall together: it holds "
+                                          "no surface")
+                                : QString("the corners of each of its %1 faces fall together: "
+                                          "it holds no surface")
+                                      .arg(faces)};
+  }
+  const QString notice =
+      dropped > kNoticedWeldLoss * faces
+          ? QString(
+                "%1 of its %2 faces were dropped, since their corners fall together or they "
+                "repeat others")
+                .arg(dropped)
+                .arg(faces)
+          : QString();
+  return {scaled(mesh, readPly(path)), {}, notice};
 }
 
 // The kind of mesh that a file's first bytes show, where they show one: "PLY", "OBJ" or "STL".
