@@ -407,6 +407,41 @@ TEST(MeshFiles, APlysCollapsedAndRepeatedFacesAreDroppedAsAnStlsAre) {
             "together: it holds no surface.");
 }
 
+// A file whose faces all have their corners on a line spans no area and holds no surface, whatever
+// kind it is; a sliver of no area among faces of area is taken as the scan has it.
+TEST(MeshFiles, AFileOfNoAreaIsRefused) {
+  test::ScratchFolder folder;
+  const auto textStl = [](const std::vector<const char*>& corners) {
+    std::string text = "solid t\n";
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      if (k % 3 == 0) text += "facet normal 0 0 1\nouter loop\n";
+      text += std::string("vertex ") + corners[k] + "\n";
+      if (k % 3 == 2) text += "endloop\nendfacet\n";
+    }
+    return text + "endsolid t\n";
+  };
+  writeText(folder / "line.stl", textStl({"0 0 0", "1 0 0", "2 0 0"}));
+  writeText(folder / "slivers.stl",
+            textStl({"10 20 30", "11 22 33", "13 26 39", "13 26 39", "10 20 30", "17.5 35 52.5"}));
+  writeText(folder / "line.ply",
+            plyOf({{0, 0, 0}, {0, 1, 1}, {0, 3, 3}, {0, 4, 4}}, {{0, 1, 2, 3}, {3, 2, 0}}));
+  writeText(folder / "sliver.stl", textStl({"0 0 0", "1 0 0", "0 1 0", "0 0 0", "1 0 0", "2 0 0"}));
+  const std::pair<const char*, const char*> refused[] = {{"line.stl", "its one triangle"},
+                                                         {"slivers.stl", "each of its 2 triangles"},
+                                                         {"line.ply", "each of its 2 faces"}};
+  for (const auto& [name, which] : refused) {
+    const MeshImport import = readMeshFiles({qpath(folder / name)}, 0, false);
+    EXPECT_EQ(import.mesh, nullptr) << name;
+    EXPECT_EQ(import.error.toStdString(), std::string(name) +
+                                              " could not be imported: the corners of " + which +
+                                              " lie on one line: it holds no surface.");
+  }
+  const MeshImport sliver = readMeshFiles({qpath(folder / "sliver.stl")}, 0, false);
+  ASSERT_TRUE(sliver.mesh) << sliver.error.toStdString();
+  EXPECT_EQ(sliver.mesh->GetNumberOfPolys(), 2);
+  EXPECT_EQ(sliver.notice, "");
+}
+
 using Importing = PlanningTest;
 
 TEST_F(Importing, GarbageAddsNothingAndSaysWhy) {

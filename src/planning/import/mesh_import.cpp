@@ -2,6 +2,7 @@
 
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
+#include <vtkMath.h>
 #include <vtkPolyData.h>
 #include <vtkQuadricDecimation.h>
 #include <vtkTransform.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -293,6 +295,38 @@ QString misnamed(const QString& path) {
       .arg(kind == "STL" ? "n" : "", kind, suffix, kind.toLower());
 }
 
+// Whether `mesh` spans no area: every face's corners lie on a line, within what the coordinates
+// of its points can tell apart. A real scan has slivers at most, among faces of area.
+bool spansNoArea(vtkPolyData* mesh) {
+  double bounds[6];
+  mesh->GetBounds(bounds);
+  double magnitude = 0;
+  for (const double bound : bounds) magnitude = std::max(magnitude, std::abs(bound));
+  const double tolerance = 4 * std::numeric_limits<float>::epsilon() * magnitude;
+  vtkPoints* points = mesh->GetPoints();
+  vtkCellArray* faces = mesh->GetPolys();
+  for (vtkIdType face = 0; face < faces->GetNumberOfCells(); ++face) {
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    faces->GetCellAtId(face, count, ids);
+    double a[3], b[3], c[3], ab[3], ac[3], normal[3];
+    if (count >= 3) points->GetPoint(ids[0], a);
+    for (vtkIdType k = 2; k < count; ++k) {
+      points->GetPoint(ids[k - 1], b);
+      points->GetPoint(ids[k], c);
+      const double longest = std::sqrt(
+          std::max({vtkMath::Distance2BetweenPoints(a, b), vtkMath::Distance2BetweenPoints(b, c),
+                    vtkMath::Distance2BetweenPoints(c, a)}));
+      vtkMath::Subtract(b, a, ab);
+      vtkMath::Subtract(c, a, ac);
+      vtkMath::Cross(ab, ac, normal);
+      // Twice the area over the longest side is the height over it.
+      if (longest > 0 && vtkMath::Norm(normal) > tolerance * longest) return false;
+    }
+  }
+  return true;
+}
+
 ReadFile readMeshFile(const QString& path) {
   ReadFile read;
   if (endsWith(path, ".stl")) {
@@ -306,6 +340,16 @@ ReadFile readMeshFile(const QString& path) {
   }
   if (!read.mesh && !endsWith(path, ".pol")) {
     if (const QString other = misnamed(path); !other.isEmpty()) read.error = other;
+  }
+  if (read.mesh && spansNoArea(read.mesh)) {
+    const vtkIdType faces = read.mesh->GetNumberOfPolys();
+    const QString noun = endsWith(path, ".ply") ? "face" : "triangle";
+    read = {
+        nullptr,
+        (faces == 1
+             ? QString("the corners of its one %1 lie on one line").arg(noun)
+             : QString("the corners of each of its %1 %2s lie on one line").arg(faces).arg(noun)) +
+            ": it holds no surface"};
   }
   return read;
 }
