@@ -28,6 +28,7 @@
 #include "export/report/text_template.h"
 #include "export/report/travex_plan.h"
 #include "export/report/x1_drilling_plan.h"
+#include "support/dental/surgical_kits.h"
 #include "tests/export/plan_page.h"
 #include "tests/support/event_waits.h"
 #include "tests/support/scripted_prompts.h"
@@ -169,9 +170,9 @@ std::string printedPlan(const test::ScratchFolder& scratch, const std::string& p
   return conversion.written.value_or(false) ? (folder + "/plan.pdf").toStdString() : std::string();
 }
 
-// An implant's page is one sheet high and its picture gives way to the rest; a page whose text
-// alone is taller runs on over the sheets after it, and the next implant's page still begins on a
-// sheet of its own, not over it.
+// An implant's page is one sheet high and its picture gives way to the rest; warnings that its
+// page has no room for go on to sheets after it, and the next implant's page still begins on a
+// sheet of its own, not over them.
 TEST(PlanFiles, AnImplantPageTallerThanItsSheetRunsOnWithoutCoveringTheNext) {
   test::ScratchFolder scratch;
   SurgicalPlan plan = twoImplantPlan();
@@ -213,7 +214,7 @@ TEST(PlanFiles, TheDrillCheckWithAFixedDrillStandsWholeInItsCell) {
   test::keepOutput(pdf, "plans/fixed-drill.pdf");
   const std::string info = test::runCommand("pdfinfo '" + pdf + "'").output;
   ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
-  EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), surgicalPlanPageCount(plan.entries));
+  EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), surgicalPlanPageCount(plan));
   // The cell's lines follow each other in reading order; the printer ligates "fi".
   std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -234,7 +235,7 @@ TEST(PlanFiles, TheDrillCheckWithAFixedDrillStandsWholeInItsCell) {
 // page are of the size that the plans take of the views.
 void expectEverySheetCounted(const std::string& page, Edition edition, bool tandel, int pages,
                              int summaries, const std::string& name,
-                             const QStringList& pictures = {}) {
+                             const QStringList& pictures = {}, std::string* printed = nullptr) {
   test::ScratchFolder scratch;
   const QString folder = QString::fromStdString((scratch / "report").string());
   ASSERT_TRUE(copyReportResources(folder, tandel, edition));
@@ -251,6 +252,7 @@ void expectEverySheetCounted(const std::string& page, Edition edition, bool tand
   EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), pages) << name;
   // Sheets are parted by form feeds.
   const std::string text = test::runCommand("pdftotext -raw '" + pdf + "' -").output;
+  if (printed) *printed = text;
   size_t start = 0;
   for (int sheet = 1; sheet <= summaries; ++sheet) {
     const size_t end = text.find('\f', start);
@@ -285,9 +287,8 @@ TEST(PlanFiles, EverySheetOfTheSummaryCarriesItsOwnFooterWhateverTheEntriesHold)
       entry.abutmentParts = abutment;
       plan.entries.push_back(entry);
     }
-    expectEverySheetCounted(writeSurgicalPlan(plan), Edition(), false,
-                            surgicalPlanPageCount(plan.entries),
-                            static_cast<int>(surgicalPlanSummaryPages(plan.entries).size()), name);
+    expectEverySheetCounted(writeSurgicalPlan(plan), Edition(), false, surgicalPlanPageCount(plan),
+                            static_cast<int>(surgicalPlanSummaryPages(plan).size()), name);
   }
   // The partner edition's plan lists kits and sleeves too, or only the implants on the Tandel kit.
   for (const bool tandel : {false, true}) {
@@ -317,26 +318,98 @@ TEST(PlanFiles, EverySheetOfTheSummaryCarriesItsOwnFooterWhateverTheEntriesHold)
 // The partner's plans keep their footers' count however long the plan's warnings run: a canal
 // guessed over several stretches on both sides, and a template that no longer fits the plan,
 // take the room of entries on the first sheet, or sheets of their own.
+// A guessed stretch of a canal, as the plans word one: of two lines.
+QString guessedStretch(int k) {
+  return QString(
+             "%1 nerve: over 4.2 mm from (12.5, -31.25, 8.75) to (14.0, -27.5, 9.25) the canal "
+             "could not be told from the bone; its course there is a guess.")
+      .arg(k % 2 ? "Right" : "Left");
+}
+
+QStringList guessedStretches(int count) {
+  QStringList stretches;
+  for (int k = 0; k < count; ++k) stretches << guessedStretch(k);
+  return stretches;
+}
+
+// How often the printed `text` says that a stretch's course is a guess, wherever its lines break.
+size_t guessesShown(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return test::count(text, "its course there is a guess.");
+}
+
+// The partner's plans keep their footers' count however long the plan's warnings run: a canal
+// guessed over several stretches on both sides, and a template that no longer fits the plan,
+// take the room of entries on the first sheet, or sheets of their own. An implant's own warnings
+// that fill more than a sheet go on the sheets before its entry.
 TEST(PlanFiles, EverySheetOfAnFqPlanCarriesItsOwnFooterWhateverItsWarnings) {
-  for (const bool surgical : {true, false}) {
-    for (const int guessed : {0, 4, 10, 30}) {
-      FqPlan plan;
-      plan.surgical = surgical;
-      plan.caseId = "4711";
-      for (const int position : {36, 46, 47, 48}) plan.entries.push_back(test::fqImplant(position));
-      if (guessed > 0) plan.warnings << "The drilling template no longer fits the plan.";
-      for (int k = 0; k < guessed; ++k) {
-        plan.warnings << QString(
-                             "%1 nerve: over 4.2 mm from (12.5, -31.25, 8.75) to (14.0, "
-                             "-27.5, 9.25) the canal could not be told from the bone; its "
-                             "course there is a guess.")
-                             .arg(k % 2 ? "Right" : "Left");
-      }
-      const int pages = fqPlanPageCount(plan);
-      expectEverySheetCounted(writeFqPlan(plan), Edition(8), false, pages, pages,
-                              std::string(surgical ? "surgical" : "milling") + ", " +
-                                  std::to_string(guessed) + " guessed stretches");
+  const struct {
+    bool surgical;
+    int guessed;
+    int own;
+  } cases[] = {{true, 0, 0},  {true, 4, 0},   {true, 10, 0},  {true, 30, 0}, {false, 0, 0},
+               {false, 4, 0}, {false, 10, 0}, {false, 30, 0}, {true, 0, 15}, {false, 4, 40}};
+  for (const auto& [surgical, guessed, own] : cases) {
+    FqPlan plan;
+    plan.surgical = surgical;
+    plan.caseId = "4711";
+    for (const int position : {36, 46, 47, 48}) plan.entries.push_back(test::fqImplant(position));
+    plan.entries[1].warnings = guessedStretches(own);
+    if (guessed > 0) plan.warnings << "The drilling template no longer fits the plan.";
+    plan.warnings << guessedStretches(guessed);
+    const int pages = fqPlanPageCount(plan);
+    std::string text;
+    const std::string name = std::string(surgical ? "surgical" : "milling") + ", " +
+                             std::to_string(guessed) + " guessed stretches, " +
+                             std::to_string(own) + " of an implant";
+    expectEverySheetCounted(writeFqPlan(plan), Edition(8), false, pages, pages, name, {}, &text);
+    EXPECT_EQ(guessesShown(text), static_cast<size_t>(guessed + own)) << name;
+  }
+}
+
+// The surgical plans' footers count their sheets however long their warnings run: the plan's take
+// the room of the list's first row, or sheets of their own, and an implant's that its page has no
+// room for beside its data go on to sheets after it, under its heading. A notice, an abutment, a
+// drill scheme or a drill table leave its page less room.
+TEST(PlanFiles, EverySheetOfTheSurgicalPlansCarriesItsOwnFooterWhateverItsWarnings) {
+  const struct {
+    int guessed;
+    int own;
+    bool fuller;
+  } cases[] = {{0, 12, false}, {12, 0, false}, {40, 30, false}, {0, 9, true}};
+  QStringList pictures;
+  for (const int ordinal : {1, 2})
+    pictures << screenshotFileName(ordinal) << sketchFileName(ordinal);
+  for (const auto& [guessed, own, fuller] : cases) {
+    const std::string name = std::to_string(guessed) + " guessed stretches, " +
+                             std::to_string(own) + " of an implant" + (fuller ? ", fuller" : "");
+    SurgicalPlan surgical =
+        test::surgicalPlanOf({test::plannedImplant(1, 36, fuller ? oxaSurgicalKit::Thommen_Kit : 0),
+                              test::plannedImplant(2, 46)});
+    TravexPlan travex;
+    travex.frame.texts.title = "Surgical plan";
+    travex.entries = {test::travexImplant(1, 36), test::travexImplant(2, 46)};
+    for (ReportFrame* frame : {&surgical.frame, &travex.frame}) {
+      frame->warnings = guessedStretches(guessed);
+      if (fuller) frame->notice = "The drilling template no longer fits the plan.";
     }
+    surgical.entries[0].warnings = travex.entries[0].warnings = guessedStretches(own);
+    if (fuller) {
+      SurgicalPlanEntry& first = surgical.entries[0];
+      first.surfaceType = "SLA";
+      first.abutmentParts = QStringList{"Abutment straight 4.5 GH 2.5 Ti with screw", "AB-45-S"};
+      travex.entries[0].drillTable =
+          "<table><tr><td>implant</td></tr><tr><td>A</td></tr><tr><td>B</td></tr></table>";
+    }
+    std::string text;
+    int pages = surgicalPlanPageCount(surgical);
+    expectEverySheetCounted(writeSurgicalPlan(surgical), Edition(), false, pages, pages,
+                            "surgical, " + name, pictures, &text);
+    EXPECT_EQ(guessesShown(text), static_cast<size_t>(guessed + own)) << name;
+    pages = travexPlanPageCount(travex);
+    expectEverySheetCounted(writeTravexPlan(travex), Edition(2), false, pages, pages,
+                            "partner, " + name, pictures, &text);
+    EXPECT_EQ(guessesShown(text), static_cast<size_t>(guessed + own)) << name;
   }
 }
 

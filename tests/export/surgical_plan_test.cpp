@@ -27,8 +27,9 @@ TEST(SurgicalPlan, PagesAreNumberedAcrossSummariesAndImplantsAndTheLastBreaksNoP
   for (const auto& [implants, pages] : cases) {
     std::vector<SurgicalPlanEntry> entries;
     for (int i = 0; i < implants; ++i) entries.push_back(plannedImplant(i + 1, 11 + i));
-    const std::string page = writeSurgicalPlan(surgicalPlanOf(entries));
-    ASSERT_EQ(surgicalPlanPageCount(entries), pages) << implants;
+    const SurgicalPlan plan = surgicalPlanOf(entries);
+    const std::string page = writeSurgicalPlan(plan);
+    ASSERT_EQ(surgicalPlanPageCount(plan), pages) << implants;
     const std::string text = readable(page);
     for (int p = 1; p <= pages; ++p)
       EXPECT_THAT(text, HasSubstr(" " + std::to_string(p) + "/" + std::to_string(pages) + " "))

@@ -125,7 +125,7 @@ void writeEntries(const FqPlan& plan) {
     writeCaseDataForm(header, plan.surgeryDate, {}, false, plan.edition);
     writeReportWarnings(page.warnings);
     for (int k = 0; k < page.entries; ++k, ++i) {
-      writeReportWarnings(plan.entries[i].warnings);
+      writeReportWarnings(plan.entries[i].warnings.mid(k == 0 ? page.shownBefore : 0));
       HTag holder("div", "class='fqEntry'");
       if (plan.surgical)
         surgicalEntry(plan, plan.entries[i]);
@@ -229,11 +229,28 @@ std::vector<FqPlanPage> fqPlanPages(const FqPlan& plan) {
   }
   for (const FqPlanEntry& entry : plan.entries) {
     const FqPlanPage& page = pages.back();
-    const int lines = entryLines + warningListLines(entry.warnings);
+    int lines = entryLines + warningListLines(entry.warnings);
     const bool taken = page.entries > 0 || !page.warnings.isEmpty();
     if (page.entries == kEntriesPerPage || (lines > room() && taken)) {
       pages.emplace_back();
       used = 0;
+    }
+    if (lines > kRoom) {
+      // The entry keeps the last of its warnings that fit with it on its sheet.
+      int kept = 0;
+      const qsizetype count = entry.warnings.size();
+      while (kept < count &&
+             entryLines + warningListLines(entry.warnings.mid(count - kept - 1)) <= kRoom)
+        ++kept;
+      const QStringList before = entry.warnings.mid(0, count - kept);
+      for (const QStringList& part : partedWarnings(before, kRoom, kRoom)) {
+        if (!pages.back().warnings.isEmpty()) pages.emplace_back();
+        pages.back().warnings = part;
+      }
+      pages.emplace_back();
+      pages.back().shownBefore = static_cast<int>(before.size());
+      used = 0;
+      lines = entryLines + warningListLines(entry.warnings.mid(before.size()));
     }
     ++pages.back().entries;
     used += lines;

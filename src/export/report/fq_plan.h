@@ -77,12 +77,16 @@ struct FqPlan {
 
 /// What one page of a plan holds: some of the plan's warnings, then its next entries.
 struct FqPlanPage {
+  /// The plan's, or those of the next entry that fill more than its own sheet.
   QStringList warnings;
   int entries = 0;
+  /// The first entry's warnings that the sheets before showed; it shows the rest.
+  int shownBefore = 0;
 };
 
 /// The pages of `plan`, at least one: three entries to a page, fewer where warnings take the room
-/// of one, and the plan's warnings on pages of their own where they leave none for an entry.
+/// of one, and the plan's warnings on pages of their own where they leave none for an entry. An
+/// entry's warnings that leave its sheet no room for it go on sheets before it.
 std::vector<FqPlanPage> fqPlanPages(const FqPlan& plan);
 int fqPlanPageCount(const FqPlan& plan);
 

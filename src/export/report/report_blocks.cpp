@@ -260,6 +260,25 @@ int warningListLines(const QStringList& warnings) {
   return lines;
 }
 
+int warningBlockLines(const QStringList& warnings) {
+  constexpr int kWarningsGap = 4;
+  return warnings.isEmpty() ? 0 : warningListLines(warnings) + kWarningsGap;
+}
+
+std::vector<QStringList> partedWarnings(const QStringList& warnings, int firstRoom, int room) {
+  std::vector<QStringList> parts(1);
+  int left = firstRoom;
+  for (const QString& warning : warnings) {
+    const bool emptySheet = parts.back().isEmpty() && left >= room;
+    if (!emptySheet && warningBlockLines(parts.back() + QStringList{warning}) > left) {
+      parts.emplace_back();
+      left = room;
+    }
+    parts.back() << warning;
+  }
+  return parts;
+}
+
 std::vector<int> summaryPageSizes(std::span<const int> lines, const SummaryLayout& layout) {
   std::vector<int> pages;
   const int count = static_cast<int>(lines.size());

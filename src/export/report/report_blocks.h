@@ -5,6 +5,7 @@
 // `HDocument`, and escape the texts they are given.
 
 #include <QString>
+#include <QStringList>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,19 @@ int wrappedLines(const QString& text, int perLine);
 /// The lines of a summary page's list that the warnings above it take, written as
 /// `writeReportWarnings` writes them: none without warnings.
 int warningListLines(const QStringList& warnings);
+
+/// The room above a sheet's footer, in the lines of `warningListLines` read off printed sheets
+/// with a margin, the room of the first sheet between the case data and its footer, and what a
+/// section heading takes.
+inline constexpr int kSheetRoomLines = 148;
+inline constexpr int kFirstSheetRoomLines = 100;
+inline constexpr int kHeadingLines = 6;
+/// The lines that `warnings` take with the gap between them and what follows: none without
+/// warnings.
+int warningBlockLines(const QStringList& warnings);
+/// `warnings` parted into the lists of consecutive sheets: the first list in `firstRoom` lines,
+/// which may leave it empty, the others in `room` lines each, or one warning where it fills more.
+std::vector<QStringList> partedWarnings(const QStringList& warnings, int firstRoom, int room);
 
 /// How a summary's list of two columns fills its pages: rows of two entries, each as tall as its
 /// taller entry, while their lines fit in `room` and the page holds at most `most` entries. The

@@ -84,6 +84,13 @@ void writeReportWarnings(const QStringList& warnings) {
   }
 }
 
+std::vector<QStringList> openingWarningSheets(const ReportFrame& frame, int firstLines) {
+  const int room = kFirstSheetRoomLines -
+                   (frame.notice.isEmpty() ? 0 : warningBlockLines(QStringList{frame.notice}));
+  if (frame.warnings.isEmpty() || warningBlockLines(frame.warnings) + firstLines <= room) return {};
+  return partedWarnings(frame.warnings, room, kSheetRoomLines);
+}
+
 void writeReportSkeleton(const QString& pageTitle, const QString& logoSource,
                          const std::function<void()>& writeInside) {
   writeHead(pageTitle);

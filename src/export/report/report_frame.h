@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "export/report/report_blocks.h"
 #include "support/settings/edition.h"
@@ -54,6 +55,11 @@ struct ReportFrame {
 void writeReportNotice(const ReportFrame& frame);
 /// The warnings as a framed paragraph, a line each, when there are any.
 void writeReportWarnings(const QStringList& warnings);
+
+/// The frame's warnings on sheets of their own, each ending in its footer, where with its notice
+/// they leave the first sheet no room for the `firstLines` that follow them; none where they fit
+/// there, above those lines, as `writeFramedReport` writes them.
+std::vector<QStringList> openingWarningSheets(const ReportFrame& frame, int firstLines);
 
 /// Writes the XHTML page's head and its skeleton into the current `HDocument`: the body, the
 /// wrapper and the header with the logo (`logoSource` is the text of the image's `src`

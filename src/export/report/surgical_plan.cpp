@@ -21,6 +21,14 @@ constexpr int kEntriesPerSummaryPage = 6;
 // the first: a long abutment's name or a surface type makes an entry taller.
 constexpr int kLinesOnFirstSummaryPage = 22;
 constexpr int kLinesPerSummaryPage = 36;
+// In the lines of `warningListLines`: the first row of the list, which the plan's warnings leave
+// room for on the first sheet or else go on sheets of their own; and the warnings that an implant's
+// page holds beside its data at its shortest, the screenshot at its smallest, less the rows that
+// some implants add.
+constexpr int kFirstRowLines = 45;
+constexpr int kImplantPageWarningLines = 60;
+constexpr int kPlanningRowLines = 4;
+constexpr int kDrillSchemeLines = 40;
 constexpr const char* kContext = "SurgicalHTML";
 constexpr const char* kThommenContext = "SurgicalHTML_THOMMEN_PROP_NAME";
 constexpr const char* kNeossContext = "SurgicalHTML_NEOSS_PROP_NAME";
@@ -403,16 +411,29 @@ void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
   if (!plan.note.isEmpty()) headingRow(plan.remark);
 }
 
-void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, int pageCount,
-                     int& pageCounter) {
+int noticeLines(const ReportFrame& frame) {
+  return frame.notice.isEmpty() ? 0 : warningBlockLines(QStringList{frame.notice});
+}
+
+// The implant's warnings on its page, as many as fit beside its data, and those that do not on the
+// sheets after it.
+std::vector<QStringList> implantSheets(const SurgicalPlanEntry& entry, const SurgicalPlan& plan) {
+  int room = kImplantPageWarningLines - noticeLines(plan.frame);
+  if (!entry.surfaceType.isEmpty()) room -= kPlanningRowLines;
+  if (entry.abutmentParts.size() >= 2) room -= 3 * kPlanningRowLines;
+  if (Kit(entry).rows.scheme) room -= kDrillSchemeLines;
+  return partedWarnings(entry.warnings, std::max(room, 0), kSheetRoomLines - kHeadingLines);
+}
+
+void writeDetailSheet(const SurgicalPlanEntry& entry, const SurgicalPlan& plan,
+                      const QString& heading, const QStringList& warnings, int pageCount,
+                      int& pageCounter) {
   Hdiv page("'implant'");
   const Kit kit(entry);
-  writeH2Heading(QString::number(entry.ordinal) + " | " +
-                 (entry.pin ? label("Fixation Pin")
-                            : label("Implant Position") + ' ' + QString::number(entry.position)));
+  writeH2Heading(heading);
   // A page of one implant may be taken to the chair alone.
   writeReportNotice(plan.frame);
-  writeReportWarnings(entry.warnings);
+  writeReportWarnings(warnings);
   {
     Hdiv multiple("'multiple'");
     {
@@ -453,6 +474,21 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
   writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
 }
 
+void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, int pageCount,
+                     int& pageCounter) {
+  const std::vector<QStringList> sheets = implantSheets(entry, plan);
+  const QString heading =
+      QString::number(entry.ordinal) + " | " +
+      (entry.pin ? label("Fixation Pin")
+                 : label("Implant Position") + ' ' + QString::number(entry.position));
+  writeDetailSheet(entry, plan, heading, sheets.front(), pageCount, pageCounter);
+  for (std::size_t k = 1; k < sheets.size(); ++k) {
+    writeH2Heading(heading);
+    writeReportWarnings(sheets[k]);
+    writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
+  }
+}
+
 // The lines that an entry of the list takes, its heading and the labels that always wrap
 // ("Implant order code", "Abutment order code") included. The large values hold about 18
 // characters to a line, the others about 20.
@@ -470,10 +506,16 @@ int listItemLines(const SurgicalPlanEntry& entry) {
 }
 
 void writePages(const SurgicalPlan& plan) {
-  const int count = static_cast<int>(plan.entries.size());
-  const std::vector<int> summaries = surgicalPlanSummaryPages(plan.entries, plan.frame.warnings);
-  const int pageCount = count + static_cast<int>(summaries.size());
+  const std::vector<QStringList> opening = openingWarningSheets(plan.frame, kFirstRowLines);
+  const std::vector<int> summaries = surgicalPlanSummaryPages(plan);
+  const int pageCount = surgicalPlanPageCount(plan);
   int pageCounter = 0;
+  for (const QStringList& warnings : opening) {
+    writeReportWarnings(warnings);
+    writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
+  }
+  if (!opening.empty() && !plan.frame.firstHeading.isEmpty())
+    writeH2Heading(plan.frame.firstHeading);
   for (int first = 0, page = 0; page < std::ssize(summaries); ++page) {
     const int end = first + summaries[page];
     {
@@ -491,19 +533,29 @@ void writePages(const SurgicalPlan& plan) {
 
 }  // namespace
 
-std::vector<int> surgicalPlanSummaryPages(std::span<const SurgicalPlanEntry> entries,
-                                          const QStringList& warnings) {
+std::vector<int> surgicalPlanSummaryPages(const SurgicalPlan& plan) {
   std::vector<int> lines;
-  for (const SurgicalPlanEntry& entry : entries) lines.push_back(listItemLines(entry));
+  for (const SurgicalPlanEntry& entry : plan.entries) lines.push_back(listItemLines(entry));
+  // After sheets of warnings the list begins on a sheet without the case's data.
+  if (!openingWarningSheets(plan.frame, kFirstRowLines).empty()) {
+    return summaryPageSizes(lines, {.firstMost = kEntriesPerSummaryPage,
+                                    .most = kEntriesPerSummaryPage,
+                                    .firstRoom = kLinesPerSummaryPage,
+                                    .room = kLinesPerSummaryPage});
+  }
   return summaryPageSizes(
-      lines, {.firstMost = kEntriesOnFirstSummaryPage,
-              .most = kEntriesPerSummaryPage,
-              .firstRoom = std::max(kLinesOnFirstSummaryPage - warningListLines(warnings), 0),
-              .room = kLinesPerSummaryPage});
+      lines,
+      {.firstMost = kEntriesOnFirstSummaryPage,
+       .most = kEntriesPerSummaryPage,
+       .firstRoom = std::max(kLinesOnFirstSummaryPage - warningListLines(plan.frame.warnings), 0),
+       .room = kLinesPerSummaryPage});
 }
 
-int surgicalPlanPageCount(std::span<const SurgicalPlanEntry> entries, const QStringList& warnings) {
-  return static_cast<int>(entries.size() + surgicalPlanSummaryPages(entries, warnings).size());
+int surgicalPlanPageCount(const SurgicalPlan& plan) {
+  std::size_t sheets = openingWarningSheets(plan.frame, kFirstRowLines).size() +
+                       surgicalPlanSummaryPages(plan).size();
+  for (const SurgicalPlanEntry& entry : plan.entries) sheets += implantSheets(entry, plan).size();
+  return static_cast<int>(sheets);
 }
 
 std::string writeSurgicalPlan(const SurgicalPlan& plan) {
@@ -512,6 +564,12 @@ std::string writeSurgicalPlan(const SurgicalPlan& plan) {
     HDocumentScope scope(page);
     ReportFrame frame = plan.frame;
     frame.protocolPlaceholder = true;
+    // Warnings that fill sheets of their own are laid out with the pages, the list's heading
+    // after them.
+    if (!openingWarningSheets(plan.frame, kFirstRowLines).empty()) {
+      frame.warnings.clear();
+      frame.firstHeading.clear();
+    }
     writeFramedReport(frame, [&plan] { writePages(plan); });
   }
   std::string text = page.str();

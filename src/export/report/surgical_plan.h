@@ -68,13 +68,13 @@ inline const QStringList kDrillSchemePictures = {
     "Steco_Thommen_Medical_outer_D3.5_Drilling_Scheme.png", "Steco_Thommen_Drilling_Scale.png"};
 
 /// The entries on each summary page: at most four on the first and six on each further one, fewer
-/// where their lines would not fit on the sheet, the first below the plan's `warnings`. At least
-/// one page.
-std::vector<int> surgicalPlanSummaryPages(std::span<const SurgicalPlanEntry> entries,
-                                          const QStringList& warnings = {});
-/// The summary pages and a page per entry.
-int surgicalPlanPageCount(std::span<const SurgicalPlanEntry> entries,
-                          const QStringList& warnings = {});
+/// where their lines would not fit on the sheet, the first below the plan's warnings. Warnings
+/// that leave the first sheet no room for a row go on sheets of their own before the list, whose
+/// first page then holds six. At least one page.
+std::vector<int> surgicalPlanSummaryPages(const SurgicalPlan& plan);
+/// The sheets that the plan's footers count: the warnings' own, the summary pages, and a page per
+/// entry, with sheets after it for its warnings that its page has no room for.
+int surgicalPlanPageCount(const SurgicalPlan& plan);
 
 /// The whole XHTML page, with the protocol in place of the hidden element when there is one.
 std::string writeSurgicalPlan(const SurgicalPlan& plan);

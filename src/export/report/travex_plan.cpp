@@ -25,12 +25,27 @@ QString number(double value) { return QString::number(value, 'g', 6); }
 // Two entries on the first summary page and four on each further one, four and six on the Tandel
 // kit, whose entries are shorter; fewer where their lines would not fit on the sheet, the case's
 // data above them on the first.
-SummaryLayout layoutOf(bool allTandel, const QStringList& warnings) {
+// Warnings that leave the first sheet no room for a row go on sheets of their own, and the list
+// begins on a sheet without the case's data.
+SummaryLayout layoutOf(bool allTandel, const QStringList& warnings, bool warningSheets) {
   constexpr int kFirstRoom = 28, kRoom = 36;
+  const int most = allTandel ? 6 : 4;
+  if (warningSheets) return {.firstMost = most, .most = most, .firstRoom = kRoom, .room = kRoom};
   const int firstRoom = std::max(kFirstRoom - warningListLines(warnings), 0);
-  return allTandel
-             ? SummaryLayout{.firstMost = 4, .most = 6, .firstRoom = firstRoom, .room = kRoom}
-             : SummaryLayout{.firstMost = 2, .most = 4, .firstRoom = firstRoom, .room = kRoom};
+  return {.firstMost = most - 2, .most = most, .firstRoom = firstRoom, .room = kRoom};
+}
+
+// In the lines of `warningListLines`: the first row of the list, which the plan's warnings leave
+// room for on the first sheet or else go on sheets of their own; and the warnings that an implant's
+// page holds beside its data at its shortest, the screenshot at its smallest, less the rows that
+// some implants add.
+constexpr int kFirstRowLines = 60;
+constexpr int kImplantPageWarningLines = 60;
+constexpr int kPlanningRowLines = 4;
+constexpr int kDrillRowLines = 3;
+
+std::vector<QStringList> openingSheets(const TravexPlan& plan) {
+  return openingWarningSheets(plan.frame, kFirstRowLines);
 }
 
 void strongCell(const char* attributes, const QString& text) {
@@ -187,14 +202,25 @@ void link(const QString& text) {
   writeEscaped(text);
 }
 
-void detailPage(const TravexPlan& plan, const TravexPlanEntry& e, int pageCount, int& pageCounter) {
+// The implant's warnings on its page, as many as fit beside its data, and those that do not on the
+// sheets after it.
+std::vector<QStringList> implantSheets(const TravexPlan& plan, const TravexPlanEntry& e) {
+  int room = kImplantPageWarningLines;
+  if (!plan.frame.notice.isEmpty()) room -= warningBlockLines(QStringList{plan.frame.notice});
+  if (!e.surfaceType.isEmpty()) room -= kPlanningRowLines;
+  if (e.abutmentParts.size() >= 2 || !e.abutmentCode.isEmpty()) room -= 3 * kPlanningRowLines;
+  const auto drillRows = QString::fromStdString(e.drillTable).count(QLatin1String("<tr"));
+  room -= kDrillRowLines * static_cast<int>(drillRows);
+  return partedWarnings(e.warnings, std::max(room, 0), kSheetRoomLines - kHeadingLines);
+}
+
+void detailSheet(const TravexPlan& plan, const TravexPlanEntry& e, const QString& heading,
+                 const QStringList& warnings, int pageCount, int& pageCounter) {
   Hdiv page("'implant'");
-  writeH2Heading(QString::number(e.ordinal) + " | " +
-                 (e.pin ? label("Fixation Pin")
-                        : label("Implant Position") + ' ' + QString::number(e.position)));
+  writeH2Heading(heading);
   // A page of one implant may be taken to the chair alone.
   writeReportNotice(plan.frame);
-  writeReportWarnings(e.warnings);
+  writeReportWarnings(warnings);
   {
     Hdiv multiple("'multiple'");
     planningTable(e, plan.allTandel);
@@ -225,10 +251,30 @@ void detailPage(const TravexPlan& plan, const TravexPlanEntry& e, int pageCount,
   writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
 }
 
+void detailPage(const TravexPlan& plan, const TravexPlanEntry& e, int pageCount, int& pageCounter) {
+  const std::vector<QStringList> sheets = implantSheets(plan, e);
+  const QString heading = QString::number(e.ordinal) + " | " +
+                          (e.pin ? label("Fixation Pin")
+                                 : label("Implant Position") + ' ' + QString::number(e.position));
+  detailSheet(plan, e, heading, sheets.front(), pageCount, pageCounter);
+  for (std::size_t k = 1; k < sheets.size(); ++k) {
+    writeH2Heading(heading);
+    writeReportWarnings(sheets[k]);
+    writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
+  }
+}
+
 void writePages(const TravexPlan& plan) {
+  const std::vector<QStringList> opening = openingSheets(plan);
   const std::vector<int> summaries = travexSummaryPages(plan);
-  const int pageCount = static_cast<int>(plan.entries.size() + summaries.size());
+  const int pageCount = travexPlanPageCount(plan);
   int pageCounter = 0;
+  for (const QStringList& warnings : opening) {
+    writeReportWarnings(warnings);
+    writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
+  }
+  if (!opening.empty() && !plan.frame.firstHeading.isEmpty())
+    writeH2Heading(plan.frame.firstHeading);
   int i = 0;
   for (const int onPage : summaries) {
     {
@@ -248,18 +294,28 @@ std::vector<int> travexSummaryPages(const TravexPlan& plan) {
   std::vector<int> lines;
   for (const TravexPlanEntry& entry : plan.entries)
     lines.push_back(listItemLines(entry, plan.allTandel));
-  return summaryPageSizes(lines, layoutOf(plan.allTandel, plan.frame.warnings));
+  return summaryPageSizes(
+      lines, layoutOf(plan.allTandel, plan.frame.warnings, !openingSheets(plan).empty()));
 }
 
 int travexPlanPageCount(const TravexPlan& plan) {
-  return static_cast<int>(plan.entries.size() + travexSummaryPages(plan).size());
+  std::size_t sheets = openingSheets(plan).size() + travexSummaryPages(plan).size();
+  for (const TravexPlanEntry& entry : plan.entries) sheets += implantSheets(plan, entry).size();
+  return static_cast<int>(sheets);
 }
 
 std::string writeTravexPlan(const TravexPlan& plan) {
   std::ostringstream page;
   {
     HDocumentScope scope(page);
-    writeFramedReport(plan.frame, [&plan] { writePages(plan); });
+    ReportFrame frame = plan.frame;
+    // Warnings that fill sheets of their own are laid out with the pages, the list's heading
+    // after them.
+    if (!openingSheets(plan).empty()) {
+      frame.warnings.clear();
+      frame.firstHeading.clear();
+    }
+    writeFramedReport(frame, [&plan] { writePages(plan); });
   }
   return page.str();
 }

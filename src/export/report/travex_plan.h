@@ -51,10 +51,12 @@ struct TravexPlan {
 };
 
 /// The entries on each summary page: at most two on the first and four on each further one, four
-/// and six when all are on the Tandel kit, fewer where their lines would not fit on the sheet. At
-/// least one page.
+/// and six when all are on the Tandel kit, fewer where their lines would not fit on the sheet.
+/// Warnings that leave the first sheet no room for a row go on sheets of their own before the
+/// list, whose first page then holds as many as the others. At least one page.
 std::vector<int> travexSummaryPages(const TravexPlan& plan);
-/// The summary pages and a page per entry.
+/// The sheets that the plan's footers count: the warnings' own, the summary pages, and a page per
+/// entry, with sheets after it for its warnings that its page has no room for.
 int travexPlanPageCount(const TravexPlan& plan);
 
 /// The whole XHTML page.

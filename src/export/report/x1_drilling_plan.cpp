@@ -14,10 +14,8 @@ constexpr std::array<const char*, 6> kLegLetters{"A", "B", "C", "D", "E", "F"};
 
 // Heights in the lines of `warningListLines`, read off printed sheets with a margin. A pin's or a
 // sleeve's row is as tall as its picture of the views unless its table's title wraps thrice.
-constexpr int kSheetRoom = 148;       // above a sheet's footer
-constexpr int kFirstSheetRoom = 100;  // between the case data and the footer
-constexpr int kHeadingLines = 6;
-constexpr int kWarningsGap = 4;  // between a list of warnings and what follows it
+constexpr int kSheetRoom = kSheetRoomLines;
+constexpr int kFirstSheetRoom = kFirstSheetRoomLines;
 constexpr int kPictureRowLines = 44;
 constexpr int kLegTableLines = 31;  // without its title
 constexpr int kTitleLineLines = 3;
@@ -78,26 +76,6 @@ int legTableLines(const LegTableTitle& title) {
   return kLegTableLines + kTitleLineLines * lines;
 }
 
-int warningsLines(const QStringList& warnings) {
-  return warnings.isEmpty() ? 0 : warningListLines(warnings) + kWarningsGap;
-}
-
-/// `warnings` parted into the lists of consecutive sheets: the first list in `firstRoom` lines,
-/// which may leave it empty, the others in `room` lines each, or one warning where it fills more.
-std::vector<QStringList> partedWarnings(const QStringList& warnings, int firstRoom, int room) {
-  std::vector<QStringList> parts(1);
-  int left = firstRoom;
-  for (const QString& warning : warnings) {
-    const bool emptySheet = parts.back().isEmpty() && left >= room;
-    if (!emptySheet && warningsLines(parts.back() + QStringList{warning}) > left) {
-      parts.emplace_back();
-      left = room;
-    }
-    parts.back() << warning;
-  }
-  return parts;
-}
-
 /// The calibration that comes before a section's row, as the title of its table; empty for none.
 /// The safety pins' drill is calibrated once, and the sleeve holder for every other length.
 QString calibrationBefore(const std::vector<X1PlanRow>& rows, std::size_t index) {
@@ -154,17 +132,18 @@ std::vector<RowSheet> rowSheets(const std::vector<X1PlanRow>& rows, int tableNum
     if (!calibrationTitleText.isEmpty())
       lines += legTableLines(calibrationTitle(++tableNumber, calibrationTitleText));
     lines += std::max(kPictureRowLines, legTableLines(rowTitle(++tableNumber, rows[i])));
-    if (sheets.empty() || (used > 0 && used + lines + warningsLines(rows[i].warnings) > kRoom)) {
+    if (sheets.empty() ||
+        (used > 0 && used + lines + warningBlockLines(rows[i].warnings) > kRoom)) {
       sheets.emplace_back();
       used = 0;
     }
     used += lines;
     const std::vector<QStringList> parts = partedWarnings(rows[i].warnings, kRoom - used, kRoom);
     sheets.back().push_back({i, true, parts.front()});
-    used += warningsLines(parts.front());
+    used += warningBlockLines(parts.front());
     for (std::size_t k = 1; k < parts.size(); ++k) {
       sheets.push_back(RowSheet{RowPart{i, false, parts[k]}});
-      used = warningsLines(parts[k]);
+      used = warningBlockLines(parts[k]);
     }
   }
   return sheets;
@@ -247,12 +226,12 @@ void writeConfigurationPage(PageState& state, const X1ConfigurationPages& pages)
 void writeOpeningWarnings(PageState& state) {
   const ReportFrame& frame = state.plan.frame;
   const int firstRoom =
-      kFirstSheetRoom - (frame.notice.isEmpty() ? 0 : warningsLines(QStringList{frame.notice}));
+      kFirstSheetRoom - (frame.notice.isEmpty() ? 0 : warningBlockLines(QStringList{frame.notice}));
   const std::vector<QStringList> parts = partedWarnings(frame.warnings, firstRoom, kSheetRoom);
   const int lastRoom = parts.size() == 1 ? firstRoom : kSheetRoom;
   const bool configurationFollows =
       !state.plan.configurations.empty() &&
-      warningsLines(parts.back()) + configurationLines(state.plan.configurations.front()) <=
+      warningBlockLines(parts.back()) + configurationLines(state.plan.configurations.front()) <=
           lastRoom;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     writeReportWarnings(parts[k]);
