@@ -204,4 +204,58 @@ TEST(CanalGaps, APieceOfWallBetweenTwoGapsDoesNotBendTheCourseToIt) {
   }
 }
 
+// A path is cut at the two points that the user set; what of each stretch named on it lies between
+// them is what is named. On a straight path a millimetre a point, cut at its points 2 and 10.
+TEST(CanalGaps, StretchesAreNamedOnWhatLiesBetweenTheCuts) {
+  std::vector<Point3d> path;
+  for (int i = 0; i <= 14; ++i) path.emplace_back(i, 0, 0);
+  const Point3d head(2.2, 0.3, 0), tail(9.6, -0.2, 0);
+  const double toThree = distanceBetween(head, path[3]), fromNine = distanceBetween(path[9], tail);
+  struct Case {
+    const char* what;
+    int from, to;
+    bool kept;
+    Point3d keptFrom, keptTo;
+    double length;
+  };
+  const Case cases[] = {
+      {"wholly between", 4, 7, true, path[4], path[7], 3.1},
+      {"from the path's front across the head", 0, 6, true, head, path[6], toThree + 3},
+      {"between, from the head's point", 2, 5, true, head, path[5], toThree + 2},
+      {"across the head, from within the cut part", 1, 5, true, head, path[5], toThree + 2},
+      {"across the tail, to the path's back", 7, 14, true, path[7], tail, 2 + fromNine},
+      {"across the tail, to within the cut part", 8, 12, true, path[8], tail, 1 + fromNine},
+      {"across both cuts", 1, 13, true, head, tail, toThree + 6 + fromNine},
+      {"wholly beyond the head, from the front", 0, 2, false, {}, {}, 0},
+      {"wholly beyond the head, within the cut part", 0, 1, false, {}, {}, 0},
+      {"wholly beyond the tail, within the cut part", 11, 13, false, {}, {}, 0},
+      {"wholly beyond the tail, to the path's back", 10, 14, false, {}, {}, 0},
+      {"across the head, less than a millimetre left", 1, 3, false, {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<UncertainStretch> named{
+        {path[static_cast<std::size_t>(c.from)], path[static_cast<std::size_t>(c.to)], 3.1}};
+    const auto kept = stretchesBetween(path, 2, 10, head, tail, named);
+    ASSERT_EQ(kept.size(), c.kept ? 1u : 0u);
+    if (!c.kept) continue;
+    EXPECT_EQ(kept[0].from, c.keptFrom);
+    EXPECT_EQ(kept[0].to, c.keptTo);
+    EXPECT_NEAR(kept[0].length, c.length, 1e-9);
+  }
+  // A path that passes a point twice: the stretch's end is the one after its start.
+  std::vector<Point3d> loop = path;
+  loop[12] = path[6];
+  const auto kept = stretchesBetween(loop, 2, 10, head, tail, {{loop[7], loop[12], 5}});
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].from, loop[7]);
+  EXPECT_EQ(kept[0].to, tail);
+  // One whose ends are not on the path, in its order, stays as it was named.
+  const UncertainStretch off{{4, 1, 0}, path[6], 2.5}, backwards{path[6], path[4], 2};
+  const auto stays = stretchesBetween(path, 2, 10, head, tail, {off, backwards});
+  ASSERT_EQ(stays.size(), 2u);
+  EXPECT_EQ(stays[0].from, off.from);
+  EXPECT_EQ(stays[1].length, 2);
+}
+
 }  // namespace

@@ -349,3 +349,38 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
   path = std::move(smoothing.smoothed);
   return std::move(smoothing.replaced);
 }
+
+std::vector<UncertainStretch> stretchesBetween(const std::vector<Point3d>& path, std::size_t first,
+                                               std::size_t last, const Point3d& head,
+                                               const Point3d& tail,
+                                               const std::vector<UncertainStretch>& named) {
+  const std::size_t size = path.size();
+  if (first > last || last >= size) return named;
+  // The path as cut: its point at each cut is the user's.
+  const auto at = [&](std::size_t i) -> const Point3d& {
+    return i == first ? head : i == last ? tail : path[i];
+  };
+  std::vector<UncertainStretch> kept;
+  for (const UncertainStretch& stretch : named) {
+    // The stretch's ends are points of the path, the second after the first; a path may pass one
+    // point twice.
+    const auto from = std::ranges::find(path, stretch.from);
+    const auto to = from == path.end() ? path.end() : std::find(from + 1, path.end(), stretch.to);
+    if (to == path.end()) {
+      kept.push_back(stretch);
+      continue;
+    }
+    const auto a = static_cast<std::size_t>(from - path.begin());
+    const auto b = static_cast<std::size_t>(to - path.begin());
+    if (a >= first && b <= last && a != first && b != last) {
+      kept.push_back(stretch);
+      continue;
+    }
+    const std::size_t begin = std::max(a, first), end = std::min(b, last);
+    if (begin >= end) continue;
+    UncertainStretch cut{at(begin), at(end), 0.0};
+    for (std::size_t i = begin; i < end; ++i) cut.length += distanceBetween(at(i), at(i + 1));
+    if (cut.length >= 1.0 || (a >= first && b <= last)) kept.push_back(cut);
+  }
+  return kept;
+}

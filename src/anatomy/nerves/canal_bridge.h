@@ -40,3 +40,13 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
 std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
                                                       std::vector<Point3d>& path,
                                                       const Interval& lumen);
+
+/// What of each stretch named on `path` lies between its points `first` and `last`, where the path
+/// is cut and which give way to the points that the user set, `head` and `tail`: a stretch that
+/// crosses a cut ends at its point and is measured on what is left of it, and goes if that is less
+/// than a millimetre; one wholly beyond a cut goes. A stretch whose ends do not lie on the path, in
+/// its order, stays as named: a warning is never dropped on a guess.
+std::vector<UncertainStretch> stretchesBetween(const std::vector<Point3d>& path, std::size_t first,
+                                               std::size_t last, const Point3d& head,
+                                               const Point3d& tail,
+                                               const std::vector<UncertainStretch>& named);

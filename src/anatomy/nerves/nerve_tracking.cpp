@@ -102,9 +102,10 @@ Seeds chooseSeeds(vtkImageData* image, vtkIdType start, vtkIdType end, double sh
 // canal from them, short of a point or past it; the canal is to end where the user set its ends.
 // At each end the path point nearest to the user's point gives way to it, and what lies beyond
 // is cut. Bending the path over a stretch towards the point keeps the curve through it no nearer
-// to the canal's middle.
-std::vector<Point3d> endingAt(std::vector<Point3d> path, const Point3d& first,
-                              const Point3d& last) {
+// to the canal's middle. These are the two points' places on the path, the first in its first
+// half and the last in its second.
+std::array<std::size_t, 2> cutsAt(const std::vector<Point3d>& path, const Point3d& first,
+                                  const Point3d& last) {
   const auto nearest = [&path](std::size_t from, std::size_t to, const Point3d& point) {
     std::size_t found = from;
     for (std::size_t i = from + 1; i < to; ++i) {
@@ -113,35 +114,18 @@ std::vector<Point3d> endingAt(std::vector<Point3d> path, const Point3d& first,
     return found;
   };
   const std::size_t half = path.size() / 2;
-  const std::size_t head = nearest(0, half, first), tail = nearest(half, path.size(), last);
+  return {nearest(0, half, first), nearest(half, path.size(), last)};
+}
+
+// The path cut at `cuts`, where its points give way to the user's.
+std::vector<Point3d> endingAt(std::vector<Point3d> path, const std::array<std::size_t, 2>& cuts,
+                              const Point3d& first, const Point3d& last) {
+  const auto [head, tail] = cuts;
   path[head] = first;
   path[tail] = last;
   path.erase(path.begin() + static_cast<std::ptrdiff_t>(tail) + 1, path.end());
   path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(head));
   return path;
-}
-
-// A stretch named to an end of the path before it was cut, `head` or `tail`, now ends at the point
-// that the user set there, and is as long as what is left of it; one that lay wholly beyond the
-// point, or leaves less than the millimetre from which stretches are named, goes.
-void keepTheNamedBetweenTheEnds(const std::vector<Point3d>& path, const Point3d& head,
-                                const Point3d& tail, std::vector<UncertainStretch>& named) {
-  const auto indexOf = [&path](const Point3d& point) {
-    return std::ranges::find(path, point) - path.begin();
-  };
-  const std::ptrdiff_t size = std::ssize(path);
-  std::erase_if(named, [&](UncertainStretch& stretch) {
-    const bool fromHead = stretch.from == head, toTail = stretch.to == tail;
-    if (!fromHead && !toTail) return false;
-    if (fromHead) stretch.from = path.front();
-    if (toTail) stretch.to = path.back();
-    const std::ptrdiff_t first = indexOf(stretch.from), last = indexOf(stretch.to);
-    if (first >= size || last >= size || first >= last) return true;
-    stretch.length = 0;
-    for (std::ptrdiff_t i = first; i < last; ++i)
-      stretch.length += distanceBetween(path[i], path[i + 1]);
-    return stretch.length < 1.0;
-  });
 }
 
 // Keeps the path of a search that has ended.
@@ -465,9 +449,9 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   // The path runs from the goal back to the start, and is cut where it passes the points that the
   // user set. What is judged is the canal between them: the search's seeds may lie past a point,
   // as out of a foramen, and the way from there back to it is none of the canal.
-  const Point3d head = path.front(), tail = path.back();
-  path = endingAt(std::move(path), end, start);
-  keepTheNamedBetweenTheEnds(path, head, tail, track.uncertain);
+  const auto cuts = cutsAt(path, end, start);
+  track.uncertain = stretchesBetween(path, cuts[0], cuts[1], end, start, track.uncertain);
+  path = endingAt(std::move(path), cuts, end, start);
   // A path that walls close at fewer than half of its points is no canal that was followed, nor
   // one whose course can be told at fewer than half of them, nor one whose course is a guess over
   // half of its length in more than one stretch: through marrow as grey as the lumen the pieces
