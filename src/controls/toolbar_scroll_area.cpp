@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 ToolbarScrollArea::ToolbarScrollArea(QWidget* parent) : QScrollArea(parent) {
@@ -116,21 +117,27 @@ bool ToolbarScrollArea::eventFilter(QObject* watched, QEvent* event) {
 
 void ToolbarScrollArea::wheelEvent(QWheelEvent* event) {
   event->accept();
-  // A button at a time.
-  const int at = horizontalScrollBar()->value();
+  // A button a notch of the wheel. A wheel of finer steps, or a touchpad, sends a notch in parts,
+  // which add up to it.
+  m_wheelTurned += event->angleDelta().y();
+  const int notches = m_wheelTurned / QWheelEvent::DefaultDeltasPerStep;
+  m_wheelTurned -= notches * QWheelEvent::DefaultDeltasPerStep;
   const std::vector<std::pair<int, int>> spans = buttonSpans();
-  int next = at;
-  if (event->angleDelta().y() > 0) {
-    for (const auto& span : spans) {
-      if (span.first > at) {
-        next = span.first;
-        break;
+  int next = horizontalScrollBar()->value();
+  for (int step = 0; step < std::abs(notches); ++step) {
+    const int at = next;
+    if (notches > 0) {
+      for (const auto& span : spans) {
+        if (span.first > at) {
+          next = span.first;
+          break;
+        }
+      }
+    } else {
+      for (const auto& span : spans) {
+        if (span.first < at) next = span.first;
       }
     }
-  } else {
-    for (const auto& span : spans) {
-      if (span.first < at) next = span.first;
-    }
   }
-  showWholeButtonsFrom(next);
+  if (notches != 0) showWholeButtonsFrom(next);
 }

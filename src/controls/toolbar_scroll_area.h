@@ -28,4 +28,5 @@ class ToolbarScrollArea : public QScrollArea {
 
   bool m_fitting = false;
   bool m_refitDue = false;
+  int m_wheelTurned = 0;  ///< What the wheel turned short of a notch, in its eighths of a degree.
 };

@@ -209,6 +209,37 @@ TEST(ToolbarScrollArea, ShowsOnlyWholeButtonsWhereverItIsScrolled) {
   }
 }
 
+// A wheel of finer steps, or a touchpad, sends a notch in parts: the row goes on a button a notch,
+// not a button a part.
+TEST(ToolbarScrollArea, AWheelOfFinerStepsGoesOnAButtonANotch) {
+  ToolbarScrollArea area;
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  for (int i = 0; i < 12; ++i) layout->addWidget(new QPushButton(QString("Button %1").arg(i)));
+  area.setWidget(row);
+  area.resize(200, 60);
+  area.show();
+  ASSERT_TRUE(test::waitExposed(area));
+  const auto turn = [&area](int by) {
+    QWheelEvent wheel(QPointF(10, 10), area.mapToGlobal(QPoint(10, 10)), {}, {0, by}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(area.viewport(), &wheel);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  QScrollBar& bar = *area.horizontalScrollBar();
+  turn(120);
+  const int oneNotch = bar.value();
+  ASSERT_GT(oneNotch, 0);
+  turn(-120);
+  ASSERT_EQ(bar.value(), 0);
+  for (int part = 0; part < 7; ++part) turn(15);
+  EXPECT_EQ(bar.value(), 0) << "seven eighths of a notch";
+  turn(15);
+  EXPECT_EQ(bar.value(), oneNotch);
+  for (int part = 0; part < 8; ++part) turn(-15);
+  EXPECT_EQ(bar.value(), 0);
+}
+
 struct CommandLog final : ICommandSink {
   bool runGuiCommand(oxaGuiCommand, int, const ON_UUID&, oxaGuiCommand) override { return false; }
   bool executeCommand(oxaGuiCommand command, int state, const ON_UUID&, oxaGuiCommand related,
