@@ -118,8 +118,9 @@ bool ToolbarScrollArea::eventFilter(QObject* watched, QEvent* event) {
 void ToolbarScrollArea::wheelEvent(QWheelEvent* event) {
   event->accept();
   // A button a notch of the wheel. A wheel of finer steps, or a touchpad, sends a notch in parts,
-  // which add up to it.
-  m_wheelTurned += event->angleDelta().y();
+  // which add up to it. A turn that is none, as of a wheel tilted sideways, goes back a notch.
+  const int turned = event->angleDelta().y();
+  m_wheelTurned = turned == 0 ? -QWheelEvent::DefaultDeltasPerStep : m_wheelTurned + turned;
   const int notches = m_wheelTurned / QWheelEvent::DefaultDeltasPerStep;
   m_wheelTurned -= notches * QWheelEvent::DefaultDeltasPerStep;
   const std::vector<std::pair<int, int>> spans = buttonSpans();

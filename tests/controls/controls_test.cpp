@@ -238,6 +238,14 @@ TEST(ToolbarScrollArea, AWheelOfFinerStepsGoesOnAButtonANotch) {
   EXPECT_EQ(bar.value(), oneNotch);
   for (int part = 0; part < 8; ++part) turn(-15);
   EXPECT_EQ(bar.value(), 0);
+  // A turn that is none goes back a notch, the parts turned before it forgotten.
+  turn(120);
+  turn(120);
+  turn(60);
+  turn(0);
+  EXPECT_EQ(bar.value(), oneNotch);
+  turn(60);
+  EXPECT_EQ(bar.value(), oneNotch);
 }
 
 struct CommandLog final : ICommandSink {
