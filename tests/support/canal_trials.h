@@ -42,11 +42,18 @@ inline std::unique_ptr<oxaVolumeData> leftCanalVolume(double voxel, bool thin = 
 }
 
 /// A cone-beam CT of full size, 600 x 600 x 450 voxels of 0.2 mm, of the phantom's canals through
-/// marrow as grey as their lumen (`phantom::throughGreyMarrow`), with noise of that deviation.
-inline std::unique_ptr<oxaVolumeData> fullSizeCtThroughGreyMarrow(double noise = 25) {
+/// marrow as grey as their lumen (`phantom::throughGreyMarrow`), with noise of that deviation: the
+/// options that make it.
+inline phantom::VolumeOptions fullSizeCtOptions(double noise = 25) {
   phantom::VolumeOptions options{
       .voxelSize = 0.2, .low = {-60, -55, -52}, .high = {59.85, 64.85, 37.85}, .noise = noise};
   phantom::throughGreyMarrow(options);
+  return options;
+}
+
+/// That CT, with its histogram.
+inline std::unique_ptr<oxaVolumeData> fullSizeCtThroughGreyMarrow(double noise = 25) {
+  const phantom::VolumeOptions options = fullSizeCtOptions(noise);
   auto volume = std::make_unique<oxaVolumeData>();
   volume->setImage(imageOf(phantom::makeVolume(options)));
   volume->computeHistogram();
