@@ -1,6 +1,7 @@
 #include "planning/import/mesh_import.h"
 
 #include <gmock/gmock.h>
+#include <vtkCellArray.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -383,6 +384,10 @@ TEST(MeshFiles, APlysCollapsedAndRepeatedFacesAreDroppedAsAnStlsAre) {
   for (int k = 0; k < 4; ++k) many.insert(many.end(), bad.begin(), bad.end());
   writeText(folder / "many.ply", plyOf(points, many));
   writeText(folder / "collapsed.ply", plyOf(points, collapsing));
+  // A face that names a corner twice where no face goes.
+  std::vector<std::vector<int>> named = faces;
+  named.push_back({0, 17, 17, 1});
+  writeText(folder / "named.ply", plyOf(points, named));
   const struct {
     const char* name;
     std::size_t kept;
@@ -390,6 +395,7 @@ TEST(MeshFiles, APlysCollapsedAndRepeatedFacesAreDroppedAsAnStlsAre) {
   } cases[] = {
       {"sound.ply", sound, ""},
       {"few.ply", sound + 2, ""},
+      {"named.ply", sound + 1, ""},
       {"many.ply", sound + 2,
        "many.ply: 20 of its 534 faces were dropped, since their corners fall together or they "
        "repeat others."},
@@ -399,6 +405,15 @@ TEST(MeshFiles, APlysCollapsedAndRepeatedFacesAreDroppedAsAnStlsAre) {
     ASSERT_TRUE(import.mesh) << name << ": " << import.error.toStdString();
     EXPECT_EQ(import.mesh->GetNumberOfPolys(), static_cast<vtkIdType>(kept)) << name;
     EXPECT_EQ(import.notice.toStdString(), notice) << name;
+    // No face that is kept names a corner next to itself.
+    vtkCellArray* keptFaces = import.mesh->GetPolys();
+    for (vtkIdType face = 0; face < keptFaces->GetNumberOfCells(); ++face) {
+      vtkIdType count = 0;
+      const vtkIdType* ids = nullptr;
+      keptFaces->GetCellAtId(face, count, ids);
+      for (vtkIdType k = 0; k < count; ++k)
+        EXPECT_NE(ids[k], ids[(k + 1) % count]) << name << " face " << face;
+    }
   }
   const MeshImport collapsed = readMeshFiles({qpath(folder / "collapsed.ply")}, 0, false);
   EXPECT_EQ(collapsed.mesh, nullptr);

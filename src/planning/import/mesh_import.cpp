@@ -215,7 +215,8 @@ vtkIdType dropCollapsedFaces(vtkPolyData* mesh) {
     if (std::ranges::equal(cycleOf(order[k]), cycleOf(order[k - 1]))) drop[order[k]] = true;
   }
   const auto dropped = static_cast<vtkIdType>(std::ranges::count(drop, true));
-  if (dropped == 0) return 0;
+  // A face that lost a corner is written anew though none went.
+  if (dropped == 0 && std::ssize(corners) == faces->GetNumberOfConnectivityIds()) return 0;
   auto kept = vtkSmartPointer<vtkCellArray>::New();
   for (vtkIdType face = 0; face < faceCount; ++face) {
     if (!drop[face])
