@@ -376,7 +376,7 @@ TEST(PlanFiles, EverySheetOfTheSurgicalPlansCarriesItsOwnFooterWhateverItsWarnin
     int guessed;
     int own;
     bool fuller;
-  } cases[] = {{0, 12, false}, {12, 0, false}, {40, 30, false}, {0, 9, true}};
+  } cases[] = {{0, 12, false}, {12, 0, false}, {40, 30, false}, {0, 9, true}, {0, 0, true}};
   QStringList pictures;
   for (const int ordinal : {1, 2})
     pictures << screenshotFileName(ordinal) << sketchFileName(ordinal);
@@ -401,10 +401,16 @@ TEST(PlanFiles, EverySheetOfTheSurgicalPlansCarriesItsOwnFooterWhateverItsWarnin
       travex.entries[0].drillTable =
           "<table><tr><td>implant</td></tr><tr><td>A</td></tr><tr><td>B</td></tr></table>";
     }
+    QStringList printed = pictures;
+    if (fuller) {
+      // The maker's drill scheme beside the plan, as where its pictures are installed.
+      surgical.schemePictures = kDrillSchemePictures;
+      printed << kDrillSchemePictures;
+    }
     std::string text;
     int pages = surgicalPlanPageCount(surgical);
     expectEverySheetCounted(writeSurgicalPlan(surgical), Edition(), false, pages, pages,
-                            "surgical, " + name, pictures, &text);
+                            "surgical, " + name, printed, &text);
     EXPECT_EQ(guessesShown(text), static_cast<size_t>(guessed + own)) << name;
     pages = travexPlanPageCount(travex);
     expectEverySheetCounted(writeTravexPlan(travex), Edition(2), false, pages, pages,

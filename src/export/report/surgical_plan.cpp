@@ -411,6 +411,16 @@ void writeSurgicalTable(const SurgicalPlanEntry& entry, const Kit& kit) {
   if (!plan.note.isEmpty()) headingRow(plan.remark);
 }
 
+// Whether the implant's drill scheme shows the maker's pictures, which leave no room beside the
+// implant's data and so take a sheet of their own after it.
+bool schemeSheet(const SurgicalPlanEntry& entry, const SurgicalPlan& plan) {
+  if (!Kit(entry).rows.scheme) return false;
+  const auto own = std::ranges::find(kSchemePictures, entry.kit, &SchemePictures::kit);
+  const SchemePictures& scheme = own != std::end(kSchemePictures) ? *own : kSchemePictures[2];
+  return plan.schemePictures.contains(kDrillSchemePictures[scheme.first]) ||
+         plan.schemePictures.contains(kDrillSchemePictures[scheme.second]);
+}
+
 int noticeLines(const ReportFrame& frame) {
   return frame.notice.isEmpty() ? 0 : warningBlockLines(QStringList{frame.notice});
 }
@@ -421,7 +431,7 @@ std::vector<QStringList> implantSheets(const SurgicalPlanEntry& entry, const Sur
   int room = kImplantPageWarningLines - noticeLines(plan.frame);
   if (!entry.surfaceType.isEmpty()) room -= kPlanningRowLines;
   if (entry.abutmentParts.size() >= 2) room -= 3 * kPlanningRowLines;
-  if (Kit(entry).rows.scheme) room -= kDrillSchemeLines;
+  if (Kit(entry).rows.scheme && !schemeSheet(entry, plan)) room -= kDrillSchemeLines;
   return partedWarnings(entry.warnings, std::max(room, 0), kSheetRoomLines - kHeadingLines);
 }
 
@@ -470,7 +480,7 @@ void writeDetailSheet(const SurgicalPlanEntry& entry, const SurgicalPlan& plan,
     HImg image(src.constData());
   }
   link(QStringLiteral("Screenshots"));
-  if (kit.rows.scheme) kit.rows.scheme(entry, plan.schemePictures);
+  if (kit.rows.scheme && !schemeSheet(entry, plan)) kit.rows.scheme(entry, plan.schemePictures);
   writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
 }
 
@@ -482,6 +492,11 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
       (entry.pin ? label("Fixation Pin")
                  : label("Implant Position") + ' ' + QString::number(entry.position));
   writeDetailSheet(entry, plan, heading, sheets.front(), pageCount, pageCounter);
+  if (schemeSheet(entry, plan)) {
+    writeH2Heading(heading);
+    Kit(entry).rows.scheme(entry, plan.schemePictures);
+    writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
+  }
   for (std::size_t k = 1; k < sheets.size(); ++k) {
     writeH2Heading(heading);
     writeReportWarnings(sheets[k]);
@@ -554,7 +569,8 @@ std::vector<int> surgicalPlanSummaryPages(const SurgicalPlan& plan) {
 int surgicalPlanPageCount(const SurgicalPlan& plan) {
   std::size_t sheets = openingWarningSheets(plan.frame, kFirstRowLines).size() +
                        surgicalPlanSummaryPages(plan).size();
-  for (const SurgicalPlanEntry& entry : plan.entries) sheets += implantSheets(entry, plan).size();
+  for (const SurgicalPlanEntry& entry : plan.entries)
+    sheets += implantSheets(entry, plan).size() + (schemeSheet(entry, plan) ? 1 : 0);
   return static_cast<int>(sheets);
 }
 
