@@ -118,8 +118,11 @@ bool ToolbarScrollArea::eventFilter(QObject* watched, QEvent* event) {
 void ToolbarScrollArea::wheelEvent(QWheelEvent* event) {
   event->accept();
   // A button a notch of the wheel. A wheel of finer steps, or a touchpad, sends a notch in parts,
-  // which add up to it. A turn that is none, as of a wheel tilted sideways, goes back a notch.
+  // which add up to it. A turn that is none, as of a wheel tilted sideways, goes back a notch; but
+  // a touchpad's gesture opens and closes with an event that turns nothing, and is no turn at all.
   const int turned = event->angleDelta().y();
+  const bool opensOrCloses = event->phase() == Qt::ScrollBegin || event->phase() == Qt::ScrollEnd;
+  if (turned == 0 && event->angleDelta().x() == 0 && opensOrCloses) return;
   m_wheelTurned = turned == 0 ? -QWheelEvent::DefaultDeltasPerStep : m_wheelTurned + turned;
   const int notches = m_wheelTurned / QWheelEvent::DefaultDeltasPerStep;
   m_wheelTurned -= notches * QWheelEvent::DefaultDeltasPerStep;

@@ -220,9 +220,9 @@ TEST(ToolbarScrollArea, AWheelOfFinerStepsGoesOnAButtonANotch) {
   area.resize(200, 60);
   area.show();
   ASSERT_TRUE(test::waitExposed(area));
-  const auto turn = [&area](int by) {
+  const auto turn = [&area](int by, Qt::ScrollPhase phase = Qt::NoScrollPhase) {
     QWheelEvent wheel(QPointF(10, 10), area.mapToGlobal(QPoint(10, 10)), {}, {0, by}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                      Qt::NoModifier, phase, false);
     QCoreApplication::sendEvent(area.viewport(), &wheel);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   };
@@ -246,6 +246,15 @@ TEST(ToolbarScrollArea, AWheelOfFinerStepsGoesOnAButtonANotch) {
   EXPECT_EQ(bar.value(), oneNotch);
   turn(60);
   EXPECT_EQ(bar.value(), oneNotch);
+  // A touchpad's swipe opens and closes with events that turn nothing: a notch forward between
+  // them goes on a notch, not back.
+  turn(120);
+  const int twoNotches = bar.value();
+  turn(-120);
+  turn(0, Qt::ScrollBegin);
+  for (int part = 0; part < 8; ++part) turn(15, Qt::ScrollUpdate);
+  turn(0, Qt::ScrollEnd);
+  EXPECT_EQ(bar.value(), twoNotches);
 }
 
 struct CommandLog final : ICommandSink {
