@@ -1760,6 +1760,38 @@ TEST_F(BoundedCasts, AChangeThatMakesTheCastsDearerIsPricedAfresh) {
   camera.SetParallelScale(scale);
 }
 
+// The same change, and the first cast after it zoomed a little further out than any priced: a
+// cast with fewer samples is allowed to cost more a sample, not more in all than a zoom with more
+// samples. Taken for the far zoom's cost, the dearer cast left the prices before the change, and
+// the view zoomed back in was estimated at a third of its cast and cast whole, for over a second.
+TEST_F(BoundedCasts, AChangeSeenFurtherOutThanThePricedZoomsPricesThemAfresh) {
+  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
+  const double scale = camera.GetParallelScale();
+  settle();
+  HandClock clock(doc.ui());
+  Casts casts(clock, volume, {.fullMs = 400, .draftMs = -1, .areaMs = 40, .followsSamples = true});
+  const VolumeCasts& estimates = doc.sliceViews().volumeCasts();
+  qint64 estimate = 0, inFull = 0;
+  const auto zoom = [&](double by) {
+    camera.SetParallelScale(scale / by);
+    volume.requestRender();
+    estimate = estimates.fullCastEstimateMs(volume);
+    inFull = casts.fullMsNow();
+  };
+  clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+              {3000, [&](ulong) { zoom(0.8); }},
+              {5000,
+               [&](ulong) {
+                 casts.cost.fullMs *= 3;
+                 zoom(0.75);
+               }},
+              {9000, [&](ulong) { zoom(1); }}});
+  ASSERT_GT(inFull, 1000);
+  EXPECT_GE(estimate, inFull * 2 / 3);
+  for (const Casts::Cast& cast : casts.drawn) EXPECT_LT(cast.took, 1000) << "at " << cast.at;
+  camera.SetParallelScale(scale);
+}
+
 // The CT fills the middle of the view: the rays of the rows above and below it sample nothing,
 // those through the jaw most of the cast. Sized by the time of the piece before, the first piece
 // after the rows of background took the rest of the view and held the window for seconds; and

@@ -307,14 +307,21 @@ void VolumeCasts::price(double samples, const Size& size, double raysMs) {
   // follow, as of the CT's colours, its shading or a busier machine: the zooms are priced afresh
   // from it. Beyond them, in proportion to the nearest, a cast with more samples is cheaper than
   // priced, one with fewer dearer, as the casts zoomed far out are: only the other way tells.
+  // Whatever the zoom, rays with more samples take no less: a cast dearer than a zoom with more
+  // samples, or cheaper than one with fewer, tells of the change too. Beyond the zooms priced its
+  // own price does not, and a dearer cast zoomed further out left the prices before the change,
+  // by which the view zoomed back in was estimated at a third of its cast.
   if (const std::optional<double> priced = pricedRaysMs(samples, size)) {
-    bool fewer = true, more = true;
+    bool fewer = true, more = true, unordered = false;
     for (const Priced& each : m_priced) {
       if (each.size != size) continue;
       fewer = fewer && samples < each.samples;
       more = more && samples > each.samples;
+      unordered = unordered || (samples < each.samples && raysMs > each.raysMs * kPriceDrift) ||
+                  (samples > each.samples && raysMs * kPriceDrift < each.raysMs);
     }
-    if ((!fewer && raysMs > *priced * kPriceDrift) || (!more && raysMs * kPriceDrift < *priced))
+    if (unordered || (!fewer && raysMs > *priced * kPriceDrift) ||
+        (!more && raysMs * kPriceDrift < *priced))
       std::erase_if(m_priced, [&](const Priced& each) { return each.size == size; });
   }
   // A zoom within a few per cent of one priced at the size is the same zoom: priced again.
