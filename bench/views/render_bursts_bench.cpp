@@ -728,6 +728,69 @@ BENCHMARK(WheelWhileCasting)
     ->UseRealTime()
     ->Iterations(3);
 
+// Turns of four steps 50 ms apart over the maximised 3-D view, each turn after the one before
+// paused, its first step `range(0)` ms after that pause: `longestWait` is the latest that the loop
+// took a turn's first step, `meanWait` their mean.
+void WheelOnAfterPause(benchmark::State& state) {
+  test::startQt();
+  PlanningWindow planning;
+  planning.maximiseVolumeView();
+  OnScreen screen(planning.views(), planning.volume());
+  CastCounter casts(*planning.volume().getRenderWindow());
+  planning.volume().renderView(true);
+  planning.settle();
+  casts.restart();
+  constexpr int kTurns = 6, kSteps = 4, kApart = 50;
+  const int turnMs = (kSteps - 1) * kApart + RefreshQueue::kWheelPauseMs + int(state.range(0));
+  double longest = 0, total = 0;
+  int firsts = 0;
+  for (auto _ : state) {
+    while (planning.doc.ui().showsDraft()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    planning.settle();
+    QTest::qWait(1100);
+    const qint64 begun = screen.clock().elapsed();
+    std::atomic<int> taken = 0;
+    constexpr int kAll = kTurns * kSteps;
+    std::thread user([&] {
+      const auto start = std::chrono::steady_clock::now();
+      for (int each = 0; each < kAll; ++each) {
+        const int turn = each / kSteps, step = each % kSteps;
+        const int at = turn * turnMs + step * kApart;
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(at));
+        QMetaObject::invokeMethod(
+            qApp,
+            [&, at, turn, step] {
+              const double wait = double(screen.clock().elapsed() - (begun + at));
+              if (step == 0 && turn > 0) {
+                longest = std::max(longest, wait);
+                total += wait;
+                ++firsts;
+              }
+              planning.wheel(turn % 2 == 0, ulong(1 + begun + at));
+              ++taken;
+            },
+            Qt::QueuedConnection);
+      }
+    });
+    while (taken < kAll) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    user.join();
+  }
+  state.counters["longestWait"] = longest;
+  state.counters["meanWait"] = firsts ? total / firsts : 0;
+  state.counters["fullCasts"] = benchmark::Counter(casts.full, benchmark::Counter::kAvgIterations);
+  state.counters["draftCasts"] =
+      benchmark::Counter(casts.drafts, benchmark::Counter::kAvgIterations);
+  state.counters["longestCast"] = casts.longest;
+}
+BENCHMARK(WheelOnAfterPause)
+    ->Arg(20)
+    ->Arg(60)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
 // One render of the maximised 3-D view, to set the figures above beside, until it is on the
 // screen: the cast and the composition apart.
 void RenderMaximised(benchmark::State& state) {
