@@ -492,14 +492,14 @@ void writeDetailPage(const SurgicalPlanEntry& entry, const SurgicalPlan& plan, i
       (entry.pin ? label("Fixation Pin")
                  : label("Implant Position") + ' ' + QString::number(entry.position));
   writeDetailSheet(entry, plan, heading, sheets.front(), pageCount, pageCounter);
-  if (schemeSheet(entry, plan)) {
-    writeH2Heading(heading);
-    Kit(entry).rows.scheme(entry, plan.schemePictures);
-    writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
-  }
   for (std::size_t k = 1; k < sheets.size(); ++k) {
     writeH2Heading(heading);
     writeReportWarnings(sheets[k]);
+    writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
+  }
+  if (schemeSheet(entry, plan)) {
+    writeH2Heading(heading);
+    Kit(entry).rows.scheme(entry, plan.schemePictures);
     writeReportPageFooter(plan.frame.texts, pageCount, pageCounter, plan.frame.edition);
   }
 }
