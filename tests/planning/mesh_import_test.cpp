@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <vtkCellArray.h>
+#include <vtkDataArray.h>
+#include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 
@@ -455,6 +457,92 @@ TEST(MeshFiles, AFileOfNoAreaIsRefused) {
   ASSERT_TRUE(sliver.mesh) << sliver.error.toStdString();
   EXPECT_EQ(sliver.mesh->GetNumberOfPolys(), 2);
   EXPECT_EQ(sliver.notice, "");
+}
+
+// A sound PLY, binary or in ASCII, with texture coordinates and colours, comes in as it was
+// written: every point with its own, and every face, those turned over against their neighbours
+// too; dropping a collapsed face leaves the points and their data as they were.
+TEST(MeshFiles, ASoundPlyComesInWithItsPointsTextureAndColoursAsWritten) {
+  test::ScratchFolder folder;
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::vector<int>> faces;
+  gridOf(8, points, faces);
+  for (std::size_t k = 0; k < faces.size(); k += 5) std::swap(faces[k][1], faces[k][2]);
+  const auto tcoord = [](std::size_t k) { return std::array<float, 2>{k / 81.0f, 1 - k / 81.0f}; };
+  const auto colour = [](std::size_t k) {
+    return std::array<std::uint8_t, 3>{std::uint8_t(k), std::uint8_t(3 * k), std::uint8_t(255 - k)};
+  };
+  const auto write = [&](const std::string& name, bool binary,
+                         const std::vector<std::vector<int>>& written) {
+    std::string text = std::string("ply\nformat ") + (binary ? "binary_little_endian" : "ascii") +
+                       " 1.0\nelement vertex " + std::to_string(points.size()) +
+                       "\nproperty float x\nproperty float y\nproperty float z\nproperty float "
+                       "u\nproperty float v\nproperty uchar red\nproperty uchar green\nproperty "
+                       "uchar blue\nelement face " +
+                       std::to_string(written.size()) +
+                       "\nproperty list uchar int vertex_indices\nend_header\n";
+    const auto put = [&](const auto& value) {
+      text.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      const auto [u, v] = tcoord(k);
+      const auto [r, g, b] = colour(k);
+      if (binary) {
+        for (const double c : points[k]) put(static_cast<float>(c));
+        put(u), put(v), put(r), put(g), put(b);
+      } else {
+        text += std::to_string(points[k][0]) + " " + std::to_string(points[k][1]) + " " +
+                std::to_string(points[k][2]) + " " + std::to_string(u) + " " + std::to_string(v) +
+                " " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + "\n";
+      }
+    }
+    for (const std::vector<int>& face : written) {
+      if (binary) {
+        put(static_cast<std::uint8_t>(face.size()));
+        for (const int corner : face) put(corner);
+      } else {
+        text += std::to_string(face.size());
+        for (const int corner : face) text += " " + std::to_string(corner);
+        text += "\n";
+      }
+    }
+    writeText(folder / name, text);
+  };
+  std::vector<std::vector<int>> collapsing = faces;
+  collapsing.push_back({4, 4, 5});
+  write("binary.ply", true, faces);
+  write("ascii.ply", false, faces);
+  write("collapsing.ply", true, collapsing);
+  for (const char* name : {"binary.ply", "ascii.ply", "collapsing.ply"}) {
+    const MeshImport import = readMeshFiles({qpath(folder / name)}, 0, false);
+    ASSERT_TRUE(import.mesh) << name << ": " << import.error.toStdString();
+    vtkPolyData* mesh = import.mesh;
+    ASSERT_EQ(mesh->GetNumberOfPoints(), static_cast<vtkIdType>(points.size())) << name;
+    ASSERT_EQ(mesh->GetNumberOfPolys(), static_cast<vtkIdType>(faces.size())) << name;
+    vtkDataArray* tcoords = mesh->GetPointData()->GetTCoords();
+    vtkDataArray* colours = mesh->GetPointData()->GetScalars();
+    ASSERT_TRUE(tcoords && colours) << name;
+    ASSERT_EQ(tcoords->GetNumberOfTuples(), mesh->GetNumberOfPoints()) << name;
+    ASSERT_EQ(colours->GetNumberOfTuples(), mesh->GetNumberOfPoints()) << name;
+    for (vtkIdType k = 0; k < mesh->GetNumberOfPoints(); ++k) {
+      double at[3];
+      mesh->GetPoint(k, at);
+      EXPECT_EQ((std::array<double, 3>{at[0], at[1], at[2]}), points[k]) << name << " " << k;
+      EXPECT_NEAR(tcoords->GetComponent(k, 0), tcoord(k)[0], 1e-6) << name << " " << k;
+      EXPECT_NEAR(tcoords->GetComponent(k, 1), tcoord(k)[1], 1e-6) << name << " " << k;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(colours->GetComponent(k, c), colour(k)[c]) << name << " " << k;
+    }
+    vtkCellArray* kept = mesh->GetPolys();
+    for (vtkIdType face = 0; face < kept->GetNumberOfCells(); ++face) {
+      vtkIdType count = 0;
+      const vtkIdType* ids = nullptr;
+      kept->GetCellAtId(face, count, ids);
+      EXPECT_EQ(std::vector<vtkIdType>(ids, ids + count),
+                std::vector<vtkIdType>(faces[face].begin(), faces[face].end()))
+          << name << " face " << face;
+    }
+  }
 }
 
 using Importing = PlanningTest;
