@@ -595,7 +595,11 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
 
   // The nerve warning, in the info window beside the views, against the phantom's own canal on
   // each implant's side: the default 13 mm implant reaches within half a millimetre of it at 35
-  // and is named; at 36 and 46 it keeps clear.
+  // and is named; at 36 and 46 it keeps clear. At 35 it comes within hundredths of a millimetre of
+  // the canal, and the warning measures against the tracked nerve, which keeps to the canal only
+  // within half a voxel: whether it reads as proximity or as contact turns on where the arch's and
+  // the markers' clicks fell on the screen's pixels. Either way it is named, and what it reports
+  // agrees with the canal within that half voxel.
   const auto sideOf = [](const oxaImplant& implant) {
     return implant.getFdiNumber() / 10 == 3 ? "left" : "right";
   };
@@ -619,12 +623,19 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
                 << " mm clear of the phantom's canal\n";
     }
   };
-  ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains("(implant 35)"); }));
+  ASSERT_TRUE(waitUntil([&] { return nerveWarning().contains("(implant 35"); }));
   reportClearances("after insertion");
   for (const oxaImplant* implant : doc().implants().getImplants()) {
-    const bool near = clearanceFromCanal(*implant, canalOf(*implant), canalRadius) < 0.5;
-    EXPECT_EQ(nerveWarning().contains(QString("implant %1").arg(implant->getFdiNumber())), near)
-        << implant->getFdiNumber();
+    const double clearance = clearanceFromCanal(*implant, canalOf(*implant), canalRadius);
+    const QString name = QString("implant %1").arg(implant->getFdiNumber());
+    EXPECT_EQ(nerveWarning().contains(name), clearance < 0.5) << implant->getFdiNumber();
+    if (nerveWarning().contains("contact with the marker of the " + QString(sideOf(*implant)) +
+                                " nerve (" + name + ",")) {
+      EXPECT_LT(clearance, kVoxel / 2) << implant->getFdiNumber() << ": mm clear, yet in contact";
+    }
+    if (nerveWarning().contains("nerve = 0 mm (" + name + ")")) {
+      EXPECT_GT(clearance, -kVoxel / 2) << implant->getFdiNumber() << ": mm clear, yet apart";
+    }
   }
 
   // The last one inserted is the one chosen, and the cross-section passes through it: dragged
@@ -679,6 +690,12 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   ASSERT_TRUE(waitUntil([&] { return !nerveWarning().contains(sunkName); }));
   reportClearances("drawn back");
   picture("nerve-warning-cleared");
+  // The plan will tell of the implants that the warning finds in contact now.
+  std::set<int> inContact;
+  for (const oxaImplant* implant : doc().implants().getImplants()) {
+    const QString name = QString("implant %1").arg(implant->getFdiNumber());
+    if (nerveWarning().contains(" nerve (" + name + ",")) inContact.insert(implant->getFdiNumber());
+  }
 
   // The template: its step asks first whether the implants are done, which locks them. Seen from
   // the front, a buccal wire goes along the cheek's side of the front teeth from premolar to
@@ -774,8 +791,17 @@ TEST_F(Journey, FromCtToPrintableTemplate) {
   for (const char* tooth : {"35", "36", "46"}) {
     EXPECT_THAT(text.output, testing::HasSubstr(std::string("Implant Position ") + tooth));
   }
-  // Each keeps clear of the canals, and the plan says nothing of them.
-  EXPECT_THAT(text.output, testing::Not(testing::HasSubstr("canal of the"))) << text.output;
+  // It tells of a canal for those in contact with one, and only for them.
+  for (const char* tooth : {"35", "36", "46"}) {
+    EXPECT_EQ(text.output.find("Implant " + std::string(tooth) + ": its safety cylinder reaches") !=
+                  std::string::npos,
+              inContact.contains(std::stoi(tooth)))
+        << tooth << "\n"
+        << text.output;
+  }
+  if (inContact.empty()) {
+    EXPECT_THAT(text.output, testing::Not(testing::HasSubstr("canal of the")));
+  }
   // The patient by the name that the CT gives, on the form and in every page's footer.
   EXPECT_THAT(text.output, testing::HasSubstr(") Phantom Zoë\nNAME OF PATIENT"));
   EXPECT_THAT(text.output, testing::HasSubstr("Name:\n\nPhantom Zoë\n"));
