@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/nerve.h"
@@ -50,6 +53,23 @@ std::array<Point3d, 2> clicksBeside(double beside, const Vec3d& side = {-1, 0, 0
   return clicks;
 }
 
+// Where TARVELUNE_BENCH_PATHS names a folder, writes the canal's points there, one a line in full
+// precision, in a file named after the CT and the clicks: two builds' canals are then compared
+// point by point.
+void writePath(const std::string& name, const NerveTrack& track) {
+  const char* folder = std::getenv("TARVELUNE_BENCH_PATHS");
+  if (!folder) return;
+  if (FILE* file = std::fopen((std::string(folder) + "/" + name + ".txt").c_str(), "w")) {
+    for (const Point3d& p : track.points)
+      std::fprintf(file, "%.17g %.17g %.17g\n", p.x(), p.y(), p.z());
+    for (const UncertainStretch& named : track.uncertain)
+      std::fprintf(file, "uncertain %.17g %.17g %.17g to %.17g %.17g %.17g, %.17g mm\n",
+                   named.from.x(), named.from.y(), named.from.z(), named.to.x(), named.to.y(),
+                   named.to.z(), named.length);
+    std::fclose(file);
+  }
+}
+
 // One canal of the phantom in a CT of full size, 600 x 600 x 450 voxels of 0.2 mm, clicked a
 // tenth of the way in from either foramen; its bone trabecular and 15 mm of the canal without a
 // lining, through marrow as grey as its lumen. The search's work is that of the canal, not of the
@@ -72,6 +92,11 @@ void trackInAFullSizeCt(benchmark::State& state, double noise, double beside = 0
     state.counters["voxels"] = track.voxelCount;
     state.counters["uncertain_stretches"] = static_cast<double>(track.uncertain.size());
     state.counters["refused_in_marrow"] = track.inTheMarrow ? 1 : 0;
+    writePath("noise" + std::to_string(static_cast<int>(noise)) + "-beside" +
+                  std::to_string(static_cast<int>(beside)) + "-side" +
+                  std::to_string(static_cast<int>(side.x())) +
+                  std::to_string(static_cast<int>(side.z())),
+              track);
   }
   state.counters["search_steps"] = steps;
   int size[3];

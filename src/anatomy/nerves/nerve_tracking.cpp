@@ -6,10 +6,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ranges>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "anatomy/nerves/canal_block.h"
@@ -19,6 +27,7 @@
 #include "anatomy/nerves/jaw_shell.h"
 #include "anatomy/nerves/voxel_path_map.h"
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 
 namespace {
 
@@ -128,19 +137,6 @@ std::vector<Point3d> endingAt(std::vector<Point3d> path, const std::array<std::s
   return path;
 }
 
-// Keeps the path of a search that has ended.
-class NerveTrackCallback : public AStarListener {
- public:
-  void pathFound(const std::vector<int>& path) override {
-    logfile::diagnostics() << "callback executed!\n";
-    m_path = path;
-  }
-  const std::vector<int>& path() const { return m_path; }
-
- private:
-  std::vector<int> m_path;
-};
-
 // The canal is what the search may walk through without cost, and as much again beside it.
 Interval lumenAbout(const Interval& band) {
   return {band.start - band.length(), band.end + band.length()};
@@ -156,41 +152,67 @@ struct CanalSearch {
   bool holdsMiddles = false;  ///< Whether the band followed holds the canal's middle at both ends.
   /// Whether the band lies below the grey of the canal's middle at both ends.
   bool belowMiddles = false;
-  bool cancelled = false;
   Interval lumen;  ///< The grey values of the canal that the search followed.
 };
 
-// `middles` are the grey values of the canal's middle at the two points. `steps` counts the steps
-// of all searches, of which there are at most `kMaxNerveTrackSteps`.
-CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval& range,
-                        const std::array<double, 2>& middles, const NerveTrackProgress& progress,
-                        int& steps) {
-  CanalSearch result;
-  const double* spacing = image->GetSpacing();
-  const double scale = std::max(
-      std::sqrt(spacing[0] * spacing[0] + spacing[1] * spacing[1] + spacing[2] * spacing[2]) / 2,
-      1e-8);
-  CMapVolumeAStar map(image, scale, seeds.start, seeds.goal, range, seeds.greys);
-  result.holdsMiddles =
-      map.pixelRange().contains(middles[0]) && map.pixelRange().contains(middles[1]);
-  result.belowMiddles = map.pixelRange().end < std::min(middles[0], middles[1]);
-  const Interval lumen = lumenAbout(map.pixelRange());
-  map.keepToEnclosedLumen(lumen, kMaxCanalRadius);
-  NerveTrackCallback found;
-  AStarPathfinder search(&found);
-  search.setReparent(false);
-  search.start(map, static_cast<int>(seeds.start), static_cast<int>(seeds.goal));
+// The search of one band, from its map to its end. Its steps alone may run on another thread:
+// they read the voxels and the map's own tables, and nothing that VTK computes of the image on
+// demand.
+struct BandSearch {
+  BandSearch(vtkImageData* image, double scale, const Seeds& seeds, const Interval& range)
+      : map(image, scale, seeds.start, seeds.goal, range, seeds.greys),
+        seeds(seeds),
+        lumen(lumenAbout(map.pixelRange())) {
+    map.keepToEnclosedLumen(lumen, kMaxCanalRadius);
+    search.setReparent(false);
+    search.start(map, static_cast<int>(seeds.start), static_cast<int>(seeds.goal));
+  }
+
+  CMapVolumeAStar map;
+  Seeds seeds;
+  Interval lumen;
+  AStarPathfinder search;
+  /// The steps taken after the first, as the limit counts them. Written by the thread that steps
+  /// the search.
+  std::atomic<int> counted = 0;
+  /// Whether the search ended by itself, with its path or without one. Read once `ended` is.
+  bool reachedItsEnd = false;
+  std::exception_ptr failure;
+  std::atomic<bool> ended = false;
+  std::thread thread;
+};
+
+// Steps a search until it ends or `goOn(steps)` is false, with the steps counted after the first.
+// True where it ended by itself.
+template <class GoOn>
+bool stepSearch(AStarPathfinder& search, GoOn&& goOn) {
   bool done = search.step();
-  while (!done) {
-    ++steps;
-    if (progress && !progress(steps)) {
-      result.cancelled = true;
-      break;
-    }
-    if (steps > kMaxNerveTrackSteps) break;
+  for (int steps = 1; !done; ++steps) {
+    if (!goOn(steps)) return false;
     done = search.step();
   }
-  const std::vector<int>& path = found.path();
+  return true;
+}
+
+// The steps of all searches after one that `counted` steps when `before` had been taken before
+// it: what it took where it ended by itself within the limit of `kMaxNerveTrackSteps`, and else
+// the step that passed the limit.
+int stepsAfter(int before, int counted, bool reachedItsEnd) {
+  if (reachedItsEnd && (counted == 0 || before + counted <= kMaxNerveTrackSteps))
+    return before + counted;
+  return std::max(before, kMaxNerveTrackSteps) + 1;
+}
+
+// The path of an ended search, centred in the canal of the grey values it followed. `middles` are
+// the grey values of the canal's middle at the two points.
+CanalSearch pathOf(vtkImageData* image, const BandSearch& band, bool withinTheLimit,
+                   const std::array<double, 2>& middles) {
+  CanalSearch result;
+  const Interval& followed = band.map.pixelRange();
+  result.holdsMiddles = followed.contains(middles[0]) && followed.contains(middles[1]);
+  result.belowMiddles = followed.end < std::min(middles[0], middles[1]);
+  static const std::vector<int> none;
+  const std::vector<int>& path = withinTheLimit ? band.search.getPath() : none;
   result.voxelCount = static_cast<int>(path.size());
   if (path.size() < 2) return result;
   std::vector<Point3d> voxels;
@@ -199,12 +221,156 @@ CanalSearch searchCanal(vtkImageData* image, const Seeds& seeds, const Interval&
     image->GetPoint(id, p);
     voxels.emplace_back(p);
   }
-  result.lumen = lumen;
-  result.centred = centreInCanal(image, voxels, lumen);
-  result.untold =
-      static_cast<int>(std::ranges::count(reliableSections(image, result.centred, lumen), false));
+  result.lumen = band.lumen;
+  result.centred = centreInCanal(image, voxels, band.lumen);
+  result.untold = static_cast<int>(
+      std::ranges::count(reliableSections(image, result.centred, band.lumen), false));
   return result;
 }
+
+// The searches of the bands about `seeds`, in their order, each judged by `enough` once it has
+// ended, until one is: the first such, or the last. `steps` counts the steps of all searches, of
+// which there are at most `kMaxNerveTrackSteps`, and `progress` is told of each on this thread.
+//
+// Where cores are free the later searches run beside the first on threads of their own, as the
+// bands' searches do not depend on each other: each is judged as if it had run after those before
+// it, within the steps they left it, and `progress` is told of the steps of the one whose turn it
+// is. The paths, the steps counted and the calls of `progress` are the same as in turn.
+class BandSearches {
+ public:
+  BandSearches(vtkImageData* image, const std::vector<Seeds>& seeds, const Interval& range,
+               int& steps)
+      : m_image(image), m_steps(steps), m_first(steps) {
+    const double* spacing = image->GetSpacing();
+    const double scale = std::max(
+        std::sqrt(spacing[0] * spacing[0] + spacing[1] * spacing[1] + spacing[2] * spacing[2]) / 2,
+        1e-8);
+    for (const Seeds& each : seeds)
+      m_searches.push_back(std::make_unique<BandSearch>(image, scale, each, range));
+  }
+  BandSearches(const BandSearches&) = delete;
+  BandSearches& operator=(const BandSearches&) = delete;
+  ~BandSearches() { stopAll(); }
+
+  /// `enough(search)` is given each search's path in turn and tells whether it ends the run.
+  /// False where `progress` cancelled the run.
+  template <class Enough>
+  bool run(const std::array<double, 2>& middles, const NerveTrackProgress& progress,
+           Enough&& enough) {
+    const int beside = std::min<int>(parallelCoresHere(), std::ssize(m_searches));
+    for (int k = 1; k < beside; ++k) launch(k);
+    for (int k = 0; k < std::ssize(m_searches); ++k) {
+      BandSearch& band = *m_searches[k];
+      if (band.thread.joinable())
+        waitFor(k, progress);
+      else
+        runHere(k, progress);
+      if (m_cancelled) return false;
+      if (band.failure) std::rethrow_exception(band.failure);
+      const int before = m_steps;
+      const int counted = band.counted.load();
+      const bool withinTheLimit =
+          band.reachedItsEnd && (counted == 0 || before + counted <= kMaxNerveTrackSteps);
+      m_steps = stepsAfter(before, counted, band.reachedItsEnd);
+      if (!tell(progress, m_steps)) return false;
+      if (enough(pathOf(m_image, band, withinTheLimit, middles))) break;
+      if (k + beside < std::ssize(m_searches)) launch(k + beside);
+    }
+    return true;
+  }
+
+ private:
+  // The steps the search may take after the first, as far as those before it have told: their
+  // counts only grow, and the steps it may take only shrink to what it is left in turn.
+  int stepsLeft(int k) const {
+    int left = kMaxNerveTrackSteps - m_first;
+    for (int j = 0; j < k; ++j) left -= m_searches[j]->counted.load(std::memory_order_relaxed);
+    return left;
+  }
+
+  void launch(int k) {
+    BandSearch& band = *m_searches[k];
+    try {
+      band.thread = std::thread([this, k, &band] {
+        try {
+          band.reachedItsEnd = stepSearch(band.search, [&](int steps) {
+            band.counted.store(steps, std::memory_order_relaxed);
+            return !m_stop.load(std::memory_order_relaxed) && steps <= stepsLeft(k);
+          });
+        } catch (...) {
+          band.failure = std::current_exception();
+        }
+        {
+          const std::lock_guard lock(m_mutex);
+          band.ended.store(true);
+        }
+        m_ended.notify_all();
+      });
+    } catch (const std::system_error&) {
+      // Where no thread can be had, the search runs in its turn here.
+    }
+  }
+
+  // In turn, on this thread: each step told as it is taken.
+  void runHere(int k, const NerveTrackProgress& progress) {
+    BandSearch& band = *m_searches[k];
+    const int before = m_steps;
+    try {
+      band.reachedItsEnd = stepSearch(band.search, [&](int steps) {
+        band.counted.store(steps, std::memory_order_relaxed);
+        if (!tell(progress, before + steps)) return false;
+        return before + steps <= kMaxNerveTrackSteps;
+      });
+    } catch (...) {
+      band.failure = std::current_exception();
+    }
+    band.ended.store(true);
+  }
+
+  // Until the search on its thread has ended, `progress` told of its steps as they come, short of
+  // the step that would pass the limit in turn.
+  void waitFor(int k, const NerveTrackProgress& progress) {
+    BandSearch& band = *m_searches[k];
+    const int cut = std::max(m_steps, kMaxNerveTrackSteps);
+    for (;;) {
+      const bool ended = band.ended.load();
+      const int reached = std::min(m_steps + band.counted.load(std::memory_order_relaxed), cut);
+      if (!tell(progress, reached)) return;
+      if (ended) break;
+      std::unique_lock lock(m_mutex);
+      m_ended.wait_for(lock, std::chrono::milliseconds(1), [&band] { return band.ended.load(); });
+    }
+    band.thread.join();
+  }
+
+  // Tells `progress` of each step up to `reached` not told yet; false where it cancels.
+  bool tell(const NerveTrackProgress& progress, int reached) {
+    for (; !m_cancelled && m_told < reached; ++m_told) {
+      if (progress && !progress(m_told + 1)) {
+        m_cancelled = true;
+        stopAll();
+      }
+    }
+    return !m_cancelled;
+  }
+
+  void stopAll() {
+    m_stop.store(true);
+    for (const auto& band : m_searches) {
+      if (band->thread.joinable()) band->thread.join();
+    }
+  }
+
+  vtkImageData* m_image;
+  int& m_steps;
+  const int m_first;
+  int m_told = m_first;
+  bool m_cancelled = false;
+  std::vector<std::unique_ptr<BandSearch>> m_searches;
+  std::atomic<bool> m_stop = false;
+  std::mutex m_mutex;
+  std::condition_variable m_ended;
+};
 
 // Whether the voxels beside the canal's middle, about which the search's band was chosen, lie in
 // its lumen: where its radius spans `kLumenVoxels` voxels and more. Then a band nearer to the
@@ -415,32 +581,37 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   // keeps to voxels that bone closes in, so that it cannot leave by a foramen and run round the jaw
   // through the soft tissue. Of the searches, the first whose course can be told at three quarters
   // of its points is taken, or else the one told at most of its points.
-  std::optional<CanalSearch> best;
+  std::vector<Seeds> seeds;
   for (const double share : kSeedShares) {
-    const Seeds seeds = chooseSeeds(image, startId, endId, share, mean);
-    if (seeds.start < 0 || seeds.goal < 0) continue;
-    CanalSearch found = searchCanal(image, seeds, scale, middles, progress, steps);
-    if (found.cancelled) {
-      track.cancelled = true;
-      return track;
-    }
-    if (found.voxelCount < 2) {
-      // Ends in one voxel: the canal is the straight line between the points.
-      track.voxelCount = std::max(track.voxelCount, found.voxelCount);
-      continue;
-    }
-    // A band that leaves out the canal's middle takes in the bone's grey, which then closes every
-    // section of a path through the bone: such a path is no canal, however closed it looks. One
-    // below the middle's grey at both ends follows what is darker than the canal's lumen, the fatty
-    // marrow along its side or a channel of the marrow, whose sections its trabeculae close more
-    // evenly than the lumen's are closed where the canal runs through marrow of its own grey.
-    const auto rank = [](const CanalSearch& search) {
-      return std::tuple(!search.holdsMiddles, search.belowMiddles, search.untold);
-    };
-    if (!best || rank(found) < rank(*best)) best = std::move(found);
-    if (best->holdsMiddles &&
-        (4 * best->untold <= std::ssize(best->centred) || liesInTheLumen(image, *best)))
-      break;
+    const Seeds chosen = chooseSeeds(image, startId, endId, share, mean);
+    if (chosen.start >= 0 && chosen.goal >= 0) seeds.push_back(chosen);
+  }
+  std::optional<CanalSearch> best;
+  // The maps of the searches, with their tables of a byte and more a voxel, go before the path is
+  // smoothed.
+  const bool ran =
+      BandSearches(image, seeds, scale, steps).run(middles, progress, [&](CanalSearch&& found) {
+        if (found.voxelCount < 2) {
+          // Ends in one voxel: the canal is the straight line between the points.
+          track.voxelCount = std::max(track.voxelCount, found.voxelCount);
+          return false;
+        }
+        // A band that leaves out the canal's middle takes in the bone's grey, which then closes
+        // every section of a path through the bone: such a path is no canal, however closed it
+        // looks. One below the middle's grey at both ends follows what is darker than the canal's
+        // lumen, the fatty marrow along its side or a channel of the marrow, whose sections its
+        // trabeculae close more evenly than the lumen's are closed where the canal runs through
+        // marrow of its own grey.
+        const auto rank = [](const CanalSearch& search) {
+          return std::tuple(!search.holdsMiddles, search.belowMiddles, search.untold);
+        };
+        if (!best || rank(found) < rank(*best)) best = std::move(found);
+        return best->holdsMiddles &&
+               (4 * best->untold <= std::ssize(best->centred) || liesInTheLumen(image, *best));
+      });
+  if (!ran) {
+    track.cancelled = true;
+    return track;
   }
   if (!best) return track;
   track.voxelCount = best->voxelCount;
