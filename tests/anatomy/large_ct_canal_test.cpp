@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <numeric>
+#include <string>
+#include <tuple>
 
 #include "anatomy/nerves/canal_block.h"
 #include "anatomy/nerves/nerve_tracking.h"
+#include "kernel/base/parallel.h"
 #include "tests/support/canal_trials.h"
 #include "tests/support/marrow_canal.h"
 #include "tests/support/phantom_data.h"
@@ -322,3 +327,83 @@ TEST(LargeCtCanal, TheSamePathIsTrackedHoweverTightlyTheCtIsCropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The threads of the process, as the system counts them.
+int threadsNow() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return 0;
+}
+
+// A tracking, with every step that the progress was told of and the most threads seen while it
+// ran. `cancelAt` cancels it at that step.
+struct Tracking {
+  NerveTrack track;
+  std::vector<int> told;
+  int threads = 0;
+};
+
+Tracking trackCounting(const oxaVolumeData& volume, const std::array<Point3d, 2>& clicks,
+                       int cancelAt = -1) {
+  Tracking result;
+  result.track = trackNerveCanal(volume.getImageData(), clicks[0], clicks[1],
+                                 volume.getSignificantRange(), [&](int steps) {
+                                   result.told.push_back(steps);
+                                   if (steps % 10000 == 0)
+                                     result.threads = std::max(result.threads, threadsNow());
+                                   return steps != cancelAt;
+                                 });
+  return result;
+}
+
+}  // namespace
+
+// Clicked 6 mm below the canal of the noisy CT, and 4 mm to the tongue's side in the other, the
+// searches in two and three grey bands wander the marrow, each of the later ones after the first
+// has taken a fifth of the steps allowed. Where cores are free they run side by side: the canal,
+// its named stretches, the steps and the calls of the progress are those of the searches in turn,
+// and so is a cancel during the second search.
+TEST(LargeCtCanal, TheBandsSearchedSideBySideGiveTheCanalOfTheSearchesInTurn) {
+  const std::vector<Point3d> line = test::leftCanalLine();
+  for (const auto& [noise, side, off] :
+       {std::tuple(70.0, Vec3d(0, 0, -1), 6.0), std::tuple(25.0, Vec3d(-1, 0, 0), 4.0)}) {
+    SCOPED_TRACE(testing::Message() << "noise " << noise << ", " << off << " mm towards " << side);
+    const auto ct = test::fullSizeCtThroughGreyMarrow(noise);
+    const std::array<Point3d, 2> clicks = clicksAcross(line, side, off);
+    Tracking inTurn;
+    {
+      const LoopsOnThisThread inTurnHere;
+      inTurn = trackCounting(*ct, clicks);
+    }
+    const Tracking beside = trackCounting(*ct, clicks);
+    ASSERT_GT(inTurn.told.size(), static_cast<std::size_t>(kMaxNerveTrackSteps / 5));
+    // The threads of the program's own loops are there for both.
+    if (parallelCores() > 1) {
+      EXPECT_GT(beside.threads, inTurn.threads);
+    }
+    EXPECT_EQ(beside.track.points, inTurn.track.points);
+    EXPECT_EQ(beside.track.voxelCount, inTurn.track.voxelCount);
+    ASSERT_EQ(beside.track.uncertain.size(), inTurn.track.uncertain.size());
+    for (std::size_t i = 0; i < inTurn.track.uncertain.size(); ++i) {
+      EXPECT_EQ(beside.track.uncertain[i].from, inTurn.track.uncertain[i].from);
+      EXPECT_EQ(beside.track.uncertain[i].to, inTurn.track.uncertain[i].to);
+      EXPECT_EQ(beside.track.uncertain[i].length, inTurn.track.uncertain[i].length);
+    }
+    // Each step told once, in order.
+    std::vector<int> each(inTurn.told.size());
+    std::iota(each.begin(), each.end(), 1);
+    EXPECT_EQ(inTurn.told, each);
+    EXPECT_EQ(beside.told, each);
+
+    const int cancelAt = kMaxNerveTrackSteps / 2;
+    const Tracking cancelled = trackCounting(*ct, clicks, cancelAt);
+    EXPECT_TRUE(cancelled.track.cancelled);
+    EXPECT_EQ(cancelled.told.size(), static_cast<std::size_t>(cancelAt));
+    EXPECT_EQ(cancelled.track.points.size(), 2u);
+  }
+}

@@ -240,13 +240,17 @@ class BandSearches {
  public:
   BandSearches(vtkImageData* image, const std::vector<Seeds>& seeds, const Interval& range,
                int& steps)
-      : m_image(image), m_steps(steps), m_first(steps) {
+      : m_image(image),
+        m_seeds(seeds),
+        m_range(range),
+        m_steps(steps),
+        m_first(steps),
+        m_searches(seeds.size()),
+        m_beside(std::min<int>(parallelCoresHere(), std::ssize(seeds))) {
     const double* spacing = image->GetSpacing();
-    const double scale = std::max(
+    m_scale = std::max(
         std::sqrt(spacing[0] * spacing[0] + spacing[1] * spacing[1] + spacing[2] * spacing[2]) / 2,
         1e-8);
-    for (const Seeds& each : seeds)
-      m_searches.push_back(std::make_unique<BandSearch>(image, scale, each, range));
   }
   BandSearches(const BandSearches&) = delete;
   BandSearches& operator=(const BandSearches&) = delete;
@@ -257,14 +261,12 @@ class BandSearches {
   template <class Enough>
   bool run(const std::array<double, 2>& middles, const NerveTrackProgress& progress,
            Enough&& enough) {
-    const int beside = std::min<int>(parallelCoresHere(), std::ssize(m_searches));
-    for (int k = 1; k < beside; ++k) launch(k);
     for (int k = 0; k < std::ssize(m_searches); ++k) {
-      BandSearch& band = *m_searches[k];
-      if (band.thread.joinable())
+      if (m_searches[k] && m_searches[k]->thread.joinable())
         waitFor(k, progress);
       else
         runHere(k, progress);
+      BandSearch& band = *m_searches[k];
       if (m_cancelled) return false;
       if (band.failure) std::rethrow_exception(band.failure);
       const int before = m_steps;
@@ -274,7 +276,6 @@ class BandSearches {
       m_steps = stepsAfter(before, counted, band.reachedItsEnd);
       if (!tell(progress, m_steps)) return false;
       if (enough(pathOf(m_image, band, withinTheLimit, middles))) break;
-      if (k + beside < std::ssize(m_searches)) launch(k + beside);
     }
     return true;
   }
@@ -288,8 +289,24 @@ class BandSearches {
     return left;
   }
 
+  // The search of the `k`th band, made on its first call.
+  BandSearch& made(int k) {
+    if (!m_searches[k])
+      m_searches[k] = std::make_unique<BandSearch>(m_image, m_scale, m_seeds[k], m_range);
+    return *m_searches[k];
+  }
+
+  // Starts the searches after the `k`th that the free cores take, on threads of their own, once
+  // it has taken `kStepsAlone` steps.
+  void launchBeside(int k, int steps) {
+    if (steps < kStepsAlone) return;
+    for (int j = k + 1; j < std::min<int>(k + m_beside, std::ssize(m_searches)); ++j) {
+      if (!m_searches[j]) launch(j);
+    }
+  }
+
   void launch(int k) {
-    BandSearch& band = *m_searches[k];
+    BandSearch& band = made(k);
     try {
       band.thread = std::thread([this, k, &band] {
         try {
@@ -313,11 +330,12 @@ class BandSearches {
 
   // In turn, on this thread: each step told as it is taken.
   void runHere(int k, const NerveTrackProgress& progress) {
-    BandSearch& band = *m_searches[k];
+    BandSearch& band = made(k);
     const int before = m_steps;
     try {
       band.reachedItsEnd = stepSearch(band.search, [&](int steps) {
         band.counted.store(steps, std::memory_order_relaxed);
+        launchBeside(k, steps);
         if (!tell(progress, before + steps)) return false;
         return before + steps <= kMaxNerveTrackSteps;
       });
@@ -334,7 +352,9 @@ class BandSearches {
     const int cut = std::max(m_steps, kMaxNerveTrackSteps);
     for (;;) {
       const bool ended = band.ended.load();
-      const int reached = std::min(m_steps + band.counted.load(std::memory_order_relaxed), cut);
+      const int counted = band.counted.load(std::memory_order_relaxed);
+      launchBeside(k, counted);
+      const int reached = std::min(m_steps + counted, cut);
       if (!tell(progress, reached)) return;
       if (ended) break;
       std::unique_lock lock(m_mutex);
@@ -357,16 +377,26 @@ class BandSearches {
   void stopAll() {
     m_stop.store(true);
     for (const auto& band : m_searches) {
-      if (band->thread.joinable()) band->thread.join();
+      if (band && band->thread.joinable()) band->thread.join();
     }
   }
 
+  // A search that follows a canal finds it within a fifth of the steps allowed; one that goes on
+  // is likely to wander the marrow, and the later bands' searches start beside it. Before, they
+  // only slowed it: three searches side by side share the caches and the memory's bandwidth.
+  static constexpr int kStepsAlone = kMaxNerveTrackSteps / 5;
+
   vtkImageData* m_image;
+  const std::vector<Seeds>& m_seeds;
+  Interval m_range;
+  double m_scale = 1;
   int& m_steps;
   const int m_first;
   int m_told = m_first;
   bool m_cancelled = false;
+  /// Made in the order of the bands: those before one that has a thread all have theirs.
   std::vector<std::unique_ptr<BandSearch>> m_searches;
+  const int m_beside;
   std::atomic<bool> m_stop = false;
   std::mutex m_mutex;
   std::condition_variable m_ended;

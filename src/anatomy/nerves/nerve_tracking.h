@@ -44,14 +44,16 @@ inline constexpr int kMaxNerveTrackSteps = 500'000;
 /// significant grey range; the band's width, the steps' costs and the noise that calls for
 /// smoothing are shares of it and of the jaw's grey range about the points together
 /// (`canalGreyScale`), so that a CT cropped about the jaw gives the same canal. Gives up after
-/// `kMaxNerveTrackSteps` steps of all the searches together, which `progress` counts. The path
-/// found is centred in the canal (`centreInCanal`), as the search alone keeps to the inside of its
-/// bends. Where the path's sections are open inside the canal, as where its lumen is as grey as the
-/// marrow, it takes the smooth course between the parts on either side (`smoothOverOpenStretches`),
-/// which `NerveTrack::uncertain` names; so it does the way from the canal to a point that lies
-/// beside it by more than its radius. In a fine image whose noise in the canal's lumen about the
-/// points is wider than a sixty-fourth of that scale (`tracksInASmoothedBlock`), all this is done
-/// in the block about them smoothed
+/// `kMaxNerveTrackSteps` steps of all the searches together, which `progress` counts. Where cores
+/// are free, the later bands' searches run beside a first that goes on long; the canal, the steps
+/// and the calls of `progress`, all on the calling thread, are those of the searches in turn. The
+/// path found is centred in the canal (`centreInCanal`), as the search alone keeps to the inside of
+/// its bends. Where the path's sections are open inside the canal, as where its lumen is as grey as
+/// the marrow, it takes the smooth course between the parts on either side
+/// (`smoothOverOpenStretches`), which `NerveTrack::uncertain` names; so it does the way from the
+/// canal to a point that lies beside it by more than its radius. In a fine image whose noise in the
+/// canal's lumen about the points is wider than a sixty-fourth of that scale
+/// (`tracksInASmoothedBlock`), all this is done in the block about them smoothed
 /// (`smoothedBlockAbout`), where the search keeps
 /// within `kCanalBlockMargin` of their box; where no path is found there, or the path meets a face
 /// of the block, in a block of twice that margin, and then in the image as it is.
