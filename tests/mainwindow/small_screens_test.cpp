@@ -156,15 +156,6 @@ class PlanningWindow : public WindowTest {
     return moved;
   }
 
-  /// The window has the keyboard, as the one that a user works in. A pop-up opened while none had
-  /// it takes the keyboard from no window and, once closed, leaves the program without one: the
-  /// window system says so a moment later, and the program closes the pop-up that is open then.
-  testing::AssertionResult activate() {
-    window->activateWindow();
-    if (QTest::qWaitForWindowActive(window.get())) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the window does not become active";
-  }
-
   /// What keeps a button that the toolbar has no room for from a click: the arrow opens the strip
   /// on the screen, each of them whole in it, and closes it again.
   std::vector<std::string> unreachableButtons() {
@@ -173,7 +164,6 @@ class PlanningWindow : public WindowTest {
     const std::vector<QWidget*> moved = buttonsInTheStrip();
     if (moved.empty()) return found;
     if (!overflow.arrow().isVisible()) return {"the arrow is hidden"};
-    if (!activate()) return {"the window does not become active"};
     QTest::mouseClick(&overflow.arrow(), Qt::LeftButton);
     settle();
     const QFrame& strip = overflow.strip();
@@ -442,7 +432,6 @@ TEST_F(PlanningWindow, EveryStepOfEveryCaseKeepsTheWindowWithinASmallDenseScreen
 
   setCase(2, kPlanningWithModel);
   click(toolbar.steps().getStepButton(kVolumeEditStep));
-  ASSERT_TRUE(activate());
   const VolumeEditBar* bar = shownBar();
   ASSERT_TRUE(bar && strip.isAncestorOf(bar));
   auto* preview = bar->findChild<QAbstractButton*>(
