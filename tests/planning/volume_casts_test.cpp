@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "planning/views/volume_casts.h"
@@ -1729,67 +1730,58 @@ TEST_F(BoundedCasts, AViewZoomedBackInIsPricedByItsCastAtThatZoom) {
   camera.SetParallelScale(scale);
 }
 
-// A change that makes each sample dearer, as of the CT's shading, leaves no zoom priced as before:
-// priced by the cast at the zoom before the change, the view zoomed back in was estimated at a
-// third of its cast and cast whole, holding the window for more than a second.
-TEST_F(BoundedCasts, AChangeThatMakesTheCastsDearerIsPricedAfresh) {
+// A change that makes each sample dearer, as of the CT's shading, leaves no zoom priced as before.
+TEST_F(BoundedCasts, AChangeThatMakesTheCastsDearerPricesTheZoomsAfresh) {
+  struct Change {
+    const char* name;
+    /// The zoom priced before the change.
+    double zoomedOut;
+    /// The zoom of the first cast after it; none for the same.
+    std::optional<double> seenAt;
+  };
+  const Change changes[] = {
+      // Priced by the cast at the zoom before the change, the view zoomed back in was estimated
+      // at a third of its cast and cast whole, holding the window for more than a second.
+      {"seen at the zoom priced", 0.3, std::nullopt},
+      // The first cast after it zoomed a little further out than any priced: a cast with fewer
+      // samples is allowed to cost more a sample, not more in all than a zoom with more samples.
+      // Taken for the far zoom's cost, the dearer cast left the prices before the change, and the
+      // view zoomed back in was estimated at a third of its cast and cast whole, for over a second.
+      {"seen further out than the zooms priced", 0.8, 0.75},
+  };
   vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
   const double scale = camera.GetParallelScale();
-  settle();
-  HandClock clock(doc.ui());
-  Casts casts(clock, volume, {.fullMs = 400, .draftMs = -1, .areaMs = 40, .followsSamples = true});
-  const VolumeCasts& estimates = doc.sliceViews().volumeCasts();
-  qint64 estimate = 0, inFull = 0;
-  const auto zoom = [&](double by) {
-    camera.SetParallelScale(scale / by);
-    volume.requestRender();
-    estimate = estimates.fullCastEstimateMs(volume);
-    inFull = casts.fullMsNow();
-  };
-  clock.play({{1000, [&](ulong) { volume.requestRender(); }},
-              {3000, [&](ulong) { zoom(0.3); }},
-              {5000,
-               [&](ulong) {
-                 casts.cost.fullMs *= 3;
-                 volume.requestRender();
-               }},
-              {9000, [&](ulong) { zoom(1); }}});
-  ASSERT_GT(inFull, 1000);
-  EXPECT_GE(estimate, inFull * 2 / 3);
-  for (const Casts::Cast& cast : casts.drawn) EXPECT_LT(cast.took, 1000) << "at " << cast.at;
-  camera.SetParallelScale(scale);
-}
-
-// The same change, and the first cast after it zoomed a little further out than any priced: a
-// cast with fewer samples is allowed to cost more a sample, not more in all than a zoom with more
-// samples. Taken for the far zoom's cost, the dearer cast left the prices before the change, and
-// the view zoomed back in was estimated at a third of its cast and cast whole, for over a second.
-TEST_F(BoundedCasts, AChangeSeenFurtherOutThanThePricedZoomsPricesThemAfresh) {
-  vtkCamera& camera = *volume.getRenderer()->GetActiveCamera();
-  const double scale = camera.GetParallelScale();
-  settle();
-  HandClock clock(doc.ui());
-  Casts casts(clock, volume, {.fullMs = 400, .draftMs = -1, .areaMs = 40, .followsSamples = true});
-  const VolumeCasts& estimates = doc.sliceViews().volumeCasts();
-  qint64 estimate = 0, inFull = 0;
-  const auto zoom = [&](double by) {
-    camera.SetParallelScale(scale / by);
-    volume.requestRender();
-    estimate = estimates.fullCastEstimateMs(volume);
-    inFull = casts.fullMsNow();
-  };
-  clock.play({{1000, [&](ulong) { volume.requestRender(); }},
-              {3000, [&](ulong) { zoom(0.8); }},
-              {5000,
-               [&](ulong) {
-                 casts.cost.fullMs *= 3;
-                 zoom(0.75);
-               }},
-              {9000, [&](ulong) { zoom(1); }}});
-  ASSERT_GT(inFull, 1000);
-  EXPECT_GE(estimate, inFull * 2 / 3);
-  for (const Casts::Cast& cast : casts.drawn) EXPECT_LT(cast.took, 1000) << "at " << cast.at;
-  camera.SetParallelScale(scale);
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    settle();
+    HandClock clock(doc.ui());
+    Casts casts(clock, volume,
+                {.fullMs = 400, .draftMs = -1, .areaMs = 40, .followsSamples = true});
+    const VolumeCasts& estimates = doc.sliceViews().volumeCasts();
+    qint64 estimate = 0, inFull = 0;
+    const auto zoom = [&](double by) {
+      camera.SetParallelScale(scale / by);
+      volume.requestRender();
+      estimate = estimates.fullCastEstimateMs(volume);
+      inFull = casts.fullMsNow();
+    };
+    clock.play({{1000, [&](ulong) { volume.requestRender(); }},
+                {3000, [&](ulong) { zoom(change.zoomedOut); }},
+                {5000,
+                 [&](ulong) {
+                   casts.cost.fullMs *= 3;
+                   if (change.seenAt) {
+                     zoom(*change.seenAt);
+                   } else {
+                     volume.requestRender();
+                   }
+                 }},
+                {9000, [&](ulong) { zoom(1); }}});
+    ASSERT_GT(inFull, 1000);
+    EXPECT_GE(estimate, inFull * 2 / 3);
+    for (const Casts::Cast& cast : casts.drawn) EXPECT_LT(cast.took, 1000) << "at " << cast.at;
+    camera.SetParallelScale(scale);
+  }
 }
 
 // The CT fills the middle of the view: the rays of the rows above and below it sample nothing,

@@ -181,7 +181,7 @@ void VolumeCasts::deliver(CTarveluneView& view) {
     m_lastFull = {};
     m_repeatsMs.clear();
     m_fullCastsMs.clear();
-    m_priced.clear();
+    m_prices.clear();
     m_lastDraft.reset();
   }
   // The overlays drawn alone after the pieces of a view that peels peel nothing.
@@ -189,7 +189,7 @@ void VolumeCasts::deliver(CTarveluneView& view) {
     m_peeled = !m_peeled;
     m_cost = {0, m_cost.fullMs()};
     m_repeatsMs.clear();
-    m_priced.clear();
+    m_prices.clear();
     m_lastDraft.reset();
   }
   // A view resized since its last render, as one maximised or restored, has no picture to draw a
@@ -273,66 +273,11 @@ double VolumeCasts::raysShare(double samples, const Size& size, double then,
                               const Size& thenSize) const {
   if (samples <= 0 || then <= 0) return 1.0;
   if (size == thenSize) {
-    const std::optional<double> now = pricedRaysMs(samples, size);
-    const std::optional<double> before = pricedRaysMs(then, size);
+    const std::optional<double> now = m_prices.pricedRaysMs(samples, size);
+    const std::optional<double> before = m_prices.pricedRaysMs(then, size);
     if (now && before && *before > 0) return *now / *before;
   }
   return samples / then;
-}
-
-std::optional<double> VolumeCasts::pricedRaysMs(double samples, const Size& size) const {
-  const Priced* below = nullptr;
-  const Priced* above = nullptr;
-  for (const Priced& priced : m_priced) {
-    if (priced.size != size) continue;
-    if (priced.samples < samples) {
-      below = &priced;
-    } else if (!above) {
-      above = &priced;
-    }
-  }
-  if (!below && !above) return std::nullopt;
-  if (!below || !above) {
-    const Priced& nearest = below ? *below : *above;
-    return nearest.raysMs * samples / nearest.samples;
-  }
-  return below->raysMs + (above->raysMs - below->raysMs) * (samples - below->samples) /
-                             (above->samples - below->samples);
-}
-
-void VolumeCasts::price(double samples, const Size& size, double raysMs) {
-  if (samples <= 0 || raysMs < kLeastPricedMs) return;
-  ++m_pricings;
-  // A cast far dearer or cheaper than the zooms priced say tells of a change that they do not
-  // follow, as of the CT's colours, its shading or a busier machine: the zooms are priced afresh
-  // from it. Beyond them, in proportion to the nearest, a cast with more samples is cheaper than
-  // priced, one with fewer dearer, as the casts zoomed far out are: only the other way tells.
-  // Whatever the zoom, rays with more samples take no less: a cast dearer than a zoom with more
-  // samples, or cheaper than one with fewer, tells of the change too. Beyond the zooms priced its
-  // own price does not, and a dearer cast zoomed further out left the prices before the change,
-  // by which the view zoomed back in was estimated at a third of its cast.
-  if (const std::optional<double> priced = pricedRaysMs(samples, size)) {
-    bool fewer = true, more = true, unordered = false;
-    for (const Priced& each : m_priced) {
-      if (each.size != size) continue;
-      fewer = fewer && samples < each.samples;
-      more = more && samples > each.samples;
-      unordered = unordered || (samples < each.samples && raysMs > each.raysMs * kPriceDrift) ||
-                  (samples > each.samples && raysMs * kPriceDrift < each.raysMs);
-    }
-    if (unordered || (!fewer && raysMs > *priced * kPriceDrift) ||
-        (!more && raysMs * kPriceDrift < *priced))
-      std::erase_if(m_priced, [&](const Priced& each) { return each.size == size; });
-  }
-  // A zoom within a few per cent of one priced at the size is the same zoom: priced again.
-  const auto same = std::ranges::find_if(m_priced, [&](const Priced& priced) {
-    return priced.size == size && std::abs(priced.samples - samples) <= samples / 50;
-  });
-  if (same != m_priced.end()) m_priced.erase(same);
-  if (m_priced.size() == kPricedZooms)
-    m_priced.erase(std::ranges::min_element(m_priced, {}, &Priced::pricedAt));
-  m_priced.insert(std::ranges::upper_bound(m_priced, samples, {}, &Priced::samples),
-                  {samples, size, raysMs, m_pricings});
 }
 
 double VolumeCasts::grownSinceLastRender(CTarveluneView& view) const {
@@ -437,7 +382,7 @@ bool VolumeCasts::Scale::operator==(const Scale& other) const {
 void VolumeCasts::fullCastTook(CTarveluneView& view, double ms) {
   m_queue.fullCastTook(qint64(ms));
   m_lastFull = {ms, m_samples, m_samplesSize};
-  price(m_samples, m_samplesSize, ms - m_cost.fixedMs);
+  m_prices.price(m_samples, m_samplesSize, ms - m_cost.fixedMs);
   const Scale scale = scaleOf(view);
   if (!(scale == m_kept)) {
     // What a draft repeats covers the view whatever its zoom; the rays follow the zoom.
