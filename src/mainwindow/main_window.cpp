@@ -69,8 +69,7 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
   m_helpPresenter =
       std::make_unique<HelpPresenter>(doc, *m_stepBar, *this, *m_helpWindow, *m_infoWindow);
   m_shortcuts = std::make_unique<KeyboardShortcuts>(doc, *m_viewGrid);
-  m_pointMatching =
-      std::make_unique<PointMatching>(doc, this, m_viewGrid->volumeView(), *m_helpPresenter);
+  m_pointMatching = std::make_unique<PointMatching>(doc, this, *m_viewGrid, *m_helpPresenter);
   m_shell = std::make_unique<WindowShell>(*this);
   doc.surroundings().window = m_shell.get();
   doc.surroundings().stepBar = m_stepBar.get();

@@ -27,6 +27,7 @@
 #include "mainwindow/help/help_presenter.h"
 #include "mainwindow/other_jaw_cut.h"
 #include "mainwindow/steps/process_submenu.h"
+#include "mainwindow/view_grid.h"
 #include "planning/alignment/other_jaw.h"
 #include "planning/alignment/scan_alignment.h"
 #include "planning/arch/arch_in_other_jaw.h"
@@ -80,9 +81,9 @@ class ReversedStep final : public QUndoCommand {
 
 }  // namespace
 
-PointMatching::PointMatching(CTarveluneDoc& doc, QWidget* window, vtkView_1& volumeFrame,
+PointMatching::PointMatching(CTarveluneDoc& doc, QWidget* window, ViewGrid& grid,
                              HelpPresenter& help)
-    : m_doc(doc), m_window(window), m_help(help), m_volumeFrame(volumeFrame) {
+    : m_doc(doc), m_window(window), m_help(help), m_grid(grid), m_volumeFrame(grid.volumeView()) {
   connect(&m_volumeFrame, &vtkView_1::doVolumePicked, this, &PointMatching::DoVolumePicked);
 }
 
@@ -139,23 +140,37 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
     m_cameraBefore->DeepCopy(view->getRenderer()->GetActiveCamera());
   }
   lookAtTheJaw();
-  // Over the coronal view, so that the 3-D view beside it stays in sight.
-  if (CTarveluneView* coronal = m_doc.sliceViews().getCoronalView()) {
-    QWidget* place = coronal->getRenderWidget();
-    QRect area(place->mapToGlobal(QPoint(0, 0)), place->size());
-    // The step's sub-menu hangs down into the views; a window over it would hide its buttons.
-    if (const auto* submenu = m_window->findChild<processSubmenu*>();
-        submenu && submenu->isVisible()) {
-      const QRect hanging(submenu->mapToGlobal(QPoint(0, 0)), submenu->size());
-      if (hanging.intersects(area)) area.setTop(hanging.bottom() + 1);
+  // Over the coronal view, so that the 3-D view beside it stays in sight. Where the coronal view is
+  // lower than the scan's view can be, the lower row of views, which the matching does not use,
+  // gives the upper row its height.
+  if (std::optional<QRect> area = coronalPlace()) {
+    if (area->height() < m_meshView->minimumSizeHint().height() && !m_grid.isAnyViewMaximized()) {
+      m_grid.giveWayBelow(true);
+      m_lowerRowGivenWay = true;
+      area = coronalPlace();
     }
-    m_meshView->move(area.topLeft());
-    m_meshView->resize(area.size());
+    m_meshView->move(area->topLeft());
+    m_meshView->resize(area->size());
   }
   updatePointFitButtons();
   m_meshView->show();
   keepHelpOffTheViews();
   m_meshView->render();
+}
+
+// Where the coronal view shows on the screen, below the step's sub-menu, which hangs down into the
+// views: a window over it would hide its buttons.
+std::optional<QRect> PointMatching::coronalPlace() const {
+  CTarveluneView* coronal = m_doc.sliceViews().getCoronalView();
+  if (!coronal) return std::nullopt;
+  const QWidget* place = coronal->getRenderWidget();
+  QRect area(place->mapToGlobal(QPoint(0, 0)), place->size());
+  if (const auto* submenu = m_window->findChild<processSubmenu*>();
+      submenu && submenu->isVisible()) {
+    const QRect hanging(submenu->mapToGlobal(QPoint(0, 0)), submenu->size());
+    if (hanging.intersects(area)) area.setTop(hanging.bottom() + 1);
+  }
+  return area;
 }
 
 // The scan's view gives up its right end to the help, as far as its buttons still fit; the help
@@ -450,6 +465,7 @@ void PointMatching::setBackViews() {
   m_volumePoints.clear();
   m_volumeNormals.clear();
   m_help.keepHelpOff({});
+  if (std::exchange(m_lowerRowGivenWay, false)) m_grid.giveWayBelow(false);
   // What the help said of picking pairs is over.
   for (const auto align : {oxaGuiCommand::PRCommonAlign, oxaGuiCommand::PRWaxupAlign,
                            oxaGuiCommand::PlusButtonCoarseFit}) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -29,6 +30,7 @@ class vtkActor;
 class vtkCamera;
 class vtkPolyData;
 class vtkView_1;
+class ViewGrid;
 
 /// Places a scan roughly by point pairs: the scan alone in a view of its own beside the 3-D view,
 /// up to seven points picked on it and as many on the CT in the 3-D view, then "Match" moves the
@@ -41,7 +43,7 @@ class PointMatching : public QObject {
  public:
   static constexpr int kMostPoints = 7;
 
-  PointMatching(CTarveluneDoc& doc, QWidget* window, vtkView_1& volumeFrame, HelpPresenter& help);
+  PointMatching(CTarveluneDoc& doc, QWidget* window, ViewGrid& grid, HelpPresenter& help);
   ~PointMatching() override;
 
   /// Ends a view of files first.
@@ -91,6 +93,7 @@ class PointMatching : public QObject {
   TLVTKView* openMeshView();
   /// The help, which stands at the window's top right, would hide the scan's view there.
   void keepHelpOffTheViews();
+  std::optional<QRect> coronalPlace() const;
   void DoMeshPicked(const CPointOnMesh& point);
   void DoVolumePicked(const CPointOnMesh& point);
   /// The point where the matching takes it, and whether it lies on the scan and not on the CT.
@@ -125,7 +128,11 @@ class PointMatching : public QObject {
   CTarveluneDoc& m_doc;
   QWidget* m_window;
   HelpPresenter& m_help;
+  ViewGrid& m_grid;
   vtkView_1& m_volumeFrame;
+  /// The lower row of views gave way to the scan's view, which the coronal view's place was too
+  /// low for.
+  bool m_lowerRowGivenWay = false;
   QPointer<TLVTKView> m_meshView;
   /// Nil while files are viewed.
   ON_UUID m_meshId = {};

@@ -230,6 +230,15 @@ bool ViewGrid::eventFilter(QObject* watched, QEvent* event) {
   return QSplitter::eventFilter(watched, event);
 }
 
+void ViewGrid::giveWayBelow(bool giveWay) {
+  if (m_lowerGivenWay == giveWay) return;
+  m_lowerGivenWay = giveWay;
+  showOnly(getMaximizedView());
+  // The window over the upper row is placed from the views' new places at once.
+  refresh();
+  m_doc.ui().request(Refresh::OrientationLabels);
+}
+
 void ViewGrid::showOnly(const ViewFrame* maximized) {
   for (ViewFrame* view : frames()) {
     const bool chosen = view == maximized;
@@ -240,7 +249,8 @@ void ViewGrid::showOnly(const ViewFrame* maximized) {
     view->setVisible(chosen || !maximized);
   }
   for (QSplitter* row : {m_upperRow, m_lowerRow}) {
-    row->setVisible(!maximized || row->isAncestorOf(maximized));
+    const bool givenWay = row == m_lowerRow && m_lowerGivenWay && !maximized;
+    row->setVisible((!maximized || row->isAncestorOf(maximized)) && !givenWay);
   }
   for (std::size_t index = 0; index < m_rows.size(); ++index) layOutRow(index);
 }

@@ -51,6 +51,9 @@ class ViewGrid : public QSplitter {
   void leaveRoomFor(const std::vector<QRect>& areas, int margin);
   /// The most room that every shown row can leave at its right, in pixels from its right edge.
   int mostRoom() const;
+  /// The lower row gives the upper one its height, for a window that stands over the upper row
+  /// where the grid is too low for both; false brings it back.
+  void giveWayBelow(bool giveWay);
 
  signals:
   void maximizedViewChanged();
@@ -74,6 +77,7 @@ class ViewGrid : public QSplitter {
   /// right.
   std::array<double, 2> m_leftShare{0.5, 0.5};
   std::array<int, 2> m_room{0, 0};
+  bool m_lowerGivenWay = false;
   QSplitter* m_upperRow;
   QSplitter* m_lowerRow;
 };

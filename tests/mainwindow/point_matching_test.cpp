@@ -41,6 +41,7 @@
 #include "mainwindow/steps/step_bar.h"
 #include "mainwindow/steps/step_row.h"
 #include "mainwindow/steps/top_toolbar.h"
+#include "mainwindow/view_grid.h"
 #include "planning/alignment/best_fit_thread.h"
 #include "planning/alignment/other_jaw.h"
 #include "planning/alignment/scan_alignment.h"
@@ -58,6 +59,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
 #include "tests/support/camera_side.h"
+#include "tests/support/covered_controls.h"
 #include "tests/support/event_waits.h"
 #include "tests/support/imported_volume.h"
 #include "tests/support/near.h"
@@ -65,6 +67,7 @@
 #include "tests/support/render_requests.h"
 #include "tests/support/test_files.h"
 #include "tests/support/thread_starts.h"
+#include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
 #include "views/render_widget.h"
@@ -542,6 +545,36 @@ TEST_F(Matching, TheHelpCoversNoneOfTheScansViewAtACommonScreenSize) {
     matching.setBackViews();
     settle();
   }
+}
+
+// What a laptop's screen of twice the density leaves the window, in Qt's pixels: the coronal view
+// there is lower than the scan's view, which stood over the middle strip and the sagittal view's
+// buttons. The lower row gives way while the pairs are picked, so that the scan's view and the
+// 3-D view beside it both stand whole, and comes back with the matching's end.
+TEST_F(Matching, OnALowWindowTheLowerViewsGiveWayToTheScansView) {
+  window->setGeometry(QRect(QPoint(0, 0), QSize(614, 340)));
+  settle();
+  ViewGrid& grid = window->viewGrid();
+  ASSERT_TRUE(grid.axialView().isVisible());
+  PointMatching& matching = startMatching();
+  ASSERT_TRUE(matching.isActive());
+  const TLVTKView& view = *matching.meshView();
+  EXPECT_FALSE(grid.axialView().isVisible());
+  EXPECT_FALSE(grid.sagittalView().isVisible());
+  const std::vector<const QWidget*> outOfUse{&grid.coronalView()};
+  for (const std::string& fault : test::coveredOrCutControls(*window, outOfUse))
+    ADD_FAILURE() << fault;
+  const vtkView_1& volumeFrame = grid.volumeView();
+  EXPECT_FALSE(view.frameGeometry().intersects(
+      QRect(volumeFrame.mapToGlobal(QPoint(0, 0)), volumeFrame.size())));
+  const vtkView_2& coronal = grid.coronalView();
+  EXPECT_LE(view.frameGeometry().bottom(), coronal.mapToGlobal(QPoint(0, coronal.height() - 1)).y())
+      << "over the middle strip";
+
+  matching.setBackViews();
+  settle();
+  EXPECT_TRUE(grid.axialView().isVisible());
+  EXPECT_TRUE(grid.sagittalView().isVisible());
 }
 
 // A save amid the rough fit stored the CT's passing bone surface as the case's look and closed

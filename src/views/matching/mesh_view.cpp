@@ -44,8 +44,9 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   m_widget = new CTLQVTKWidget(this);
   m_widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
   // On a small screen the view takes no more than the coronal view's place, over which it stands,
-  // as on one of twice the density, where that is 186 pixels of Qt's high, the buttons' bar taken.
-  m_widget->setMinimumSize(360, 140);
+  // as on a laptop's of twice the density, where that is 140 pixels of Qt's high with the lower
+  // row of views given way, the buttons' bar taken. An arch seen from above is wide and low.
+  m_widget->setMinimumSize(360, 110);
   // A turn of a scan of a million triangles draws the moves that a render kept waiting as one.
   m_widget->renderRequested = [this] { m_widget->renderSoon(); };
   layout->addWidget(m_widget);
