@@ -47,6 +47,7 @@
 #include "planning/workflow/workflow.h"
 #include "registration/point_list_fit.h"
 #include "support/prompts/user_prompts.h"
+#include "views/frames/slice_frames.h"
 #include "views/frames/volume_frame.h"
 #include "views/matching/mesh_view.h"
 #include "views/render_widget.h"
@@ -140,22 +141,55 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
     m_cameraBefore->DeepCopy(view->getRenderer()->GetActiveCamera());
   }
   lookAtTheJaw();
-  // Over the coronal view, so that the 3-D view beside it stays in sight. Where the coronal view is
-  // lower than the scan's view can be, the lower row of views, which the matching does not use,
-  // gives the upper row its height.
-  if (std::optional<QRect> area = coronalPlace()) {
-    if (area->height() < m_meshView->minimumSizeHint().height() && !m_grid.isAnyViewMaximized()) {
-      m_grid.giveWayBelow(true);
-      m_lowerRowGivenWay = true;
-      area = coronalPlace();
-    }
-    m_meshView->move(area->topLeft());
-    m_meshView->resize(area->size());
-  }
+  placeMeshView();
+  // It follows the coronal view as the window changes: the frame moves in its row, and its picture
+  // in the frame.
+  for (QWidget* coronal : coronalWidgets()) coronal->installEventFilter(this);
   updatePointFitButtons();
   m_meshView->show();
   keepHelpOffTheViews();
   m_meshView->render();
+}
+
+// Over the coronal view, so that the 3-D view beside it stays in sight. The coronal view keeps the
+// scan's view's least width, its controls in two rows, whatever room the views leave the help;
+// where it is lower than the scan's view can be, the lower row of views, which the matching does
+// not use, gives the upper row its height.
+void PointMatching::placeMeshView() {
+  if (!m_meshView || m_meshId.isNil()) return;
+  std::optional<QRect> area = coronalPlace();
+  if (!area) return;
+  const int border = m_grid.coronalView().width() - area->width();
+  m_grid.keepCoronalWidth(m_meshView->leastWidth() + border);
+  area = coronalPlace();
+  m_meshView->fitControlsTo(area->width());
+  if (area->height() < m_meshView->minimumSizeHint().height() && !m_lowerRowGivenWay &&
+      !m_grid.isAnyViewMaximized()) {
+    m_grid.giveWayBelow(true);
+    m_lowerRowGivenWay = true;
+    area = coronalPlace();
+  }
+  m_meshView->move(area->topLeft());
+  m_meshView->resize(area->size());
+}
+
+std::array<QWidget*, 2> PointMatching::coronalWidgets() const {
+  return {&m_grid.coronalView(), m_grid.coronalView().getRenderWidget()};
+}
+
+void PointMatching::placeMeshViewSoon() {
+  // The views are laid out anew as the help's room changes, and the help makes way in turn. A
+  // view that fills the grid hides the coronal view, and the scan's view stays where it is.
+  if (std::exchange(m_placeDue, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        m_placeDue = false;
+        if (!m_grid.coronalView().isVisible()) return;
+        placeMeshView();
+        keepHelpOffTheViews();
+      },
+      Qt::QueuedConnection);
 }
 
 // Where the coronal view shows on the screen, below the step's sub-menu, which hangs down into the
@@ -184,7 +218,13 @@ void PointMatching::keepHelpOffTheViews() {
     const int narrower = frame.right() - (help.left() - kApart);
     if (narrower <= 0) return true;
     const int width = m_meshView->width() - narrower;
-    if (width < m_meshView->minimumSizeHint().width()) return false;
+    // Narrower, its controls may take two rows, and it must not grow below its place for them.
+    m_meshView->fitControlsTo(width);
+    const QSize least = m_meshView->minimumSizeHint();
+    if (width < least.width() || m_meshView->height() < least.height()) {
+      m_meshView->fitControlsTo(m_meshView->width());
+      return false;
+    }
     m_meshView->resize(width, m_meshView->height());
     return true;
   });
@@ -351,6 +391,10 @@ bool PointMatching::pickInCutJaw(double x, double y) {
 }
 
 bool PointMatching::eventFilter(QObject* watched, QEvent* event) {
+  if (std::ranges::count(coronalWidgets(), watched) > 0) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) placeMeshViewSoon();
+    return QObject::eventFilter(watched, event);
+  }
   if (watched != volumeWidget() || !isActive()) return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -431,6 +475,7 @@ void PointMatching::setBackViews() {
   // matching began with it; files are viewed over the step's own history, which stays.
   if (isMatchingScan()) m_doc.workflow().getUndoStack().clear();
   if (QWidget* widget = volumeWidget()) widget->removeEventFilter(this);
+  for (QWidget* coronal : coronalWidgets()) coronal->removeEventFilter(this);
   // What the worker still finds is for a matching that is over.
   m_lookingFor = 0;
   m_otherJawCut.reset();
@@ -465,6 +510,7 @@ void PointMatching::setBackViews() {
   m_volumePoints.clear();
   m_volumeNormals.clear();
   m_help.keepHelpOff({});
+  m_grid.keepCoronalWidth(0);
   if (std::exchange(m_lowerRowGivenWay, false)) m_grid.giveWayBelow(false);
   // What the help said of picking pairs is over.
   for (const auto align : {oxaGuiCommand::PRCommonAlign, oxaGuiCommand::PRWaxupAlign,

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
+#include <array>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -93,6 +94,9 @@ class PointMatching : public QObject {
   TLVTKView* openMeshView();
   /// The help, which stands at the window's top right, would hide the scan's view there.
   void keepHelpOffTheViews();
+  void placeMeshView();
+  void placeMeshViewSoon();
+  std::array<QWidget*, 2> coronalWidgets() const;
   std::optional<QRect> coronalPlace() const;
   void DoMeshPicked(const CPointOnMesh& point);
   void DoVolumePicked(const CPointOnMesh& point);
@@ -133,6 +137,7 @@ class PointMatching : public QObject {
   /// The lower row of views gave way to the scan's view, which the coronal view's place was too
   /// low for.
   bool m_lowerRowGivenWay = false;
+  bool m_placeDue = false;
   QPointer<TLVTKView> m_meshView;
   /// Nil while files are viewed.
   ON_UUID m_meshId = {};

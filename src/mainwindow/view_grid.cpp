@@ -31,16 +31,23 @@ void divideEvenly(QSplitter& splitter) {
 /// The width below which the room for the help takes nothing more of a view: its least width,
 /// and for a slice view enough that the band at its right edge, which pages through the slices,
 /// takes no more than a third of it. Narrower, what it shows in its middle could not be taken.
-int workableWidth(const QWidget& view) {
+int ownWorkableWidth(const QWidget& view) {
   const auto* frame = dynamic_cast<const ViewFrame*>(&view);
   const bool banded = frame && frame->getViewType() != ViewType::Volume;
   return std::max(view.minimumWidth(),
                   banded ? 3 * frame->group().host().viewOptions().edgeMargin : 0);
 }
 
+}  // namespace
+
+int ViewGrid::workableWidth(const QWidget& view) const {
+  const int own = ownWorkableWidth(view);
+  return &view == m_coronal ? std::max(own, m_coronalKept) : own;
+}
+
 /// What the shown views of `row` and the handle between them take at the least that the room
 /// for the help leaves them.
-int workableWidth(const QSplitter& row) {
+int ViewGrid::workableWidth(const QSplitter& row) const {
   int width = 0;
   int shown = 0;
   for (int index = 0; index < row.count(); ++index) {
@@ -50,8 +57,6 @@ int workableWidth(const QSplitter& row) {
   }
   return width + std::max(0, shown - 1) * row.handleWidth();
 }
-
-}  // namespace
 
 ViewGrid::ViewGrid(CTarveluneDoc& doc, ViewGroup& views, QWidget* parent)
     : QSplitter(Qt::Vertical, parent),
@@ -177,7 +182,7 @@ void ViewGrid::leaveRoomFor(const std::vector<QRect>& areas, int margin) {
   }
 }
 
-int ViewGrid::mostRoom(const QSplitter& row) {
+int ViewGrid::mostRoom(const QSplitter& row) const {
   const int spare = std::max(0, row.width() - 2 * kGap - workableWidth(row));
   return std::min(row.width() / 2, spare);
 }
@@ -207,7 +212,8 @@ void ViewGrid::layOutRow(std::size_t index) {
   if (whole <= 0) return;
   const int inside = whole - m_room[index];
   const int leftLeast = left.minimumSizeHint().width();
-  const int rightLeast = right.minimumSizeHint().width();
+  const int rightLeast =
+      std::max(right.minimumSizeHint().width(), &right == m_coronal ? m_coronalKept : 0);
   const int wanted = static_cast<int>(std::lround(m_leftShare[index] * whole));
   const int width = std::clamp(wanted, leftLeast, std::max(leftLeast, whole - rightLeast));
   // The room comes out of the right view while it stays wide enough to work in, or as wide as
@@ -228,6 +234,12 @@ bool ViewGrid::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QSplitter::eventFilter(watched, event);
+}
+
+void ViewGrid::keepCoronalWidth(int width) {
+  if (width == m_coronalKept) return;
+  m_coronalKept = width;
+  for (std::size_t index = 0; index < m_rows.size(); ++index) layOutRow(index);
 }
 
 void ViewGrid::giveWayBelow(bool giveWay) {

@@ -54,6 +54,9 @@ class ViewGrid : public QSplitter {
   /// The lower row gives the upper one its height, for a window that stands over the upper row
   /// where the grid is too low for both; false brings it back.
   void giveWayBelow(bool giveWay);
+  /// The coronal view keeps at least `width` pixels wherever the room for the help is made, for a
+  /// window that stands over it; 0 leaves it its own least width.
+  void keepCoronalWidth(int width);
 
  signals:
   void maximizedViewChanged();
@@ -63,7 +66,9 @@ class ViewGrid : public QSplitter {
   void watchMouseOver(ViewFrame& view);
   void showOnly(const ViewFrame* maximized);
   void layOutRow(std::size_t index);
-  static int mostRoom(const QSplitter& row);
+  int mostRoom(const QSplitter& row) const;
+  int workableWidth(const QWidget& view) const;
+  int workableWidth(const QSplitter& row) const;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   CTarveluneDoc& m_doc;
@@ -78,6 +83,7 @@ class ViewGrid : public QSplitter {
   std::array<double, 2> m_leftShare{0.5, 0.5};
   std::array<int, 2> m_room{0, 0};
   bool m_lowerGivenWay = false;
+  int m_coronalKept = 0;
   QSplitter* m_upperRow;
   QSplitter* m_lowerRow;
 };

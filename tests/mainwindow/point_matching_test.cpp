@@ -547,34 +547,49 @@ TEST_F(Matching, TheHelpCoversNoneOfTheScansViewAtACommonScreenSize) {
   }
 }
 
-// What a laptop's screen of twice the density leaves the window, in Qt's pixels: the coronal view
-// there is lower than the scan's view, which stood over the middle strip and the sagittal view's
-// buttons. The lower row gives way while the pairs are picked, so that the scan's view and the
-// 3-D view beside it both stand whole, and comes back with the matching's end.
-TEST_F(Matching, OnALowWindowTheLowerViewsGiveWayToTheScansView) {
-  window->setGeometry(QRect(QPoint(0, 0), QSize(614, 340)));
-  settle();
-  ViewGrid& grid = window->viewGrid();
-  ASSERT_TRUE(grid.axialView().isVisible());
-  PointMatching& matching = startMatching();
-  ASSERT_TRUE(matching.isActive());
-  const TLVTKView& view = *matching.meshView();
-  EXPECT_FALSE(grid.axialView().isVisible());
-  EXPECT_FALSE(grid.sagittalView().isVisible());
-  const std::vector<const QWidget*> outOfUse{&grid.coronalView()};
-  for (const std::string& fault : test::coveredOrCutControls(*window, outOfUse))
-    ADD_FAILURE() << fault;
-  const vtkView_1& volumeFrame = grid.volumeView();
-  EXPECT_FALSE(view.frameGeometry().intersects(
-      QRect(volumeFrame.mapToGlobal(QPoint(0, 0)), volumeFrame.size())));
-  const vtkView_2& coronal = grid.coronalView();
-  EXPECT_LE(view.frameGeometry().bottom(), coronal.mapToGlobal(QPoint(0, coronal.height() - 1)).y())
-      << "over the middle strip";
+// What the screens of twice the density of a laptop (1366 x 768) and of CI's display (1920 x 1080)
+// leave the window, in Qt's pixels: the coronal view there is narrower and lower than the scan's
+// view was, which stood over the middle strip and past the window's right edge, and the help
+// beside it over the 3-D view and the middle strip. While the pairs are picked the lower row of
+// views gives way and the scan's controls take two rows where one is too wide; all comes back
+// with the matching's end.
+TEST_F(Matching, OnALowWindowTheScansViewAndTheHelpStandBesideTheThreeDView) {
+  session.options().m_bShowHelpWindow = true;
+  for (const QSize size : {QSize(614, 340), QSize(864, 486)}) {
+    SCOPED_TRACE(size.width());
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    settle();
+    ViewGrid& grid = window->viewGrid();
+    ASSERT_TRUE(grid.axialView().isVisible());
+    PointMatching& matching = startMatching();
+    ASSERT_TRUE(matching.isActive());
+    settle();
+    TLVTKView& view = *matching.meshView();
+    const std::vector<const QWidget*> outOfUse{&grid.coronalView()};
+    for (const std::string& fault : test::coveredOrCutControls(*window, outOfUse))
+      ADD_FAILURE() << fault;
+    for (const std::string& fault : test::coveredOrCutControls(view))
+      ADD_FAILURE() << "in the scan's view: " << fault;
+    EXPECT_TRUE(
+        QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(view.frameGeometry()))
+        << "past the window's edge";
+    const vtkView_1& volumeFrame = grid.volumeView();
+    const QRect volume(volumeFrame.mapToGlobal(QPoint(0, 0)), volumeFrame.size());
+    EXPECT_FALSE(view.frameGeometry().intersects(volume));
+    const vtkView_2& coronal = grid.coronalView();
+    EXPECT_LE(view.frameGeometry().bottom(),
+              coronal.mapToGlobal(QPoint(0, coronal.height() - 1)).y())
+        << "over the middle strip";
+    const AnchoredHelpWindow& help = window->helpWindow();
+    ASSERT_TRUE(help.isVisible());
+    EXPECT_FALSE(help.frameGeometry().intersects(view.frameGeometry()));
+    EXPECT_FALSE(help.frameGeometry().intersects(volume)) << "where the CT is picked";
 
-  matching.setBackViews();
-  settle();
-  EXPECT_TRUE(grid.axialView().isVisible());
-  EXPECT_TRUE(grid.sagittalView().isVisible());
+    matching.setBackViews();
+    settle();
+    EXPECT_TRUE(grid.axialView().isVisible());
+    EXPECT_TRUE(grid.sagittalView().isVisible());
+  }
 }
 
 // A save amid the rough fit stored the CT's passing bone surface as the case's look and closed

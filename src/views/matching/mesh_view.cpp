@@ -43,10 +43,11 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   layout->setSpacing(0);
   m_widget = new CTLQVTKWidget(this);
   m_widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
-  // On a small screen the view takes no more than the coronal view's place, over which it stands,
-  // as on a laptop's of twice the density, where that is 140 pixels of Qt's high with the lower
-  // row of views given way, the buttons' bar taken. An arch seen from above is wide and low.
-  m_widget->setMinimumSize(360, 110);
+  // On a small screen the view takes no more than the coronal view's place, over which it stands:
+  // on a laptop's of twice the density that is some 140 pixels of Qt's high with the lower row of
+  // views given way and the controls in two rows, and little more than this wide where the views
+  // leave the help its column. An arch seen from above is wide and low.
+  m_widget->setMinimumSize(280, 80);
   // A turn of a scan of a million triangles draws the moves that a render kept waiting as one.
   m_widget->renderRequested = [this] { m_widget->renderSoon(); };
   layout->addWidget(m_widget);
@@ -59,10 +60,10 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   style->SetCurrentRenderer(m_renderer);
   m_widget->installEventFilter(this);
 
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(4, 4, 4, 4);
+  m_controls = new QBoxLayout(QBoxLayout::LeftToRight);
+  m_controls->setContentsMargins(4, 4, 4, 4);
   // The frame's layout sets its parts flush, and would leave the radio buttons touching.
-  bar->setSpacing(fontMetrics().averageCharWidth());
+  const int apart = fontMetrics().averageCharWidth();
   m_pickButton = new QRadioButton(translated("Pick point"), this);
   m_rotateButton = new QRadioButton(translated("Rotate object"), this);
   m_rotateButton->setChecked(true);
@@ -84,13 +85,17 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
   tip(close,
       QT_TRANSLATE_NOOP("Dlg_Alignment", "Cancel the alignment and keep the position unchanged"));
   // The buttons show their words alone: on a narrow view a letter's room keeps the choice of
-  // the mode apart from what the buttons do.
-  bar->addWidget(m_pickButton);
-  bar->addWidget(m_rotateButton);
-  bar->addSpacing(fontMetrics().averageCharWidth());
-  for (QWidget* control : std::initializer_list<QWidget*>{m_clearButton, m_matchButton, close})
-    bar->addWidget(control);
-  layout->addLayout(bar);
+  // the mode apart from what the buttons do. Where one row is too wide, the modes stand above the
+  // buttons.
+  for (const auto& row : {std::initializer_list<QWidget*>{m_pickButton, m_rotateButton},
+                          std::initializer_list<QWidget*>{m_clearButton, m_matchButton, close}}) {
+    auto* part = new QHBoxLayout;
+    part->setSpacing(apart);
+    for (QWidget* control : row) part->addWidget(control);
+    m_controls->addLayout(part);
+  }
+  m_controls->setSpacing(rowsApart());
+  layout->addLayout(m_controls);
   connect(m_pickButton, &QRadioButton::clicked, this, [this] { setRotateMode(false); });
   connect(m_rotateButton, &QRadioButton::clicked, this, [this] { setRotateMode(true); });
   connect(m_clearButton, &QPushButton::clicked, this, &TLVTKView::clearSelection);
@@ -99,6 +104,32 @@ TLVTKView::TLVTKView(QWidget* parent) : QFrame(parent, Qt::Tool | Qt::CustomizeW
 }
 
 TLVTKView::~TLVTKView() { m_widget->removeEventFilter(this); }
+
+// In one row, the modes stand two letters from the buttons.
+int TLVTKView::rowsApart() const { return 2 * fontMetrics().averageCharWidth(); }
+
+int TLVTKView::controlsWidth(bool inOneRow) const {
+  const QMargins margins = m_controls->contentsMargins();
+  int width = 0;
+  for (int index = 0; index < m_controls->count(); ++index) {
+    const int row = m_controls->itemAt(index)->sizeHint().width();
+    width = inOneRow ? width + row : std::max(width, row);
+  }
+  const int between = inOneRow ? (m_controls->count() - 1) * rowsApart() : 0;
+  return margins.left() + width + between + margins.right();
+}
+
+int TLVTKView::leastWidth() const {
+  return std::max(m_widget->minimumWidth(), controlsWidth(false));
+}
+
+void TLVTKView::fitControlsTo(int width) {
+  const bool inOneRow = controlsWidth(true) <= width;
+  m_controls->setDirection(inOneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  m_controls->setSpacing(inOneRow ? rowsApart() : 2);
+  // The least size follows at once, before the view is placed.
+  layout()->activate();
+}
 
 vtkActor* TLVTKView::meshActor() const { return m_actors.empty() ? nullptr : m_actors.front(); }
 

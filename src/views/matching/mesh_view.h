@@ -12,6 +12,7 @@
 
 class CTLQVTKWidget;
 class oxaPolyData;
+class QBoxLayout;
 class QPushButton;
 class QRadioButton;
 class vtkActor;
@@ -59,6 +60,11 @@ class TLVTKView : public QFrame {
   std::shared_ptr<MeshMarkerSet> sharedMarkerSet() const { return m_markers; }
   /// That of the first mesh.
   vtkActor* meshActor() const;
+  /// Lays the controls out for a view `width` pixels wide: in one row where they fit, else the
+  /// modes above the buttons, which makes the view narrower and higher at its least.
+  void fitControlsTo(int width);
+  /// Its least width, with the controls in two rows.
+  int leastWidth() const;
   /// Without "Match", for meshes that are looked at and marked but not moved.
   void setMatchOffered(bool offered);
 
@@ -78,6 +84,10 @@ class TLVTKView : public QFrame {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  int rowsApart() const;
+  /// Their least width without cutting a word, in one row or in two.
+  int controlsWidth(bool inOneRow) const;
+
   CTLQVTKWidget* m_widget = nullptr;
   vtkNew<vtkRenderer> m_renderer;
   std::vector<vtkSmartPointer<vtkActor>> m_actors;
@@ -86,6 +96,7 @@ class TLVTKView : public QFrame {
   std::function<bool()> m_canPick;
   /// The picks on the shown meshes; made with the first.
   std::shared_ptr<MeshMarkerSet> m_markers;
+  QBoxLayout* m_controls = nullptr;
   QRadioButton* m_pickButton = nullptr;
   QRadioButton* m_rotateButton = nullptr;
   QPushButton* m_clearButton = nullptr;
