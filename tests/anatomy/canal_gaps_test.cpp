@@ -199,8 +199,10 @@ TEST(CanalGaps, APieceOfWallBetweenTwoGapsDoesNotBendTheCourseToIt) {
               << " mm off the line, " << named.size() << " stretches named\n";
     EXPECT_LT(farthest, 0.3);
     ASSERT_EQ(named.size(), 1u);
-    EXPECT_LT(named.front().from.x(), 12.5);
-    EXPECT_GT(named.front().to.x(), stretchTo - 0.5);
+    EXPECT_LT(named.front().stretch.from.x(), 12.5);
+    EXPECT_GT(named.front().stretch.to.x(), stretchTo - 0.5);
+    EXPECT_EQ(path[named.front().from], named.front().stretch.from);
+    EXPECT_EQ(path[named.front().to], named.front().stretch.to);
   }
 }
 
@@ -234,8 +236,8 @@ TEST(CanalGaps, StretchesAreNamedOnWhatLiesBetweenTheCuts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<UncertainStretch> named{
-        {path[static_cast<std::size_t>(c.from)], path[static_cast<std::size_t>(c.to)], 3.1}};
+    const auto from = static_cast<std::size_t>(c.from), to = static_cast<std::size_t>(c.to);
+    const std::vector<StretchOnPath> named{{{path[from], path[to], 3.1}, from, to}};
     const auto kept = stretchesBetween(path, 2, 10, head, tail, named);
     ASSERT_EQ(kept.size(), c.kept ? 1u : 0u);
     if (!c.kept) continue;
@@ -243,18 +245,27 @@ TEST(CanalGaps, StretchesAreNamedOnWhatLiesBetweenTheCuts) {
     EXPECT_EQ(kept[0].to, c.keptTo);
     EXPECT_NEAR(kept[0].length, c.length, 1e-9);
   }
-  // A path that passes a point twice: the stretch's end is the one after its start.
-  std::vector<Point3d> loop = path;
-  loop[12] = path[6];
-  const auto kept = stretchesBetween(loop, 2, 10, head, tail, {{loop[7], loop[12], 5}});
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].from, loop[7]);
-  EXPECT_EQ(kept[0].to, tail);
-  // One whose ends are not on the path, in its order, stays as it was named.
-  const UncertainStretch off{{4, 1, 0}, path[6], 2.5}, backwards{path[6], path[4], 2};
+  // A stretch is where it was placed, whatever other points lie where its ends do: a search that
+  // ran on past the head and came back on itself there passes the ends of one wholly between the
+  // cuts before the head, and one across the tail ends at a point that the path passes before it.
+  std::vector<Point3d> back = path;
+  back[0] = path[5];
+  back[1] = path[8];
+  back[12] = path[8];
+  const auto kept = stretchesBetween(
+      back, 2, 10, head, tail, {{{path[5], path[8], 3.1}, 5, 8}, {{path[7], path[8], 5}, 7, 12}});
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].from, path[5]);
+  EXPECT_EQ(kept[0].to, path[8]);
+  EXPECT_EQ(kept[0].length, 3.1);
+  EXPECT_EQ(kept[1].from, path[7]);
+  EXPECT_EQ(kept[1].to, tail);
+  // One placed off the path, or backwards, stays as it was named.
+  const StretchOnPath off{{path[12], {15, 0, 0}, 2.5}, 12, 15},
+      backwards{{path[6], path[4], 2}, 6, 4};
   const auto stays = stretchesBetween(path, 2, 10, head, tail, {off, backwards});
   ASSERT_EQ(stays.size(), 2u);
-  EXPECT_EQ(stays[0].from, off.from);
+  EXPECT_EQ(stays[0].to, off.stretch.to);
   EXPECT_EQ(stays[1].length, 2);
 }
 

@@ -197,7 +197,7 @@ struct Smoothing {
   const std::vector<Point3d>& path;
   double step;
   std::vector<Point3d> smoothed = {};
-  std::vector<UncertainStretch> replaced = {};
+  std::vector<StretchOnPath> replaced = {};
 
   // An end of the path may leave the canal, out of a foramen or towards a click beside it; it
   // stays as found. Within the widest canal's radius of its end that is the way to the point the
@@ -222,7 +222,8 @@ struct Smoothing {
       std::vector<Point3d> course = courseToEnd(firstClosed, -1, path.front());
       std::ranges::reverse(course);
       smoothed.assign(course.begin(), course.end() - 1);
-      replaced.push_back({path.front(), path[firstClosed], lengthOf(course)});
+      // The closed section's point comes next.
+      replaced.push_back({{path.front(), path[firstClosed], lengthOf(course)}, 0, smoothed.size()});
     } else {
       smoothed.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(firstClosed));
     }
@@ -232,8 +233,9 @@ struct Smoothing {
   void reachEnd(std::size_t last) {
     if (wanders(last, path.size() - 1, path.back())) {
       const std::vector<Point3d> course = courseToEnd(last, 1, path.back());
+      const std::size_t from = smoothed.size() - 1;
       smoothed.insert(smoothed.end(), course.begin() + 1, course.end());
-      replaced.push_back({path[last], path.back(), lengthOf(course)});
+      replaced.push_back({{path[last], path.back(), lengthOf(course)}, from, smoothed.size() - 1});
     } else {
       smoothed.insert(smoothed.end(), path.begin() + static_cast<std::ptrdiff_t>(last) + 1,
                       path.end());
@@ -242,13 +244,15 @@ struct Smoothing {
 
   // What is guessed is the way across, not the way the path wandered through the marrow: over a
   // long stretch the course is a guess too, but one that keeps to the canal's own line, where the
-  // search may have found its way round the marrow through the bone, millimetres off.
+  // search may have found its way round the marrow through the bone, millimetres off. The point at
+  // `from` is the last one kept, and the one at `to` comes next.
   void bridge(std::size_t from, std::size_t to) {
     const auto course = smoothCourse(path[from], directionAt(path, from, 1), path[to],
                                      -directionAt(path, to, -1), step);
+    const std::size_t start = smoothed.size() - 1;
     smoothed.insert(smoothed.end(), course.begin() + 1, course.end() - 1);
     if (distanceBetween(path[from], path[to]) >= 1.0)
-      replaced.push_back({path[from], path[to], lengthOf(course)});
+      replaced.push_back({{path[from], path[to], lengthOf(course)}, start, smoothed.size()});
   }
 };
 
@@ -319,9 +323,8 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
   return kept;
 }
 
-std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
-                                                      std::vector<Point3d>& path,
-                                                      const Interval& lumen) {
+std::vector<StretchOnPath> smoothOverOpenStretches(vtkImageData* image, std::vector<Point3d>& path,
+                                                   const Interval& lumen) {
   const std::vector<bool> closed = reliableSections(image, path, lumen);
   if (path.size() < 3 || std::ranges::count(closed, true) < 2) return {};
   const double* spacing = image->GetSpacing();
@@ -353,26 +356,20 @@ std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
 std::vector<UncertainStretch> stretchesBetween(const std::vector<Point3d>& path, std::size_t first,
                                                std::size_t last, const Point3d& head,
                                                const Point3d& tail,
-                                               const std::vector<UncertainStretch>& named) {
+                                               const std::vector<StretchOnPath>& named) {
   const std::size_t size = path.size();
-  if (first > last || last >= size) return named;
+  std::vector<UncertainStretch> kept;
+  if (first > last || last >= size) {
+    for (const StretchOnPath& placed : named) kept.push_back(placed.stretch);
+    return kept;
+  }
   // The path as cut: its point at each cut is the user's.
   const auto at = [&](std::size_t i) -> const Point3d& {
     return i == first ? head : i == last ? tail : path[i];
   };
-  std::vector<UncertainStretch> kept;
-  for (const UncertainStretch& stretch : named) {
-    // The stretch's ends are points of the path, the second after the first; a path may pass one
-    // point twice.
-    const auto from = std::ranges::find(path, stretch.from);
-    const auto to = from == path.end() ? path.end() : std::find(from + 1, path.end(), stretch.to);
-    if (to == path.end()) {
-      kept.push_back(stretch);
-      continue;
-    }
-    const auto a = static_cast<std::size_t>(from - path.begin());
-    const auto b = static_cast<std::size_t>(to - path.begin());
-    if (a >= first && b <= last && a != first && b != last) {
+  for (const auto& [stretch, a, b] : named) {
+    // One placed off the path is named as it stands: a warning is never dropped on a guess.
+    if ((a >= first && b <= last && a != first && b != last) || a >= b || b >= size) {
       kept.push_back(stretch);
       continue;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,13 @@ struct UncertainStretch {
   Point3d from;
   Point3d to;
   double length = 0;  ///< Along the course, in mm.
+};
+
+/// An uncertain stretch of a path, with the places of its two ends among the path's points.
+struct StretchOnPath {
+  UncertainStretch stretch;
+  std::size_t from = 0;
+  std::size_t to = 0;
 };
 
 /// The radius of the canal that a path inside it follows, as its walls give it, in mm: the one
@@ -36,17 +44,16 @@ std::vector<bool> reliableSections(vtkImageData* image, const std::vector<Point3
 /// the marrow: the path found there runs anywhere in the bone, however long the stretch. Stretches
 /// at the path's ends, such as out of a foramen, stay, unless they wander farther than
 /// `kMaxCanalRadius` from the end: those take the smooth course from the canal to the end. Returns
-/// those replaced that are a millimetre long or more.
-std::vector<UncertainStretch> smoothOverOpenStretches(vtkImageData* image,
-                                                      std::vector<Point3d>& path,
-                                                      const Interval& lumen);
+/// those replaced that are a millimetre long or more, placed on the path as it is left.
+std::vector<StretchOnPath> smoothOverOpenStretches(vtkImageData* image, std::vector<Point3d>& path,
+                                                   const Interval& lumen);
 
 /// What of each stretch named on `path` lies between its points `first` and `last`, where the path
 /// is cut and which give way to the points that the user set, `head` and `tail`: a stretch that
 /// crosses a cut ends at its point and is measured on what is left of it, and goes if that is less
-/// than a millimetre; one wholly beyond a cut goes. A stretch whose ends do not lie on the path, in
-/// its order, stays as named: a warning is never dropped on a guess.
+/// than a millimetre; one wholly beyond a cut goes. Each stretch is where it is placed, whatever
+/// other points of the path lie where its ends do.
 std::vector<UncertainStretch> stretchesBetween(const std::vector<Point3d>& path, std::size_t first,
                                                std::size_t last, const Point3d& head,
                                                const Point3d& tail,
-                                               const std::vector<UncertainStretch>& named);
+                                               const std::vector<StretchOnPath>& named);

@@ -367,12 +367,12 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   if (!best) return track;
   track.voxelCount = best->voxelCount;
   std::vector<Point3d> path = best->centred;
-  track.uncertain = smoothOverOpenStretches(image, path, best->lumen);
+  const std::vector<StretchOnPath> smoothedOver = smoothOverOpenStretches(image, path, best->lumen);
   // The path runs from the goal back to the start, and is cut where it passes the points that the
   // user set. What is judged is the canal between them: the search's seeds may lie past a point,
   // as out of a foramen, and the way from there back to it is none of the canal.
   const auto cuts = cutsAt(path, end, start);
-  track.uncertain = stretchesBetween(path, cuts[0], cuts[1], end, start, track.uncertain);
+  track.uncertain = stretchesBetween(path, cuts[0], cuts[1], end, start, smoothedOver);
   path = endingAt(std::move(path), cuts, end, start);
   // A path that walls close at fewer than half of its points is no canal that was followed, nor
   // one whose course can be told at fewer than half of them, nor one whose course is a guess over
