@@ -424,6 +424,75 @@ TEST(MeshFiles, APlysCollapsedAndRepeatedFacesAreDroppedAsAnStlsAre) {
             "together: it holds no surface.");
 }
 
+// The points that only a PLY's dropped faces use go with them, as welding leaves an STL's: a scan's
+// faces that collapse far out made it measure as no jaw, and it was refused. The points kept keep
+// their texture coordinates and colours.
+TEST(MeshFiles, ThePointsOfAPlysDroppedFacesGoWithThem) {
+  test::ScratchFolder folder;
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::vector<int>> faces;
+  gridOf(16, points, faces);
+  const auto grid = static_cast<vtkIdType>(points.size());
+  // Three points 400 mm out, at one place, and a face of them.
+  const int far = static_cast<int>(points.size());
+  for (int k = 0; k < 3; ++k) points.push_back({400, 0, 0});
+  faces.insert(faces.begin() + 7, {far, far + 1, far + 2});
+  // Each point's texture coordinates and colour tell where it lies.
+  std::string text = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(points.size()) +
+                     "\nproperty float x\nproperty float y\nproperty float z\nproperty float u\n"
+                     "property float v\nproperty uchar red\nproperty uchar green\nproperty uchar "
+                     "blue\nelement face " +
+                     std::to_string(faces.size()) +
+                     "\nproperty list uchar int vertex_indices\nend_header\n";
+  for (const auto& [x, y, z] : points) {
+    text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + " " +
+            std::to_string(x / 400) + " " + std::to_string(y / 16) + " " +
+            std::to_string(static_cast<int>(x) % 256) + " " + std::to_string(static_cast<int>(y)) +
+            " 7\n";
+  }
+  for (const std::vector<int>& face : faces) {
+    text += std::to_string(face.size());
+    for (const int corner : face) text += " " + std::to_string(corner);
+    text += "\n";
+  }
+  writeText(folder / "scan.ply", text);
+  const MeshImport import = readMeshFiles({qpath(folder / "scan.ply")}, 0, true);
+  ASSERT_TRUE(import.mesh) << import.error.toStdString();
+  vtkPolyData* mesh = import.mesh;
+  EXPECT_EQ(mesh->GetNumberOfPolys(), static_cast<vtkIdType>(faces.size()) - 1);
+  ASSERT_EQ(mesh->GetNumberOfPoints(), grid);
+  double bounds[6];
+  mesh->GetBounds(bounds);
+  EXPECT_THAT(bounds, testing::ElementsAre(0, 16, 0, 16, 0, 0));
+  vtkDataArray* tcoords = mesh->GetPointData()->GetTCoords();
+  vtkDataArray* colours = mesh->GetPointData()->GetScalars();
+  ASSERT_TRUE(tcoords && colours);
+  for (vtkIdType k = 0; k < grid; ++k) {
+    double at[3];
+    mesh->GetPoint(k, at);
+    EXPECT_NEAR(tcoords->GetComponent(k, 0), at[0] / 400, 1e-6) << k;
+    EXPECT_NEAR(tcoords->GetComponent(k, 1), at[1] / 16, 1e-6) << k;
+    EXPECT_EQ(colours->GetComponent(k, 0), at[0]) << k;
+    EXPECT_EQ(colours->GetComponent(k, 1), at[1]) << k;
+    EXPECT_EQ(colours->GetComponent(k, 2), 7) << k;
+  }
+  // The faces keep their corners' places.
+  vtkCellArray* kept = mesh->GetPolys();
+  for (vtkIdType face = 0; face < kept->GetNumberOfCells(); ++face) {
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    kept->GetCellAtId(face, count, ids);
+    const std::vector<int>& read = faces[face < 7 ? face : face + 1];
+    ASSERT_EQ(count, 3);
+    for (int k = 0; k < 3; ++k) {
+      double at[3];
+      mesh->GetPoint(ids[k], at);
+      EXPECT_EQ(at[0], points[read[k]][0]) << face;
+      EXPECT_EQ(at[1], points[read[k]][1]) << face;
+    }
+  }
+}
+
 // A file whose faces all have their corners on a line spans no area and holds no surface, whatever
 // kind it is; a sliver of no area among faces of area is taken as the scan has it.
 TEST(MeshFiles, AFileOfNoAreaIsRefused) {

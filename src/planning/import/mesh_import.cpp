@@ -3,6 +3,8 @@
 #include <vtkAppendPolyData.h>
 #include <vtkCellArray.h>
 #include <vtkMath.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkQuadricDecimation.h>
 #include <vtkTransform.h>
@@ -157,11 +159,57 @@ ReadFile readKernelMesh(const QString& path, bool pol) {
   return {mesh, {}, stlNotice(report)};
 }
 
+// Drops the points that only the faces and corners dropped named, as an STL's welding leaves none
+// of them: collapsed faces far out made a scan measure as no jaw. The points that the file holds
+// beside its faces stay, and those kept keep their texture coordinates and colours. `corners` are
+// the faces' corners kept, a run for each face from its `starts`, and are numbered anew.
+void keepNamedPoints(vtkPolyData* mesh, const std::vector<bool>& drop,
+                     std::vector<vtkIdType>& corners, const std::vector<vtkIdType>& starts) {
+  vtkPoints* points = mesh->GetPoints();
+  vtkCellArray* faces = mesh->GetPolys();
+  std::vector<bool> named(points->GetNumberOfPoints(), false);
+  for (vtkIdType face = 0; face < faces->GetNumberOfCells(); ++face) {
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    faces->GetCellAtId(face, count, ids);
+    for (vtkIdType k = 0; k < count; ++k) named[ids[k]] = true;
+  }
+  std::vector<bool> used(named.size(), false);
+  for (std::size_t face = 0; face < drop.size(); ++face) {
+    if (drop[face]) continue;
+    for (vtkIdType k = starts[face]; k < starts[face + 1]; ++k) used[corners[k]] = true;
+  }
+  std::vector<vtkIdType> numbers(named.size(), -1);
+  vtkIdType count = 0;
+  for (std::size_t k = 0; k < named.size(); ++k) {
+    if (used[k] || !named[k]) numbers[k] = count++;
+  }
+  if (count == std::ssize(numbers)) return;
+  auto kept = vtkSmartPointer<vtkPoints>::New();
+  kept->SetDataType(points->GetDataType());
+  kept->SetNumberOfPoints(count);
+  vtkPointData* data = mesh->GetPointData();
+  auto keptData = vtkSmartPointer<vtkPointData>::New();
+  keptData->CopyAllocate(data, count);
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    if (numbers[k] < 0) continue;
+    const auto from = static_cast<vtkIdType>(k);
+    kept->SetPoint(numbers[k], points->GetPoint(from));
+    keptData->CopyData(data, from, numbers[k]);
+  }
+  mesh->SetPoints(kept);
+  data->ShallowCopy(keptData);
+  for (std::size_t face = 0; face < drop.size(); ++face) {
+    if (drop[face]) continue;
+    for (vtkIdType k = starts[face]; k < starts[face + 1]; ++k) corners[k] = numbers[corners[k]];
+  }
+}
+
 // Drops the faces that an STL's welding would drop: those whose corners fall together, and those
 // that repeat an earlier face in the same orientation. Corners fall together where they lie at
 // one point, whatever their numbers. A face of more than three corners loses the corners that
-// repeat their neighbours and stays where three are left. The points stay as they are, with their
-// texture coordinates and colours. Returns how many faces went.
+// repeat their neighbours and stays where three are left. The points that only what was dropped
+// named go too (`keepNamedPoints`). Returns how many faces went.
 vtkIdType dropCollapsedFaces(vtkPolyData* mesh) {
   vtkPoints* points = mesh->GetPoints();
   std::vector<Point3f> positions(points->GetNumberOfPoints());
@@ -217,6 +265,7 @@ vtkIdType dropCollapsedFaces(vtkPolyData* mesh) {
   const auto dropped = static_cast<vtkIdType>(std::ranges::count(drop, true));
   // A face that lost a corner is written anew though none went.
   if (dropped == 0 && std::ssize(corners) == faces->GetNumberOfConnectivityIds()) return 0;
+  keepNamedPoints(mesh, drop, corners, starts);
   auto kept = vtkSmartPointer<vtkCellArray>::New();
   for (vtkIdType face = 0; face < faceCount; ++face) {
     if (!drop[face])
