@@ -12,6 +12,7 @@
 #include "anatomy/nerves/voxel_path_map.h"
 #include "kernel/nurbs/facetting/facet_curve.h"
 #include "kernel/nurbs/spline/nurbs_surf.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/polyline_distance.h"
 #include "volume/volume_data.h"
@@ -30,10 +31,14 @@ vtkIdType idOf(vtkImageData* image, int i, int j, int k) {
   return image->ComputePointId(ijk);
 }
 
+// A canal's track makes several maps, some on threads of their own: they write nothing to the
+// diagnostics, which go to the standard output.
 TEST(VoxelPathMap, FactorsAndBandFromTheEnds) {
   const ImagePointer image = smallImage([](int i, int, int) { return i == 0 ? 200 : 400; });
   const vtkIdType a = idOf(image, 0, 0, 0), b = idOf(image, 4, 0, 0);
+  const test::CapturedDiagnostics diagnostics;
   const CMapVolumeAStar map(image, std::sqrt(3.0) / 2, a, b, {300, 1000});
+  EXPECT_EQ(diagnostics.text(), "");
   EXPECT_NEAR(map.stepFactor(), 5 / std::pow(10, 1.6), 1e-12);
   EXPECT_NEAR(map.stepFactor(), 0.1256, 1e-4);
   EXPECT_DOUBLE_EQ(map.pixelRange().start, 186);

@@ -11,7 +11,6 @@
 #include <limits>
 
 #include "anatomy/nerves/canal_enclosure.h"
-#include "kernel/base/log.h"
 
 namespace {
 
@@ -114,8 +113,6 @@ CMapVolumeAStar::CMapVolumeAStar(vtkImageData* image, double scale, vtkIdType st
       m_steepness[at] = {std::pow(away, 1.8), std::pow(away * 2, 1.8)};
     }
   }
-  logfile::diagnostics() << " CMapVolumeAStar::CMapVolumeAStar pixRange="
-                         << "[" << m_band.start << "," << m_band.end << "]";
 }
 
 CMapVolumeAStar::~CMapVolumeAStar() = default;
