@@ -421,9 +421,15 @@ TEST(PlanFiles, EverySheetOfTheSurgicalPlansCarriesItsOwnFooterWhateverItsWarnin
 
 // The drilling plan's footers count its sheets however long its warnings run: the case's
 // sentences take the room of the first configuration's page, or sheets of their own, and a
-// sleeve's sentences go with it, or on to the sheets after it where they fill more than one. The
-// sleeves change their length from one to the next, so that each comes with its calibration.
+// sleeve's sentences go with it, or on to the sheets after it where they fill more than one. One
+// sentence taller than a sheet is broken across sheets. The sleeves change their length from one
+// to the next, so that each comes with its calibration.
 TEST(PlanFiles, EverySheetOfTheDrillingPlanCarriesItsOwnFooterWhateverItsWarnings) {
+  // A warning of 130 clauses, about two sheets tall.
+  QStringList clauses;
+  for (int k = 1; k <= 130; ++k)
+    clauses << QString("over %1.5 mm from (12.5, -31.25, 8.75) on, its course is a guess;").arg(k);
+  const QString tallest = "Left nerve: " + clauses.join(' ');
   const auto positioned = [](X1PlanRow row, int number, const QString& screenshot) {
     row.number = number;
     row.position.status = PositionStatus::Settable;
@@ -434,8 +440,10 @@ TEST(PlanFiles, EverySheetOfTheDrillingPlanCarriesItsOwnFooterWhateverItsWarning
   const struct {
     int guessed;
     int perSleeve;
-  } cases[] = {{0, 0}, {10, 0}, {30, 0}, {0, 3}, {4, 3}, {0, 40}, {30, 40}};
-  for (const auto& [guessed, perSleeve] : cases) {
+    bool tall;
+  } cases[] = {{0, 0, false}, {10, 0, false}, {30, 0, false},  {0, 3, false},
+               {4, 3, false}, {0, 40, false}, {30, 40, false}, {4, 3, true}};
+  for (const auto& [guessed, perSleeve, tall] : cases) {
     X1DrillingPlan plan;
     plan.frame.heading = "DRILLING PLAN";
     plan.frame.texts.title = "Drilling plan";
@@ -461,6 +469,7 @@ TEST(PlanFiles, EverySheetOfTheDrillingPlanCarriesItsOwnFooterWhateverItsWarning
                                "nearer than 1.5 mm.")
                                .arg(tooth);
       }
+      if (tall && tooth == 36) sleeve.warnings << tallest;
       pictures << QString("pipl%1.png").arg(tooth);
       pages.sleeves.push_back(positioned(sleeve, tooth, pictures.back()));
     }
@@ -472,11 +481,16 @@ TEST(PlanFiles, EverySheetOfTheDrillingPlanCarriesItsOwnFooterWhateverItsWarning
                                  "course there is a guess.")
                                  .arg(k % 2 ? "Right" : "Left");
     }
+    if (tall) plan.frame.warnings.insert(1, tallest);
     const int sheets = x1DrillingPlanPageCount(plan);
-    expectEverySheetCounted(writeX1DrillingPlan(plan), Edition(), false, sheets, sheets,
-                            std::to_string(guessed) + " guessed stretches, " +
-                                std::to_string(perSleeve) + " sentences a sleeve",
-                            pictures);
+    const std::string name = std::to_string(guessed) + " guessed stretches, " +
+                             std::to_string(perSleeve) + " sentences a sleeve" +
+                             (tall ? ", one taller than a sheet" : "");
+    std::string text;
+    expectEverySheetCounted(writeX1DrillingPlan(plan), Edition(), false, sheets, sheets, name,
+                            pictures, &text);
+    // Broken between its words, the tall warning is printed whole.
+    EXPECT_EQ(test::count(text, "guess;"), tall ? 260u : 0u) << name;
   }
 }
 

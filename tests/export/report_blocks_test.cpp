@@ -157,6 +157,39 @@ TEST(ReportResources, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
   EXPECT_FALSE(copyReportResources(dir.path() + "/file/report", false, Edition()));
 }
 
+// Warnings fill sheets whole; one taller than a sheet is broken between its words, its start
+// filling what is left of the sheet before, or within a word that has no room between others.
+TEST(ReportWarnings, AWarningTallerThanASheetIsBrokenAcrossSheets) {
+  constexpr int kFirst = 40, kRoom = 100;
+  QStringList clauses;
+  // About 82 lines: 11 on the first sheet, 31 on each after.
+  for (int k = 1; k <= 200; ++k) clauses << QString("over %1.5 mm its course is a guess;").arg(k);
+  const QString tall = clauses.join(' '), word = QString(4000, 'x'), shortOne = "A short one.";
+  const struct {
+    const char* what;
+    QStringList warnings;
+    std::size_t sheets;
+  } cases[] = {
+      {"short ones", {shortOne, shortOne}, 1},
+      {"a tall one alone", {tall}, 4},
+      {"a tall one after short ones", {shortOne, tall, shortOne}, 4},
+      {"one word taller than a sheet", {shortOne, word}, 3},
+  };
+  for (const auto& [what, warnings, sheets] : cases) {
+    SCOPED_TRACE(what);
+    const std::vector<QStringList> parts = partedWarnings(warnings, kFirst, kRoom);
+    EXPECT_EQ(parts.size(), sheets);
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      EXPECT_LE(warningBlockLines(parts[k]), k == 0 ? kFirst : kRoom) << "sheet " << k + 1;
+    // Nothing is lost, nor any warning but a tall one broken.
+    QStringList pieces;
+    for (const QStringList& part : parts) pieces << part;
+    const QString joined = pieces.join(' ');
+    EXPECT_EQ(QString(joined).remove(' '), warnings.join(' ').remove(' '));
+    EXPECT_EQ(pieces.count(shortOne), warnings.count(shortOne));
+  }
+}
+
 TEST(ReportHeadings, AHeadingIsEscaped) {
   Page page;
   writeH2Heading("Implant 3 <Alpha & Co>");

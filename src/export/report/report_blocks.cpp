@@ -265,16 +265,54 @@ int warningBlockLines(const QStringList& warnings) {
   return warnings.isEmpty() ? 0 : warningListLines(warnings) + kWarningsGap;
 }
 
+namespace {
+
+// Where `text`, a warning taller than a sheet, is broken so that its start, written after
+// `before`, takes at most `left` lines: after its last word that fits, or within the word where
+// none does and `within` allows it. Zero where nothing of it fits.
+qsizetype breakOfWarning(const QStringList& before, const QString& text, int left, bool within) {
+  const auto fits = [&](qsizetype length) {
+    return warningBlockLines(before + QStringList{text.left(length)}) <= left;
+  };
+  qsizetype low = 0, high = text.size();
+  while (high - low > 1) {
+    const qsizetype middle = (low + high) / 2;
+    (fits(middle) ? low : high) = middle;
+  }
+  if (low == 0 || text.at(low) == u' ') return low;
+  const qsizetype space = text.lastIndexOf(' ', low - 1);
+  return space > 0 ? space : within ? low : 0;
+}
+
+}  // namespace
+
 std::vector<QStringList> partedWarnings(const QStringList& warnings, int firstRoom, int room) {
   std::vector<QStringList> parts(1);
   int left = firstRoom;
   for (const QString& warning : warnings) {
-    const bool emptySheet = parts.back().isEmpty() && left >= room;
-    if (!emptySheet && warningBlockLines(parts.back() + QStringList{warning}) > left) {
+    QString rest = warning;
+    for (;;) {
+      if (warningBlockLines(parts.back() + QStringList{rest}) <= left) {
+        parts.back() << rest;
+        break;
+      }
+      const bool emptySheet = parts.back().isEmpty() && left >= room;
+      // One taller than a sheet fills what is left of this one and goes on to the next; printed
+      // whole, it ran past the sheet's footer.
+      if (emptySheet || warningBlockLines(QStringList{rest}) > room) {
+        const qsizetype at = breakOfWarning(parts.back(), rest, left, emptySheet);
+        if (at == 0 && emptySheet) {
+          parts.back() << rest;
+          break;
+        }
+        if (at > 0) {
+          parts.back() << rest.left(at).trimmed();
+          rest = rest.mid(at).trimmed();
+        }
+      }
       parts.emplace_back();
       left = room;
     }
-    parts.back() << warning;
   }
   return parts;
 }

@@ -71,7 +71,8 @@ inline constexpr int kHeadingLines = 6;
 /// warnings.
 int warningBlockLines(const QStringList& warnings);
 /// `warnings` parted into the lists of consecutive sheets: the first list in `firstRoom` lines,
-/// which may leave it empty, the others in `room` lines each, or one warning where it fills more.
+/// which may leave it empty, the others in `room` lines each. A warning taller than `room` is
+/// broken between its words: its start fills what is left of a sheet, and the rest goes on.
 std::vector<QStringList> partedWarnings(const QStringList& warnings, int firstRoom, int room);
 
 /// How a summary's list of two columns fills its pages: rows of two entries, each as tall as its
