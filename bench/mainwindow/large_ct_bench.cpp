@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -177,14 +176,6 @@ struct LargeCtWindow {
   int rendersBefore = 0;
 };
 
-phantom::VolumeOptions biteCtOptions(double overbite) {
-  phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.2);
-  volume.low = {-60, -60, -54};
-  volume.high = {59.85, 59.85, 35.85};
-  volume.overbite = overbite;
-  return volume;
-}
-
 void countVoxels(benchmark::State& state, const LargeCtWindow& shown) {
   int size[3];
   shown.ct->getImageData()->GetDimensions(size);
@@ -239,36 +230,29 @@ bool timeFit(benchmark::State& state, LargeCtWindow& shown, oxaPolyData* scan,
   return true;
 }
 
-// As the fit bench of the registration: from 8 mm and 15 degrees (0), from the seeded start whose
-// passes do not come to rest (1), and from 22 mm off (2). In the window the fit first looks for
-// where the rows part about the scan's teeth. Target: within 10 s, landed or not.
-void FitOnLargeCtInTheWindow(benchmark::State& state) {
-  LargeCtWindow shown(biteCtOptions(0));
-  if (!shown.ct) return state.SkipWithError("the series was not imported");
-  const phantom::ScanOptions options{.triangles = 100'000, .bite = true};
-  const CFlatMesh mesh = test::meshOf(phantom::makeScan(options));
-  const ON_Xform truth = test::xformOf(options.scanToVolume);
-  std::mt19937 random(3);
-  ON_Xform start = test::startOff(mesh, truth, 8, 15, random);
-  if (state.range(0) == 1) {
-    std::mt19937 again(3);
-    int n = 0;
-    for (const double off : {6.0, 8.0, 10.0, 12.0}) {
-      for (int i = 0; i < 4; ++i, ++n) {
-        const ON_Xform seeded = test::startOff(mesh, truth, off, 15 * off / 8, again);
-        if (n == 13) start = seeded;
-      }
-    }
-  } else if (state.range(0) == 2) {
-    start = ON_Xform::Translation(ON_3dVector(22, -15, 9)) * truth;
-  }
+/// The fine fits of `mesh` from `start`, each as `timeFit` times it, and the CT's size.
+void timeFitsFrom(benchmark::State& state, LargeCtWindow& shown, const CFlatMesh& mesh,
+                  const ON_Xform& start, const QString& name) {
   oxaPolyData* scan = addScan(shown, mesh, start);
   for (auto _ : state) {
     shown.doc.objects().setObjectTransform(scan, start, ViewType::Unassigned, true);
     shown.drawn();
-    if (!timeFit(state, shown, scan, QString("fit-%1").arg(state.range(0)))) break;
+    if (!timeFit(state, shown, scan, name)) break;
   }
   countVoxels(state, shown);
+}
+
+// As the fit bench of the registration: from 8 mm and 15 degrees (0), from the seeded start whose
+// passes do not come to rest (1), and from 22 mm off (2). In the window the fit first looks for
+// where the rows part about the scan's teeth. Target: within 10 s, landed or not.
+void FitOnLargeCtInTheWindow(benchmark::State& state) {
+  LargeCtWindow shown(test::largeBiteCtOptions());
+  if (!shown.ct) return state.SkipWithError("the series was not imported");
+  const phantom::ScanOptions options{.triangles = 100'000, .bite = true};
+  const CFlatMesh mesh = test::meshOf(phantom::makeScan(options));
+  const ON_Xform truth = test::xformOf(options.scanToVolume);
+  const ON_Xform start = test::benchStart(mesh, truth, static_cast<int>(state.range(0)));
+  timeFitsFrom(state, shown, mesh, start, QString("fit-%1").arg(state.range(0)));
 }
 BENCHMARK(FitOnLargeCtInTheWindow)
     ->DenseRange(0, 2)
@@ -308,21 +292,14 @@ bool placeLowerArch(LargeCtWindow& shown, double overbite, double raised = 0) {
 // for where the rows part about the arch. Target: within 10 s.
 void SplitAndFitOnLargeBiteCtInTheWindow(benchmark::State& state) {
   const double overbite = static_cast<double>(state.range(0));
-  LargeCtWindow shown(biteCtOptions(overbite));
+  LargeCtWindow shown(test::largeBiteCtOptions(overbite));
   if (!shown.ct) return state.SkipWithError("the series was not imported");
   if (!placeLowerArch(shown, overbite)) return state.SkipWithError("the arch was not placed");
   const phantom::ScanOptions options{.triangles = 100'000, .bite = true, .overbite = overbite};
   const CFlatMesh mesh = test::meshOf(phantom::makeScan(options));
   const ON_Xform truth = test::xformOf(options.scanToVolume);
-  std::mt19937 random(3);
-  const ON_Xform start = test::startOff(mesh, truth, 8, 15, random);
-  oxaPolyData* scan = addScan(shown, mesh, start);
-  for (auto _ : state) {
-    shown.doc.objects().setObjectTransform(scan, start, ViewType::Unassigned, true);
-    shown.drawn();
-    if (!timeFit(state, shown, scan, QString("split-and-fit-%1").arg(state.range(0)))) break;
-  }
-  countVoxels(state, shown);
+  timeFitsFrom(state, shown, mesh, test::benchStart(mesh, truth, 0),
+               QString("split-and-fit-%1").arg(state.range(0)));
 }
 BENCHMARK(SplitAndFitOnLargeBiteCtInTheWindow)
     ->Arg(0)
@@ -337,7 +314,7 @@ BENCHMARK(SplitAndFitOnLargeBiteCtInTheWindow)
 // them; the window takes no clicks meanwhile. Target: within 10 s.
 void RowsOfTeethOnLargeBiteCtInTheWindow(benchmark::State& state) {
   const double overbite = static_cast<double>(state.range(0));
-  LargeCtWindow shown(biteCtOptions(overbite));
+  LargeCtWindow shown(test::largeBiteCtOptions(overbite));
   if (!shown.ct) return state.SkipWithError("the series was not imported");
   if (!placeLowerArch(shown, overbite)) return state.SkipWithError("the arch was not placed");
   int changes = 0;

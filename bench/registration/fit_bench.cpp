@@ -2,7 +2,6 @@
 #include <vtkImageData.h>
 
 #include <map>
-#include <random>
 
 #include "anatomy/jaw_split.h"
 #include "bench/process_cpu_time.h"
@@ -60,30 +59,11 @@ namespace {
 // (0), from where its passes do not come to rest (1), and from too far (2); each answer, landed
 // or not, counts. Target: every one within 10 s in the window.
 void FitOnLargeCt(benchmark::State& state) {
-  static const ImagePointer image = [] {
-    phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.2);
-    volume.low = {-60, -60, -54};
-    volume.high = {59.85, 59.85, 35.85};
-    return test::imageOf(phantom::makeVolume(volume));
-  }();
+  static const ImagePointer image = test::imageOf(phantom::makeVolume(test::largeBiteCtOptions()));
   const phantom::ScanOptions options{.triangles = 100'000, .bite = true};
   static const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
   const ON_Xform truth = test::xformOf(options.scanToVolume);
-  std::mt19937 random(3);
-  ON_Xform start = test::startOff(scan, truth, 8, 15, random);
-  if (state.range(0) == 1) {
-    // The fourteenth of the seeded starts 6, 8, 10 and 12 mm off, four each.
-    std::mt19937 again(3);
-    int n = 0;
-    for (const double off : {6.0, 8.0, 10.0, 12.0}) {
-      for (int i = 0; i < 4; ++i, ++n) {
-        const ON_Xform seeded = test::startOff(scan, truth, off, 15 * off / 8, again);
-        if (n == 13) start = seeded;
-      }
-    }
-  } else if (state.range(0) == 2) {
-    start = ON_Xform::Translation(ON_3dVector(22, -15, 9)) * truth;
-  }
+  const ON_Xform start = test::benchStart(scan, truth, static_cast<int>(state.range(0)));
   const GreyValueField field(*image);
   for (auto _ : state) {
     const auto fit = doFitMesh::fitting(scan, field, {.placement = start, .searchLevel = true});
@@ -109,13 +89,7 @@ BENCHMARK(FitOnLargeCt)
 const ImagePointer& largeBiteCt(double overbite) {
   static std::map<double, ImagePointer> made;
   auto& one = made[overbite];
-  if (!one) {
-    phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.2);
-    volume.low = {-60, -60, -54};
-    volume.high = {59.85, 59.85, 35.85};
-    volume.overbite = overbite;
-    one = test::imageOf(phantom::makeVolume(volume));
-  }
+  if (!one) one = test::imageOf(phantom::makeVolume(test::largeBiteCtOptions(overbite)));
   return one;
 }
 
@@ -140,8 +114,7 @@ void SplitAndFitOnLargeBiteCt(benchmark::State& state) {
   const phantom::ScanOptions options{.triangles = 100'000, .bite = true, .overbite = overbite};
   const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
   const ON_Xform truth = test::xformOf(options.scanToVolume);
-  std::mt19937 random(3);
-  const ON_Xform start = test::startOff(scan, truth, 8, 15, random);
+  const ON_Xform start = test::benchStart(scan, truth, 0);
   const GreyValueField field(image);
   for (auto _ : state) {
     const auto split = findJawSplit(image, region);

@@ -60,12 +60,8 @@ class LargeCtFitWindow : public WindowTest {
 
   // 600 x 600 x 450 voxels of 0.2 mm about both jaws of the patient who bites.
   static vtkImageData* largeCt() {
-    static const ImagePointer image = [] {
-      phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.2);
-      volume.low = {-60, -60, -54};
-      volume.high = {59.85, 59.85, 35.85};
-      return test::imageOf(phantom::makeVolume(volume));
-    }();
+    static const ImagePointer image =
+        test::imageOf(phantom::makeVolume(test::largeBiteCtOptions()));
     return image;
   }
 

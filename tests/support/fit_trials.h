@@ -47,6 +47,24 @@ inline ON_Xform startOff(const CFlatMesh& mesh, const ON_Xform& truth, double di
          ON_Xform::Rotation(degrees * std::numbers::pi / 180, axis, centre) * truth;
 }
 
+/// The starts of the benches' fits of a scan whose place is `truth`: 8 mm and 15 degrees off (0),
+/// the fourteenth of the seeded starts 6, 8, 10 and 12 mm off, four each, whose passes do not come
+/// to rest (1), and 22 mm off (2).
+inline ON_Xform benchStart(const CFlatMesh& mesh, const ON_Xform& truth, int which) {
+  if (which == 2) return ON_Xform::Translation(ON_3dVector(22, -15, 9)) * truth;
+  std::mt19937 random(3);
+  if (which == 0) return startOff(mesh, truth, 8, 15, random);
+  ON_Xform start = truth;
+  int n = 0;
+  for (const double off : {6.0, 8.0, 10.0, 12.0}) {
+    for (int i = 0; i < 4; ++i, ++n) {
+      const ON_Xform seeded = startOff(mesh, truth, off, 15 * off / 8, random);
+      if (n == 13) start = seeded;
+    }
+  }
+  return start;
+}
+
 /// A scan as its own CT shows it: where the grey values meet `level` between `low` and `high`,
 /// sampled every `step` mm, its vertices shaken by `noise` mm, with a hole 3 mm across about a
 /// place on its teeth. It lies in the CT's coordinates.

@@ -46,6 +46,17 @@ inline vtkImageData& biteCtAboutTheArch() {
   return *bite;
 }
 
+/// The options of a patient's full cone-beam CT of the patient who bites: 600 x 600 x 450 voxels
+/// of 0.2 mm about both jaws, the upper incisors `overbite` mm over the lower ones (0: the rows
+/// raised to touch at one molar).
+inline phantom::VolumeOptions largeBiteCtOptions(double overbite = 0) {
+  phantom::VolumeOptions volume = phantom::biteVolumeOptions(0.2);
+  volume.low = {-60, -60, -54};
+  volume.high = {59.85, 59.85, 35.85};
+  volume.overbite = overbite;
+  return volume;
+}
+
 /// The patient who bites as an uncalibrated cone-beam CT shows it: grey values scaled and offset
 /// away from HU, a gap in the upper row too, and the gaps' ridges of both jaws fainter than the
 /// jaw beside them, in the field of `biteCtAboutTheArch`.
