@@ -22,6 +22,29 @@ inline int floorAbove(double value) {
   return whole - (value < whole);
 }
 
+/// Rows of a layer asked for ahead of those written (`fetchRowsAhead`).
+constexpr int kRowsFetchedAhead = 4;
+
+/// Asks for the lines of the grid's rows that the loop over the rows [from, end) of a layer writes
+/// `kRowsFetchedAhead` rows after row j, and at its first row for those up to there. A tipped
+/// stack's rows are written in bands of a few rows in each layer, whose lines have left the
+/// caches since the kernel cleared their pages: asked for ahead, they arrive while the rows
+/// before are blended, where each row's stores waited for its lines one after another, some 6 ms
+/// of a tipped import's 62 on one core.
+[[gnu::always_inline]] inline void fetchRowsAhead(std::int16_t* layer, int columns, int j, int from,
+                                                  int end) {
+  constexpr std::uintptr_t kLine = 64;
+  const int last = std::min(j + kRowsFetchedAhead, end - 1);
+  for (int m = j == from ? j : j + kRowsFetchedAhead; m <= last; ++m) {
+    const auto row =
+        reinterpret_cast<std::uintptr_t>(layer + static_cast<std::ptrdiff_t>(m) * columns);
+    const std::uintptr_t rowEnd = row + static_cast<std::uintptr_t>(columns) * sizeof(std::int16_t);
+    for (std::uintptr_t line = row & ~(kLine - 1); line < rowEnd; line += kLine) {
+      __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+    }
+  }
+}
+
 /// A row of a layer that lies between two of the stack's slices: its first point, the slice
 /// below it and the share of the one above.
 struct RowBetweenSlices {

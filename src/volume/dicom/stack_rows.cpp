@@ -87,6 +87,7 @@ int sampleRowsBetweenSlices(const StackPixels& stack, const StackCoordinates& co
 #endif
   const auto& step = coordinates.perIndex[0];
   for (int j = from; j < end; ++j) {
+    fetchRowsAhead(layer, columns, j, from, end);
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
     const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
     if (!row) {

@@ -453,6 +453,7 @@ WIDEST_VECTORS int rowsBetweenSlicesWidest(const StackPixels& stack,
   const auto& step = coordinates.perIndex[0];
   SlicesOnWholePixels slices;
   for (int j = from; j < end; ++j) {
+    fetchRowsAhead(layer, columns, j, from, end);
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
     const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
     if (!row) {
@@ -495,6 +496,7 @@ WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
   const auto& step = coordinates.perIndex[0];
   SlicesOnWholePixels slices;
   for (int j = from; j < end; ++j) {
+    fetchRowsAhead(layer, columns, j, from, end);
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
     const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
     if (!row) {
