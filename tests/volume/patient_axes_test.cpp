@@ -287,10 +287,13 @@ TEST(TurnedSliceRows, StoredSamplesInterleavedGiveTheirGreyValues) {
                                         {48, 61},
                                         {16, 64},
                                         {992, kPixels}}) {
-          std::vector<std::int16_t> interleaved(kPixels * SliceSampler::kLanes + 16);
-          // Past the caches on 32 bytes, and not; on the 512-bit vectors or not.
+          std::vector<std::int16_t> interleaved(kPixels * SliceSampler::kLanes + 32);
+          const auto at = reinterpret_cast<std::uintptr_t>(interleaved.data());
+          std::int16_t* const lined = interleaved.data() + (-at % 32) / sizeof(std::int16_t);
+          // Past the caches where the values lie on 32 bytes, and not; on the 512-bit vectors or
+          // not.
           for (const auto& [shifted, widest] : {std::pair{0, true}, {1, true}, {0, false}}) {
-            std::int16_t* const to = interleaved.data() + shifted;
+            std::int16_t* const to = lined + shifted;
             const std::size_t cut =
                 SliceSampler::interleaveStored(slices, lanes, to, from, end, widest);
             std::size_t expectedCut = 0;
