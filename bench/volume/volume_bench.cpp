@@ -169,13 +169,14 @@ void SlantedQuarterTurnFolderToVolume(benchmark::State& state) {
 // Runs `ours` and `theirs` in turns, one of each at a time, so that a change of the load on a
 // shared machine falls on both alike: `ratio` is our CPU time over theirs, each summed over the
 // turns, with each one's CPU time a turn (`cpuMs` and `theirsCounter`), and ours in wall time
-// (`wallMs`). `medianCpuMs` and `slowestCpuMs` are those of our turns alone: on a virtual machine
-// that hands freed memory back to its host, the turn that first touches memory the host took back
-// costs several times the others, and sets much of the sum.
+// (`wallMs`). `medianCpuMs` and `slowestCpuMs` are those of our turns alone, and `medianRatio` our
+// median turn over theirs: on a virtual machine that hands freed memory back to its host, the turn
+// that first touches memory the host took back costs several times the others, and sets much of
+// the sum, which the medians leave out.
 template <class Ours, class Theirs>
 void inTurns(benchmark::State& state, Ours ours, Theirs theirs, const char* theirsCounter) {
   double oursSeconds = 0, theirsSeconds = 0;
-  std::vector<double> oursTurns;
+  std::vector<double> oursTurns, theirsTurns;
   std::chrono::steady_clock::duration oursWall{};
   for (auto _ : state) {
     const double start = processSeconds();
@@ -186,16 +187,20 @@ void inTurns(benchmark::State& state, Ours ours, Theirs theirs, const char* thei
     theirs();
     oursSeconds += between - start;
     oursTurns.push_back(between - start);
-    theirsSeconds += processSeconds() - between;
+    theirsTurns.push_back(processSeconds() - between);
+    theirsSeconds += theirsTurns.back();
   }
-  std::ranges::sort(oursTurns);
+  const auto median = [](std::vector<double>& turns) {
+    std::ranges::sort(turns);
+    const std::size_t half = turns.size() / 2;
+    return turns.size() % 2 != 0 ? turns[half] : (turns[half - 1] + turns[half]) / 2;
+  };
   using benchmark::Counter;
   if (!oursTurns.empty()) {
-    const std::size_t half = oursTurns.size() / 2;
-    const double median =
-        oursTurns.size() % 2 != 0 ? oursTurns[half] : (oursTurns[half - 1] + oursTurns[half]) / 2;
-    state.counters["medianCpuMs"] = 1000 * median;
+    const double ours = median(oursTurns);
+    state.counters["medianCpuMs"] = 1000 * ours;
     state.counters["slowestCpuMs"] = 1000 * oursTurns.back();
+    state.counters["medianRatio"] = ours / median(theirsTurns);
   }
   state.counters["ratio"] = oursSeconds / theirsSeconds;
   state.counters["cpuMs"] = Counter(1000 * oursSeconds, Counter::kAvgIterations);
