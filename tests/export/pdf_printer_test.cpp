@@ -578,3 +578,45 @@ TEST(PdfPrinter, ARendererThatDiesIsReportedNotWaitedFor) {
 }
 
 }  // namespace
+
+// One warning taller than a sheet is broken across sheets in every plan, and a word wider than a
+// line breaks at the sheet's edge: both ran past it, off the sheets that the footers count or off
+// the sheet's side. What is printed is every word of them.
+TEST(PlanFiles, AWarningTallerThanASheetOrWiderThanALineIsPrintedWhole) {
+  QStringList clauses;
+  for (int k = 1; k <= 130; ++k)
+    clauses << QString("over %1.5 mm from (12.5, -31.25, 8.75) on, its course is a guess;").arg(k);
+  const QString word(300, 'x');
+  const QStringList warnings{"Left nerve: " + clauses.join(' '), "Named " + word + " once."};
+  const auto expectPrintedWhole = [&](const std::string& page, Edition edition, int pages,
+                                      const std::string& name, const QStringList& pictures) {
+    std::string text;
+    expectEverySheetCounted(page, edition, false, pages, pages, name, pictures, &text);
+    EXPECT_EQ(test::count(text, "guess;"), 130u) << name;
+    std::erase(text, '\n');
+    EXPECT_EQ(test::count(text, word.toStdString()), 1u) << name;
+  };
+  QStringList pictures;
+  for (const int ordinal : {1, 2})
+    pictures << screenshotFileName(ordinal) << sketchFileName(ordinal);
+  for (const bool own : {false, true}) {
+    const std::string whose = own ? "an implant's" : "the plan's";
+    FqPlan fq;
+    fq.surgical = true;
+    fq.caseId = "4711";
+    for (const int position : {36, 46, 47, 48}) fq.entries.push_back(test::fqImplant(position));
+    (own ? fq.entries[1].warnings : fq.warnings) = warnings;
+    expectPrintedWhole(writeFqPlan(fq), Edition(8), fqPlanPageCount(fq), "FQ, " + whose, {});
+    SurgicalPlan surgical =
+        test::surgicalPlanOf({test::plannedImplant(1, 36), test::plannedImplant(2, 46)});
+    TravexPlan travex;
+    travex.frame.texts.title = "Surgical plan";
+    travex.entries = {test::travexImplant(1, 36), test::travexImplant(2, 46)};
+    (own ? surgical.entries[0].warnings : surgical.frame.warnings) = warnings;
+    (own ? travex.entries[0].warnings : travex.frame.warnings) = warnings;
+    expectPrintedWhole(writeSurgicalPlan(surgical), Edition(), surgicalPlanPageCount(surgical),
+                       "surgical, " + whose, pictures);
+    expectPrintedWhole(writeTravexPlan(travex), Edition(2), travexPlanPageCount(travex),
+                       "partner, " + whose, pictures);
+  }
+}

@@ -217,16 +217,13 @@ std::vector<FqPlanPage> fqPlanPages(const FqPlan& plan) {
   // entries with a warning or two fill a sheet.
   constexpr int kRoom = 90;
   const int entryLines = plan.surgical ? 19 : 23;
-  std::vector<FqPlanPage> pages(1);
+  std::vector<FqPlanPage> pages;
   int used = 0;  // by the last page's entries
   const auto room = [&] { return kRoom - warningListLines(pages.back().warnings) - used; };
-  // The plan's warnings come first, on as many pages as they fill.
-  for (const QString& warning : plan.warnings) {
-    const QStringList& onPage = pages.back().warnings;
-    if (!onPage.isEmpty() && warningListLines(onPage + QStringList{warning}) > kRoom)
-      pages.emplace_back();
-    pages.back().warnings << warning;
-  }
+  // The plan's warnings come first, on as many pages as they fill; one taller than a page is
+  // broken across pages, as it ran past its page's footer whole.
+  for (QStringList& part : partedWarnings(plan.warnings, kRoom, kRoom))
+    pages.push_back({.warnings = std::move(part)});
   for (const FqPlanEntry& entry : plan.entries) {
     const FqPlanPage& page = pages.back();
     int lines = entryLines + warningListLines(entry.warnings);

@@ -251,8 +251,9 @@ int wrappedLines(const QString& text, int perLine) {
 
 int warningListLines(const QStringList& warnings) {
   // A warning's line runs across the sheet in a larger type than a list's line, and the
-  // paragraph keeps a margin.
-  constexpr int kCharactersPerLine = 90, kListLinesPerLine = 3, kMargin = 3;
+  // paragraph keeps a margin. A line of the surgical plans' holds 80 to 85 characters of the
+  // warnings' bold type; counted at 90, a warning of a sheet and more ran past its sheet's footer.
+  constexpr int kCharactersPerLine = 80, kListLinesPerLine = 3, kMargin = 3;
   if (warnings.isEmpty()) return 0;
   int lines = kMargin;
   for (const QString& warning : warnings)
