@@ -268,7 +268,14 @@ int itemsPerBlock(int count, int grain) {
   grain = std::max(grain, 1);
   const int cores = parallelCores();
   if (cores == 1 || insideParallelLoop || count <= 0) return grain;
-  return std::clamp((count - 1) / (kBlocksOfACore * cores) + 1, std::max(grain / 8, 1), grain);
+  const int least = std::max(grain / 8, 1);
+  const int items = (count - 1) / (kBlocksOfACore * cores) + 1;
+  if (items >= least) return std::min(items, grain);
+  // Blocks of the least size that take the cores in a round and a bit would keep all but one
+  // waiting for the last: the loop is cut into whole rounds instead, each block a little larger.
+  const int blocks = (count - 1) / least + 1;
+  if (blocks <= cores) return least;
+  return (count - 1) / (blocks / cores * cores) + 1;
 }
 
 void parallelForBlocks(int count, int grain, const std::function<void(int, int)>& body) {

@@ -376,6 +376,21 @@ TEST(ParallelLoop, ALoopOfFewerItemsThanItsGrainIsSharedBetweenThreads) {
   EXPECT_TRUE(blocksAreSharedBetweenThreads(32));
 }
 
+// Seven blocks on six cores keep five of them waiting while the seventh runs.
+TEST(ParallelLoop, TheBlocksOfASmallLoopTakeTheCoresInWholeRounds) {
+  const int cores = parallelCores();
+  if (cores == 1) GTEST_SKIP() << "one core";
+  constexpr int kGrain = 16384, kLeast = kGrain / 8;
+  for (const int count : {7 * kLeast, 13 * kLeast - 5, cores * kLeast + 1, 5 * cores * kLeast}) {
+    const int items = itemsPerBlock(count, kGrain);
+    const int blocks = (count - 1) / items + 1;
+    EXPECT_GE(items, kLeast) << count;
+    EXPECT_TRUE(blocks <= cores || blocks % cores == 0) << count << " items in " << blocks;
+  }
+  EXPECT_EQ(itemsPerBlock(kLeast + 1, kGrain), kLeast);
+  EXPECT_EQ(itemsPerBlock(1000 * kGrain, kGrain), kGrain);
+}
+
 TEST(ParallelLoop, LoopsFromSeveralThreadsAtOnceVisitEachIndexOnce) {
   std::vector<std::vector<int>> visits(4, std::vector<int>(5000));
   {
