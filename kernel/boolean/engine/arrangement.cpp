@@ -296,7 +296,7 @@ class Cutter {
     m_result.faces.resize(triangles.size());
     m_result.cuts.resize(firstCut.back());
     parallelFor(
-        faceCount, [this](int face) { m_result.faces[face] = face; }, 16384);
+        faceCount, [this](int face) { m_result.faces[face] = face; }, kCheapGrain);
     const auto place = [&](int index) {
       const CrossedFace& crossed = m_crossed[index];
       const int offset = firstPiece[index] - 1;

@@ -317,7 +317,7 @@ bool separateCoincidentPoints(TriangleMesh& mesh) {
   const double step = floatResolution(coordinateRange(mesh));
   UnsetVector<int> all(mesh.points.size());
   parallelFor(
-      static_cast<int>(all.size()), [&](int point) { all[point] = point; }, 16384);
+      static_cast<int>(all.size()), [&](int point) { all[point] = point; }, kCheapGrain);
   for (int round = 0; round < kMostRounds; ++round) {
     // Readers weld within a small fraction of the resolution, not only what is equal.
     const std::vector<Edge> pairs = findCoincidentPoints(mesh.points, all, step / 8);

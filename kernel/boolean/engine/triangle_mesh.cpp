@@ -521,7 +521,7 @@ std::vector<char> usedPoints(std::size_t count, std::span<const Triangle> triang
   std::vector<char> used(count);
   parallelFor(
       static_cast<int>(triangles.size()), [&](int index) { markCorners(used, triangles[index]); },
-      16384);
+      kCheapGrain);
   return used;
 }
 
@@ -532,7 +532,7 @@ void removeUnusedPoints(TriangleMesh& mesh) {
 
 double coordinateRange(const TriangleMesh& mesh) {
   const int count = static_cast<int>(mesh.points.size());
-  const int grain = itemsPerBlock(count, 65536);
+  const int grain = itemsPerBlock(count, kCheapGrain);
   std::vector<float> ranges(count / grain + 1, 1);
   parallelForBlocks(count, grain, [&](int begin, int end) {
     float range = 1;  // Written once: the blocks' ranges share cache lines.

@@ -14,6 +14,12 @@
 
 namespace csg {
 
+/// The grain of loops whose items take a few nanoseconds each, such as a copy or a mark. Such a
+/// loop cut finer than an eighth of it (where `itemsPerBlock` stops) costs the cores that wait for
+/// its blocks more than they save: on 25,000 triangles it takes longer on six cores than on its
+/// caller alone.
+inline constexpr int kCheapGrain = 1 << 17;
+
 using Triangle = std::array<int, 3>;
 using Edge = std::pair<int, int>;
 
@@ -150,7 +156,7 @@ template <class PointOf>
 UnsetVector<int> takeMarkedPoints(TriangleMesh& mesh, const std::vector<char>& used,
                                   PointOf pointOf) {
   const int count = static_cast<int>(used.size());
-  const int grain = itemsPerBlock(count, 16384);  // The blocks' points are joined in order.
+  const int grain = itemsPerBlock(count, kCheapGrain);  // The blocks' points are joined in order.
   const std::vector<int> before =
       offsetsOfBlocks(count, grain, [&](int point) { return used[point]; });
   UnsetVector<int> renumbered(count);  // Read only where used.
@@ -175,7 +181,7 @@ void keepMarkedPoints(TriangleMesh& mesh, const std::vector<char>& used, PointOf
   const auto renumber = [&](int index) {
     for (int& corner : mesh.triangles[index]) corner = renumbered[corner];
   };
-  parallelFor(static_cast<int>(mesh.triangles.size()), renumber, 16384);
+  parallelFor(static_cast<int>(mesh.triangles.size()), renumber, kCheapGrain);
 }
 
 /// Makes the points of the mesh's triangles its points, taken from `pointOf(index)` for the
