@@ -73,15 +73,15 @@ int countParts(const TriangleMesh& mesh) {
   return count;
 }
 
-// The terms are taken on all cores and summed in the triangles' order.
-bool enclosesNegativeVolume(const TriangleMesh& mesh) {
-  std::vector<double> terms(mesh.triangles.size());
-  const auto measure = [&](int face) {
-    const Triangle& triangle = mesh.triangles[face];
-    terms[face] =
-        dot(mesh.areaNormal(triangle), Point3d(mesh.points[triangle[0]]) - Point3d(mesh.points[0]));
-  };
-  parallelFor(static_cast<int>(terms.size()), measure, 16384);
+// A face's term in six times the volume that the mesh encloses.
+double volumeTerm(const TriangleMesh& mesh, int face) {
+  const Triangle& triangle = mesh.triangles[face];
+  return dot(mesh.areaNormal(triangle),
+             Point3d(mesh.points[triangle[0]]) - Point3d(mesh.points[0]));
+}
+
+// The terms are summed in the triangles' order.
+bool enclosesNegativeVolume(const std::vector<double>& terms) {
   double volume = 0;
   for (const double term : terms) volume += term;
   return volume < 0;
@@ -122,63 +122,61 @@ struct CornersAtPoints {
 
 constexpr int kPointGrain = 16384;
 
-// Weights by the chord of the corner's angle make the sum nearly independent of how a flat face
-// is divided, so that it halves the angle of a sharp edge. The terms are taken on all cores, and
-// each point's are summed in the order of the faces.
-std::vector<Vec3f> pointNormals(const TriangleMesh& mesh, const std::vector<Vec3f>& faceNormals,
-                                const CornersAtPoints& around) {
-  const int faceCount = static_cast<int>(faceNormals.size());
-  std::vector<std::array<Vec3f, 3>> terms(faceCount);
-  const auto weigh = [&](int face) {
-    const Triangle& triangle = mesh.triangles[face];
-    std::array<Vec3f, 3> sides;
-    for (int k = 0; k < 3; ++k) {
-      sides[k] = (mesh.points[triangle[(k + 1) % 3]] - mesh.points[triangle[k]]).normalized();
-    }
-    for (int k = 0; k < 3; ++k) {
-      terms[face][k] = faceNormals[face] * (sides[k] + sides[(k + 2) % 3]).length();
-    }
-  };
-  parallelFor(faceCount, weigh, 4096);
-  std::vector<Vec3f> normals(mesh.points.size());
-  const auto sum = [&](int point) {
-    for (const int corner : around.at(point)) normals[point] += terms[corner / 3][corner % 3];
-    normals[point].normalize();
-  };
-  parallelFor(static_cast<int>(normals.size()), sum, kPointGrain);
-  return normals;
+// A face's terms in the normals at its corners: its normal weighted by the chord of the corner's
+// angle, which makes their sum nearly independent of how a flat face is divided, so that it halves
+// the angle of a sharp edge.
+std::array<Vec3f, 3> cornerTerms(const TriangleMesh& mesh, int face, const Vec3f& normal) {
+  const Triangle& triangle = mesh.triangles[face];
+  std::array<Vec3f, 3> sides, terms;
+  for (int k = 0; k < 3; ++k) {
+    sides[k] = (mesh.points[triangle[(k + 1) % 3]] - mesh.points[triangle[k]]).normalized();
+  }
+  for (int k = 0; k < 3; ++k) terms[k] = normal * (sides[k] + sides[(k + 2) % 3]).length();
+  return terms;
 }
 
+// Each point's step starts as its normal, the terms of the faces at it summed in their order.
+// The step is then lengthened, or where that will not do turned, for the faces that it moves too
+// little. Turning for one face can undo another's, hence several rounds. A step changes with the
+// faces at its point alone, in their order: the first round follows the sums on the same core.
 std::vector<Vec3f> growthSteps(const TriangleMesh& mesh, const CornersAtPoints& around,
-                               const std::vector<Vec3f>& faceNormals) {
-  std::vector<Vec3f> steps = pointNormals(mesh, faceNormals, around);
-  // Each step is lengthened, or where that will not do turned, for the faces that it moves too
-  // little. Turning for one face can undo another's, hence several rounds. A step changes with
-  // the faces at its point alone, in their order.
-  const int pointCount = static_cast<int>(steps.size());
+                               const std::vector<Vec3f>& faceNormals,
+                               const std::vector<std::array<Vec3f, 3>>& cornerTerms) {
+  const int pointCount = static_cast<int>(mesh.points.size());
+  std::vector<Vec3f> steps(pointCount);
+  const auto sum = [&](int begin, int end) {
+    for (int point = begin; point < end; ++point) {
+      for (const int corner : around.at(point)) steps[point] += cornerTerms[corner / 3][corner % 3];
+      steps[point].normalize();
+    }
+  };
+  const auto adjust = [&](int begin, int end) {
+    bool turned = false;
+    for (int point = begin; point < end; ++point) {
+      Vec3f& step = steps[point];
+      for (const int corner : around.at(point)) {
+        const Vec3f& normal = faceNormals[corner / 3];
+        if (normal == Vec3f()) continue;
+        const float advance = dot(step, normal);
+        if (advance > 0.9f) continue;
+        if (advance > 0.05f * step.length()) {
+          step /= advance;
+        } else {
+          step += (1 - advance) * normal;
+          turned = true;
+        }
+      }
+    }
+    return turned;
+  };
   const int grain = itemsPerBlock(pointCount, kPointGrain);  // Any block's turn is a turn.
   std::vector<char> turnedAt(pointCount / grain + 1);
   bool turned = true;
   for (int round = 0; turned && round < 4; ++round) {
     std::ranges::fill(turnedAt, 0);
     parallelForBlocks(pointCount, grain, [&](int begin, int end) {
-      bool turnedHere = false;
-      for (int point = begin; point < end; ++point) {
-        Vec3f& step = steps[point];
-        for (const int corner : around.at(point)) {
-          const Vec3f& normal = faceNormals[corner / 3];
-          if (normal == Vec3f()) continue;
-          const float advance = dot(step, normal);
-          if (advance > 0.9f) continue;
-          if (advance > 0.05f * step.length()) {
-            step /= advance;
-          } else {
-            step += (1 - advance) * normal;
-            turnedHere = true;
-          }
-        }
-      }
-      turnedAt[begin / grain] = turnedHere;
+      if (round == 0) sum(begin, end);
+      turnedAt[begin / grain] = adjust(begin, end);
     });
     turned = std::ranges::any_of(turnedAt, [](char t) { return t != 0; });
   }
@@ -311,9 +309,10 @@ Operand prepareMeshForIntersection(TriangleMesh mesh) {
     if (runsSpreadOut(mesh)) operand.runOrder = faceOrderInCells(mesh);
   };
   // The parts are counted, the corners at the points laid out and the runs ordered, each on one
-  // thread, while the others take the faces' normals: a small mesh would otherwise leave them
-  // idle for as long. A large one's parts are counted and its runs ordered on a thread of their
-  // own, beside the normals and the steps: each takes milliseconds.
+  // thread, while the others take the faces' normals, their terms at the corners and in the
+  // volume: a small mesh would otherwise leave them idle for as long. A large one's parts are
+  // counted and its runs ordered on a thread of their own, beside the normals and the steps: each
+  // takes milliseconds.
   constexpr int kFacesAside = 100'000;
   const int faceCount = static_cast<int>(mesh.triangles.size());
   std::future<void> aside;
@@ -324,12 +323,15 @@ Operand prepareMeshForIntersection(TriangleMesh mesh) {
       orderRuns();
     });
   }
-  constexpr int kFaceGrain = 16384;
+  constexpr int kFaceGrain = 4096;  // The corner terms take some 50 ns a face.
   const int grain = itemsPerBlock(faceCount, kFaceGrain);
   const int jobs = aside.valid() ? 1 : 3;
   const double leastHeight = 4 * floatResolution(coordinateRange(mesh));
   std::optional<CornersAtPoints> around;
   std::vector<Vec3f> faceNormals(faceCount);
+  std::vector<std::array<Vec3f, 3>> cornerWeights(faceCount);
+  const bool closed = edges.rim.empty();  // Only a closed mesh encloses a volume.
+  std::vector<double> volumeTerms(closed ? faceCount : 0);
   parallelForBlocks(jobs * grain + faceCount, grain, [&](int begin, int end) {
     if (begin == 0) {
       around.emplace(mesh);
@@ -338,12 +340,15 @@ Operand prepareMeshForIntersection(TriangleMesh mesh) {
     } else if (begin == 2 * grain && jobs > 2) {
       orderRuns();
     } else {
-      for (int face = begin - jobs * grain; face < end - jobs * grain; ++face)
+      for (int face = begin - jobs * grain; face < end - jobs * grain; ++face) {
         faceNormals[face] = trustedNormal(mesh, face, leastHeight);
+        cornerWeights[face] = cornerTerms(mesh, face, faceNormals[face]);
+        if (closed) volumeTerms[face] = volumeTerm(mesh, face);
+      }
     }
   });
-  operand.inverted = edges.rim.empty() && enclosesNegativeVolume(mesh);
-  operand.growth = growthSteps(mesh, *around, faceNormals);
+  operand.inverted = closed && enclosesNegativeVolume(volumeTerms);
+  operand.growth = growthSteps(mesh, *around, faceNormals, cornerWeights);
   if (aside.valid()) aside.get();
   operand.mesh = std::move(mesh);
   operand.edges = std::move(edges);
