@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <utility>
 
@@ -301,6 +302,19 @@ EdgeTable::EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles
   }
 }
 
+EdgeTable::EdgeTable(const TriangleMesh& mesh, const Settled& settled)
+    : m_pointCount(static_cast<int>(mesh.points.size())) {
+  const auto sidesOf = [&](int index, auto put) {
+    putSides(
+        mesh.triangles, index, [](int, int) { return true; }, put);
+  };
+  tabulate(mesh.points.size(), static_cast<int>(mesh.triangles.size()), m_starts, m_uses, sidesOf,
+           [&](int begin, int end) {
+             sortUses(begin, end);
+             settled(*this, begin, end);
+           });
+}
+
 void EdgeTable::sortUses(int begin, int end) {
   for (int entry = begin; entry < end; ++entry) {
     std::sort(m_uses.begin() + m_starts[entry], m_uses.begin() + m_starts[entry + 1],
@@ -380,11 +394,11 @@ EdgeCensus countEdges(const TriangleMesh& mesh) {
     const auto [a, b, c] = mesh.triangles[use.triangle];
     return std::int64_t{a} + b + c;
   };
-  const EdgeTable table(mesh);
-  // The blocks' findings are joined in order, and where they end changes nothing.
-  const int grain = itemsPerBlock(static_cast<int>(mesh.points.size()), 16384);
-  std::vector<EdgeCensus> blocks(mesh.points.size() / grain + 1);
-  const auto count = [&](int begin, int end) {
+  // Each range's edges are counted where they were just sorted. The ranges' findings are joined in
+  // order of their points, and where they end changes nothing.
+  std::mutex found;
+  std::vector<std::pair<int, EdgeCensus>> ranges;
+  const auto count = [&](const EdgeTable& table, int begin, int end) {
     EdgeCensus census;
     table.forEachEdgeFrom(begin, end, [&](Edge edge, std::span<const EdgeTable::Use> uses) {
       int balance = 0;
@@ -398,11 +412,13 @@ EdgeCensus countEdges(const TriangleMesh& mesh) {
       if (balance < 0) std::swap(edge.first, edge.second);
       census.rim.insert(census.rim.end(), std::abs(balance), edge);
     });
-    blocks[begin / grain] = std::move(census);
+    const std::scoped_lock lock(found);
+    ranges.emplace_back(begin, std::move(census));
   };
-  parallelForBlocks(static_cast<int>(mesh.points.size()), grain, count);
+  const EdgeTable table(mesh, count);  // For the census alone.
+  std::ranges::sort(ranges, {}, &std::pair<int, EdgeCensus>::first);
   EdgeCensus census;
-  for (const EdgeCensus& block : blocks) {
+  for (const auto& [begin, block] : ranges) {
     census.rim.insert(census.rim.end(), block.rim.begin(), block.rim.end());
     census.manifold &= block.manifold;
     census.hasDuplicates |= block.hasDuplicates;

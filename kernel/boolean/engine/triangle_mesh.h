@@ -67,6 +67,10 @@ class EdgeTable {
       : EdgeTable(mesh.points.size(), mesh.triangles, among) {}
   EdgeTable(std::size_t pointCount, std::span<const Triangle> triangles,
             const std::vector<char>* among = nullptr, const std::function<void()>& beside = {});
+  /// Calls `settled(*this, begin, end)` while it is built, on all cores, for ranges of points
+  /// that together hold each point once, each as soon as the edges from its points are in place.
+  using Settled = std::function<void(const EdgeTable& table, int begin, int end)>;
+  EdgeTable(const TriangleMesh& mesh, const Settled& settled);
 
   /// Calls `visit(edge, uses)` for every edge, in ascending order.
   template <class Visit>
