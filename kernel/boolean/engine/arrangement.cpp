@@ -109,14 +109,16 @@ class Cutter {
   }
 
   void cutCrossedFaces() {
+    // Each face's pieces are its own, wherever its block ends.
     const int count = static_cast<int>(m_crossed.size());
-    m_pieces.resize((count + kCrossedBlock - 1) / kCrossedBlock);
-    parallelForBlocks(count, kCrossedBlock, [this](int begin, int end) {
+    const int grain = itemsPerBlock(count, kCrossedBlock);
+    m_pieces.resize((count + grain - 1) / grain);
+    parallelForBlocks(count, grain, [this, grain](int begin, int end) {
       // A cutter keeps its storage from block to block as from face to face, and the block's lists
       // are made about as long as they will be: growing them on all cores at once, the threads
       // would wait on each other in the allocator.
       thread_local PolygonCutter cutter;
-      BlockPieces& block = m_pieces[begin / kCrossedBlock];
+      BlockPieces& block = m_pieces[begin / grain];
       std::size_t segments = 0;
       for (int index = begin; index < end; ++index) segments += m_crossed[index].segments.size();
       block.triangles.reserve(2 * segments + (end - begin));

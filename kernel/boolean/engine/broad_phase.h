@@ -130,10 +130,12 @@ auto collectOverlappingTriangles(const NearFaces& near, Test test) {
       busy.push_back(run);
     }
   }
-  constexpr int kGrain = 8;
+  // The runs' work differs widely: a few a block, so that the last blocks end together. The
+  // blocks' findings are joined in order, and where they end changes nothing.
   const int busyCount = static_cast<int>(busy.size());
-  std::vector<Findings> blocks(busyCount / kGrain + 1);
-  parallelForBlocks(busyCount, kGrain, [&](int firstBusy, int endBusy) {
+  const int grain = itemsPerBlock(busyCount, 8);
+  std::vector<Findings> blocks(busyCount / grain + 1);
+  parallelForBlocks(busyCount, grain, [&](int firstBusy, int endBusy) {
     Findings found;
     for (int at = firstBusy; at < endBusy; ++at) {
       const int run = busy[at];
@@ -149,7 +151,7 @@ auto collectOverlappingTriangles(const NearFaces& near, Test test) {
         }
       }
     }
-    blocks[firstBusy / kGrain] = std::move(found);
+    blocks[firstBusy / grain] = std::move(found);
   });
   return concatenate(blocks);
 }
