@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTextEdit>
@@ -44,12 +45,14 @@ class WebService : public PhantomWindow {
   }
   void TearDown() override { QSettings().remove(kShellWebHost.key); }
 
-  /// Calls `then` with the page's text each time it has been read, until it returns true.
+  /// Calls `then` once the page's text, read every 200 ms, holds `text`. On a busy machine a
+  /// reading may answer after the next has been asked: those that answer after the one that
+  /// counted find the timer stopped or gone, and do nothing.
   static void whenPageShows(QWebEngineView& view, const QString& text, std::function<void()> then) {
-    auto* poll = new QTimer(&view);
+    QPointer<QTimer> poll = new QTimer(&view);
     QObject::connect(poll, &QTimer::timeout, &view, [&view, poll, text, then] {
       view.page()->toPlainText([poll, text, then](const QString& shown) {
-        if (!shown.contains(text) || !poll->isActive()) return;
+        if (!poll || !poll->isActive() || !shown.contains(text)) return;
         poll->stop();
         poll->deleteLater();
         then();
@@ -129,7 +132,8 @@ TEST_F(WebService, OrderMessageAndQuestionGoThroughTheWindow) {
   ASSERT_TRUE(waitUntil([&] { return *asked && answered; }));
   ASSERT_EQ(pages.record().assistance.size(), 1u);
   EXPECT_EQ(pages.record().assistance[0].formField("_caseID").first, doc().session().getCaseID());
-  EXPECT_TRUE(dialogs.takeUnexpected().empty());
+  for (const QString& unexpected : dialogs.takeUnexpected())
+    ADD_FAILURE() << "came up: " << unexpected.toStdString();
 }
 
 }  // namespace
