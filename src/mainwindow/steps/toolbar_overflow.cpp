@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -42,7 +44,8 @@ ToolbarOverflow::ToolbarOverflow(QWidget& toolbar, QLabel& logo,
       m_logo(logo),
       m_arrow(new QToolButton(&toolbar)),
       m_strip(new QFrame(&toolbar, Qt::Popup)),
-      m_stripRow(new QHBoxLayout(m_strip)) {
+      m_stripRow(new QHBoxLayout(m_strip)),
+      m_announcedState(QGuiApplication::applicationState()) {
   for (QAbstractButton* button : movable) {
     m_homes.push_back(homeOf(*button));
     button->installEventFilter(this);
@@ -66,7 +69,13 @@ ToolbarOverflow::ToolbarOverflow(QWidget& toolbar, QLabel& logo,
   m_strip->setAttribute(Qt::WA_NoMouseReplay);
   m_stripRow->setContentsMargins(4, 2, 4, 2);
   m_stripRow->setSpacing(0);
+  m_strip->installEventFilter(this);
   m_toolbar.installEventFilter(this);
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) { m_announcedState = state; });
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](const QWindow* window) {
+    if (window) m_openedWithoutKeyboard = false;
+  });
 }
 
 ToolbarOverflow::Home ToolbarOverflow::homeOf(QWidget& button) {
@@ -178,7 +187,17 @@ void ToolbarOverflow::showStrip() {
     place.moveLeft(std::max(place.left(), area.left()));
   }
   m_strip->move(place.topLeft());
+  // A window that has the keyboard while hidden has lost it, and the window system has yet to
+  // say so.
+  const QWindow* keyboard = QGuiApplication::focusWindow();
+  m_openedWithoutKeyboard = !keyboard || !keyboard->isVisible();
   m_strip->show();
+}
+
+bool ToolbarOverflow::isStaleDeactivation() const {
+  const bool deactivating = QGuiApplication::applicationState() != Qt::ApplicationActive &&
+                            m_announcedState == Qt::ApplicationActive;
+  return deactivating && m_openedWithoutKeyboard;
 }
 
 void ToolbarOverflow::fitLater() {
@@ -194,6 +213,11 @@ void ToolbarOverflow::fitLater() {
 
 bool ToolbarOverflow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (watched == m_strip) {
+    if (type != QEvent::Close || !isStaleDeactivation()) return false;
+    event->ignore();
+    return true;
+  }
   if (watched == &m_toolbar) {
     if (type == QEvent::Resize || type == QEvent::LayoutRequest) fit();
   } else if (!m_fitting && (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {

@@ -15,6 +15,12 @@ class QWidget;
 /// then the bars that a step lays out beside the steps. They come back, in their places, as the
 /// toolbar gets wider. The toolbar's layout has no spacing, so that each of them takes exactly its
 /// own least width from it.
+///
+/// The strip is a pop-up: a click beside it, the arrow or Escape closes it, and so does the
+/// program's losing the keyboard while the strip has it. Opened while no window of the program
+/// has the keyboard (a desktop that gives it to none, or the program losing it as the strip
+/// opens), it stays open as the program goes, or stays, without it: the window system tells of
+/// that loss only after the strip has opened, and it says nothing about the strip.
 class ToolbarOverflow : public QObject {
   Q_OBJECT
 
@@ -60,6 +66,9 @@ class ToolbarOverflow : public QObject {
   void moveHome(const Home& home);
   void showStrip();
   void fitLater();
+  /// Whether the strip is asked to close as the program loses the keyboard, without having had
+  /// it since it opened.
+  bool isStaleDeactivation() const;
 
   QWidget& m_toolbar;
   QLabel& m_logo;
@@ -72,4 +81,9 @@ class ToolbarOverflow : public QObject {
   bool m_logoShown = true;
   bool m_fitting = false;
   bool m_fitQueued = false;
+  /// Since the strip last opened, no window of the program has had the keyboard.
+  bool m_openedWithoutKeyboard = false;
+  /// The program's state as last announced: while the application changes it, what it says
+  /// already differs from this.
+  Qt::ApplicationState m_announcedState;
 };
