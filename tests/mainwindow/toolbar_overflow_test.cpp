@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "mainwindow/steps/toolbar_overflow.h"
@@ -104,6 +105,34 @@ TEST_F(ToolbarOverflowTest, OpenedWithoutTheKeyboardTheStripOutlivesTheNewsOfIts
 
   QTest::mouseClick(toolbar.windowHandle(), Qt::LeftButton, {}, {5, 20});
   EXPECT_FALSE(strip.isVisible());
+}
+
+// The window system may give the toolbar a new width while the strip is open, as it tells late
+// of a width asked for just before. The strip then holds the buttons that the toolbar has no room
+// for now, each whole, as wide as they need, and hangs under the arrow where it is now.
+TEST_F(ToolbarOverflowTest,
+       OpenAsTheToolbarsWidthChangesTheStripHoldsItsButtonsWholeUnderTheArrow) {
+  ASSERT_TRUE(test::resizeShown(toolbar, {160, 40}));
+  QAbstractButton& arrow = overflow->arrow();
+  const QFrame& strip = overflow->strip();
+  const auto moved = [&] {
+    return strip.findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+  };
+  ASSERT_EQ(moved().size(), 1);
+  QTest::mouseClick(&arrow, Qt::LeftButton);
+  ASSERT_TRUE(strip.isVisible());
+
+  for (const auto& [width, buttons] : {std::pair{100, 2}, std::pair{160, 1}}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(test::resizeShown(toolbar, {width, 40}));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(moved().size(), buttons);
+    EXPECT_TRUE(strip.isVisible());
+    EXPECT_EQ(strip.size(), strip.sizeHint());
+    for (const QAbstractButton* button : moved())
+      EXPECT_TRUE(strip.rect().contains(button->geometry())) << button->x();
+    EXPECT_EQ(strip.geometry().right(), arrow.mapToGlobal(QPoint(arrow.width() - 1, 0)).x());
+  }
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ ToolbarOverflow::ToolbarOverflow(QWidget& toolbar, QLabel& logo,
   m_stripRow->setContentsMargins(4, 2, 4, 2);
   m_stripRow->setSpacing(0);
   m_strip->installEventFilter(this);
+  m_arrow->installEventFilter(this);
   m_toolbar.installEventFilter(this);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) { m_announcedState = state; });
@@ -177,7 +178,7 @@ bool ToolbarOverflow::isInStrip(const QWidget& button) const {
 }
 
 // Hangs below the arrow, its right edge under the arrow's, on the screen.
-void ToolbarOverflow::showStrip() {
+void ToolbarOverflow::placeStrip() {
   m_strip->adjustSize();
   QRect place(m_arrow->mapToGlobal(QPoint(m_arrow->width(), m_arrow->height())), m_strip->size());
   place.moveRight(place.left() - 1);
@@ -187,6 +188,10 @@ void ToolbarOverflow::showStrip() {
     place.moveLeft(std::max(place.left(), area.left()));
   }
   m_strip->move(place.topLeft());
+}
+
+void ToolbarOverflow::showStrip() {
+  placeStrip();
   // A window that has the keyboard while hidden has lost it, and the window system has yet to
   // say so.
   const QWindow* keyboard = QGuiApplication::focusWindow();
@@ -213,7 +218,14 @@ void ToolbarOverflow::fitLater() {
 
 bool ToolbarOverflow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (watched == m_arrow) {
+    // Open as the toolbar's width changes, the strip follows the arrow...
+    if (type == QEvent::Move && m_strip->isVisible()) placeStrip();
+    return false;
+  }
   if (watched == m_strip) {
+    // ... and takes the size of what it holds now.
+    if (type == QEvent::LayoutRequest && m_strip->isVisible()) placeStrip();
     if (type != QEvent::Close || !isStaleDeactivation()) return false;
     event->ignore();
     return true;

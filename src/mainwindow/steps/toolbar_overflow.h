@@ -64,6 +64,7 @@ class ToolbarOverflow : public QObject {
   int wholeWidth() const;
   void moveOut(const Home& home);
   void moveHome(const Home& home);
+  void placeStrip();
   void showStrip();
   void fitLater();
   /// Whether the strip is asked to close as the program loses the keyboard, without having had
