@@ -1,6 +1,7 @@
 #include "mainwindow/anchored_help_window.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <algorithm>
 #include <utility>
@@ -67,6 +68,12 @@ void AnchoredHelpWindow::anchor() {
              std::clamp(place.y(), 0, std::max(0, room.height()))};
   }
   move(parentWidget()->mapToGlobal(place));
+  // Folded, it tells how it opens without the mouse.
+  const QString keys = QKeySequence(kFoldedNotesKey).toString(QKeySequence::NativeText);
+  setToolTip(
+      isFolded()
+          ? QCoreApplication::translate("HelpWindow", "Opens with a click, or with %1").arg(keys)
+          : QString());
   m_anchoring = false;
   if (m_placed) m_placed();
 }
@@ -133,7 +140,23 @@ void AnchoredHelpWindow::mouseMoveEvent(QMouseEvent* event) {
 
 void AnchoredHelpWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || std::exchange(m_dragged, false)) return;
-  if (!isFolded() && !m_foldable) return;
+  toggleFold();
+}
+
+bool AnchoredHelpWindow::toggleFold() {
+  if (!isFolded() && !m_foldable) return false;
   m_unfoldAsked = isFolded();
   anchor();
+  return true;
+}
+
+bool toggleFoldedNotes(std::span<AnchoredHelpWindow* const> notes) {
+  const bool anyFolded = std::ranges::any_of(
+      notes, [](const AnchoredHelpWindow* note) { return note->isVisible() && note->isFolded(); });
+  bool toggled = false;
+  for (AnchoredHelpWindow* note : notes) {
+    if (note->isVisible() && (anyFolded ? note->isFolded() : note->isUnfoldAsked()))
+      toggled = note->toggleFold() || toggled;
+  }
+  return toggled;
 }

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,9 @@ class AnchoredHelpWindow : public HelpWindow {
   bool isUnfoldAsked() const { return m_unfoldAsked; }
   /// Folded now for want of room, or open where it could be: a click on it unfolds or folds it.
   void setFoldable(bool foldable) { m_foldable = foldable; }
+  /// What a click on it does: a folded window opens, and one opened so folds again. False when
+  /// it is neither.
+  bool toggleFold();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,3 +73,10 @@ class AnchoredHelpWindow : public HelpWindow {
   bool m_anchorDue = false;
   bool m_anchoring = false;
 };
+
+/// The keys that do for the shown notes what a click does for one: where any of them stands
+/// folded, the folded ones open, else those opened fold again.
+inline constexpr int kFoldedNotesKey = int{Qt::SHIFT} | Qt::Key_F1;
+
+/// What the keys do; false when no note stands folded or opened so.
+bool toggleFoldedNotes(std::span<AnchoredHelpWindow* const> notes);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "mainwindow/anchored_help_window.h"
 #include "mainwindow/language_choice.h"
 #include "mainwindow/view_grid.h"
 #include "planning/anatomy/nerve_canals.h"
@@ -115,6 +116,8 @@ bool KeyboardShortcuts::handleKey(QWidget& target, const QKeyEvent& key) {
     case Qt::Key_F1:
       m_doc.executeCommand(ShowQTHelp);
       return true;
+    case kFoldedNotesKey:
+      return toggleFoldedNotes(m_notes);
     case int{Qt::CTRL} | Qt::Key_Z:
     case int{Qt::ALT} | Qt::Key_Backspace:
       if (mayUndoThePlan(target)) m_doc.executeCommand(Undo);

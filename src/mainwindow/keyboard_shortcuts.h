@@ -4,10 +4,12 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <optional>
 
 #include "controls/event_filter_guard.h"
 
+class AnchoredHelpWindow;
 class CTarveluneDoc;
 class QKeyEvent;
 class ViewFrame;
@@ -17,7 +19,9 @@ class ViewGrid;
 /// to keep tool tips away while the user wants none.
 class KeyboardShortcuts : public QObject {
  public:
-  KeyboardShortcuts(CTarveluneDoc& doc, ViewGrid& grid) : m_doc(doc), m_grid(grid) {
+  /// `notes` are the window's help and info, which the keys of folded notes open and fold.
+  KeyboardShortcuts(CTarveluneDoc& doc, ViewGrid& grid, std::array<AnchoredHelpWindow*, 2> notes)
+      : m_doc(doc), m_grid(grid), m_notes(notes) {
     setEnabled(true);
   }
 
@@ -37,6 +41,7 @@ class KeyboardShortcuts : public QObject {
 
   CTarveluneDoc& m_doc;
   ViewGrid& m_grid;
+  std::array<AnchoredHelpWindow*, 2> m_notes;
   std::optional<ApplicationEventFilterGuard> m_filter;
   int m_heldKey = Qt::Key_No;
   Qt::KeyboardModifiers m_heldModifiers;

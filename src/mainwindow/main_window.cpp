@@ -68,7 +68,8 @@ MainWindow::MainWindow(CTarveluneDoc& doc, ViewGroup& views,
   m_infoWindow = new AnchoredHelpWindow(HelpWindow::kInfo, *this);
   m_helpPresenter =
       std::make_unique<HelpPresenter>(doc, *m_stepBar, *this, *m_helpWindow, *m_infoWindow);
-  m_shortcuts = std::make_unique<KeyboardShortcuts>(doc, *m_viewGrid);
+  m_shortcuts =
+      std::make_unique<KeyboardShortcuts>(doc, *m_viewGrid, std::array{m_helpWindow, m_infoWindow});
   m_pointMatching = std::make_unique<PointMatching>(doc, this, *m_viewGrid, *m_helpPresenter);
   m_shell = std::make_unique<WindowShell>(*this);
   doc.surroundings().window = m_shell.get();

@@ -609,7 +609,8 @@ TEST_P(SmallScreens, TheViewsLeaveRoomForTheHelpAndTheInfo) {
 // pixels, too narrow for two slice views to work in and the column of the help and the info beside
 // them: both stood over the right views. They fold to their titles beside the menus, which make way
 // for them, and cover nothing. A click opens one over the views, and another folds it again; the
-// window as wide as the screen of twice the density that is widest has their column again.
+// keys of folded notes do it for both, without the mouse. The window as wide as the screen of
+// twice the density that is widest has their column again.
 TEST_F(PlanningWindow, WithoutRoomBesideTheViewsTheHelpAndTheInfoFoldBesideTheMenus) {
   window->move(0, 0);
   ASSERT_TRUE(test::resizeShown(*window, {619, 345}));
@@ -644,10 +645,30 @@ TEST_F(PlanningWindow, WithoutRoomBesideTheViewsTheHelpAndTheInfoFoldBesideTheMe
   settle();
   EXPECT_TRUE(next.isFolded());
 
+  // Without the mouse: the keys open the notes that stand folded, or else fold the opened ones.
+  EXPECT_THAT(next.toolTip().toStdString(), testing::HasSubstr("Shift+F1"));
+  const auto pressTheKeys = [&] {
+    QWidget* focus = window->focusWidget();
+    QTest::keyClick(focus ? focus : window.get(), Qt::Key_F1, Qt::ShiftModifier);
+    settle();
+  };
+  pressTheKeys();
+  EXPECT_FALSE(next.isFolded() || info.isFolded());
+  EXPECT_TRUE(info.findChild<QTextEdit*>()->isVisible());
+  QTest::mouseClick(&info, Qt::LeftButton, {}, {5, 5});
+  settle();
+  ASSERT_TRUE(info.isFolded() && !next.isFolded());
+  pressTheKeys();
+  EXPECT_FALSE(next.isFolded() || info.isFolded());
+  pressTheKeys();
+  EXPECT_TRUE(next.isFolded() && info.isFolded());
+
   ASSERT_TRUE(test::resizeShown(*window, {960, 540}));
   settle();
   EXPECT_FALSE(next.isFolded() || info.isFolded());
   EXPECT_THAT(test::coveredOrCutControls(*window), testing::IsEmpty());
+  pressTheKeys();
+  EXPECT_FALSE(next.isFolded() || info.isFolded()) << "the keys fold only for want of room";
 }
 
 // A view's button that comes in sight at the help with the step, the view's size staying, as the
