@@ -86,9 +86,13 @@ class VolumeEditorThroughTheWindow : public PhantomWindow {
     QCoreApplication::sendEvent(view.getRenderWidget(), &event);
   }
 
+  /// Where a mouse event over the point is, in the widget's own pixels: the view's picture has
+  /// the device's, from its lower left.
   QPoint pixelOf(CTarveluneView& view, const Point3d& point) {
     const Point3d at = worldToDisplay(*view.getRenderer(), point);
-    return QPointF(at.x(), view.getRenderWidget()->height() - 1 - at.y()).toPoint();
+    const double ratio = view.getRenderWidget()->devicePixelRatioF();
+    const int height = view.getRenderWindow()->GetSize()[1];
+    return QPointF(at.x() / ratio, (height - 1 - at.y()) / ratio).toPoint();
   }
 
   /// An ellipse about the crossing of the slices in the axial slice, drawn with Shift held.
