@@ -9,12 +9,14 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QTextEdit>
+#include <QTranslator>
 #include <array>
 #include <functional>
 #include <map>
@@ -884,6 +886,41 @@ std::string screenName(const testing::TestParamInfo<Screen>& info) {
   const Screen& screen = info.param;
   return std::to_string(screen.pixels.width()) + "x" + std::to_string(screen.pixels.height()) +
          (screen.density == 1 ? "" : "at" + std::to_string(screen.density));
+}
+
+/// A language whose words are long: the line above the steps grows past them.
+class LongWords : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    const bool line =
+        QByteArray(context) == "ToolbarTop" && QByteArray(source) == "Process steps: ";
+    return line ? QString("Prozessschritte des vorliegenden Behandlungsfalles: ") : QString();
+  }
+  bool isEmpty() const override { return false; }
+};
+
+// In such a language the line above a few steps is wider than they are with the volume editor's
+// bar beside them: the bar, moved into the strip, frees only what it made the steps wider than
+// the line. The window tells the least width that it needs before it is made so narrow, as a
+// window manager that tiles it reads it, and there keeps the toolbar whole.
+TEST_F(PlanningWindow, ALineAboveTheStepsWiderThanTheyKeepsTheToolbarsLeastWidth) {
+  LongWords words;
+  QCoreApplication::installTranslator(&words);
+  const auto untranslated = qScopeGuard([&] { QCoreApplication::removeTranslator(&words); });
+  setCase(2, kTemplateDesign);
+  click(toolbar.steps().getStepButton(kVolumeEditStep));
+  ASSERT_TRUE(toolbar.findChild<VolumeEditBar*>());
+  ASSERT_TRUE(toolbar.controls().labelLogo->isVisible());
+  const int told = window->minimumWidth();
+
+  window->resize(window->minimumSize());
+  ASSERT_TRUE(test::waitUntil([&] { return window->size() == window->minimumSize(); }));
+  settle();
+  ASSERT_FALSE(toolbar.controls().labelLogo->isVisible());
+  EXPECT_EQ(window->width(), told);
+  EXPECT_GE(toolbar.width(), toolbar.layout()->minimumSize().width());
+  EXPECT_THAT(faults(), testing::IsEmpty());
+  EXPECT_THAT(unreachableButtons(), testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SmallScreens, kScreens, screenName);

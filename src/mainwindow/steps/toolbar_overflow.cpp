@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -86,11 +87,12 @@ ToolbarOverflow::Home ToolbarOverflow::homeOf(QWidget& button) {
   }
   Q_ASSERT(group);
   const int index = group->indexOf(&button);
-  return {&button, group, index, group->itemAt(index)->alignment()};
+  return {&button, group, index, group->itemAt(index)->alignment(), {}};
 }
 
-void ToolbarOverflow::addMovable(QWidget& bar) {
+void ToolbarOverflow::addMovable(QWidget& bar, std::function<int()> columnLeast) {
   m_homes.push_back(homeOf(bar));
+  m_homes.back().columnLeast = std::move(columnLeast);
   bar.installEventFilter(this);
   for (QAbstractButton* button : bar.findChildren<QAbstractButton*>())
     connect(button, &QAbstractButton::clicked, m_strip, &QWidget::hide);
@@ -108,39 +110,57 @@ void ToolbarOverflow::forget(QObject* button) {
   fitLater();
 }
 
-int ToolbarOverflow::wholeWidth() const {
-  int whole = m_toolbar.layout()->minimumSize().width() - shownWidth(*m_arrow);
-  if (!m_logoShown) whole += layoutWidth(m_logo);
-  for (std::size_t i = 0; i < m_moved; ++i) whole += shownWidth(*m_homes[i].button);
-  return whole;
+int ToolbarOverflow::widthMoving(std::size_t moved) const {
+  int width = m_toolbar.layout()->minimumSize().width() - shownWidth(*m_arrow);
+  if (m_logoShown) width -= layoutWidth(m_logo);
+  // What each changes from now, and for a column that another row holds as wide at least, only
+  // what it changes of the column's width.
+  std::vector<std::pair<const Home*, int>> columns;
+  for (std::size_t i = 0; i < m_homes.size(); ++i) {
+    const Home& home = m_homes[i];
+    const bool outNow = i < m_moved, out = i < moved;
+    const int change = out == outNow ? 0 : (outNow ? 1 : -1) * shownWidth(*home.button);
+    if (!home.columnLeast) {
+      width += change;
+      continue;
+    }
+    const auto same = std::ranges::find(columns, home.group,
+                                        [](const auto& column) { return column.first->group; });
+    if (same == columns.end()) {
+      columns.emplace_back(&home, change);
+    } else {
+      same->second += change;
+    }
+  }
+  for (const auto& [home, change] : columns) {
+    const int least = home->columnLeast();
+    const int group = home->group->minimumSize().width();
+    width += std::max(least, group + change) - std::max(least, group);
+  }
+  return width;
+}
+
+bool ToolbarOverflow::anyShownAmong(std::size_t moved) const {
+  return std::any_of(m_homes.begin(), m_homes.begin() + static_cast<std::ptrdiff_t>(moved),
+                     [](const Home& home) { return !home.button->isHidden(); });
 }
 
 int ToolbarOverflow::leastWidth() const {
-  int least = wholeWidth() - layoutWidth(m_logo);
-  bool anyShown = false;
-  for (const Home& home : m_homes) {
-    least -= shownWidth(*home.button);
-    anyShown = anyShown || !home.button->isHidden();
-  }
-  return anyShown ? least + layoutWidth(*m_arrow) : least;
+  const std::size_t all = m_homes.size();
+  return widthMoving(all) + (anyShownAmong(all) ? layoutWidth(*m_arrow) : 0);
 }
 
 void ToolbarOverflow::fit() {
   if (m_fitting) return;
   m_fitting = true;
   const int width = m_toolbar.width();
-  int need = wholeWidth();
-  const bool logo = need <= width;
+  const bool logo = widthMoving(0) + layoutWidth(m_logo) <= width;
   std::size_t moved = 0;
-  bool anyMoved = false;
   if (!logo) {
-    need -= layoutWidth(m_logo);
-    while (need > width && moved < m_homes.size()) {
-      const QWidget& button = *m_homes[moved++].button;
-      if (button.isHidden()) continue;
-      need -= layoutWidth(button);
-      if (!std::exchange(anyMoved, true)) need += layoutWidth(*m_arrow);
-    }
+    const auto need = [&](std::size_t count) {
+      return widthMoving(count) + (anyShownAmong(count) ? layoutWidth(*m_arrow) : 0);
+    };
+    while (moved < m_homes.size() && need(moved) > width) ++moved;
   }
   if (logo != m_logoShown) {
     m_logoShown = logo;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <vector>
 
 class QAbstractButton;
@@ -34,8 +35,10 @@ class ToolbarOverflow : public QObject {
 
   /// Lets a step's bar, laid out in one of the toolbar's rows now, make way after the buttons, the
   /// last added first; it leaves them when it is deleted. A click on one of its buttons in the
-  /// strip closes the strip before the handlers connected after this.
-  void addMovable(QWidget& bar);
+  /// strip closes the strip before the handlers connected after this. Where another row keeps the
+  /// column of the bar's row as wide as `columnLeast` says at least, the bar frees only what
+  /// its row is wider.
+  void addMovable(QWidget& bar, std::function<int()> columnLeast = {});
 
   /// Moves the logo and the buttons for the toolbar's width now; nothing moves where none need.
   void fit();
@@ -55,13 +58,17 @@ class ToolbarOverflow : public QObject {
     QHBoxLayout* group;
     int index;
     Qt::Alignment alignment;
+    /// None where the group's row alone sets its column's width.
+    std::function<int()> columnLeast;
   };
 
   Home homeOf(QWidget& button);
   void forget(QObject* button);
 
-  /// What the toolbar's layout needs with the logo and every button at home.
-  int wholeWidth() const;
+  /// What the toolbar's layout needs, the logo and the arrow left out, with the first `moved` of
+  /// the buttons in the strip and the others at home.
+  int widthMoving(std::size_t moved) const;
+  bool anyShownAmong(std::size_t moved) const;
   void moveOut(const Home& home);
   void moveHome(const Home& home);
   void placeStrip();

@@ -160,7 +160,11 @@ void TopToolbar::layOut() {
 
 void TopToolbar::addBesideSteps(QWidget* tools) {
   m_stepGroup->insertWidget(m_stepGroup->indexOf(m_steps) + 1, tools, 0, Qt::AlignVCenter);
-  m_overflow->addMovable(*tools);
+  // The line above the steps may be wider than they are, with the tools or without.
+  m_overflow->addMovable(*tools, [this] {
+    const QLayoutItem* line = static_cast<QGridLayout*>(layout())->itemAtPosition(0, 2);
+    return line->isEmpty() ? 0 : line->minimumSize().width();
+  });
 }
 
 void TopToolbar::connectControls() {
