@@ -3,6 +3,7 @@
 #include <future>
 #include <random>
 
+#include "kernel/base/parallel.h"
 #include "kernel/boolean/curtain.h"
 #include "kernel/boolean/repair/clean_mesh.h"
 #include "kernel/boolean/unite_meshes.h"
@@ -306,6 +307,25 @@ TEST(MeshBoolean, RepeatedRunsAreIdentical) {
     return stream.str();
   };
   EXPECT_TRUE(bytes() == bytes());
+}
+
+// A loop's blocks differ with the cores, and with the operands' size about the grains of its
+// cheap loops: the result does not.
+TEST(MeshBoolean, OneCoreGivesTheResultOfAll) {
+  for (const int fineness : {40, 100}) {
+    const CFlatMesh a = sphereMesh({0, 0, 0}, 10, fineness),
+                    b = sphereMesh({5, 5, 5}, 10, fineness);
+    for (const int op : {kUnion, kDifference}) {
+      const auto bytes = [&] {
+        std::ostringstream stream;
+        apply(a, op, b)->writePolStream(stream);
+        return stream.str();
+      };
+      const std::string onAll = bytes();
+      const LoopsOnThisThread oneCore;
+      EXPECT_TRUE(bytes() == onAll) << fineness << " op " << op;
+    }
+  }
 }
 
 // Made ready on another thread before A, B gives the same result, though its mesh changed since.
