@@ -141,12 +141,13 @@ std::array<Vec3f, 3> cornerTerms(const TriangleMesh& mesh, int face, const Vec3f
 // faces at its point alone, in their order: the first round follows the sums on the same core.
 std::vector<Vec3f> growthSteps(const TriangleMesh& mesh, const CornersAtPoints& around,
                                const std::vector<Vec3f>& faceNormals,
-                               const std::vector<std::array<Vec3f, 3>>& cornerTerms) {
+                               const std::vector<std::array<Vec3f, 3>>& cornerWeights) {
   const int pointCount = static_cast<int>(mesh.points.size());
   std::vector<Vec3f> steps(pointCount);
   const auto sum = [&](int begin, int end) {
     for (int point = begin; point < end; ++point) {
-      for (const int corner : around.at(point)) steps[point] += cornerTerms[corner / 3][corner % 3];
+      for (const int corner : around.at(point))
+        steps[point] += cornerWeights[corner / 3][corner % 3];
       steps[point].normalize();
     }
   };
