@@ -521,3 +521,48 @@ TEST_F(PhantomTracking, ClicksInsideTheCanalNearAForamenNameNoStretch) {
     }
   }
 }
+
+TEST(FineCtTracking, AClickInTheCanalJustInsideTheMandibularForamenIsTracked) {
+  // In the phantom's own CT of 0.3 mm voxels, the field of view cut off above the jaw: clicked in
+  // the canal 2 to 6 mm inside the mandibular foramen, on its centre line and 0.6 mm beside it on a
+  // slice across it, and in the canal's middle stretch. The darkest core near the click lies where
+  // the canal widens towards its opening, open to one side and no round tube, and the click was
+  // refused as lying in the marrow beside the canal.
+  constexpr double kVoxel = 0.3;
+  const auto& truth = phantom::truth();
+  oxaVolumeData volume;
+  volume.setImage(test::imageOf(phantom::makeVolume({.voxelSize = kVoxel, .high = {60, 62, 5}})));
+  volume.computeHistogram();
+  for (const bool left : {true, false}) {
+    const std::vector<Point3d> canal = canalOf(left ? truth.leftCanal : truth.rightCanal);
+    const Point3d partner = canal[canal.size() / 2];
+    std::vector<Point3d> clicks;
+    for (double along = 2; along <= 6; along += 0.5) {
+      // The point of the centre line that far from the foramen, at the canal's first point.
+      std::size_t i = 1;
+      double passed = 0;
+      while (i + 1 < canal.size() && passed + distanceBetween(canal[i - 1], canal[i]) < along)
+        passed += distanceBetween(canal[i - 1], canal[i]), ++i;
+      clicks.push_back(canal[i - 1] + (along - passed) / distanceBetween(canal[i - 1], canal[i]) *
+                                          (canal[i] - canal[i - 1]));
+    }
+    clicks.emplace_back(left ? 39.9 : -39.9, 25.7, -4.1);
+    for (const Point3d& click : clicks) {
+      SCOPED_TRACE(testing::Message()
+                   << (left ? "left" : "right") << ", clicked at " << click << ", "
+                   << test::distanceToPolyline(click, canal) << " mm from the centre line");
+      const NerveTrack track =
+          trackNerveCanal(volume.getImageData(), click, partner, volume.getSignificantRange());
+      EXPECT_FALSE(track.inTheMarrow) << "refused";
+      ASSERT_GT(track.voxelCount, 20);
+      // In the lumen all the way, and on the centre line away from the funnel, which the path
+      // crosses to the click.
+      const std::vector<Point3d> between(track.points.begin() + 1, track.points.end() - 1);
+      EXPECT_LT(test::farthestDistance(between, canal), truth.canalRadius) << "mm, the path";
+      std::vector<Point3d> beyond;
+      std::ranges::copy_if(between, std::back_inserter(beyond),
+                           [&click](const Point3d& p) { return distanceBetween(p, click) > 3; });
+      EXPECT_LT(test::farthestDistance(beyond, canal), kVoxel) << "mm, the path beyond the funnel";
+    }
+  }
+}

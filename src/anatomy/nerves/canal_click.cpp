@@ -29,6 +29,11 @@ constexpr double kFarthestMove = 1.0;
 // canal's course hardly move it.
 constexpr double kCentringStep = 1.5;
 constexpr double kWallShare = 0.5;
+// A canal's widening lumen is a tube open along its course, and as wide as the lumen beside it,
+// within this share of its width: the marrow space about the darkest core near a click in the
+// marrow is closed along its length too, or as wide as a trabecular space, not a canal.
+constexpr double kMostTubeElongation = 0.1;
+constexpr double kSameWidth = 0.25;
 
 struct Run {
   double length = 0;
@@ -143,4 +148,10 @@ LumenShape lumenShapeAt(vtkImageData& image, vtkIdType voxel, const Interval& lu
 bool liesInALumen(const LumenShape& shape) {
   return shape.closedLines >= kLeastClosedLines && shape.elongation <= kMostElongation &&
          shape.roundness >= kLeastRoundness && shape.radius >= kNarrowestCanal;
+}
+
+bool liesInAWideningLumen(const LumenShape& shape, const LumenShape& lumen) {
+  return shape.closedLines >= kLeastClosedLines && shape.elongation <= kMostTubeElongation &&
+         shape.radius >= kNarrowestCanal &&
+         std::abs(shape.radius - lumen.radius) <= kSameWidth * lumen.radius;
 }

@@ -26,3 +26,8 @@ LumenShape lumenShapeAt(vtkImageData& image, vtkIdType voxel, const Interval& lu
 /// Whether that space is a canal's lumen about its middle, not a marrow space: closed on most
 /// lines, and a round tube.
 bool liesInALumen(const LumenShape& shape);
+
+/// Whether that space is where a canal's lumen of the width of `lumen`, the space about a voxel
+/// nearby that `liesInALumen`, widens towards a foramen: a tube as wide, closed on most lines but
+/// flattened towards the opening, so no longer round.
+bool liesInAWideningLumen(const LumenShape& shape, const LumenShape& lumen);

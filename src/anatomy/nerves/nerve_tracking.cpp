@@ -151,8 +151,13 @@ constexpr double kJudgedVoxel = 0.5;
 // those of the grey range of the jaw about the clicks (`greyRangeAbout`), not of the volume's:
 // the volume's range moves with what its field of view holds, and with it the bands, and a click
 // refused in the whole CT was tracked through the marrow in one cropped tight about the jaw.
+// A few millimetres inside a foramen the canal widens towards its opening, and the darkest core
+// near a click on the canal's axis lies in that funnel, flattened towards the opening and no round
+// tube: such a middle lies in the canal where the click itself (`clicks`) lies in a round lumen as
+// wide (`liesInAWideningLumen`). Judged by the middle alone, the click was refused as lying in the
+// marrow.
 std::optional<int> middleInTheMarrow(vtkImageData* image, std::array<vtkIdType, 2> middles,
-                                     const Interval& range) {
+                                     const std::array<Point3d, 2>& clicks, const Interval& range) {
   if (!range.isSet) return std::nullopt;
   const double* spacing = image->GetSpacing();
   const double voxel = std::max({std::abs(spacing[0]), std::abs(spacing[1]), std::abs(spacing[2])});
@@ -178,13 +183,33 @@ std::optional<int> middleInTheMarrow(vtkImageData* image, std::array<vtkIdType, 
       bands.push_back(CMapVolumeAStar(image, 1, seeds.start, seeds.goal, range).pixelRange());
   }
   const double widening = range.length() / 50;
-  for (int end = 0; end < 2; ++end) {
-    const double own = grey[middles[end]];
-    const auto holdsALumen = [&](const Interval& band) {
+  // The space of each band's grey about a voxel, the band widened to hold the voxel's own grey.
+  const auto shapesAt = [&](vtkIdType voxel) {
+    const double own = grey[voxel];
+    std::vector<LumenShape> shapes;
+    for (const Interval& band : bands) {
       const Interval held(std::min(band.start, own - widening), std::max(band.end, own + widening));
-      return liesInALumen(lumenShapeAt(*image, middles[end], lumenAbout(held)));
-    };
-    if (holdsALumen({own, own}) || std::ranges::any_of(bands, holdsALumen)) continue;
+      shapes.push_back(lumenShapeAt(*image, voxel, lumenAbout(held)));
+    }
+    shapes.push_back(lumenShapeAt(*image, voxel, lumenAbout({own - widening, own + widening})));
+    return shapes;
+  };
+  for (int end = 0; end < 2; ++end) {
+    const std::vector<LumenShape> atMiddle = shapesAt(middles[end]);
+    if (std::ranges::any_of(atMiddle, liesInALumen)) continue;
+    // Where the canal widens into a foramen, the middle lies in a tube of the click's lumen's
+    // width, flattened towards the opening; a marrow space about a middle is no tube.
+    double xyz[3] = {clicks[end].x(), clicks[end].y(), clicks[end].z()};
+    const vtkIdType clicked = image->FindPoint(xyz);
+    if (clicked >= 0) {
+      const std::vector<LumenShape> atClick = shapesAt(clicked);
+      bool funnel = false;
+      for (std::size_t i = 0; i < atMiddle.size() && !funnel; ++i) {
+        const LumenShape &middle = atMiddle[i], &click = atClick[i];
+        funnel = liesInALumen(click) && liesInAWideningLumen(middle, click);
+      }
+      if (funnel) continue;
+    }
     double at[3];
     image->GetPoint(middles[end], at);
     if (liesInsideTheJawsShell(*image, Point3d(at))) return end;
@@ -311,7 +336,7 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   const vtkIdType startId = image->FindPoint(startPoint);
   const vtkIdType endId = image->FindPoint(endPoint);
   if (startId < 0 || endId < 0) return track;
-  if (const auto inMarrow = middleInTheMarrow(image, {startId, endId}, jawRange)) {
+  if (const auto inMarrow = middleInTheMarrow(image, {startId, endId}, {start, end}, jawRange)) {
     track.inTheMarrow = *inMarrow == 0 ? start : end;
     return track;
   }
