@@ -1,9 +1,11 @@
 #include "planning/workflow/workflow.h"
 
+#include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/user_strings.h"
+#include "planning/anatomy/nerve_canals.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/document/case_dialogs.h"
@@ -68,6 +70,34 @@ TEST_F(Steps, TheNerveStepFollowsItsTwoSides) {
     doc.runGuiCommand(NerveDetection, kCommandOff);
     EXPECT_EQ(workflow.isApproved(NerveDetection), approved) << left << right;
   }
+}
+
+// Approved with one marker and no canal, the side asked nothing more than a side with its canal,
+// and then counted as done: no plan named it among the steps left, while no implant was checked
+// against a canal.
+TEST_F(Steps, ASideWithoutItsCanalWarnsBeforeItIsApproved) {
+  oxaNerve& right = *doc.nerves().getNerve(1);
+  right.addMarkerPoint({-30, 5, -25}, true, true);
+  for (const int markers : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << markers << " markers");
+    if (markers == 2) right.addMarkerPoint({-24, -8, -28}, true, true);
+    prompts.answers = {QMessageBox::Yes};
+    EXPECT_TRUE(askStepApproval(doc, NerveRightDetection, true));
+    const Prompt& question = prompts.shown.back();
+    EXPECT_THAT(question.text.toStdString(), HasSubstr("'Right Nerve' approved?"));
+    const bool canal = right.getCurve() != nullptr;
+    EXPECT_EQ(canal, markers == 2);
+    EXPECT_EQ(question.text.contains("Right nerve: no canal is marked"), !canal);
+    EXPECT_EQ(question.icon, canal ? QMessageBox::Question : QMessageBox::Warning);
+    EXPECT_EQ(question.defaultButton, canal ? QMessageBox::NoButton : QMessageBox::No);
+  }
+  // The canal's stretches that its tracking could not follow are named there too.
+  right.setUncertainStretches({{{-30, 5, -25}, {-24, -8, -28}, 14.6}});
+  prompts.answers = {QMessageBox::No};
+  EXPECT_FALSE(askStepApproval(doc, NerveRightDetection, true));
+  EXPECT_THAT(prompts.shown.back().text.toStdString(),
+              HasSubstr("Right nerve: over 14.6 mm from (-30.0, 5.0, -25.0)"));
+  EXPECT_THAT(prompts.shown.back().text.toStdString(), Not(HasSubstr("Left nerve")));
 }
 
 TEST_F(Steps, TheToothChartSharesTheHistoryOfItsStep) {

@@ -106,7 +106,7 @@ void tellTrackingResult(CTarveluneDoc& doc, const NerveTrack& track, const QStri
 
 }  // namespace
 
-QStringList NerveCanals::uncertainCanalTexts() const {
+QStringList NerveCanals::uncertainCanalTexts(std::optional<int> only) const {
   // Whole sentences, so that a translation may order them as its language does.
   static const char* const kTexts[] = {
       QT_TRANSLATE_NOOP("NerveCanal",
@@ -118,7 +118,7 @@ QStringList NerveCanals::uncertainCanalTexts() const {
   QStringList texts;
   for (const int side : {0, 1}) {
     const oxaNerve* nerve = findNerve(side);
-    if (!nerve || !nerve->getCurve()) continue;
+    if ((only && *only != side) || !nerve || !nerve->getCurve()) continue;
     for (const UncertainStretch& stretch : nerve->uncertainStretches()) {
       texts << withPlace(tr("NerveCanal", kTexts[side]), stretch);
     }

@@ -37,6 +37,11 @@ QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
 }
 
+constexpr const char* kLeftCanalMissing = QT_TRANSLATE_NOOP(
+    "NerveCanal", "Left nerve: no canal is marked, and no implant is checked against it.");
+constexpr const char* kRightCanalMissing = QT_TRANSLATE_NOOP(
+    "NerveCanal", "Right nerve: no canal is marked, and no implant is checked against it.");
+
 constexpr ViewType kViews[] = {ViewType::Volume, ViewType::Axial, ViewType::Coronal,
                                ViewType::Sagittal};
 
@@ -61,6 +66,16 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
   }
   for (const auto& [step, side] : {std::pair{NerveLeftDetection, 0}, {NerveRightDetection, 1}}) {
     doc.workflow().rulesOf(step).hasContent = [this, side = side] { return markerCount(side) > 1; };
+    // Approved without a canal, or with one whose course is in part a guess, the side would pass
+    // for a canal that the implants are checked against.
+    doc.workflow().rulesOf(step).warnings.add([this, side = side](QStringList& warnings) {
+      const oxaNerve* nerve = findNerve(side);
+      if (nerve && nerve->markerCount() > 1 && nerve->getCurve()) {
+        warnings << uncertainCanalTexts(side);
+      } else {
+        warnings << tr("NerveCanal", side == 1 ? kRightCanalMissing : kLeftCanalMissing);
+      }
+    });
   }
   // An implant too near a nerve stands against approving the implants and printing a plan.
   for (const auto step : {Implants, ExportSurgicalPlan, ExportX1, ExportX2}) {

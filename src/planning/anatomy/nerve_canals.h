@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <vtkSmartPointer.h>
 
 #include <QPointer>
@@ -64,9 +66,9 @@ class NerveCanals final : public INerveWidgetHost {
   QProgressDialog* trackingProgress() const;
   /// Stops the tracking that runs, which then leaves the canal as it was. False when none runs.
   bool cancelTracking();
-  /// A sentence for each stretch of either canal that its tracking could not follow, where its
-  /// course is a guess: for a plan.
-  QStringList uncertainCanalTexts() const;
+  /// A sentence for each stretch of either canal, or of the canal of `side` alone, that its
+  /// tracking could not follow, where its course is a guess: for a plan.
+  QStringList uncertainCanalTexts(std::optional<int> side = std::nullopt) const;
   /// The last tracking's closing words, as its dialog shows them: the points found, or the failure.
   const QString& trackingResult() const { return m_trackingResult; }
   /// The plain values that the check works on: each implant's safety zone, the one with `moved`
