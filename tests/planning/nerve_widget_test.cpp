@@ -200,6 +200,27 @@ TEST_F(NerveWidgetTest, TheCanalStaysInSightWhenItsStepIsLeft) {
   EXPECT_FALSE(volumeWidget().showsTube());
 }
 
+// The first press in a view after a side was chosen came with no move to it, and only brought up
+// the hint; a press where the mouse came without a move took the marker that it had left.
+TEST_F(NerveWidgetTest, APressWithoutAMoveToItCountsWhereItIs) {
+  const QPoint first = showInAxial({-5, -4, -20});
+  mouse(axial, QEvent::MouseButtonPress, first);
+  mouse(axial, QEvent::MouseButtonRelease, first);
+  ASSERT_EQ(nerve().markerCount(), 1);
+  EXPECT_LT(distanceBetween(nerve().markerPositions()[0], {-5, -4, -20}), 0.3);
+
+  // Over the middle marker of a canal, then pressed on the canal beside it with no move between.
+  axialWidget().removeAllMarkers();
+  const std::vector<Point3d> before = placeMarkers();
+  mouse(axial, QEvent::MouseMove, showInAxial(before[1]));
+  const QPoint beside = showInAxial({-5, -5, -20});
+  mouse(axial, QEvent::MouseButtonPress, beside);
+  for (int step = 1; step <= 5; ++step) mouse(axial, QEvent::MouseMove, beside + QPoint(0, step));
+  mouse(axial, QEvent::MouseButtonRelease, beside + QPoint(0, 5));
+  ASSERT_EQ(nerve().markerCount(), 4) << "no marker was placed";
+  EXPECT_LT(distanceBetween(nerve().markerPositions()[2], before[1]), 1e-9) << "mm, dragged";
+}
+
 TEST_F(NerveWidgetTest, InsertionIsUndoneExactly) {
   const std::vector<Point3d> before = placeMarkers();
   click({-5, -4, -20});

@@ -283,6 +283,10 @@ void oxaNerveWidget::OnLeftButtonDown() {
     }
     return;
   }
+  // The press counts where it is: without a move to it first, as the first press in a view after
+  // a side was chosen, it placed nothing and only brought up the hint, or took a marker that the
+  // mouse had left.
+  if (!m_dragging) OnMouseMove();
   m_pressPosition = cursorInVolume();
   if (oxaNervePoint* marker = hoveredMarker()) {
     consumeEvent();
