@@ -606,7 +606,11 @@ TEST_F(NerveWidgetTest, AClickInTheMarrowBesideTheCanalIsRefusedWithWhereToClick
   const std::vector<Point3d> canal = leftCanal();
   const std::size_t n = canal.size();
   const Point3d beside = canal[n / 10] + Vec3d(2, 0, 0);
+  // The progress box goes before the warning: it stayed behind it, still offering to abort.
+  std::optional<bool> progressBehind;
+  prompts.whileOpen = [&](const Prompt&) { progressBehind = shownProgressDialog() != nullptr; };
   const NerveTrack track = doc.nerves().trackNerve(beside, canal[n - 1 - n / 10]);
+  EXPECT_EQ(progressBehind, false);
   EXPECT_EQ(track.voxelCount, 0);
   ASSERT_TRUE(track.inTheMarrow);
   EXPECT_EQ(*track.inTheMarrow, beside);

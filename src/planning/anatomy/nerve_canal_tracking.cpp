@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <QTimer>
+#include <utility>
 
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/nerve.h"
@@ -169,6 +170,11 @@ NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
           ? tr("VTK-NerveWidget", "Tracking Nerve found %1 points").arg(track.voxelCount)
           : tr("VTK-NerveWidget", "Tracking nerve failed!");
   if (progress) progress->setLabelText(m_trackingResult);
+  // A warning takes the box's place: left behind it, the box still offered to abort the search
+  // that had ended.
+  const bool warns =
+      !track.cancelled && (track.inTheMarrow || track.voxelCount == 0 || !track.uncertain.empty());
+  if (warns) delete std::exchange(progress, nullptr);
   tellTrackingResult(m_doc, track, m_trackingResult);
   if (progress && progress->isVisible()) {
     // The result stays in sight for a moment, without holding the program up.
