@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <algorithm>
 
 #include "support/commands/command_sink.h"
 #include "support/texts/texts.h"
@@ -53,6 +54,14 @@ VolumeViewButtonsBar::VolumeViewButtonsBar(ICommandSink& commands, QWidget* pare
   m_reduce = addButton("reduceBoneLevelPushButton", "b_off", {11, 18},
                        QT_TRANSLATE_NOOP("VTK-VolumeView", "forward"));
   addViewTypes();
+  m_fold = new QToolButton;
+  m_fold->setObjectName("foldButtonsButton");
+  m_fold->setCursor(Qt::PointingHandCursor);
+  m_fold->setFixedSize(12, 18);
+  m_fold->setStyleSheet("#foldButtonsButton { border: 0px solid black; }");
+  layout()->addWidget(m_fold);
+  connect(m_fold, &QToolButton::clicked, this, &VolumeViewButtonsBar::toggleFolded);
+  showItems();
 }
 
 QToolButton* VolumeViewButtonsBar::addButton(const QString& name, const QString& picture,
@@ -89,6 +98,7 @@ void VolumeViewButtonsBar::retranslateViewTypes() {
   m_viewTypes->clear();
   for (int direction = 1; direction <= 6; ++direction) m_viewTypes->addItem(getViewName(direction));
   m_viewTypes->setCurrentIndex(chosen);
+  if (m_fold) showItems();
 }
 
 void VolumeViewButtonsBar::showViewDirection(int direction) {
@@ -101,8 +111,57 @@ void VolumeViewButtonsBar::defaultViewActivated(int iVal) {
 }
 
 void VolumeViewButtonsBar::updateForState(bool editing, bool hasPrentixData) {
-  for (auto* button : {m_increase, m_bone, m_settings, m_reduce}) button->setHidden(hasPrentixData);
-  m_clipping->setVisible(editing && !hasPrentixData);
+  m_editing = editing;
+  m_hasPrentixData = hasPrentixData;
+  showItems();
+}
+
+std::vector<QWidget*> VolumeViewButtonsBar::openedItems() const {
+  std::vector<QWidget*> items;
+  if (!m_hasPrentixData) items = {m_increase, m_bone};
+  if (m_editing && !m_hasPrentixData) items.push_back(m_clipping);
+  if (!m_hasPrentixData) items.insert(items.end(), {m_settings, m_reduce});
+  items.push_back(m_viewTypes);
+  if (m_foldable) items.push_back(m_fold);
+  return items;
+}
+
+void VolumeViewButtonsBar::showItems() {
+  const std::vector<QWidget*> opened = openedItems();
+  for (QWidget* item : {static_cast<QWidget*>(m_increase), static_cast<QWidget*>(m_bone),
+                        static_cast<QWidget*>(m_clipping), static_cast<QWidget*>(m_settings),
+                        static_cast<QWidget*>(m_reduce), static_cast<QWidget*>(m_viewTypes)}) {
+    item->setVisible(!m_folded && std::ranges::find(opened, item) != opened.end());
+  }
+  m_fold->setVisible(m_foldable);
+  m_fold->setArrowType(m_folded ? Qt::LeftArrow : Qt::RightArrow);
+  m_fold->setToolTip(QCoreApplication::translate(
+      "VTK-VolumeView", m_folded ? "Show the view's buttons" : "Fold the view's buttons"));
+}
+
+void VolumeViewButtonsBar::setFoldable(bool foldable) {
+  if (foldable == m_foldable) return;
+  m_foldable = foldable;
+  m_folded = foldable;
+  showItems();
+}
+
+void VolumeViewButtonsBar::toggleFolded() {
+  m_folded = !m_folded;
+  showItems();
+  emit foldToggled();
+}
+
+int VolumeViewButtonsBar::unfoldedWidth() const {
+  const QMargins margins = layout()->contentsMargins();
+  const std::vector<QWidget*> opened = openedItems();
+  int width = margins.left() + margins.right() +
+              layout()->spacing() * std::max(0, static_cast<int>(opened.size()) - 1);
+  // As the row lays them out, hidden ones too.
+  for (const QWidget* item : opened)
+    width +=
+        item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize()).width();
+  return width;
 }
 
 bool VolumeViewButtonsBar::setViewBarButtonIcon(int type, int kind) {

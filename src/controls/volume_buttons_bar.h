@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
 class ICommandSink;
 class QComboBox;
@@ -23,6 +24,14 @@ class VolumeViewButtonsBar : public QWidget {
 
   /// A partner's order has no volume, so only the list stays.
   void updateForState(bool editing, bool hasPrentixData);
+  /// Where the view is too low for the bar to leave its picture in sight, the bar folds to an
+  /// arrow at its right end, which opens it over the picture and folds it again. Made foldable,
+  /// it is folded; made whole again, it shows everything and the arrow goes.
+  void setFoldable(bool foldable);
+  bool isFolded() const { return m_folded; }
+  QToolButton* foldButton() const { return m_fold; }
+  /// Its width opened, whether it is folded now or not.
+  int unfoldedWidth() const;
   /// `kind` is 1 to 3 for the bone (volume, hidden, surface), else 1 for on. False for another
   /// type.
   bool setViewBarButtonIcon(int type, int kind);
@@ -37,6 +46,10 @@ class VolumeViewButtonsBar : public QWidget {
   /// Shows the direction 1 to 6 in the list, without choosing it; others change nothing.
   void showViewDirection(int direction);
 
+ signals:
+  /// The bar took another width as it folded or opened.
+  void foldToggled();
+
  public slots:
   void defaultViewActivated(int iVal);
 
@@ -44,6 +57,10 @@ class VolumeViewButtonsBar : public QWidget {
   QToolButton* addButton(const QString& name, const QString& picture, const QSize& size,
                          const char* toolTip);
   void addViewTypes();
+  void toggleFolded();
+  void showItems();
+  /// The items that the bar shows opened, for the case that it shows.
+  std::vector<QWidget*> openedItems() const;
 
   ICommandSink& m_commands;
   QToolButton* m_increase;
@@ -52,4 +69,9 @@ class VolumeViewButtonsBar : public QWidget {
   QToolButton* m_settings;
   QToolButton* m_reduce;
   QComboBox* m_viewTypes;
+  QToolButton* m_fold = nullptr;
+  bool m_editing = true;
+  bool m_hasPrentixData = false;
+  bool m_foldable = false;
+  bool m_folded = false;
 };

@@ -337,6 +337,43 @@ TEST_F(Frames, AViewResizedWhileHiddenNeedsOnlyTheHeightOfItsButtons) {
   EXPECT_EQ(volume.minimumHeight(), least);
 }
 
+// Across a low 3-D view the bar hid most of the picture, as on a small dense screen. There it folds
+// to its arrow, which opens it whole beside the corner button, the view wide enough for that.
+TEST_F(Frames, ALowThreeDViewFoldsItsButtonsToAnArrowThatOpensThem) {
+  QWidget& bar = *volume.getButtonsBar();
+  const auto shownButtons = [&] {
+    int shown = 0;
+    for (const QWidget* item : bar.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      shown += item->isVisibleTo(&bar);
+    return shown;
+  };
+  ASSERT_TRUE(test::resizeShown(window, {860, window.minimumHeight()}));
+  ASSERT_LT(volume.height(), 4 * bar.height());
+  auto* fold = bar.findChild<QToolButton*>("foldButtonsButton");
+  ASSERT_TRUE(fold && fold->isVisible());
+  EXPECT_EQ(shownButtons(), 1);
+  EXPECT_LT(bar.width(), 2 * bar.height());
+  const QRect corner = volume.findChild<QToolButton*>("minMaxButton")->geometry();
+  const QSize least = volume.minimumSize();
+  for (const int width : {volume.width(), least.width()}) {
+    SCOPED_TRACE(width);
+    volume.resize(width, volume.height());
+    const QPoint arrow = fold->mapTo(&volume, QPoint());
+    fold->click();
+    EXPECT_EQ(shownButtons(), 7);
+    EXPECT_EQ(fold->mapTo(&volume, QPoint()), arrow) << "the arrow moved from under the mouse";
+    EXPECT_EQ(volume.minimumSize(), least);
+    EXPECT_TRUE(volume.rect().contains(bar.geometry()));
+    EXPECT_GT(bar.x(), corner.right());
+    fold->click();
+    EXPECT_EQ(shownButtons(), 1);
+  }
+
+  ASSERT_TRUE(test::resizeShown(window, {860, 660}));
+  EXPECT_FALSE(fold->isVisibleTo(&bar));
+  EXPECT_EQ(shownButtons(), 6);
+}
+
 TEST_F(Frames, ANarrowViewKeepsItsLeftHalfFromTheMousePad) {
   // A band wider than the whole view: a press in its middle, where an object is, is not the band's.
   host.options.edgeMargin = 2 * axial.getRenderWidget()->width();

@@ -85,7 +85,7 @@ void ViewFrame::fitMinimumToButtons() {
   int fromRight = 0;
   int fromBottom = height() - m_minMaxButton->y();
   for (const QWidget* button : cornerButtons()) {
-    fromRight = std::max(fromRight, width() - button->x());
+    fromRight = std::max(fromRight, reachFromRight(*button));
     fromBottom = std::max(fromBottom, height() - button->y());
   }
   const int beside = m_minMaxButton->x() + m_minMaxButton->width() + kPanelMargin;

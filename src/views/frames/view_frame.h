@@ -43,6 +43,8 @@ class ViewFrame : public QFrame, public CTarveluneView {
   void placePanels() override;
   /// The buttons that `placeButtons` puts in the bottom right corner, shown or not.
   virtual std::vector<const QWidget*> cornerButtons() const { return {}; }
+  /// How far from the frame's right edge a corner button reaches, opened where it folds.
+  virtual int reachFromRight(const QWidget& button) const { return width() - button.x(); }
   /// Keeps the view wide and high enough for its buttons to show whole, none over another,
   /// however far a splitter is dragged: the corner buttons beside the maximise button, and the
   /// buttons on the picture's top above them, and the panel across the top at its least width.

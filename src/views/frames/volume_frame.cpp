@@ -225,6 +225,8 @@ void vtkView_1::createButtonsBar() {
         {m_bar->viewSettingsButton(), &vtkView_1::viewSettingsButtonClicked}}) {
     connect(button, &QToolButton::clicked, this, slot);
   }
+  // Opened or folded, the panels beside it end anew.
+  connect(m_bar, &VolumeViewButtonsBar::foldToggled, this, [this] { placePanels(); });
   m_bar->showViewDirection(m_cameraPreset);
   m_bar->show();
   placeButtons();
@@ -241,10 +243,19 @@ void vtkView_1::followCameraDirection() {
   if (const int preset = cameraPresetInSight(); preset != m_cameraPreset) showCameraPreset(preset);
 }
 
+// Across a view lower than a few of its heights the bar would hide the picture's lower half: it
+// folds there, and keeps the view wide enough to open.
 void vtkView_1::placeButtons() {
+  constexpr int kBarsInALowView = 4;
+  m_bar->setFoldable(height() < kBarsInALowView * m_bar->sizeHint().height());
   m_bar->adjustSize();
   placeBottomRight(*m_bar, rect().adjusted(0, 0, -1, -3));
   fitMinimumToButtons();
+}
+
+int vtkView_1::reachFromRight(const QWidget& button) const {
+  const int reach = ViewFrame::reachFromRight(button);
+  return &button == m_bar ? reach + m_bar->unfoldedWidth() - m_bar->width() : reach;
 }
 
 std::vector<const QWidget*> vtkView_1::cornerButtons() const {

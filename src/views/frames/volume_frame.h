@@ -61,6 +61,7 @@ class vtkView_1 : public ViewFrame {
  protected:
   void placeButtons() override;
   std::vector<const QWidget*> cornerButtons() const override;
+  int reachFromRight(const QWidget& button) const override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
