@@ -154,7 +154,7 @@ void PointMatching::showNPointMesh(oxaPolyData* mesh) {
 // Over the coronal view, so that the 3-D view beside it stays in sight. The coronal view keeps the
 // scan's view's least width, its controls in two rows, whatever room the views leave the help;
 // where it is lower than the scan's view can be, the lower row of views, which the matching does
-// not use, gives the upper row its height.
+// not use, gives the upper row its height until the window has room for it again.
 void PointMatching::placeMeshView() {
   if (!m_meshView || m_meshId.isNil()) return;
   std::optional<QRect> area = coronalPlace();
@@ -163,10 +163,20 @@ void PointMatching::placeMeshView() {
   m_grid.keepCoronalWidth(m_meshView->leastWidth() + border);
   area = coronalPlace();
   m_meshView->fitControlsTo(area->width());
-  if (area->height() < m_meshView->minimumSizeHint().height() && !m_lowerRowGivenWay &&
-      !m_grid.isAnyViewMaximized()) {
+  const int least = m_meshView->minimumSizeHint().height();
+  // Once the grid is higher than where the row last gave way, and the upper row could spare the
+  // row's least height, the row comes back; where the upper row then gets too little, it gives way
+  // again before anything is drawn.
+  if (m_lowerRowGivenWay && m_grid.height() > m_gridHeightGivenWay &&
+      area->height() >= least + m_grid.lowerRowLeastHeight()) {
+    m_grid.giveWayBelow(false);
+    m_lowerRowGivenWay = false;
+    area = coronalPlace();
+  }
+  if (area->height() < least && !m_lowerRowGivenWay && !m_grid.isAnyViewMaximized()) {
     m_grid.giveWayBelow(true);
     m_lowerRowGivenWay = true;
+    m_gridHeightGivenWay = m_grid.height();
     area = coronalPlace();
   }
   m_meshView->move(area->topLeft());

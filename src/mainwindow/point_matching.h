@@ -137,6 +137,8 @@ class PointMatching : public QObject {
   /// The lower row of views gave way to the scan's view, which the coronal view's place was too
   /// low for.
   bool m_lowerRowGivenWay = false;
+  /// The grid's height when the lower row last gave way.
+  int m_gridHeightGivenWay = 0;
   bool m_placeDue = false;
   QPointer<TLVTKView> m_meshView;
   /// Nil while files are viewed.

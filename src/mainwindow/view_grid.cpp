@@ -251,6 +251,10 @@ void ViewGrid::giveWayBelow(bool giveWay) {
   m_doc.ui().request(Refresh::OrientationLabels);
 }
 
+int ViewGrid::lowerRowLeastHeight() const {
+  return m_lowerRow->minimumSizeHint().height() + handleWidth();
+}
+
 void ViewGrid::showOnly(const ViewFrame* maximized) {
   for (ViewFrame* view : frames()) {
     const bool chosen = view == maximized;

@@ -54,6 +54,8 @@ class ViewGrid : public QSplitter {
   /// The lower row gives the upper one its height, for a window that stands over the upper row
   /// where the grid is too low for both; false brings it back.
   void giveWayBelow(bool giveWay);
+  /// What the lower row takes of the grid's height at the least, with the handle above it.
+  int lowerRowLeastHeight() const;
   /// The coronal view keeps at least `width` pixels wherever the room for the help is made, for a
   /// window that stands over it; 0 leaves it its own least width.
   void keepCoronalWidth(int width);

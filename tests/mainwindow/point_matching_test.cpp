@@ -592,6 +592,38 @@ TEST_F(Matching, OnALowWindowTheScansViewAndTheHelpStandBesideTheThreeDView) {
   }
 }
 
+// The lower row stayed hidden until the matching ended, however far the window was enlarged.
+TEST_F(Matching, TheLowerViewsComeBackAsTheWindowGrowsWhileThePairsArePicked) {
+  window->setGeometry(QRect(0, 0, 614, 340));
+  settle();
+  ViewGrid& grid = window->viewGrid();
+  PointMatching& matching = startMatching();
+  ASSERT_TRUE(matching.isActive());
+  settle();
+  ASSERT_FALSE(grid.axialView().isVisible());
+  const auto expectBesideTheThreeDView = [&] {
+    TLVTKView& view = *matching.meshView();
+    const vtkView_2& coronal = grid.coronalView();
+    EXPECT_LE(view.frameGeometry().bottom(),
+              coronal.mapToGlobal(QPoint(0, coronal.height() - 1)).y())
+        << "over the middle strip";
+    for (const std::string& fault : test::coveredOrCutControls(*window, {&coronal}))
+      ADD_FAILURE() << fault;
+  };
+  for (const auto& [size, lowerRowShown] :
+       {std::pair{QSize(1366, 768), true}, {QSize(614, 340), false}, {QSize(864, 700), true}}) {
+    SCOPED_TRACE(size.width());
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    settle();
+    EXPECT_EQ(grid.axialView().isVisible(), lowerRowShown);
+    EXPECT_EQ(grid.sagittalView().isVisible(), lowerRowShown);
+    expectBesideTheThreeDView();
+  }
+  matching.setBackViews();
+  settle();
+  EXPECT_TRUE(grid.axialView().isVisible());
+}
+
 // A save amid the rough fit stored the CT's passing bone surface as the case's look and closed
 // the step under the fit: it waits for the fit to end.
 TEST_F(Matching, SaveWaitsUntilTheRoughFitIsFinishedOrCancelled) {
