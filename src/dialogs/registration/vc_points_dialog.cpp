@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QLayout>
+#include <QSpacerItem>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 
 #include "casefile/objects/points.h"
+#include "controls/dialog_placement.h"
 #include "dialogs/registration/vc_points_host.h"
 #include "kernel/base/log.h"
 #include "support/prompts/user_prompts.h"
@@ -173,11 +175,26 @@ DlgVCPoints::DlgVCPoints(IPointListHost* host, int mode, QWidget* parent)
 
   setWindowFlags(windowFlags() | Qt::Tool);
   setWindowTitle(vcText("Fitting"));
+  leaveRoomForTheTitle();
   fillPointListCombo();
   ui.pushButton_TryAutoFit->hide();
 }
 
 DlgVCPoints::~DlgVCPoints() = default;
+
+void DlgVCPoints::leaveRoomForTheTitle() {
+  QLayout* layout = this->layout();
+  if (!layout) return;
+  if (!m_titleRoom) {
+    m_titleRoom = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout->addItem(m_titleRoom);
+  }
+  // The layout fixes the window's size to what its items need: a narrow window cut its title.
+  const QMargins margins = layout->contentsMargins();
+  m_titleRoom->changeSize(widthForWholeTitle(*this) - margins.left() - margins.right(), 0,
+                          QSizePolicy::Fixed, QSizePolicy::Minimum);
+  layout->invalidate();
+}
 
 bool DlgVCPoints::setMode(int mode) {
   if (!isMode(mode, {VCSurfacesFitRough, VCSurfacesFitFine, VCAnalyseDefineRegion, PRWaxupFit,
@@ -202,6 +219,7 @@ void DlgVCPoints::updateForMode() {
   ui.pushButton_Action->setText(row ? vcText(row->actionText) : QString());
   ui.pushButton_ClearSelection->setText(row ? vcText("Remove Points") : QString());
   setWindowTitle(row ? vcText(row->title) : QString());
+  leaveRoomForTheTitle();
   if (isRoughMode(m_mode)) ui.pushButton_DeletePointList->hide();
 
   const bool region = m_mode == static_cast<int>(VCAnalyseDefineRegion);

@@ -12,6 +12,7 @@ class oxaPointList;
 namespace Ui {
 class DlgVCPointsClass;
 }
+class QSpacerItem;
 
 /// The small tool window that feeds picked points into the point-based fits and the region
 /// analysis: it counts the points, enables its action once the mode has enough, sends the mode's
@@ -97,6 +98,9 @@ class DlgVCPoints : public QDialog {
   void fillPointListCombo();
   void send(oxaGuiCommand command, int state = kCommandToggle);
   void recolour();
+  /// Keeps the window as wide as its whole title on the title bar, which its groups alone may
+  /// not need.
+  void leaveRoomForTheTitle();
 
   std::vector<CPointOnMesh> m_pickedPoints;
   IPointListHost* m_host;
@@ -104,6 +108,7 @@ class DlgVCPoints : public QDialog {
   QString m_currentName;
   std::unique_ptr<Ui::DlgVCPointsClass> m_ui;
   oxaPointList* m_currentPointList = nullptr;
+  QSpacerItem* m_titleRoom = nullptr;  ///< Owned by the layout.
 };
 
 /// Where the point dialog goes beside the help window at `help` (global), in a main window

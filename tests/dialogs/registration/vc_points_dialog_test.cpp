@@ -16,6 +16,7 @@
 
 #include "casefile/document/document.h"
 #include "casefile/objects/points.h"
+#include "controls/dialog_placement.h"
 #include "controls/group_box_style.h"
 #include "dialogs/registration/vc_points_dialog.h"
 #include "dialogs/registration/vc_points_host.h"
@@ -360,6 +361,24 @@ bool titleFits(const QGroupBox& box) {
       box.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &box);
   return label.width() >= box.fontMetrics().horizontalAdvance(box.title()) &&
          label.right() <= box.width();
+}
+
+// The window manager writes the title, with the program's name, beside the window's icon and its
+// buttons: the fine fits' windows, 199 pixels wide, showed "Fitting... elune".
+TEST(DlgVCPoints, TheWindowLeavesRoomForItsWholeTitleInEachMode) {
+  const QString name = QGuiApplication::applicationDisplayName();
+  QGuiApplication::setApplicationDisplayName("Tarvelune");
+  for (const oxaGuiCommand mode : {VCSurfacesFitRough, VCSurfacesFitFine, VCAnalyseDefineRegion,
+                                   PRWaxupFit, PRTemplateFit, PRCommonFit}) {
+    Dialog open(mode);
+    open.dialog.show();
+    const QDialog& dialog = open.dialog;
+    // The window takes the size its layout fixes once the window system has answered.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return dialog.size().expandedTo(dialog.minimumSize()) == dialog.size(); }));
+    EXPECT_GE(dialog.width(), widthForWholeTitle(dialog)) << dialog.windowTitle().toStdString();
+  }
+  QGuiApplication::setApplicationDisplayName(name);
 }
 
 TEST(DlgVCPoints, EveryGroupShowsItsWholeTitleInEachMode) {
