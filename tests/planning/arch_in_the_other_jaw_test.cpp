@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <array>
@@ -191,13 +193,26 @@ TEST_P(ArchInTheOtherJawOnAnInterlockingBite, IsNamedAtItsApprovalAndAtEveryRefu
 }
 
 // The rows are read on a thread of their own when the arch's approval first asks for them: the
-// window's events run meanwhile, and the approval still goes by what is read.
+// window's events run meanwhile, under the busy cursor, as it takes no clicks, and the approval
+// still goes by what is read. The question comes with the cursor as it was.
 TEST_P(ArchInTheOtherJawOnAnInterlockingBite, IsJudgedWhileTheWindowGoesOn) {
   ASSERT_NO_FATAL_FAILURE(drawArch(!upper(), meanCusp(!upper()) + (upper() ? -6 : 6)));
-  bool ranBeforeTheQuestion = false;
-  QTimer::singleShot(0, [&] { ranBeforeTheQuestion = viewed.prompts.shown.empty(); });
+  const auto busy = [] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+  };
+  bool ranBeforeTheQuestion = false, busyMeanwhile = false;
+  QTimer::singleShot(0, [&] {
+    ranBeforeTheQuestion = viewed.prompts.shown.empty();
+    busyMeanwhile = busy();
+  });
+  bool busyAtTheQuestion = false;
+  viewed.prompts.whileOpen = [&](const Prompt&) { busyAtTheQuestion = busy(); };
   EXPECT_EQ(namedAtApproval(), 1) << viewed.prompts.text();
   EXPECT_TRUE(ranBeforeTheQuestion) << "the window waited for the rows to be read";
+  EXPECT_TRUE(busyMeanwhile) << "the window took no clicks and showed no sign of why";
+  EXPECT_FALSE(busyAtTheQuestion);
+  EXPECT_FALSE(busy());
 }
 
 // Where the system can start no thread, the rows are read on the window's thread, rather than the

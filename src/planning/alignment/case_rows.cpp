@@ -12,15 +12,18 @@
 #include "planning/alignment/other_jaw.h"
 #include "planning/case/case_session.h"
 #include "planning/tarvelune_doc.h"
+#include "support/gui/waiting.h"
 #include "volume/volume_data.h"
 #include "volume/voxels.h"
 
 namespace {
 
 // The rows read on a thread of their own while the window's events but the user's run; where
-// there is no event loop, or where the system has no thread left to give, here.
+// there is no event loop, or where the system has no thread left to give, here. The window takes
+// no clicks meanwhile, and shows it.
 RowsOfTeeth readAside(vtkImageData& ct, const Box3d& region) {
   if (!QCoreApplication::instance()) return readRowsOfTeeth(ct, region);
+  const CWaitCursor busy;
   RowsOfTeeth rows;
   // A view of its own: reading an image writes what it caches, such as its bounds.
   const auto read = [&rows, &region, image = viewOf(ct)] {

@@ -10,7 +10,7 @@ class CTarveluneDoc;
 /// The case's rows about its arch (`caseJawSplitRegion`), read once for each CT, change of its
 /// voxels and region looked in, not for every implant of a chart. They are read on a thread of
 /// their own: the window goes on drawing meanwhile, though it takes no clicks or keys until they
-/// are read.
+/// are read, and shows the busy cursor.
 class CaseRowsSearch {
  public:
   explicit CaseRowsSearch(const CTarveluneDoc& doc) : m_doc(doc) {}
