@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <iostream>
+#include <memory>
 
 #include "anatomy/nerves/nerve.h"
 #include "controls/tool_button.h"
@@ -18,6 +19,7 @@
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
+#include "planning/refresh_queue.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -82,13 +84,42 @@ class CanalRoad : public PhantomWindow {
   }
 
   // From a new case to the left canal tracked from two clicks in the axial slice, on either side
-  // of the stretch that its wall does not tell: the user is told of that stretch, finds it marked
-  // in every view, and no part of the canal drawn lies off the true one unnamed.
+  // of the stretch that its wall does not tell: the user is told of that stretch, with the canal
+  // and the stretch drawn in the views behind the message, finds it marked in every view, and no
+  // part of the canal drawn lies off the true one unnamed.
   void trackTheLeftCanal(const std::vector<phantom::Point>& line,
                          const std::array<Click, 2>& clicks) {
     const auto series = openTheLeftCanalStep();
     CTarveluneView& axial = *doc().sliceViews().getAxialView();
-    const auto told = dialogs.expectMessage("uncertain-stretch", "could not be told", "OK");
+    // Whether the views were drawn with the canal and its guessed stretch: as the queue delivers
+    // their renders, after the views' own listeners have drawn them.
+    const auto canalShown = [this] {
+      const oxaNerve* nerve = doc().nerves().findNerve(0);
+      const oxaNerveWidget* inThreeD = doc().nerves().nerveWidget(ViewType::Volume, 0);
+      return nerve && nerve->getCurve() && !nerve->uncertainStretches().empty() && inThreeD &&
+             inThreeD->showsUncertainTube();
+    };
+    struct Drawn {
+      bool threeD = false, slices = false, beforeTheMessage = false;
+    };
+    const auto drawn = std::make_shared<Drawn>();
+    const QObject listening;
+    QObject::connect(&doc().ui(), &RefreshQueue::due, &listening,
+                     [canalShown, drawn](Refreshes parts) {
+                       if (!canalShown()) return;
+                       drawn->threeD |= parts.testFlag(Refresh::Render3D);
+                       drawn->slices |= bool(parts & Refresh::RenderSlices);
+                     });
+    const auto told = dialogs.expect(
+        "uncertain-stretch",
+        [](QWidget& dialog) {
+          auto* box = qobject_cast<QMessageBox*>(&dialog);
+          return box && box->text().contains("could not be told");
+        },
+        [drawn](QWidget& dialog) {
+          drawn->beforeTheMessage = drawn->threeD && drawn->slices;
+          click(*findButton(dialog, "OK"));
+        });
     for (const Click& click : clicks) {
       ASSERT_NO_FATAL_FAILURE(moveAxialSliceTo(click.height));
       const auto markers = crossingsAtHeight(line, click.height);
@@ -104,6 +135,8 @@ class CanalRoad : public PhantomWindow {
     settle();
     ASSERT_TRUE(nerve->getCurve());
     EXPECT_TRUE(*told);
+    EXPECT_TRUE(drawn->beforeTheMessage)
+        << "the message came before the canal that it speaks of was drawn";
     // Where the canal drawn leaves the true one, the user was told so.
     std::vector<Point3d> centre;
     for (const phantom::Point& point : line) centre.emplace_back(point.data());

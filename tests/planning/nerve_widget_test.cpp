@@ -509,6 +509,7 @@ struct PathInOnePlace final : INerveWidgetHost {
     real.sendRemoteNerveCommand(c, throttle);
   }
   void trackedPathRefused(const QString& reason) override { real.trackedPathRefused(reason); }
+  void tellTrackingResult(const NerveTrack& track) override { real.tellTrackingResult(track); }
   void canalChanged(int side) override { real.canalChanged(side); }
   NerveCanals& real;
 };
@@ -610,10 +611,11 @@ TEST_F(NerveWidgetTest, AClickInTheMarrowBesideTheCanalIsRefusedWithWhereToClick
   std::optional<bool> progressBehind;
   prompts.whileOpen = [&](const Prompt&) { progressBehind = shownProgressDialog() != nullptr; };
   const NerveTrack track = doc.nerves().trackNerve(beside, canal[n - 1 - n / 10]);
-  EXPECT_EQ(progressBehind, false);
   EXPECT_EQ(track.voxelCount, 0);
   ASSERT_TRUE(track.inTheMarrow);
   EXPECT_EQ(*track.inTheMarrow, beside);
+  doc.nerves().tellTrackingResult(track);
+  EXPECT_EQ(progressBehind, false);
   ASSERT_EQ(prompts.shown.size(), 1u);
   const QString text = prompts.shown.back().text;
   EXPECT_TRUE(text.startsWith(QString("The point (%1, %2, %3) lies in the marrow beside the canal")
@@ -746,6 +748,7 @@ TEST_F(CanalGaps, TheUserIsToldWhereTheCanalCouldNotBeTold) {
   const auto clicks = test::canalClicks({0, 0, 0});
   const NerveTrack track = doc.nerves().trackNerve(clicks[0], clicks[1]);
   ASSERT_FALSE(track.uncertain.empty());
+  doc.nerves().tellTrackingResult(track);
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_TRUE(prompts.shown.front().text.startsWith("The canal could not be told from the bone"));
   EXPECT_TRUE(prompts.shown.front().text.contains(
@@ -777,8 +780,8 @@ TEST_F(CanalGaps, TheUserIsToldWhereTheCanalCouldNotBeTold) {
 }
 
 // Tracked from the widget, the canal keeps its uncertain stretches: the 3-D view shows their tube
-// and a slice through one its cut. Undoing the tracking takes them away with the canal, and
-// redoing it brings them back.
+// and a slice through one its cut, and the views show them before the message that tells of
+// them. Undoing the tracking takes them away with the canal, and redoing it brings them back.
 TEST_F(CanalGaps, TheStretchesStayWithTheNerveAndShowInTheViews) {
   oxaVolumeData& ct = *getVolumeData(session.model());
   const auto thin = test::leftCanalVolume(0.6);
@@ -786,10 +789,16 @@ TEST_F(CanalGaps, TheStretchesStayWithTheNerveAndShowInTheViews) {
   ct.computeHistogram();
   const auto clicks = test::canalClicks({0, 0, 0});
   for (const Point3d& click : clicks) nerve().addMarkerPoint(click, true, true);
+  bool drawnBeforeTheMessage = false;
+  prompts.whileOpen = [&](const Prompt&) {
+    drawnBeforeTheMessage =
+        nerve().markerCount() > 3 && !nerve().uncertainStretches().empty() && !doc.ui().isPending();
+  };
   axialWidget().startTracking();
   ASSERT_GT(nerve().markerCount(), 3);
   ASSERT_FALSE(nerve().uncertainStretches().empty());
   EXPECT_EQ(prompts.shown.size(), 1u);
+  EXPECT_TRUE(drawnBeforeTheMessage);
   volumeWidget().rebuildMarkerActors();
   EXPECT_TRUE(volumeWidget().showsUncertainTube());
   const UncertainStretch stretch = nerve().uncertainStretches().front();

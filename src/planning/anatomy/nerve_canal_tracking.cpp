@@ -8,6 +8,7 @@
 #include "casefile/document/document.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
+#include "planning/refresh_queue.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/window_interfaces.h"
 #include "support/prompts/user_prompts.h"
@@ -76,35 +77,6 @@ NerveTrackProgress reportingTo(QProgressDialog& progress) {
   };
 }
 
-void tellTrackingResult(CTarveluneDoc& doc, const NerveTrack& track, const QString& result) {
-  if (track.cancelled) {
-    // The partner stops its tracking too.
-    doc.executeCommand(NerveCancelTracking, kCommandToggle, {}, NoGuiCommand, true, {});
-  } else if (track.inTheMarrow) {
-    const Point3d& click = *track.inTheMarrow;
-    doc.prompts().show(
-        {.text = tr("VTK-NerveWidget",
-                    "The point (%1, %2, %3) lies in the marrow beside the canal, not in it: no "
-                    "canal's lumen was found within %4 mm of it. Click the dark middle of the "
-                    "canal in a slice across it, where its wall shows.")
-                     .arg(click.x(), 0, 'f', 1)
-                     .arg(click.y(), 0, 'f', 1)
-                     .arg(click.z(), 0, 'f', 1)
-                     .arg(kCanalReach, 0, 'f', 1),
-         .title = tr("VTK-NerveWidget", "Tracking nerve"),
-         .icon = QMessageBox::Warning});
-  } else if (track.voxelCount == 0) {
-    doc.prompts().show({.text = result,
-                        .title = tr("VTK-NerveWidget", "Tracking nerve"),
-                        .icon = QMessageBox::Warning});
-  } else if (!track.uncertain.empty()) {
-    doc.prompts().show({.text = uncertainStretchesText(track.uncertain),
-                        .title = tr("VTK-NerveWidget", "Tracking nerve"),
-                        .icon = QMessageBox::Warning,
-                        .richText = true});
-  }
-}
-
 }  // namespace
 
 QStringList NerveCanals::uncertainCanalTexts(std::optional<int> only) const {
@@ -135,6 +107,34 @@ void NerveCanals::trackedPathRefused(const QString& reason) {
                    .arg(reason),
        .title = tr("VTK-NerveWidget", "Tracking nerve"),
        .icon = QMessageBox::Warning});
+}
+
+void NerveCanals::tellTrackingResult(const NerveTrack& track) {
+  if (track.cancelled) return;
+  const auto warn = [this](const QString& text, bool richText) {
+    // What the message speaks of is in the views before it.
+    m_doc.ui().flush();
+    m_doc.prompts().show({.text = text,
+                          .title = tr("VTK-NerveWidget", "Tracking nerve"),
+                          .icon = QMessageBox::Warning,
+                          .richText = richText});
+  };
+  if (track.inTheMarrow) {
+    const Point3d& click = *track.inTheMarrow;
+    warn(tr("VTK-NerveWidget",
+            "The point (%1, %2, %3) lies in the marrow beside the canal, not in it: no canal's "
+            "lumen was found within %4 mm of it. Click the dark middle of the canal in a slice "
+            "across it, where its wall shows.")
+             .arg(click.x(), 0, 'f', 1)
+             .arg(click.y(), 0, 'f', 1)
+             .arg(click.z(), 0, 'f', 1)
+             .arg(kCanalReach, 0, 'f', 1),
+         false);
+  } else if (track.voxelCount == 0) {
+    warn(m_trackingResult, false);
+  } else if (!track.uncertain.empty()) {
+    warn(uncertainStretchesText(track.uncertain), true);
+  }
 }
 
 QProgressDialog* NerveCanals::trackingProgress() const { return m_trackingProgress.data(); }
@@ -175,7 +175,9 @@ NerveTrack NerveCanals::trackNerve(const Point3d& start, const Point3d& end) {
   const bool warns =
       !track.cancelled && (track.inTheMarrow || track.voxelCount == 0 || !track.uncertain.empty());
   if (warns) delete std::exchange(progress, nullptr);
-  tellTrackingResult(m_doc, track, m_trackingResult);
+  // The partner stops its tracking too.
+  if (track.cancelled)
+    m_doc.executeCommand(NerveCancelTracking, kCommandToggle, {}, NoGuiCommand, true, {});
   if (progress && progress->isVisible()) {
     // The result stays in sight for a moment, without holding the program up.
     m_finishedProgress = progress;

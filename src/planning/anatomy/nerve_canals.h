@@ -122,6 +122,7 @@ class NerveCanals final : public INerveWidgetHost {
   void recordNerveEdit(oxaNerveWidget& widget, const RCNerveCommand& command) override;
   void clearUndoStack() override;
   NerveTrack trackNerve(const Point3d& start, const Point3d& end) override;
+  void tellTrackingResult(const NerveTrack& track) override;
   std::shared_ptr<const CParametricGeometry> biteSplineCurve() override;
   void moveSlicesToPoint(const Point3d& point) override;
   void renderAllViews() override;

@@ -354,8 +354,8 @@ void oxaNerveWidget::removeAllMarkers() {
 
 // --- Tracking ---
 
-void oxaNerveWidget::startTracking() {
-  if (!m_nerve || !m_host || m_nerve->markerCount() != 2) return;
+bool oxaNerveWidget::startTracking() {
+  if (!m_nerve || !m_host || m_nerve->markerCount() != 2) return false;
   Point3d start = m_nerve->pointAt(0)->center(), end = m_nerve->pointAt(1)->center();
   // The search starts at the end that lies further back.
   if (end.y() > start.y()) std::swap(start, end);
@@ -364,7 +364,8 @@ void oxaNerveWidget::startTracking() {
   // between them is no canal that was found, and shows and tells as not found.
   if (track.voxelCount < 2 || track.points.size() < 2) {
     markUnfoundCanal();
-    return;
+    m_host->tellTrackingResult(track);
+    return true;
   }
   RCNerveCommand command = m_command;
   command.kind = RCNerveCommand::kTrack;
@@ -377,8 +378,14 @@ void oxaNerveWidget::startTracking() {
   m_host->clearUndoStack();
   m_host->pushNerveEdit(*this, command);
   m_trackingKeptStep = !m_pathRefused;
-  // A path that gives no canal leaves both clicks as no search had joined them.
-  if (m_pathRefused) markUnfoundCanal();
+  // A path that gives no canal leaves both clicks as no search had joined them; the user was told
+  // why, and what the search found of it is of no canal shown.
+  if (m_pathRefused) {
+    markUnfoundCanal();
+  } else {
+    m_host->tellTrackingResult(track);
+  }
+  return true;
 }
 
 void oxaNerveWidget::markUnfoundCanal() {

@@ -82,8 +82,10 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   bool deleteMarkerPoint(bool ask);
   bool deleteMarkerByActor(vtkActor* actor, bool withUndo);
   /// With exactly two markers: tracks the canal between them. When a path is found its markers
-  /// replace them in one undo step, on an undo stack cleared before; otherwise both stay.
-  void startTracking();
+  /// replace them in one undo step, on an undo stack cleared before; otherwise both stay. The
+  /// views are drawn, and then the user is told what the search could not follow. False, and
+  /// nothing done, without two markers.
+  bool startTracking();
   /// Whether the last tracking command's path gave no canal, so that the markers stayed.
   bool pathRefused() const { return m_pathRefused; }
   /// Takes every marker's actors out of the views and the markers out of the nerve.

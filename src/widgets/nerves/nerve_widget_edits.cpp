@@ -76,7 +76,9 @@ bool oxaNerveWidget::insertMarker(const RCNerveCommand& command) {
   const int count = m_nerve->markerCount();
   const bool clicked = command.insertIndex == RCNerveCommand::kListChooses;
   if (clicked && (count == 2 || (count > 2 && !m_nerve->getCurve()))) {
-    startTracking();
+    // The tracking has told of the new canal and had it drawn before its message: told once more,
+    // every view would be drawn a second time after it.
+    if (startTracking()) return true;
   } else {
     // A second marker put back by an undo step brings back the mark of a canal that its click
     // did not find: a stretch from the one marker to the other.

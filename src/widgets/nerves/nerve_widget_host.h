@@ -26,6 +26,9 @@ class INerveWidgetHost {
   virtual void clearUndoStack() = 0;
   /// Tracks the canal in the case's volume, showing the progress.
   virtual NerveTrack trackNerve(const Point3d& start, const Point3d& end) = 0;
+  /// Tells the user where the search could not follow the canal, or why it found none; once the
+  /// canal that it gave, or the line that stands for none, is drawn.
+  virtual void tellTrackingResult(const NerveTrack& track) = 0;
   /// The occlusion spline of the current jaw, or null.
   virtual std::shared_ptr<const CParametricGeometry> biteSplineCurve() = 0;
   virtual void moveSlicesToPoint(const Point3d& point) = 0;
