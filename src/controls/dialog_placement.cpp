@@ -1,15 +1,23 @@
 #include "controls/dialog_placement.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <limits>
 
 QPoint placedAt(QSize size, const QRect& area, std::optional<QPoint> cursor) {
   const QPoint half(size.width() / 2, size.height() / 2);
@@ -25,6 +33,128 @@ QPoint placedAt(QSize size, const QRect& area, std::optional<QPoint> cursor) {
   corner.rx() = std::max(corner.x(), area.x());
   corner.ry() = std::max(corner.y(), area.y());
   return corner;
+}
+
+namespace {
+
+// The places along one axis where a window of `length` may stand: at `preferred`, at either end
+// of `area`, and beside each rectangle to keep clear; each within the area as far as it lets.
+std::vector<int> candidates(int preferred, int length, int areaStart, int areaEnd,
+                            const std::vector<std::pair<int, int>>& spans) {
+  const int last = std::max(areaStart, areaEnd - length + 1);
+  std::vector<int> found{preferred, areaStart, last};
+  for (const auto& [start, end] : spans) {
+    found.push_back(start - length);
+    found.push_back(end + 1);
+  }
+  for (int& at : found) at = std::clamp(at, areaStart, last);
+  std::ranges::sort(found);
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+bool isControl(const QWidget& widget) {
+  // A label with a picture may be one to click, as a panel's lock.
+  if (const auto* label = qobject_cast<const QLabel*>(&widget))
+    return !label->text().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull();
+  return qobject_cast<const QAbstractButton*>(&widget) || qobject_cast<const QComboBox*>(&widget) ||
+         qobject_cast<const QAbstractSlider*>(&widget) ||
+         qobject_cast<const QAbstractSpinBox*>(&widget) || qobject_cast<const QLineEdit*>(&widget);
+}
+
+// What the window system adds about the window. Not yet mapped, a window knows none: its title bar
+// is allowed for.
+QMargins frameOf(const QWidget& window) {
+  const QRect inner = window.geometry(), outer = window.frameGeometry();
+  QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                 outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  if (frame.isNull())
+    frame.setTop(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
+  return frame;
+}
+
+// The frame's corner where a window will stand, as `move` takes it: a window that knows its frame
+// is moved by it, one that does not by its inside.
+QPoint moveTo(const QWidget& window, QPoint frameCorner) {
+  if (window.frameGeometry() != window.geometry()) return frameCorner;
+  const QMargins frame = frameOf(window);
+  return frameCorner + QPoint(frame.left(), frame.top());
+}
+
+const QScreen* screenOf(const QWidget& window) {
+  const QScreen* screen = window.screen();
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+QPoint placedClear(QSize size, const QRect& area, const std::vector<QRect>& keepClear,
+                   QPoint middle) {
+  std::vector<std::pair<int, int>> across, down;
+  for (const QRect& rect : keepClear) {
+    across.emplace_back(rect.left(), rect.right());
+    down.emplace_back(rect.top(), rect.bottom());
+  }
+  const QPoint preferred = middle - QPoint(size.width() / 2, size.height() / 2);
+  const std::vector<int> xs =
+      candidates(preferred.x(), size.width(), area.left(), area.right(), across);
+  const std::vector<int> ys =
+      candidates(preferred.y(), size.height(), area.top(), area.bottom(), down);
+  QPoint best = QPoint(xs.front(), ys.front());
+  std::size_t fewest = std::numeric_limits<std::size_t>::max();
+  long long nearest = std::numeric_limits<long long>::max();
+  for (const int x : xs) {
+    for (const int y : ys) {
+      const QRect place(QPoint(x, y), size);
+      const long long dx = x - preferred.x(), dy = y - preferred.y();
+      const long long distance = dx * dx + dy * dy;
+      if (distance >= nearest && fewest == 0) continue;
+      std::size_t covered = 0;
+      for (const QRect& rect : keepClear) {
+        if (place.intersects(rect) && ++covered > fewest) break;
+      }
+      if (covered < fewest || (covered == fewest && distance < nearest)) {
+        best = place.topLeft();
+        fewest = covered;
+        nearest = distance;
+      }
+    }
+  }
+  return best;
+}
+
+std::vector<QRect> controlsOnScreen(const QWidget& window, const QWidget* except) {
+  const auto excepted = [except](const QWidget* widget) {
+    return except && (widget == except || except->isAncestorOf(widget));
+  };
+  std::vector<QRect> found;
+  for (const QWidget* widget : window.findChildren<QWidget*>()) {
+    if (excepted(widget) || !widget->isVisible()) continue;
+    if (widget->isWindow()) {
+      // The help and the like stand over the window; a modal box that it waits on is no place.
+      if (!widget->isModal() && widget->windowType() != Qt::Popup)
+        found.push_back(widget->frameGeometry());
+    } else if (widget->window() == &window && isControl(*widget)) {
+      found.emplace_back(widget->mapToGlobal(QPoint()), widget->size());
+    }
+  }
+  return found;
+}
+
+void placeClearOfControls(QWidget& box, const QWidget& window) {
+  const QMargins frame = frameOf(box);
+  const QRect area = screenOf(window)->availableGeometry();
+  const QPoint middle = window.isVisible() ? window.frameGeometry().center() : area.center();
+  const QPoint corner =
+      placedClear(box.size().grownBy(frame), area, controlsOnScreen(window, &box), middle);
+  box.move(moveTo(box, corner));
+}
+
+bool coversControls(const QWidget& box, const QWidget& window) {
+  const QRect outer = box.geometry().marginsAdded(frameOf(box));
+  if (!screenOf(window)->availableGeometry().contains(outer)) return true;
+  return std::ranges::any_of(controlsOnScreen(window, &box),
+                             [&](const QRect& control) { return control.intersects(outer); });
 }
 
 void placeDialog(QWidget& widget, bool atCursor, const QWidget* reference) {

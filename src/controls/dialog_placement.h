@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <optional>
+#include <vector>
 
 class QCoreApplication;
 class QWidget;
@@ -15,6 +16,26 @@ QPoint placedAt(QSize size, const QRect& area, std::optional<QPoint> cursor);
 /// Gives the widget its size hint and places it on the available area of the screen that shows
 /// `reference` (the cursor's screen with `atCursor`).
 void placeDialog(QWidget& widget, bool atCursor, const QWidget* reference);
+
+/// Where a window of `size` goes on `area` so that it covers none of `keepClear`: the place whose
+/// middle lies nearest `middle`; where every place covers some, the nearest of those that cover
+/// the fewest. Wholly inside `area` as far as its size lets.
+QPoint placedClear(QSize size, const QRect& area, const std::vector<QRect>& keepClear,
+                   QPoint middle);
+
+/// What a user clicks or reads on `window`, on the screen: the shown buttons, boxes, sliders,
+/// fields, texts and pictured labels that it draws, and the frames of the windows of its own that
+/// stand over it, as its help, but `except` and what lies in it.
+std::vector<QRect> controlsOnScreen(const QWidget& window, const QWidget* except = nullptr);
+
+/// Places `box`, a window over `window`, where its frame covers none of the window's controls
+/// (`controlsOnScreen`): as near the middle of the window as that lets, on the available area of
+/// its screen. Progress and busy boxes go there: modal, they still hide what the user waits to
+/// use.
+void placeClearOfControls(QWidget& box, const QWidget& window);
+
+/// Whether the frame of `box`, as it stands, covers a control of `window` or leaves its screen.
+bool coversControls(const QWidget& box, const QWidget& window);
 
 /// Has every layout under `root` measure what it holds anew. A layout keeps the sizes that it was
 /// told until a widget in it says that its own have changed, and a text or a font set on a widget

@@ -339,6 +339,41 @@ TEST(DialogPlacement, ADialogAtTheCursorStaysWhollyOnItsScreen) {
   EXPECT_EQ(placedAt({2000, 1200}, area, QPoint(3000, 900)), area.topLeft());
 }
 
+// A box goes as near the middle as it covers nothing to keep clear, above where below is as near;
+// where each place covers something, where it covers the fewest; and it stays on its area.
+TEST(DialogPlacement, ABoxStandsNearestTheMiddleWhereItCoversTheFewest) {
+  const QRect area(0, 0, 1000, 600);
+  const QSize size(200, 100);
+  struct Case {
+    const char* what;
+    std::vector<QRect> keepClear;
+    QPoint corner;
+    QPoint middle = {500, 300};
+  };
+  const Case cases[] = {
+      {"nothing in the way", {}, {400, 250}},
+      {"a bar across the middle", {{0, 290, 1000, 20}}, {400, 190}},
+      {"between a bar above and one below", {{0, 330, 1000, 20}, {0, 200, 1000, 20}}, {400, 230}},
+      {"a button at the middle", {{495, 295, 10, 10}}, {400, 195}},
+      {"a middle beyond the area", {}, {0, 0}, {-300, -300}},
+      {"rows that leave no room",
+       {{0, 0, 1000, 90},
+        {0, 110, 1000, 90},
+        {0, 210, 1000, 90},
+        {0, 310, 1000, 90},
+        {0, 410, 1000, 90},
+        {0, 510, 1000, 90}},
+       {400, 210}},
+  };
+  for (const Case& c : cases) {
+    const QPoint corner = placedClear(size, area, c.keepClear, c.middle);
+    EXPECT_EQ(corner, c.corner) << c.what << ": " << corner.x() << ", " << corner.y();
+    EXPECT_TRUE(area.contains(QRect(corner, size))) << c.what;
+  }
+  // Larger than its area, it keeps the area's corner.
+  EXPECT_EQ(placedClear({1200, 700}, area, {}, {500, 300}), area.topLeft());
+}
+
 // On a screen scaled to 960 by 540 points the implant catalogue's dialog opened 1033 wide, its
 // Cancel button past the screen's edge. A dialog that asks for more than its screen has is shrunk
 // onto it, down to its least size; one that fits keeps its size and place.

@@ -195,7 +195,10 @@ bool PhantomWindow::matchAndAcceptTheFit(TLVTKView& scanView, bool pictureFit) {
       "fine-fit", [](QWidget& dialog) { return qobject_cast<DlgFitControl*>(&dialog) != nullptr; },
       [this, pictureFit](QWidget& dialog) {
         auto& fit = static_cast<DlgFitControl&>(dialog);
+        // The box stands clear of the window's controls, as it runs and once it has ended.
+        EXPECT_THAT(test::controlsUnder(fit, window()), testing::IsEmpty());
         ASSERT_TRUE(waitUntil([&] { return fit.state() == DlgFitControl::State::Finished; }));
+        EXPECT_THAT(test::controlsUnder(fit, window()), testing::IsEmpty());
         if (pictureFit) picture("fine-fit");
         click(*fit.findChild<QPushButton*>("acceptButton"));
       });

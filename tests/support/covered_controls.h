@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
@@ -80,6 +81,20 @@ inline QRect buttonDrawnArea(const QAbstractButton& button) {
   const QRect indicator = button.style()->subElementRect(
       radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, &button);
   return text.united(indicator.translated(button.pos()));
+}
+
+/// The shown controls of `window` that `box`, a window of its own over it, stands over, and
+/// whether it leaves its screen: a progress box that the user waits on hides them, modal or not.
+inline std::vector<std::string> controlsUnder(const QWidget& box, QWidget& window) {
+  std::vector<std::string> found;
+  const QRect frame = box.frameGeometry();
+  if (!box.screen()->availableGeometry().contains(frame)) found.push_back("beyond the screen");
+  for (const QWidget* widget : window.findChildren<QWidget*>()) {
+    if (widget->window() != &window || !widget->isVisible() || !isControl(*widget)) continue;
+    if (frame.intersects(QRect(widget->mapToGlobal(QPoint()), widget->size())))
+      found.push_back(describeWidget(*widget));
+  }
+  return found;
 }
 
 /// Every pair of shown buttons of one parent where the text of one stands beside what the other

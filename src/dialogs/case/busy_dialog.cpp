@@ -4,10 +4,14 @@
 #include <QProgressDialog>
 #include <QThread>
 
+#include "controls/dialog_placement.h"
+
 bool runBehindBusyDialog(QThread& thread, const QString& text, QWidget* parent) {
   QProgressDialog dialog(text, QString(), 0, 0, parent, Qt::Dialog | Qt::CustomizeWindowHint);
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(text) * 3 / 2);
+  dialog.resize(dialog.sizeHint());
+  if (parent) placeClearOfControls(dialog, *parent->window());
   dialog.show();
 
   QEventLoop loop;

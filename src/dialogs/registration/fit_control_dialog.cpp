@@ -222,6 +222,19 @@ void DlgFitControl::setState(State state) {
   update();
 }
 
+void DlgFitControl::showEvent(QShowEvent* event) {
+  if (const QWidget* owner = parentWidget()) placeClearOfControls(*this, *owner->window());
+  QDialog::showEvent(event);
+}
+
+void DlgFitControl::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  // A layout of another size, or one that settles after the box has shown.
+  const QWidget* owner = parentWidget();
+  if (isVisible() && owner && coversControls(*this, *owner->window()))
+    placeClearOfControls(*this, *owner->window());
+}
+
 void DlgFitControl::OnFitFinished(bool fitOK, const QString& reason, bool whole) {
   // A fit that ends on its own without a result was not cancelled by anyone.
   m_resultText->setText(fitOK ? (reason.isEmpty() ? m_successText : reason)

@@ -10,7 +10,8 @@ class QSpinBox;
 
 /// The small window beside a running fit: it shows that the fit runs and lets the user stop it,
 /// then tells the outcome and lets the user accept it, cancel it or restart at another grey level.
-/// It only shows and asks; whoever runs the fit listens to its signals.
+/// It only shows and asks; whoever runs the fit listens to its signals. Over its parent's window it
+/// stands where it covers none of the window's controls, and moves on where it grows over one.
 class DlgFitControl : public QDialog {
   Q_OBJECT
 
@@ -40,6 +41,10 @@ class DlgFitControl : public QDialog {
   void restartRequested();
   /// The user typed or stepped to another level.
   void levelEdited(int level);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void onAdvancedButtonToggled(bool on);

@@ -6,6 +6,7 @@
 #include "anatomy/nerves/canal_centring.h"
 #include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
+#include "controls/dialog_placement.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
 #include "planning/refresh_queue.h"
@@ -61,6 +62,8 @@ QProgressDialog* showTrackingProgress(QWidget* parent) {
   progress->setWindowModality(Qt::WindowModal);
   progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   progress->setMinimumDuration(0);
+  progress->resize(progress->sizeHint());
+  if (parent) placeClearOfControls(*progress, *parent->window());
   progress->show();
   return progress;
 }
