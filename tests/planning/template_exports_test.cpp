@@ -59,7 +59,8 @@ TEST_F(TemplateExport, TemplateAndGuideSeatOnTheScansOriginalFile) {
   EXPECT_FALSE(session.isModified());
 }
 
-// The user is told once which file failed and why, and nothing says that the template was written.
+// The user is warned once which file failed and why, before any guess at the cause, and nothing
+// says that the template was written.
 TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
   std::filesystem::create_directory(folder / "taken.stl");
   std::filesystem::create_directory(folder / "guide-rguide.stl");
@@ -86,8 +87,10 @@ TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
     prompts.shown.clear();
     doc.runGuiCommand(ExportStent, kCommandOn);
     ASSERT_EQ(prompts.shown.size(), 1u) << prompts.text();
+    EXPECT_EQ(prompts.shown[0].icon, QMessageBox::Warning);
     EXPECT_THAT(prompts.text(), HasSubstr("There was an error exporting the stent."));
-    EXPECT_THAT(prompts.text(), HasSubstr(QDir::toNativeSeparators(failed).toStdString()));
+    EXPECT_THAT(prompts.text(),
+                testing::StartsWith(QDir::toNativeSeparators(failed).toStdString()));
     EXPECT_THAT(prompts.text(), HasSubstr(why));
     EXPECT_THAT(prompts.text(), testing::Not(testing::ContainsRegex("was written|were written")));
     if (before.isEmpty()) {

@@ -163,22 +163,24 @@ void Exports::addCommands() {
   for (const oxaGuiCommand id : {ExportCAD, ExportStent}) {
     commands.add({id, [this, id](Command&) {
                     if (!mayLeaveForProduction()) return Ending::Stop;
-                    if (!exportStentStl(id == ExportStent) && m_exportAttempted != 0) {
-                      // One message, which names the file that failed and why.
-                      QString text =
-                          id == ExportStent
-                              ? exportText(
-                                    "There was an error exporting the stent. Is the export "
-                                    "file still open in another application?")
-                              : exportText(
-                                    "There was an error exporting. Is the export file "
-                                    "still open in another application?");
-                      if (!m_exportFailure.isEmpty()) text += "\n\n" + m_exportFailure;
-                      m_doc.prompts().infoSlot(text);
-                    }
+                    if (!exportStentStl(id == ExportStent) && m_exportAttempted != 0)
+                      showExportFailure(id == ExportStent);
                     return Ending::Finish;
                   }});
   }
+}
+
+void Exports::showExportFailure(bool stent) const {
+  // One warning, which names the file that failed and why before it offers the likely cause.
+  const QString guess =
+      stent ? exportText(
+                  "There was an error exporting the stent. Is the export file still open "
+                  "in another application?")
+            : exportText(
+                  "There was an error exporting. Is the export file still open in another "
+                  "application?");
+  const QString text = m_exportFailure.isEmpty() ? guess : m_exportFailure + "\n\n" + guess;
+  m_doc.prompts().show({.text = text, .icon = QMessageBox::Warning, .modal = false});
 }
 
 bool Exports::mayLeaveForProduction() {

@@ -77,6 +77,8 @@ class Exports {
   /// Whether the current version may go to production as it is: false, with the reason told,
   /// while it mixes the Tandel kit with others or holds more than one implant at a tooth.
   bool mayLeaveForProduction();
+  /// Tells the user that an export failed: its file and reason first, then the likely cause.
+  void showExportFailure(bool stent) const;
 
   /// The template (`stent` true) as STL in the model scan's coordinates, with the radiological
   /// guide; or the planning as STL and CAD data. The version is marked and locked only after every
