@@ -152,6 +152,18 @@ double volumeOf(oxaStent& stent) {
   return result.templateMesh ? meshVolume(*result.templateMesh) : 0;
 }
 
+// A template of a design without implants may be built, but it is not to pass for one that guides.
+TEST(GuideOutcomes, ATemplateWithoutImplantsSaysThatItHasNoBore) {
+  const GuideSnapshot design =
+      test::phantomDesign(sharedScan(), {.clamp = false, .implants = false});
+  GuideObserver quiet;
+  const GuideResult result = computeGuideMesh(design, quiet);
+  ASSERT_EQ(result.status, GuideStatus::built) << result.message.toStdString();
+  std::string warnings;
+  for (const QString& warning : result.warnings) warnings += warning.toStdString() + "\n";
+  EXPECT_THAT(warnings, HasSubstr("The template has no bore: this version has no implants."));
+}
+
 TEST(GuideOutcomes, DesignTextRoundTripsToTheSameTemplate) {
   ScanHost host;
   oxaStent stent;

@@ -111,7 +111,11 @@ inline double distance(const std::array<double, 3>& a, const double* b) {
   return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
-/// Case 4711 of the lower jaw, saved: a volume, the model scan, the template and the guide.
+inline const ON_Xform kImplantPlacement =
+    ON_Xform::Translation({4, -9, 13}) * ON_Xform::Rotation(0.9, {1, 0.3, 0.2}, {0, 0, 0});
+
+/// Case 4711 of the lower jaw, saved: a volume, the model scan, the template and the guide; then
+/// an implant 36, placed about yet another axis, that the template is taken to guide.
 class TemplateExport : public testing::Test {
  protected:
   TemplateExport() {
@@ -138,6 +142,17 @@ class TemplateExport : public testing::Test {
     doc.executeCommand(oxaGuiCommand::CreateCase);
     EXPECT_TRUE(doc.storage().hasCaseId());
     EXPECT_EQ(session.getCaseID(), "4711");
+    addImplant36();
+  }
+
+  void addImplant36() {
+    const auto implant = std::make_shared<oxaImplant>(3, 6);
+    getOxaUserData(&implant->mesh);
+    setObjectUserDataXform(&implant->mesh, kImplantPlacement);
+    implant->setDiameterText("4.0");
+    implant->setLengthText("10");
+    implant->setSleeveSizes({.length = 5, .distance = 9, .innerRadius = 1.2, .thickness = 0.5});
+    model.addObject(implant);
   }
 
   static void place(oxaPolyData* object, vtkPolyData* mesh, const ON_Xform& placement) {
@@ -167,22 +182,9 @@ class TemplateExport : public testing::Test {
   double guideSeat[3] = {};
 };
 
-inline const ON_Xform kImplantPlacement =
-    ON_Xform::Translation({4, -9, 13}) * ON_Xform::Rotation(0.9, {1, 0.3, 0.2}, {0, 0, 0});
-
-/// The planning export of the same case, with an implant 36 placed about yet another axis.
+/// The planning export of the same case.
 class PlanningExport : public TemplateExport {
  protected:
-  PlanningExport() {
-    const auto implant = std::make_shared<oxaImplant>(3, 6);
-    getOxaUserData(&implant->mesh);
-    setObjectUserDataXform(&implant->mesh, kImplantPlacement);
-    implant->setDiameterText("4.0");
-    implant->setLengthText("10");
-    implant->setSleeveSizes({.length = 5, .distance = 9, .innerRadius = 1.2, .thickness = 0.5});
-    model.addObject(implant);
-  }
-
   /// The one export folder written below `chosen`, and the export's name.
   std::pair<QString, QString> exported(const QString& chosen) {
     const QStringList found = QDir(chosen).entryList({"Export-4711-*"}, QDir::Dirs);

@@ -1245,6 +1245,43 @@ TEST_F(PlanOfATemplateWithoutASleeve, NamesTheImplantOnItsPageAndBeforeThePrintA
 // its first page, as the template's export does, and asks before it prints.
 using StalePlan = PlanOfATemplateWithoutASleeve;
 
+// The template step is approved only once the user was told that its template no longer fits the
+// implants, or that it guides no drill at all.
+TEST_F(StalePlan, TheTemplateStepNamesWhatItsTemplateNoLongerGuidesBeforeItIsApproved) {
+  computeTemplate();
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+  oxaImplant& moved = *implants.back();
+  ASSERT_EQ(moved.getFdiNumber(), 46);
+  setObjectUserDataXform(&moved.mesh, ON_Xform::Translation({0, 24.75, 0}) * moved.getPlacement());
+  const struct {
+    const char* said;
+    std::function<void()> change;
+  } cases[] = {
+      {"The implant at 46 was moved by 24.75 mm.", [] {}},
+      {"This version has no implants",
+       [&] {
+         for (const oxaImplant* implant : doc.implants().getImplants()) {
+           const int fdi = implant->getFdiNumber();
+           EXPECT_TRUE(doc.implants().deleteImplantAtPosition(fdi / 10, fdi % 10));
+         }
+       }},
+  };
+  for (const auto& [said, change] : cases) {
+    SCOPED_TRACE(said);
+    change();
+    viewed.prompts.shown.clear();
+    viewed.prompts.answers = {QMessageBox::No};
+    EXPECT_FALSE(askStepApproval(doc, oxaGuiCommand::StentDesign, false, true));
+    ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
+    const Prompt& asked = viewed.prompts.shown.front();
+    EXPECT_THAT(asked.text.toStdString(), HasSubstr("approved?"));
+    EXPECT_THAT(asked.text.toStdString(), HasSubstr(said));
+    EXPECT_EQ(asked.icon, QMessageBox::Warning);
+    EXPECT_EQ(asked.defaultButton, QMessageBox::No);
+    EXPECT_FALSE(doc.workflow().isApproved(oxaGuiCommand::StentDesign));
+  }
+}
+
 TEST_F(StalePlan, APlanPrintedAfterTheImplantsMovedSaysTheTemplateNoLongerFitsThem) {
   computeTemplate();
   ASSERT_TRUE(printPlan()) << viewed.prompts.text();

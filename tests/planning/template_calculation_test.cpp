@@ -98,6 +98,7 @@ TEST_F(GuidesOfTwoJaws, TheOtherJawsTemplateLeavesTheGuideWhereItBelongs) {
   session.setCurrentJaw(kLowerJaw);
   const QString path = QString::fromStdString(folder.path()) + "/lower.stl";
   prompts.files = {{path}};
+  prompts.answers.push_back(QMessageBox::Yes);  // exported without implants all the same
   ASSERT_TRUE(doc.exports().exportStentStl(true)) << prompts.text();
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder.path()) + "/lower-rguide.stl"));
 }
@@ -119,6 +120,7 @@ TEST_F(GuidesOfTwoJaws, TheOtherJawsTemplateLeavesTheJawsOwnToBeJudgedAndExporte
   EXPECT_THAT(prompts.text(), testing::Not(testing::HasSubstr("not a closed body")));
   const QString path = QString::fromStdString(folder.path()) + "/lower.stl";
   prompts.files = {{path}};
+  prompts.answers.push_back(QMessageBox::Yes);  // exported without implants all the same
   EXPECT_TRUE(doc.exports().exportStentStl(true)) << prompts.text();
   EXPECT_TRUE(QFileInfo::exists(path));
 }

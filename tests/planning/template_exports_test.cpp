@@ -109,6 +109,27 @@ TEST_F(TemplateExport, ATargetThatCannotBeWrittenFailsAndLocksNothing) {
   EXPECT_FALSE(QFileInfo::exists(qPath(folder / "taken-rguide.stl")));
 }
 
+// A template of a version without implants has no bore: it is not printed unasked, whatever the
+// calculation left.
+TEST_F(TemplateExport, ATemplateOfAVersionWithoutImplantsIsNotExportedUnasked) {
+  for (oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) model.removeObject(implant);
+  const QString path = qPath(folder / "out.stl");
+  prompts.answers = {QMessageBox::No};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  ASSERT_EQ(prompts.shown.size(), 1u) << prompts.text();
+  EXPECT_EQ(prompts.shown[0].icon, QMessageBox::Warning);
+  EXPECT_THAT(prompts.text(), HasSubstr("This version has no implants"));
+  EXPECT_TRUE(prompts.fileRequests.empty());
+  EXPECT_FALSE(version().m_locked);
+
+  prompts.shown.clear();
+  prompts.answers = {QMessageBox::Yes};
+  prompts.files = {{path}};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  EXPECT_TRUE(QFileInfo(path).isFile());
+  EXPECT_TRUE(version().m_locked);
+}
+
 // An export that stops before a file is chosen blames no open file, whatever an export before it
 // left behind.
 TEST_F(TemplateExport, AnExportWithoutAChosenFileAfterAFailedOneBlamesNoOpenFile) {
@@ -385,6 +406,7 @@ TEST_F(TemplateAdvice, InsertingAReductionSurfaceWithoutImplantsSaysWhyNoneResul
     if (++asked == 3) confirming.stop();
     dialog->accept();
   });
+  for (oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) model.removeObject(implant);
   confirming.start(0);
   EXPECT_FALSE(doc.templateWorkflow().insertReductionSurface());
   EXPECT_EQ(asked, 0);

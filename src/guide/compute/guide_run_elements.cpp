@@ -101,6 +101,11 @@ QString Run::implantAt(int implant) const {
 
 void Run::addImplants() {
   print(" *** starting Implant-Operations *** \n");
+  if (m_snapshot.implants.empty()) {
+    m_warnings.push_back(
+        tr("The template has no bore: this version has no implants. Place them and calculate the "
+           "template again before it is made."));
+  }
   for (const GuideImplantSnapshot& implant : m_snapshot.implants) {
     const int index = static_cast<int>(&implant - m_snapshot.implants.data());
     const QString at = implantAt(index);

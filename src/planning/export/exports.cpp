@@ -330,7 +330,10 @@ bool Exports::confirmTemplateFitsPlanning(bool withScan) {
   const QStringList changes = templateDesign().changesSinceComputation();
   const QStringList leftOut = sleevesLeftOutTexts();
   const QStringList unmatched = withScan ? m_doc.alignment().unmatchedModelTexts() : QStringList();
-  if (changes.isEmpty() && leftOut.isEmpty() && unmatched.isEmpty()) return true;
+  const QStringList boreless =
+      withScan || collectTemplateFiles() ? borelessTemplateTexts() : QStringList();
+  if (changes.isEmpty() && leftOut.isEmpty() && unmatched.isEmpty() && boreless.isEmpty())
+    return true;
   QString text;
   if (!changes.isEmpty()) {
     text = exportText(
@@ -338,14 +341,14 @@ bool Exports::confirmTemplateFitsPlanning(bool withScan) {
                "show them:") +
            "\n- " + changes.join("\n- ") + "\n\n";
   }
-  for (const QStringList* texts : {&leftOut, &unmatched}) {
+  for (const QStringList* texts : {&boreless, &leftOut, &unmatched}) {
     if (!texts->isEmpty()) text += texts->join('\n') + "\n\n";
   }
   if (!changes.isEmpty()) {
     text += exportText(
         "Calculate the template again in the Template step before it is made. Export the earlier "
         "template anyway?");
-  } else if (unmatched.isEmpty()) {
+  } else if (unmatched.isEmpty() && boreless.isEmpty()) {
     text += exportText("Export the template without these sleeves anyway?");
   } else {
     text += exportText("Export the template anyway?");
@@ -392,6 +395,13 @@ QStringList Exports::sleevesLeftOutTexts() const {
                                          : implant->getFdiNumber());
   }
   return texts;
+}
+
+QStringList Exports::borelessTemplateTexts() const {
+  if (!getImplants(m_doc.session().model(), Scope::CurrentVersion).empty()) return {};
+  return {exportText(
+      "This version has no implants: its template has no bore to guide a drill, and a template "
+      "printed from it guides nothing.")};
 }
 
 QStringList Exports::staleTemplateTexts() const {

@@ -181,6 +181,9 @@ class Exports {
   /// One sentence naming what changed in the planning after the current jaw's template was
   /// calculated, for the first page of a printed plan; empty while the template still fits.
   QStringList staleTemplateTexts() const;
+  /// Says that the current version has no implants, so that its template guides no drill; empty
+  /// while it has one.
+  QStringList borelessTemplateTexts() const;
 
   /// Set when a new case asks for its order at once: its first order leaves the version open.
   /// Cleared by the order that marks a version first.

@@ -157,6 +157,10 @@ TemplateWorkflow::TemplateWorkflow(CTarveluneDoc& doc)
       warnings << m_doc.exports().staleTemplateTexts() << m_doc.exports().sleevesLeftOutTexts();
     });
   }
+  // The step is not approved unasked for a template that no longer fits or that guides nothing.
+  doc.workflow().rulesOf(oxaGuiCommand::StentDesign).warnings.add([this](QStringList& warnings) {
+    warnings << m_doc.exports().staleTemplateTexts() << m_doc.exports().borelessTemplateTexts();
+  });
   // The CT state to give back belongs to the case whose step hid the CT.
   doc.session().beforeReset.add([this] { m_ctBeforeStep.reset(); });
   // Calculate closes the step but leaves its views, in which the template comes; the next step

@@ -61,8 +61,12 @@ std::optional<Question> planningQuestion(CTarveluneDoc& doc, oxaGuiCommand step,
           Question::Always};
     case Check:
       return about(hasCheckObjects(session));
-    case StentDesign:
-      return about(hasJawStent(session));
+    case StentDesign: {
+      Question question = about(hasJawStent(session));
+      if (question.when != Question::NothingToApprove)
+        question.warnings = warningsOf(doc, StentDesign);
+      return question;
+    }
     case Occlusion:
       return Question{.stepName = name, .warnings = warningsOf(doc, Occlusion)};
     case PRCommon: {
