@@ -39,10 +39,11 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     return [&member](Value value) { member = value.toInt(); };
   };
   const auto flag = [](bool& member) { return [&member](Value) { member = true; }; };
-  const auto caseBy = [&line](QString (*find)(Value)) {
-    return [&line, find](Value value) {
+  const auto caseBy = [&line](const char* prefix, QString (*find)(Value)) {
+    return [&line, prefix, find](Value value) {
       line.caseFile = find(value);
       line.namesCase = true;
+      line.caseNamedBy = prefix + value;
     };
   };
   const struct {
@@ -63,8 +64,8 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
       {"-SkipVolumeView", flag(line.skipVolumeView)},
       {"-language=", text(line.language), "CTarveluneApp:7e"},
       {"-daemon", flag(line.daemon)},
-      {"-caseImage=", caseBy(findVolumeFile)},
-      {"-openCase=", caseBy(findCaseFile), "CTarveluneApp:7g"},
+      {"-caseImage=", caseBy("-caseImage=", findVolumeFile)},
+      {"-openCase=", caseBy("-openCase=", findCaseFile), "CTarveluneApp:7g"},
       {"-openMode=", number(line.openMode)},
       {"-iOS=", [&](Value value) { line.iosCaseFile = findCaseFile(value); }, "CTarveluneApp:7ga"},
       {"-Console", flag(line.console), "CTarveluneApp:7e"},
@@ -109,8 +110,8 @@ QString commandLineHelp() {
       "\n"
       "Opening\n"
       "  CASE_FILE                  open this case file (-vol.oxa or -geo.oxa)\n"
-      "  -openCase=ID|FOLDER        open the case of this id or folder in the case store\n"
-      "  -caseImage=ID|FOLDER       open the volume file of this case\n"
+      "  -openCase=ID               open the case of this id (its folder's name) in the store\n"
+      "  -caseImage=FOLDER          open the volume file in this case folder\n"
       "  -iOS=ID                    the case of this id that an intraoral scan belongs to\n"
       "  -dicomDir=FOLDER           begin a new case from the DICOM series in this folder\n"
       "  -dicomSeriesID=UID         the series to take from that folder\n"

@@ -20,6 +20,8 @@ struct CommandLine {
   QString caseFile = {};
   /// A case was named by id or folder, whether or not its file was found.
   bool namesCase = false;
+  /// The switch that named it, with its value as given, as "-openCase=4711".
+  QString caseNamedBy = {};
   QString dicomDirectory = {};
   QString dicomSeriesId = {};
   bool volumeCompare = false;

@@ -29,6 +29,7 @@
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "storage/cache_cleanup.h"
+#include "support/files/case_folders.h"
 #include "volume/vtk_threads.h"
 
 namespace {
@@ -54,14 +55,33 @@ bool importVolume(CTarveluneApp& app) {
                                  doc.account().hasFRSImport()});
 }
 
+// A switch that found no file names what it was given and what it takes.
+QString caseNotFoundText(const QString& namedBy) {
+  const QString value = namedBy.section('=', 1);
+  const QString what =
+      namedBy.startsWith("-caseImage=", Qt::CaseInsensitive)
+          ? QString(
+                "The folder '%1' holds no volume file (-vol.oxa): -caseImage= takes the folder "
+                "of a case.")
+                .arg(QDir::toNativeSeparators(value))
+          : QString(
+                "No case '%1' was found in the case store %2: -openCase= takes the id of a "
+                "case, the name of its folder there.")
+                .arg(value, QDir::toNativeSeparators(getCasesFolder()));
+  return what + " Click \"Yes\" to exit the application.";
+}
+
 bool openCase(CTarveluneApp& app) {
-  const QString& file = app.commandLine().caseFile;
+  const CommandLine& line = app.commandLine();
+  const QString& file = line.caseFile;
   CaseStorage& storage = app.getDoc().storage();
   if (!file.isEmpty() && storage.openCase(file)) return true;
   // The refusal named the program that holds the case; the file itself is sound.
   if (storage.wasHeldElsewhere()) return false;
   showCritical(app.getDoc().prompts(), "Critical Error: could not read the file.",
-               QString("File error '%1'. Click \"Yes\" to exit the application.").arg(file));
+               file.isEmpty() && !line.caseNamedBy.isEmpty()
+                   ? caseNotFoundText(line.caseNamedBy)
+                   : QString("File error '%1'. Click \"Yes\" to exit the application.").arg(file));
   return false;
 }
 

@@ -125,7 +125,24 @@ TEST(Program, FailuresEndWithTheirCodeAndKeepDiagnosticsOutOfTheAnswer) {
       "'" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
   EXPECT_EQ(test::runCommand(program + "-daemon /nowhere/case-vol.oxa").exitCode,
             kExitCaseUnreadable);
-  EXPECT_EQ(test::runCommand(program + "-daemon -openCase=4711").exitCode, kExitCaseUnreadable);
+  // A switch that finds no case names what it was given and what it takes.
+  const struct {
+    const char* given;
+    const char* named;
+    const char* takes;
+  } unfound[] = {
+      {"-openCase=4711", "No case '4711' was found", "-openCase= takes the id of a case"},
+      {"-openCase=/nowhere/1001/4711", "No case '/nowhere/1001/4711'", "takes the id of a case"},
+      {"-caseImage=/nowhere/4711", "The folder '/nowhere/4711' holds no volume file",
+       "-caseImage= takes the folder of a case"},
+  };
+  for (const auto& [given, named, takes] : unfound) {
+    const auto run = test::runCommand(program + "-daemon " + given + " 2>&1");
+    EXPECT_EQ(run.exitCode, kExitCaseUnreadable) << given;
+    EXPECT_THAT(run.output, testing::HasSubstr(named)) << given;
+    EXPECT_THAT(run.output, testing::HasSubstr(takes)) << given;
+    EXPECT_THAT(run.output, testing::Not(testing::HasSubstr("File error ''"))) << given;
+  }
 
   for (const char* request :
        {"-listImplants=/nowhere", "-exportStentSTL=/nowhere", "-caseCompare=one"}) {
