@@ -71,6 +71,11 @@ plusMinusBox::plusMinusBox(QWidget* parent) : QFrame(parent) {
   resize(52, 28);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   setMouseTracking(true);
+  // The box opens above its label and may reach over a view, a window of its own that the window
+  // system stacks over all that the main window draws: there its buttons' clicks went to the view.
+  // A window of its own, raised above the views, takes them.
+  setAttribute(Qt::WA_DontCreateNativeAncestors);
+  setAttribute(Qt::WA_NativeWindow);
   addBackground(this, {56, 29}, ":/images/Toolbar-mitte/plusMinusBtnBox.png");
 
   const auto addStep = [this](const char* name, int x, const char* picture,

@@ -44,9 +44,11 @@
 #include "planning/stent/template_workflow.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/window_fixture.h"
+#include "tests/support/covered_controls.h"
 #include "tests/support/event_waits.h"
 #include "tests/support/sample_implant.h"
 #include "tests/support/test_files.h"
+#include "views/frames/view_frame.h"
 #include "views/view.h"
 
 namespace {
@@ -506,6 +508,37 @@ TEST_F(ImplantPanelTest, ThePlusMinusBoxOpensOnlyWhereThereIsAStepAndGoesWhenThe
 
   hover(16, QEvent::Enter);
   EXPECT_FALSE(box->isVisible());
+}
+
+// The box opens above its label, over the view above the toolbar: the view's own window stands
+// above all that the main window draws, and takes the clicks of what it covers.
+TEST_F(ImplantPanelTest, EveryPartOfThePlusMinusBoxTakesItsClicksOverTheView) {
+  auto* box = window->findChild<plusMinusBox*>();
+  ASSERT_NE(box, nullptr);
+  addImplant(3, 6);
+  addImplant(3, 5);
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(label(2), &enter);
+  settle();
+  ASSERT_TRUE(box->isVisible());
+  const QRect area(box->mapToGlobal(QPoint()), box->size());
+  const auto globalRect = [](const QWidget* widget) {
+    return QRect(widget->mapToGlobal(QPoint()), widget->size());
+  };
+  const auto views = window->findChildren<ViewFrame*>();
+  ASSERT_TRUE(std::ranges::any_of(views, [&](const ViewFrame* view) {
+    return view->isVisible() && globalRect(view).intersects(area);
+  })) << "the box stands clear of the views here";
+
+  const std::vector<const QWidget*> own = test::ownWindowsFromTheTop(*window);
+  for (const QPoint at :
+       {area.topLeft(), area.topRight(), area.center(), area.bottomLeft(), area.bottomRight()}) {
+    const auto above = std::ranges::find_if(
+        own, [&](const QWidget* widget) { return globalRect(widget).contains(at); });
+    EXPECT_TRUE(above != own.end() && *above == box)
+        << at.x() << "," << at.y() << " goes to "
+        << (above == own.end() ? "the main window" : test::describeWidget(**above));
+  }
 }
 
 // A catalogue abutment has its maker's shape: the free abutment's sizes leave the panel, and the
