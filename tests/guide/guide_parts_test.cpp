@@ -55,8 +55,17 @@ double nearestToTheScan(const CFlatMesh& mesh, const CFlatMesh& scan) {
   return nearest;
 }
 
+/// The warnings of a design without implants beside the one that its template has no bore, which
+/// these tests' designs leave out on purpose.
+std::vector<QString> besideTheMissingBore(const GuideResult& result) {
+  std::vector<QString> rest = result.warnings;
+  std::erase_if(rest, [](const QString& w) { return w.startsWith("The template has no bore:"); });
+  return rest;
+}
+
 void expectNoWarnings(const GuideResult& result) {
-  for (const QString& warning : result.warnings) ADD_FAILURE() << warning.toStdString();
+  for (const QString& warning : besideTheMissingBore(result))
+    ADD_FAILURE() << warning.toStdString();
 }
 
 TEST(GuideParts, AMucosalPlateJoinsTheTemplateAndKeepsClearOfTheJaw) {
@@ -133,8 +142,9 @@ TEST(GuideParts, ALoosePlateOfManyPolygonsDoesNotReplaceTheTemplate) {
   design.elements.push_back(plate);
   const GuideResult result = computeGuideMesh(design, observer);
   ASSERT_TRUE(result.ok()) << result.message.toStdString();
-  ASSERT_EQ(result.warnings.size(), 1u);
-  EXPECT_EQ(result.warnings[0].toStdString(),
+  const std::vector<QString> warnings = besideTheMissingBore(result);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].toStdString(),
             "MucosaSupport-1 is not joined to the template and was left out.");
   const CFlatMesh loose =
       *computeMucosaSupport(*scan, *buildMucosaBoundaryCurve(plate), 0.8, design.workingDirection)
@@ -154,7 +164,7 @@ TEST(GuideParts, AWireThatJoinsNothingIsNamedAsLeftOut) {
   GuideObserver observer;
   const GuideResult result = computeGuideMesh(design, observer);
   ASSERT_TRUE(result.ok()) << result.message.toStdString();
-  EXPECT_THAT(result.warnings,
+  EXPECT_THAT(besideTheMissingBore(result),
               testing::ElementsAre(QString("The oral wire is not joined to the template and was "
                                            "left out.")));
   EXPECT_EQ(judgeWithVtk(*result.templateMesh).parts, 1);
