@@ -287,6 +287,11 @@ bool placeLowerArch(LargeCtWindow& shown, double overbite, double raised = 0) {
   return true;
 }
 
+/// The bite CTs' benches: each overbite of 0, 2 and 4 mm, two runs timed by the bench itself.
+void eachOverbiteTwiceByHand(benchmark::internal::Benchmark* bench) {
+  bench->Arg(0)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+
 // The CT with the rows raised to touch (0) or interlocking, the upper incisors 2 or 4 mm over the
 // lower ones, an arch on the lower teeth, and the fit from 8 mm and 15 degrees, which first looks
 // for where the rows part about the arch. Target: within 10 s.
@@ -301,13 +306,7 @@ void SplitAndFitOnLargeBiteCtInTheWindow(benchmark::State& state) {
   timeFitsFrom(state, shown, mesh, test::benchStart(mesh, truth, 0),
                QString("split-and-fit-%1").arg(state.range(0)));
 }
-BENCHMARK(SplitAndFitOnLargeBiteCtInTheWindow)
-    ->Arg(0)
-    ->Arg(2)
-    ->Arg(4)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(SplitAndFitOnLargeBiteCtInTheWindow)->Apply(eachOverbiteTwiceByHand);
 
 // The same CTs and arch: the arch's approval, which first reads where the rows part and whose
 // tooth lies where, until its question is on the screen. The first approval of each CT reads
@@ -335,13 +334,7 @@ void RowsOfTeethOnLargeBiteCtInTheWindow(benchmark::State& state) {
   }
   countVoxels(state, shown);
 }
-BENCHMARK(RowsOfTeethOnLargeBiteCtInTheWindow)
-    ->Arg(0)
-    ->Arg(2)
-    ->Arg(4)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(RowsOfTeethOnLargeBiteCtInTheWindow)->Apply(eachOverbiteTwiceByHand);
 
 /// A click of the left button on the point, in the axial slice through it.
 void clickInAxial(LargeCtWindow& shown, const Point3d& point, bool timed) {

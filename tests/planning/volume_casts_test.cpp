@@ -1002,6 +1002,14 @@ TEST_F(ReleaseCastsInFull, WhenTheReleaseWentToADialogThatThePressOpened) {
 // before it came to a quarter. The cast in full after the drafts is at full resolution again.
 class BoundedCasts : public InteractiveVolume {
  protected:
+  /// Zooms the 3-D view to `by` times the scale `from` and asks for its render: the queue's
+  /// estimate of a cast in full there, and what such a cast costs.
+  std::pair<qint64, qint64> zoomAndPrice(const Casts& casts, double from, double by) {
+    volume.getRenderer()->GetActiveCamera()->SetParallelScale(from / by);
+    volume.requestRender();
+    return {doc.sliceViews().volumeCasts().fullCastEstimateMs(volume), casts.fullMsNow()};
+  }
+
   /// What the mapper was asked for at the start of each cast of the view.
   struct Samplings {
     explicit Samplings(CTarveluneView& view)
@@ -1707,14 +1715,8 @@ TEST_F(BoundedCasts, AViewZoomedBackInIsPricedByItsCastAtThatZoom) {
   settle();
   HandClock clock(doc.ui());
   Casts casts(clock, volume, {.fullMs = 400, .draftMs = -1, .areaMs = 40, .followsSamples = true});
-  const VolumeCasts& estimates = doc.sliceViews().volumeCasts();
   qint64 estimate = 0, inFull = 0;
-  const auto zoom = [&](double by) {
-    camera.SetParallelScale(scale / by);
-    volume.requestRender();
-    estimate = estimates.fullCastEstimateMs(volume);
-    inFull = casts.fullMsNow();
-  };
+  const auto zoom = [&](double by) { std::tie(estimate, inFull) = zoomAndPrice(casts, scale, by); };
   clock.play({{1000, [&](ulong) { volume.requestRender(); }},
               {3000, [&](ulong) { zoom(0.3); }},
               {5000, [&](ulong) { zoom(1); }}});
@@ -1757,13 +1759,9 @@ TEST_F(BoundedCasts, AChangeThatMakesTheCastsDearerPricesTheZoomsAfresh) {
     HandClock clock(doc.ui());
     Casts casts(clock, volume,
                 {.fullMs = 400, .draftMs = -1, .areaMs = 40, .followsSamples = true});
-    const VolumeCasts& estimates = doc.sliceViews().volumeCasts();
     qint64 estimate = 0, inFull = 0;
     const auto zoom = [&](double by) {
-      camera.SetParallelScale(scale / by);
-      volume.requestRender();
-      estimate = estimates.fullCastEstimateMs(volume);
-      inFull = casts.fullMsNow();
+      std::tie(estimate, inFull) = zoomAndPrice(casts, scale, by);
     };
     clock.play({{1000, [&](ulong) { volume.requestRender(); }},
                 {3000, [&](ulong) { zoom(change.zoomedOut); }},
