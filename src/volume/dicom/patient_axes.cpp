@@ -462,15 +462,26 @@ ImagePointer resampleOntoPatientAxes(const SliceStack& stack, const StackTurn& t
             reading = false;
             own.nowHeld(k);
           }
-          for (int k = 0; k < layers; ++k) {
+          // The band's rows [from, end) of layer k; those of the next layer are written after them.
+          const auto rowsOfLayer = [&](int k) {
             int from = firstRowOfBand(k, band), end = firstRowOfBand(k, band + 1);
             if (perRow < 0) std::swap(from, end);
+            return std::pair{from, end};
+          };
+          for (int k = 0; k < layers; ++k) {
+            const auto [from, end] = rowsOfLayer(k);
             if (from >= end) continue;
             std::int16_t* to = &voxels[k * grid.sliceVoxels()];
+            RowsAfter after;
+            if (k + 1 < layers) {
+              const auto [nextFrom, nextEnd] = rowsOfLayer(k + 1);
+              after = {to + grid.sliceVoxels() + static_cast<std::size_t>(nextFrom) * grid.size[0],
+                       std::max(nextEnd - nextFrom, 0)};
+            }
             // Rows in a slice, if any, are sampled from that slice alone.
             for (int j = from; j < end; ++j) {
               j = sampleRowsBetweenSlices(own.pixels(), coordinates, to, grid.size[0], k, j, end,
-                                          kInTheSlice);
+                                          kInTheSlice, true, after);
               if (j == end) break;
               fillRowInALayer(to + static_cast<std::size_t>(j) * grid.size[0], grid.size[0],
                               coordinates.at(0, j, k), step, own.samplers(), own.pixels());

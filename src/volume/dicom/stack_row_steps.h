@@ -25,22 +25,31 @@ inline int floorAbove(double value) {
 /// Rows of a layer asked for ahead of those written (`fetchRowsAhead`).
 constexpr int kRowsFetchedAhead = 4;
 
-/// Asks for the lines of the grid's rows that the loop over the rows [from, end) of a layer writes
-/// `kRowsFetchedAhead` rows after row j, and at its first row for those up to there. A tipped
-/// stack's rows are written in bands of a few rows in each layer, whose lines have left the
-/// caches since the kernel cleared their pages: asked for ahead, they arrive while the rows
-/// before are blended, where each row's stores waited for its lines one after another, some 6 ms
-/// of a tipped import's 62 on one core.
-[[gnu::always_inline]] inline void fetchRowsAhead(std::int16_t* layer, int columns, int j, int from,
-                                                  int end) {
+/// Asks for the lines of the grid's row of `columns` voxels from `row`, to be written.
+[[gnu::always_inline]] inline void fetchRow(const std::int16_t* row, int columns) {
   constexpr std::uintptr_t kLine = 64;
-  const int last = std::min(j + kRowsFetchedAhead, end - 1);
-  for (int m = j == from ? j : j + kRowsFetchedAhead; m <= last; ++m) {
-    const auto row =
-        reinterpret_cast<std::uintptr_t>(layer + static_cast<std::ptrdiff_t>(m) * columns);
-    const std::uintptr_t rowEnd = row + static_cast<std::uintptr_t>(columns) * sizeof(std::int16_t);
-    for (std::uintptr_t line = row & ~(kLine - 1); line < rowEnd; line += kLine) {
-      __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+  const auto start = reinterpret_cast<std::uintptr_t>(row);
+  const std::uintptr_t end = start + static_cast<std::uintptr_t>(columns) * sizeof(std::int16_t);
+  for (std::uintptr_t line = start & ~(kLine - 1); line < end; line += kLine) {
+    __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+  }
+}
+
+/// Asks for the lines of the grid's rows that the loop over the rows [from, end) of a layer writes
+/// `kRowsFetchedAhead` rows after row j, and at its first row for those up to there; beyond its
+/// last row, those of the rows `after`, which its caller writes next. A tipped stack's rows are
+/// written in bands of a few rows in each layer, whose lines have left the caches since the kernel
+/// cleared their pages: asked for ahead, they arrive while the rows before are blended, where each
+/// row's stores waited for its lines one after another, some 6 ms of a tipped import's 62 on one
+/// core. Asked for across the end of a layer's rows in a band too, the next layer's first rows
+/// no longer wait at its start: 0.97 of the import's CPU time.
+[[gnu::always_inline]] inline void fetchRowsAhead(std::int16_t* layer, int columns, int j, int from,
+                                                  int end, const RowsAfter& after) {
+  for (int m = j == from ? j : j + kRowsFetchedAhead; m <= j + kRowsFetchedAhead; ++m) {
+    if (m < end) {
+      fetchRow(layer + static_cast<std::ptrdiff_t>(m) * columns, columns);
+    } else if (m - end < after.count) {
+      fetchRow(after.first + static_cast<std::ptrdiff_t>(m - end) * columns, columns);
     }
   }
 }
@@ -191,7 +200,8 @@ WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below
 /// `sampleRowsBetweenSlices` on the wider vectors.
 WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
                                        const StackCoordinates& coordinates, std::int16_t* layer,
-                                       int columns, int k, int from, int end, double inTheSlice);
+                                       int columns, int k, int from, int end, double inTheSlice,
+                                       const RowsAfter& after);
 
 /// `betweenSlicesFrom` four points at a time; with `keepsRow`, for a row whose step keeps its row
 /// coordinate. Returns the point that it reached.

@@ -78,16 +78,17 @@ void sampleRowBetweenSlices(const StackPixels& stack, int below, double t, std::
 
 int sampleRowsBetweenSlices(const StackPixels& stack, const StackCoordinates& coordinates,
                             std::int16_t* layer, int columns, int k, int from, int end,
-                            double inTheSlice, [[maybe_unused]] bool wide) {
+                            double inTheSlice, [[maybe_unused]] bool wide, RowsAfter after) {
   if (stack.slices.size() < 2) return from;
 #if defined(__x86_64__)
   if (wide && hasWideVectors()) {
-    return rowsBetweenSlicesWide(stack, coordinates, layer, columns, k, from, end, inTheSlice);
+    return rowsBetweenSlicesWide(stack, coordinates, layer, columns, k, from, end, inTheSlice,
+                                 after);
   }
 #endif
   const auto& step = coordinates.perIndex[0];
   for (int j = from; j < end; ++j) {
-    fetchRowsAhead(layer, columns, j, from, end);
+    fetchRowsAhead(layer, columns, j, from, end, after);
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
     const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
     if (!row) {

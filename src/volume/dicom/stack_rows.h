@@ -59,14 +59,23 @@ struct GridVoxels {
   std::array<int, 3> size;
 };
 
+/// The rows of the grid, `columns` voxels each from `first`, that a caller writes once it has
+/// written those that it asks for: their lines are asked for ahead while the last of those are
+/// written, as those rows' own lines are.
+struct RowsAfter {
+  std::int16_t* first = nullptr;
+  int count = 0;
+};
+
 /// The rows j in [from, end) of the grid's layer k, `columns` voxels each from `layer`, whose step
 /// along the grid's axis 0 keeps their slice coordinate: each row air beyond the slices, as
 /// `sampleRowAcrossSlices` gives it, and otherwise `sampleRowBetweenSlices` of the two slices
 /// about it. Stops at the first row that lies within `inTheSlice` of a slice, which the caller
 /// samples from that slice alone, and returns it, or `end`; with fewer than two slices, `from`.
+/// The lines of the rows `after` are asked for ahead of the writes that follow.
 int sampleRowsBetweenSlices(const StackPixels& stack, const StackCoordinates& coordinates,
                             std::int16_t* layer, int columns, int k, int from, int end,
-                            double inTheSlice, bool wide = true);
+                            double inTheSlice, bool wide = true, RowsAfter after = {});
 
 /// The voxels (i, j, k) of a grid for each index in [from, end) on its axis, whose rows cross the
 /// slices, with the grid's axis `along` walked innermost: along the one that crosses the slices

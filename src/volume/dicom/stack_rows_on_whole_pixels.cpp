@@ -448,12 +448,12 @@ WIDEST_VECTORS bool betweenSlicesOnWholePixelsWidest(const StackPixels& stack, i
 /// thirty-two points a step.
 WIDEST_VECTORS int rowsBetweenSlicesWidest(const StackPixels& stack,
                                            const StackCoordinates& coordinates, std::int16_t* layer,
-                                           int columns, int k, int from, int end,
-                                           double inTheSlice) {
+                                           int columns, int k, int from, int end, double inTheSlice,
+                                           const RowsAfter& after) {
   const auto& step = coordinates.perIndex[0];
   SlicesOnWholePixels slices;
   for (int j = from; j < end; ++j) {
-    fetchRowsAhead(layer, columns, j, from, end);
+    fetchRowsAhead(layer, columns, j, from, end, after);
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
     const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
     if (!row) {
@@ -489,14 +489,16 @@ WIDE_VECTORS bool betweenSlicesOnWholePixels(const StackPixels& stack, int below
 /// the calls and checks that every row repeated.
 WIDE_VECTORS int rowsBetweenSlicesWide(const StackPixels& stack,
                                        const StackCoordinates& coordinates, std::int16_t* layer,
-                                       int columns, int k, int from, int end, double inTheSlice) {
+                                       int columns, int k, int from, int end, double inTheSlice,
+                                       const RowsAfter& after) {
   if (hasWidestVectors()) {
-    return rowsBetweenSlicesWidest(stack, coordinates, layer, columns, k, from, end, inTheSlice);
+    return rowsBetweenSlicesWidest(stack, coordinates, layer, columns, k, from, end, inTheSlice,
+                                   after);
   }
   const auto& step = coordinates.perIndex[0];
   SlicesOnWholePixels slices;
   for (int j = from; j < end; ++j) {
-    fetchRowsAhead(layer, columns, j, from, end);
+    fetchRowsAhead(layer, columns, j, from, end, after);
     std::int16_t* to = layer + static_cast<std::ptrdiff_t>(j) * columns;
     const std::optional<RowBetweenSlices> row = rowBetweenSlices(stack, coordinates, j, k);
     if (!row) {
