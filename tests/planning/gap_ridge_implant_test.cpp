@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <numbers>
 #include <regex>
 #include <sstream>
@@ -252,31 +253,33 @@ TEST_F(GapRidgeImplantOnTheCasesOwnArch,
 /// cusps.
 class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
  protected:
-  explicit GapRidgeImplantOnBothJaws(vtkImageData& ct = test::cbctBiteCtAboutTheArch())
-      : ImplantInBone(ct, archOf(kLowerJaw), 0) {
+  explicit GapRidgeImplantOnBothJaws(vtkImageData& ct = test::cbctBiteCtAboutTheArch(),
+                                     const phantom::Bite& rows = test::cbctBiteOptions().rows())
+      : ImplantInBone(ct, archOf(rows, kLowerJaw), 0), bite(rows) {
     defaultLevel = static_cast<int>(getVolumeData(session.model())->getUpperQuantile());
   }
 
   /// The axial slice a user draws the jaw's arch in: 1 mm inside its crowns from their cusps.
-  static double archHeight(int jaw) {
+  static double archHeight(const phantom::Bite& bite, int jaw) {
     const bool upper = jaw == kUpperJaw;
     double height = 0;
     int teeth = 0;
-    for (const phantom::Tooth& tooth : truth().teeth) {
+    for (const phantom::Tooth& tooth : phantom::biteTruth(bite).teeth) {
       if (!tooth.present || (tooth.fdi / 10 <= 2) != upper) continue;
       height += tooth.cusp[2], ++teeth;
     }
     return height / teeth + (upper ? 1 : -1);
   }
 
-  static const phantom::Truth& truth() { return phantom::biteTruth(rows()); }
-  static phantom::Bite rows() { return test::cbctBiteOptions().rows(); }
+  const phantom::Truth& truth() const { return phantom::biteTruth(bite); }
+  const phantom::Bite& rows() const { return bite; }
 
   /// Its ends a tooth beyond the second molars and `wider` farther out, its middle between the
   /// central incisors, through the middles of the crowns (an upper molar's lowest cusp is its
   /// palatal one), at `archHeight`.
-  static std::string archOf(int jaw, double tension = -1, double wider = 0) {
-    const phantom::Truth& truth = GapRidgeImplantOnBothJaws::truth();
+  static std::string archOf(const phantom::Bite& bite, int jaw, double tension = -1,
+                            double wider = 0) {
+    const phantom::Truth& truth = phantom::biteTruth(bite);
     const bool upper = jaw == kUpperJaw;
     const auto middle = [&](int fdi) {
       return Point3d(std::ranges::find(truth.teeth, fdi, &phantom::Tooth::fdi)->neck.data());
@@ -285,7 +288,7 @@ class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
       const Point3d end = middle(last) + (middle(last) - middle(last - 1));
       return end + Vec3d(end[0] > 0 ? wider : -wider, 0, 0);
     };
-    const double height = archHeight(jaw);
+    const double height = archHeight(bite, jaw);
     const Point3d front = (middle(upper ? 11 : 41) + middle(upper ? 21 : 31)) / 2;
     std::ostringstream text;
     text << (upper ? "UpperJaw " : "LowerJaw ") << jaw;
@@ -319,7 +322,7 @@ class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
     double nearest = 1e9;
     for (double tension = -1; tension <= 1; tension += 0.25) {
       for (double wider = 0; wider <= 6; wider += 1) {
-        const std::string arch = archOf(jaw, tension, wider);
+        const std::string arch = archOf(bite, jaw, tension, wider);
         ASSERT_TRUE(doc.anatomy().applyRemoteBiteSpline(arch));
         if (const double off = chartOffFromTheCrowns(jaw); off < nearest) {
           nearest = off;
@@ -337,6 +340,7 @@ class GapRidgeImplantOnBothJaws : public test::ImplantInBone {
   void expectEveryPositionPlacedOrRefusedForItsTrueReason(const phantom::Bite& sinusRows,
                                                           const char* kept);
 
+  const phantom::Bite bite;
   int defaultLevel = 0;
 };
 
@@ -406,7 +410,7 @@ void GapRidgeImplantOnBothJaws::expectEveryPositionPlacedOrRefusedForItsTrueReas
           SCOPED_TRACE(testing::Message() << "level " << level << ", tooth " << fdi);
           auto point = doc.implants().getToothPointOnSpline(quadrant, position);
           ASSERT_TRUE(point);
-          (*point)[2] = archHeight(jaw);
+          (*point)[2] = archHeight(bite, jaw);
           // What stands there: in the crowns the arch runs through, and 1.5 mm out of the jaw from
           // its crest.
           const auto crest = std::ranges::find(truth.crests, fdi, &phantom::Crest::fdi);
@@ -487,6 +491,41 @@ void GapRidgeImplantOnBothJaws::expectEveryPositionPlacedOrRefusedForItsTrueReas
 TEST_F(GapRidgeImplantOnBothJaws, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
   expectEveryPositionPlacedOrRefusedForItsTrueReason({}, "GapRidgeImplant-both-jaws.txt");
 }
+
+/// The same patient, the rows interlocked as a patient's do, the upper incisors the parameter's
+/// millimetres over the lower ones: the upper crowns over the gaps rest where the lost teeth stood.
+class GapRidgeImplantInterlocking : public GapRidgeImplantOnBothJaws,
+                                    public testing::WithParamInterface<double> {
+ protected:
+  GapRidgeImplantInterlocking() : GapRidgeImplantOnBothJaws(ct(GetParam()), rows(GetParam())) {}
+
+  static phantom::VolumeOptions options(double overbite) {
+    phantom::VolumeOptions options = test::cbctBiteOptions();
+    options.overbite = overbite;
+    return options;
+  }
+  static phantom::Bite rows(double overbite) { return options(overbite).rows(); }
+  static vtkImageData& ct(double overbite) {
+    static std::map<double, ImagePointer> made;
+    ImagePointer& ct = made[overbite];
+    if (!ct) ct = test::imageOf(phantom::makeVolume(options(overbite)));
+    return *ct;
+  }
+};
+
+// At the default level the first site found at 35 stood 0.75 mm from the root of 34 and was moved
+// 1 mm away along the arch, where the ridge's middle took it back, 1.25 mm from the root: the gap
+// of 35 and 36 was refused as leaving no room, though 5.75 mm lay free on the other side.
+TEST_P(GapRidgeImplantInterlocking, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+  expectEveryPositionPlacedOrRefusedForItsTrueReason(
+      {},
+      GetParam() < 3 ? "GapRidgeImplant-interlocking-2.txt" : "GapRidgeImplant-interlocking-4.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(, GapRidgeImplantInterlocking, testing::Values(2.0, 4.0),
+                         [](const auto& info) {
+                           return "overbite" + std::to_string(static_cast<int>(info.param));
+                         });
 
 /// The same patient with a maxillary sinus on either side, over the upper premolars and molars.
 class GapRidgeImplantUnderASinus : public GapRidgeImplantOnBothJaws {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "anatomy/ridge/body_in_bone.h"
@@ -21,12 +22,21 @@ using namespace ridge;
 /// An arch drawn through the crowns among the other row's cusps may pass this far beyond the
 /// surface where the rows part, which keeps to the crowns' tops between them.
 constexpr double kArchAmongTheCusps = 2;
-RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMove);
+/// How far along the arch a site may still move to keep its clearance to the roots, and which way:
+/// away from the root it first came too near, none where it may go either way.
+struct Moving {
+  double reach = kLargestMove;
+  std::optional<int> away = std::nullopt;
+};
+
+RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, const Moving& moving);
 
 /// The site found, once its clearance to the roots beside it is kept: as it stands, or moved along
-/// the arch away from the nearer root, where the other leaves room.
+/// the arch away from the nearer root, where the other leaves room. Where the ridge's middle takes
+/// the moved site back a little, short of the clearance, it moves on the same way, within the
+/// reach left.
 RidgeSearch keptFromRoots(const GreyValues& grey, const RidgeQuery& query, const RidgeSite& site,
-                          bool mayMove) {
+                          const Moving& moving) {
   RidgeSearch search;
   const std::array<double, 2> clearance = rootClearances(grey, query, site);
   const double nearer = std::min(clearance[0], clearance[1]);
@@ -39,14 +49,14 @@ RidgeSearch keptFromRoots(const GreyValues& grey, const RidgeQuery& query, const
   const int away = clearance[0] < clearance[1] ? 1 : 0;
   const double move = kRootClearance - nearer + kMoveMargin;
   const Vec3d along = cross(query.outward, query.across);
-  if (!mayMove || move > kLargestMove || clearance[away] - move < kRootClearance ||
-      along.length() < 1e-9)
+  if (move > moving.reach || (moving.away && *moving.away != away) ||
+      clearance[away] - move < kRootClearance || along.length() < 1e-9)
     return search;
   RidgeQuery moved = query;
   moved.point = query.point + (away ? move : -move) * along.normalized();
-  RidgeSearch again = searchAt(grey, moved, false);
+  RidgeSearch again = searchAt(grey, moved, {moving.reach - move, away});
   if (!again.site) return search;
-  again.moved = move;
+  again.moved += move;
   return again;
 }
 
@@ -56,7 +66,7 @@ bool inTheOtherJaw(const RidgeQuery& query, const Point3d& point, double by = 0)
   return (point[2] - query.jawsPart->at(point[0], point[1])) * query.outward[2] > by;
 }
 
-RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMove) {
+RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, const Moving& moving) {
   RidgeSearch search;
   bool sawBone = false, sawTooth = false, sawBeyond = false, sawUnseenWalls = false;
   bool sawOtherJaw = false, sawInside = false;
@@ -116,7 +126,7 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, bool mayMo
       sawUnseenWalls = true;
       continue;
     }
-    if (body.inBone()) return keptFromRoots(grey, query, site, mayMove);
+    if (body.inBone()) return keptFromRoots(grey, query, site, moving);
     if (body.outside < BodyInBone::kTolerated) {
       search.beyond = sawBeyond ? std::min(search.beyond, body.beyond) : body.beyond;
       sawBeyond = true;
@@ -149,7 +159,7 @@ constexpr double kLevelStep = 1.0 / 12;
 RidgeSearch searchAtLevel(const GreyValues& grey, const RidgeQuery& query, double level) {
   RidgeQuery at = query;
   at.boneLevel = level;
-  RidgeSearch search = searchAt(grey, at, true);
+  RidgeSearch search = searchAt(grey, at, Moving{});
   search.level = level;
   return search;
 }
