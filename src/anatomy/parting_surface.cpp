@@ -361,14 +361,40 @@ void rootStrayCrowns(const RowsBox& box, const IndexRange& band, const BandShape
                      const std::vector<bool>& whole, const std::vector<bool>& tooth,
                      std::vector<Row>& rows) {
   std::vector<bool> seen(tooth.size());
+  std::vector<std::vector<Voxel>> rooted;
   for (std::size_t start = 0; start < tooth.size(); ++start) {
     if (!tooth[start] || rows[start] != Row::None || seen[start]) continue;
     Ends ends;
-    const std::vector<Voxel> crown =
-        strayCrown(box, band, shape, whole, tooth, rows, start, seen, ends);
+    std::vector<Voxel> crown = strayCrown(box, band, shape, whole, tooth, rows, start, seen, ends);
     const Row row = rootedIn(box, ends);
     if (row == Row::None) continue;
     for (const auto& [i, j, k] : crown) rows[shape.at(i, j, k)] = row;
+    rooted.push_back(std::move(crown));
+  }
+  // In every column the lower row's tooth lies below the upper row's. A piece that the peel parted
+  // from a crown, rooted in the lower row but standing over the upper row's tooth in most of its
+  // columns, is that crown's, and the same the other way.
+  for (const std::vector<Voxel>& crown : rooted) {
+    const Row row = rows[shape.at(crown.front()[0], crown.front()[1], crown.front()[2])];
+    const Row other = row == Row::Lower ? Row::Upper : Row::Lower;
+    const int beyond = row == Row::Lower ? -1 : 1;
+    std::vector<std::array<int, 2>> columns;
+    for (const auto& [i, j, k] : crown) columns.push_back({i, j});
+    std::ranges::sort(columns);
+    columns.erase(std::ranges::unique(columns).begin(), columns.end());
+    int over = 0;
+    for (const auto& [i, j] : columns) {
+      for (int k = beyond < 0 ? 0 : shape.nz - 1; k >= 0 && k < shape.nz; k -= beyond) {
+        const Row there = rows[shape.at(i, j, k)];
+        if (there == row) break;
+        if (there == other) {
+          ++over;
+          break;
+        }
+      }
+    }
+    if (2 * over <= static_cast<int>(columns.size())) continue;
+    for (const auto& [i, j, k] : crown) rows[shape.at(i, j, k)] = other;
   }
 }
 

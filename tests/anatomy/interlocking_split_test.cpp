@@ -28,17 +28,20 @@ ImagePointer everyOtherRow(vtkImageData& ct) {
   return image;
 }
 
-// The CT of a patient who bites, in the bite and voxels given, and with every other row where
-// `longPixels`; made once for each.
-vtkImageData& biteCt(const phantom::Bite& bite, double voxel, bool longPixels) {
-  static std::map<std::tuple<phantom::Bite, double, bool>, ImagePointer> made;
-  auto& one = made[{bite, voxel, longPixels}];
+// The CT of a patient who bites, in the bite and voxels given, with every other row where
+// `longPixels`, and in the grey values of an uncalibrated cone-beam CT, the gaps' ridges faint,
+// where `cbct`; made once for each.
+vtkImageData& biteCt(const phantom::Bite& bite, double voxel, bool longPixels, bool cbct) {
+  static std::map<std::tuple<phantom::Bite, double, bool, bool>, ImagePointer> made;
+  auto& one = made[{bite, voxel, longPixels, cbct}];
   if (!one) {
     phantom::VolumeOptions options = phantom::biteVolumeOptions(voxel);
     options.low = {-45, -45, -34};
     options.high = {45, 35, 38};
     options.overbite = bite.overbite;
     options.curve = bite.curve;
+    options.upperGap = bite.upperGap;
+    options.uncalibrated = options.faintGapRidges = cbct;
     one = test::imageOf(phantom::makeVolume(options));
     if (longPixels) one = everyOtherRow(*one);
   }
@@ -110,12 +113,13 @@ Parted partedAgainstTruth(const JawSplit& split, const phantom::Bite& bite, doub
   return result;
 }
 
-// A bite, whether an uncalibrated cone-beam CT of 0.5 mm voxels shows it, the share of the
-// crowns' columns that the split must part at least, the farthest it may miss any, the CT's
-// voxels, and whether its pixels are twice as long along y as they are wide: the cone-beam CT's
-// dentine is darker than its enamel's level for tooth, and its crowns stand apart from their
-// roots; in voxels of 0.5 mm the molars' caps run into one another over most of where they touch,
-// and their roots are too thin to outlast the peel that parts them.
+// A bite, whether an uncalibrated cone-beam CT shows it (the raised bite in voxels of 0.5 mm, an
+// interlocking one in the CT's voxels), the share of the crowns' columns that the split must part
+// at least, the farthest it may miss any, the CT's voxels, and whether its pixels are twice as long
+// along y as they are wide: the cone-beam CT's dentine is darker than its enamel's level for tooth,
+// and its crowns stand apart from their roots; in voxels of 0.5 mm the molars' caps run into one
+// another over most of where they touch, and their roots are too thin to outlast the peel that
+// parts them.
 struct Case {
   phantom::Bite bite;
   bool cbct = false;
@@ -131,7 +135,8 @@ class InterlockingSplit : public testing::TestWithParam<Case> {};
 // about an arch drawn on either row at any height from 8 mm below its teeth to 12 mm above.
 TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
   const auto& [bite, cbct, parts, worst, voxel, longPixels] = GetParam();
-  vtkImageData& ct = cbct ? test::cbctBiteCtAboutTheArch() : biteCt(bite, voxel, longPixels);
+  vtkImageData& ct = cbct && bite.overbite == 0 ? test::cbctBiteCtAboutTheArch()
+                                                : biteCt(bite, voxel, longPixels, cbct);
   for (const bool upper : {false, true}) {
     for (const double above : {-8.0, 0.0, 12.0}) {
       SCOPED_TRACE(testing::Message() << (upper ? "upper" : "lower") << " arch " << above);
@@ -153,8 +158,12 @@ TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
 }
 
 // Raised to touch at one molar, interlocking with the crowns' own curve, and with half of it, and
-// in coarser voxels; the first as a cone-beam CT shows it, with its gap in the upper row; and a CT
-// whose pixels are not square.
+// in coarser voxels; the first as a cone-beam CT shows it, with its gap in the upper row; a CT
+// whose pixels are not square; and interlocking as that cone-beam CT shows it, in its voxels and in
+// a patient's of 0.2 mm. There, with no neighbour in front of it, the crown of 16 stands apart from
+// its root, which is too dim to count as tooth: a piece that the peel parted from it was taken for
+// the lower row's, whose tooth grew up from it through the crown, and the split ran through the
+// crown's bottom over the lower gap at 46, 4.5 mm at most, 96 % of the crowns' columns parted.
 INSTANTIATE_TEST_SUITE_P(, InterlockingSplit,
                          testing::Values(Case{phantom::Bite(0)}, Case{phantom::Bite(2)},
                                          Case{phantom::Bite(4)}, Case{phantom::Bite(2, 0.5)},
@@ -162,13 +171,17 @@ INSTANTIATE_TEST_SUITE_P(, InterlockingSplit,
                                          Case{phantom::Bite(2), false, 0.99, 3, 0.5},
                                          Case{phantom::Bite(4), false, 0.99, 3, 0.5},
                                          Case{phantom::Bite(0, 1, true), true, 0.99, 4},
-                                         Case{phantom::Bite(2), false, 0.99, 4, 0.4, true}),
+                                         Case{phantom::Bite(2), false, 0.99, 4, 0.4, true},
+                                         Case{phantom::Bite(2, 1, true), true, 0.99, 4},
+                                         Case{phantom::Bite(4, 1, true), true, 0.99, 4, 0.2}),
                          [](const auto& info) {
                            const phantom::Bite& bite = info.param.bite;
                            return std::string(info.param.cbct ? "coneBeam" : "") + "overbite" +
                                   std::to_string(static_cast<int>(bite.overbite)) +
                                   (bite.curve < 1 ? "HalfCurve" : "") +
                                   (info.param.voxel > 0.4 ? "Coarse" : "") +
+                                  (info.param.voxel < 0.3 ? "Fine" : "") +
+                                  (info.param.cbct && bite.overbite > 0 ? "Interlocking" : "") +
                                   (info.param.longPixels ? "LongPixels" : "");
                          });
 
