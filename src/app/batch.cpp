@@ -6,9 +6,7 @@
 #include "app/command_line.h"
 #include "app/start.h"
 #include "app/translations.h"
-#include "casefile/document/document.h"
 #include "export/queries/case_queries.h"
-#include "export/stl/printer_export.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/export/planning_batch.h"
@@ -40,10 +38,9 @@ QueryAnswer answer(const CommandLine& line, const CaseEnvironment& environment) 
   }
   if (begins(request, "-exportStentSTL=")) {
     QueryAnswer written;
-    oxaDocument model;
     // One path, or one a line where each jaw's template has a file of its own.
-    const QFileInfoList files = exportStentForPrinter(valueOf(request), model, environment,
-                                                      written.error, &written.warning);
+    const QFileInfoList files =
+        exportStentBatch(valueOf(request), environment, written.error, &written.warning);
     if (files.isEmpty() && written.error.isEmpty()) written.error = "Nothing was written.";
     QStringList paths;
     for (const QFileInfo& file : files) paths << file.filePath();

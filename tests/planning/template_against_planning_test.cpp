@@ -12,14 +12,17 @@
 #include "planning/commands/command_router.h"
 #include "planning/compare/point_picking.h"
 #include "planning/display/display_state.h"
+#include "planning/export/planning_batch.h"
 #include "planning/objects/import_placement.h"
 #include "planning/objects/model_exchange.h"
 #include "planning/storage/case_storage.h"
 #include "planning/storage/case_versions.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "planning/workflow/workflow.h"
+#include "storage/case_environment.h"
 #include "support/dental/surgical_kits.h"
 #include "tests/planning/template_step.h"
+#include "tests/support/scripted_prompts.h"
 
 namespace {
 
@@ -227,6 +230,48 @@ TEST_F(TemplateStep, InANewVersionTheCarriedTemplateIsNamedAfterAnImplantIsTurne
   EXPECT_THAT(prompts.text(), testing::HasSubstr("The implant at 46 was turned by 5.0°."));
   EXPECT_THAT(prompts.text(), testing::Not(testing::HasSubstr("moved")));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder / "turned.stl")));
+}
+
+// Where nobody can be asked, what the export in the window asks about is refused, with why and
+// what to do, and nothing is written; a template that fits is written unasked. The planning's files
+// hold the template too.
+TEST_F(TemplateStep, TheBatchExportsRefuseWhatTheWindowWouldAskAbout) {
+  test::ScratchFolder folder;
+  const std::shared_ptr<oxaImplant> implant = computeTemplateOverAnImplantAt46(folder);
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  const QString caseFolder = QFileInfo(session.getFilePath()).absolutePath();
+  ScriptedPrompts quiet;
+  const CaseEnvironment environment{quiet};
+  QString error;
+  const QFileInfoList fitting = exportStentBatch(caseFolder, environment, error);
+  ASSERT_EQ(fitting.size(), 1) << error.toStdString();
+  ASSERT_TRUE(QFile::remove(fitting[0].filePath()));
+
+  const auto changeAndSave = [&](const std::function<void()>& change) {
+    doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+    change();
+    session.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  };
+  const auto refusedFor = [&](const char* why) {
+    EXPECT_TRUE(exportStentBatch(caseFolder, environment, error).isEmpty());
+    EXPECT_THAT(error.toStdString(), testing::HasSubstr(why));
+    EXPECT_THAT(error.toStdString(), testing::HasSubstr("Nothing was written"));
+    EXPECT_TRUE(
+        exportPlanningBatch(caseFolder, {}, "3dm", environment, error).filePath().isEmpty());
+    EXPECT_THAT(error.toStdString(), testing::HasSubstr(why));
+    EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl", "*.3dm"}, QDir::Files).isEmpty());
+  };
+  changeAndSave([&] {
+    setObjectUserDataXform(&implant->mesh,
+                           ON_Xform::Translation({0, 2, 0}) * implant->getPlacement());
+  });
+  refusedFor("The implant at 46 was moved by 2.00 mm.");
+  EXPECT_THAT(error.toStdString(), testing::HasSubstr("Calculate the template again"));
+
+  changeAndSave([&] { session.model().removeObject(implant.get()); });
+  refusedFor("This version has no implants");
+  EXPECT_TRUE(quiet.shown.empty()) << quiet.text();
 }
 
 }  // namespace

@@ -128,6 +128,12 @@ QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& mode
                                     QString* warning) {
   if (warning) warning->clear();
   if (!loadGeometryFile(model, caseFolder, environment, error)) return {};
+  return writeStentsForPrinter(model, caseFolder, error, warning);
+}
+
+QFileInfoList writeStentsForPrinter(const oxaDocument& model, const QString& caseFolder,
+                                    QString& error, QString* warning, const PrintRefusal& refusal) {
+  if (warning) warning->clear();
   const std::vector<PrintedTemplate> templates = findPrintableTemplates(model);
   if (templates.empty()) {
     error = QStringLiteral("The case has no template to print.");
@@ -154,8 +160,8 @@ QFileInfoList exportStentForPrinter(const QString& caseFolder, oxaDocument& mode
       earlier << printerStentPath(folder, printerName, offsetText.toInt());
     }
     if (isComputed(stent)) {
-      QString why;
-      file.solid = solidOf(stent, why);
+      QString why = refusal ? refusal(*stent) : QString();
+      if (why.isEmpty()) file.solid = solidOf(stent, why);
       if (!file.solid) {
         error = jaw.isEmpty() ? why : jawWords(jaw) + why;
         return {};

@@ -326,14 +326,20 @@ QString Exports::jawOfProposedFile() const {
   return m_doc.session().currentJaw() == kLowerJaw ? QStringLiteral("-LJ") : QStringLiteral("-UJ");
 }
 
-bool Exports::confirmTemplateFitsPlanning(bool withScan) {
-  const QStringList changes = templateDesign().changesSinceComputation();
-  const QStringList leftOut = sleevesLeftOutTexts();
-  const QStringList unmatched = withScan ? m_doc.alignment().unmatchedModelTexts() : QStringList();
-  const QStringList boreless =
-      withScan || collectTemplateFiles() ? borelessTemplateTexts() : QStringList();
-  if (changes.isEmpty() && leftOut.isEmpty() && unmatched.isEmpty() && boreless.isEmpty())
-    return true;
+Exports::TemplateDoubts Exports::templateDoubts(bool withScan) const {
+  TemplateDoubts doubts;
+  doubts.changes = templateDesign().changesSinceComputation();
+  doubts.leftOut = sleevesLeftOutTexts();
+  if (withScan) doubts.unmatched = m_doc.alignment().unmatchedModelTexts();
+  if (withScan || collectTemplateFiles()) doubts.boreless = borelessTemplateTexts();
+  return doubts;
+}
+
+bool Exports::TemplateDoubts::empty() const {
+  return changes.isEmpty() && leftOut.isEmpty() && unmatched.isEmpty() && boreless.isEmpty();
+}
+
+QString Exports::TemplateDoubts::text() const {
   QString text;
   if (!changes.isEmpty()) {
     text = exportText(
@@ -344,11 +350,31 @@ bool Exports::confirmTemplateFitsPlanning(bool withScan) {
   for (const QStringList* texts : {&boreless, &leftOut, &unmatched}) {
     if (!texts->isEmpty()) text += texts->join('\n') + "\n\n";
   }
-  if (!changes.isEmpty()) {
+  return text;
+}
+
+std::optional<QString> Exports::templateRefusalUnasked(bool withScan) const {
+  const TemplateDoubts doubts = templateDoubts(withScan);
+  if (doubts.empty()) return std::nullopt;
+  QString text = doubts.text();
+  if (!doubts.changes.isEmpty())
+    text +=
+        exportText("Calculate the template again in the Template step before it is made.") + ' ';
+  return text + exportText(
+                    "Nothing was written: without a question answered, a template is written only "
+                    "where it fits its planning. The export in the window asks whether to write it "
+                    "all the same.");
+}
+
+bool Exports::confirmTemplateFitsPlanning(bool withScan) {
+  const TemplateDoubts doubts = templateDoubts(withScan);
+  if (doubts.empty()) return true;
+  QString text = doubts.text();
+  if (!doubts.changes.isEmpty()) {
     text += exportText(
         "Calculate the template again in the Template step before it is made. Export the earlier "
         "template anyway?");
-  } else if (unmatched.isEmpty() && boreless.isEmpty()) {
+  } else if (doubts.unmatched.isEmpty() && doubts.boreless.isEmpty()) {
     text += exportText("Export the template without these sleeves anyway?");
   } else {
     text += exportText("Export the template anyway?");

@@ -184,6 +184,11 @@ class Exports {
   /// Says that the current version has no implants, so that its template guides no drill; empty
   /// while it has one.
   QStringList borelessTemplateTexts() const;
+  /// Why the current jaw's template is not written where nobody can be asked, as the export in
+  /// the window would ask: what changed in the planning since it was computed, an implant that it
+  /// holds no sleeve for, a version without implants and, with `withScan`, a model scan never
+  /// matched to the CT. None where the template fits its planning.
+  std::optional<QString> templateRefusalUnasked(bool withScan = true) const;
 
   /// Set when a new case asks for its order at once: its first order leaves the version open.
   /// Cleared by the order that marks a version first.
@@ -202,6 +207,14 @@ class Exports {
   void addCommands();
   bool exportTemplate();
   bool exportPlanning();
+  /// What the template export asks about, a list each; all empty where the template fits.
+  struct TemplateDoubts {
+    QStringList changes, boreless, leftOut, unmatched;
+    bool empty() const;
+    /// A paragraph each, without a question.
+    QString text() const;
+  };
+  TemplateDoubts templateDoubts(bool withScan) const;
   /// Where the planning changed after the template was computed, or the template holds no sleeve
   /// for an implant, or, with `withScan`, the model scan was never matched to the CT, the user is
   /// told and asked whether to export the template all the same. True to go on.

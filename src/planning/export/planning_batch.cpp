@@ -3,17 +3,45 @@
 #include <QDir>
 
 #include "casefile/document/document.h"
+#include "casefile/objects/poly_data.h"
+#include "casefile/objects/user_data.h"
 #include "export/cad/planning_cad.h"
+#include "export/stl/printer_export.h"
 #include "export/stl/transformed_stl.h"
 #include "implants/implant_lookups.h"
 #include "implants/kits/required_sleeves.h"
 #include "planning/account_settings.h"
+#include "planning/alignment/scan_alignment.h"
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
 #include "planning/tarvelune_doc.h"
 #include "storage/case_environment.h"
 #include "storage/case_reading.h"
+#include "support/dental/object_names.h"
 #include "support/files/files.h"
+
+namespace {
+
+const QString kNothingWrittenUnasked = QStringLiteral(
+    "Nothing was written: without a question answered, the planning is written only where its "
+    "model scan was matched to the CT. The export in the window asks whether to write it all the "
+    "same.");
+
+// The case as a batch reads it: without an account its files, the STL and the CAD file alike,
+// hold the template, and a kit's sleeve length is the one that the kit requires. Nobody is there
+// to be told, and the case is not saved: the rule changes only the files.
+bool loadCase(CTarveluneDoc& doc, const QString& caseFolder, const CaseEnvironment& environment,
+              QString& error) {
+  doc.account().edition = environment.edition;
+  doc.account().settings.cf602Flag = true;
+  CaseSession& session = doc.session();
+  if (!loadGeometryFile(session.model(), caseFolder, environment, error)) return false;
+  session.serializeSettings(false);
+  enforceKitSleeveLengths(getImplants(session.model(), Scope::CurrentVersion), nullptr);
+  return true;
+}
+
+}  // namespace
 
 QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
                               const QString& format, const CaseEnvironment& environment,
@@ -25,15 +53,17 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
   }
   CTarveluneDoc doc(environment.prompts);
   doc.account().userId = userId;
-  doc.account().edition = environment.edition;
-  // A batch run reads no account: its files, the STL and the CAD file alike, hold the template.
-  doc.account().settings.cf602Flag = true;
   CaseSession& session = doc.session();
-  if (!loadGeometryFile(session.model(), caseFolder, environment, error)) return {};
-  session.serializeSettings(false);
-
-  // Nobody is there to be told, and the case is not saved: the rule changes only the files.
-  enforceKitSleeveLengths(getImplants(session.model(), Scope::CurrentVersion), nullptr);
+  if (!loadCase(doc, caseFolder, environment, error)) return {};
+  // What the window asks about before it writes the planning is refused here.
+  if (std::optional<QString> refusal = doc.exports().templateRefusalUnasked(false)) {
+    error = *refusal;
+    return {};
+  }
+  if (const QStringList unmatched = doc.alignment().unmatchedModelTexts(); !unmatched.isEmpty()) {
+    error = unmatched.join('\n') + "\n\n" + kNothingWrittenUnasked;
+    return {};
+  }
   const QString folder =
       QFileInfo(caseFolder).isDir() ? caseFolder : QFileInfo(caseFolder).absolutePath();
   QString caseId = fileNamePart(session.getCaseID());
@@ -55,4 +85,26 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
   input.prompts = nullptr;
   if (!exportPlanningCad(session.model(), base + QStringLiteral(".3dm"), input, &error)) return {};
   return QFileInfo(base + QStringLiteral(".3dm"));
+}
+
+QFileInfoList exportStentBatch(const QString& caseFolder, const CaseEnvironment& environment,
+                               QString& error, QString* warning) {
+  if (warning) warning->clear();
+  CTarveluneDoc doc(environment.prompts);
+  CaseSession& session = doc.session();
+  if (!loadCase(doc, caseFolder, environment, error)) return {};
+  // Each jaw's template is judged as the window judges it with that jaw chosen. A copy under
+  // another name records no planning to judge it by.
+  const auto refusal = [&](const oxaPolyData& stent) -> QString {
+    const QString name = getObjectUserDataNameW(&stent);
+    if (name == QLatin1String(kStentNames.upper)) {
+      session.setCurrentJaw(kUpperJaw);
+    } else if (name == QLatin1String(kStentNames.lower)) {
+      session.setCurrentJaw(kLowerJaw);
+    } else {
+      return {};
+    }
+    return doc.exports().templateRefusalUnasked().value_or(QString());
+  };
+  return writeStentsForPrinter(session.model(), caseFolder, error, warning, refusal);
 }
