@@ -2,6 +2,7 @@
 
 #include <vtkParametricSpline.h>
 #include <vtkPoints.h>
+#include <vtkRenderWindow.h>
 
 #include <QMouseEvent>
 #include <QTest>
@@ -123,9 +124,20 @@ struct ViewedDocument {
     QCoreApplication::sendEvent(view.getRenderWidget(), &event);
   }
 
+  /// Where the point is in the view's picture (`capture`), from its upper left, in device pixels.
+  static QPoint picturePixelOf(CTarveluneView& view, const Point3d& point) {
+    const Point3d at = worldToDisplay(*view.getRenderer(), point);
+    const int height = view.getRenderWindow()->GetSize()[1];
+    return QPointF(at.x(), height - 1 - at.y()).toPoint();
+  }
+
+  /// Where a mouse event over the point is, in the widget's own pixels: the view's picture has
+  /// the device's, from its lower left.
   static QPoint pixelOf(CTarveluneView& view, const Point3d& point) {
     const Point3d at = worldToDisplay(*view.getRenderer(), point);
-    return QPointF(at.x(), view.getRenderWidget()->height() - 1 - at.y()).toPoint();
+    const double ratio = view.getRenderWidget()->devicePixelRatioF();
+    const int height = view.getRenderWindow()->GetSize()[1];
+    return QPointF(at.x() / ratio, (height - 1 - at.y()) / ratio).toPoint();
   }
 
   /// A pixel at a time.

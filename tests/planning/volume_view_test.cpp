@@ -290,7 +290,7 @@ TEST_F(VolumeViewTest, APictureCaseShowsItsPictureFaceOnAndNoneOfTheVolumeBehind
     // mirrored.
     for (const Vec3d& offset :
          {Vec3d(0, right, up), Vec3d(0, -right, up), Vec3d(0, right, -up), Vec3d(0, -right, -up)}) {
-      const QPoint pixel = pixelOf(viewed.volume, centre + offset);
+      const QPoint pixel = picturePixelOf(viewed.volume, centre + offset);
       ASSERT_TRUE(shown.rect().contains(pixel)) << "the picture is in the view";
       const QRgb colour = shown.pixel(pixel);
       EXPECT_EQ(qRed(colour), qBlue(colour)) << "grey, not the scene's blue";
@@ -299,8 +299,8 @@ TEST_F(VolumeViewTest, APictureCaseShowsItsPictureFaceOnAndNoneOfTheVolumeBehind
     EXPECT_EQ(std::ranges::adjacent_find(greys, std::greater_equal<>()), greys.end())
         << testing::PrintToString(greys);
     EXPECT_GT(greys.back() - greys.front(), 100) << testing::PrintToString(greys);
-    const int height = pixelOf(viewed.volume, centre + Vec3d(0, 0, 2 * up)).y() -
-                       pixelOf(viewed.volume, centre - Vec3d(0, 0, 2 * up)).y();
+    const int height = picturePixelOf(viewed.volume, centre + Vec3d(0, 0, 2 * up)).y() -
+                       picturePixelOf(viewed.volume, centre - Vec3d(0, 0, 2 * up)).y();
     EXPECT_GT(-height, shown.height() / 2) << "the picture fills the view";
   };
   expectPictureAlone(*this, "imported");
