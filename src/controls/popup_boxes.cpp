@@ -2,17 +2,19 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-void addBackground(QWidget* box, const QSize& size, const QString& picture) {
+QLabel* addBackground(QWidget* box, const QSize& size, const QString& picture) {
   auto* label = new QLabel(box);
   label->setObjectName("label");
   label->resize(size);
   label->setPixmap(QPixmap(picture));
+  return label;
 }
 
 template <class Button>
@@ -76,7 +78,15 @@ plusMinusBox::plusMinusBox(QWidget* parent) : QFrame(parent) {
   // A window of its own, raised above the views, takes them.
   setAttribute(Qt::WA_DontCreateNativeAncestors);
   setAttribute(Qt::WA_NativeWindow);
-  addBackground(this, {56, 29}, ":/images/Toolbar-mitte/plusMinusBtnBox.png");
+  // Over a view nothing of the main window is drawn under the box: what its picture leaves
+  // uncovered would stay dark. The picture covers the box from its corner, and the panel's own
+  // colour fills its rounded corners.
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, QColor(0xd5, 0xd4, 0xc2));
+  setPalette(colours);
+  addBackground(this, {56, 29}, ":/images/Toolbar-mitte/plusMinusBtnBox.png")
+      ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   const auto addStep = [this](const char* name, int x, const char* picture,
                               void (plusMinusBox::*signal)()) {

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSlider>
+#include <QtMath>
 
 #include "casefile/objects/poly_data.h"
 #include "casefile/objects/user_data.h"
@@ -511,8 +513,9 @@ TEST_F(ImplantPanelTest, ThePlusMinusBoxOpensOnlyWhereThereIsAStepAndGoesWhenThe
 }
 
 // The box opens above its label, over the view above the toolbar: the view's own window stands
-// above all that the main window draws, and takes the clicks of what it covers.
-TEST_F(ImplantPanelTest, EveryPartOfThePlusMinusBoxTakesItsClicksOverTheView) {
+// above all that the main window draws, and takes the clicks of what it covers. Nothing of the
+// main window lies under the box there either, so what its picture leaves uncovered stays dark.
+TEST_F(ImplantPanelTest, EveryPartOfThePlusMinusBoxIsShownAndTakesItsClicksOverTheView) {
   auto* box = window->findChild<plusMinusBox*>();
   ASSERT_NE(box, nullptr);
   addImplant(3, 6);
@@ -539,6 +542,21 @@ TEST_F(ImplantPanelTest, EveryPartOfThePlusMinusBoxTakesItsClicksOverTheView) {
         << at.x() << "," << at.y() << " goes to "
         << (above == own.end() ? "the main window" : test::describeWidget(**above));
   }
+
+  // The picture's border runs along the box's top and bottom, no darker than itself.
+  const auto edgesShown = [&] {
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage();
+    const int corner = qCeil(4 * shot.devicePixelRatio());
+    for (int x = corner; x < shot.width() - corner; ++x) {
+      for (const int y : {0, shot.height() - 1}) {
+        if (qGray(shot.pixel(x, y)) < 100) return false;
+      }
+    }
+    return !shot.isNull();
+  };
+  EXPECT_TRUE(test::waitUntil(edgesShown)) << "a dark line along an edge of the box";
 }
 
 // A catalogue abutment has its maker's shape: the free abutment's sizes leave the panel, and the
