@@ -101,6 +101,10 @@ QString Run::implantAt(int implant) const {
 
 void Run::addImplants() {
   print(" *** starting Implant-Operations *** \n");
+  // A version without implants gets the template that its design asks for, told as having no
+  // bore; the export asks before it writes it. Where implants are planned and the build loses
+  // every one of their sleeve supports, `keepJoinedPart` refuses the template instead: it
+  // would look as designed and hold none of what was planned.
   if (m_snapshot.implants.empty()) {
     m_warnings.push_back(
         tr("The template has no bore: this version has no implants. Place them and calculate the "
