@@ -302,9 +302,8 @@ class TemplatesOfBothJaws : public TemplateExport {
 TEST_F(TemplatesOfBothJaws, TheBatchExportWritesEachJawsTemplateToItsOwnFile) {
   ScriptedPrompts quiet;
   QString error;
-  oxaDocument batch;
-  const QFileInfoList written =
-      exportStentForPrinter(caseFolder, batch, CaseEnvironment{quiet}, error);
+  // As the program's batch request judges them, each with its jaw chosen.
+  const QFileInfoList written = exportStentBatch(caseFolder, CaseEnvironment{quiet}, error);
   const QString lowerFile = caseFolder + "/4711-LJ-Stent.stl";
   const QString upperFile = caseFolder + "/4711Form32-UJ-Stent.stl";
   ASSERT_EQ(written, QFileInfoList({QFileInfo(lowerFile), QFileInfo(upperFile)}))
