@@ -60,3 +60,16 @@ QString findCaseFile(const QString& caseId) {
   }
   return {};
 }
+
+QString locateCaseFolder(const QString& path) {
+  if (path.isEmpty()) return {};
+  const QFileInfo given(path);
+  const QString folder = !given.exists() ? QString()
+                         : given.isDir() ? given.absoluteFilePath()
+                                         : given.absolutePath();
+  if (!folder.isEmpty() && !findCaseFileInFolder(folder).isEmpty()) return folder;
+  if (const QString stored = findCaseFile(path); !stored.isEmpty()) {
+    return QFileInfo(stored).absolutePath();
+  }
+  return folder;
+}

@@ -33,3 +33,7 @@ inline QString findVolumeFile(const QString& folder) {
 
 /// The file that opens the case whose folder in the case store has this name; empty if none has.
 QString findCaseFile(const QString& caseId);
+/// The folder whose files a command-line switch reads and beside which it writes, for a case
+/// folder, a file in one, or the name of a folder in the case store; empty if none is found. A
+/// given path that holds no case gives way to a store folder of that name.
+QString locateCaseFolder(const QString& path);

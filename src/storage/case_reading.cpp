@@ -57,12 +57,7 @@ bool loadTextureFile(oxaDocument& model, oxaPolyData& surface, const QString& pa
 }
 
 QString locateCaseFile(const QString& path, const char* pattern, QString& error) {
-  const QFileInfo given(path);
-  QString file;
-  if (given.exists()) file = findSingleFile(given.isDir() ? path : given.path(), pattern);
-  if (const QString stored = file.isEmpty() ? findCaseFile(path) : QString(); !stored.isEmpty()) {
-    file = findSingleFile(QFileInfo(stored).path(), pattern);
-  }
+  const QString file = findSingleFile(locateCaseFolder(path), pattern);
   if (file.isEmpty()) {
     error = QCoreApplication::translate("OpenCase", "No single %1 file was found for '%2'.")
                 .arg(pattern, path);

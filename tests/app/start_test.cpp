@@ -23,6 +23,7 @@
 #include "storage/case_paths.h"
 #include "storage/case_writing.h"
 #include "storage/new_case.h"
+#include "storage/volume_file.h"
 #include "support/commands/application_event.h"
 #include "support/files/case_folders.h"
 #include "support/settings/user_counters.h"
@@ -254,6 +255,62 @@ TEST(Program, ThePlanningsBatchExportsWriteTheirFilesBesideTheCase) {
       test::runCommand(program + "-exportPlanningCAD=" + path + " -format=step 2>/dev/null");
   EXPECT_EQ(unknown.exitCode, kExitFailure);
   EXPECT_EQ(unknown.output, "");
+}
+
+TEST(Program, EverySwitchThatTakesACaseFindsItByItsNameInTheStore) {
+  const test::ScratchDataRoot root;
+  const test::ScratchFolder elsewhere;
+  const QString stored = getCasesFolder() + "/1001/4711";
+  QDir().mkpath(stored);
+  oxaDocument model;
+  model.setCaseAttribute("4711", "caseID", true);
+  model.setAliasName("ID: JMÜ");
+  model.addVersionLayer(-1, "plan", "Dr. Ö");
+  test::addMesh(model, "CommonLJ", test::tetrahedron(4));
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  getOxaUserData(&implant->mesh);
+  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({0, 0, 10}));
+  implant->setDiameterText("4.0");
+  implant->setLengthText("10");
+  implant->setSleeveSizes({.length = 5, .distance = 3, .innerRadius = 1.2, .thickness = 0.5});
+  model.addObject(implant);
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(writeCaseFiles(model, stored + "/a-geo.oxa", prompts));
+  const auto volume = std::make_shared<oxaVolumeData>();
+  volume->createLinearTestVolume({8, 8, 8}, 0, {0, 0, 0});
+  model.addObject(volume);
+  CWriteDicomData writer(model, stored + "/a-vol.oxa", 0);
+  writer.start();
+  writer.wait();
+  ASSERT_EQ(writer.writeError(), "");
+
+  // Run from another folder, which must stay empty: what a switch writes goes beside the case.
+  const std::string program = "cd '" + elsewhere.path().string() + "' && env -u DISPLAY '" +
+                              QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
+  const struct {
+    const char* request;
+    bool answers;
+  } switches[] = {
+      {"-listImplants=", true},      {"-caseInformation=", true},
+      {"-caseCompare=", true},       {"-caseComparePair=", true},
+      {"-getPotilaanNimi=", true},   {"-getPersonalIdentification=", true},
+      {"-exportPlanningSTL=", true}, {"-exportPlanningCAD=", true},
+      {"-exportStentSTL=", false},   {"-writeAsVolCF=", true},
+  };
+  for (const auto& each : switches) {
+    const bool pair = std::string_view(each.request).starts_with("-caseCompare");
+    const auto run = [&](const QString& name) {
+      return test::runCommand(program + each.request +
+                              (pair ? name + ',' + name : name).toStdString() + " 2>/dev/null");
+    };
+    const auto byPath = run(stored), byName = run("4711");
+    EXPECT_EQ(byPath.exitCode, each.answers ? kExitNormal : kExitFailure) << each.request;
+    EXPECT_EQ(byName.exitCode, byPath.exitCode) << each.request;
+    EXPECT_EQ(byName.output, byPath.output) << each.request;
+  }
+  EXPECT_TRUE(QDir(QString::fromStdString(elsewhere.path().string()))
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                  .isEmpty());
 }
 
 TEST(Program, ADicomFolderComesOnScreenAndTheAutosaveCanBeSuspended) {

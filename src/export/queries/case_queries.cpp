@@ -17,13 +17,14 @@
 
 namespace {
 
-QueryAnswer listCaseImplants(const QString& folder, const CaseEnvironment& environment) {
+QueryAnswer listCaseImplants(const QString& path, const CaseEnvironment& environment) {
+  const QString folder = locateCaseFolder(path);
   const QDir dir(folder);
   const QStringList names = folder.isEmpty()
                                 ? QStringList()
                                 : dir.entryList({kGeometryFilePattern}, QDir::Files, QDir::Name);
   if (names.isEmpty()) {
-    const QString text = "no -geo.oxa file in " + folder;
+    const QString text = "no -geo.oxa file in " + path;
     return {text.toStdString() + '\n', text};
   }
 

@@ -64,8 +64,8 @@ QFileInfo exportPlanningBatch(const QString& caseFolder, const QString& userId,
     error = unmatched.join('\n') + "\n\n" + kNothingWrittenUnasked;
     return {};
   }
-  const QString folder =
-      QFileInfo(caseFolder).isDir() ? caseFolder : QFileInfo(caseFolder).absolutePath();
+  // Beside the file that was read, wherever the case was named.
+  const QString folder = QFileInfo(session.model().fileName).absolutePath();
   QString caseId = fileNamePart(session.getCaseID());
   if (caseId.isEmpty()) caseId = fileNamePart(QDir(folder).dirName());
   const QString name =
