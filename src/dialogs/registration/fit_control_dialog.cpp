@@ -222,8 +222,21 @@ void DlgFitControl::setState(State state) {
   update();
 }
 
+void DlgFitControl::placeClear() {
+  const QWidget* owner = parentWidget();
+  if (!owner) return;
+  const QWidget& window = *owner->window();
+  placeClearOfControls(*this, window);
+  // On a small screen the whole title gives way: a box as wide as it finds no place between the
+  // controls that the user waits to use.
+  if (minimumWidth() == 0 || !coversControls(*this, window)) return;
+  setMinimumWidth(0);
+  resize(sizeHint());
+  placeClearOfControls(*this, window);
+}
+
 void DlgFitControl::showEvent(QShowEvent* event) {
-  if (const QWidget* owner = parentWidget()) placeClearOfControls(*this, *owner->window());
+  placeClear();
   QDialog::showEvent(event);
 }
 
@@ -231,8 +244,7 @@ void DlgFitControl::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   // A layout of another size, or one that settles after the box has shown.
   const QWidget* owner = parentWidget();
-  if (isVisible() && owner && coversControls(*this, *owner->window()))
-    placeClearOfControls(*this, *owner->window());
+  if (isVisible() && owner && coversControls(*this, *owner->window())) placeClear();
 }
 
 void DlgFitControl::OnFitFinished(bool fitOK, const QString& reason, bool whole) {

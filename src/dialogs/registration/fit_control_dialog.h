@@ -47,6 +47,8 @@ class DlgFitControl : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  /// Stands clear of the window's controls, narrower than its whole title if it must.
+  void placeClear();
   void onAdvancedButtonToggled(bool on);
   void build();
   QGroupBox* buildResultGroup();
