@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,6 +22,7 @@
 namespace {
 
 thread_local bool insideParallelLoop = false;
+thread_local int threadsAtMost = std::numeric_limits<int>::max();  ///< `LoopThreadsAtMost`.
 
 // The standard library counts every core of the machine, also those that the process is kept off.
 int usableCores() {
@@ -55,6 +57,7 @@ constexpr auto kAwakeBeside = std::chrono::microseconds(50);
 std::atomic<std::uint64_t> awakeInVain = 0;
 std::atomic<int> helpersStarted = 0;
 std::atomic<int> helpersAsleep = 0;
+std::atomic<std::uint64_t> helpersLeftOut = 0;
 
 // Giving the core away returns at once where no other thread waits for it. Longer, and another one
 // did: a process that shares the cores, or a helper of a loop that the waiting one would hold up.
@@ -77,7 +80,9 @@ bool awaitAwake(Done done, std::chrono::microseconds awake = kAwake) {
   return true;
 }
 
-int threadsFor(int blocks) { return insideParallelLoop ? 1 : std::min(blocks, parallelCores()); }
+int coresHere() { return insideParallelLoop ? 1 : std::min(parallelCores(), threadsAtMost); }
+
+int threadsFor(int blocks) { return std::min(blocks, coresHere()); }
 
 /// One loop: its blocks go to whichever thread asks next.
 struct Loop {
@@ -151,6 +156,10 @@ void wake(std::atomic<std::uint32_t>& word, int count) {
 /// A helper counts itself in `m_helping` before it takes a seat of the loop, and the caller closes
 /// the seats before it waits for `m_helping` to fall to nought: so no helper reaches a loop that
 /// its caller has left.
+///
+/// A loop held to fewer threads (`LoopThreadsAtMost`) seats only the pool's first helpers, by the
+/// order they were started in; the others sleep on `m_widened` until a loop reaches further, so
+/// that a run of held loops neither wakes them nor keeps them waiting awake between its loops.
 class Pool {
  public:
   static constexpr int kPools = 4;
@@ -174,18 +183,24 @@ class Pool {
     if (m_taken.exchange(true, std::memory_order_acquire)) return false;
     while (m_threads < helpers) {
       try {
-        std::thread([this] { serve(); }).detach();
+        std::thread([this, index = m_threads] { serve(index); }).detach();
         ++m_threads;
       } catch (const std::system_error&) {
         break;  // the threads that did start take the share of those that could not
       }
     }
     helpers = std::min(helpers, m_threads);
+    const int reach = std::min(threadsAtMost - 1, m_threads);
     m_loop = &loop;
+    m_reach.store(reach);
     m_seats.store(helpers);
     m_loops.fetch_add(1);
     if (const int asleep = static_cast<int>(m_asleep.load()); asleep > 0) {
       wake(m_loops, std::min(helpers, asleep));
+    }
+    if (reach > std::exchange(m_lastReach, reach)) {
+      m_widened.fetch_add(1);
+      if (m_leftOut.load() > 0) wake(m_widened, std::numeric_limits<int>::max());
     }
     const auto started = std::chrono::steady_clock::now();
     const int taken = loop.work();
@@ -206,9 +221,10 @@ class Pool {
  private:
   Pool() = default;
 
-  [[noreturn]] void serve() {
+  [[noreturn]] void serve(int index) {
     helpersStarted.fetch_add(1);
     for (std::uint32_t seen = 0;;) {
+      const std::uint32_t widened = m_widened.load();
       const bool first = m_looking.fetch_add(1) == 0;
       const bool came = awaitAwake([&] { return m_loops.load(std::memory_order_relaxed) != seen; },
                                    first ? kAwake : kAwakeBeside);
@@ -224,15 +240,27 @@ class Pool {
       }
       seen = m_loops.load();
       m_helping.fetch_add(1);
-      int seats = m_seats.load();
+      // The reach is that of the loop whose seats are open, or of one already closed: the next
+      // one cannot begin while this helper counts in `m_helping`.
+      const bool leftOut = index >= m_reach.load();
+      int seats = leftOut ? 0 : m_seats.load();
       while (seats > 0 && !m_seats.compare_exchange_weak(seats, seats - 1)) continue;
       if (seats > 0) m_loop->work();
       if (m_helping.fetch_sub(1) == 1 && m_callerAsleep.load()) wake(m_helping, 1);
+      if (leftOut) {
+        helpersLeftOut.fetch_add(1, std::memory_order_relaxed);
+        m_leftOut.fetch_add(1);
+        helpersAsleep.fetch_add(1);
+        while (m_widened.load() == widened) sleepWhile(m_widened, widened);
+        helpersAsleep.fetch_sub(1);
+        m_leftOut.fetch_sub(1);
+      }
     }
   }
 
   std::atomic<bool> m_taken = false;  ///< A caller runs a loop here.
   int m_threads = 0;                  ///< Started; changed by the caller that has the pool.
+  int m_lastReach = 0;                ///< `m_reach` of the last loop; the caller's too.
   Loop* m_loop = nullptr;
   std::atomic<int> m_seats = 0;              ///< Helpers that may still join the loop.
   std::atomic<std::uint32_t> m_loops = 0;    ///< Loops begun, which the helpers wait on.
@@ -240,6 +268,9 @@ class Pool {
   std::atomic<std::uint32_t> m_helping = 0;  ///< Helpers inside a loop or at its seats.
   std::atomic<bool> m_callerAsleep = false;
   std::atomic<int> m_looking = 0;  ///< Helpers waiting awake for the next loop.
+  std::atomic<int> m_reach = 0;    ///< The helpers, first started first, that the loop may seat.
+  std::atomic<std::uint32_t> m_widened = 0;  ///< Loops that reached further than the one before.
+  std::atomic<int> m_leftOut = 0;            ///< Helpers that sleep on `m_widened` or go to.
 };
 
 }  // namespace
@@ -249,14 +280,19 @@ int parallelCores() {
   return cores;
 }
 
-int parallelCoresHere() { return insideParallelLoop ? 1 : parallelCores(); }
+int parallelCoresHere() { return coresHere(); }
+
+LoopThreadsAtMost::LoopThreadsAtMost(int threads)
+    : m_before(std::exchange(threadsAtMost, std::clamp(threads, 1, threadsAtMost))) {}
+
+LoopThreadsAtMost::~LoopThreadsAtMost() { threadsAtMost = m_before; }
 
 LoopsOnThisThread::LoopsOnThisThread() : m_wasInside(std::exchange(insideParallelLoop, true)) {}
 
 LoopsOnThisThread::~LoopsOnThisThread() { insideParallelLoop = m_wasInside; }
 
 ParallelWaits parallelWaits() {
-  return {awakeInVain.load(), helpersStarted.load(), helpersAsleep.load()};
+  return {awakeInVain.load(), helpersStarted.load(), helpersAsleep.load(), helpersLeftOut.load()};
 }
 
 // Items that a loop visits one by one do not depend on where its blocks end. A loop's last blocks
@@ -266,8 +302,8 @@ ParallelWaits parallelWaits() {
 // that cheap items are not handed out one by one.
 int itemsPerBlock(int count, int grain) {
   grain = std::max(grain, 1);
-  const int cores = parallelCores();
-  if (cores == 1 || insideParallelLoop || count <= 0) return grain;
+  const int cores = coresHere();
+  if (cores == 1 || count <= 0) return grain;
   const int least = std::max(grain / 8, 1);
   const int items = (count - 1) / (kBlocksOfACore * cores) + 1;
   if (items >= least) return std::min(items, grain);

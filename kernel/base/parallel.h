@@ -34,11 +34,29 @@ class LoopsOnThisThread {
   bool m_wasInside;
 };
 
+/// While one lives, the loops started on its thread run on at most `threads` threads, itself
+/// among them (at least one), and `parallelCoresHere` and `itemsPerBlock` count that many: for
+/// work of many small loops close together, where every thread that a loop takes waits awake for
+/// the next one and costs its core's time whether a block then comes to it or not. The helpers
+/// that such loops leave out sleep until a loop asks for more threads. The smallest of nested
+/// ones holds.
+class LoopThreadsAtMost {
+ public:
+  explicit LoopThreadsAtMost(int threads);
+  ~LoopThreadsAtMost();
+  LoopThreadsAtMost(const LoopThreadsAtMost&) = delete;
+  LoopThreadsAtMost& operator=(const LoopThreadsAtMost&) = delete;
+
+ private:
+  int m_before;
+};
+
 /// How the threads that loops share have waited for loops, since the program began.
 struct ParallelWaits {
   std::uint64_t awakeInVain = 0;  ///< Waits awake after a loop that ended asleep, as none came.
   int helpers = 0;                ///< Threads started.
   int asleep = 0;                 ///< Of them, those that sleep or go to.
+  std::uint64_t leftOut = 0;      ///< Helpers come to a loop held to fewer threads, and asleep.
 };
 ParallelWaits parallelWaits();
 

@@ -280,6 +280,37 @@ TEST(ParallelLoop, AnIdlePoolsHelpersSleepAndWakeForTheNextLoop) {
   }
 }
 
+// Loops held to fewer threads run on no more of them, the same ones throughout. The helpers that
+// they leave out sleep through a run of them, each come to one at most, and the next loop not held
+// has them all again.
+TEST(ParallelLoop, LoopsHeldToFewerThreadsLeaveTheOtherHelpersAsleepThroughThem) {
+  const int cores = parallelCores();
+  if (cores < 3) GTEST_SKIP() << "too few cores to leave a helper out";
+  ASSERT_TRUE(loopOnThreadsAtOnce(cores));
+  const ParallelWaits before = parallelWaits();
+  {
+    const LoopThreadsAtMost held(2);
+    EXPECT_EQ(parallelCoresHere(), 2);
+    EXPECT_EQ(itemsPerBlock(100'000, 8192), (100'000 - 1) / (kBlocksOfACore * 2) + 1);
+    {
+      const LoopThreadsAtMost wider(4);
+      EXPECT_EQ(parallelCoresHere(), 2);
+    }
+    std::mutex taking;
+    std::set<std::thread::id> threads;
+    for (int loop = 0; loop < 300; ++loop) {
+      parallelForBlocks(64, 1, [&](int, int) {
+        const std::scoped_lock lock(taking);
+        threads.insert(std::this_thread::get_id());
+      });
+      ASSERT_LE(threads.size(), 2u) << "loop " << loop;
+    }
+  }
+  EXPECT_LE(parallelWaits().leftOut - before.leftOut, std::uint64_t(cores - 2));
+  EXPECT_EQ(parallelCoresHere(), cores);
+  EXPECT_TRUE(loopOnThreadsAtOnce(cores));
+}
+
 // Callers on several threads run loops at the same time, more of them than there are pools of
 // waiting threads: each loop still visits each of its indexes once, and a failure reaches its own
 // caller alone.
