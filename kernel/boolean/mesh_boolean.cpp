@@ -1,10 +1,12 @@
 #include "kernel/boolean/mesh_boolean.h"
 
+#include <algorithm>
 #include <future>
 #include <limits>
 #include <optional>
 
 #include "kernel/base/log.h"
+#include "kernel/base/parallel.h"
 #include "kernel/boolean/engine/combine.h"
 #include "kernel/boolean/engine/conversion.h"
 
@@ -59,9 +61,24 @@ csg::Operand prepare(const Mesh::CBaseMesh* mesh) {
   return csg::prepareMeshForIntersection(csg::trianglesOf(*mesh));
 }
 
+// The threads that a boolean of operands of up to `triangles` triangles takes. One of some 25,000
+// triangles an operand is some 70 loops of tens of microseconds each, a few microseconds apart,
+// and every thread that they take waits awake through the gaps: on six cores it took twice the CPU
+// that it takes on one, on two 1.4 times, still 1.8 times quicker than one. From some 50,000 the
+// loops are long enough for every core.
+int booleanThreads(int triangles) {
+  constexpr int kFewThreadsBelow = 32'768;
+  return triangles < kFewThreadsBelow ? 2 : std::numeric_limits<int>::max();
+}
+
 csg::Combination prepareAndCombine(const Mesh::CBaseMesh& a, const Mesh::CBaseMesh& b,
                                    const csg::Recipe& recipe) {
-  std::future<csg::Operand> second = std::async(prepare, &b);
+  const int threads = booleanThreads(std::max(a.getNumberOfPolygons(), b.getNumberOfPolygons()));
+  const LoopThreadsAtMost held(threads);
+  std::future<csg::Operand> second = std::async([&b, threads] {
+    const LoopThreadsAtMost held(threads);
+    return prepare(&b);
+  });
   const csg::Operand first = prepare(&a);
   return csg::combine(first, second.get(), recipe);
 }
