@@ -24,6 +24,15 @@ void addMarkers(oxaNerve& nerve, const std::vector<Point3d>& positions) {
 
 const std::vector<Point3d> kThreeMarkers{{0, 0, 0}, {20, 0, 0}, {40, 0, 0}};
 
+// The stretches that the tracking could not tell, or those that no search joined.
+std::vector<UncertainStretch> stretchesOf(const oxaNerve& nerve, bool searched) {
+  std::vector<UncertainStretch> those;
+  for (const UncertainStretch& stretch : nerve.uncertainStretches()) {
+    if (stretch.searched == searched) those.push_back(stretch);
+  }
+  return those;
+}
+
 void expectSamePositions(const std::vector<Point3d>& actual, const std::vector<Point3d>& expected,
                          double tolerance = 1e-5) {
   ASSERT_EQ(actual.size(), expected.size());
@@ -238,7 +247,7 @@ TEST(NerveRecord, OlderVersionsReadAlikeAndNewerOnesAreRefused) {
   }
   oxaNerve nerve;
   addMarkers(nerve, {{7, 7, 7}});
-  for (const auto& [version, side] : {std::pair{4, 0}, {-1, 0}, {2, 5}, {2, -1}}) {
+  for (const auto& [version, side] : {std::pair{5, 0}, {-1, 0}, {2, 5}, {2, -1}}) {
     ON_BinaryBuffer in(bareRecord(version, side, text));
     EXPECT_FALSE(nerve.Read(in)) << version << ' ' << side;
     EXPECT_FALSE(in.Error().empty());
@@ -293,6 +302,51 @@ TEST(NerveRecord, UncertainStretchesSurviveAndAPlainNerveKeepsTheOlderVersion) {
   EXPECT_TRUE(old.uncertainStretches().empty());
 }
 
+// A stretch that no search joined survives the record as one, in a version of its own; the
+// neighbours of the other markers stay joined. The line between two clicks in an older record is
+// read as it was written, and told once however its markers move.
+TEST(NerveRecord, StretchesThatNoSearchJoinedAreNamedWhenRead) {
+  oxaNerve nerve(0);
+  addMarkers(nerve, kThreeMarkers);
+  ASSERT_NE(nerve.addMarkerPoint({50, 0, 0}, false, false), nullptr);
+  ON_BinaryBuffer written;
+  ASSERT_TRUE(nerve.Write(written));
+  ON_BinaryBuffer version(written.Bytes());
+  std::int32_t number = 0;
+  ASSERT_TRUE(version.ReadInt(number));
+  EXPECT_EQ(number, 4);
+  const std::unique_ptr<oxaNerve> back = readRecord(recordOf(nerve));
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->uncertainStretches().size(), 1u);
+  EXPECT_FALSE(back->uncertainStretches()[0].searched);
+  EXPECT_EQ(back->uncertainStretches()[0].from, Point3d(40, 0, 0));
+  EXPECT_EQ(back->uncertainStretches()[0].to, Point3d(50, 0, 0));
+  EXPECT_NEAR(back->uncertainStretches()[0].length, 10, 1e-6);
+
+  // Two clicks and the line between them, as the record held it.
+  oxaNerve clicks(0);
+  addMarkers(clicks, {{0, 0, 0}, {30, 0, 0}});
+  ON_BinaryBuffer out;
+  std::string text = clicks.markerText() + '\0';
+  ASSERT_TRUE(out.WriteInt(3) && out.WriteInt(0) &&
+              out.WriteCompressedBuffer(text.data(), text.size()));
+  ASSERT_TRUE(out.WriteCount(1));
+  for (const double value : {0.0, 0.0, 0.0, 30.0, 0.0, 0.0, 30.0})
+    ASSERT_TRUE(out.WriteDouble(value));
+  oxaNerve old;
+  ON_BinaryBuffer in(out.Bytes());
+  ASSERT_TRUE(old.Read(in));
+  ASSERT_EQ(old.uncertainStretches().size(), 1u);
+  ASSERT_TRUE(old.moveMarkerPoint({30, 5, 0}, old.pointAt(1)));
+  ASSERT_EQ(old.uncertainStretches().size(), 1u);
+  EXPECT_EQ(old.uncertainStretches()[0].to, Point3d(30, 5, 0));
+  // Moved back where it was, a moved marker is joined again.
+  ASSERT_TRUE(back->moveMarkerPoint({20, 5, 0}, back->pointAt(1)));
+  ASSERT_TRUE(back->moveMarkerPoint({20, 0, 0}, back->pointAt(1)));
+  ASSERT_EQ(back->uncertainStretches().size(), 1u);
+  EXPECT_EQ(back->uncertainStretches()[0].from, Point3d(40, 0, 0));
+}
+
 // An edit of the markers measures each stretch again along the canal's new course, and drops one
 // that the canal no longer runs over.
 TEST(Nerve, AnEditMeasuresTheUncertainStretchesAlongTheCourse) {
@@ -301,14 +355,21 @@ TEST(Nerve, AnEditMeasuresTheUncertainStretchesAlongTheCourse) {
   nerve.setUncertainStretches({{{0, 0, 0}, {20, 0, 0}, 20}, {{25, 0, 0}, {35, 0, 0}, 10}});
   // The middle marker moved aside bends the canal, which is longer than the chord to it.
   ASSERT_TRUE(nerve.moveMarkerPoint({20, 6, 0}, nerve.pointAt(1)));
-  ASSERT_EQ(nerve.uncertainStretches().size(), 2u);
-  EXPECT_EQ(nerve.uncertainStretches()[0].to, Point3d(20, 6, 0));
-  EXPECT_GT(nerve.uncertainStretches()[0].length, std::hypot(20.0, 6.0) + 0.01);
-  EXPECT_LT(nerve.uncertainStretches()[0].length, 24.0);
+  const std::vector<UncertainStretch> told = stretchesOf(nerve, true);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].to, Point3d(20, 6, 0));
+  EXPECT_GT(told[0].length, std::hypot(20.0, 6.0) + 0.01);
+  EXPECT_LT(told[0].length, 24.0);
+  // Moved, the marker is joined to neither neighbour.
+  const std::vector<UncertainStretch> moved = stretchesOf(nerve, false);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].from, Point3d(0, 0, 0));
+  EXPECT_EQ(moved[0].to, Point3d(40, 0, 0));
+  EXPECT_GT(moved[0].length, 2 * std::hypot(20.0, 6.0));
   // Without the first marker the canal starts where the first stretch ended.
   ASSERT_TRUE(nerve.removeMarkerPoint(nerve.pointAt(0)));
-  ASSERT_EQ(nerve.uncertainStretches().size(), 1u);
-  EXPECT_EQ(nerve.uncertainStretches()[0].from, Point3d(25, 0, 0));
+  ASSERT_EQ(stretchesOf(nerve, true).size(), 1u);
+  EXPECT_EQ(stretchesOf(nerve, true)[0].from, Point3d(25, 0, 0));
 }
 
 // A stretch that an edit dropped comes back with the edit that takes it back, and with a drag
@@ -348,9 +409,9 @@ TEST(Nerve, AStretchThatAnEditDroppedComesBackWithItsCourse) {
     addMarkers(nerve, kThreeMarkers);
     nerve.setUncertainStretches({end});
     c.drop(nerve);
-    EXPECT_TRUE(nerve.uncertainStretches().empty());
-    EXPECT_EQ(nerve.uncertainTube()->GetNumberOfPoints(), 0);
+    EXPECT_TRUE(stretchesOf(nerve, true).empty());
     c.back(nerve);
+    // Back in their places, the markers are joined again.
     ASSERT_EQ(nerve.uncertainStretches().size(), 1u);
     EXPECT_EQ(nerve.uncertainStretches()[0].from, end.from);
     EXPECT_EQ(nerve.uncertainStretches()[0].to, end.to);

@@ -258,6 +258,74 @@ TEST_F(NerveWidgetTest, DragIsUndoneExactlyEvenWhenReleasedAwayFromTheLastMove) 
   EXPECT_LT(distanceBetween(nerve().pointAt(1)->center(), released), 1e-5);
 }
 
+// Every stretch between markers that no search joined is a guess: drawn as one, told where the
+// approval and the plans tell of guesses, and taken as one by the implant checks. Its undo takes
+// the guess along with the marker, and its redo brings both back.
+TEST_F(NerveWidgetTest, AStretchThatNoSearchJoinedIsAGuess) {
+  // Diameter 4, length 10, margin 0.5, upright beside the canal's middle, 1.9 mm clear of it.
+  const auto implant = std::make_shared<oxaImplant>(3, 6);
+  implant->setDiameterText("4");
+  implant->setLengthText("10");
+  implant->stepThickSafetyCylinder(
+      static_cast<int>(std::lround((0.5 - implant->getThickSafetyCylinder()) / 0.1)));
+  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({8, 0, -15}));
+  session.model().addObject(implant);
+  const auto dragLastMarker = [this] {
+    const QPoint from = showInAxial(nerve().pointAt(2)->center());
+    mouse(axial, QEvent::MouseMove, from);
+    ASSERT_EQ(axialWidget().hoveredMarker(), nerve().pointAt(2));
+    drag(axial, from, from + QPoint(0, 6));
+  };
+  const struct {
+    const char* edit;
+    std::function<void()> make;
+    int from, to;  ///< The markers at the guessed stretch's ends.
+    bool nearImplant;
+  } cases[] = {
+      {"a click beyond the end",
+       [this] {
+         click({16, 16, -20});
+       },
+       2, 3, false},
+      {"a click beside a segment",
+       [this] {
+         click({5, 4, -20});
+       },
+       1, 3, true},
+      {"a drag", dragLastMarker, 1, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    axialWidget().removeAllMarkers();
+    undoStack().clear();
+    placeMarkers();
+    ASSERT_TRUE(nerve().uncertainStretches().empty());
+    ASSERT_TRUE(doc.nerves().contactsNow().empty());
+    c.make();
+    ASSERT_EQ(undoStack().count(), 1);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_EQ(nerve().uncertainStretches().size(), 1u);
+      const UncertainStretch guessed = nerve().uncertainStretches().front();
+      EXPECT_FALSE(guessed.searched);
+      EXPECT_EQ(guessed.from, nerve().pointAt(c.from)->center());
+      EXPECT_EQ(guessed.to, nerve().pointAt(c.to)->center());
+      volumeWidget().rebuildMarkerActors();
+      EXPECT_TRUE(volumeWidget().showsUncertainTube());
+      const QStringList told = doc.nerves().uncertainCanalTexts();
+      ASSERT_EQ(told.size(), 1);
+      EXPECT_THAT(told.front().toStdString(), testing::HasSubstr("no search found the canal"));
+      const auto contacts = doc.nerves().contactsNow();
+      EXPECT_EQ(contacts.size(), c.nearImplant ? 1u : 0u);
+      EXPECT_TRUE(contacts.empty() || contacts.front().onGuessedCourse);
+
+      undoStack().undo();
+      EXPECT_TRUE(nerve().uncertainStretches().empty());
+      EXPECT_TRUE(doc.nerves().contactsNow().empty());
+      undoStack().redo();
+    }
+  }
+}
+
 struct InfoWindow : IHelpPresenter {
   void showInfoText(const QString& text) override { shown = text; }
   void hideInfoText() override { shown.clear(); }
@@ -478,6 +546,17 @@ TEST_F(NerveWidgetTest, TheLineBetweenClicksThatNoSearchJoinedIsNoFoundCanal) {
   EXPECT_TRUE(nerve().uncertainStretches().empty());
   volumeWidget().rebuildMarkerActors();
   EXPECT_FALSE(volumeWidget().showsUncertainTube());
+
+  // A click beyond the second, which no search follows, makes the whole canal the line's.
+  for (const Point3d& click : {Point3d(500, 30, 0), Point3d(500, 45, 0)}) {
+    insert.position = click;
+    axialWidget().applyRemoteCommand(insert, false);
+  }
+  ASSERT_EQ(nerve().markerCount(), 3);
+  ASSERT_EQ(nerve().uncertainStretches().size(), 1u);
+  EXPECT_EQ(nerve().uncertainStretches().front().from, Point3d(500, 0, 0));
+  EXPECT_EQ(nerve().uncertainStretches().front().to, Point3d(500, 45, 0));
+  EXPECT_NEAR(nerve().uncertainStretches().front().length, 45, 1e-6);
 }
 
 // The case as the widgets see it, but for a search whose path stays in one place.

@@ -10,11 +10,14 @@
 class vtkImageData;
 
 /// A stretch where the canal could not be told from the bone about it, and its course is the smooth
-/// one between the parts on either side.
+/// one between the parts on either side; or one that no search ran over, between markers that the
+/// user set.
 struct UncertainStretch {
   Point3d from;
   Point3d to;
   double length = 0;  ///< Along the course, in mm.
+  /// False where no search ran: the course there is the curve through the user's markers.
+  bool searched = true;
 };
 
 /// An uncertain stretch of a path, with the places of its two ends among the path's points.

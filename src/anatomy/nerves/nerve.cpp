@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 
@@ -33,13 +34,45 @@ ON_OBJECT_IMPLEMENT(oxaNerve, ON_Object, "901ddb6e-302e-4a83-bb0c-92e5315d584c")
 
 namespace {
 
-// Version 3 adds the uncertain stretches; a nerve without them is written as before, so that an
-// older release still reads it.
-constexpr int kRecordVersion = 3;
+// Version 3 adds the uncertain stretches, version 4 whether a search ran over each. A nerve is
+// written in the oldest version that holds what it has, so that an older release still reads it.
+constexpr int kRecordVersion = 4;
+constexpr int kStretchRecordVersion = 3;
 constexpr int kPlainRecordVersion = 2;
-// A stretch's two points and its length.
+// A stretch's two points and its length, and from version 4 on whether it was searched.
 constexpr std::size_t kStretchBytes = 7 * sizeof(double);
+constexpr std::size_t kSearchedBytes = sizeof(std::int32_t);
 constexpr double kNoLimit = std::numeric_limits<float>::max();
+// Two positions this close are one place: a marker that an undo puts back, or a stretch's end on
+// a marker.
+constexpr double kSamePlace = 1e-3;
+
+bool holds(const std::vector<Point3d>& points, const Point3d& point) {
+  return std::ranges::any_of(
+      points, [&](const Point3d& p) { return distanceBetween(p, point) <= kSamePlace; });
+}
+
+int placeAmong(const std::vector<Point3d>& points, const Point3d& point) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (distanceBetween(points[i], point) <= kSamePlace) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The markers in runs, each ending where one of the `unjoined` ranges of marker indices begins, so
+// that no two neighbours inside such a range are in one run.
+std::vector<std::vector<Point3d>> runsOutside(const std::vector<Point3d>& markers,
+                                              const std::vector<std::pair<int, int>>& unjoined) {
+  std::vector<std::vector<Point3d>> runs;
+  for (std::size_t k = 0; k < markers.size(); ++k) {
+    const int at = static_cast<int>(k);
+    const bool cut = std::ranges::any_of(
+        unjoined, [at](const auto& range) { return range.first < at && at <= range.second; });
+    if (runs.empty() || cut) runs.emplace_back();
+    runs.back().push_back(markers[k]);
+  }
+  return runs;
+}
 
 std::shared_ptr<oxaNervePoint> newMarker(const Point3d& position) {
   return std::make_shared<oxaNervePoint>(position, oxaNerve::kMarkerRadius);
@@ -187,6 +220,7 @@ oxaNerve& oxaNerve::operator=(const oxaNerve& other) {
   m_named = other.m_named;
   m_uncertain = other.m_uncertain;
   adoptMarkers(other.markerPositions());
+  m_joined = other.m_joined;
   return *this;
 }
 
@@ -212,6 +246,8 @@ void oxaNerve::adoptMarkers(const std::vector<Point3d>& positions) {
   for (int i = 0; i < markerCount(); ++i) pointAt(i)->removeSliceActors();
   resetNet();
   for (const Point3d& position : positions) m_markers->appendPoint(newMarker(position));
+  // Given as one canal, its markers are joined.
+  m_joined = {markerPositions()};
   refresh();
 }
 
@@ -231,7 +267,52 @@ void oxaNerve::setUncertainStretches(std::vector<UncertainStretch> stretches) {
   m_named = std::move(stretches);
   if (markerCount() < 2) m_named.clear();
   m_uncertain = m_named;
+  if (markerCount() >= 2) nameUnjoinedRuns(centreLine());
   buildUncertainTube();
+}
+
+std::vector<bool> oxaNerve::joinedNeighbours() const {
+  const std::vector<Point3d> markers = markerPositions();
+  std::vector<bool> joined;
+  for (std::size_t k = 0; k + 1 < markers.size(); ++k) {
+    joined.push_back(std::ranges::any_of(m_joined, [&](const std::vector<Point3d>& run) {
+      return holds(run, markers[k]) && holds(run, markers[k + 1]);
+    }));
+  }
+  return joined;
+}
+
+// The course between markers that no search joined is the curve through them, which the user
+// may have set anywhere: it is named as a guess, as is a stretch that the tracking could not tell.
+void oxaNerve::nameUnjoinedRuns(const std::vector<Point3d>& line) {
+  const std::vector<bool> joined = joinedNeighbours();
+  const auto centre = [this](std::size_t k) { return pointAt(static_cast<int>(k))->center(); };
+  std::vector<UncertainStretch> runs;
+  for (std::size_t k = 0; k < joined.size(); ++k) {
+    if (joined[k]) continue;
+    if (k > 0 && !joined[k - 1]) {
+      runs.back().to = centre(k + 1);
+    } else {
+      runs.push_back({.from = centre(k), .to = centre(k + 1), .searched = false});
+    }
+  }
+  const std::vector<std::vector<Point3d>> spans = uncertainSpans(line, runs);
+  const std::size_t named = m_uncertain.size();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    // A stretch named already, as the line between two clicks in an older record, is not told
+    // twice.
+    const auto same = [&](const UncertainStretch& other) {
+      const auto at = [](const Point3d& p, const Point3d& q) {
+        return distanceBetween(p, q) <= kSamePlace;
+      };
+      return (at(other.from, runs[i].from) && at(other.to, runs[i].to)) ||
+             (at(other.from, runs[i].to) && at(other.to, runs[i].from));
+    };
+    if (spans[i].empty() || std::any_of(m_uncertain.begin(), m_uncertain.begin() + named, same))
+      continue;
+    runs[i].length = polylineLength(spans[i]);
+    m_uncertain.push_back(runs[i]);
+  }
 }
 
 vtkPolyData* oxaNerve::uncertainTube() const { return m_uncertainTube->GetOutput(); }
@@ -272,14 +353,16 @@ void oxaNerve::buildUncertainTube() {
 // the edit that brings the course back, an undo or a drag on.
 void oxaNerve::refreshAfterEdit() {
   renewCurveAndTube();
-  const std::vector<std::vector<Point3d>> spans = markerCount() < 2 || m_named.empty()
-                                                      ? std::vector<std::vector<Point3d>>()
-                                                      : uncertainSpans(centreLine(), m_named);
   m_uncertain.clear();
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (spans[i].empty()) continue;
-    m_uncertain.push_back(m_named[i]);
-    m_uncertain.back().length = polylineLength(spans[i]);
+  if (markerCount() >= 2) {
+    const std::vector<Point3d> line = centreLine();
+    const std::vector<std::vector<Point3d>> spans = uncertainSpans(line, m_named);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (spans[i].empty()) continue;
+      m_uncertain.push_back(m_named[i]);
+      m_uncertain.back().length = polylineLength(spans[i]);
+    }
+    nameUnjoinedRuns(line);
   }
   buildUncertainTube();
 }
@@ -312,6 +395,16 @@ oxaNervePoint* oxaNerve::markerOfActor(const vtkActor* actor) const {
 oxaNervePoint* oxaNerve::addMarkerPoint(const Point3d& position, bool append, bool force) {
   auto point = newMarker(position);
   if (append) {
+    const Point3d at(point->position());
+    if (markerCount() == 0) {
+      m_joined.push_back({at});
+    } else if (const Point3d last((*m_markers)[markerCount() - 1].position());
+               !m_joined.empty() && !m_joined.back().empty() &&
+               distanceBetween(m_joined.back().back(), last) <= kSamePlace) {
+      m_joined.back().push_back(at);
+    } else {
+      m_joined.push_back({last, at});
+    }
     m_markers->appendPoint(point);
   } else if (!m_markers->insertPoint(point, force ? kNoLimit : kInsertDistance, true, true,
                                      COffset_PointList::kDefaultReach)) {
@@ -371,6 +464,9 @@ bool oxaNerve::setMarkersFromPath(const CDataPointList& path, double tolerance, 
     const Vector& p = path[i].Point;
     along.emplace_back(p[0], p[1], p[2]);
   }
+  // What an earlier tracking could not tell is of another canal.
+  m_named.clear();
+  m_uncertain.clear();
   adoptMarkers(markersFollowingPath(std::move(markers), along));
   return true;
 }
@@ -435,8 +531,13 @@ bool oxaNerve::Write(ON_BinaryArchive& archive) const {
   std::string text = markerText();
   text.push_back('\0');
   const bool plain = m_uncertain.empty();
-  if (!archive.WriteInt(plain ? kPlainRecordVersion : kRecordVersion) ||
-      !archive.WriteInt(m_side) || !archive.WriteCompressedBuffer(text.data(), text.size()))
+  const bool unsearched = std::ranges::any_of(
+      m_uncertain, [](const UncertainStretch& stretch) { return !stretch.searched; });
+  const int version = plain        ? kPlainRecordVersion
+                      : unsearched ? kRecordVersion
+                                   : kStretchRecordVersion;
+  if (!archive.WriteInt(version) || !archive.WriteInt(m_side) ||
+      !archive.WriteCompressedBuffer(text.data(), text.size()))
     return false;
   if (plain) return true;
   if (!archive.WriteCount(m_uncertain.size())) return false;
@@ -447,15 +548,17 @@ bool oxaNerve::Write(ON_BinaryArchive& archive) const {
       }
     }
     if (!archive.WriteDouble(stretch.length)) return false;
+    if (version >= 4 && !archive.WriteInt(stretch.searched ? 1 : 0)) return false;
   }
   return true;
 }
 
 namespace {
 
-bool readStretches(ON_BinaryArchive& archive, std::vector<UncertainStretch>& stretches) {
+bool readStretches(ON_BinaryArchive& archive, int version,
+                   std::vector<UncertainStretch>& stretches) {
   std::size_t count = 0;
-  if (!archive.ReadCount(count, kStretchBytes)) return false;
+  if (!archive.ReadCount(count, kStretchBytes + (version >= 4 ? kSearchedBytes : 0))) return false;
   stretches.resize(count);
   for (UncertainStretch& stretch : stretches) {
     for (Point3d* point : {&stretch.from, &stretch.to}) {
@@ -464,6 +567,9 @@ bool readStretches(ON_BinaryArchive& archive, std::vector<UncertainStretch>& str
       }
     }
     if (!archive.ReadDouble(stretch.length)) return false;
+    std::int32_t searched = 1;
+    if (version >= 4 && !archive.ReadInt(searched)) return false;
+    stretch.searched = searched != 0;
   }
   return true;
 }
@@ -479,11 +585,24 @@ bool oxaNerve::Read(ON_BinaryArchive& archive) {
   std::vector<UncertainStretch> uncertain;
   if (!archive.ReadInt(side) || !archive.ReadCompressedBuffer(bytes)) return false;
   if (version < 0 || (side != 0 && side != 1)) return archive.Fail(damagedRecord().toStdString());
-  if (version >= 3 && !readStretches(archive, uncertain)) return false;
+  if (version >= 3 && !readStretches(archive, version, uncertain)) return false;
   std::istringstream text(bytes.substr(0, bytes.find('\0')));
   if (!substituteReadPoints(text)) return archive.Fail(damagedRecord().toStdString());
   m_side = side;
-  setUncertainStretches(std::move(uncertain));
+  // The runs that no search joined are kept as their stretches, from one marker to another.
+  const std::vector<Point3d> markers = markerPositions();
+  std::vector<UncertainStretch> named;
+  std::vector<std::pair<int, int>> unjoined;
+  for (const UncertainStretch& stretch : uncertain) {
+    const int from = placeAmong(markers, stretch.from), to = placeAmong(markers, stretch.to);
+    if (!stretch.searched && from >= 0 && to >= 0 && from != to) {
+      unjoined.emplace_back(std::min(from, to), std::max(from, to));
+    } else {
+      named.push_back(stretch);
+    }
+  }
+  m_joined = runsOutside(markers, unjoined);
+  setUncertainStretches(std::move(named));
   return true;
 }
 

@@ -66,8 +66,11 @@ class oxaNervePoint : public Quellorn::CGridPoint {
 /// along it. Every change of the markers renews curve and tube.
 ///
 /// The record is the version, the side and the text of the markers' net in a compressed buffer,
-/// then from version 3 on the uncertain stretches; a nerve without them is written as version 2. A
-/// record that is damaged or of a side other than left or right fails the read and changes nothing.
+/// then from version 3 on the uncertain stretches, from version 4 on with whether a search ran
+/// over each; a nerve is written in the oldest version that holds what it has. The runs that no
+/// search joined are read back from their stretches; in an older record every neighbour is joined.
+/// A record that is damaged or of a side other than left or right fails the read and changes
+/// nothing.
 class oxaNerve : public ON_Object, public CaseObject {
   ON_OBJECT_DECLARE(oxaNerve);
 
@@ -105,9 +108,11 @@ class oxaNerve : public ON_Object, public CaseObject {
 
   /// Appends, or lets the list choose the place: a click within 3 mm of a segment goes into it,
   /// one near an end extends the canal there. `force` lifts the distance limit. Null, with nothing
-  /// changed, when the list refuses it.
+  /// changed, when the list refuses it. An appended marker continues the canal as its caller gives
+  /// it, joined to the one before; one that the list places is joined to none.
   oxaNervePoint* addMarkerPoint(const Point3d& position, bool append, bool force);
-  /// At that list position, clamped.
+  /// At that list position, clamped; joined to its neighbours only where it takes back the place
+  /// of a marker that they were joined to.
   oxaNervePoint* insertMarkerPointAt(const Point3d& position, int index);
   bool moveMarkerPoint(const Point3d& position, oxaNervePoint* point);
   /// True also for a point that is not in the list, which changes nothing. The point's slice
@@ -123,11 +128,18 @@ class oxaNerve : public ON_Object, public CaseObject {
   /// Null with fewer than two markers in different places.
   const iTorv::NurbsSurf* getCurve() const;
 
-  /// Where the tracking could not tell the canal from the bone and took a course it guessed: each
-  /// from a point of the canal to another, as long as the course over it. Those that the canal
-  /// runs over while it has two markers or more; an edit that brings the course back over a
-  /// stretch brings the stretch back, and a tracking replaces them.
+  /// Where the course of the canal is a guess, each from a point of the canal to another, as long
+  /// as the course over it: first where the tracking could not tell the canal from the bone, those
+  /// that the canal runs over while it has two markers or more (an edit that brings the course back
+  /// over one brings it back, and a tracking replaces them); then, not `searched`, each run of
+  /// neighbouring markers that no search joined, from its first marker to its last.
+  ///
+  /// Two neighbouring markers are joined where one tracked path, or one canal appended as given,
+  /// held both, also when markers between them have been deleted since. A marker placed by the
+  /// list, or moved, is joined to none; one that an undo puts back where it was is joined again.
   const std::vector<UncertainStretch>& uncertainStretches() const { return m_uncertain; }
+  /// The stretches where the tracking could not tell the canal; those that no search joined
+  /// follow from the markers.
   void setUncertainStretches(std::vector<UncertainStretch> stretches);
   /// The tube over the uncertain stretches, along the curve and a little wider than the canal's;
   /// empty without them.
@@ -170,6 +182,10 @@ class oxaNerve : public ON_Object, public CaseObject {
   void renewCurveAndTube();
   void refresh();
   void refreshAfterEdit();
+  /// Appends to `m_uncertain` the runs of markers that no search joined, measured along `line`.
+  void nameUnjoinedRuns(const std::vector<Point3d>& line);
+  /// Pairs of neighbouring markers: whether each is joined.
+  std::vector<bool> joinedNeighbours() const;
   /// The polyline that the tube follows; empty without a curve.
   std::vector<Point3d> centreLine() const;
   void buildUncertainTube();
@@ -182,6 +198,9 @@ class oxaNerve : public ON_Object, public CaseObject {
   /// them the canal runs over.
   std::vector<UncertainStretch> m_named;
   std::vector<UncertainStretch> m_uncertain;
+  /// The markers of each tracked path, or canal appended as given, by position: so that an undo
+  /// which puts a marker back where it was joins it again.
+  std::vector<std::vector<Point3d>> m_joined;
   vtkSmartPointer<vtkTubeFilter> m_uncertainTube;
   ON_UUID m_id = ON_CreateUuid();
 };

@@ -91,12 +91,21 @@ QStringList NerveCanals::uncertainCanalTexts(std::optional<int> only) const {
       QT_TRANSLATE_NOOP("NerveCanal",
                         "Right nerve: over %1 mm from (%2, %3, %4) to (%5, %6, %7) the canal could "
                         "not be told from the bone; its course there is a guess.")};
+  // Between markers that no search joined, the course is where the user set them.
+  static const char* const kUnsearchedTexts[] = {
+      QT_TRANSLATE_NOOP("NerveCanal",
+                        "Left nerve: over %1 mm from (%2, %3, %4) to (%5, %6, %7) no search found "
+                        "the canal; its course there is a guess."),
+      QT_TRANSLATE_NOOP("NerveCanal",
+                        "Right nerve: over %1 mm from (%2, %3, %4) to (%5, %6, %7) no search found "
+                        "the canal; its course there is a guess.")};
   QStringList texts;
   for (const int side : {0, 1}) {
     const oxaNerve* nerve = findNerve(side);
     if ((only && *only != side) || !nerve || !nerve->getCurve()) continue;
     for (const UncertainStretch& stretch : nerve->uncertainStretches()) {
-      texts << withPlace(tr("NerveCanal", kTexts[side]), stretch);
+      const char* const text = stretch.searched ? kTexts[side] : kUnsearchedTexts[side];
+      texts << withPlace(tr("NerveCanal", text), stretch);
     }
   }
   return texts;

@@ -389,8 +389,7 @@ bool oxaNerveWidget::startTracking() {
 }
 
 void oxaNerveWidget::markUnfoundCanal() {
-  const Point3d from = m_nerve->pointAt(0)->center(), to = m_nerve->pointAt(1)->center();
-  m_nerve->setUncertainStretches({{from, to, distanceBetween(from, to)}});
+  m_nerve->setUncertainStretches({});
   if (oxaNerveWidget* volume = volumeWidget()) volume->rebuildMarkerActors();
   m_host->canalChanged(m_nerve->side());
   m_host->renderAllViews();

@@ -136,10 +136,9 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   void tellCanalChanged();
   /// Keeps a clicked marker that no tracking step covers as an undo step of its own.
   void recordClickedMarker(const RCNerveCommand& command);
-  /// Marks the straight line between the two markers, which no search found, as uncertain.
+  /// Drops what an earlier tracking could not tell: the line between the two markers, which no
+  /// search joined, is named as such by the nerve.
   void markUnfoundCanal();
-  /// Whether the stretches are the one of a canal not found: from one of two markers to the other.
-  bool isUnfoundCanal(const std::vector<UncertainStretch>& stretches) const;
   static void dispatchEvent(vtkObject*, unsigned long event, void* widget, void*);
   void consumeEvent();
   bool canInteract() const;

@@ -80,26 +80,11 @@ bool oxaNerveWidget::insertMarker(const RCNerveCommand& command) {
     // every view would be drawn a second time after it.
     if (startTracking()) return true;
   } else {
-    // A second marker put back by an undo step brings back the mark of a canal that its click
-    // did not find: a stretch from the one marker to the other.
-    if (!clicked && count == 2 && isUnfoundCanal(command.uncertain)) {
-      m_nerve->setUncertainStretches(command.uncertain);
-    }
     m_hoveredPoint = marker;
     refreshAfterInsert(marker);
   }
   tellCanalChanged();
   return true;
-}
-
-bool oxaNerveWidget::isUnfoundCanal(const std::vector<UncertainStretch>& stretches) const {
-  if (stretches.size() != 1 || m_nerve->markerCount() != 2) return false;
-  const Point3d a = m_nerve->pointAt(0)->center(), b = m_nerve->pointAt(1)->center();
-  const UncertainStretch& stretch = stretches.front();
-  const auto at = [](const Point3d& p, const Point3d& q) {
-    return distanceBetween(p, q) <= kFindByPosition;
-  };
-  return (at(stretch.from, a) && at(stretch.to, b)) || (at(stretch.from, b) && at(stretch.to, a));
 }
 
 bool oxaNerveWidget::deleteMarker(const RCNerveCommand& command) {
@@ -339,9 +324,6 @@ void oxaNerveWidget::recordClickedMarker(const RCNerveCommand& command) {
   done.markerIndex = index;
   done.insertIndex = index;
   done.position = marker->center();
-  // The step keeps the mark of a canal that was not found, so that redoing it puts that back.
-  done.uncertain.clear();
-  if (isUnfoundCanal(m_nerve->uncertainStretches())) done.uncertain = m_nerve->uncertainStretches();
   m_host->recordNerveEdit(*this, done);
 }
 
