@@ -209,11 +209,12 @@ TEST_F(NerveWidgetTest, APressWithoutAMoveToItCountsWhereItIs) {
   ASSERT_EQ(nerve().markerCount(), 1);
   EXPECT_LT(distanceBetween(nerve().markerPositions()[0], {-5, -4, -20}), 0.3);
 
-  // Over the middle marker of a canal, then pressed on the canal beside it with no move between.
+  // Over the middle marker of a canal, then pressed on the canal beside it with no move between,
+  // away from the slice lines, which cross at the marker.
   axialWidget().removeAllMarkers();
   const std::vector<Point3d> before = placeMarkers();
   mouse(axial, QEvent::MouseMove, showInAxial(before[1]));
-  const QPoint beside = showInAxial({-5, -5, -20});
+  const QPoint beside = pixelOf(axial, {-5, -5, -20});
   mouse(axial, QEvent::MouseButtonPress, beside);
   for (int step = 1; step <= 5; ++step) mouse(axial, QEvent::MouseMove, beside + QPoint(0, step));
   mouse(axial, QEvent::MouseButtonRelease, beside + QPoint(0, 5));
@@ -324,6 +325,28 @@ TEST_F(NerveWidgetTest, AStretchThatNoSearchJoinedIsAGuess) {
       undoStack().redo();
     }
   }
+}
+
+// A press on a slice line is the line's: dragged, it moves the slice and places no marker, where
+// the canal's end would reach as far as the soft tissue; let go where it was pressed, it is a
+// click, which inserts.
+TEST_F(NerveWidgetTest, APressOnASliceLineDragsTheLineAndOnlyAClickInserts) {
+  placeMarkers();
+  // The slice lines cross beyond the canal's end, within the reach of a click that extends it.
+  showInAxial({22, 8, -20});
+  const QPoint onLine = pixelOf(axial, {22, 16, -20});
+  mouse(axial, QEvent::MouseMove, onLine + QPoint(0, 1));
+  mouse(axial, QEvent::MouseMove, onLine);
+  ASSERT_TRUE(axialWidget().hasInsertHint());
+  drag(axial, onLine, onLine + QPoint(8, 0));
+  EXPECT_EQ(nerve().markerCount(), 3);
+  EXPECT_GT(std::abs(crossing().point.x() - 22), 1.0) << "the line was not dragged";
+
+  const QPoint moved = pixelOf(axial, {crossing().point.x(), 16, -20});
+  mouse(axial, QEvent::MouseMove, moved);
+  mouse(axial, QEvent::MouseButtonPress, moved);
+  mouse(axial, QEvent::MouseButtonRelease, moved + QPoint(1, 0));
+  EXPECT_EQ(nerve().markerCount(), 4);
 }
 
 struct InfoWindow : IHelpPresenter {

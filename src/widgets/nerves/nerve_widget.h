@@ -7,6 +7,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkWeakPointer.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -143,6 +144,12 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   void consumeEvent();
   bool canInteract() const;
   bool insertHintAllowed() const;
+  /// A slice line, or one of its arcs, that a press there would take.
+  bool sliceLineUnderMouse() const;
+  /// Carries out the insertion that a click at the press position makes.
+  void insertAtPress(bool force);
+  /// Whether the mouse is where the press on a slice line was, give or take a pixel or two.
+  bool isAtPressOnLine() const;
   /// The mouse on the slice, in the volume's coordinates also in the panorama.
   Point3d cursorInVolume() const;
   bool computeInsertHint(const Point3d& position, bool control) const;
@@ -193,6 +200,12 @@ class oxaNerveWidget : public vtkInteractorObserver, public ViewAttachment {
   /// The marker the last insertion made; only compared, never followed unchecked.
   oxaNervePoint* m_lastInserted = nullptr;
   Point3d m_pressPosition;
+  /// A press that a slice line took where a click would insert: in pixels, and whether forced.
+  struct PressOnLine {
+    std::array<int, 2> pixel{};
+    bool force = false;
+  };
+  std::optional<PressOnLine> m_pressOnLine;
   Point3d m_hoverPosition;
   Point3d m_dragStart;
   PointerHint m_hint;

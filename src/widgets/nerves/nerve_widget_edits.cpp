@@ -14,6 +14,7 @@
 #include "kernel/surfnet/point_list.h"
 #include "widgets/nerves/nerve_widget.h"
 #include "widgets/nerves/nerve_widget_host.h"
+#include "widgets/slice_lines/slice_line.h"
 #include "widgets/widget_view.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr double kSplineReach = 45.0;
 /// How far a click beside the canal's ends is offered to extend it.
 constexpr double kHintReach = 0.2;
 constexpr double kFindByPosition = 0.001;
+/// How many pixels a click may stray between its press and its release.
+constexpr int kClickSlack = 2;
 
 QString tr(const char* text) { return QCoreApplication::translate("VTK-NerveWidget", text); }
 
@@ -167,14 +170,26 @@ bool oxaNerveWidget::canInteract() const {
 }
 
 bool oxaNerveWidget::insertHintAllowed() const {
-  if (!view() || view()->isWidgetActive()) return false;
-  // Slice lines and other widgets under the mouse come first.
+  if (!view() || view()->isWidgetActive() || sliceLineUnderMouse()) return false;
+  // Other widgets under the mouse come first too.
   for (ViewAttachment* other : view()->attachments().all()) {
     if (other != this && !dynamic_cast<oxaNerveWidget*>(other) && other->claimsMouse()) {
       return false;
     }
   }
   return true;
+}
+
+bool oxaNerveWidget::sliceLineUnderMouse() const {
+  if (!view()) return false;
+  for (ViewAttachment* other : view()->attachments().all()) {
+    auto* line = dynamic_cast<oxaWidgetSliceLine*>(other);
+    if (line && line->GetEnabled() && line->GetCurrentRenderer() &&
+        (line->isInteracting() || line->pickHandle() || line->pickLine())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool oxaNerveWidget::computeInsertHint(const Point3d& position, bool control) const {
@@ -216,6 +231,7 @@ bool oxaNerveWidget::clearHighlight() {
 }
 
 void oxaNerveWidget::OnMouseMove() {
+  if (m_pressOnLine && !isAtPressOnLine()) m_pressOnLine.reset();
   if (view()->isVolumeView()) return;
   if (view()->isWidgetActive()) {
     if (clearHighlight()) requestRender();
@@ -292,10 +308,27 @@ void oxaNerveWidget::OnLeftButtonDown() {
   const bool shift = Interactor->GetShiftKey();
   if (shift) m_insertHint = true;
   if (!m_insertHint) return;
+  // A press on a slice line is the line's, which a drag moves: a marker of it would land where
+  // the drag began, in air or soft tissue as well. Let go where it was pressed, it is a click.
+  if (sliceLineUnderMouse()) {
+    const int* at = Interactor->GetEventPosition();
+    m_pressOnLine = PressOnLine{{at[0], at[1]}, shift};
+    return;
+  }
   consumeEvent();
+  insertAtPress(shift);
+}
+
+bool oxaNerveWidget::isAtPressOnLine() const {
+  const int* at = Interactor->GetEventPosition();
+  const int dx = at[0] - m_pressOnLine->pixel[0], dy = at[1] - m_pressOnLine->pixel[1];
+  return dx * dx + dy * dy <= kClickSlack * kClickSlack;
+}
+
+void oxaNerveWidget::insertAtPress(bool force) {
   RCNerveCommand command = m_command;
   command.kind = RCNerveCommand::kInsert;
-  command.force = shift;
+  command.force = force;
   command.markerIndex = m_nerve->markerCount() > 0 ? RCNerveCommand::kListChooses : 0;
   command.insertIndex = RCNerveCommand::kListChooses;
   command.position = m_pressPosition;
@@ -346,6 +379,13 @@ void oxaNerveWidget::dragMarkerToCursor() {
 }
 
 void oxaNerveWidget::OnLeftButtonUp() {
+  if (m_pressOnLine) {
+    const bool click = isAtPressOnLine();
+    const bool force = m_pressOnLine->force;
+    m_pressOnLine.reset();
+    if (click) insertAtPress(force);
+    return;
+  }
   if (!m_dragging) return;
   m_dragging = false;
   oxaNervePoint* marker = hoveredMarker();
