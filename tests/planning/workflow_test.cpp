@@ -72,6 +72,29 @@ TEST_F(Steps, TheNerveStepFollowsItsTwoSides) {
   }
 }
 
+// With the right canal drawn and approved and the left never marked, leaving the step asked only
+// whether it was approved, and Yes counted both sides as done.
+TEST_F(Steps, TheNerveStepNamesASideWithoutItsCanal) {
+  oxaNerve& right = *doc.nerves().getNerve(1);
+  right.addMarkerPoint({-30, 5, -25}, true, true);
+  right.addMarkerPoint({-24, -8, -28}, true, true);
+  right.setUncertainStretches({{{-30, 5, -25}, {-24, -8, -28}, 14.6}});
+  for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    workflow.setStepState(NerveRightDetection, kStepApproved);
+    workflow.setStepState(NerveLeftDetection, kStepOpen);
+    prompts.answers = {answer};
+    doc.runGuiCommand(NerveDetection, kCommandOff);
+    const Prompt& question = prompts.shown.back();
+    EXPECT_THAT(
+        question.text.toStdString(),
+        testing::AllOf(HasSubstr("'Nerve' approved?"), HasSubstr("Left nerve: no canal is marked"),
+                       HasSubstr("Right nerve: over 14.6 mm from (-30.0, 5.0, -25.0)")));
+    EXPECT_EQ(question.icon, QMessageBox::Warning);
+    EXPECT_EQ(question.defaultButton, QMessageBox::No);
+    EXPECT_EQ(workflow.isApproved(NerveDetection), answer == QMessageBox::Yes);
+  }
+}
+
 // Approved with one marker and no canal, the side asked nothing more than a side with its canal,
 // and then counted as done: no plan named it among the steps left, while no implant was checked
 // against a canal.

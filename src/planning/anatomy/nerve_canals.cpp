@@ -64,19 +64,25 @@ NerveCanals::NerveCanals(CTarveluneDoc& doc)
        {DisplayState::nerveOption(0), DisplayState::nerveOption(1), &CaseOptions::m_bShowNerve}) {
     doc.display().onApply(option, [this](bool) { refreshNerveWidgets(); });
   }
+  // Approved without a canal, or with one whose course is in part a guess, a side would pass for
+  // a canal that the implants are checked against. The whole step stands for both sides: approved
+  // with one of them never drawn, it passed for both.
+  const auto sideWarnings = [this](int side, QStringList& warnings) {
+    const oxaNerve* nerve = findNerve(side);
+    if (nerve && nerve->markerCount() > 1 && nerve->getCurve()) {
+      warnings << uncertainCanalTexts(side);
+    } else {
+      warnings << tr("NerveCanal", side == 1 ? kRightCanalMissing : kLeftCanalMissing);
+    }
+  };
   for (const auto& [step, side] : {std::pair{NerveLeftDetection, 0}, {NerveRightDetection, 1}}) {
     doc.workflow().rulesOf(step).hasContent = [this, side = side] { return markerCount(side) > 1; };
-    // Approved without a canal, or with one whose course is in part a guess, the side would pass
-    // for a canal that the implants are checked against.
-    doc.workflow().rulesOf(step).warnings.add([this, side = side](QStringList& warnings) {
-      const oxaNerve* nerve = findNerve(side);
-      if (nerve && nerve->markerCount() > 1 && nerve->getCurve()) {
-        warnings << uncertainCanalTexts(side);
-      } else {
-        warnings << tr("NerveCanal", side == 1 ? kRightCanalMissing : kLeftCanalMissing);
-      }
-    });
+    doc.workflow().rulesOf(step).warnings.add(
+        [sideWarnings, side = side](QStringList& warnings) { sideWarnings(side, warnings); });
   }
+  doc.workflow().rulesOf(NerveDetection).warnings.add([sideWarnings](QStringList& warnings) {
+    for (const int side : {1, 0}) sideWarnings(side, warnings);
+  });
   // An implant too near a nerve stands against approving the implants and printing a plan.
   for (const auto step : {Implants, ExportSurgicalPlan, ExportX1, ExportX2}) {
     doc.workflow().rulesOf(step).warnings.add(

@@ -83,12 +83,13 @@ std::optional<Question> planningQuestion(CTarveluneDoc& doc, oxaGuiCommand step,
         question.warnings = warningsOf(doc, PRWaxup);
         return question;
       }
+    case NerveDetection:
     case NerveLeftDetection:
     case NerveRightDetection:
       return Question{.stepName = name, .warnings = warningsOf(doc, step)};
     default:
-      if (isAmong(step, {NerveDetection, Segmentation, DigitalWaxup, ExportX1, ExportX2,
-                         ExportSurgicalPlan, ExportCAD, ExportStent, VolumeEdit})) {
+      if (isAmong(step, {Segmentation, DigitalWaxup, ExportX1, ExportX2, ExportSurgicalPlan,
+                         ExportCAD, ExportStent, VolumeEdit})) {
         return Question{name};
       }
       return std::nullopt;
