@@ -194,7 +194,7 @@ class CanalNotFound : public CanalRoad {
 TEST_F(CanalNotFound, TheLineToAClickThatNoSearchReachesShowsAsNoCanalFound) {
   const HangReporter hang(240s);
   const auto series = openTheLeftCanalStep();
-  const auto told = dialogs.expectMessage("canal-not-found", "beside the canal", "OK");
+  const auto told = dialogs.expectMessage("canal-not-found", "was not taken for the canal", "OK");
   CTarveluneView& axial = *doc().sliceViews().getAxialView();
   ASSERT_NO_FATAL_FAILURE(moveAxialSliceTo(kHeight));
   const Point3d inTheCanal = crossingsAtHeight(phantom::truth().leftCanal, kHeight).front();

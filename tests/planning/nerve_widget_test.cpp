@@ -720,11 +720,15 @@ TEST_F(NerveWidgetTest, AClickInTheMarrowBesideTheCanalIsRefusedWithWhereToClick
   EXPECT_EQ(progressBehind, false);
   ASSERT_EQ(prompts.shown.size(), 1u);
   const QString text = prompts.shown.back().text;
-  EXPECT_TRUE(text.startsWith(QString("The point (%1, %2, %3) lies in the marrow beside the canal")
+  EXPECT_TRUE(text.startsWith(QString("The point (%1, %2, %3) was not taken for the canal")
                                   .arg(beside.x(), 0, 'f', 1)
                                   .arg(beside.y(), 0, 'f', 1)
                                   .arg(beside.z(), 0, 'f', 1)))
       << text.toStdString();
+  // It says what was judged, the darkest place near the click; a click on the canal's wall beside
+  // darker marrow is refused too, with the lumen a step away, which no text may deny.
+  EXPECT_TRUE(text.contains("the darkest place found within 1.5 mm of it")) << text.toStdString();
+  EXPECT_FALSE(text.contains("no canal's lumen was found")) << text.toStdString();
   EXPECT_TRUE(text.contains("Click the dark middle of the canal")) << text.toStdString();
   EXPECT_EQ(doc.nerves().trackingResult(), "Tracking nerve failed!");
 

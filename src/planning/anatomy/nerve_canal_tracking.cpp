@@ -133,10 +133,13 @@ void NerveCanals::tellTrackingResult(const NerveTrack& track) {
   };
   if (track.inTheMarrow) {
     const Point3d& click = *track.inTheMarrow;
+    // What is judged is the darkest place near the click, which the search would start from; a
+    // click on the canal's wall beside darker marrow is refused with the lumen a step away.
     warn(tr("VTK-NerveWidget",
-            "The point (%1, %2, %3) lies in the marrow beside the canal, not in it: no canal's "
-            "lumen was found within %4 mm of it. Click the dark middle of the canal in a slice "
-            "across it, where its wall shows.")
+            "The point (%1, %2, %3) was not taken for the canal: the darkest place found within "
+            "%4 mm of it, where the canal's middle is looked for, lies in the marrow and in no "
+            "canal's lumen. Click the dark middle of the canal in a slice across it, where its "
+            "wall shows.")
              .arg(click.x(), 0, 'f', 1)
              .arg(click.y(), 0, 'f', 1)
              .arg(click.z(), 0, 'f', 1)
