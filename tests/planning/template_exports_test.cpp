@@ -281,6 +281,26 @@ TEST_F(TemplateExport, TheBatchExportPrintsTheJawsTemplateBeforeACopyOfAnEarlier
   EXPECT_LT(distance(centreOf(readStl(written[0].filePath())), &inCase.x), 1e-3);
 }
 
+// The only template of the case, under a name of its own, is asked about in the window as the
+// jaw's template would be; the batch, which cannot ask, refuses it and writes nothing.
+TEST_F(TemplateExport, TheBatchRefusesATemplateUnderAnotherNameThatTheWindowAsksAbout) {
+  setObjectUserDataName(model.findObjectsByName(QStringLiteral("StentLJ")).front(), "Stent-old");
+  for (oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) model.removeObject(implant);
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  prompts.answers = {QMessageBox::No};
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  ASSERT_THAT(prompts.text(), HasSubstr("This version has no implants"));
+
+  ScriptedPrompts quiet;
+  QString error;
+  const QString caseFolder = qPath(folder / "4711");
+  EXPECT_TRUE(exportStentBatch(caseFolder, CaseEnvironment{quiet}, error).isEmpty());
+  EXPECT_THAT(error.toStdString(), HasSubstr("This version has no implants"));
+  EXPECT_THAT(error.toStdString(), HasSubstr("Nothing was written"));
+  EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}, QDir::Files).isEmpty());
+}
+
 /// Case 4711 with a template on each jaw, saved: the upper one seats elsewhere and was designed for
 /// a printer of its own.
 class TemplatesOfBothJaws : public TemplateExport {

@@ -93,16 +93,15 @@ QFileInfoList exportStentBatch(const QString& caseFolder, const CaseEnvironment&
   CTarveluneDoc doc(environment.prompts);
   CaseSession& session = doc.session();
   if (!loadCase(doc, caseFolder, environment, error)) return {};
-  // Each jaw's template is judged as the window judges it with that jaw chosen. A copy under
-  // another name records no planning to judge it by.
+  // Each jaw's template is judged as the window judges it with that jaw chosen. One under another
+  // name records no planning of its own, but the window exports it as the case's jaw's all the
+  // same, and asks about a version without implants and a scan never matched.
   const auto refusal = [&](const oxaPolyData& stent) -> QString {
     const QString name = getObjectUserDataNameW(&stent);
     if (name == QLatin1String(kStentNames.upper)) {
       session.setCurrentJaw(kUpperJaw);
     } else if (name == QLatin1String(kStentNames.lower)) {
       session.setCurrentJaw(kLowerJaw);
-    } else {
-      return {};
     }
     return doc.exports().templateRefusalUnasked().value_or(QString());
   };
