@@ -9,6 +9,7 @@
 #include "casefile/texts/user_strings.h"
 #include "planning/export/planning_batch.h"
 #include "storage/case_environment.h"
+#include "support/dental/surgical_kits.h"
 #include "tests/planning/export_fixtures.h"
 
 namespace {
@@ -299,6 +300,34 @@ TEST_F(TemplateExport, TheBatchRefusesATemplateUnderAnotherNameThatTheWindowAsks
   EXPECT_THAT(error.toStdString(), HasSubstr("This version has no implants"));
   EXPECT_THAT(error.toStdString(), HasSubstr("Nothing was written"));
   EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl"}, QDir::Files).isEmpty());
+}
+
+// What the window's exports refuse whatever is answered, a kit mix that is not allowed, the batch
+// refuses too, and writes nothing.
+TEST_F(TemplateExport, TheBatchRefusesAMixOfKitsAsTheWindowDoes) {
+  setIntAttribute(getImplants(model, Scope::CurrentVersion).front(), oxaSurgicalKit::Travex_Tandel,
+                  "SurgicalKitEnum");
+  const auto other = std::make_shared<oxaImplant>(4, 6);
+  getOxaUserData(&other->mesh);
+  setObjectUserDataXform(&other->mesh, ON_Xform::Translation({20, 0, 0}) * kImplantPlacement);
+  model.addObject(other);
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+  doc.runGuiCommand(ExportStent, kCommandOn);
+  ASSERT_THAT(prompts.text(), HasSubstr("a mix of Tandel kit elements"));
+  ASSERT_TRUE(prompts.fileRequests.empty());
+
+  ScriptedPrompts quiet;
+  const CaseEnvironment environment{quiet};
+  QString error;
+  const QString caseFolder = qPath(folder / "4711");
+  EXPECT_TRUE(exportStentBatch(caseFolder, environment, error).isEmpty());
+  EXPECT_THAT(error.toStdString(), HasSubstr("a mix of Tandel kit elements"));
+  EXPECT_THAT(error.toStdString(), HasSubstr("Nothing was written"));
+  error.clear();
+  EXPECT_TRUE(exportPlanningBatch(caseFolder, {}, "stl", environment, error).filePath().isEmpty());
+  EXPECT_THAT(error.toStdString(), HasSubstr("a mix of Tandel kit elements"));
+  EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl", "*.3dm"}, QDir::Files).isEmpty());
 }
 
 /// Case 4711 with a template on each jaw, saved: the upper one seats elsewhere and was designed for

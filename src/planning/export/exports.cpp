@@ -70,14 +70,24 @@ bool hasTriangles(vtkPolyData* mesh) {
   return mesh && mesh->GetNumberOfPolys() + mesh->GetNumberOfStrips() > 0;
 }
 
+QString kitMixText() {
+  return QCoreApplication::translate(
+      "Export",
+      "The planning contains a mix of Tandel kit elements with other Travex elements. This is "
+      "not allowed. Please change your planning in such a way that either all implants are "
+      "using Tandel Kit, or none of the elements is using the Tandel kit.");
+}
+
 void showKitMixMessage(UserPrompts& prompts) {
-  prompts.infoSlot(
-      QCoreApplication::translate(
-          "Export",
-          "The planning contains a mix of Tandel kit elements with other Travex elements. This is "
-          "not allowed. Please change your planning in such a way that either all implants are "
-          "using Tandel Kit, or none of the elements is using the Tandel kit."),
-      QStringLiteral("Haldo Tandel"), true);
+  prompts.infoSlot(kitMixText(), QStringLiteral("Haldo Tandel"), true);
+}
+
+QString sharedTeethText(const QString& shared) {
+  return exportText("More than one implant stands at these teeth:") + "\n\n" + shared + "\n\n" +
+         exportText(
+             "The plans and the template show one implant a tooth and would leave the others out. "
+             "Delete the implants that do not belong there, or move them to their own teeth, and "
+             "export again.");
 }
 
 }  // namespace
@@ -183,24 +193,35 @@ void Exports::showExportFailure(bool stent) const {
   m_doc.prompts().show({.text = text, .icon = QMessageBox::Warning, .modal = false});
 }
 
-bool Exports::mayLeaveForProduction() {
+QString Exports::sharedTeethOfVersion() const {
   const CaseSession& session = m_doc.session();
-  if (!isKit95NotMixed(session.model())) {
+  return describeImplantsSharingTeeth(session.model(),
+                                      session.caseInt("DentalNotationScheme") == 2);
+}
+
+bool Exports::mayLeaveForProduction() {
+  if (!isKit95NotMixed(m_doc.session().model())) {
     showKitMixMessage(m_doc.prompts());
     return false;
   }
-  const QString shared =
-      describeImplantsSharingTeeth(session.model(), session.caseInt("DentalNotationScheme") == 2);
+  const QString shared = sharedTeethOfVersion();
   if (shared.isEmpty()) return true;
-  m_doc.prompts().show(
-      {.text = exportText("More than one implant stands at these teeth:") + "\n\n" + shared +
-               "\n\n" +
-               exportText("The plans and the template show one implant a tooth and would leave "
-                          "the others out. Delete the implants that do not belong there, or move "
-                          "them to their own teeth, and export again."),
-       .title = exportText("Implants at one tooth"),
-       .icon = QMessageBox::Warning});
+  m_doc.prompts().show({.text = sharedTeethText(shared),
+                        .title = exportText("Implants at one tooth"),
+                        .icon = QMessageBox::Warning});
   return false;
+}
+
+std::optional<QString> Exports::productionRefusalUnasked() const {
+  QString why;
+  if (!isKit95NotMixed(m_doc.session().model())) {
+    why = kitMixText();
+  } else if (const QString shared = sharedTeethOfVersion(); !shared.isEmpty()) {
+    why = sharedTeethText(shared);
+  } else {
+    return std::nullopt;
+  }
+  return why + "\n\n" + exportText("Nothing was written.");
 }
 
 // A case id "10805" once diverted both exports to another one; since local cases are numbered

@@ -189,6 +189,10 @@ class Exports {
   /// holds no sleeve for, a version without implants and, with `withScan`, a model scan never
   /// matched to the CT. None where the template fits its planning.
   std::optional<QString> templateRefusalUnasked(bool withScan = true) const;
+  /// Why nothing of the current version leaves for production, where the exports in the window
+  /// refuse it too: a mix of kits that is not allowed, or implants that share a tooth. None where
+  /// it may leave.
+  std::optional<QString> productionRefusalUnasked() const;
 
   /// Set when a new case asks for its order at once: its first order leaves the version open.
   /// Cleared by the order that marks a version first.
@@ -215,6 +219,8 @@ class Exports {
     QString text() const;
   };
   TemplateDoubts templateDoubts(bool withScan) const;
+  /// The teeth of the current version that more than one implant stands at, told; empty if none.
+  QString sharedTeethOfVersion() const;
   /// Where the planning changed after the template was computed, or the template holds no sleeve
   /// for an implant, or, with `withScan`, the model scan was never matched to the CT, the user is
   /// told and asked whether to export the template all the same. True to go on.

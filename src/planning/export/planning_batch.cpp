@@ -37,6 +37,11 @@ bool loadCase(CTarveluneDoc& doc, const QString& caseFolder, const CaseEnvironme
   CaseSession& session = doc.session();
   if (!loadGeometryFile(session.model(), caseFolder, environment, error)) return false;
   session.serializeSettings(false);
+  // What the window's exports refuse, whatever is answered, the batch refuses too.
+  if (std::optional<QString> refusal = doc.exports().productionRefusalUnasked()) {
+    error = *refusal;
+    return false;
+  }
   enforceKitSleeveLengths(getImplants(session.model(), Scope::CurrentVersion), nullptr);
   return true;
 }
