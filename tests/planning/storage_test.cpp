@@ -705,6 +705,45 @@ TEST_F(Storage, BothNervesSurviveAReopen) {
   }
 }
 
+// Markers that were appended, placed by the list, inserted and dragged come back from the autosave
+// copy as from the case, each stretch that no search joined named alike.
+TEST_F(Storage, AnEditedCanalComesBackFromTheAutosaveCopy) {
+  oxaNerve* nerve = first.doc.nerves().getNerve(0);
+  ASSERT_NE(nerve, nullptr);
+  for (const Point3d& marker : {Point3d{30.5, 20.25, -10}, {32.125, 5, -18.5}, {31, -10, -22}}) {
+    ASSERT_NE(nerve->addMarkerPoint(marker, true, false), nullptr);
+  }
+  ASSERT_NE(nerve->addMarkerPoint({30.5, -14, -23}, true, false), nullptr);
+  ASSERT_NE(nerve->insertMarkerPointAt({31.5, 12, -14}, 1), nullptr);
+  ASSERT_TRUE(nerve->moveMarkerPoint({32.5, 4, -19}, nerve->pointAt(2)));
+  ASSERT_NE(nerve->addMarkerPoint({30, -18, -24}, true, false), nullptr);
+  first.session.SetModifiedFlag(true);
+  const std::vector<Point3d> markers = nerve->markerPositions();
+  const std::vector<UncertainStretch> stretches = nerve->uncertainStretches();
+  ASSERT_EQ(markers.size(), 6u);
+  ASSERT_FALSE(stretches.empty());
+  ASSERT_TRUE(first.storage.autosave());
+
+  const auto program = reopen({QMessageBox::Yes});
+  EXPECT_THAT(program->prompts.text(), HasSubstr("Load Autosave content"));
+  const oxaNerve* read = program->doc.nerves().findNerve(0);
+  ASSERT_NE(read, nullptr);
+  const std::vector<Point3d> positions = read->markerPositions();
+  ASSERT_EQ(positions.size(), markers.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    EXPECT_LT(distanceBetween(positions[i], markers[i]), 1e-4) << i;
+  }
+  const std::vector<UncertainStretch>& named = read->uncertainStretches();
+  ASSERT_EQ(named.size(), stretches.size());
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LT(distanceBetween(named[i].from, stretches[i].from), 1e-4);
+    EXPECT_LT(distanceBetween(named[i].to, stretches[i].to), 1e-4);
+    EXPECT_NEAR(named[i].length, stretches[i].length, 1e-3);
+    EXPECT_EQ(named[i].searched, stretches[i].searched);
+  }
+}
+
 namespace {
 
 using PersonalTexts = Storage;
