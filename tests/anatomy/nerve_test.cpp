@@ -347,6 +347,32 @@ TEST(NerveRecord, StretchesThatNoSearchJoinedAreNamedWhenRead) {
   EXPECT_EQ(back->uncertainStretches()[0].from, Point3d(40, 0, 0));
 }
 
+// Wherever the scanner's coordinates put the canal, also far from the origin, a run that no search
+// joined is read back on its markers: moved with one of them, it is told once, where it now is.
+TEST(NerveRecord, ARunThatNoSearchJoinedKeepsItsMarkersWhereverTheCanalLies) {
+  for (const Point3d offset :
+       {Point3d(12.3456, -71.2345, 48.7654), Point3d(-1234.5678, 987.6543, 1523.4567)}) {
+    SCOPED_TRACE(offset.x());
+    oxaNerve nerve(1);
+    std::vector<Point3d> markers;
+    for (const Point3d& p : kThreeMarkers) markers.push_back(p + offset);
+    addMarkers(nerve, markers);
+    ASSERT_NE(nerve.addMarkerPoint(Point3d(50.1234, 0.4321, 0) + offset, false, false), nullptr);
+    const std::unique_ptr<oxaNerve> back = readRecord(recordOf(nerve));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->uncertainStretches().size(), 1u);
+    EXPECT_FALSE(back->uncertainStretches()[0].searched);
+    // The clicked marker moved: the run goes with it and is told once.
+    const Point3d moved = back->pointAt(3)->center() + Point3d(0, 2, 0);
+    ASSERT_TRUE(back->moveMarkerPoint(moved, back->pointAt(3)));
+    const std::vector<UncertainStretch> runs = stretchesOf(*back, false);
+    ASSERT_EQ(back->uncertainStretches().size(), 1u);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_LT(distanceBetween(runs[0].from, markers[2]), 0.01);
+    EXPECT_LT(distanceBetween(runs[0].to, moved), 0.01);
+  }
+}
+
 // An edit of the markers measures each stretch again along the canal's new course, and drops one
 // that the canal no longer runs over.
 TEST(Nerve, AnEditMeasuresTheUncertainStretchesAlongTheCourse) {

@@ -52,9 +52,14 @@ bool holds(const std::vector<Point3d>& points, const Point3d& point) {
       points, [&](const Point3d& p) { return distanceBetween(p, point) <= kSamePlace; });
 }
 
-int placeAmong(const std::vector<Point3d>& points, const Point3d& point) {
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (distanceBetween(points[i], point) <= kSamePlace) return static_cast<int>(i);
+// The marker that a stretch read from the record ends on. The markers' text keeps six significant
+// digits, which far from the origin moves a marker by more than `kSamePlace` from where the
+// stretch, written in full, has its end.
+int placeAmong(const std::vector<Point3d>& markers, const Point3d& end) {
+  const double largest = std::max({std::abs(end.x()), std::abs(end.y()), std::abs(end.z())});
+  const double reach = std::max(kSamePlace, 1e-5 * largest);
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    if (distanceBetween(markers[i], end) <= reach) return static_cast<int>(i);
   }
   return -1;
 }
