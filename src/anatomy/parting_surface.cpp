@@ -96,13 +96,14 @@ class Column {
   }
 
   // The run without tooth that both rows' biting surfaces bound, if the column shows one; else a
-  // seam where their caps touch, if it shows just one. Not where the tooth on both sides is one
-  // row's, of the layers' `rows`, as about a crown's fissure or under the bulge of its side.
+  // seam where their caps touch, if it shows just one. Of the layers' `rows`, not where the tooth
+  // on both sides is one row's, as about a crown's fissure or under the bulge of its side, nor
+  // where the upper row's lies under it or the lower row's over it: in every column the lower
+  // row's tooth lies below the upper row's, and a speck of dim dentine that no row holds over an
+  // upper crown's edge is no lower row.
   std::optional<Run> between(const Reach& reach, const std::vector<Row>& rows) const {
     const auto parts = [&](const Run& run) {
-      const Row below = rows[run.from - 1], above = rows[run.to + 1];
-      return below == Row::None || above == Row::None ||
-             (below == Row::Lower && above == Row::Upper);
+      return rows[run.from - 1] != Row::Upper && rows[run.to + 1] != Row::Lower;
     };
     const int count = static_cast<int>(m_tooth.size());
     for (int k = 0; k < count;) {
@@ -398,6 +399,64 @@ void rootStrayCrowns(const RowsBox& box, const IndexRange& band, const BandShape
   }
 }
 
+// In every column the lower row's tooth lies below the upper row's. Where one row's crowns touch
+// the other's, the grown-back row may cross into the other's shell and run on along it, beyond the
+// other row's tooth in that column: so the lower row climbs an upper incisor's labial edge where
+// its dentine is too dim to count as tooth and the upper row, growing down only, cannot reach its
+// top. In a column's run of labelled tooth, the grown-back voxels that stand so beyond the other
+// row's are given to it; where both rows' grown-back voxels so stand, the fewer yield.
+void orderGrownBack(const BandShape& shape, const std::vector<bool>& tooth,
+                    std::vector<Row>& rows) {
+  // Layer by layer first, the lowest upper voxel and the highest lower one of each column: only
+  // where the one lies below the other is a column out of order.
+  const std::size_t columns = static_cast<std::size_t>(shape.nx) * shape.ny;
+  std::vector<int> lowestUpperOf(columns, shape.nz), highestLowerOf(columns, -1);
+  for (int k = 0; k < shape.nz; ++k) {
+    for (std::size_t column = 0; column < columns; ++column) {
+      const Row row = rows[k * columns + column];
+      if (row == Row::Upper) lowestUpperOf[column] = std::min(lowestUpperOf[column], k);
+      if (row == Row::Lower) highestLowerOf[column] = k;
+    }
+  }
+  for (int j = 0; j < shape.ny; ++j) {
+    for (int i = 0; i < shape.nx; ++i) {
+      const std::size_t column = static_cast<std::size_t>(j) * shape.nx + i;
+      if (highestLowerOf[column] < lowestUpperOf[column]) continue;
+      for (int k = 0; k < shape.nz;) {
+        if (rows[shape.at(i, j, k)] == Row::None) {
+          ++k;
+          continue;
+        }
+        const int from = k;
+        while (k < shape.nz && rows[shape.at(i, j, k)] != Row::None) ++k;
+        // Within [from, k): the lowest upper voxel and the highest lower one.
+        int lowestUpper = k, highestLower = from - 1;
+        for (int c = from; c < k; ++c) {
+          const Row row = rows[shape.at(i, j, c)];
+          if (row == Row::Upper) lowestUpper = std::min(lowestUpper, c);
+          if (row == Row::Lower) highestLower = c;
+        }
+        if (highestLower < lowestUpper) continue;
+        int climbed = 0, sunk = 0;
+        for (int c = from; c < k; ++c) {
+          const std::size_t at = shape.at(i, j, c);
+          if (tooth[at]) continue;
+          climbed += rows[at] == Row::Lower && c > lowestUpper;
+          sunk += rows[at] == Row::Upper && c < highestLower;
+        }
+        if (climbed == 0 && sunk == 0) continue;
+        const bool up = climbed > 0 && (sunk == 0 || climbed <= sunk);
+        for (int c = from; c < k; ++c) {
+          const std::size_t at = shape.at(i, j, c);
+          if (tooth[at]) continue;
+          if (up && rows[at] == Row::Lower && c > lowestUpper) rows[at] = Row::Upper;
+          if (!up && rows[at] == Row::Upper && c < highestLower) rows[at] = Row::Lower;
+        }
+      }
+    }
+  }
+}
+
 // Every voxel that a row holds, layer by layer.
 std::vector<Voxel> labelled(const BandShape& shape, const std::vector<Row>& rows) {
   std::vector<Voxel> found;
@@ -422,8 +481,10 @@ std::vector<Row> rowsOf(const RowsBox& box, const IndexRange& band, int middle, 
   std::vector<Row> rows(tooth.size(), Row::None);
   flood(shape, tooth, seedRows(shape, apart, tooth, middle, rows), rows);
   rootStrayCrowns(box, band, shape, whole, tooth, rows);
-  // What the peel took grows back from the rows' labelled voxels, each row in its own direction.
+  // What the peel took grows back from the rows' labelled voxels, each row in its own direction,
+  // and in no column stands beyond the other row's tooth.
   flood(shape, apart, labelled(shape, rows), rows);
+  orderGrownBack(shape, tooth, rows);
   return rows;
 }
 

@@ -164,6 +164,10 @@ TEST_P(InterlockingSplit, PartsTheRowsColumnByColumnAboutEitherArch) {
 // its root, which is too dim to count as tooth: a piece that the peel parted from it was taken for
 // the lower row's, whose tooth grew up from it through the crown, and the split ran through the
 // crown's bottom over the lower gap at 46, 4.5 mm at most, 96 % of the crowns' columns parted.
+// In its voxels of 0.4 mm, with the crowns' curve and half of it, the upper incisors' dentine is
+// as dim: the lower row, grown back from where the incisors touch, climbed to the top of 12's
+// labial edge, and a speck of that dentine over 11's edge was taken for the lower row's biting
+// surface; the split ran through both edges, 4.2 mm at most, 98.5 % of the columns parted.
 INSTANTIATE_TEST_SUITE_P(, InterlockingSplit,
                          testing::Values(Case{phantom::Bite(0)}, Case{phantom::Bite(2)},
                                          Case{phantom::Bite(4)}, Case{phantom::Bite(2, 0.5)},
@@ -173,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(, InterlockingSplit,
                                          Case{phantom::Bite(0, 1, true), true, 0.99, 4},
                                          Case{phantom::Bite(2), false, 0.99, 4, 0.4, true},
                                          Case{phantom::Bite(2, 1, true), true, 0.99, 4},
+                                         Case{phantom::Bite(4, 1, true), true, 0.99, 4},
+                                         Case{phantom::Bite(4, 0.5, true), true, 0.99, 4},
                                          Case{phantom::Bite(4, 1, true), true, 0.99, 4, 0.2}),
                          [](const auto& info) {
                            const phantom::Bite& bite = info.param.bite;
