@@ -29,6 +29,7 @@
 #include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "storage/cache_cleanup.h"
+#include "storage/case_paths.h"
 #include "support/files/case_folders.h"
 #include "volume/vtk_threads.h"
 
@@ -58,8 +59,12 @@ bool importVolume(CTarveluneApp& app) {
 // A switch that found no file names what it was given and what it takes.
 QString caseNotFoundText(const QString& namedBy) {
   const QString value = namedBy.section('=', 1);
+  const bool byFolder = namedBy.startsWith("-caseImage=", Qt::CaseInsensitive);
+  const QStringList stored = byFolder ? QStringList() : findStoredCaseFolders(value);
   const QString what =
-      namedBy.startsWith("-caseImage=", Qt::CaseInsensitive)
+      stored.size() > 1
+          ? ambiguousCaseName(value, stored) + " Give the path of the case's file instead."
+      : byFolder
           ? QString(
                 "The folder '%1' holds no volume file (-vol.oxa): -caseImage= takes the folder "
                 "of a case.")

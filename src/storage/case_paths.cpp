@@ -1,5 +1,6 @@
 #include "storage/case_paths.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 
 #include "support/files/case_folders.h"
@@ -47,29 +48,49 @@ QString findSingleFile(const QString& folder, const QString& pattern) {
   return files.size() == 1 ? files.front().filePath() : QString();
 }
 
-QString findCaseFile(const QString& caseId) {
+QStringList findStoredCaseFolders(const QString& caseId) {
   QStringList folders;
+  if (caseId.isEmpty()) return folders;
   QDirIterator walk(getCasesFolder(), QDir::Dirs | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
   while (walk.hasNext()) {
-    if (walk.next().endsWith('/' + caseId, Qt::CaseInsensitive)) folders << walk.filePath();
+    const QString folder = walk.next();
+    if (folder.endsWith('/' + caseId, Qt::CaseInsensitive) &&
+        !findCaseFileInFolder(folder).isEmpty()) {
+      folders << folder;
+    }
   }
   folders.sort();
-  for (const QString& folder : folders) {
-    if (const QString file = findCaseFileInFolder(folder); !file.isEmpty()) return file;
-  }
-  return {};
+  return folders;
 }
 
-QString locateCaseFolder(const QString& path) {
+QString ambiguousCaseName(const QString& caseId, const QStringList& folders) {
+  return QCoreApplication::translate("OpenCase",
+                                     "'%1' names more than one case in the case store: %2.")
+      .arg(caseId, folders.join(", "));
+}
+
+QString findCaseFile(const QString& caseId, QString* error) {
+  const QStringList folders = findStoredCaseFolders(caseId);
+  // The store is laid out by patient: a name that fits two cases may be another patient's.
+  if (folders.size() > 1 && error) *error = ambiguousCaseName(caseId, folders);
+  return folders.size() == 1 ? findCaseFileInFolder(folders.front()) : QString();
+}
+
+QString locateCaseFolder(const QString& path, QString* error) {
   if (path.isEmpty()) return {};
   const QFileInfo given(path);
   const QString folder = !given.exists() ? QString()
                          : given.isDir() ? given.absoluteFilePath()
                                          : given.absolutePath();
   if (!folder.isEmpty() && !findCaseFileInFolder(folder).isEmpty()) return folder;
-  if (const QString stored = findCaseFile(path); !stored.isEmpty()) {
+  QString ambiguity;
+  if (const QString stored = findCaseFile(path, &ambiguity); !stored.isEmpty()) {
     return QFileInfo(stored).absolutePath();
   }
-  return folder;
+  if (ambiguity.isEmpty()) return folder;
+  if (error)
+    *error = ambiguity + ' ' +
+             QCoreApplication::translate("OpenCase", "Give the case's folder instead.");
+  return {};
 }

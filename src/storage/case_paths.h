@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // A case is a folder with a volume file "<name>-vol.oxa", a geometry file "<name>-geo.oxa" and the
 // side files that the geometry file refers to.
@@ -31,9 +32,15 @@ inline QString findVolumeFile(const QString& folder) {
   return findSingleFile(folder, kVolumeFilePattern);
 }
 
-/// The file that opens the case whose folder in the case store has this name; empty if none has.
-QString findCaseFile(const QString& caseId);
+/// The folders of the case store that have this name and hold a case, sorted.
+QStringList findStoredCaseFolders(const QString& caseId);
+/// What to tell of a case id that fits several of those folders.
+QString ambiguousCaseName(const QString& caseId, const QStringList& folders);
+/// The file that opens the case whose folder in the case store has this name; empty unless
+/// exactly one has. Where several have, `error` (if given) names them.
+QString findCaseFile(const QString& caseId, QString* error = nullptr);
 /// The folder whose files a command-line switch reads and beside which it writes, for a case
 /// folder, a file in one, or the name of a folder in the case store; empty if none is found. A
-/// given path that holds no case gives way to a store folder of that name.
-QString locateCaseFolder(const QString& path);
+/// given path that holds no case gives way to a store folder of that name, unless several have it:
+/// then it is empty and `error` (if given) names them.
+QString locateCaseFolder(const QString& path, QString* error = nullptr);

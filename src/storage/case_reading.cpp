@@ -57,8 +57,11 @@ bool loadTextureFile(oxaDocument& model, oxaPolyData& surface, const QString& pa
 }
 
 QString locateCaseFile(const QString& path, const char* pattern, QString& error) {
-  const QString file = findSingleFile(locateCaseFolder(path), pattern);
-  if (file.isEmpty()) {
+  QString ambiguity;
+  const QString file = findSingleFile(locateCaseFolder(path, &ambiguity), pattern);
+  if (!ambiguity.isEmpty()) {
+    error = ambiguity;
+  } else if (file.isEmpty()) {
     error = QCoreApplication::translate("OpenCase", "No single %1 file was found for '%2'.")
                 .arg(pattern, path);
   }

@@ -257,10 +257,8 @@ TEST(Program, ThePlanningsBatchExportsWriteTheirFilesBesideTheCase) {
   EXPECT_EQ(unknown.output, "");
 }
 
-TEST(Program, EverySwitchThatTakesACaseFindsItByItsNameInTheStore) {
-  const test::ScratchDataRoot root;
-  const test::ScratchFolder elsewhere;
-  const QString stored = getCasesFolder() + "/1001/4711";
+// A case with a planned implant and a volume, as a batch switch reads it.
+void writeStoredCase(const QString& stored) {
   QDir().mkpath(stored);
   oxaDocument model;
   model.setCaseAttribute("4711", "caseID", true);
@@ -283,34 +281,68 @@ TEST(Program, EverySwitchThatTakesACaseFindsItByItsNameInTheStore) {
   writer.start();
   writer.wait();
   ASSERT_EQ(writer.writeError(), "");
+}
+
+const std::pair<const char*, bool> kSwitchesThatTakeACase[] = {
+    {"-listImplants=", true},      {"-caseInformation=", true},
+    {"-caseCompare=", true},       {"-caseComparePair=", true},
+    {"-getPotilaanNimi=", true},   {"-getPersonalIdentification=", true},
+    {"-exportPlanningSTL=", true}, {"-exportPlanningCAD=", true},
+    {"-exportStentSTL=", false},   {"-writeAsVolCF=", true},
+};
+
+std::string programIn(const test::ScratchFolder& folder) {
+  return "cd '" + folder.path().string() + "' && env -u DISPLAY '" +
+         QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
+}
+
+std::string caseArgument(std::string_view request, const QString& name) {
+  return (request.starts_with("-caseCompare") ? name + ',' + name : name).toStdString();
+}
+
+TEST(Program, EverySwitchThatTakesACaseFindsItByItsNameInTheStore) {
+  const test::ScratchDataRoot root;
+  const test::ScratchFolder elsewhere;
+  const QString stored = getCasesFolder() + "/1001/4711";
+  writeStoredCase(stored);
 
   // Run from another folder, which must stay empty: what a switch writes goes beside the case.
-  const std::string program = "cd '" + elsewhere.path().string() + "' && env -u DISPLAY '" +
-                              QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
-  const struct {
-    const char* request;
-    bool answers;
-  } switches[] = {
-      {"-listImplants=", true},      {"-caseInformation=", true},
-      {"-caseCompare=", true},       {"-caseComparePair=", true},
-      {"-getPotilaanNimi=", true},   {"-getPersonalIdentification=", true},
-      {"-exportPlanningSTL=", true}, {"-exportPlanningCAD=", true},
-      {"-exportStentSTL=", false},   {"-writeAsVolCF=", true},
-  };
-  for (const auto& each : switches) {
-    const bool pair = std::string_view(each.request).starts_with("-caseCompare");
+  const std::string program = programIn(elsewhere);
+  for (const auto& [request, answers] : kSwitchesThatTakeACase) {
     const auto run = [&](const QString& name) {
-      return test::runCommand(program + each.request +
-                              (pair ? name + ',' + name : name).toStdString() + " 2>/dev/null");
+      return test::runCommand(program + request + caseArgument(request, name) + " 2>/dev/null");
     };
     const auto byPath = run(stored), byName = run("4711");
-    EXPECT_EQ(byPath.exitCode, each.answers ? kExitNormal : kExitFailure) << each.request;
-    EXPECT_EQ(byName.exitCode, byPath.exitCode) << each.request;
-    EXPECT_EQ(byName.output, byPath.output) << each.request;
+    EXPECT_EQ(byPath.exitCode, answers ? kExitNormal : kExitFailure) << request;
+    EXPECT_EQ(byName.exitCode, byPath.exitCode) << request;
+    EXPECT_EQ(byName.output, byPath.output) << request;
   }
   EXPECT_TRUE(QDir(QString::fromStdString(elsewhere.path().string()))
                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                   .isEmpty());
+}
+
+// The store is laid out by patient: a case's name alone may fit another patient's case too.
+TEST(Program, EverySwitchRefusesACaseNameThatFitsTwoPatientsCases) {
+  const test::ScratchDataRoot root;
+  const test::ScratchFolder elsewhere;
+  const QString first = getCasesFolder() + "/1001/4711", second = getCasesFolder() + "/1002/4711";
+  writeStoredCase(first);
+  writeStoredCase(second);
+  const std::string program = programIn(elsewhere);
+  for (const auto& [request, answers] : kSwitchesThatTakeACase) {
+    const std::string command = program + request + caseArgument(request, "4711");
+    const auto answer = test::runCommand(command + " 2>/dev/null");
+    EXPECT_EQ(answer.exitCode, kExitFailure) << request;
+    const std::string error = test::runCommand(command + " 2>&1 >/dev/null").output;
+    EXPECT_THAT(error, testing::HasSubstr(first.toStdString())) << request;
+    EXPECT_THAT(error, testing::HasSubstr(second.toStdString())) << request;
+    EXPECT_THAT(error, testing::HasSubstr("Give the case's folder instead.")) << request;
+    // The folder itself still names the one case.
+    const auto byFolder =
+        test::runCommand(program + request + caseArgument(request, second) + " 2>/dev/null");
+    EXPECT_EQ(byFolder.exitCode, answers ? kExitNormal : kExitFailure) << request;
+  }
 }
 
 TEST(Program, ADicomFolderComesOnScreenAndTheAutosaveCanBeSuspended) {
@@ -364,6 +396,12 @@ TEST(Program, ACaseIdFindsItsVolumeFileBeforeAnIosOneOrItsGeometry) {
   EXPECT_EQ(findCaseFile("4711"), store + "/4711/b-vol.oxa");
   EXPECT_EQ(findCaseFile("4712"), store + "/4712/c-geo.oxa");
   EXPECT_EQ(findCaseFile("4713"), "");
+  // Another patient's case of the same name leaves the id naming neither.
+  touch("/../1002/4712/f-geo.oxa");
+  QString error;
+  EXPECT_EQ(findCaseFile("4712", &error), "");
+  EXPECT_THAT(error.toStdString(), testing::HasSubstr("/1002/4712"));
+  EXPECT_THAT(error.toStdString(), testing::HasSubstr("/1001/4712"));
   EXPECT_EQ(getCaseFolderName(store + "/4711/b-vol.oxa"), "4711");
   EXPECT_EQ(getCaseFolderName(""), "");
 

@@ -18,7 +18,9 @@
 namespace {
 
 QueryAnswer listCaseImplants(const QString& path, const CaseEnvironment& environment) {
-  const QString folder = locateCaseFolder(path);
+  QString ambiguity;
+  const QString folder = locateCaseFolder(path, &ambiguity);
+  if (!ambiguity.isEmpty()) return {ambiguity.toStdString() + '\n', ambiguity};
   const QDir dir(folder);
   const QStringList names = folder.isEmpty()
                                 ? QStringList()
