@@ -229,6 +229,28 @@ TEST_F(PlanningExport, AnExportOfALockedVersionLeavesItsMarksOnDiskAndNothingToA
   EXPECT_TRUE(session.isModified());
 }
 
+// An order placed for a version that is locked already renews its date and counts only; the
+// power button then quit with them unsaved, and the next start offered them as an autosave.
+TEST_F(PlanningExport, AnOrderForALockedVersionLeavesItsDateAndCountOnDisk) {
+  ScriptedPrompts quiet;
+  ASSERT_TRUE(doc.exports().markExported(kSurgicalPlanExportMark));
+  ASSERT_TRUE(session.isVersionLocked());
+  const int lockedVersion = session.getActiveVersionIndex();
+  ASSERT_TRUE(doc.exports().markPoExport());
+  EXPECT_FALSE(session.isModified());
+
+  const auto stored = std::make_unique<CTarveluneDoc>(quiet);
+  test::makeCasesThrough(*stored, shell);
+  ASSERT_TRUE(stored->storage().openCase(session.getFilePath()));
+  const oxaDocument& storedModel = stored->session().model();
+  for (const auto& [layer, key] : {std::pair{lockedVersion, "POexportdate"}, {0, "iExportCount"}}) {
+    SCOPED_TRACE(key);
+    const QString kept = attributeText(model.getVersionLayer(layer), key);
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_EQ(attributeText(storedModel.getVersionLayer(layer), key), kept);
+  }
+}
+
 TEST_F(PlanningExport, AFolderThatCannotBeWrittenFailsAndMarksNothing) {
   QFile taken(qPath(folder / "a-file"));
   ASSERT_TRUE(taken.open(QIODevice::WriteOnly));

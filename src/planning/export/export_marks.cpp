@@ -103,6 +103,8 @@ bool Exports::markPoExport() {
   const ON_Layer* version = m_doc.session().model().getCurrentVersionLayer();
   if (!version || !attributeText(version, "export").isEmpty()) {
     markExported(kPurchaseOrderExportMark);
+    // The order has been placed whatever the save says: a failed one tells its own reason.
+    saveMarksOfLockedVersion();
     return true;
   }
   ExportMark mark = kPurchaseOrderExportMark;
