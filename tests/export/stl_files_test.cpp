@@ -107,6 +107,22 @@ TEST(StlComponents, AFailedPartIsReportedAndDoesNotStopTheOthers) {
   EXPECT_FALSE(writeStlWithComponents("/proc/all.stl", "A", &merged, nullptr));
 }
 
+// A folder that takes no file, or that cannot be made, is named with the system's reason: the
+// user was told only that the file could not be written.
+TEST(StlComponents, AFolderThatTakesNoFileIsNamedWithTheSystemsReason) {
+  const CFlatMesh merged = boxMesh({0, 0, 0}, {1, 1, 1});
+  std::vector<StlComponent> parts;
+  parts.push_back({box(1), "I16"});
+  for (const auto& [path, told] :
+       {std::pair{"/sys/all.stl", "^/sys/all.stl cannot be written. [A-Z][a-z]+ [a-z]+"},
+        {"/sys/Export-1/all.stl",
+         "^The folder /sys/Export-1 cannot be made: [A-Z][a-z]+ [a-z]+"}}) {
+    QString error;
+    EXPECT_FALSE(writeStlWithComponents(path, "A", &merged, &parts, &error));
+    EXPECT_THAT(error.toStdString(), testing::ContainsRegex(told));
+  }
+}
+
 // Files written together take their names all at once: one that cannot be put in place leaves the
 // names before it as they were, an earlier file of the user's with its bytes and a new name with
 // no file, and nothing is left aside.

@@ -13,16 +13,19 @@
 
 namespace {
 
+// A folder that takes no file says why, as the writer does.
 bool writeAside(const Mesh::CBaseMesh& mesh, const QString& path, QString& reason) {
   const QFileInfo target(path);
+  QString refused;
   const QString aside =
-      makeTemporaryFileName(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+      makeTemporaryFileName(target.absolutePath() + "/." + target.fileName() + ".XXXXXX", &refused);
   std::string why;
   if (aside.isEmpty() ||
       !mesh.writeBinaryStl(QFile::encodeName(aside).toStdString(), nullptr, &why)) {
     if (!aside.isEmpty()) QFile::remove(aside);
     reason = QStringLiteral("%1 cannot be written. %2")
-                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(why));
+                 .arg(QDir::toNativeSeparators(path),
+                      aside.isEmpty() ? refused : QString::fromStdString(why));
     return false;
   }
   std::error_code failure;
@@ -33,6 +36,15 @@ bool writeAside(const Mesh::CBaseMesh& mesh, const QString& path, QString& reaso
   reason = QStringLiteral("%1 cannot be replaced: %2")
                .arg(QDir::toNativeSeparators(path), QString::fromStdString(failure.message()));
   return false;
+}
+
+// Where the folder cannot be made, that is the reason for each of its files.
+QString madeFolder(const QString& folder) {
+  std::error_code failure;
+  std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), failure);
+  if (!failure) return {};
+  return QStringLiteral("The folder %1 cannot be made: %2")
+      .arg(QDir::toNativeSeparators(folder), QString::fromStdString(failure.message()));
 }
 
 }  // namespace
@@ -63,12 +75,13 @@ bool writeStlWithComponents(const QString& path, const QString& suffix,
   if (!merged || path.isEmpty()) {
     firstError = QStringLiteral("There is nothing to write.");
   } else {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    ok = write(*merged, path);
+    firstError = madeFolder(QFileInfo(path).absolutePath());
+    ok = firstError.isEmpty() && write(*merged, path);
   }
   if (components) {
     const QString folder = componentFolder(path);
-    QDir().mkpath(folder);
+    if (const QString refused = madeFolder(folder); !refused.isEmpty() && firstError.isEmpty())
+      firstError = refused;
     // Two components of one name would share a file, and the later one would be all the lab got.
     std::set<QString> taken;
     for (const StlComponent& component : *components) {

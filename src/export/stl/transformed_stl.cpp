@@ -103,9 +103,10 @@ bool keepBeside(const QString& target, QString& kept, QString& why) {
   if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_symlink(status))
     return true;
   const QFileInfo info(target);
-  kept = makeTemporaryFileName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
+  QString refused;
+  kept = makeTemporaryFileName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX", &refused);
   if (kept.isEmpty()) {
-    why = QStringLiteral("no file can be made beside it");
+    why = QStringLiteral("no file can be made beside it: %1").arg(refused);
     return false;
   }
   QFile::remove(kept);

@@ -61,9 +61,11 @@ bool deleteFilesMatching(const QString& folder, const QString& nameFilter) {
   return !names.isEmpty();
 }
 
-QString makeTemporaryFileName(const QString& nameTemplate) {
+QString makeTemporaryFileName(const QString& nameTemplate, QString* error) {
   QTemporaryFile file(nameTemplate);
-  return file.open() ? file.fileName() : QString();
+  if (file.open()) return file.fileName();
+  if (error) *error = file.errorString();
+  return {};
 }
 
 QString copyToTemporaryFile(const QString& path, QTemporaryFile& temporaryFile) {

@@ -19,9 +19,9 @@ QString md5OfText(const QString& text);
 /// Removes the files of `folder` that match the wildcard pattern. True when anything matched.
 bool deleteFilesMatching(const QString& folder, const QString& nameFilter);
 
-/// A name that no file has, after a template of QTemporaryFile; empty on failure. Only a name
-/// inside `getTempFolder()` is safe from other users.
-QString makeTemporaryFileName(const QString& nameTemplate);
+/// A name that no file has, after a template of QTemporaryFile; empty on failure, with the
+/// system's reason in `error`. Only a name inside `getTempFolder()` is safe from other users.
+QString makeTemporaryFileName(const QString& nameTemplate, QString* error = nullptr);
 
 /// Copies a file of 1 byte to under 200 MiB and returns the name of the copy, which stays open;
 /// otherwise an empty text.
