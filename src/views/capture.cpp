@@ -11,8 +11,12 @@ constexpr char kMarkKey[] = "RenderCtrl/SetOffScreenRendering";
 
 }  // namespace
 
-bool savePicture(const QImage& picture, const QString& path, int size) {
-  if (picture.isNull()) return false;
+bool savePicture(const QImage& picture, const QString& path, int size, QString* error) {
+  const auto failed = [error](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (picture.isNull()) return failed(QStringLiteral("There is no picture."));
   QImage scaled = picture;
   if (size > 0) {
     scaled = picture.width() > picture.height()
@@ -22,7 +26,12 @@ bool savePicture(const QImage& picture, const QString& path, int size) {
   const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
   const int quality = format.startsWith("jp") ? 95 : -1;
   QSaveFile file(path);
-  return file.open(QIODevice::WriteOnly) && scaled.save(&file, format, quality) && file.commit();
+  if (!file.open(QIODevice::WriteOnly)) return failed(file.errorString());
+  if (!scaled.save(&file, format, quality)) {
+    file.cancelWriting();
+    return failed(QStringLiteral("The picture cannot be written as %1.").arg(QString(format)));
+  }
+  return file.commit() || failed(file.errorString());
 }
 
 bool scaleImageFile(const QString& path, int size) { return savePicture(QImage(path), path, size); }

@@ -5,8 +5,8 @@
 class QImage;
 
 /// Writes the picture in the format of the path's suffix. A `size` above 0 is that of its longer
-/// side. False for a null picture.
-bool savePicture(const QImage& picture, const QString& path, int size);
+/// side. False for a null picture, and with the reason in `error` wherever it fails.
+bool savePicture(const QImage& picture, const QString& path, int size, QString* error = nullptr);
 
 /// Replaces the file by its picture with a longer side of `size`.
 bool scaleImageFile(const QString& path, int size);

@@ -537,6 +537,7 @@ TEST(PlanFiles, NoLinkOfThePrintedPlanLeadsBackToThePageItWasPrintedFrom) {
   EXPECT_NE(text.find("Screenshot"), std::string::npos) << "the captions stay: " << text;
 }
 
+// The message names the file and the system's reason before the printer's own words.
 TEST(PdfPrinter, APdfThatCannotBeWrittenShowsThePageNotTheOldPlan) {
   test::ScratchFolder scratch;
   const QString folder = QString::fromStdString((scratch / "report").string());
@@ -547,7 +548,12 @@ TEST(PdfPrinter, APdfThatCannotBeWrittenShowsThePageNotTheOldPlan) {
   Conversion conversion;
   conversion.run(folder + "/plan.html", folder + "/plan.pdf", true);
   EXPECT_FALSE(*conversion.written);
-  EXPECT_EQ(conversion.prompts.text(), "Creation of  PDF failed");
+  const std::string told = conversion.prompts.text();
+  const std::string named = folder.toStdString() + "/plan.pdf cannot be written: ";
+  const std::string failed = "\n\nCreation of  PDF failed";
+  EXPECT_TRUE(told.starts_with(named) && told.ends_with(failed) &&
+              told.size() > named.size() + failed.size())
+      << told;
   EXPECT_EQ(conversion.opened, std::vector<QString>{folder + "/plan.html"});
 }
 

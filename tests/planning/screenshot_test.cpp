@@ -150,6 +150,8 @@ TEST_F(Screenshot, APictureThatCannotBeWrittenIsReportedAndNotTakenForSaved) {
       testing::MatchesRegex("The screenshot could not be saved as .*/blocked/4711 .*\\.png\\."));
   EXPECT_EQ(prompts.shown[1].text,
             "The screenshot could not be saved as " + path("blocked/mine.png") + '.');
+  // With the system's reason, which was left out.
+  for (const auto& shown : prompts.shown) EXPECT_EQ(shown.informativeText, "Not a directory");
   EXPECT_TRUE(window.written.isEmpty());
 }
 

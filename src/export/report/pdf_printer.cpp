@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -37,12 +38,13 @@ struct PdfPrintJob {
   bool isCaseReport = false;
   PdfPrintHooks hooks;
 
-  void fail() const {
+  /// A file that could not be written is named first, with the system's reason.
+  void fail(const QString& reason = {}) const {
+    const QString failed = QCoreApplication::translate("Message", "Creation of  PDF failed");
     if (hooks.prompts)
-      hooks.prompts->show(
-          {.text = QCoreApplication::translate("Message", "Creation of  PDF failed"),
-           .title = QCoreApplication::translate("Message", "Drilling Plan"),
-           .icon = QMessageBox::Critical});
+      hooks.prompts->show({.text = reason.isEmpty() ? failed : reason + "\n\n" + failed,
+                           .title = QCoreApplication::translate("Message", "Drilling Plan"),
+                           .icon = QMessageBox::Critical});
     hooks.openFile(htmlPath);
     if (hooks.finished) hooks.finished(false);
   }
@@ -55,7 +57,13 @@ struct PdfPrintJob {
         logfile::diagnostics() << "the PDF's trailer cannot be read: it goes out without a title\n";
       }
     }
-    if (bytes.isEmpty() || !replaceFile(pdfPath, bytes) || QFileInfo(pdfPath).size() <= 0) {
+    QString error;
+    if (!bytes.isEmpty() && !replaceFile(pdfPath, bytes, &error)) {
+      fail(QCoreApplication::translate("Message", "%1 cannot be written: %2")
+               .arg(QDir::toNativeSeparators(pdfPath), error));
+      return;
+    }
+    if (bytes.isEmpty() || QFileInfo(pdfPath).size() <= 0) {
       fail();
       return;
     }

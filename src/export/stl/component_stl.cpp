@@ -43,7 +43,7 @@ QString madeFolder(const QString& folder) {
   std::error_code failure;
   std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), failure);
   if (!failure) return {};
-  return QStringLiteral("The folder %1 cannot be made: %2")
+  return QStringLiteral("The folder %1 cannot be made: %2.")
       .arg(QDir::toNativeSeparators(folder), QString::fromStdString(failure.message()));
 }
 

@@ -42,11 +42,12 @@ QString withImageEnding(const QString& name) {
 
 // Tells the user when the picture could not be written there.
 bool savedAs(CTarveluneDoc& doc, const QImage& picture, const QString& path) {
-  if (savePicture(picture, path, 0)) return true;
+  QString error;
+  if (savePicture(picture, path, 0, &error)) return true;
   doc.prompts().critical(
       QCoreApplication::translate("Message", "The screenshot could not be saved as %1.")
           .arg(QDir::toNativeSeparators(path)),
-      QCoreApplication::translate("Message", "Screenshot Image Failure"));
+      QCoreApplication::translate("Message", "Screenshot Image Failure"), error);
   return false;
 }
 
