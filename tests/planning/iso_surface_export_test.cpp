@@ -5,6 +5,7 @@
 #include "planning/case/case_options.h"
 #include "planning/case/case_session.h"
 #include "planning/export/exports.h"
+#include "planning/storage/case_versions.h"
 #include "planning/volume_view/bone_surface.h"
 #include "planning/volume_view/volume_rendering.h"
 #include "tests/casefile/samples.h"
@@ -112,6 +113,25 @@ TEST_F(IsoSurfaceExport, ATargetThatCannotBeWrittenIsReportedAndNotCounted) {
   EXPECT_THAT(prompts.text(), HasSubstr("could not be exported"));
   EXPECT_FALSE(prompts.shown[0].informativeText.isEmpty()) << "with its reason";
   EXPECT_EQ(exports.getExportCount(), exported);
+}
+
+// Closing a locked version asks nothing: the export that it made is counted on disk at once, not
+// left to the autosave.
+TEST_F(IsoSurfaceExport, AnExportOfALockedVersionIsCountedOnDisk) {
+  ASSERT_TRUE(saveThroughShell(folder.path()));
+  ASSERT_TRUE(
+      doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), true, true, false));
+  ASSERT_TRUE(session.isVersionLocked());
+  rendering.showSurface();
+  awaitSurface();
+  const int exported = exports.getExportCount();
+  prompts.files = {{qPath(folder / "bone.stl")}};
+  ASSERT_TRUE(exports.exportIsoSurfaceStl()) << prompts.text();
+  EXPECT_FALSE(session.isModified());
+
+  ViewedDocument later;
+  ASSERT_TRUE(later.doc.storage().openCase(session.getFilePath()));
+  EXPECT_EQ(later.doc.exports().getExportCount(), exported + 1);
 }
 
 }  // namespace

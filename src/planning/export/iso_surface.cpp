@@ -69,5 +69,5 @@ bool Exports::exportIsoSurfaceStl() {
   }
   // Only a written file is an export.
   incrementExportCount();
-  return true;
+  return saveMarksOfLockedVersion();
 }
