@@ -342,6 +342,22 @@ TEST_F(WindowTest, ClosingOnALockedVersionOffersToSaveTheVersionLeft) {
   EXPECT_TRUE(window->close());
 }
 
+// The versions' list locks a version without a save: what was changed in it before is the case's
+// still, and closing quit without a word.
+TEST_F(WindowTest, ClosingAVersionLockedOverItsChangesOffersToSaveThem) {
+  window->show();
+  session.setMode(kEditingMode, false, true);
+  doc.objects().addPolyData(test::tetrahedron(2), "DigitalWaxup-25");
+  session.SetModifiedFlag(true);
+  doc.executeCommand(oxaGuiCommand::eToggleLayerLock, session.getActiveVersionIndex());
+  ASSERT_TRUE(session.isVersionLocked() && !session.isEditable());
+  prompts.answers = {QMessageBox::Cancel, QMessageBox::No};
+  EXPECT_FALSE(window->close());
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown.back().text, "Save changes?");
+  EXPECT_TRUE(window->close());
+}
+
 TEST_F(ShortcutTest, AFailedSaveKeepsTheWindowOpenAndWorking) {
   session.model().setCaseAttribute("17", "caseID", true);
   session.model().setCaseAttribute(doc.account().getUserId(), "UserID", true);

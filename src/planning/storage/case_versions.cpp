@@ -148,6 +148,9 @@ void CaseVersions::applyLock(int index, bool lock) {
   if (lock) m_doc.workflow().closeCurrentGuiCommand(oxaGuiCommand::NoGuiCommand);
   setVersionLocked(m_doc.storage().signedModel(), index, lock);
   if (index == session.getActiveVersionIndex()) {
+    // A lock without a save leaves the changes made before it in the case, as a version left
+    // does: they are offered for saving on closing.
+    if (lock && session.needsSave() && session.isEditable()) session.noteChangedVersionLeft();
     session.setActiveMode(lock ? kReadOnlyMode : session.getMode(), false, true);
   }
   versionsChanged();
