@@ -80,6 +80,23 @@ bool CaseStorage::canSave() const {
   return m_doc.session().getMode() == kEditingMode && !m_incomplete && !isCaseOfOtherUser();
 }
 
+bool CaseStorage::refuseIfDamaged(const QString& title) const {
+  if (!m_incomplete) return false;
+  m_doc.prompts().show(
+      {.text = QCoreApplication::translate(
+           "OpenCase",
+           "The planning of this case could not be read completely when it was opened, so the case "
+           "is read-only: nothing is saved, exported or ordered from it, and its files stay as "
+           "they are. A plan, a template or data made from it could lack what could not be read."),
+       .title = title,
+       .icon = QMessageBox::Warning,
+       .informativeText = QCoreApplication::translate(
+           "OpenCase",
+           "Close the case, and have its files restored from a backup or by support before it is "
+           "planned or exported.")});
+  return true;
+}
+
 bool CaseStorage::hasCaseId() const { return ::hasCaseId(m_doc.session().model()); }
 
 bool CaseStorage::isCaseOnline() const {

@@ -70,6 +70,12 @@ class CaseStorage {
 
   /// Whether the user may store changes; a locked version does not stand in the way.
   bool canSave() const;
+  /// Whether part of the planning could not be read when the case was opened. The case is then
+  /// read-only: nothing is saved, exported or ordered from it, and its folder stays as it is.
+  bool isDamaged() const { return m_incomplete; }
+  /// In a damaged case, tells the user why what `title` names is refused and what to do, and
+  /// answers true; false for a case read whole.
+  bool refuseIfDamaged(const QString& title) const;
   bool hasCaseId() const;
   bool isCaseOnServer() const { return m_caseOnServer; }
   /// Asks the shell.

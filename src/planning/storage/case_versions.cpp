@@ -93,6 +93,7 @@ bool CaseVersions::mayCreateVersion() {
             "Message", "A client in a remote session can not create new versions. Sorry."),
         title);
   }
+  if (m_doc.storage().refuseIfDamaged(title)) return false;
   if (!m_doc.storage().canSave()) {
     return refuse(
         QCoreApplication::translate(

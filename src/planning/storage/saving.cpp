@@ -31,10 +31,12 @@ void showNoInternetMessage(UserPrompts& prompts) {
                     "Case Save", "Please check your internet connection and try again.")});
 }
 
+QString saveTitle() { return QCoreApplication::translate("Message", "Save denied"); }
+
 void showSaveDenied(UserPrompts& prompts) {
   prompts.infoSlot(
       QCoreApplication::translate("Message", "You have no save permissions for this case"),
-      QCoreApplication::translate("Message", "Save denied"), true);
+      saveTitle(), true);
 }
 
 }  // namespace
@@ -82,7 +84,7 @@ bool CaseStorage::maySaveNow(bool force) {
 
   if (force || !hasCaseId()) return true;
   if (!canSave()) {
-    showSaveDenied(m_doc.prompts());
+    if (!refuseIfDamaged(saveTitle())) showSaveDenied(m_doc.prompts());
     return false;
   }
   const AccountSettings& account = m_doc.account();
@@ -120,10 +122,7 @@ bool CaseStorage::storeState() {
 }
 
 std::optional<QString> CaseStorage::writeCase() {
-  if (m_incomplete) {
-    showSaveDenied(m_doc.prompts());
-    return {};
-  }
+  if (refuseIfDamaged(saveTitle())) return {};
   const QScopedValueRollback busy(m_busy, true);
   if (!storeState() || !saveVolumeAsync()) return {};
   const CWaitCursor waiting;
@@ -145,6 +144,7 @@ bool CaseStorage::autosave() {
 }
 
 bool CaseStorage::saveVolumeAsync(bool rewrite) {
+  if (refuseIfDamaged(saveTitle())) return false;
   CaseSession& session = m_doc.session();
   if (session.getFilePath().isEmpty()) session.setFilePath(getTempPath() + kDefaultCaseFileName);
   const QString path = toVolumeFilePath(session.getFilePath());

@@ -1,0 +1,101 @@
+#include <gmock/gmock.h>
+
+#include <QDirIterator>
+
+#include "support/files/files.h"
+#include "tests/planning/export_fixtures.h"
+
+namespace {
+
+using namespace test;
+using enum oxaGuiCommand;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+constexpr char kRefusal[] = "could not be read completely when it was opened";
+
+std::map<QString, QString> digestsBelow(const QString& folder) {
+  std::map<QString, QString> files;
+  for (QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+       walk.hasNext();) {
+    const QString file = walk.next();
+    files[file] = md5OfFile(file);
+  }
+  return files;
+}
+
+std::vector<std::pair<std::string, std::string>> attributesOf(const ON_Layer& layer) {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const ON_UserString& entry : layer.UserStrings())
+    found.emplace_back(QString::fromStdU16String(entry.m_key).toStdString(),
+                       QString::fromStdU16String(entry.m_string_value).toStdString());
+  return found;
+}
+
+// Case 4711 saved with its template and implant, and then its geometry file cut to two thirds:
+// another run opens it as far as it can be read, read-only.
+class DamagedCase : public TemplateExport {
+ protected:
+  DamagedCase() {
+    EXPECT_TRUE(doc.storage().saveCase(true, false, false));
+    caseFile = session.getFilePath();
+    const QString geometry = doc.storage().getGeometryFilePath();
+    QFile::resize(geometry, QFileInfo(geometry).size() * 2 / 3);
+    session.removeAllFromViews();
+
+    makeCasesThrough(damaged, shell);
+    damaged.account().settings.cf602Flag = true;
+    damaged.surroundings().window = &window;
+    EXPECT_TRUE(damaged.storage().openCase(caseFile));
+    EXPECT_THAT(seen.text(), HasSubstr("cannot be read completely"));
+    EXPECT_TRUE(damaged.storage().isDamaged());
+  }
+
+  QString caseFile;
+  ScriptedPrompts seen;
+  CTarveluneDoc damaged{seen};
+};
+
+// Every road by which the planning leaves the program or its folder is written: each refuses,
+// saying why, before it asks anything, and leaves the case's files, its version's marks and the
+// chosen places as they were.
+TEST_F(DamagedCase, NothingWritesIntoItsFolderOrExportsItsPlanning) {
+  const struct {
+    const char* writer;
+    std::function<void(CTarveluneDoc&)> run;
+  } writers[] = {
+      {"save",
+       [](CTarveluneDoc& doc) {
+         doc.session().setMode(kEditingMode, false, false);
+         doc.session().SetModifiedFlag(true);
+         doc.storage().saveCase(true);
+         doc.session().setMode(kReadOnlyMode, false, false);
+       }},
+      {"new version", [](CTarveluneDoc& doc) { doc.storage().saveAsNewVersion(); }},
+      {"volume file", [](CTarveluneDoc& doc) { doc.storage().saveVolumeAsync(true); }},
+  };
+  const QString caseFolder = QFileInfo(caseFile).absolutePath();
+  const auto before = digestsBelow(caseFolder);
+  const auto marks = attributesOf(*damaged.session().model().getCurrentVersionLayer());
+  for (const auto& [writer, run] : writers) {
+    SCOPED_TRACE(writer);
+    const ScratchFolder chosen;
+    // What a user would answer who goes on wherever asked.
+    seen.shown.clear();
+    seen.fileRequests.clear();
+    seen.files = {{qPath(chosen.path())}, {qPath(chosen / "template.stl")}};
+    seen.answers.assign(8, QMessageBox::Yes);
+    seen.texts = {QStringLiteral("Damaged"), QStringLiteral("Damaged")};
+    run(damaged);
+
+    EXPECT_THAT(seen.text(), HasSubstr(kRefusal));
+    EXPECT_THAT(seen.fileRequests, IsEmpty());
+    EXPECT_EQ(digestsBelow(caseFolder), before);
+    EXPECT_THAT(digestsBelow(qPath(chosen.path())), IsEmpty());
+    const ON_Layer& version = *damaged.session().model().getCurrentVersionLayer();
+    EXPECT_EQ(attributesOf(version), marks);
+    EXPECT_FALSE(version.m_locked);
+  }
+}
+
+}  // namespace
