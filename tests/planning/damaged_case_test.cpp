@@ -2,6 +2,9 @@
 
 #include <QDirIterator>
 
+#include "planning/export/planning_batch.h"
+#include "planning/export/volume_exports.h"
+#include "storage/case_environment.h"
 #include "support/files/files.h"
 #include "tests/planning/export_fixtures.h"
 
@@ -73,6 +76,12 @@ TEST_F(DamagedCase, NothingWritesIntoItsFolderOrExportsItsPlanning) {
        }},
       {"new version", [](CTarveluneDoc& doc) { doc.storage().saveAsNewVersion(); }},
       {"volume file", [](CTarveluneDoc& doc) { doc.storage().saveVolumeAsync(true); }},
+      {"surgical plan", [](CTarveluneDoc& doc) { doc.executeCommand(ExportSurgicalPlan); }},
+      {"drilling plan", [](CTarveluneDoc& doc) { doc.executeCommand(ExportX1); }},
+      {"planning data", [](CTarveluneDoc& doc) { doc.executeCommand(ExportCAD); }},
+      {"template", [](CTarveluneDoc& doc) { doc.executeCommand(ExportStent); }},
+      {"order", [](CTarveluneDoc& doc) { doc.executeCommand(ExportCreatePO); }},
+      {"volume and surfaces", [](CTarveluneDoc& doc) { exportVolumeAsDicom(doc); }},
   };
   const QString caseFolder = QFileInfo(caseFile).absolutePath();
   const auto before = digestsBelow(caseFolder);
@@ -96,6 +105,19 @@ TEST_F(DamagedCase, NothingWritesIntoItsFolderOrExportsItsPlanning) {
     EXPECT_EQ(attributesOf(version), marks);
     EXPECT_FALSE(version.m_locked);
   }
+
+  // The batch runs read the case whole or not at all.
+  ScriptedPrompts quiet;
+  for (const QString format : {"3dm", "stl"}) {
+    QString error;
+    EXPECT_FALSE(
+        exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error).exists());
+    EXPECT_FALSE(error.isEmpty());
+  }
+  QString error;
+  EXPECT_THAT(exportStentBatch(caseFolder, CaseEnvironment{quiet}, error), IsEmpty());
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(digestsBelow(caseFolder), before);
 }
 
 }  // namespace

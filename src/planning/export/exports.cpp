@@ -200,6 +200,9 @@ QString Exports::sharedTeethOfVersion() const {
 }
 
 bool Exports::mayLeaveForProduction() {
+  // What could not be read would be missing from the plans and files, and the marks of the export
+  // could not be saved.
+  if (m_doc.storage().refuseIfDamaged(exportText("Export"))) return false;
   if (!isKit95NotMixed(m_doc.session().model())) {
     showKitMixMessage(m_doc.prompts());
     return false;

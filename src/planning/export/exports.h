@@ -75,7 +75,8 @@ class Exports {
   IExportedTemplate& templateDesign() const;
 
   /// Whether the current version may go to production as it is: false, with the reason told,
-  /// while it mixes the Tandel kit with others or holds more than one implant at a tooth.
+  /// while the case is damaged, or the version mixes the Tandel kit with others or holds more than
+  /// one implant at a tooth.
   bool mayLeaveForProduction();
   /// Tells the user that an export failed: its file and reason first, then the likely cause.
   void showExportFailure(bool stent) const;

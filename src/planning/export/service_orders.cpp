@@ -1,5 +1,6 @@
 #include "planning/export/service_orders.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -125,6 +126,9 @@ WebServiceContext ServiceOrders::context(const QString& webHost) const {
 
 void ServiceOrders::openPurchaseOrder() {
   m_doc.help().hideHelpWindow();
+  if (m_doc.storage().refuseIfDamaged(
+          QCoreApplication::translate("ToolbarTop_Export", "Create order")))
+    return;
   const QTimer* checkNewSave = m_doc.application().checkNewSaveTimer();
   m_checkNewSaveWasRunning = checkNewSave && checkNewSave->isActive();
   m_doc.application().stopCheckNewSaveTimer();

@@ -13,6 +13,7 @@
 #include "planning/application_services.h"
 #include "planning/case/case_session.h"
 #include "planning/objects/case_objects.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/volume_view/volume_clipping.h"
 #include "planning/window_interfaces.h"
@@ -57,6 +58,8 @@ bool writeShownSurface(CTarveluneDoc& doc, const oxaPolyData* surface, const QSt
 bool exportVolumeAsDicom(CTarveluneDoc& doc) {
   oxaVolumeData* volume = firstVolume(doc);
   if (!volume) return false;
+  // Its surfaces are the planning's.
+  if (doc.storage().refuseIfDamaged(Text::tr("Export volume"))) return false;
   // Before the user picks a folder, which would be made for nothing.
   if (const std::optional<QString> refusal = volume->dicomExportRefusal()) {
     tellFailure(doc, Text::tr("The volume could not be written as DICOM."), *refusal);
