@@ -1,12 +1,11 @@
 #include <gmock/gmock.h>
 
-#include <QDirIterator>
-
 #include "planning/export/planning_batch.h"
 #include "planning/export/volume_exports.h"
 #include "storage/case_environment.h"
 #include "support/files/files.h"
 #include "tests/planning/export_fixtures.h"
+#include "tests/support/folder_digests.h"
 
 namespace {
 
@@ -16,16 +15,6 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 constexpr char kRefusal[] = "could not be read completely when it was opened";
-
-std::map<QString, QString> digestsBelow(const QString& folder) {
-  std::map<QString, QString> files;
-  for (QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-       walk.hasNext();) {
-    const QString file = walk.next();
-    files[file] = md5OfFile(file);
-  }
-  return files;
-}
 
 std::vector<std::pair<std::string, std::string>> attributesOf(const ON_Layer& layer) {
   std::vector<std::pair<std::string, std::string>> found;

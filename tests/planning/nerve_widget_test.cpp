@@ -113,6 +113,19 @@ class NerveWidgetTest : public testing::Test, public ViewedDocument {
     volumeWidget().rebuildMarkerActors();
     return nerve().markerPositions();
   }
+
+  // Diameter 4, length 10, margin 0.5, upright with its top 5 mm above the markers' plane and its
+  // axis 5.7 mm beside their canal's middle: 1.9 mm clear.
+  std::shared_ptr<oxaImplant> addImplantBesideTheCanal() {
+    const auto implant = std::make_shared<oxaImplant>(3, 6);
+    implant->setDiameterText("4");
+    implant->setLengthText("10");
+    implant->stepThickSafetyCylinder(
+        static_cast<int>(std::lround((0.5 - implant->getThickSafetyCylinder()) / 0.1)));
+    setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({8, 0, -15}));
+    session.model().addObject(implant);
+    return implant;
+  }
 };
 
 TEST_F(NerveWidgetTest, ThreeClicksFollowTheCanal) {
@@ -263,14 +276,7 @@ TEST_F(NerveWidgetTest, DragIsUndoneExactlyEvenWhenReleasedAwayFromTheLastMove) 
 // approval and the plans tell of guesses, and taken as one by the implant checks. Its undo takes
 // the guess along with the marker, and its redo brings both back.
 TEST_F(NerveWidgetTest, AStretchThatNoSearchJoinedIsAGuess) {
-  // Diameter 4, length 10, margin 0.5, upright beside the canal's middle, 1.9 mm clear of it.
-  const auto implant = std::make_shared<oxaImplant>(3, 6);
-  implant->setDiameterText("4");
-  implant->setLengthText("10");
-  implant->stepThickSafetyCylinder(
-      static_cast<int>(std::lround((0.5 - implant->getThickSafetyCylinder()) / 0.1)));
-  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({8, 0, -15}));
-  session.model().addObject(implant);
+  const auto implant = addImplantBesideTheCanal();
   const auto dragLastMarker = [this] {
     const QPoint from = showInAxial(nerve().pointAt(2)->center());
     mouse(axial, QEvent::MouseMove, from);
@@ -362,15 +368,7 @@ TEST_F(NerveWidgetTest, ACanalDraggedIntoAnImplantWarnsAndItsUndoClearsTheWarnin
     QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
     return !doc.nerves().detector().isBusy() || reports.wait(test::kHungMs);
   };
-  // Diameter 4, length 10, margin 0.5, upright with its top 5 mm above the canal's plane and its
-  // axis 5.7 mm beside the canal: 1.9 mm clear.
-  const auto implant = std::make_shared<oxaImplant>(3, 6);
-  implant->setDiameterText("4");
-  implant->setLengthText("10");
-  implant->stepThickSafetyCylinder(
-      static_cast<int>(std::lround((0.5 - implant->getThickSafetyCylinder()) / 0.1)));
-  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({8, 0, -15}));
-  session.model().addObject(implant);
+  const auto implant = addImplantBesideTheCanal();
   const std::vector<Point3d> before = placeMarkers();
   ASSERT_TRUE(doc.nerves().recheckImplants());
   ASSERT_TRUE(settled());

@@ -40,6 +40,7 @@
 #include "tests/support/event_waits.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/folder_digests.h"
 #include "tests/support/python.h"
 #include "tests/support/scripted_prompts.h"
 #include "tests/support/thread_starts.h"
@@ -272,15 +273,7 @@ TEST_F(Storage, AReadOnlyFolderOrAFullDiskIsReportedAndChangesNothing) {
     Program program(shell);
     ASSERT_TRUE(program.storage.openCase(qEnvironmentVariable("CASE_TO_SAVE")));
     const QString folder = QFileInfo(program.session.getFilePath()).path();
-    const auto digestsOf = [&] {
-      std::map<QString, QString> files;
-      for (QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-           walk.hasNext();) {
-        const QString file = walk.next();
-        files[file] = md5OfFile(file);
-      }
-      return files;
-    };
+    const auto digestsOf = [&] { return test::digestsBelow(folder); };
     const auto before = digestsOf();
     const bool readOnly = ::access(qPrintable(folder), W_OK) != 0 && errno == EROFS;
     // A change of the planning alone is written to the geometry file first. A folder that may not
