@@ -6,6 +6,8 @@
 #include <tuple>
 #include <vector>
 
+#include "anatomy/height_field_gaps.h"
+
 namespace {
 
 /// The surface is looked for within this much of the thinnest flat layer: beyond the cusps of
@@ -145,38 +147,6 @@ class Column {
   std::vector<std::int16_t> m_value;
   std::vector<bool> m_tooth, m_enamel;
 };
-
-// Columns that show no biting surface take the mean of their neighbours that have a height, until
-// all have.
-void fillGaps(HeightField& field) {
-  for (bool filled = true; filled;) {
-    filled = false;
-    std::vector<double> next = field.heights;
-    for (int j = 0; j < field.rows; ++j) {
-      for (int i = 0; i < field.columns; ++i) {
-        const std::size_t at = static_cast<std::size_t>(j) * field.columns + i;
-        if (!std::isnan(field.heights[at])) continue;
-        double sum = 0;
-        int n = 0;
-        for (const auto& [di, dj] :
-             {std::pair(-1, 0), std::pair(1, 0), std::pair(0, -1), std::pair(0, 1)}) {
-          const int a = i + di, b = j + dj;
-          if (a < 0 || b < 0 || a >= field.columns || b >= field.rows) continue;
-          const double height = field.heights[static_cast<std::size_t>(b) * field.columns + a];
-          if (!std::isnan(height)) {
-            sum += height;
-            ++n;
-          }
-        }
-        if (n > 0) {
-          next[at] = sum / n;
-          filled = true;
-        }
-      }
-    }
-    field.heights = std::move(next);
-  }
-}
 
 // The band's tooth, `whole` in its layers, without the seams where two crowns' caps touch: no row
 // reaches the other's crown through them.
@@ -542,26 +512,6 @@ int keepClear(const RowsBox& box, const IndexRange& band, const std::vector<Row>
     height = box.grid.origin[2] + (band.from + height) * box.grid.spacing[2];
   }
   return cut;
-}
-
-// `field`, found over the CT's columns, `dx` apart along x and `dy` along y, on columns as far
-// apart along both as the nearer of them: a CT's pixels need not be square, and a height field's
-// columns are.
-HeightField onSquareColumns(HeightField field, double dx, double dy) {
-  if (std::abs(dx - dy) <= 1e-6 * std::max(dx, dy)) return field;
-  const HeightField byIndex{0, 0, 1, field.columns, field.rows, std::move(field.heights)};
-  HeightField square{field.x, field.y, std::min(dx, dy), 0, 0, {}};
-  const auto count = [&](int voxels, double spacing) {
-    return 1 + static_cast<int>(std::floor((voxels - 1) * spacing / square.step + 1e-9));
-  };
-  square.columns = count(byIndex.columns, dx);
-  square.rows = count(byIndex.rows, dy);
-  square.heights.reserve(static_cast<std::size_t>(square.columns) * square.rows);
-  for (int j = 0; j < square.rows; ++j) {
-    for (int i = 0; i < square.columns; ++i)
-      square.heights.push_back(byIndex.at(i * square.step / dx, j * square.step / dy));
-  }
-  return square;
 }
 
 }  // namespace
