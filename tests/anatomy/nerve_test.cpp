@@ -199,6 +199,15 @@ std::string recordOf(const oxaNerve& nerve) {
   return out.Bytes();
 }
 
+// The version that `nerve` writes its record in, or -1 where it writes none.
+std::int32_t versionWritten(const oxaNerve& nerve) {
+  ON_BinaryBuffer out;
+  if (!nerve.Write(out)) return -1;
+  ON_BinaryBuffer written(out.Bytes());
+  std::int32_t version = -1;
+  return written.ReadInt(version) ? version : -1;
+}
+
 std::unique_ptr<oxaNerve> readRecord(const std::string& bytes) {
   ON_BinaryBuffer in(bytes);
   std::unique_ptr<ON_Object> read;
@@ -290,12 +299,7 @@ TEST(NerveRecord, UncertainStretchesSurviveAndAPlainNerveKeepsTheOlderVersion) {
   // Without stretches the record is the older one, which releases before them read.
   oxaNerve plain(0);
   addMarkers(plain, kThreeMarkers);
-  ON_BinaryBuffer out;
-  ASSERT_TRUE(plain.Write(out));
-  ON_BinaryBuffer written(out.Bytes());
-  std::int32_t version = 0;
-  ASSERT_TRUE(written.ReadInt(version));
-  EXPECT_EQ(version, 2);
+  EXPECT_EQ(versionWritten(plain), 2);
   oxaNerve old(0);
   ON_BinaryBuffer in(bareRecord(2, 0, nerve.markerText()));
   ASSERT_TRUE(old.Read(in));
@@ -309,12 +313,7 @@ TEST(NerveRecord, StretchesThatNoSearchJoinedAreNamedWhenRead) {
   oxaNerve nerve(0);
   addMarkers(nerve, kThreeMarkers);
   ASSERT_NE(nerve.addMarkerPoint({50, 0, 0}, false, false), nullptr);
-  ON_BinaryBuffer written;
-  ASSERT_TRUE(nerve.Write(written));
-  ON_BinaryBuffer version(written.Bytes());
-  std::int32_t number = 0;
-  ASSERT_TRUE(version.ReadInt(number));
-  EXPECT_EQ(number, 4);
+  EXPECT_EQ(versionWritten(nerve), 4);
   const std::unique_ptr<oxaNerve> back = readRecord(recordOf(nerve));
   ASSERT_NE(back, nullptr);
   ASSERT_EQ(back->uncertainStretches().size(), 1u);

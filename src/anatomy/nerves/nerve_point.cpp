@@ -1,22 +1,18 @@
 #include "anatomy/nerves/nerve.h"
 
 #include <vtkActor.h>
-#include <vtkNew.h>
-#include <vtkPolyDataMapper.h>
 #include <vtkRenderer.h>
 #include <vtkSphereSource.h>
 
+#include <utility>
+
+#include "casefile/objects/marker_sphere.h"
+
 oxaNervePoint::oxaNervePoint(const Point3d& position, double radius)
     : CGridPoint(Point3f(position)) {
-  m_sphere = vtkSmartPointer<vtkSphereSource>::New();
-  m_sphere->SetThetaResolution(16);
-  m_sphere->SetPhiResolution(8);
-  m_sphere->SetCenter(position.x(), position.y(), position.z());
-  m_sphere->SetRadius(radius);
-  vtkNew<vtkPolyDataMapper> mapper;
-  mapper->SetInputConnection(m_sphere->GetOutputPort());
-  m_actor = vtkSmartPointer<vtkActor>::New();
-  m_actor->SetMapper(mapper);
+  MarkerSphere made = markerSphere(position.x(), position.y(), position.z(), radius);
+  m_sphere = std::move(made.sphere);
+  m_actor = std::move(made.actor);
 }
 
 oxaNervePoint::~oxaNervePoint() = default;

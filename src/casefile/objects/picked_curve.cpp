@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <sstream>
+#include <utility>
 
+#include "casefile/objects/marker_sphere.h"
 #include "kernel/archive/binary_archive.h"
 #include "kernel/base/log.h"
 #include "kernel/surfnet/offset_grid.h"
@@ -30,17 +32,10 @@ std::string damagedCurve() {
 
 }  // namespace
 
-oxaPickedPoint::oxaPickedPoint(const Point3f& position, double radius)
-    : CGridPoint(position),
-      m_sphere(vtkSmartPointer<vtkSphereSource>::New()),
-      m_actor(vtkSmartPointer<vtkActor>::New()) {
-  m_sphere->SetThetaResolution(16);
-  m_sphere->SetPhiResolution(8);
-  m_sphere->SetCenter(position.x(), position.y(), position.z());
-  m_sphere->SetRadius(radius);
-  vtkNew<vtkPolyDataMapper> mapper;
-  mapper->SetInputConnection(m_sphere->GetOutputPort());
-  m_actor->SetMapper(mapper);
+oxaPickedPoint::oxaPickedPoint(const Point3f& position, double radius) : CGridPoint(position) {
+  MarkerSphere made = markerSphere(position.x(), position.y(), position.z(), radius);
+  m_sphere = std::move(made.sphere);
+  m_actor = std::move(made.actor);
 }
 
 oxaPickedPoint::~oxaPickedPoint() = default;
