@@ -69,7 +69,8 @@ int runBatch(const CommandLine& line) {
   const CatalogueServices services(account, prompts);
   const QueryAnswer result = answer(line, {prompts, &services.catalogue, account.edition});
 
-  std::cout << result.output << std::flush;
+  // What a failure got as far as would pass for an answer.
+  if (result.error.isEmpty()) std::cout << result.output << std::flush;
   if (!result.warning.isEmpty()) std::cerr << result.warning.toStdString() << '\n';
   if (!result.error.isEmpty()) std::cerr << result.error.toStdString() << '\n';
   return result.error.isEmpty() && std::cout ? kExitNormal : kExitFailure;

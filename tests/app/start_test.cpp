@@ -145,11 +145,19 @@ TEST(Program, FailuresEndWithTheirCodeAndKeepDiagnosticsOutOfTheAnswer) {
     EXPECT_THAT(run.output, testing::Not(testing::HasSubstr("File error ''"))) << given;
   }
 
+  // A failure prints nothing that could pass for an answer, an empty one least of all; standard
+  // error says why.
   for (const char* request :
-       {"-listImplants=/nowhere", "-exportStentSTL=/nowhere", "-caseCompare=one"}) {
-    const auto run = test::runCommand("(env -u DISPLAY " + program + request + " 2>/dev/null)");
+       {"-listImplants=/nowhere", "-exportStentSTL=/nowhere", "-caseCompare=one",
+        "-caseInformation=/nowhere", "-caseInformation=", "-getPotilaanNimi=/nowhere",
+        "-getPersonalIdentification=", "-writeAsVolCF=/nowhere", "-exportPlanningCAD="}) {
+    const std::string command = "(env -u DISPLAY " + program + request;
+    const auto run = test::runCommand(command + " 2>/dev/null)");
     EXPECT_EQ(run.exitCode, kExitFailure) << request;
-    EXPECT_THAT(run.output, testing::AnyOf("", "no -geo.oxa file in /nowhere\n")) << request;
+    EXPECT_EQ(run.output, "") << request;
+    EXPECT_THAT(test::runCommand(command + " 2>&1 >/dev/null)").output,
+                testing::ContainsRegex("no -geo.oxa file in /nowhere|No single|Name two cases"))
+        << request;
   }
 }
 

@@ -187,7 +187,8 @@ TEST_F(CaseQueries, AnUnknownCaseFailsAndIsNotTheOneInTheWorkingFolder) {
         "-listImplants=", "-getPotilaanNimi=nowhere", "-writeAsVolCF=nowhere"}) {
     const QueryAnswer answer = ask(argument);
     EXPECT_NE(answer.error, "") << argument;
-    EXPECT_THAT(answer.output, Not(testing::ContainsRegex("4711|Maker|getCaseCompare")));
+    // Not even an empty answer: a caller could take it for the case's.
+    EXPECT_EQ(answer.output, "") << argument;
   }
   QDir::setCurrent(before);
   EXPECT_FALSE(isCaseQuery("-caseImage=x"));

@@ -20,23 +20,20 @@ namespace {
 QueryAnswer listCaseImplants(const QString& path, const CaseEnvironment& environment) {
   QString ambiguity;
   const QString folder = locateCaseFolder(path, &ambiguity);
-  if (!ambiguity.isEmpty()) return {ambiguity.toStdString() + '\n', ambiguity};
+  if (!ambiguity.isEmpty()) return {.error = ambiguity};
   const QDir dir(folder);
   const QStringList names = folder.isEmpty()
                                 ? QStringList()
                                 : dir.entryList({kGeometryFilePattern}, QDir::Files, QDir::Name);
-  if (names.isEmpty()) {
-    const QString text = "no -geo.oxa file in " + path;
-    return {text.toStdString() + '\n', text};
-  }
+  if (names.isEmpty()) return {.error = "no -geo.oxa file in " + path};
 
   QueryAnswer answer;
   for (const QString& name : names) {
     oxaDocument model;
+    QString error;
     if (!restoreGeometry(model, dir.filePath(name), OnDamage::ChangeNothing, environment.prompts,
-                         answer.error)) {
-      answer.output += "failed to read geo file: " + name.toStdString() + '\n';
-      break;
+                         error)) {
+      return {.error = "failed to read geo file: " + name + '\n' + error};
     }
     model.restoreVersionState();
     for (const oxaImplant* implant : getImplants(model, Scope::CurrentVersion)) {
@@ -50,8 +47,9 @@ QueryAnswer listCaseImplants(const QString& path, const CaseEnvironment& environ
 QueryAnswer describeCase(const QString& path, const CaseEnvironment& environment) {
   QueryAnswer answer;
   oxaDocument model;
-  loadGeometryFile(model, path, environment, answer.error);
-  answer.output = getCaseInformation(model, environment.catalogue) + '\n';
+  if (loadGeometryFile(model, path, environment, answer.error)) {
+    answer.output = getCaseInformation(model, environment.catalogue) + '\n';
+  }
   return answer;
 }
 
@@ -82,7 +80,7 @@ QueryAnswer readIdentity(const QString& path, const CaseEnvironment& environment
 
 QueryAnswer getPotilaanNimi(const QString& path, const CaseEnvironment& environment) {
   QueryAnswer answer = readIdentity(path, environment, getFirstVolumePatientName);
-  answer.output = jsonText({{"PotilaanNimi", answer.output}});
+  if (answer.error.isEmpty()) answer.output = jsonText({{"PotilaanNimi", answer.output}});
   return answer;
 }
 

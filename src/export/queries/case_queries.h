@@ -10,9 +10,10 @@
 // A path is a case folder, a file in it, or the name of a folder in the case store.
 
 struct QueryAnswer {
-  /// For standard output, as it stands.
+  /// For standard output, as it stands. A failure has none: nothing there may pass for an answer.
   std::string output = {};
-  /// For standard error. A run with an error must end with a non-zero exit code.
+  /// For standard error. A run with an error must end with a non-zero exit code and print nothing
+  /// on standard output.
   QString error = {};
   /// For standard error too, of a run that answered: what the user should know of what it wrote.
   QString warning = {};
