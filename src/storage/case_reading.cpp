@@ -112,14 +112,14 @@ void useCatalogue(oxaDocument& model, const CaseEnvironment& environment) {
 }
 
 bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnvironment& environment,
-                      QString& error) {
+                      QString& error, SharedTeeth sharedTeeth) {
   const QString file = locateCaseFile(path, kGeometryFilePattern, error);
   if (file.isEmpty() || !model.readSideFiles(file, &error) ||
       !restoreGeometry(model, file, OnDamage::ChangeNothing, environment.prompts, error)) {
     return false;
   }
   useCatalogue(model, environment);
-  migrateAfterOpen(model, environment);
+  migrateAfterOpen(model, environment, sharedTeeth);
   return true;
 }
 

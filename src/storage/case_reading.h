@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "storage/implant_migration.h"
+
 class oxaDocument;
 class UserPrompts;
 struct CaseEnvironment;
@@ -31,9 +33,10 @@ void useCatalogue(oxaDocument& model, const CaseEnvironment& environment);
 // Loaders for a model of one's own. `path` is a case folder, a file in one, or the name of a folder
 // in the case store.
 
-/// The planning with its scans, but without the volume.
+/// The planning with its scans, but without the volume. `sharedTeeth` says what becomes of a second
+/// implant at a tooth of a version.
 bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnvironment& environment,
-                      QString& error);
+                      QString& error, SharedTeeth sharedTeeth = SharedTeeth::KeepFirst);
 /// The volumes and the case's own attributes, as they were when the case was created.
 bool loadVolumeFile(oxaDocument& model, const QString& path, const VolumeRecordOptions& options,
                     const CaseEnvironment& environment, QString& error);

@@ -91,8 +91,11 @@ bool hasAnthogyrKitImplants(const oxaDocument& model) {
 
 }  // namespace
 
-void migrateImplants(oxaDocument& model, const CaseEnvironment& environment) {
-  if (const QStringList removed = removeDuplicateImplants(model); !removed.isEmpty()) {
+void migrateImplants(oxaDocument& model, const CaseEnvironment& environment,
+                     SharedTeeth sharedTeeth) {
+  if (const QStringList removed =
+          sharedTeeth == SharedTeeth::KeepFirst ? removeDuplicateImplants(model) : QStringList();
+      !removed.isEmpty()) {
     environment.prompts.infoSlot(
         QCoreApplication::translate(
             "ImplantGeometry",

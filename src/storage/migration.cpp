@@ -9,7 +9,6 @@
 #include "casefile/objects/user_data.h"
 #include "casefile/texts/archive_text.h"
 #include "storage/case_environment.h"
-#include "storage/implant_migration.h"
 #include "storage/implant_part_links.h"
 #include "support/dental/object_names.h"
 
@@ -39,9 +38,10 @@ void renewFaltrumReferences(oxaDocument& model) {
 
 }  // namespace
 
-void migrateAfterOpen(oxaDocument& model, const CaseEnvironment& environment) {
+void migrateAfterOpen(oxaDocument& model, const CaseEnvironment& environment,
+                      SharedTeeth sharedTeeth) {
   model.restoreVersionState();
-  migrateImplants(model, environment);
+  migrateImplants(model, environment, sharedTeeth);
   relinkImplantParts(model);
   model.relinkDataLibrary();
   if (environment.edition.isFaltrumEdition()) renewFaltrumReferences(model);

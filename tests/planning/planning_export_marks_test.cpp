@@ -297,13 +297,30 @@ TEST_F(PlanningExport, TwoImplantsAtOneToothAreNamedAndNothingLeavesForProductio
     EXPECT_TRUE(prompts.fileRequests.empty());
     EXPECT_FALSE(version().m_locked);
   }
-  // Opened again, the case keeps the first and says which one it removed.
+  // The batch, which reads the case for nobody to see, refuses it as the window does: leaving the
+  // second out would write a template and planning without its sleeve.
   ScriptedPrompts quiet;
-  QString error;
-  EXPECT_TRUE(
-      exportPlanningBatch(qPath(folder / "4711"), {}, {}, CaseEnvironment{quiet}, error).exists())
-      << error.toStdString();
+  const QString caseFolder = qPath(folder / "4711");
+  for (const char* format : {"stent", "stl", "3dm"}) {
+    SCOPED_TRACE(format);
+    QString error;
+    const bool written =
+        format == std::string_view("stent")
+            ? !exportStentBatch(caseFolder, CaseEnvironment{quiet}, error).isEmpty()
+            : exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error).exists();
+    EXPECT_FALSE(written);
+    EXPECT_THAT(error.toStdString(), HasSubstr("More than one implant stands at these teeth"));
+    EXPECT_THAT(error.toStdString(), HasSubstr("Second unknown 3.5 × 8 mm"));
+    EXPECT_THAT(error.toStdString(), HasSubstr("Nothing was written"));
+  }
+  EXPECT_TRUE(QDir(caseFolder).entryList({"*.stl", "*.3dm"}, QDir::Files).isEmpty());
+
+  // Opened again in the window, the case keeps the first and says which one it removed.
+  CTarveluneDoc reopened(quiet);
+  test::makeCasesThrough(reopened, shell);
+  ASSERT_TRUE(reopened.storage().openCase(session.getFilePath()));
   EXPECT_THAT(quiet.text(), HasSubstr("Tooth 36, version 1: Second unknown 3.5 × 8 mm"));
+  EXPECT_EQ(reopened.session().model().objectsOf<oxaImplant>(Scope::CurrentVersion).size(), 1u);
 }
 
 }  // namespace

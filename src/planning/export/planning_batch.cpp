@@ -35,7 +35,10 @@ bool loadCase(CTarveluneDoc& doc, const QString& caseFolder, const CaseEnvironme
   doc.account().edition = environment.edition;
   doc.account().settings.cf602Flag = true;
   CaseSession& session = doc.session();
-  if (!loadGeometryFile(session.model(), caseFolder, environment, error)) return false;
+  // With every implant the file holds: the window's opening would leave a second one at a tooth
+  // out, with the user told, and the export below would then see nothing to refuse.
+  if (!loadGeometryFile(session.model(), caseFolder, environment, error, SharedTeeth::KeepAll))
+    return false;
   session.serializeSettings(false);
   // What the window's exports refuse, whatever is answered, the batch refuses too.
   if (std::optional<QString> refusal = doc.exports().productionRefusalUnasked()) {
