@@ -149,6 +149,20 @@ TEST_F(CaseQueries, ImplantsAreThoseOfTheActiveVersionInToothOrder) {
             R"("OrderCode":"A-1","Name":"Série","Length":"10.0","Diam":"4.1"}]})");
 }
 
+// The window's opening leaves a second implant at a tooth out, telling the user; the file that a
+// batch writes back for nobody to see keeps it.
+TEST_F(CaseQueries, TheOlderLayoutKeepsASecondImplantAtATooth) {
+  addImplant(3, 6)->setSeries("Other");
+  const QString path = save("a");
+  EXPECT_EQ(output("-writeAsVolCF=" + path), path.toStdString() + "/a-geo.oxa");
+  oxaDocument written;
+  QString error;
+  ASSERT_TRUE(
+      restoreGeometry(written, path + "/a-geo.oxa", OnDamage::ChangeNothing, prompts, error))
+      << error.toStdString();
+  EXPECT_EQ(written.objectsOf<oxaImplant>(Scope::AllVersions).size(), 2u);
+}
+
 TEST_F(CaseQueries, ACaseEqualsItsCopyAndDiffersAfterAMove) {
   const QString both = save("a") + ',' + save("b");
   EXPECT_EQ(output("-caseComparePair=" + both), "{\"Command\":\"getCaseCompare\"}\n");

@@ -91,7 +91,10 @@ QueryAnswer getPersonalIdentification(const QString& path, const CaseEnvironment
 QueryAnswer writeAsVolCF(const QString& path, const CaseEnvironment& environment) {
   QueryAnswer answer;
   oxaDocument model;
-  if (!loadGeometryFile(model, path, environment, answer.error)) return answer;
+  // Written back with every implant it holds, a second one at a tooth too, which the window's
+  // opening would leave out.
+  if (!loadGeometryFile(model, path, environment, answer.error, SharedTeeth::KeepAll))
+    return answer;
   // The older layout has no reference by which a missing scan could come back.
   if (std::ranges::all_of(model.getPolyDataList(Scope::AllVersions), &oxaPolyData::getMesh) &&
       model.writeGeometryFile(model.fileName, environment.prompts, false, true)) {
