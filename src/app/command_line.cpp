@@ -68,7 +68,13 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
       {"-openCase=", caseBy("-openCase=", [](Value id) { return findCaseFile(id); }),
        "CTarveluneApp:7g"},
       {"-openMode=", number(line.openMode)},
-      {"-iOS=", [&](Value value) { line.iosCaseFile = findCaseFile(value); }, "CTarveluneApp:7ga"},
+      {"-iOS=",
+       [&](Value value) {
+         QString ambiguity;
+         line.iosCaseFile = findCaseFile(value, &ambiguity);
+         if (!ambiguity.isEmpty()) line.refusals << "-iOS=" + value + " is ignored: " + ambiguity;
+       },
+       "CTarveluneApp:7ga"},
       {"-Console", flag(line.console), "CTarveluneApp:7e"},
       {"-volcf", flag(line.volumeCompare)},
   };

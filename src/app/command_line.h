@@ -51,6 +51,8 @@ struct CommandLine {
   QStringList crumbs = {};
   /// The switches that the program does not know, as they were given: they are ignored, and told.
   QStringList unknownSwitches = {};
+  /// Why a switch that was read took nothing, a sentence each, to be told on standard error.
+  QStringList refusals = {};
 
   Edition edition() const;
   /// The mode of a CT vendor's export started from its reader.

@@ -217,6 +217,8 @@ int runProgram(int argc, char* argv[]) {
     std::cerr << "tarvelune: the switch " << unknown.toStdString()
               << " is not known and is ignored; tarvelune --help lists the switches\n";
   }
+  for (const QString& refusal : line.refusals)
+    std::cerr << "tarvelune: " << refusal.toStdString() << '\n';
   DialogPrompts prompts;
   if (!line.batchRequest.isEmpty()) logfile::setDiagnosticStream(std::cerr);
   startVtkThreads();

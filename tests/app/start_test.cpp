@@ -77,8 +77,20 @@ TEST(CommandLine, TheReaderJawTheFilterTheIosCaseAndTheDomainAreTaken) {
                                         "-domain=https://shell.test", "-domain=https://late.test"});
   EXPECT_TRUE(line.geometricImplantToJawFilter);
   EXPECT_EQ(line.iosCaseFile, store + "/a-ios-vol.oxa");
+  EXPECT_THAT(line.refusals, testing::IsEmpty());
   EXPECT_EQ(line.shellBaseAddress, "https://shell.test");
   EXPECT_FALSE(line.readerJawType);
+  // Another patient's case of that name: the id names neither, and says so with both folders.
+  const QString other = getCasesFolder() + "/1002/4720";
+  QDir().mkpath(other);
+  QFile(other + "/b-vol.oxa").open(QIODevice::WriteOnly);
+  const auto twice = CommandLine::parse({"-iOS=4720"});
+  EXPECT_EQ(twice.iosCaseFile, "");
+  ASSERT_EQ(twice.refusals.size(), 1);
+  EXPECT_THAT(twice.refusals[0].toStdString(),
+              testing::AllOf(testing::StartsWith("-iOS=4720 is ignored: "),
+                             testing::HasSubstr(store.toStdString()),
+                             testing::HasSubstr(other.toStdString())));
   // The domain is no switch of the walk: a batch request before it does not hide it.
   EXPECT_EQ(CommandLine::parse({"-listImplants=x", "-domain=https://d.test"}).shellBaseAddress,
             "https://d.test");
