@@ -10,6 +10,7 @@
 #include "export/queries/query_json.h"
 #include "implants/implant.h"
 #include "implants/implant_lookups.h"
+#include "storage/case_folder_lock.h"
 #include "storage/case_identity.h"
 #include "storage/case_paths.h"
 #include "storage/case_reading.h"
@@ -89,6 +90,18 @@ QueryAnswer getPersonalIdentification(const QString& path, const CaseEnvironment
 }
 
 QueryAnswer writeAsVolCF(const QString& path, const CaseEnvironment& environment) {
+  // Held from before the case is read until it is written: a program that has the case open would
+  // save over what is written here, and what it saves between would be lost.
+  CaseFolderLock lock;
+  QString holder;
+  if (const QString folder = locateCaseFolder(path);
+      !folder.isEmpty() && !lock.take(folder, &holder)) {
+    return {.error = QCoreApplication::translate(
+                         "CaseQuery",
+                         "The case is open in another planning program (%1) and stays as it was. "
+                         "Close it there first.")
+                         .arg(holder)};
+  }
   QueryAnswer answer;
   oxaDocument model;
   // Written back with every implant it holds, a second one at a tooth too, which the window's
