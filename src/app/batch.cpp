@@ -73,5 +73,6 @@ int runBatch(const CommandLine& line) {
   if (result.error.isEmpty()) std::cout << result.output << std::flush;
   if (!result.warning.isEmpty()) std::cerr << result.warning.toStdString() << '\n';
   if (!result.error.isEmpty()) std::cerr << result.error.toStdString() << '\n';
+  if (!std::cout) std::cerr << "The answer could not be written to standard output.\n";
   return result.error.isEmpty() && std::cout ? kExitNormal : kExitFailure;
 }

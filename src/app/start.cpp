@@ -1,8 +1,12 @@
 #include "app/start.h"
 
 #include <QVTKOpenGLNativeWidget.h>
+#include <fcntl.h>
 #include <itkObject.h>
+#include <unistd.h>
 #include <vtkMapper.h>
+
+#include <cerrno>
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +41,20 @@ namespace {
 
 constexpr int kCacheDays = 30;
 constexpr const char* kLogFile = "tarvelunelog.txt";
+
+// A standard stream that the caller closed would take the number of the next file that the program
+// opens, and what is meant for the stream would go into that file. Whether standard output was
+// open before.
+bool keepStandardStreamsOpen() {
+  bool outputOpen = true;
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    outputOpen = outputOpen && stream != STDOUT_FILENO;
+    // The lowest free number is this one: the streams before it are open by now.
+    open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+  return outputOpen;
+}
 
 QStringList argumentsOf(int argc, char* argv[]) {
   QStringList arguments;
@@ -198,6 +216,7 @@ std::optional<ExitCode> startUp(CTarveluneApp& app) {
 }
 
 int runProgram(int argc, char* argv[]) {
+  const bool outputOpen = keepStandardStreamsOpen();
   if (asksForHelp(argumentsOf(argc, argv))) {
     std::cout << commandLineHelp().toStdString();
     return kExitNormal;
@@ -230,6 +249,11 @@ int runProgram(int argc, char* argv[]) {
   }
 
   if (!line.batchRequest.isEmpty()) {
+    if (!outputOpen) {
+      std::cerr << "tarvelune: standard output is closed, and the answer would be lost; nothing "
+                   "was done\n";
+      return kExitFailure;
+    }
     const QCoreApplication qt(argc, argv);
     prompts.setUnattended(true);
     return reportingExceptions([&] { return runBatch(line); }, prompts);

@@ -224,6 +224,13 @@ TEST(Program, ACaseQueryPrintsItsAnswerAloneWithoutDisplayOrShell) {
                        path);
   EXPECT_EQ(started.exitCode, kExitNormal);
   EXPECT_EQ(started.output, information.output);
+  // An answer that cannot reach standard output is a failure, and says so. One that the caller
+  // closed would otherwise go into whatever the program opens next under its number.
+  for (const char* lost : {" 2>&1 >/dev/full", " 2>&1 >&-"}) {
+    const auto run = test::runCommand(program + "-caseInformation=" + path + lost);
+    EXPECT_EQ(run.exitCode, kExitFailure) << lost;
+    EXPECT_THAT(run.output, testing::HasSubstr("standard output")) << lost;
+  }
   const auto comparison = test::runCommand(program + "-caseComparePair=" + path + ',' + path);
   EXPECT_EQ(comparison.exitCode, kExitNormal);
   EXPECT_EQ(comparison.output, "{\"Command\":\"getCaseCompare\"}\n");
