@@ -141,20 +141,56 @@ std::vector<QRect> controlsOnScreen(const QWidget& window, const QWidget* except
   return found;
 }
 
+namespace {
+
+// Where `box` may stand over `window`: on the available area of its screen, among its controls,
+// as near the window's middle as they let.
+struct Surroundings {
+  Surroundings(const QWidget& box, const QWidget& window)
+      : frame(frameOf(box)),
+        area(screenOf(window)->availableGeometry()),
+        middle(window.isVisible() ? window.frameGeometry().center() : area.center()),
+        controls(controlsOnScreen(window, &box)) {}
+
+  // The frame's corner for a box of `size`.
+  QPoint cornerFor(QSize size) const {
+    return placedClear(size.grownBy(frame), area, controls, middle);
+  }
+
+  bool isClear(const QRect& outer) const {
+    return area.contains(outer) && std::ranges::none_of(controls, [&](const QRect& control) {
+             return control.intersects(outer);
+           });
+  }
+
+  QMargins frame;
+  QRect area;
+  QPoint middle;
+  std::vector<QRect> controls;
+};
+
+}  // namespace
+
 void placeClearOfControls(QWidget& box, const QWidget& window) {
-  const QMargins frame = frameOf(box);
-  const QRect area = screenOf(window)->availableGeometry();
-  const QPoint middle = window.isVisible() ? window.frameGeometry().center() : area.center();
-  const QPoint corner =
-      placedClear(box.size().grownBy(frame), area, controlsOnScreen(window, &box), middle);
-  box.move(moveTo(box, corner));
+  const Surroundings around(box, window);
+  box.move(moveTo(box, around.cornerFor(box.size())));
+}
+
+bool placeClearAtOneOf(QWidget& box, const QWidget& window, const std::vector<QSize>& sizes) {
+  const Surroundings around(box, window);
+  for (const QSize& size : sizes) {
+    const QPoint corner = around.cornerFor(size);
+    if (!around.isClear(QRect(corner, size.grownBy(around.frame)))) continue;
+    box.resize(size);
+    box.move(moveTo(box, corner));
+    return true;
+  }
+  return false;
 }
 
 bool coversControls(const QWidget& box, const QWidget& window) {
-  const QRect outer = box.geometry().marginsAdded(frameOf(box));
-  if (!screenOf(window)->availableGeometry().contains(outer)) return true;
-  return std::ranges::any_of(controlsOnScreen(window, &box),
-                             [&](const QRect& control) { return control.intersects(outer); });
+  const Surroundings around(box, window);
+  return !around.isClear(box.geometry().marginsAdded(around.frame));
 }
 
 void placeDialog(QWidget& widget, bool atCursor, const QWidget* reference) {

@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "controls/dialog_placement.h"
 
@@ -139,6 +141,7 @@ QGroupBox* DlgFitControl::buildProgressGroup() {
   progressForm->setObjectName("formLayout_3");
   auto* progressRow = new QHBoxLayout;
   progressRow->setObjectName("horizontalLayout_2");
+  m_progressRow = progressRow;
   m_progressBar = new QProgressBar(m_progressGroup);
   m_progressBar->setObjectName("progressBar");
   m_progressBar->setMinimumSize(175, 0);
@@ -147,7 +150,8 @@ QGroupBox* DlgFitControl::buildProgressGroup() {
   m_stopButton->setObjectName("stopCalculationButton");
   m_stopButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   progressRow->addWidget(m_progressBar);
-  progressRow->addWidget(m_stopButton);
+  // Under the bar, where the box is narrowed to that, it stands at the bar's right end.
+  progressRow->addWidget(m_stopButton, 0, Qt::AlignRight);
   progressForm->addRow(progressRow);
   return m_progressGroup;
 }
@@ -181,11 +185,24 @@ QGroupBox* DlgFitControl::buildDetailsGroup() {
   m_restartButton = new QPushButton(form("Restart calculation"), m_detailsGroup);
   m_restartButton->setObjectName("restartCalculationButton");
   m_restartButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  details->addWidget(label, 0, 0);
-  details->addWidget(m_levelBox, 0, 1);
-  details->addWidget(movement, 1, 0);
-  details->addWidget(m_restartButton, 2, 1);
+  m_detailsGrid = details;
+  arrangeDetails(false);
   return m_detailsGroup;
+}
+
+void DlgFitControl::arrangeDetails(bool narrow) {
+  auto* label = m_detailsGroup->findChild<QLabel*>("label");
+  auto* movement = m_detailsGroup->findChild<QLabel*>("infotext");
+  const auto place = [this](QWidget* widget, int row, int column) {
+    m_detailsGrid->removeWidget(widget);
+    m_detailsGrid->addWidget(widget, row, column);
+  };
+  // Narrow, each under the other in one column.
+  place(label, 0, 0);
+  place(m_levelBox, narrow ? 1 : 0, narrow ? 0 : 1);
+  place(movement, narrow ? 2 : 1, 0);
+  place(m_restartButton, narrow ? 3 : 2, narrow ? 0 : 1);
+  m_detailsGrid->setAlignment(m_restartButton, narrow ? Qt::AlignRight : Qt::Alignment());
 }
 
 void DlgFitControl::setState(State state) {
@@ -224,15 +241,63 @@ void DlgFitControl::setState(State state) {
 
 void DlgFitControl::placeClear() {
   const QWidget* owner = parentWidget();
-  if (!owner) return;
+  if (!owner || m_placing) return;
+  // Resized here, it would be placed anew from within.
+  const QScopedValueRollback placing(m_placing, true);
   const QWidget& window = *owner->window();
+  setNarrow(false);
   placeClearOfControls(*this, window);
-  // On a small screen the whole title gives way: a box as wide as it finds no place between the
-  // controls that the user waits to use.
-  if (minimumWidth() == 0 || !coversControls(*this, window)) return;
+  if (!coversControls(*this, window)) return;
+  // On a small screen the whole title gives way first, then the rows of the bar and Stop and of
+  // the threshold: a box as wide as they finds no place between the controls that the user waits
+  // to use.
   setMinimumWidth(0);
-  resize(sizeHint());
+  for (const bool narrow : {false, true}) {
+    setNarrow(narrow);
+    if (placeClearAtOneOf(*this, window, narrowerSizes())) return;
+  }
+  // No place stands clear: the least box covers the fewest.
+  resize(narrowerSizes().back());
   placeClearOfControls(*this, window);
+}
+
+void DlgFitControl::setNarrow(bool narrow) {
+  const auto direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+  if (m_progressRow->direction() == direction) return;
+  m_progressRow->setDirection(direction);
+  arrangeDetails(narrow);
+  // The layouts above the rows keep their sizes of before until they are told.
+  measureAnew(*this);
+  // Never narrower than what it holds now needs.
+  if (const int least = leastWidth(); width() < least) resize(sizeAt(least));
+}
+
+int DlgFitControl::leastWidth() const {
+  // The form's floor of the groups' widths stands in for their own least widths in the box's
+  // layout, and below those their buttons are squeezed.
+  const QMargins margins = layout()->contentsMargins();
+  int least = minimumSizeHint().width();
+  for (const QGroupBox* group : {m_resultGroup, m_progressGroup, m_detailsGroup}) {
+    if (!group->isHidden())
+      least = std::max(least, group->minimumSizeHint().width() + margins.left() + margins.right());
+  }
+  return least;
+}
+
+QSize DlgFitControl::sizeAt(int width) const {
+  const int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+  return {width, std::max(height, minimumSizeHint().height())};
+}
+
+std::vector<QSize> DlgFitControl::narrowerSizes() const {
+  const int least = leastWidth();
+  std::vector<QSize> sizes;
+  // A few pixels at a time: each takes a search for a place.
+  constexpr int kStep = 8;
+  for (int at = std::max(width(), sizeHint().width()); at > least; at -= kStep)
+    sizes.push_back(sizeAt(at));
+  sizes.push_back(sizeAt(least));
+  return sizes;
 }
 
 void DlgFitControl::showEvent(QShowEvent* event) {

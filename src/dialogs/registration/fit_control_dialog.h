@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
+class QBoxLayout;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -47,8 +50,19 @@ class DlgFitControl : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  /// Stands clear of the window's controls, narrower than its whole title if it must.
+  /// Stands clear of the window's controls: narrower than its whole title if it must, its texts
+  /// in more lines, and at last narrow.
   void placeClear();
+  /// Narrow, the stop button stands under the progress bar and the threshold's box and the
+  /// restart button under the threshold's label; else each beside the other.
+  void setNarrow(bool narrow);
+  void arrangeDetails(bool narrow);
+  /// The width below which something in it is squeezed.
+  int leastWidth() const;
+  /// As high as its texts need at `width`.
+  QSize sizeAt(int width) const;
+  /// Its sizes from its present width down to its least, each as high as its texts need.
+  std::vector<QSize> narrowerSizes() const;
   void onAdvancedButtonToggled(bool on);
   void build();
   QGroupBox* buildResultGroup();
@@ -68,9 +82,12 @@ class DlgFitControl : public QDialog {
   QPushButton* m_acceptButton = nullptr;
   QPushButton* m_advancedButton = nullptr;
   QGroupBox* m_progressGroup = nullptr;
+  bool m_placing = false;
+  QBoxLayout* m_progressRow = nullptr;
   QProgressBar* m_progressBar = nullptr;
   QPushButton* m_stopButton = nullptr;
   QGroupBox* m_detailsGroup = nullptr;
+  QGridLayout* m_detailsGrid = nullptr;
   QSpinBox* m_levelBox = nullptr;
   QPushButton* m_restartButton = nullptr;
 };

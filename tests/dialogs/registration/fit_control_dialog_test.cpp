@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 
 #include "controls/dialog_placement.h"
 #include "dialogs/registration/fit_control_dialog.h"
@@ -60,6 +63,63 @@ TEST(FitControl, TheWindowGivesUpItsWholeTitleWhereOnlyANarrowerOneStandsClear) 
   box.OnFitFinished(false, "The object did not come to rest.");
   QApplication::processEvents();
   EXPECT_THAT(test::controlsUnder(box, window), testing::IsEmpty()) << "once it has ended";
+}
+
+// What the box draws outside the room that its layout gave it: a control squeezed or cut by its
+// group, a text cut off below, the bar narrower than its least.
+std::vector<std::string> cutInBox(QWidget& box) {
+  std::vector<std::string> found = test::coveredOrCutControls(box);
+  for (const QLabel* label : box.findChildren<QLabel*>()) {
+    if (label->isVisible() && label->wordWrap() &&
+        label->height() < label->heightForWidth(label->width()))
+      found.push_back(test::describeWidget(*label) + ": cut off below");
+  }
+  for (const QProgressBar* bar : box.findChildren<QProgressBar*>()) {
+    if (bar->isVisible() && bar->width() < bar->minimumWidth())
+      found.push_back("the bar: squeezed");
+  }
+  return found;
+}
+
+// On a dense small screen only a narrow column stands clear, narrower than the bar and Stop side
+// by side: Stop goes under the bar, and once the fit has ended its text takes more lines.
+TEST(FitControl, TheWindowStacksItsRowsWhereOnlyANarrowColumnStandsClear) {
+  QWidget window;
+  const QRect area = window.screen()->availableGeometry();
+  window.setGeometry(area);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  DlgFitControl box(&window);
+  box.setMinimumWidth(0);
+  constexpr int kColumn = 300;
+  ASSERT_GT(box.minimumSizeHint().width(), kColumn) << "the bar and Stop fit side by side";
+  // Buttons up to the column at the window's right end, the height of the window.
+  const int edge = window.width() - kColumn;
+  for (int y = 0; y + 40 <= window.height(); y += 50) {
+    for (int x = 0; x < edge; x += 50) {
+      auto* button = new QPushButton("o", &window);
+      button->setGeometry(std::min(x, edge - 40), y, 40, 40);
+      button->show();
+    }
+  }
+  box.setMinimumWidth(widthForWholeTitle(box));
+  box.setModal(true);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  QApplication::processEvents();
+  EXPECT_THAT(test::controlsUnder(box, window), testing::IsEmpty()) << "while it calculates";
+  EXPECT_THAT(cutInBox(box), testing::IsEmpty()) << "while it calculates";
+  const auto* stop = box.findChild<QPushButton*>("stopCalculationButton");
+  EXPECT_GT(stop->y(), box.findChild<QProgressBar*>()->geometry().bottom());
+  box.OnFitFinished(true);
+  QApplication::processEvents();
+  EXPECT_THAT(test::controlsUnder(box, window), testing::IsEmpty()) << "once it has ended";
+  EXPECT_THAT(cutInBox(box), testing::IsEmpty()) << "once it has ended";
+  box.findChild<QPushButton*>("advancedButton")->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(box.areAdvancedOptionsShown());
+  EXPECT_THAT(test::controlsUnder(box, window), testing::IsEmpty()) << "with its options";
+  EXPECT_THAT(cutInBox(box), testing::IsEmpty()) << "with its options";
 }
 
 }  // namespace
