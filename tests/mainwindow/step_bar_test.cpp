@@ -230,6 +230,32 @@ TEST_F(StepBarTest, TheNerveStepOpensEachCanalForEditing) {
   EXPECT_EQ(bar.getLastStepCommand(), NerveDetection);
 }
 
+// No copy is written while a canal is edited; leaving it by another step of the bar writes one
+// and starts the timer again.
+TEST_F(StepBarTest, LeavingACanalByAnotherStepStartsTheAutosaveAgain) {
+  static const ImagePointer image = test::imageOf(phantom::makeVolume());
+  test::showImported(doc, image);
+  session.setMode(kEditingMode, false, true);
+  doc.workflow().refreshToolbarsForStepStates();
+  settle();
+  for (const int other : {kOcclusionStep, kImplantsStep, kExportStep}) {
+    SCOPED_TRACE(other);
+    ASSERT_TRUE(row.isStepButtonVisible(kNerveStep) && row.isStepButtonVisible(other));
+    click(row.getStepButton(kNerveStep));
+    doc.runGuiCommand(NerveLeftDetection, kCommandOn);
+    settle();
+    ASSERT_TRUE(doc.display().isNerveShown(0));
+    EXPECT_FALSE(application.autosaveRunning);
+    const int written = application.autosavesFirst;
+
+    prompts.answers = {QMessageBox::No};
+    click(row.getStepButton(other));
+    EXPECT_FALSE(doc.display().isNerveShown(0));
+    EXPECT_TRUE(application.autosaveRunning);
+    EXPECT_EQ(application.autosavesFirst, written + 1);
+  }
+}
+
 TEST_F(StepBarTest, EntriesKeepTheirOwnStateAndWorkInAStepApprovedWhileOpen) {
   provide({Export, ExportSurgicalPlan, ExportSendMessage});
   bar.showSubmenuForCommand(Export, true, false);

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTest>
 #include <functional>
+#include <utility>
 
 #include "mainwindow/main_window.h"
 #include "mainwindow/steps/step_bar.h"
@@ -42,7 +43,15 @@ class WindowTest : public testing::Test {
       grabbed = grab ? grab() : QImage();
       return grabbed;
     }
+    bool stopAutosaveTimer() override { return std::exchange(autosaveRunning, false); }
+    void startAutosaveTimer(bool saveFirst) override {
+      autosaveRunning = true;
+      autosavesFirst += saveFirst;
+    }
     QString caseName = "17";
+    /// The autosave timer, which runs from the start, and the copies written as it restarts.
+    bool autosaveRunning = true;
+    int autosavesFirst = 0;
     QPixmap logo;
     std::function<QImage()> grab;
     QImage grabbed;
