@@ -14,7 +14,8 @@ using enum oxaGuiCommand;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-constexpr char kRefusal[] = "could not be read completely when it was opened";
+// Both refusals, of a case whose planning or whose CT could not be read.
+constexpr char kRefusal[] = "when it was opened, so the case is read-only";
 
 std::vector<std::pair<std::string, std::string>> attributesOf(const ON_Layer& layer) {
   std::vector<std::pair<std::string, std::string>> found;
@@ -24,34 +25,84 @@ std::vector<std::pair<std::string, std::string>> attributesOf(const ON_Layer& la
   return found;
 }
 
-// Case 4711 saved with its template and implant, and then its geometry file cut to two thirds:
-// another run opens it as far as it can be read, read-only.
-class DamagedCase : public TemplateExport {
+enum class Damage { GeometryCut, VolumeCut, VolumeChanged };
+
+std::string nameOf(const testing::TestParamInfo<Damage>& damage) {
+  constexpr const char* kNames[] = {"GeometryCut", "VolumeCut", "VolumeChanged"};
+  return kNames[static_cast<int>(damage.param)];
+}
+
+// Case 4711 saved with its template and implant, and then its geometry file or its volume file
+// cut to two thirds, or a byte of the volume file changed: another run opens it as far as it can
+// be read, read-only.
+class DamagedCase : public TemplateExport, public testing::WithParamInterface<Damage> {
  protected:
   DamagedCase() {
     EXPECT_TRUE(doc.storage().saveCase(true, false, false));
     caseFile = session.getFilePath();
     const QString geometry = doc.storage().getGeometryFilePath();
-    QFile::resize(geometry, QFileInfo(geometry).size() * 2 / 3);
+    switch (GetParam()) {
+      case Damage::GeometryCut:
+        QFile::resize(geometry, QFileInfo(geometry).size() * 2 / 3);
+        break;
+      case Damage::VolumeCut:
+        QFile::resize(caseFile, QFileInfo(caseFile).size() * 2 / 3);
+        break;
+      case Damage::VolumeChanged: {
+        QFile file(caseFile);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5a);
+        EXPECT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
+        break;
+      }
+    }
     session.removeAllFromViews();
 
     makeCasesThrough(damaged, shell);
     damaged.account().settings.cf602Flag = true;
     damaged.surroundings().window = &window;
     EXPECT_TRUE(damaged.storage().openCase(caseFile));
-    EXPECT_THAT(seen.text(), HasSubstr("cannot be read completely"));
     EXPECT_TRUE(damaged.storage().isDamaged());
+    EXPECT_FALSE(damaged.session().isEditable());
   }
+
+  bool volumeDamaged() const { return GetParam() != Damage::GeometryCut; }
 
   QString caseFile;
   ScriptedPrompts seen;
   CTarveluneDoc damaged{seen};
 };
 
+INSTANTIATE_TEST_SUITE_P(, DamagedCase,
+                         testing::Values(Damage::GeometryCut, Damage::VolumeCut,
+                                         Damage::VolumeChanged),
+                         nameOf);
+
+// The user learns on opening which file could not be read, why, and what to do; a case without
+// its CT offers nothing to plan on.
+TEST_P(DamagedCase, SaysOnOpeningWhatCouldNotBeReadAndWhatToDo) {
+  if (!volumeDamaged()) {
+    EXPECT_THAT(seen.text(), HasSubstr("cannot be read completely"));
+    return;
+  }
+  const auto told = std::ranges::find(seen.shown, QStringLiteral("Volume Data"), &Prompt::title);
+  ASSERT_NE(told, seen.shown.end()) << seen.text();
+  EXPECT_THAT(told->text.toStdString(), HasSubstr("The CT of this case cannot be read"));
+  const std::string advice = told->informativeText.toStdString();
+  EXPECT_THAT(advice, HasSubstr("import the CT again from its DICOM series"));
+  EXPECT_THAT(advice, HasSubstr(caseFile.toStdString() + ": "));
+  EXPECT_THAT(advice, HasSubstr("md5=" + md5OfFile(caseFile).toStdString()));
+  // Not even what was read before the damage.
+  EXPECT_EQ(getVolumeData(damaged.session().model()), nullptr);
+  // The planning itself was read whole.
+  EXPECT_NE(damaged.session().findObjectByName("StentLJ"), nullptr);
+}
+
 // Every road by which the planning leaves the program or its folder is written: each refuses,
 // saying why, before it asks anything, and leaves the case's files, its version's marks and the
 // chosen places as they were.
-TEST_F(DamagedCase, NothingWritesIntoItsFolderOrExportsItsPlanning) {
+TEST_P(DamagedCase, NothingWritesIntoItsFolderOrExportsItsPlanning) {
   const struct {
     const char* writer;
     std::function<void(CTarveluneDoc&)> run;

@@ -56,10 +56,10 @@ bool writeShownSurface(CTarveluneDoc& doc, const oxaPolyData* surface, const QSt
 }  // namespace
 
 bool exportVolumeAsDicom(CTarveluneDoc& doc) {
+  // Its surfaces are the planning's; and a damaged case may have lost its CT.
+  if (doc.storage().refuseIfDamaged(Text::tr("Export volume"))) return false;
   oxaVolumeData* volume = firstVolume(doc);
   if (!volume) return false;
-  // Its surfaces are the planning's.
-  if (doc.storage().refuseIfDamaged(Text::tr("Export volume"))) return false;
   // Before the user picks a folder, which would be made for nothing.
   if (const std::optional<QString> refusal = volume->dicomExportRefusal()) {
     tellFailure(doc, Text::tr("The volume could not be written as DICOM."), *refusal);

@@ -32,7 +32,7 @@ CaseStorage::CaseStorage(CTarveluneDoc& doc)
     m_ownAutosaveOf.clear();
     m_x1PlanFile.clear();
     m_surgicalPlanFile.clear();
-    m_caseOnServer = m_incomplete = false;
+    m_caseOnServer = m_incomplete = m_volumeUnreadable = false;
   });
   doc.loading().add(LoadStage::Shown, [this] { reportMerge(); });
 }
@@ -77,23 +77,30 @@ oxaDocument& CaseStorage::signedModel() const {
 }
 
 bool CaseStorage::canSave() const {
-  return m_doc.session().getMode() == kEditingMode && !m_incomplete && !isCaseOfOtherUser();
+  return m_doc.session().getMode() == kEditingMode && !isDamaged() && !isCaseOfOtherUser();
 }
 
 bool CaseStorage::refuseIfDamaged(const QString& title) const {
-  if (!m_incomplete) return false;
+  if (!isDamaged()) return false;
+  const auto tr = [](const char* text) { return QCoreApplication::translate("OpenCase", text); };
   m_doc.prompts().show(
-      {.text = QCoreApplication::translate(
-           "OpenCase",
-           "The planning of this case could not be read completely when it was opened, so the case "
-           "is read-only: nothing is saved, exported or ordered from it, and its files stay as "
-           "they are. A plan, a template or data made from it could lack what could not be read."),
+      {.text = m_incomplete
+                   ? tr("The planning of this case could not be read completely when it was "
+                        "opened, so the case is read-only: nothing is saved, exported or ordered "
+                        "from it, and its files stay as they are. A plan, a template or data made "
+                        "from it could lack what could not be read.")
+                   : tr("The CT of this case could not be read from its volume file when it was "
+                        "opened, so the case is read-only: nothing is saved, exported or ordered "
+                        "from it, and its files stay as they are. A plan, a template or data made "
+                        "without the CT could not be checked against the bone and the nerves."),
        .title = title,
        .icon = QMessageBox::Warning,
-       .informativeText = QCoreApplication::translate(
-           "OpenCase",
-           "Close the case, and have its files restored from a backup or by support before it is "
-           "planned or exported.")});
+       .informativeText =
+           m_incomplete
+               ? tr("Close the case, and have its files restored from a backup or by support "
+                    "before it is planned or exported.")
+               : tr("Close the case, and have its volume file restored from a backup or by "
+                    "support, or import the CT again from its DICOM series into a new case.")});
   return true;
 }
 

@@ -70,9 +70,10 @@ class CaseStorage {
 
   /// Whether the user may store changes; a locked version does not stand in the way.
   bool canSave() const;
-  /// Whether part of the planning could not be read when the case was opened. The case is then
-  /// read-only: nothing is saved, exported or ordered from it, and its folder stays as it is.
-  bool isDamaged() const { return m_incomplete; }
+  /// Whether part of the planning, or the CT, could not be read when the case was opened. The case
+  /// is then read-only: nothing is saved, exported or ordered from it, and its folder stays as it
+  /// is.
+  bool isDamaged() const { return m_incomplete || m_volumeUnreadable; }
   /// In a damaged case, tells the user why what `title` names is refused and what to do, and
   /// answers true; false for a case read whole.
   bool refuseIfDamaged(const QString& title) const;
@@ -129,6 +130,8 @@ class CaseStorage {
   bool m_overwriteServerVersion = false;
   /// Part of the planning could not be read, so writing would lose it.
   bool m_incomplete = false;
+  /// The volume file could not be read, so the case is without its CT.
+  bool m_volumeUnreadable = false;
   /// Opening and saving run the event loop, which must not start a second save.
   bool m_busy = false;
   /// The folder of the open case, which no other program may open meanwhile.

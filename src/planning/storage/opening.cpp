@@ -58,7 +58,9 @@ void warnOfDroppedTurns(const oxaDocument& model, UserPrompts& prompts) {
   }
 }
 
-void readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) {
+/// False, with the user told which file could not be read, why and what to do, when the CT could
+/// not be read whole.
+bool readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) {
   QString error;
   // The unpacked volume is kept for the next opening only where the store's cleaning removes it
   // once it is no longer read: elsewhere it would stay beside the case for good.
@@ -68,13 +70,26 @@ void readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) 
   if (readVolumeFile(model, path, options, prompts, error)) {
     logfile::diagnostics() << "Successfully read.\n";
     warnOfDroppedTurns(model, prompts);
-    return;
+    return true;
   }
   logfile::diagnostics() << "Errors during reading.\n";
-  prompts.show({.text = QCoreApplication::translate("DicomData", " Failed to read volume data") +
-                        " md5=" + md5OfFile(path),
-                .title = QCoreApplication::translate("DicomData", "Volume Data"),
-                .informativeText = error});
+  // What came before the damage is no CT to be shown or planned on.
+  for (const oxaVolumeData* volume : getVolumes(model)) model.removeObject(volume);
+  prompts.show(
+      {.text = QCoreApplication::translate(
+           "DicomData",
+           "The CT of this case cannot be read from its volume file. The case opens without its "
+           "CT, and read-only, so that its files stay as they are: nothing is planned, saved, "
+           "exported or ordered in it."),
+       .title = QCoreApplication::translate("DicomData", "Volume Data"),
+       .icon = QMessageBox::Critical,
+       .informativeText =
+           QCoreApplication::translate(
+               "DicomData",
+               "Have the volume file restored from a backup or by support and open the case "
+               "again, or import the CT again from its DICOM series into a new case.") +
+           "\n\n" + error + "\nmd5=" + md5OfFile(path)});
+  return false;
 }
 
 void readSideFiles(oxaDocument& model, const QString& geometryPath, UserPrompts& prompts) {
@@ -197,7 +212,12 @@ bool CaseStorage::readFiles(bool tryAutosave) {
   oxaDocument& model = m_doc.session().model();
   removeAbandonedSaves(m_doc.session().getFilePath());
   const QString volumePath = toVolumeFilePath(m_doc.session().getFilePath());
-  if (QFile::exists(volumePath)) readVolumes(model, volumePath, m_doc.prompts());
+  // Planning without the CT could not be checked against the bone and the nerves, and a save would
+  // store it beside the damaged file as if the case were whole.
+  if (QFile::exists(volumePath) && !readVolumes(model, volumePath, m_doc.prompts())) {
+    m_volumeUnreadable = true;
+    m_doc.session().setMode(kReadOnlyMode, false, false);
+  }
   m_volumeFile = VolumeFileState::of(model, volumePath);
   // A file that a build of before wrote with the patient in the clear is written again, once, by
   // the next save; one whose volume could not be read is left as it is.
@@ -265,7 +285,7 @@ void CaseStorage::identifyCase() {
   // Also without a geometry file: a first save that was cut short must not create a second case.
   adoptCaseIdOfFolder(model, session.getFilePath());
   settleOwner(model, account, m_doc.prompts());
-  if (!m_incomplete) migrateOldCase(model, !model.fileName.isEmpty(), m_doc.prompts());
+  if (!isDamaged()) migrateOldCase(model, !model.fileName.isEmpty(), m_doc.prompts());
 
   ShellCaseInfo info;
   if (account.shell && account.shell->getCaseInfo(session.getUserID(), session.getCaseID(), info)) {
