@@ -1,6 +1,7 @@
 #include <vtkActor.h>
 #include <vtkBoxWidget.h>
 #include <vtkCommand.h>
+#include <vtkTextActor.h>
 #include <vtkTransform.h>
 
 #include <QFile>
@@ -21,9 +22,12 @@
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
 #include "planning/storage/case_storage.h"
+#include "planning/views/slice_views.h"
 #include "storage/versions.h"
 #include "tests/casefile/samples.h"
 #include "tests/mainwindow/menu_fixture.h"
+#include "tests/support/folder_digests.h"
+#include "views/view.h"
 #include "widgets/objects/mesh_display.h"
 
 namespace {
@@ -149,6 +153,34 @@ TEST_F(CaseChanges, AnExportedVersionIsUnlockedOnlyWhenAsked) {
   prompts.answers = {QMessageBox::Yes};
   unlockVersion(*window);
   EXPECT_FALSE(session.isVersionLocked());
+}
+
+// A case whose planning was read in part keeps its volume file as it is: the histogram is
+// refused once, with the reason, before the volume changes, and nothing claims a save.
+TEST_F(CaseChanges, TheHistogramOfADamagedCaseIsRefusedOnceBeforeAnythingChanges) {
+  ASSERT_TRUE(doc.storage().saveCase());
+  const QString caseFile = session.getFilePath();
+  const QString geometry = doc.storage().getGeometryFilePath();
+  ASSERT_TRUE(QFile::resize(geometry, QFileInfo(geometry).size() * 2 / 3));
+  session.removeAllFromViews();
+  ASSERT_TRUE(doc.storage().openCase(caseFile));
+  settle();
+  ASSERT_TRUE(doc.storage().isDamaged());
+  const auto before = test::digestsBelow(QFileInfo(caseFile).absolutePath());
+  prompts.shown.clear();
+
+  newHisto(*window);
+  const auto refusals = std::ranges::count_if(prompts.shown, [](const Prompt& prompt) {
+    return prompt.text.contains("so the case is read-only");
+  });
+  EXPECT_EQ(refusals, 1) << prompts.text();
+  EXPECT_EQ(prompts.shown.size(), 1u) << prompts.text();
+  EXPECT_FALSE(session.isModified());
+  EXPECT_EQ(test::digestsBelow(QFileInfo(caseFile).absolutePath()), before);
+  // Nor a word of a save in the status line.
+  auto* status = vtkTextActor::SafeDownCast(doc.sliceViews().getVolumeView()->getStatusTextActor());
+  const char* said = status && status->GetInput() ? status->GetInput() : "";
+  EXPECT_THAT(said, testing::Not(HasSubstr("saved")));
 }
 
 TEST_F(MenuCommands, ShowingAllIsAnUndoStepForEachHiddenSurface) {

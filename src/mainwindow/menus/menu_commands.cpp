@@ -176,18 +176,22 @@ void jawToggle(MainWindow& window) {
 
 void newHisto(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
+  // The histogram goes into the volume file, which a damaged case keeps as it is.
+  if (doc.storage().refuseIfDamaged(tr("recompute Histogram"))) return;
   oxaVolumeData* volume = getVolumeData(doc.session().model());
   if (!volume) {
     tell(window, tr("The case has no CT to compute a histogram of."));
     return;
   }
+  CaseSession& session = doc.session();
   volume->computeHistogram();
-  doc.session().serializeSettings(true);
-  doc.session().SetModifiedFlag(true);
-  doc.storage().saveVolumeAsync(true);
-  tell(window, doc.storage().saveCase(false, true, true)
-                   ? tr("The CT's histogram was computed anew, and the case saved with it.")
-                   : tr("The CT's histogram was computed anew; the case is not saved yet."));
+  session.serializeSettings(true);
+  session.SetModifiedFlag(true);
+  // A case open for viewing only is not saved, and says so by staying modified.
+  const bool saved = doc.storage().saveVolumeAsync(true) &&
+                     doc.storage().saveCase(false, true, true) && !session.isModified();
+  tell(window, saved ? tr("The CT's histogram was computed anew, and the case saved with it.")
+                     : tr("The CT's histogram was computed anew; the case is not saved yet."));
 }
 
 void changeScaleOf2DImage(MainWindow& window) {
