@@ -16,6 +16,7 @@
 #include "planning/objects/model_exchange.h"
 #include "planning/refresh_queue.h"
 #include "planning/stent/template_workflow.h"
+#include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "support/prompts/user_prompts.h"
 #include "widgets/guide/stent_display.h"
@@ -46,6 +47,26 @@ vtkSmartPointer<vtkPolyData> transformed(vtkPolyData* mesh, const ON_Xform& plac
   return result;
 }
 
+// An exchanged surface is no longer the one that the version's plans and template were made from.
+bool mayExchange(CTarveluneDoc& doc) {
+  const QString title = QCoreApplication::translate("Message", "exchange data");
+  if (doc.storage().refuseIfDamaged(title)) return false;
+  const CaseSession& session = doc.session();
+  if (session.isEditable()) return true;
+  doc.prompts().infoSlot(
+      session.isVersionLocked()
+          ? QCoreApplication::translate(
+                "Message",
+                "This version of the case is locked, and its surfaces are not exchanged: create a "
+                "new version (the lock button at the top, or \"Save as new version\") and "
+                "exchange them there.")
+          : QCoreApplication::translate(
+                "Message",
+                "The case is open for viewing only, and its surfaces are not exchanged."),
+      title, true);
+  return false;
+}
+
 }  // namespace
 
 void MainWindow::StentInsertReductionSurface() {
@@ -63,16 +84,19 @@ void MainWindow::BRGUpdateImplantPositionsFromOtherVersion() {
 }
 
 void MainWindow::exchangeModelData() {
+  if (!mayExchange(m_doc)) return;
   if (const auto answer = askExportOrigin())
     exchangeObjectData(m_doc.objects().getModel(), *answer != 1);
 }
 
 void MainWindow::ExchangeWaxupData() {
+  if (!mayExchange(m_doc)) return;
   if (const auto answer = askExportOrigin())
     exchangeObjectData(m_doc.objects().getWaxup(), *answer != 1);
 }
 
 void MainWindow::Stent1() {
+  if (!mayExchange(m_doc)) return;
   const auto answer = askExportOrigin();
   if (!answer) return;
   CaseObjects& objects = m_doc.objects();

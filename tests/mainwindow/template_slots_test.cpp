@@ -139,6 +139,44 @@ TEST_F(ExchangeTest, WithoutTheObjectNothingIsAskedFor) {
   EXPECT_TRUE(prompts.fileRequests.empty());
 }
 
+// A locked version keeps the surfaces that its plans and template were made from: each exchange
+// says why it stops, before it asks anything.
+TEST_F(ExchangeTest, ALockedVersionExchangesNoSurface) {
+  oxaPolyData* stent =
+      doc.objects().addPolyData(test::tetrahedron(1), getStentObjectName(kLowerJaw));
+  doc.objects().addPolyData(test::tetrahedron(1), getWaxupObjectName(kLowerJaw));
+  doc.executeCommand(oxaGuiCommand::eLockLayer, session.getActiveVersionIndex());
+  ASSERT_TRUE(session.isVersionLocked());
+  session.SetModifiedFlag(false);
+  const vtkPolyData* modelMesh = model->getMesh();
+  const vtkPolyData* stentMesh = stent->getMesh();
+  const ON_Xform stentPlacement = getObjectUserDataXform(stent);
+  const std::pair<const char*, void (MainWindow::*)()> exchanges[] = {
+      {"model", &MainWindow::exchangeModelData},
+      {"template", &MainWindow::Stent1},
+      {"wax-up", &MainWindow::ExchangeWaxupData}};
+  for (const auto& [surface, exchange] : exchanges) {
+    SCOPED_TRACE(surface);
+    prompts.shown.clear();
+    prompts.files = {{QString::fromStdString(file)}};
+    // Where the question came after all, the exchange goes on to show what it changed.
+    QTimer::singleShot(0, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->findChild<QLineEdit*>()->setText("2");
+        dialog->accept();
+      }
+    });
+    (window.get()->*exchange)();
+    QApplication::processEvents();
+    EXPECT_THAT(prompts.text(), testing::HasSubstr("This version of the case is locked"));
+    EXPECT_TRUE(prompts.fileRequests.empty());
+    EXPECT_EQ(model->getMesh(), modelMesh);
+    EXPECT_EQ(stent->getMesh(), stentMesh);
+    EXPECT_TRUE(getObjectUserDataXform(stent) == stentPlacement);
+    EXPECT_FALSE(session.isModified());
+  }
+}
+
 TEST_F(WindowTest, AComputationStoppedFromOutsideFreesTheWindowWithoutAResult) {
   StentDisplay& display = doc.templateWorkflow().display();
   display.stentSignals().mucosaThreadFinished(
