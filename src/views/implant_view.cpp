@@ -57,12 +57,12 @@ void CViewImplant::setImplant(vtkPolyData* mesh, const QColor& color, int width,
   m_renderer->ResetCamera();
 }
 
-bool CViewImplant::renderToImage(const QString& path, int size) {
+bool CViewImplant::renderToImage(const QString& path, int size, QString* error) {
   const CaptureMark mark;
   // A window cannot be taken off the screen once it has been shown on it.
   if (!mark.offScreenAllowed()) m_window->SetOffScreenRendering(0);
   m_window->Render();
   const QImage picture = backBufferOf(*m_window);
   if (!mark.offScreenAllowed()) m_window->Finalize();
-  return savePicture(picture, path, size);
+  return savePicture(picture, path, size, error);
 }

@@ -19,8 +19,9 @@ class CViewImplant {
 
   /// The implant's mesh in its own coordinates, and the size of the picture in pixels.
   void setImplant(vtkPolyData* mesh, const QColor& color, int width, int height);
-  /// A `size` above 0 is that of the longer side of the file's picture.
-  bool renderToImage(const QString& path, int size = 0);
+  /// A `size` above 0 is that of the longer side of the file's picture. False, with the reason in
+  /// `error`, where the picture could not be written.
+  bool renderToImage(const QString& path, int size = 0, QString* error = nullptr);
 
  private:
   vtkNew<vtkRenderWindow> m_window;

@@ -25,6 +25,7 @@
 #include "casefile/texts/protected_text.h"
 #include "casefile/texts/user_strings.h"
 #include "catalogue/resource_catalogues.h"
+#include "export/report/report_blocks.h"
 #include "guide/design/design_picking.h"
 #include "implants/implant.h"
 #include "implants/implant_environment.h"
@@ -320,6 +321,52 @@ TEST_F(SurgicalPlanExport, ThePrintedPlanHoldsEveryImplantAsPlannedWithItsPictur
     QFile::copy(pdf, QString(keep) + "/SurgicalPlan.pdf");
     QFile::copy(qPath(folder / "page-2.png"), QString(keep) + "/page-2.png");
   }
+}
+
+// A picture that cannot be saved stops the plan before anything is written or marked, and the
+// user learns which picture it was, where it was to go, and why it could not.
+TEST_F(SurgicalPlanExport, APictureThatCannotBeSavedIsNamedWithItsPlaceAndReason) {
+  IApplicationServices noWindow;  // grabs no picture
+  const QString screenshot = QDir::toNativeSeparators(reportFolder() + screenshotFileName(1));
+  const QString sketch = reportFolder() + sketchFileName(1);
+  const struct {
+    const char* picture;
+    IApplicationServices* application;
+    QString path;
+    const char* reason;
+  } failures[] = {
+      {"The picture of the views at implant 36", &noWindow, screenshot, "There is no picture."},
+      // Where the sketch's file would go lies a folder, which the folder's cleaning leaves.
+      {"The sketch of implant 36", &application, QDir::toNativeSeparators(sketch), ""},
+  };
+  for (const auto& [picture, services, path, reason] : failures) {
+    SCOPED_TRACE(picture);
+    doc.surroundings().application = services;
+    if (services == &application) {
+      ASSERT_TRUE(QDir().mkpath(sketch));
+    }
+    viewed.prompts.shown.clear();
+    viewed.prompts.answers = {QMessageBox::Yes};  // go on with unapproved steps
+    doc.executeCommand(ExportSurgicalPlan);
+
+    const auto told =
+        std::ranges::find(viewed.prompts.shown,
+                          QStringLiteral("The surgical plan could not be written."), &Prompt::text);
+    ASSERT_NE(told, viewed.prompts.shown.end()) << viewed.prompts.text();
+    const std::string why = told->informativeText.toStdString();
+    const std::string lead =
+        std::string(picture) + " could not be saved as " + path.toStdString() + ": ";
+    const std::size_t at = why.find(lead);
+    ASSERT_NE(at, std::string::npos) << why;
+    // The system's reason follows.
+    EXPECT_THAT(why.substr(at + lead.size()), testing::StartsWith(reason));
+    EXPECT_GT(why.size(), at + lead.size()) << why;
+    EXPECT_FALSE(QFile::exists(reportFolder() + "SurgicalPlan.html"));
+    EXPECT_EQ(doc.exports().getExportCount(), 0);
+    EXPECT_TRUE(attributeText(session.model().getCurrentVersionLayer(), "export").isEmpty());
+    EXPECT_FALSE(session.isVersionLocked());
+  }
+  QDir(sketch).removeRecursively();
 }
 
 class PlanPatientName : public SurgicalPlanExport {};

@@ -142,7 +142,7 @@ Box3d boundsInView(const CTarveluneView& view, const Box3d& bounds) {
 
 }  // namespace
 
-bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPictures& pictures) {
+QString takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPictures& pictures) {
   if (!doc.selection().activateImplant(&implant, true, false))
     logfile::diagnostics() << "could not activate implant!\n";
   if (doc.session().isLowerJaw()) {
@@ -153,15 +153,28 @@ bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPicture
         zoomRendererCamera(view->getRenderer(), boundsInView(*view, bounds), true, kZoomPower);
     }
   }
-  bool written = savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
-                             pictures.screenshotPath, 0);
+  const auto failure = [&pictures](const char* picture, const QString& path,
+                                   const QString& reason) {
+    return QCoreApplication::translate("Export", picture)
+        .arg(pictures.tooth)
+        .arg(QDir::toNativeSeparators(path), reason);
+  };
+  QString error;
+  if (!savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
+                   pictures.screenshotPath, 0, &error)) {
+    return failure("The picture of the views at implant %1 could not be saved as %2: %3",
+                   pictures.screenshotPath, error);
+  }
 
   CViewImplant sketch;
   const ON_3dPoint colour = implant.getMeshColor();
   sketch.setImplant(implant.mesh.getMesh(), QColor::fromRgbF(colour.x, colour.y, colour.z),
                     pictures.sketchWidth, pictures.sketchHeight);
-  written &= sketch.renderToImage(pictures.sketchPath, pictures.sketchFileSize);
-  return written;
+  if (!sketch.renderToImage(pictures.sketchPath, pictures.sketchFileSize, &error)) {
+    return failure("The sketch of implant %1 could not be saved as %2: %3", pictures.sketchPath,
+                   error);
+  }
+  return {};
 }
 
 void keepingViews(CTarveluneDoc& doc, const std::function<void()>& work) {
@@ -260,16 +273,16 @@ QString lockDateText(const CaseSession& session, const QDateTime& exportTime) {
 namespace {
 
 // The plan's case, and its implants in tooth order with their pictures taken into `folder`;
-// `picturesWritten` says whether every picture was.
+// `pictureFailure` says which picture could not be written first, where and why.
 SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QString& locked,
-                         bool& picturesWritten) {
+                         QString& pictureFailure) {
   const CaseSession& session = doc.session();
   SurgicalPlan plan;
   plan.frame = surgicalPlanFrame(doc, locked);
   const bool universal = session.caseInt("DentalNotationScheme") == 2;
   int ordinal = 0;
   bool thommen = false;
-  picturesWritten = true;
+  pictureFailure.clear();
   // The pictures render the views, with the window blocked.
   const CWaitCursor busy;
   const PrintedSideLetters letters(doc);
@@ -284,12 +297,15 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
     ++ordinal;
-    picturesWritten &= takePlanPictures(doc, *implant,
-                                        {.screenshotPath = folder + screenshotFileName(ordinal),
-                                         .sketchPath = folder + sketchFileName(ordinal),
-                                         .sketchWidth = kSketchSize,
-                                         .sketchHeight = kSketchSize,
-                                         .sketchFileSize = kSketchFileSize});
+    const QString failure =
+        takePlanPictures(doc, *implant,
+                         {.tooth = position,
+                          .screenshotPath = folder + screenshotFileName(ordinal),
+                          .sketchPath = folder + sketchFileName(ordinal),
+                          .sketchWidth = kSketchSize,
+                          .sketchHeight = kSketchSize,
+                          .sketchFileSize = kSketchFileSize});
+    if (pictureFailure.isEmpty()) pictureFailure = failure;
     plan.entries.push_back(surgicalPlanEntryOf(*implant, ordinal, position));
     const ON_UUID id = implant->ModelObjectId();
     plan.entries.back().warnings = NerveCanals::contactTexts(contacts, &id);
@@ -379,19 +395,16 @@ bool Exports::exportSurgicalPlan() {
   const QString folder = reportFolder();
   prepareReportFolder(folder, edition, false);
 
-  bool picturesWritten = true;
+  QString error;
   SurgicalPlan plan;
   {
     const KeptViews kept(m_doc);
     showSlicesAlongImplants();
-    plan = collectPlan(m_doc, folder, locked, picturesWritten);
+    plan = collectPlan(m_doc, folder, locked, error);
   }
 
   const QString htmlPath = folder + QStringLiteral("SurgicalPlan.html");
-  QString error;
-  if (!picturesWritten)
-    error = QCoreApplication::translate("Export", "A picture could not be saved.");
-  if (!picturesWritten ||
+  if (!error.isEmpty() ||
       !replaceFile(htmlPath, QByteArray::fromStdString(writeSurgicalPlan(plan)), &error)) {
     m_doc.prompts().critical(
         QCoreApplication::translate("Export", "The surgical plan could not be written."),

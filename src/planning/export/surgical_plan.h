@@ -47,6 +47,8 @@ nlohmann::json buildBiomet3iProtocolData(const CTarveluneDoc& doc);
 
 /// Where a plan's pictures of one implant go, and the sketch's size in the view and in its file.
 struct PlanPictures {
+  /// The implant's tooth as the plan names it.
+  int tooth = 0;
   QString screenshotPath;
   QString sketchPath;
   int sketchWidth = 0;
@@ -54,8 +56,8 @@ struct PlanPictures {
   int sketchFileSize = 0;
 };
 /// The window's screenshot with the implant active and the slice views on it, and its sketch.
-/// False if either picture could not be written.
-bool takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPictures& pictures);
+/// Empty when both were written; otherwise which picture could not be, where, and why.
+QString takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPictures& pictures);
 /// Runs `work` under the busy cursor, then gives the views back as the user left them.
 void keepingViews(CTarveluneDoc& doc, const std::function<void()>& work);
 

@@ -116,7 +116,7 @@ bool Exports::exportTravexSurgicalPlan() {
   const QString folder = reportFolder();
   prepareReportFolder(folder, m_doc.account().edition, allTandel);
   const bool universal = session.caseInt("DentalNotationScheme") == 2;
-  bool picturesWritten = true;
+  QString error;
   const std::vector<NerveCanals::Contact> contacts = m_doc.nerves().contactsNow();
   const std::vector<ImplantOutsideBone> outsideBone = implantsOutsideBone(m_doc);
   plan.frame.warnings = staleTemplateTexts() + m_doc.alignment().unmatchedModelTextsOfPlan() +
@@ -129,12 +129,15 @@ bool Exports::exportTravexSurgicalPlan() {
     for (oxaImplant* implant : implants) {
       ++ordinal;
       const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
-      picturesWritten &= takePlanPictures(m_doc, *implant,
-                                          {.screenshotPath = folder + screenshotFileName(ordinal),
-                                           .sketchPath = folder + sketchFileName(ordinal),
-                                           .sketchWidth = kSketchWidth,
-                                           .sketchHeight = kSketchHeight,
-                                           .sketchFileSize = kSketchFileSize});
+      const QString failure =
+          takePlanPictures(m_doc, *implant,
+                           {.tooth = position,
+                            .screenshotPath = folder + screenshotFileName(ordinal),
+                            .sketchPath = folder + sketchFileName(ordinal),
+                            .sketchWidth = kSketchWidth,
+                            .sketchHeight = kSketchHeight,
+                            .sketchFileSize = kSketchFileSize});
+      if (error.isEmpty()) error = failure;
       plan.entries.push_back(entryOf(*implant, ordinal, position));
       const ON_UUID id = implant->ModelObjectId();
       plan.entries.back().warnings =
@@ -145,10 +148,7 @@ bool Exports::exportTravexSurgicalPlan() {
   });
 
   const QString htmlPath = folder + QStringLiteral("SurgicalPlan.html");
-  QString error;
-  if (!picturesWritten)
-    error = QCoreApplication::translate("Export", "A picture could not be saved.");
-  if (!picturesWritten ||
+  if (!error.isEmpty() ||
       !replaceFile(htmlPath, QByteArray::fromStdString(writeTravexPlan(plan)), &error)) {
     prompts.critical(
         QCoreApplication::translate("Export", "The surgical plan could not be written."), title,
