@@ -100,6 +100,11 @@ TEST(StepToolTips, ViewingModeAndLockedVersions) {
   const ToolbarToolTips locked = getToolbarToolTips(s);
   EXPECT_EQ(locked.description, "Version was locked by data export.");
   EXPECT_THAT(locked.locked.toStdString(), HasSubstr("In menu 'Save'"));
+  // A damaged case is read-only for its damage, whatever its version.
+  s.caseDamaged = true;
+  const ToolbarToolTips damaged = getToolbarToolTips(s);
+  EXPECT_EQ(damaged.description, "The case could not be read whole: read-only");
+  EXPECT_THAT(damaged.locked.toStdString(), HasSubstr("could not be read when it was opened"));
   s.context.viewOnly = true;
   EXPECT_EQ(getToolbarToolTips(s).description, "Viewing mode only");
   EXPECT_EQ(getToolbarToolTips(planning(1)).description,

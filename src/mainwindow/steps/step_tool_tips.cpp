@@ -33,13 +33,16 @@ void addGeneralToolTips(const ToolTipSituation& s, ToolbarToolTips& tips) {
                          : top("Process steps: ") + name;
   if (c.editState == kReadOnlyMode) {
     tips.description = c.viewOnly          ? top("Viewing mode only")
+                       : s.caseDamaged     ? top("The case could not be read whole: read-only")
                        : s.versionExported ? top("Version was locked by data export.")
                                            : top("Version was locked by the owner!");
   }
   tips.locked = c.viewOnly ? tip("You are in viewing mode only. If you want to modify the case, "
                                  "please contact your service partner")
-                           : tip("In menu 'Save' you can switch between existing versions and you "
-                                 "create a new unlocked version");
+                : s.caseDamaged ? tip("Part of the case could not be read when it was opened: it "
+                                      "stays read-only in every version")
+                                : tip("In menu 'Save' you can switch between existing versions "
+                                      "and you create a new unlocked version");
   tips.caseStatus = getCaseStatusToolTip(s.caseStatus, s.caseStatusComment, s.lastCaseStatusUser);
   tips.sendMessage = top("Send a message to your service center or to your friends");
 }

@@ -17,6 +17,8 @@ struct ToolTipSituation {
   bool rotateAroundAbuAxis = false;
   /// The current version has no layer, or was exported.
   bool versionExported = false;
+  /// Part of the case, its planning or its CT, could not be read when it was opened.
+  bool caseDamaged = false;
   int caseStatus = 1;
   /// As the case stores them; the tool tip escapes them.
   QString caseStatusComment = "No comment";

@@ -219,6 +219,7 @@ void TopToolbar::refreshStepButtons() {
   QString exported;
   s.versionExported =
       !version || (getStringAttribute(version, exported, "export") && !exported.isEmpty());
+  s.caseDamaged = m_doc.storage().isDamaged();
   s.caseStatus = getCaseStatus(session);
   s.caseStatusComment = getCaseStatusComment(session);
   s.lastCaseStatusUser = getLastCaseStatusUser(session);
