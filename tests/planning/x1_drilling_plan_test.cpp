@@ -285,6 +285,22 @@ TEST_F(X1PlanExport, WhatStopsThePlanSaysSoAndLeavesTheVersionUnmarked) {
   QFile::remove(pages);
   expectUnmarked();
 
+  // A picture of the window that cannot be saved: the user learns which, where and why.
+  IApplicationServices noWindow;  // grabs no picture
+  doc.surroundings().application = &noWindow;
+  viewed.prompts.shown.clear();
+  EXPECT_EQ(print(), std::nullopt);
+  const auto told =
+      std::ranges::find(viewed.prompts.shown,
+                        QStringLiteral("The drilling plan could not be written."), &Prompt::text);
+  ASSERT_NE(told, viewed.prompts.shown.end()) << viewed.prompts.text();
+  EXPECT_THAT(told->informativeText.toStdString(),
+              testing::MatchesRegex("The picture of the views at safety pin [0-9]+ could not be "
+                                    "saved as .*/_pdf/safetypin[0-9]+\\.png: There is no "
+                                    "picture\\."));
+  doc.surroundings().application = &application;
+  expectUnmarked();
+
   // No brick.
   session.model().removeObject(doc.objects().getLegoBrick(kLowerJaw));
   viewed.prompts.shown.clear();

@@ -153,17 +153,18 @@ QString takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPict
         zoomRendererCamera(view->getRenderer(), boundsInView(*view, bounds), true, kZoomPower);
     }
   }
-  const auto failure = [&pictures](const char* picture, const QString& path,
+  const auto failure = [&pictures](const QString& picture, const QString& path,
                                    const QString& reason) {
-    return QCoreApplication::translate("Export", picture)
-        .arg(pictures.tooth)
-        .arg(QDir::toNativeSeparators(path), reason);
+    return picture.arg(pictures.tooth).arg(QDir::toNativeSeparators(path), reason);
   };
   QString error;
   if (!savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
                    pictures.screenshotPath, 0, &error)) {
-    return failure("The picture of the views at implant %1 could not be saved as %2: %3",
-                   pictures.screenshotPath, error);
+    return failure(
+        QCoreApplication::translate("Export",
+                                    "The picture of the views at implant %1 could not be saved as "
+                                    "%2: %3"),
+        pictures.screenshotPath, error);
   }
 
   CViewImplant sketch;
@@ -171,8 +172,9 @@ QString takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPict
   sketch.setImplant(implant.mesh.getMesh(), QColor::fromRgbF(colour.x, colour.y, colour.z),
                     pictures.sketchWidth, pictures.sketchHeight);
   if (!sketch.renderToImage(pictures.sketchPath, pictures.sketchFileSize, &error)) {
-    return failure("The sketch of implant %1 could not be saved as %2: %3", pictures.sketchPath,
-                   error);
+    return failure(QCoreApplication::translate(
+                       "Export", "The sketch of implant %1 could not be saved as %2: %3"),
+                   pictures.sketchPath, error);
   }
   return {};
 }

@@ -216,26 +216,46 @@ PrintoutGrid x1PrintoutGrid(const X1PlanCase& plan,
 
 namespace {
 
-// The screenshots of every pin and sleeve, each with its object active, in `folder`.
-void takeX1Pictures(CTarveluneDoc& doc, const X1PlanCase& plan, const QString& folder) {
+// Empty once the window's picture is saved; otherwise which one could not be, where, and why.
+QString saveWindowPicture(CTarveluneDoc& doc, const QString& picture, int number,
+                          const QString& path) {
+  QString error;
+  if (savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false), path, 0,
+                  &error)) {
+    return {};
+  }
+  return picture.arg(number).arg(QDir::toNativeSeparators(path), error);
+}
+
+// The screenshots of every pin and sleeve, each with its object active, in `folder`. Empty when
+// all were saved; otherwise the first that could not be, where, and why.
+QString takeX1Pictures(CTarveluneDoc& doc, const X1PlanCase& plan, const QString& folder) {
   const PrintedSideLetters letters(doc);
   DisplayState& display = doc.display();
   const bool markersShown = doc.session().options().m_bShowRefMarker;
   display.setShowRefMarkers(true);
+  QString failure;
   for (const X1PlanObject& pin : plan.pins) {
+    if (!failure.isEmpty()) break;
     if (!doc.selection().activateObject(pin.pin, true, true))
       logfile::diagnostics() << "could not activate ppd!\n";
-    savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
-                folder + QStringLiteral("safetypin%1.png").arg(pin.number), 0);
+    failure =
+        saveWindowPicture(doc,
+                          exportText("The picture of the views at safety pin %1 could not be "
+                                     "saved as %2: %3"),
+                          pin.number, folder + QStringLiteral("safetypin%1.png").arg(pin.number));
   }
   display.setShowRefMarkers(markersShown);
   for (const X1PlanObject& implant : plan.implants) {
+    if (!failure.isEmpty()) break;
     if (!positionsSleeve(implant)) continue;
     if (!doc.selection().activateImplant(implant.implant, true, true))
       logfile::diagnostics() << "could not activate implant!\n";
-    savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
-                folder + QStringLiteral("pipl%1.png").arg(implant.number), 0);
+    failure = saveWindowPicture(
+        doc, exportText("The picture of the views at implant %1 could not be saved as %2: %3"),
+        implant.number, folder + QStringLiteral("pipl%1.png").arg(implant.number));
   }
+  return failure;
 }
 
 void addTemplateChecks(const X1PlanCase& plan, std::vector<X1ConfigurationPages>& configurations) {
@@ -326,7 +346,10 @@ bool Exports::exportX1DrillingPlan(const std::set<int>& configurations) {
     const CWaitCursor wait;
     page.configurations = computeX1Configurations(plan, configurations);
     addTemplateChecks(plan, page.configurations);
-    takeX1Pictures(m_doc, plan, folder);
+    if (const QString failure = takeX1Pictures(m_doc, plan, folder); !failure.isEmpty()) {
+      prompts.critical(exportText("The drilling plan could not be written."), title, failure);
+      return false;
+    }
   }
   const QDateTime exportTime = QDateTime::currentDateTime();
   page.frame = x1ReportFrame(m_doc, exportTime);
