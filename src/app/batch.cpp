@@ -1,5 +1,6 @@
 #include "app/batch.h"
 
+#include <QGuiApplication>
 #include <iostream>
 
 #include "app/catalogue_services.h"
@@ -10,6 +11,7 @@
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/export/planning_batch.h"
+#include "support/gui/clipboard.h"
 #include "support/prompts/dialog_prompts.h"
 
 namespace {
@@ -50,7 +52,41 @@ QueryAnswer answer(const CommandLine& line, const CaseEnvironment& environment) 
   return {.error = "Nothing was written: this request is not known."};
 }
 
+// The desktop's platform, which Qt takes where nothing else is asked for.
+#if defined(Q_OS_WIN)
+constexpr char kDesktopPlatform[] = "windows";
+#elif defined(Q_OS_MACOS)
+constexpr char kDesktopPlatform[] = "cocoa";
+#else
+constexpr char kDesktopPlatform[] = "xcb";
+#endif
+
+bool namesDisplay() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  return true;
+#else
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+// A platform that draws nowhere has a clipboard of its own, which ends with the run.
+bool hasDesktopClipboard() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+         !QStringList{"minimal", "offscreen"}.contains(QGuiApplication::platformName());
+}
+
 }  // namespace
+
+std::unique_ptr<QCoreApplication> makeBatchApplication(int& argc, char** argv,
+                                                       const QString& request) {
+  if (!answersOnClipboard(request) || !namesDisplay())
+    return std::make_unique<QCoreApplication>(argc, argv);
+  // Qt ends a run whose platforms all fail; the last one here needs no display.
+  QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+  if (platforms.isEmpty()) platforms = kDesktopPlatform;
+  qputenv("QT_QPA_PLATFORM", platforms + ";minimal");
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
 
 bool isBatchRequest(const QString& argument) {
   return isCaseQuery(argument) || begins(argument, "-exportStentSTL=") ||
@@ -74,5 +110,11 @@ int runBatch(const CommandLine& line) {
   if (!result.warning.isEmpty()) std::cerr << result.warning.toStdString() << '\n';
   if (!result.error.isEmpty()) std::cerr << result.error.toStdString() << '\n';
   if (!std::cout) std::cerr << "The answer could not be written to standard output.\n";
-  return result.error.isEmpty() && std::cout ? kExitNormal : kExitFailure;
+  const bool answered = result.error.isEmpty() && std::cout;
+  if (answered && !result.clipboard.empty() &&
+      !(hasDesktopClipboard() && copyTextToClipboard(result.clipboard, true))) {
+    std::cerr << "The answer is on standard output only: no clipboard of a desktop could be "
+                 "reached.\n";
+  }
+  return answered ? kExitNormal : kExitFailure;
 }

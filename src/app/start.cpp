@@ -254,7 +254,7 @@ int runProgram(int argc, char* argv[]) {
                    "was done\n";
       return kExitFailure;
     }
-    const QCoreApplication qt(argc, argv);
+    const auto qt = makeBatchApplication(argc, argv, line.batchRequest);
     prompts.setUnattended(true);
     return reportingExceptions([&] { return runBatch(line); }, prompts);
   }

@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
@@ -234,6 +236,54 @@ TEST(Program, ACaseQueryPrintsItsAnswerAloneWithoutDisplayOrShell) {
   const auto comparison = test::runCommand(program + "-caseComparePair=" + path + ',' + path);
   EXPECT_EQ(comparison.exitCode, kExitNormal);
   EXPECT_EQ(comparison.output, "{\"Command\":\"getCaseCompare\"}\n");
+}
+
+// The case information goes to the clipboard as well, behind what it held. Without a clipboard
+// of a desktop, or with a display that cannot be reached, standard output has it all the same and
+// standard error says that it went there only.
+TEST(Program, TheCaseInformationIsAppendedToTheClipboardWhereThereIsOne) {
+  const test::ScratchFolder folder;
+  oxaDocument model;
+  model.setCaseAttribute("4711", "caseID", true);
+  model.addVersionLayer(-1, "plan", "Dr. Ö");
+  test::addMesh(model, "CommonLJ", test::tetrahedron());
+  ScriptedPrompts prompts;
+  ASSERT_TRUE(writeCaseFiles(model, test::qPath(folder / "a-geo.oxa"), prompts));
+  const std::string request = "-caseInformation=" + folder.path().string();
+
+  QGuiApplication::clipboard()->setText("before");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int code = runBatch(CommandLine::parse({QString::fromStdString(request)}));
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::Not(testing::HasSubstr("clipboard")));
+  EXPECT_EQ(code, kExitNormal);
+  ASSERT_THAT(printed, testing::StartsWith(R"({"Command":"getCaseInformation","caseID":"4711",)"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            "before\n" + printed.substr(0, printed.size() - 1));
+
+  // Held here, the clipboard would keep the runs below waiting for this program to hand it over.
+  QGuiApplication::clipboard()->clear();
+  const std::string program =
+      " '" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' " + request;
+  const struct {
+    const char* display;
+    const char* told;
+  } displays[] = {{"env", ""},
+                  {"env -u DISPLAY", "standard output only"},
+                  {"env DISPLAY=/nowhere/no-display:0", "standard output only"}};
+  for (const auto& [display, told] : displays) {
+    const auto run = test::runCommand(display + program + " 2>/dev/null");
+    EXPECT_EQ(run.exitCode, kExitNormal) << display;
+    EXPECT_EQ(run.output, printed) << display;
+    const auto said = test::runCommand(display + program + " 2>&1 >/dev/null");
+    if (*told) {
+      EXPECT_THAT(said.output, testing::HasSubstr(told)) << display;
+    } else {
+      EXPECT_THAT(said.output, testing::Not(testing::HasSubstr("clipboard"))) << display;
+    }
+  }
 }
 
 TEST(Program, ThePlanningsBatchExportsWriteTheirFilesBesideTheCase) {

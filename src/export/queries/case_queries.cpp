@@ -49,7 +49,8 @@ QueryAnswer describeCase(const QString& path, const CaseEnvironment& environment
   QueryAnswer answer;
   oxaDocument model;
   if (loadGeometryFile(model, path, environment, answer.error)) {
-    answer.output = getCaseInformation(model, environment.catalogue) + '\n';
+    answer.clipboard = getCaseInformation(model, environment.catalogue);
+    answer.output = answer.clipboard + '\n';
   }
   return answer;
 }
@@ -121,9 +122,10 @@ QueryAnswer writeAsVolCF(const QString& path, const CaseEnvironment& environment
 constexpr struct Query {
   const char* prefix;
   QueryAnswer (&answer)(const QString& value, const CaseEnvironment&);
+  bool clipboard = false;
 } kQueries[] = {
     {"-listImplants=", listCaseImplants},
-    {"-caseInformation=", describeCase},
+    {"-caseInformation=", describeCase, true},
     {"-caseCompare=", compareCases<getCaseCompare>},
     {"-caseComparePair=", compareCases<getCaseComparePair>},
     {"-getPotilaanNimi=", getPotilaanNimi},
@@ -141,6 +143,11 @@ const Query* findQuery(const QString& argument) {
 }  // namespace
 
 bool isCaseQuery(const QString& argument) { return findQuery(argument) != nullptr; }
+
+bool answersOnClipboard(const QString& argument) {
+  const Query* query = findQuery(argument);
+  return query && query->clipboard;
+}
 
 std::optional<QueryAnswer> answerCaseQuery(const QString& argument,
                                            const CaseEnvironment& environment) {

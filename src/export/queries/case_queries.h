@@ -17,12 +17,18 @@ struct QueryAnswer {
   QString error = {};
   /// For standard error too, of a run that answered: what the user should know of what it wrote.
   QString warning = {};
+  /// For the clipboard as well, behind what it holds, once the answer is on standard output.
+  std::string clipboard = {};
 };
 
 /// Whether the argument begins with "-listImplants=", "-caseInformation=", "-caseCompare=",
 /// "-caseComparePair=", "-getPotilaanNimi=", "-getPersonalIdentification=" or "-writeAsVolCF=", in
 /// any letter case.
 bool isCaseQuery(const QString& argument);
+
+/// Whether the query's answer goes to the clipboard as well: "-caseInformation=" in any letter
+/// case.
+bool answersOnClipboard(const QString& argument);
 
 /// None for an argument that is no case query.
 std::optional<QueryAnswer> answerCaseQuery(const QString& argument,
