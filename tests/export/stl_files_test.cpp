@@ -107,6 +107,20 @@ TEST(StlComponents, AFailedPartIsReportedAndDoesNotStopTheOthers) {
   EXPECT_FALSE(writeStlWithComponents("/proc/all.stl", "A", &merged, nullptr));
 }
 
+// Parts written beside a whole that could not be would pass for the parts of the file there.
+TEST(StlComponents, AWholeThatIsNotWrittenTakesNoPartsBeside) {
+  const test::ScratchFolder folder;
+  const QString path = QString::fromStdString((folder / "all.stl").string());
+  ASSERT_TRUE(QDir().mkpath(path));  // a folder where the whole should go
+  const CFlatMesh merged = boxMesh({0, 0, 0}, {1, 1, 1});
+  std::vector<StlComponent> parts;
+  parts.push_back({box(1), "I16"});
+  QString error;
+  EXPECT_FALSE(writeStlWithComponents(path, "A", &merged, &parts, &error));
+  EXPECT_THAT(error.toStdString(), testing::HasSubstr("all.stl cannot be replaced: "));
+  EXPECT_FALSE(QFileInfo::exists(componentFolder(path)));
+}
+
 // A folder that takes no file, or that cannot be made, is named with the system's reason: the
 // user was told only that the file could not be written.
 TEST(StlComponents, AFolderThatTakesNoFileIsNamedWithTheSystemsReason) {

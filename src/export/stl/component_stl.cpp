@@ -78,7 +78,9 @@ bool writeStlWithComponents(const QString& path, const QString& suffix,
     firstError = madeFolder(QFileInfo(path).absolutePath());
     ok = firstError.isEmpty() && write(*merged, path);
   }
-  if (components) {
+  // Beside a whole that was not written, the parts would pass for those of the file there, an
+  // earlier export's or none.
+  if (components && ok) {
     const QString folder = componentFolder(path);
     if (const QString refused = madeFolder(folder); !refused.isEmpty() && firstError.isEmpty())
       firstError = refused;
