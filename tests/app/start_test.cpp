@@ -17,6 +17,7 @@
 #include "casefile/document/document.h"
 #include "casefile/objects/user_data.h"
 #include "catalogue/app_context.h"
+#include "export/stl/component_stl.h"
 #include "implants/implant.h"
 #include "mainwindow/main_window.h"
 #include "planning/account_settings.h"
@@ -327,6 +328,39 @@ TEST(Program, ThePlanningsBatchExportsWriteTheirFilesBesideTheCase) {
   ASSERT_EQ(stl.exitCode, kExitNormal);
   EXPECT_THAT(stl.output, testing::EndsWith("-all.stl"));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(stl.output)));
+
+  // A lab file of an earlier export that this one does not write again would pass for this
+  // planning's: the case has no scan body, so there are no scan posts this time.
+  const QString planning = QString::fromStdString(stl.output);
+  const QString abutments = planning.chopped(4) + "-abutments.stl";
+  const QString posts = planning.chopped(4) + "-scanposts.stl";
+  EXPECT_TRUE(QFile::exists(abutments));
+  ASSERT_TRUE(QDir().mkpath(componentFolder(posts)));
+  for (const QString& earlier : {posts, componentFolder(posts) + "/Model-4711-#V1.stl"}) {
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("earlier") == 7);
+  }
+  const std::string again = program + "-exportPlanningSTL=" + path;
+  EXPECT_EQ(test::runCommand(again + " 2>/dev/null").exitCode, kExitNormal);
+  EXPECT_FALSE(QFileInfo::exists(posts));
+  EXPECT_FALSE(QFileInfo::exists(componentFolder(posts)));
+  EXPECT_TRUE(QFile::exists(abutments));
+  // One that cannot be removed leaves the planning unwritten, and a whole that cannot be written
+  // takes no parts beside it.
+  for (const QString& blocked : {abutments, planning}) {
+    QFile::remove(planning);
+    QFile::remove(abutments);
+    ASSERT_TRUE(QDir(componentFolder(planning)).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(blocked + "/a folder"));
+    const auto refused = test::runCommand(again + " 2>&1");
+    EXPECT_EQ(refused.exitCode, kExitFailure) << blocked.toStdString();
+    EXPECT_THAT(refused.output,
+                testing::HasSubstr(blocked == abutments ? "left from an earlier export"
+                                                        : "cannot be replaced"));
+    EXPECT_FALSE(QFileInfo::exists(componentFolder(planning))) << blocked.toStdString();
+    EXPECT_EQ(QFileInfo::exists(planning), blocked == planning) << blocked.toStdString();
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+  }
 
   const auto unknown =
       test::runCommand(program + "-exportPlanningCAD=" + path + " -format=step 2>/dev/null");

@@ -90,9 +90,12 @@ class Exports {
   /// The planning of the active version as one STL at `path` with a file per component beside it,
   /// all in one frame: the brick's, else the model scan's, else (or with `dicomCoordinates`) the
   /// case's; `frame` receives that transformation. Nothing is counted or marked here: an export
-  /// marks the version only once all its files are written. False for an empty path, and with
-  /// the reason in `error` for a failed write, also where a template file would keep fine facets
-  /// in its coordinates.
+  /// marks the version only once all its files are written. The lab's scan posts and abutments
+  /// follow beside it ("-scanposts.stl", "-abutments.stl"); the planning counts as written without
+  /// them, but an earlier export's files of those names go before anything is written, and one
+  /// that cannot be removed leaves everything unwritten. False for an empty path, and with the
+  /// reason in `error` for a failed write, also where a template file would keep fine facets in
+  /// its coordinates.
   bool writePlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
                         bool dicomCoordinates, ON_Xform& frame, QString& error);
 

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include "casefile/document/document.h"
@@ -222,6 +224,27 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
   return true;
 }
 
+// A lab file of an earlier export, with its components: where this export does not write it again,
+// it would pass for this planning's.
+bool removeEarlierLabFile(const QString& path, QString& error) {
+  const auto refuse = [&](const QString& file, const QString& reason) {
+    error = QCoreApplication::translate(
+                "Export",
+                "%1 is left from an earlier export and cannot be removed (%2). Beside this "
+                "planning it would pass for its own, so nothing was written.")
+                .arg(QDir::toNativeSeparators(file), reason);
+    return false;
+  };
+  QFile earlier(path);
+  if ((earlier.exists() || QFileInfo(path).isSymLink()) && !earlier.remove())
+    return refuse(path, earlier.errorString());
+  if (QDir components(componentFolder(path));
+      components.exists() && !components.removeRecursively())
+    return refuse(components.path(),
+                  QCoreApplication::translate("Export", "a file in it cannot be removed"));
+  return true;
+}
+
 }  // namespace
 
 bool Exports::writePlanningStl(const QString& path, const QString& exportName,
@@ -255,16 +278,19 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
 
   if (!makeTemplateComponentSolid(meshes, session, exportTransform, error)) return false;
 
+  // The lab's further files; the planning counts as written without them, but not beside an
+  // earlier export's, which are gone before anything is written.
+  const QString scanPosts =
+      replacedInFileName(path, QStringLiteral(".stl"), QStringLiteral("-scanposts.stl"));
+  const QString abutments =
+      replacedInFileName(path, QStringLiteral(".stl"), QStringLiteral("-abutments.stl"));
+  if (!removeEarlierLabFile(scanPosts, error) || !removeEarlierLabFile(abutments, error))
+    return false;
   frame = exportTransform;
   if (!writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error))
     return false;
-  // The lab's further files; the planning counts as written without them.
-  exportScanPostsStl(
-      replacedInFileName(path, QStringLiteral(".stl"), QStringLiteral("-scanposts.stl")),
-      exportName, &exportTransform);
-  exportAbutmentsStl(
-      replacedInFileName(path, QStringLiteral(".stl"), QStringLiteral("-abutments.stl")),
-      exportName, &exportTransform);
+  exportScanPostsStl(scanPosts, exportName, &exportTransform);
+  exportAbutmentsStl(abutments, exportName, &exportTransform);
   return true;
 }
 
