@@ -6,6 +6,8 @@
 
 #include <vtkPolyData.h>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include "analysis/implant_position.h"
 #include "casefile/document/document.h"
 #include "casefile/meshes/mesh_conversions.h"
@@ -189,6 +191,20 @@ TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlannings
   prompts.texts = {"4799"};
   study.analyzePlanningVersusScan();
   EXPECT_THAT(prompts.text(), HasSubstr("planning case is not your local disk"));
+  EXPECT_THAT(prompts.text(), Not(HasSubstr("not found in planning")));
+  // A number that fits two patients' cases names both folders: neither is taken.
+  const QString planningFolder = QFileInfo(findCaseFile(planningCase)).absolutePath();
+  const QString another = getCasesFolder() + "/1002/" + planningCase;
+  ASSERT_TRUE(QDir().mkpath(another));
+  for (const QString& name : QDir(planningFolder).entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(planningFolder + '/' + name, another + '/' + name));
+  prompts.shown.clear();
+  prompts.texts = {planningCase};
+  study.analyzePlanningVersusScan();
+  EXPECT_THAT(prompts.text(), HasSubstr("names more than one case in the case store"));
+  EXPECT_THAT(prompts.text(), HasSubstr(planningFolder.toStdString()));
+  EXPECT_THAT(prompts.text(), HasSubstr(another.toStdString()));
+  EXPECT_THAT(prompts.text(), Not(HasSubstr("not your local disk")));
   EXPECT_THAT(prompts.text(), Not(HasSubstr("not found in planning")));
   prompts.texts = {"abc"};
   study.analyzePlanningVersusScan();

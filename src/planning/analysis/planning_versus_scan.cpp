@@ -84,9 +84,10 @@ std::optional<PlanningVersusScan::Planning> PlanningVersusScan::openPlanning(boo
   }
 
   Planning planning{std::make_unique<oxaDocument>(), caseNumber, getObjectUserDataXform(bone)};
-  const QString file = findCaseFile(QString::number(caseNumber));
-  const CaseEnvironment environment = m_doc.storage().environment();
+  // A number that fits two patients' cases is named with both folders, not taken for neither.
   QString error;
+  const QString file = findCaseFile(QString::number(caseNumber), &error);
+  const CaseEnvironment environment = m_doc.storage().environment();
   const bool loaded =
       !file.isEmpty() &&
       (!withVolume || loadVolumeFile(*planning.model, file, {}, environment, error)) &&
@@ -94,8 +95,10 @@ std::optional<PlanningVersusScan::Planning> PlanningVersusScan::openPlanning(boo
   // Without the planning every implant would read as missing from it.
   if (!loaded) {
     prompts.infoSlot(
-        "planning case is not your local disk" + (error.isEmpty() ? QString() : ": " + error), {},
-        true);
+        file.isEmpty() && !error.isEmpty()
+            ? error
+            : "planning case is not your local disk" + (error.isEmpty() ? QString() : ": " + error),
+        {}, true);
     return std::nullopt;
   }
   if (version > 0) planning.model->setCurrentVersion(version);
