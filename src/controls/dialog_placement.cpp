@@ -157,10 +157,13 @@ struct Surroundings {
     return placedClear(size.grownBy(frame), area, controls, middle);
   }
 
-  bool isClear(const QRect& outer) const {
-    return area.contains(outer) && std::ranges::none_of(controls, [&](const QRect& control) {
-             return control.intersects(outer);
-           });
+  bool isClear(const QRect& outer) const { return covered(outer) == 0; }
+
+  // The controls that a frame at `outer` covers; leaving the screen counts as one more.
+  std::size_t covered(const QRect& outer) const {
+    return (area.contains(outer) ? 0 : 1) +
+           std::ranges::count_if(controls,
+                                 [&](const QRect& control) { return control.intersects(outer); });
   }
 
   QMargins frame;
@@ -176,16 +179,26 @@ void placeClearOfControls(QWidget& box, const QWidget& window) {
   box.move(moveTo(box, around.cornerFor(box.size())));
 }
 
-bool placeClearAtOneOf(QWidget& box, const QWidget& window, const std::vector<QSize>& sizes) {
+std::size_t placeAtOneOf(QWidget& box, const QWidget& window, const std::vector<QSize>& sizes) {
   const Surroundings around(box, window);
+  std::size_t fewest = std::numeric_limits<std::size_t>::max();
+  QSize best;
+  QPoint bestCorner;
   for (const QSize& size : sizes) {
     const QPoint corner = around.cornerFor(size);
-    if (!around.isClear(QRect(corner, size.grownBy(around.frame)))) continue;
-    box.resize(size);
-    box.move(moveTo(box, corner));
-    return true;
+    if (const std::size_t covered = around.covered(QRect(corner, size.grownBy(around.frame)));
+        covered < fewest) {
+      fewest = covered;
+      best = size;
+      bestCorner = corner;
+      if (covered == 0) break;
+    }
   }
-  return false;
+  if (best.isValid()) {
+    box.resize(best);
+    box.move(moveTo(box, bestCorner));
+  }
+  return fewest;
 }
 
 bool coversControls(const QWidget& box, const QWidget& window) {

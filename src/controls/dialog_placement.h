@@ -35,9 +35,10 @@ std::vector<QRect> controlsOnScreen(const QWidget& window, const QWidget* except
 void placeClearOfControls(QWidget& box, const QWidget& window);
 
 /// Gives `box` the first of `sizes` at which it finds a place as `placeClearOfControls` does that
-/// covers none of the window's controls, and moves it there. Where no size finds one, returns false
-/// and leaves the box as it was.
-bool placeClearAtOneOf(QWidget& box, const QWidget& window, const std::vector<QSize>& sizes);
+/// covers none of the window's controls, and moves it there. Where no size finds one, it takes the
+/// size and place that cover the fewest, the earlier size where they tie. Returns how many it
+/// covers there, leaving the screen counted as one; with no sizes, the box stays as it was.
+std::size_t placeAtOneOf(QWidget& box, const QWidget& window, const std::vector<QSize>& sizes);
 
 /// Whether the frame of `box`, as it stands, covers a control of `window` or leaves its screen.
 bool coversControls(const QWidget& box, const QWidget& window);

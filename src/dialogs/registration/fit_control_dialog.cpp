@@ -252,13 +252,14 @@ void DlgFitControl::placeClear() {
   // the threshold: a box as wide as they finds no place between the controls that the user waits
   // to use.
   setMinimumWidth(0);
-  for (const bool narrow : {false, true}) {
-    setNarrow(narrow);
-    if (placeClearAtOneOf(*this, window, narrowerSizes())) return;
-  }
-  // No place stands clear: the least box covers the fewest.
-  resize(narrowerSizes().back());
-  placeClearOfControls(*this, window);
+  const std::size_t wide = placeAtOneOf(*this, window, narrowerSizes());
+  if (wide == 0) return;
+  const QSize wideSize = size();
+  setNarrow(true);
+  if (placeAtOneOf(*this, window, narrowerSizes()) < wide) return;
+  // No place stands clear, and the stacked rows, taller, cover no fewer controls.
+  setNarrow(false);
+  placeAtOneOf(*this, window, {wideSize});
 }
 
 void DlgFitControl::setNarrow(bool narrow) {

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <algorithm>
 
@@ -120,6 +121,40 @@ TEST(FitControl, TheWindowStacksItsRowsWhereOnlyANarrowColumnStandsClear) {
   ASSERT_TRUE(box.areAdvancedOptionsShown());
   EXPECT_THAT(test::controlsUnder(box, window), testing::IsEmpty()) << "with its options";
   EXPECT_THAT(cutInBox(box), testing::IsEmpty()) << "with its options";
+}
+
+// Where no place stands clear, the box stands where it covers the fewest controls: the narrowest
+// box, stacked and so taller, is not always that one.
+TEST(FitControl, TheWindowCoversTheFewestControlsWhereNoPlaceStandsClear) {
+  QWidget window;
+  const QRect area = window.screen()->availableGeometry();
+  window.setGeometry(area);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  DlgFitControl box(&window);
+  box.setMinimumWidth(0);
+  // A band a little larger than the box as it is laid out at first, with one button in its
+  // middle, and buttons all around it.
+  const QSize wide = box.sizeHint();
+  const int title = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  const QRect band(QPoint(100, 100), wide + QSize(6, title + 6));
+  const auto addButton = [&](QRect where) {
+    auto* button = new QPushButton("o", &window);
+    button->setGeometry(where);
+    button->show();
+  };
+  addButton(QRect(band.center() - QPoint(5, 5), QSize(10, 10)));
+  for (int y = 0; y + 20 <= window.height(); y += 25) {
+    for (int x = 0; x + 20 <= window.width(); x += 25) {
+      if (!QRect(x, y, 20, 20).intersects(band)) addButton(QRect(x, y, 20, 20));
+    }
+  }
+  box.setMinimumWidth(widthForWholeTitle(box));
+  box.setModal(true);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  QApplication::processEvents();
+  EXPECT_EQ(test::controlsUnder(box, window).size(), 1u) << box.width() << " x " << box.height();
 }
 
 }  // namespace
