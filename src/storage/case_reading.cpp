@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include "casefile/document/document.h"
@@ -121,6 +122,22 @@ bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnviron
   useCatalogue(model, environment);
   migrateAfterOpen(model, environment, sharedTeeth);
   return true;
+}
+
+bool isVolumeFileReadable(const QString& geometryFile, const CaseEnvironment& environment,
+                          QString& error) {
+  const QString volumeFile = toVolumeFilePath(geometryFile);
+  if (volumeFile == geometryFile || !QFile::exists(volumeFile)) return true;
+  oxaDocument volume;
+  QString why;
+  if (readVolumeFile(volume, volumeFile, {}, environment.prompts, why)) return true;
+  error = QCoreApplication::translate(
+              "OpenCase",
+              "The CT of this case cannot be read from its volume file, so the case is read-only: "
+              "nothing is written from it. Have the volume file restored from a backup or by "
+              "support, or import the CT again from its DICOM series into a new case.") +
+          "\n\n" + why;
+  return false;
 }
 
 bool loadVolumeFile(oxaDocument& model, const QString& path, const VolumeRecordOptions& options,

@@ -37,6 +37,12 @@ void useCatalogue(oxaDocument& model, const CaseEnvironment& environment);
 /// implant at a tooth of a version.
 bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnvironment& environment,
                       QString& error, SharedTeeth sharedTeeth = SharedTeeth::KeepFirst);
+/// Whether the CT of the case whose geometry file is `geometryFile` can be read whole from its
+/// volume file, as the window reads it on opening; true for a case without one. The window opens a
+/// case whose CT cannot be read read-only, and nothing that writes may go on without it: `error`
+/// then says so, and why.
+bool isVolumeFileReadable(const QString& geometryFile, const CaseEnvironment& environment,
+                          QString& error);
 /// The volumes and the case's own attributes, as they were when the case was created.
 bool loadVolumeFile(oxaDocument& model, const QString& path, const VolumeRecordOptions& options,
                     const CaseEnvironment& environment, QString& error);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "export/queries/case_queries.h"
 #include "planning/export/planning_batch.h"
 #include "planning/export/volume_exports.h"
 #include "storage/case_environment.h"
@@ -146,17 +147,24 @@ TEST_P(DamagedCase, NothingWritesIntoItsFolderOrExportsItsPlanning) {
     EXPECT_FALSE(version.m_locked);
   }
 
-  // The batch runs read the case whole or not at all.
+  // The batch runs read the case whole or not at all, its CT too, which they do not write.
   ScriptedPrompts quiet;
+  const std::string why = volumeDamaged()
+                              ? "The CT of this case cannot be read from its volume file"
+                              : "Error reading the 3dm file";
   for (const QString format : {"3dm", "stl"}) {
     QString error;
     EXPECT_FALSE(
         exportPlanningBatch(caseFolder, {}, format, CaseEnvironment{quiet}, error).exists());
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_THAT(error.toStdString(), HasSubstr(why));
   }
   QString error;
   EXPECT_THAT(exportStentBatch(caseFolder, CaseEnvironment{quiet}, error), IsEmpty());
-  EXPECT_FALSE(error.isEmpty());
+  EXPECT_THAT(error.toStdString(), HasSubstr(why));
+  const QueryAnswer older =
+      answerCaseQuery("-writeAsVolCF=" + caseFolder, CaseEnvironment{quiet}).value();
+  EXPECT_EQ(older.output, "");
+  EXPECT_THAT(older.error.toStdString(), HasSubstr(why));
   EXPECT_EQ(digestsBelow(caseFolder), before);
 }
 
