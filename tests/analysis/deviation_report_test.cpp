@@ -24,9 +24,11 @@
 #include "planning/workflow/workflow.h"
 #include "storage/case_paths.h"
 #include "support/files/case_folders.h"
+#include "support/files/temporary_files.h"
 #include "tests/analysis/study_case.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_step_bar.h"
+#include "volume/volume_data.h"
 
 namespace {
 
@@ -211,6 +213,67 @@ TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlannings
   EXPECT_EQ(prompts.shown.back().title, "abc");
   EXPECT_EQ(prompts.shown.back().text, "invalid caseID");
   EXPECT_EQ(countNamed("2/4-CheckImplant"), 2);
+}
+
+TEST_F(DeviationReportCommands, TheDifferenceOfTheScansGoesWhereTheUserIsTold) {
+  // The planning, 4711, and the case after the operation, 4712, each with a CT, in a store of
+  // their own.
+  const test::ScratchDataRoot root;
+  const auto shell = std::make_shared<FakeShell>();
+  shell->store = getCasesFolder() + "/1001";
+  const auto addVolume = [](CTarveluneDoc& into) {
+    const auto volume = std::make_shared<oxaVolumeData>();
+    volume->createLinearTestVolume({16, 16, 16}, 100, {0, 0, 0});
+    into.session().model().addObject(volume);
+  };
+  {
+    FakeStepBar planningSteps;
+    CTarveluneDoc planning{prompts};
+    planning.surroundings().stepBar = &planningSteps;
+    planning.session().setMode(kEditingMode, false, false);
+    test::makeCasesThrough(planning, shell);
+    addVolume(planning);
+    planning.executeCommand(oxaGuiCommand::CreateCase);
+    planning.surroundings() = {};
+  }
+  test::makeCasesThrough(doc, shell);
+  addVolume(doc);
+  const auto bone = makeBoxMesh({10, 10, 10});
+  doc.objects().addPolyData(meshToPolyData(bone.get()), getWaxupObjectName(session.currentJaw()));
+  doc.executeCommand(oxaGuiCommand::CreateCase);
+  ASSERT_EQ(shell->creations.size(), 2u) << prompts.text();
+  ASSERT_EQ(session.getCaseID(), "4712");
+  const QString own = QFileInfo(findCaseFile("4712")).absolutePath();
+  ASSERT_FALSE(own.isEmpty());
+  PlanningVersusScan& study = doc.studies().planningVersusScan;
+
+  // Another patient's case of that id: neither folder is taken, and nothing is asked or changed.
+  const QString another = getCasesFolder() + "/1002/4712";
+  ASSERT_TRUE(QDir().mkpath(another));
+  for (const QString& name : QDir(own).entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(own + '/' + name, another + '/' + name));
+  prompts.shown.clear();
+  study.prePostImageFusion();
+  EXPECT_THAT(prompts.text(), HasSubstr("names more than one case in the case store"));
+  EXPECT_THAT(prompts.text(), HasSubstr(own.toStdString()));
+  EXPECT_THAT(prompts.text(), HasSubstr(another.toStdString()));
+  EXPECT_THAT(prompts.text(), HasSubstr("The difference volume is not made."));
+  EXPECT_TRUE(prompts.textRequests.empty());
+  EXPECT_FALSE(getVolumeData(session.model())->holdsDifference());
+  const QString temporary = QDir(getTempPath()).filePath("differenceValues.dcm");
+  EXPECT_FALSE(QFile::exists(temporary));
+
+  // A case outside the store: the difference goes to the temporary folder, and the user is told.
+  ASSERT_TRUE(QDir(another).removeRecursively());
+  ASSERT_TRUE(QDir(own).removeRecursively());
+  prompts.shown.clear();
+  prompts.texts = {"4711", "0 5000", "0 5000"};
+  study.prePostImageFusion();
+  EXPECT_TRUE(getVolumeData(session.model())->holdsDifference()) << prompts.text();
+  EXPECT_TRUE(QFile::exists(temporary));
+  EXPECT_THAT(prompts.text(), HasSubstr("The case is not in the case store: the difference volume "
+                                        "is written to " +
+                                        QDir::toNativeSeparators(temporary).toStdString()));
 }
 
 }  // namespace

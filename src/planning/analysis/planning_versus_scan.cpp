@@ -1,6 +1,7 @@
 #include "planning/analysis/planning_versus_scan.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <iostream>
@@ -151,18 +152,31 @@ void PlanningVersusScan::analyzePlanningVersusScan() {
 void PlanningVersusScan::prePostImageFusion() {
   oxaVolumeData* post = getVolumeData(m_doc.session().model());
   if (!post) return;
+  UserPrompts& prompts = m_doc.prompts();
+  // The difference goes beside the open case. An id that fits two patients' cases names neither
+  // folder, and is told before anything is asked or changed.
+  QString error;
+  const QString own = findCaseFile(m_doc.session().getCaseID(), &error);
+  if (!error.isEmpty()) {
+    prompts.warn(error + " The difference volume is not made.");
+    return;
+  }
   std::optional<Planning> planning = openPlanning(true);
   if (!planning) return;
   const oxaVolumeData* pre = getVolumeData(*planning->model);
   if (!pre) return;
-  UserPrompts& prompts = m_doc.prompts();
   const auto ask = [&prompts](const QString& question) {
     return prompts.askText({.question = question}).value_or("quit");
   };
-  const QString folder = QFileInfo(findCaseFile(m_doc.session().getCaseID())).absolutePath();
-  QString error;
-  if (!post->computeDifferenceVolume(*pre, planning->toThisCase, ask,
-                                     folder.isEmpty() ? getTempPath() : folder, &error) &&
-      !error.isEmpty())
+  const QString folder = own.isEmpty() ? getTempPath() : QFileInfo(own).absolutePath();
+  if (post->computeDifferenceVolume(*pre, planning->toThisCase, ask, folder, &error)) {
+    // A case outside the store has no folder there: the file goes where nobody would look for it.
+    if (own.isEmpty()) {
+      prompts.infoSlot(
+          QString("The case is not in the case store: the difference volume is written to %1.")
+              .arg(QDir::toNativeSeparators(QDir(folder).filePath("differenceValues.dcm"))));
+    }
+  } else if (!error.isEmpty()) {
     prompts.warn(error);
+  }
 }
