@@ -82,32 +82,46 @@ std::vector<std::string> cutInBox(QWidget& box) {
   return found;
 }
 
+/// The box over a window as large as its screen, shown once the test has laid out the window's
+/// buttons, and as wide as its whole title asks.
+class FitBoxOverWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    window.setGeometry(window.screen()->availableGeometry());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box.setMinimumWidth(0);
+  }
+
+  void addButton(const QRect& where) {
+    auto* button = new QPushButton("o", &window);
+    button->setGeometry(where);
+    button->show();
+  }
+
+  void showBox() {
+    box.setMinimumWidth(widthForWholeTitle(box));
+    box.setModal(true);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QApplication::processEvents();
+  }
+
+  QWidget window;
+  DlgFitControl box{&window};
+};
+
 // On a dense small screen only a narrow column stands clear, narrower than the bar and Stop side
 // by side: Stop goes under the bar, and once the fit has ended its text takes more lines.
-TEST(FitControl, TheWindowStacksItsRowsWhereOnlyANarrowColumnStandsClear) {
-  QWidget window;
-  const QRect area = window.screen()->availableGeometry();
-  window.setGeometry(area);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  DlgFitControl box(&window);
-  box.setMinimumWidth(0);
+TEST_F(FitBoxOverWindow, TheBoxStacksItsRowsWhereOnlyANarrowColumnStandsClear) {
   constexpr int kColumn = 300;
   ASSERT_GT(box.minimumSizeHint().width(), kColumn) << "the bar and Stop fit side by side";
   // Buttons up to the column at the window's right end, the height of the window.
   const int edge = window.width() - kColumn;
   for (int y = 0; y + 40 <= window.height(); y += 50) {
-    for (int x = 0; x < edge; x += 50) {
-      auto* button = new QPushButton("o", &window);
-      button->setGeometry(std::min(x, edge - 40), y, 40, 40);
-      button->show();
-    }
+    for (int x = 0; x < edge; x += 50) addButton(QRect(std::min(x, edge - 40), y, 40, 40));
   }
-  box.setMinimumWidth(widthForWholeTitle(box));
-  box.setModal(true);
-  box.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  QApplication::processEvents();
+  showBox();
   EXPECT_THAT(test::controlsUnder(box, window), testing::IsEmpty()) << "while it calculates";
   EXPECT_THAT(cutInBox(box), testing::IsEmpty()) << "while it calculates";
   const auto* stop = box.findChild<QPushButton*>("stopCalculationButton");
@@ -125,35 +139,18 @@ TEST(FitControl, TheWindowStacksItsRowsWhereOnlyANarrowColumnStandsClear) {
 
 // Where no place stands clear, the box stands where it covers the fewest controls: the narrowest
 // box, stacked and so taller, is not always that one.
-TEST(FitControl, TheWindowCoversTheFewestControlsWhereNoPlaceStandsClear) {
-  QWidget window;
-  const QRect area = window.screen()->availableGeometry();
-  window.setGeometry(area);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  DlgFitControl box(&window);
-  box.setMinimumWidth(0);
+TEST_F(FitBoxOverWindow, TheBoxCoversTheFewestControlsWhereNoPlaceStandsClear) {
   // A band a little larger than the box as it is laid out at first, with one button in its
   // middle, and buttons all around it.
-  const QSize wide = box.sizeHint();
   const int title = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-  const QRect band(QPoint(100, 100), wide + QSize(6, title + 6));
-  const auto addButton = [&](QRect where) {
-    auto* button = new QPushButton("o", &window);
-    button->setGeometry(where);
-    button->show();
-  };
+  const QRect band(QPoint(100, 100), box.sizeHint() + QSize(6, title + 6));
   addButton(QRect(band.center() - QPoint(5, 5), QSize(10, 10)));
   for (int y = 0; y + 20 <= window.height(); y += 25) {
     for (int x = 0; x + 20 <= window.width(); x += 25) {
       if (!QRect(x, y, 20, 20).intersects(band)) addButton(QRect(x, y, 20, 20));
     }
   }
-  box.setMinimumWidth(widthForWholeTitle(box));
-  box.setModal(true);
-  box.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-  QApplication::processEvents();
+  showBox();
   EXPECT_EQ(test::controlsUnder(box, window).size(), 1u) << box.width() << " x " << box.height();
 }
 
