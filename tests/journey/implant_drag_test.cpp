@@ -250,17 +250,21 @@ TEST_F(ImplantDraggedOutOfBone, TheInfoWindowNamesItWhileItIsHeld) {
   const QString cortex = dragHeld(middle, middle - through * buccal, "held-through-the-cortex");
   std::cerr << "held " << through << " mm lingual, " << pastTheBone(middle - through * buccal)
             << " mm past the bone: " << cortex.toStdString() << '\n';
-  EXPECT_THAT(cortex.toStdString(), testing::ContainsRegex("Implant 46: [0-9.]+ mm of its [0-9.]+ "
-                                                           "mm body lie outside the bone"));
+  EXPECT_THAT(cortex.toStdString(),
+              testing::ContainsRegex("Implant 46: over [0-9.]+ mm of its [0-9.]+ mm "
+                                     "length, part or all of its body lies "
+                                     "outside the bone"));
 
   double by = 6;
   while (inBoneNear(middle - by * buccal) && by < 20) by += 0.5;
   const QString lingual = dragHeld(middle - through * buccal, middle - by * buccal, "held-lingual");
   std::cerr << "held " << by << " mm lingual: " << lingual.toStdString() << '\n';
-  EXPECT_THAT(lingual.toStdString(),
-              HasSubstr(QString("Implant 46: %1 mm of its %1 mm body lie outside the bone")
-                            .arg(length, 0, 'f', 1)
-                            .toStdString()));
+  EXPECT_THAT(
+      lingual.toStdString(),
+      HasSubstr(QString("Implant 46: over %1 mm of its %1 mm length, part or all of its body lies "
+                        "outside the bone")
+                    .arg(length, 0, 'f', 1)
+                    .toStdString()));
 
   // From there into the root of 47 at that height.
   const Point3d neck = truth.neck(47), apex = point(truth.tooth(47)["apex"]);

@@ -736,8 +736,10 @@ TEST_F(ImplantOutOfBone, AnImplantWhollyInSoftTissueIsOutsideOverItsWholeLength)
   ASSERT_LT(by, 20);
   const ON_Xform lingual = standing(shoulder - by * buccal, out);
   drag(lingual);
-  EXPECT_THAT(info.shown.toStdString(),
-              HasSubstr("Implant 46: 10.0 mm of its 10.0 mm body lie outside the bone"));
+  EXPECT_THAT(
+      info.shown.toStdString(),
+      HasSubstr("Implant 46: over 10.0 mm of its 10.0 mm length, part or all of its body lies "
+                "outside the bone"));
   doc.objects().setObjectTransform(&implant->mesh, lingual, ViewType::Unassigned, false);
   const std::vector<ImplantOutsideBone> outside = implantsOutsideBone(doc);
   ASSERT_EQ(outside.size(), 1u);

@@ -70,8 +70,10 @@ TEST_F(ImplantInBone, AnImplantOutsideTheBoneIsNamedInTheApprovalThePrintQuestio
   ASSERT_EQ(outside.size(), 1u);
   EXPECT_GT(outside[0].outside, 5);
   EXPECT_EQ(outside[0].beyond, 0);
-  expectNamedWhereANerveContactIs("Implant 46: [0-9.]+ mm of its 10.0 mm body lie outside the bone",
-                                  "SurgicalPlan-implant-outside-bone.pdf");
+  expectNamedWhereANerveContactIs(
+      "Implant 46: over [0-9.]+ mm of its 10.0 mm length, part or all of its body lies "
+      "outside the bone",
+      "SurgicalPlan-implant-outside-bone.pdf");
 }
 
 // Moved out of the CT's field, nothing is known of the bone it stands in, over all its length: it
@@ -83,8 +85,8 @@ TEST_F(ImplantInBone, AnImplantBeyondTheCtIsNamedAsNotKnownToStandInBone) {
   EXPECT_EQ(outside[0].outside, 0);
   EXPECT_EQ(outside[0].beyond, 10);
   expectNamedWhereANerveContactIs(
-      "Implant 46: 10\\.0 mm of its 10\\.0 mm body lie beyond the CT, where its bone is not "
-      "known\\.",
+      "Implant 46: over 10\\.0 mm of its 10\\.0 mm length, part or all of its body lies beyond "
+      "the CT, where its bone is not known\\.",
       "SurgicalPlan-implant-beyond-ct.pdf");
 }
 
@@ -93,13 +95,15 @@ TEST_F(ImplantInBone, TheSentenceSaysWhatLiesOutsideTheBoneAndWhatBeyondTheCt) {
     double outside, beyond;
     const char* said;
   } cases[] = {
-      {2.5, 0, "Implant 46: 2.5 mm of its 10.0 mm body lie outside the bone of the jaw."},
+      {2.5, 0,
+       "Implant 46: over 2.5 mm of its 10.0 mm length, part or all of its body lies outside the "
+       "bone of the jaw."},
       {0, 4,
-       "Implant 46: 4.0 mm of its 10.0 mm body lie beyond the CT, where its bone is not "
-       "known."},
+       "Implant 46: over 4.0 mm of its 10.0 mm length, part or all of its body lies beyond the "
+       "CT, where its bone is not known."},
       {2.5, 4,
-       "Implant 46: 2.5 mm of its 10.0 mm body lie outside the bone of the jaw, and 4.0 mm "
-       "beyond the CT, where its bone is not known."},
+       "Implant 46: over 2.5 mm of its 10.0 mm length, part or all of its body lies outside the "
+       "bone of the jaw, and over 4.0 mm beyond the CT, where its bone is not known."},
   };
   for (const auto& [outside, beyond, said] : cases) {
     EXPECT_EQ(outsideBoneText({.implant = {},
@@ -159,7 +163,9 @@ TEST_F(CaseChangesByApproval,
     doc.objects().setObjectTransform(&implant->mesh, placement, ViewType::Unassigned, false);
   };
   const std::string canal = "Implant 46: its [a-z ]+ reaches [a-z0-9. ]+canal of the right nerve";
-  const std::string bone = "Implant 46: [0-9.]+ mm of its 10.0 mm body lie outside the bone";
+  const std::string bone =
+      "Implant 46: over [0-9.]+ mm of its 10.0 mm length, part or all of its body lies outside the "
+      "bone";
   const struct {
     const char* name;
     double lowered;

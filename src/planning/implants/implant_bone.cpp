@@ -27,26 +27,29 @@ namespace {
 /// soft tissue over it.
 constexpr double kAboveShoulder = 8;
 
+// The lengths are those along which a section across the body is not wholly in the bone: a body
+// whose side alone leaves the cortex is outside over all its length as one wholly in the soft
+// tissue is, and the sentence must not read as if the whole of it lay there.
 QString lengthOutsideText(const ImplantOutsideBone& implant) {
   const auto mm = [](double value) { return QString::number(value, 'f', 1); };
   const auto tr = [](const char* text) { return QCoreApplication::translate("ImplantBone", text); };
   const QString& name = implant.implantName;
   if (implant.beyond <= 0) {
-    return tr(QT_TRANSLATE_NOOP(
-                  "ImplantBone",
-                  "Implant %1: %2 mm of its %3 mm body lie outside the bone of the jaw."))
+    return tr(QT_TRANSLATE_NOOP("ImplantBone",
+                                "Implant %1: over %2 mm of its %3 mm length, part or all of its "
+                                "body lies outside the bone of the jaw."))
         .arg(name, mm(implant.outside), mm(implant.length));
   }
   if (implant.outside <= 0) {
     return tr(QT_TRANSLATE_NOOP("ImplantBone",
-                                "Implant %1: %2 mm of its %3 mm body lie beyond the CT, where its "
-                                "bone is not known."))
+                                "Implant %1: over %2 mm of its %3 mm length, part or all of its "
+                                "body lies beyond the CT, where its bone is not known."))
         .arg(name, mm(implant.beyond), mm(implant.length));
   }
-  return tr(QT_TRANSLATE_NOOP(
-                "ImplantBone",
-                "Implant %1: %2 mm of its %3 mm body lie outside the bone of the jaw, "
-                "and %4 mm beyond the CT, where its bone is not known."))
+  return tr(QT_TRANSLATE_NOOP("ImplantBone",
+                              "Implant %1: over %2 mm of its %3 mm length, part or all of its "
+                              "body lies outside the bone of the jaw, and over %4 mm beyond the "
+                              "CT, where its bone is not known."))
       .arg(name, mm(implant.outside), mm(implant.length), mm(implant.beyond));
 }
 

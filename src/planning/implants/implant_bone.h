@@ -15,7 +15,8 @@ class CTarveluneDoc;
 struct ImplantOutsideBone {
   ON_UUID implant;
   QString implantName;
-  /// Of its body's length, in mm: outside the bone, and beyond the CT.
+  /// Of its body's length, in mm: where part or all of a section across it lies outside the bone,
+  /// and where part of one lies beyond the CT.
   double outside = 0;
   double beyond = 0;
   double length = 0;
@@ -28,8 +29,8 @@ std::vector<ImplantOutsideBone> implantsOutsideBone(
     const CTarveluneDoc& doc, const ON_UUID& moved = ON_nil_uuid,
     const ON_Xform& placement = ON_Xform::Identity());
 
-/// A sentence that names the implant and how much of its body lies outside the bone, and beyond
-/// the CT; another before it where the body stands in a tooth.
+/// A sentence that names the implant and over how much of its length its body leaves the bone, and
+/// reaches beyond the CT; another before it where the body stands in a tooth.
 QString outsideBoneText(const ImplantOutsideBone& implant);
 /// A sentence for each, or for `implant` alone.
 QStringList outsideBoneTexts(const std::vector<ImplantOutsideBone>& implants,
