@@ -18,7 +18,21 @@ GuideXform translation(double x, double y, double z) {
   return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
 }
 
-/// Two implants, a wire of three points and a small scan.
+ON_UUID implantId(int tooth) { return {.Data1 = static_cast<std::uint32_t>(tooth)}; }
+
+/// The carried points placed where the implants' placements carry them, as reading the design
+/// does.
+void placeCarriedPoints(GuideSnapshot& snapshot) {
+  placePointsOnImplants(snapshot, [&](const ON_UUID& id) -> std::optional<GuideXform> {
+    for (const GuideImplantSnapshot& implant : snapshot.implants) {
+      if (implant.id == id) return implant.placement;
+    }
+    return std::nullopt;
+  });
+}
+
+/// Two implants, a wire of three points, an arch between the sleeve supports of both, which carry
+/// its ends, and a small scan.
 GuideSnapshot planning() {
   GuideSnapshot snapshot;
   GuideElementSnapshot wire;
@@ -27,8 +41,22 @@ GuideSnapshot planning() {
   for (const double x : {-10.0, 0.0, 10.0})
     wire.points.push_back({Vec3d(x, -30, -4), Vec3d(0, -1, 0)});
   snapshot.elements.push_back(wire);
+  GuideElementSnapshot arch;
+  arch.kind = Bridge;
+  arch.name = "Bridge-1";
+  for (const int tooth : {36, 46}) {
+    DesignPoint picked;
+    picked.object = implantId(tooth);
+    picked.bound = true;
+    picked.objectPosition = {0, 3.5, 8};
+    picked.objectNormal = {0, 1, 0};
+    snapshot.carried.push_back({snapshot.elements.size(), arch.points.size(), picked});
+    arch.points.emplace_back();
+  }
+  snapshot.elements.push_back(arch);
   for (const int tooth : {36, 46}) {
     GuideImplantSnapshot implant;
+    implant.id = implantId(tooth);
     implant.toothNumber = tooth;
     implant.placement = translation(tooth == 36 ? -20 : 20, -10, -12);
     implant.sleeve.diameter = 4.1;
@@ -38,13 +66,14 @@ GuideSnapshot planning() {
   }
   snapshot.scan = std::make_shared<const CFlatMesh>(test::boxMesh({-20, -40, -10}, {20, -10, 0}));
   snapshot.label = "Roe";
+  placeCarriedPoints(snapshot);
   return snapshot;
 }
 
 QStringList changesAfter(const std::function<void(GuideSnapshot&)>& change) {
   GuideSnapshot now = planning();
   change(now);
-  return describeChanges(fingerprintOf(planning()), fingerprintOf(now));
+  return describeChanges(fingerprintOf(planning()), now);
 }
 
 TEST(GuideFingerprint, AnUnchangedPlanningReadBackFromItsTextShowsNoChange) {
@@ -52,7 +81,7 @@ TEST(GuideFingerprint, AnUnchangedPlanningReadBackFromItsTextShowsNoChange) {
   const auto read = readFingerprint(fingerprintText(computed));
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, computed);
-  EXPECT_THAT(describeChanges(*read, fingerprintOf(planning())), IsEmpty());
+  EXPECT_THAT(describeChanges(*read, planning()), IsEmpty());
   // A case from before, or a text that is not one, cannot be checked.
   for (const char* text : {"", "2 a b", "1 zz 1", "1 a b 36,1,2"})
     EXPECT_FALSE(readFingerprint(text)) << text;
@@ -68,6 +97,22 @@ TEST(GuideFingerprint, EachChangeOfThePlanningIsNamed) {
       {"moved 2 mm",
        [](GuideSnapshot& s) { s.implants[1].placement[3] += 2; },
        {"The implant at 46 was moved by 2.00 mm."}},
+      // The end of the arch on its sleeve support follows it: the design is as it was.
+      {"moved 2 mm, its support carrying the arch's end",
+       [](GuideSnapshot& s) {
+         s.implants[0].placement[7] += 2;
+         placeCarriedPoints(s);
+       },
+       {"The implant at 36 was moved by 2.00 mm."}},
+      {"moved 2 mm, and the arch's end picked anew on its support",
+       [](GuideSnapshot& s) {
+         s.implants[0].placement[7] += 2;
+         s.carried[0].picked.objectPosition[2] -= 1;
+         placeCarriedPoints(s);
+       },
+       {"The implant at 36 was moved by 2.00 mm.",
+        "The template's design elements, working direction, label or reduction surface were "
+        "changed."}},
       {"moved 3 um, as a case read back may be",
        [](GuideSnapshot& s) { s.implants[1].placement[3] += 0.003; },
        {}},

@@ -140,6 +140,48 @@ TEST_F(TemplateStep, AnImplantMovedAfterCalculateIsNamedBeforeTheTemplateIsExpor
   EXPECT_FALSE(exportTo("after-failure.stl"));
 }
 
+// A wire point picked on a sleeve support follows its implant. The implant moved, the template is
+// named as made before the move, and the design, which only followed it, not as changed.
+TEST_F(TemplateStep, AWirePointThatFollowsItsMovedImplantIsNoChangeOfTheDesign) {
+  test::ScratchFolder folder;
+  const auto implant = std::make_shared<oxaImplant>(4, 6);
+  setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({18, 2, -12}));
+  createCaseWithScan(folder, [&] { session.model().addObject(implant); });
+  designWires({47, 46, 45, 44, 43, 42, 32, 33, 34});
+  doc.runGuiCommand(StentBuccalWire, kCommandOn);
+  const SleeveSizes sleeve = implant->getSleeveSizes();
+  const ON_3dPoint onSupport =
+      implant->getPlacement() *
+      ON_3dPoint(0, -sleeve.outerRadius(), sleeve.distance + sleeve.length);
+  EXPECT_EQ(workflow().placePick(
+                makeDesignPoint(implant.get(), {onSupport.x, onSupport.y, onSupport.z}, {0, -1, 0}),
+                false),
+            PickOutcome::Added);
+  doc.runGuiCommand(StentBuccalWire, kCommandOff);
+  ASSERT_TRUE(doc.runGuiCommand(StentFinish));
+  waitForComputation();
+  ASSERT_NE(doc.objects().getStentSurface(), nullptr) << prompts.text();
+  EXPECT_THAT(workflow().changesSinceComputation(), testing::IsEmpty());
+
+  doc.storage().versions().setVersionLock(session.getActiveVersionIndex(), false, false, false);
+  setObjectUserDataXform(&implant->mesh,
+                         ON_Xform::Translation({0, 2, 0}) * implant->getPlacement());
+  EXPECT_THAT(workflow().changesSinceComputation(),
+              testing::ElementsAre("The implant at 46 was moved by 2.00 mm."));
+  // The same point moved by hand on its support is a change of the design.
+  std::vector<DesignPoint> points;
+  tinyxml2::XMLElement* wire = stent().findElementNode(BuccalWire, 0);
+  ASSERT_TRUE(stent().readPoints(wire, points));
+  const auto carried = std::ranges::find(points, implant->ModelObjectId(), &DesignPoint::object);
+  ASSERT_NE(carried, points.end());
+  carried->objectPosition[2] -= 1;
+  ASSERT_TRUE(writeDesignPoints(wire, points));
+  EXPECT_THAT(workflow().changesSinceComputation(),
+              testing::ElementsAre("The implant at 46 was moved by 2.00 mm.",
+                                   "The template's design elements, working direction, label or "
+                                   "reduction surface were changed."));
+}
+
 // The Calculate of the Template step gives the implants their kits' sleeve lengths first: the
 // template is built with the sleeve that the plans and the CAD data carry, and the version that
 // it locks is not changed by the export after it.

@@ -128,6 +128,23 @@ double turnBetween(const GuideXform& from, const GuideXform& to) {
   return std::acos(cosine) * 180 / std::numbers::pi;
 }
 
+/// Whether the design is the one computed once the points that implants carry, those picked on
+/// their sleeve supports, are placed as their implants were then: moving an implant moves them,
+/// and the implant's move is named already.
+bool onlyFollowedImplants(const GuideFingerprint& computed, const GuideSnapshot& snapshot,
+                          const std::vector<std::optional<std::size_t>>& before) {
+  if (snapshot.carried.empty()) return false;
+  GuideSnapshot then = snapshot;
+  placePointsOnImplants(then, [&](const ON_UUID& id) -> std::optional<GuideXform> {
+    for (std::size_t index = 0; index < snapshot.implants.size(); ++index) {
+      if (snapshot.implants[index].id == id && before[index])
+        return computed.implants[*before[index]].placement;
+    }
+    return std::nullopt;
+  });
+  return designOf(then) == computed.design;
+}
+
 QString tr(const char* text) { return QCoreApplication::translate("TemplateExport", text); }
 
 QString hex(std::uint64_t value) { return QString::number(value, 16); }
@@ -183,45 +200,50 @@ std::optional<GuideFingerprint> readFingerprint(const QString& text) {
   return fingerprint;
 }
 
-QStringList describeChanges(const GuideFingerprint& computed, const GuideFingerprint& now) {
+QStringList describeChanges(const GuideFingerprint& computed, const GuideSnapshot& snapshot) {
+  const GuideFingerprint now = fingerprintOf(snapshot);
   QStringList changes;
-  std::vector<bool> matched(now.implants.size(), false);
-  for (const GuideFingerprint::Implant& before : computed.implants) {
-    const QString tooth = QString::number(before.toothNumber);
+  // For each implant of now, the one it was when the template was computed.
+  std::vector<std::optional<std::size_t>> before(now.implants.size());
+  for (std::size_t then = 0; then < computed.implants.size(); ++then) {
+    const GuideFingerprint::Implant& was = computed.implants[then];
+    const QString tooth = QString::number(was.toothNumber);
     // Implants are told apart by their teeth, and two at one tooth by their order.
-    const auto found = std::ranges::find_if(now.implants, [&](const auto& candidate) {
-      const auto index = &candidate - now.implants.data();
-      return !matched[index] && candidate.toothNumber == before.toothNumber;
-    });
-    if (found == now.implants.end()) {
+    std::size_t index = 0;
+    while (index < now.implants.size() &&
+           (before[index] || now.implants[index].toothNumber != was.toothNumber)) {
+      ++index;
+    }
+    if (index == now.implants.size()) {
       changes << tr("The implant at %1 was removed.").arg(tooth);
       continue;
     }
-    matched[found - now.implants.begin()] = true;
-    const double moved = distanceBetween(originOf(before.placement), originOf(found->placement));
+    before[index] = then;
+    const GuideFingerprint::Implant& is = now.implants[index];
+    const double moved = distanceBetween(originOf(was.placement), originOf(is.placement));
     if (moved > kMovedBeyond) {
       changes
           << tr("The implant at %1 was moved by %2 mm.").arg(tooth, QString::number(moved, 'f', 2));
     }
-    const double turned = turnBetween(before.placement, found->placement);
+    const double turned = turnBetween(was.placement, is.placement);
     if (turned > kTurnedBeyond) {
       // A turn that counts is never told as none.
       const int decimals = turned < 0.1 ? 2 : 1;
       changes << tr("The implant at %1 was turned by %2°.")
                      .arg(tooth, QString::number(turned, 'f', decimals));
     }
-    if (found->body != before.body) {
+    if (is.body != was.body) {
       changes
           << tr("The implant at %1 or its sleeve was changed (kind, size, sleeve or its support).")
                  .arg(tooth);
     }
   }
   for (std::size_t index = 0; index < now.implants.size(); ++index) {
-    if (!matched[index]) {
+    if (!before[index]) {
       changes << tr("An implant was added at %1.").arg(now.implants[index].toothNumber);
     }
   }
-  if (now.design != computed.design) {
+  if (now.design != computed.design && !onlyFollowedImplants(computed, snapshot, before)) {
     changes << tr(
         "The template's design elements, working direction, label or reduction surface "
         "were changed.");

@@ -38,6 +38,7 @@ QString fingerprintText(const GuideFingerprint& fingerprint);
 /// None for an empty or unreadable text: a template without one cannot be checked.
 std::optional<GuideFingerprint> readFingerprint(const QString& text);
 
-/// What changed from `computed` to `now`, one sentence each, implants by tooth number; empty when
-/// the template still fits the planning.
-QStringList describeChanges(const GuideFingerprint& computed, const GuideFingerprint& now);
+/// What changed from `computed` to the planning of `now`, one sentence each, implants by tooth
+/// number; empty when the template still fits the planning. Points of the design that an implant
+/// carries and that only followed it are no change of the design: the implant's move is named.
+QStringList describeChanges(const GuideFingerprint& computed, const GuideSnapshot& now);

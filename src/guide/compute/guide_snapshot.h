@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,14 @@ struct GuideElementSnapshot {
   std::vector<GuidePoint> points;
 };
 
+/// A point of the design picked on an implant's sleeve support, which carries it.
+struct CarriedGuidePoint {
+  std::size_t element = 0;  ///< In `GuideSnapshot::elements`.
+  std::size_t point = 0;    ///< In that element's points.
+  /// As it was picked, in the implant's frame; `object` is the implant.
+  DesignPoint picked;
+};
+
 /// How the messages name an element: the wires, of which a design has one of each, as "the
 /// buccal wire" and "the oral wire"; every other element by its node's name, "Clamp-2".
 QString elementName(const GuideElementSnapshot& element);
@@ -59,6 +68,8 @@ using GuideXform = std::array<double, 16>;
 
 /// What the template needs of one implant, taken on the GUI thread.
 struct GuideImplantSnapshot {
+  /// The implant, which carries the points picked on its sleeve support.
+  ON_UUID id;
   int toothNumber = 0;
   SleeveBodySnapshot sleeve;
   /// With `forTemplate` set.
@@ -76,6 +87,8 @@ struct GuideSnapshot {
   /// Every element with points, clamps, arches, the wires with index 0 and mucosal supports in the
   /// document's order.
   std::vector<GuideElementSnapshot> elements;
+  /// Those of their points that implants carry.
+  std::vector<CarriedGuidePoint> carried;
   /// The model scan of the current jaw in the case's coordinates; null without one.
   std::shared_ptr<const CFlatMesh> scan;
   /// The direction in which the template is put on; none without the group.
@@ -119,6 +132,13 @@ struct GuideCaseFacts {
 
 /// On the GUI thread. The implants and the design's objects come through the template's host.
 GuideSnapshot takeGuideSnapshot(oxaStent& stent, const GuideCaseFacts& facts);
+
+/// The design's points as they lie with the implants at other placements: a point that an implant
+/// carries is placed anew by what `placementOf` gives for that implant's id, as the design's
+/// reading places it; one for which it gives none, and every other point, stays.
+void placePointsOnImplants(
+    GuideSnapshot& snapshot,
+    const std::function<std::optional<GuideXform>(const ON_UUID&)>& placementOf);
 
 /// One element of the design as the snapshot holds it: its values with the builder's defaults and
 /// its points in the case's coordinates.

@@ -57,6 +57,11 @@ std::optional<ON_Xform> pickedPointPlacement(const ON_Object* object) {
   return std::nullopt;
 }
 
+void placeDesignPoint(DesignPoint& point, const ON_Xform& placement) {
+  point.worldPosition = placePoint(placement, point.objectPosition);
+  point.worldNormal = turned(placement, point.objectNormal);
+}
+
 bool writeDesignPoints(XMLElement* node, const std::vector<DesignPoint>& points) {
   if (!node) return false;
   if (XMLElement* old = node->FirstChildElement("Points")) node->DeleteChild(old);
@@ -98,8 +103,7 @@ bool readDesignPoints(const XMLElement* node, std::vector<DesignPoint>& points,
     const ON_Object* object = !point.object.isNil() && lookup ? lookup(point.object) : nullptr;
     if (const auto placement = pickedPointPlacement(object)) {
       point.bound = true;
-      point.worldPosition = placePoint(*placement, point.objectPosition);
-      point.worldNormal = turned(*placement, point.objectNormal);
+      placeDesignPoint(point, *placement);
     }
     points.push_back(point);
   }

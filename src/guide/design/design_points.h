@@ -38,6 +38,9 @@ std::optional<ON_Xform> pickedPointPlacement(const ON_Object* object);
 /// object, or one that carries no points, it stays where it was picked. The normal is made unit.
 DesignPoint makeDesignPoint(const ON_Object* object, const Point3d& world, const Vec3d& normal);
 
+/// Places a point anew where the placement of the object it was picked on carries it.
+void placeDesignPoint(DesignPoint& point, const ON_Xform& placement);
+
 /// Replaces the node's "Points" by the points, none when the list is empty. False for null.
 bool writeDesignPoints(tinyxml2::XMLElement* node, const std::vector<DesignPoint>& points);
 /// Appends the node's points that can be read; true when it holds at least one "Point". A point

@@ -56,7 +56,7 @@ QStringList TemplateWorkflow::changesSinceComputation() {
       readFingerprint(attributeText(surface, kComputedFromKey));
   oxaStent* stent = computed ? getStent(true) : nullptr;
   if (!stent) return {};
-  return describeChanges(*computed, fingerprintOf(computationSnapshot(*stent)));
+  return describeChanges(*computed, computationSnapshot(*stent));
 }
 
 void TemplateWorkflow::recordSleevesLeftOut(const std::vector<int>& teeth) {
