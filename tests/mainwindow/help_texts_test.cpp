@@ -74,6 +74,34 @@ TEST(HelpTexts, EveryPictureThatATextShowsCanBeShown) {
   }
 }
 
+// Texts joined from pieces keep a space or a break between the sentences of two pieces: the
+// wax up's of the prosthetic planning, which shows no picture between them, ran "the next process
+// step1. To import", and the template's of a locked version ran its picture into "The version".
+TEST(HelpTexts, NoTextRunsTwoSentencesTogether) {
+  const QRegularExpression picture("<img[^>]*>"), lineBreak("<br ?/?>");
+  // A sentence that ends where the next begins, a list's number run into the word before it, or
+  // a picture into the word after it.
+  const QRegularExpression runTogether(R"([a-z][.!?][A-Z]|[a-z][0-9]+\. |@[A-Z])");
+  for (HelpSituation s : situations()) {
+    for (const int type : {s.processType, 3}) {
+      for (const bool locked : {false, true}) {
+        s.processType = type;
+        s.versionLocked = locked;
+        QStringList texts;
+        for (int id = 0; id <= 16; ++id) texts << getHelpText(id, s);
+        for (int id = 0; id <= 355; ++id)
+          texts << getStepHelpText(static_cast<oxaGuiCommand>(id), s);
+        for (QString text : texts) {
+          text.replace(picture, "@").replace(lineBreak, "\n");
+          const auto found = runTogether.match(text);
+          EXPECT_FALSE(found.hasMatch())
+              << text.mid(std::max<qsizetype>(0, found.capturedStart() - 40), 80).toStdString();
+        }
+      }
+    }
+  }
+}
+
 TEST(HelpTexts, PicturesFollowTheScreensPixelRatio) {
   HelpSituation s;
   EXPECT_THAT(getHelpText(10, s).toStdString(), HasSubstr("modell-symbol-plus-inactive-jpg-x1"));

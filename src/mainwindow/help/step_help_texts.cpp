@@ -173,7 +173,10 @@ QString templateHelp(const HelpSituation& s) {
   }
   if (s.hasModel && offers(s, 10, 2)) {
     // A locked version keeps its design: its tools are off, and the help tells the way out.
-    if (s.versionLocked) return text + getHelpText(kHelpVersionLocked, s);
+    if (s.versionLocked) {
+      const QString locked = getHelpText(kHelpVersionLocked, s);
+      return text.isEmpty() ? locked : text + "<br><br>" + locked;
+    }
     QString design = tr(
         "<br><br>Start designing your own template<br>by clicking on<br>"
         "<img src=\":/images/Toolbar-oben/Button_P10_2_off.png\" /> to define the working "
@@ -240,7 +243,9 @@ QString waxupHelp(const HelpSituation& s) {
           : tr("1. To import the scan data (STL) of a wax up please click on<br /><img "
                "src=\":/svg/tooth-symbol-whitegrey-plus-inactive-small\" width='28' /><br />");
   return tr("If you don't need the wax up, proceed to the next process step") +
-         (*line ? QCoreApplication::translate("DO_NOT_TRANSLATE_Message", line) : QString()) +
+         // Without a picture between them, the two sentences would run together.
+         (*line ? QCoreApplication::translate("DO_NOT_TRANSLATE_Message", line)
+                : QStringLiteral("<br /><br />")) +
          import +
          tr("Then click on<br /><img src=\":/images/Toolbar-oben/Button_P8_2_off.png\" /><br />to "
             "roughly align the wax up by defining corresponding point pairs<br />") +
