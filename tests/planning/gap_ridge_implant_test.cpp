@@ -63,9 +63,11 @@ struct Info : IHelpPresenter {
 /// lays, at the bone level a new case gets.
 class GapRidgeImplant : public test::ImplantInBone {
  protected:
-  /// Without an arch, the case keeps the one it is given: in the middle axial slice.
-  explicit GapRidgeImplant(const std::string& arch = test::archOverTheTeeth())
-      : ImplantInBone(test::cbctJawCt(), arch, 0), ownArch(arch.empty()) {
+  /// Without an arch, the case keeps the one it is given: in the middle axial slice. In voxels of
+  /// 0.2 mm where `fine`.
+  explicit GapRidgeImplant(const std::string& arch = test::archOverTheTeeth(), bool fine = false)
+      : ImplantInBone(fine ? test::fineCbctJawCt() : test::cbctJawCt(), arch, 0),
+        ownArch(arch.empty()) {
     defaultLevel = static_cast<int>(getVolumeData(session.model())->getUpperQuantile());
     session.options().m_nVolumeViewBoneLevel = defaultLevel;
   }
@@ -103,6 +105,9 @@ class GapRidgeImplant : public test::ImplantInBone {
     return {out.x, out.y, out.z};
   }
 
+  /// The chart's implants, 5.0 x 13 and 4.0 x 10, at each position over a gap.
+  void expectTheChartsImplantsInEachGap();
+
   /// Every tooth position at three levels, its table kept as `kept`.
   void expectEveryPositionPlacedOrRefusedForItsTrueReason(const char* kept);
 
@@ -138,7 +143,7 @@ std::string outcome(const oxaImplant* implant, const std::string& said) {
 // stand in its ridge, on its crest, with their bodies in the bone and clear of the roots beside
 // them, and nothing is said. (This arch puts the chart's positions about a tooth mesial of the
 // phantom's teeth: 47 and 37 lie over the gaps' distal ends.)
-TEST_F(GapRidgeImplant, TheChartsImplantStandsInTheRidgeOfEachGapAtTheDefaultLevel) {
+void GapRidgeImplant::expectTheChartsImplantsInEachGap() {
   EXPECT_GT(defaultLevel, 250) << "the default level must lie above the faint ridge's marrow";
   for (const auto& [diameter, length, code] :
        {std::tuple{"5.0", "13.0", "SMP-ST-50-130"}, std::tuple{"4.0", "10.0", "SMP-ST-40-100"}}) {
@@ -155,6 +160,10 @@ TEST_F(GapRidgeImplant, TheChartsImplantStandsInTheRidgeOfEachGapAtTheDefaultLev
       ASSERT_TRUE(doc.implants().deleteImplantAtPosition(fdi / 10, fdi % 10));
     }
   }
+}
+
+TEST_F(GapRidgeImplant, TheChartsImplantStandsInTheRidgeOfEachGapAtTheDefaultLevel) {
+  expectTheChartsImplantsInEachGap();
 }
 
 // Every tooth position of the jaw at three levels: the default one, 500 and one just above the
@@ -224,6 +233,24 @@ void GapRidgeImplant::expectEveryPositionPlacedOrRefusedForItsTrueReason(const c
 
 TEST_F(GapRidgeImplant, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
   expectEveryPositionPlacedOrRefusedForItsTrueReason("GapRidgeImplant-positions.txt");
+}
+
+/// The same CT in voxels of 0.2 mm, as a patient's cone-beam CT has them.
+class GapRidgeImplantInFineVoxels : public GapRidgeImplant {
+ protected:
+  GapRidgeImplantInFineVoxels() : GapRidgeImplant(test::archOverTheTeeth(), true) {}
+};
+
+// At 37, over a gap's distal end, the site stood at the root of the tooth beyond and moved
+// 1.75 mm away from it along the ridge. There the faint ridge showed less than half of the body
+// at the case's level, which was then taken for no crest of the ridge at all: the gap, 5.75 mm
+// clear on the other side, was refused as leaving no room to move the implant.
+TEST_F(GapRidgeImplantInFineVoxels, TheChartsImplantStandsInTheRidgeOfEachGapAtTheDefaultLevel) {
+  expectTheChartsImplantsInEachGap();
+}
+
+TEST_F(GapRidgeImplantInFineVoxels, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+  expectEveryPositionPlacedOrRefusedForItsTrueReason("GapRidgeImplant-fine-positions.txt");
 }
 
 /// The same CT with the arch a new case gets, in the middle axial slice, 20 mm below the cusps,

@@ -83,6 +83,12 @@ inline vtkImageData& cbctJawCt() {
   return *cbct;
 }
 
+/// The same in voxels of 0.2 mm, as a patient's cone-beam CT has them; made once.
+inline vtkImageData& fineCbctJawCt() {
+  static const ImagePointer cbct = imageOf(phantom::makeVolume(phantom::cbctVolumeOptions(0.2)));
+  return *cbct;
+}
+
 /// The box about the phantom's crowns and necks, reaching 7 mm beyond them across the arch and
 /// 1 mm along the teeth.
 inline std::pair<Point3d, Point3d> crownBox() {

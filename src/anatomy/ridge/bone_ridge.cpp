@@ -23,10 +23,12 @@ using namespace ridge;
 /// surface where the rows part, which keeps to the crowns' tops between them.
 constexpr double kArchAmongTheCusps = 2;
 /// How far along the arch a site may still move to keep its clearance to the roots, and which way:
-/// away from the root it first came too near, none where it may go either way.
+/// away from the root it first came too near, none where it may go either way; and the crest of
+/// the site it moved from, whose body stood in bone.
 struct Moving {
   double reach = kLargestMove;
   std::optional<int> away = std::nullopt;
+  std::optional<Point3d> from = std::nullopt;
 };
 
 RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, const Moving& moving);
@@ -54,7 +56,7 @@ RidgeSearch keptFromRoots(const GreyValues& grey, const RidgeQuery& query, const
     return search;
   RidgeQuery moved = query;
   moved.point = query.point + (away ? move : -move) * along.normalized();
-  RidgeSearch again = searchAt(grey, moved, {moving.reach - move, away});
+  RidgeSearch again = searchAt(grey, moved, {moving.reach - move, away, site.crest});
   if (!again.site) return search;
   again.moved += move;
   return again;
@@ -117,8 +119,14 @@ RidgeSearch searchAt(const GreyValues& grey, const RidgeQuery& query, const Movi
     // Judged as it is once it stands there, by the jaw's own contrast, where the search's level
     // may show only part of a faint ridge's cortex; but a crest at a level that shows less than
     // half of the body in bone is not the top of the ridge that holds it: a lower level finds that.
+    // A site moved along the arch from one whose body stood in bone, its crest as high, is on the
+    // ridge that held that body. In fine voxels a faint ridge showed less than half of the moved
+    // body at the case's level: judged by that level alone, a gap with room to spare was refused
+    // as leaving none.
+    const bool onTheRidgeMovedAlong =
+        moving.from && std::abs(dot(site.crest - *moving.from, query.outward)) <= kSamePlace;
     if (query.bodyLevel && *query.bodyLevel < query.boneLevel && !body.inBone() &&
-        body.outside + body.beyond < query.depth / 2)
+        (body.outside + body.beyond < query.depth / 2 || onTheRidgeMovedAlong))
       body = measureBodyInBone(grey, *query.bodyLevel, standing);
     // A body in bone, but the walls that would tell a tooth's crown and root from the ridge lie
     // beyond the CT.
