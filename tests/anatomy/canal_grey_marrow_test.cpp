@@ -34,7 +34,9 @@ double namedBeyondTheHidden(const NerveTrack& track, const test::MarrowCanal& ca
 // fatty marrow at -180 along one side of the canal, and its noise, partly in streaks; the canal
 // dips as a mandible's does below the molars. The canal walled, with gaps of 1 to 3 mm in its
 // lining, or over 10 to 20 mm without a lining through that marrow, tracked from two clicks in 24
-// seeded runs.
+// seeded runs; or without a lining anywhere, the clicks in the unlined canal, as a canal painted
+// into that CT was, where a click may be refused: no wall shows where its canal's middle is looked
+// for.
 class CanalThroughGreyMarrow : public testing::TestWithParam<test::CanalWall> {};
 
 // The table of the 24 runs in voxels of that size (0 for 0.3, 0.35 and 0.4 mm by turns), and how
@@ -69,13 +71,16 @@ CanalTable trackEachSeed(test::CanalWall wall, double voxel) {
 // over most of the path, the sections of the marrow outnumbered the canal's, no radius was told,
 // and the whole path was named, drifting 5 mm off the canal; and where it dips, its pieces between
 // gaps were taken for marrow beside its course, and the course across them bridged the dip, 2.7 mm
-// off. Every point off the canal must lie in a named stretch, named where the wall does not tell
-// the canal; where the lining is whole or has gaps, the path keeps to the canal's middle.
+// off. Without a lining anywhere, one run followed the fatty marrow beside the canal, 2.3 to 2.8 mm
+// off it nearly all the way, and only the ways to its clicks were named. Every point off the canal
+// must lie in a named stretch, named where the wall does not tell the canal; where the lining is
+// whole or has gaps, the path keeps to the canal's middle.
 TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
   auto [tally, namedAway] = trackEachSeed(GetParam(), 0);
   tally.printRow(std::string("trabecular, ") + test::nameOf(GetParam()));
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.unnamedOff, 0);
+  if (GetParam() == test::CanalWall::Unlined) return;
   // The clicks lie in the canal: none is taken for one in the marrow beside it.
   EXPECT_EQ(tally.refused, 0);
   EXPECT_LT(namedAway, 5.0);
@@ -97,12 +102,14 @@ TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
 // the canal: within 0.3 mm in 19 runs. And where the lopsided sections about two gaps left less
 // than 3 mm of the canal's piece between them, that piece was not trusted, the guesses made more
 // than half of the path, and the whole path was named, up to 10 mm beyond the gaps where the wall
-// tells the canal.
+// tells the canal. Without a lining anywhere, a millimetre of one path, 2 to 3 mm off the canal,
+// was left unnamed between the way to a click and the smooth course over the rest.
 TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoPointOffTheCanalIsUnnamed) {
   auto [tally, namedAway] = trackEachSeed(GetParam(), 0.5);
   tally.printRow(std::string("trabecular, 0.5 mm, ") + test::nameOf(GetParam()));
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.unnamedOff, 0);
+  if (GetParam() == test::CanalWall::Unlined) return;
   // None of the clicks on the canal is taken for one in the marrow beside it.
   EXPECT_EQ(tally.refused, 0);
   EXPECT_LT(namedAway, 5.0);
@@ -113,7 +120,7 @@ TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoPointOffTheCanalIsUnnamed
 
 INSTANTIATE_TEST_SUITE_P(, CanalThroughGreyMarrow,
                          testing::Values(test::CanalWall::Walled, test::CanalWall::Gaps,
-                                         test::CanalWall::GreyMarrow),
+                                         test::CanalWall::GreyMarrow, test::CanalWall::Unlined),
                          [](const auto& info) { return std::string(test::nameOf(info.param)); });
 
 }  // namespace

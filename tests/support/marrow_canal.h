@@ -20,15 +20,16 @@
 
 /// A nerve canal in a block of jaw bone, tracked from two clicks as a user sets them: with its
 /// cortical wall whole, with gaps of 1 to 3 mm in it, running through stretches of marrow as dark
-/// as its lumen where no wall shows at all, or through 10 to 20 mm of marrow as grey as its lumen
-/// without a lining. Each seed gives other noise, other clicks and stretches that lie a little
-/// elsewhere.
+/// as its lumen where no wall shows at all, through 10 to 20 mm of marrow as grey as its lumen
+/// without a lining, or without a lining anywhere, the clicks too in unlined canal, as a canal
+/// painted into a patient's CT is. Each seed gives other noise, other clicks and stretches that
+/// lie a little elsewhere.
 namespace test {
 
-enum class CanalWall { Walled, Gaps, Marrow, GreyMarrow };
+enum class CanalWall { Walled, Gaps, Marrow, GreyMarrow, Unlined };
 
 inline const char* nameOf(CanalWall wall) {
-  constexpr const char* kNames[] = {"walled", "gaps", "marrow", "grey_marrow"};
+  constexpr const char* kNames[] = {"walled", "gaps", "marrow", "grey_marrow", "unlined"};
   return kNames[static_cast<int>(wall)];
 }
 
@@ -62,9 +63,11 @@ class MarrowCanal {
     } else if (wall == CanalWall::Marrow) {
       m_stretches = {{11 + jitter(2), 4 + jitter(2), jitter(4)},
                      {22 + jitter(2), 8 + jitter(3), jitter(4)}};
-    } else if (wall == CanalWall::GreyMarrow) {
+    } else if (wall == CanalWall::GreyMarrow || wall == CanalWall::Unlined) {
       const double length = 10 + 10 * unit(random);
       m_stretches = {{20 - length / 2 + jitter(4), length, 0}};
+      // Unlined, its clicks lie where those through the grey marrow do.
+      if (wall == CanalWall::Unlined) m_stretches = {{-5, kLength + 10, 0}};
     }
     if (bone == CanalBone::Trabecular) drawBend();
     for (int i = 0; i <= 10 * kLength; ++i) m_line.push_back(centre(i / 10.0));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <ranges>
 #include <tuple>
@@ -261,24 +262,23 @@ constexpr double kEndDirectionReach = 2.0;
 // from the canal's end is none of the canal. Where the point lies farther from the line on which
 // the canal leaves its first or last told section than the canal's radius, the way from there to
 // it is named, unless a stretch named already reaches it. `clicks` are the points at the path's
-// front and back.
-void nameTheWaysToClicksBeside(vtkImageData* image, const std::vector<Point3d>& path,
-                               const Interval& lumen, const std::array<Point3d, 2>& clicks,
-                               std::vector<UncertainStretch>& named) {
+// front and back. Tells which of them lie beside the canal so.
+std::array<bool, 2> nameTheWaysToClicksBeside(vtkImageData* image, const std::vector<Point3d>& path,
+                                              const Interval& lumen,
+                                              const std::array<Point3d, 2>& clicks,
+                                              std::vector<UncertainStretch>& named) {
+  std::array<bool, 2> beside{false, false};
   const std::vector<bool> told = reliableSections(image, path, lumen);
   const auto first = std::ranges::find(told, true);
-  if (first == told.end()) return;
+  if (first == told.end()) return beside;
   const auto radius = canalRadius(image, path, lumen);
-  if (!radius) return;
+  if (!radius) return beside;
   const auto last = std::ranges::find(told | std::views::reverse, true);
   const std::ptrdiff_t size = std::ssize(path);
   for (const bool atFront : {true, false}) {
     const std::ptrdiff_t from = atFront ? first - told.begin() : size - 1 - (last - told.rbegin());
     const std::ptrdiff_t sense = atFront ? 1 : -1, end = atFront ? 0 : size - 1;
-    if (from == end || std::ranges::any_of(named, [&](const UncertainStretch& stretch) {
-          return stretch.from == path[end] || stretch.to == path[end];
-        }))
-      continue;
+    if (from == end) continue;
     // The canal's line there, from the told section on into the canal.
     std::ptrdiff_t on = from;
     for (double along = 0; along < kEndDirectionReach && on + sense >= 0 && on + sense < size;
@@ -288,6 +288,11 @@ void nameTheWaysToClicksBeside(vtkImageData* image, const std::vector<Point3d>& 
     const Vec3d direction = Vec3d(path[on] - path[from]).normalized();
     const Vec3d offset = clicks[atFront ? 0 : 1] - path[from];
     if ((offset - dot(offset, direction) * direction).length() <= *radius) continue;
+    beside[atFront ? 0 : 1] = true;
+    if (std::ranges::any_of(named, [&](const UncertainStretch& stretch) {
+          return stretch.from == path[end] || stretch.to == path[end];
+        }))
+      continue;
     double length = 0;
     for (std::ptrdiff_t i = std::min(from, end); i < std::max(from, end); ++i)
       length += distanceBetween(path[i], path[i + 1]);
@@ -296,6 +301,55 @@ void nameTheWaysToClicksBeside(vtkImageData* image, const std::vector<Point3d>& 
     else
       named.push_back({path[from], path[end], length});
   }
+  return beside;
+}
+
+// How short a piece of the path between two named stretches is told by nothing of its own, in mm:
+// no more than a section or two.
+constexpr double kShortestToldPiece = 1.5;
+
+// Named stretches of the path that a piece shorter than `kShortestToldPiece` parts are one: where
+// the way to a point beside the canal met the smooth course over its open stretch, the millimetre
+// between them, 2 to 3 mm off the canal, was left unnamed. The ends of each stretch are points of
+// the path.
+void joinNearStretches(const std::vector<Point3d>& path, std::vector<UncertainStretch>& named) {
+  if (named.size() < 2 || path.size() < 2) return;
+  const auto indexOf = [&path](const Point3d& point) {
+    return static_cast<std::size_t>(
+        std::ranges::min_element(
+            path, {}, [&point](const Point3d& at) { return distanceBetween(at, point); }) -
+        path.begin());
+  };
+  struct Span {
+    std::size_t first, last;
+  };
+  std::vector<Span> spans;
+  for (const UncertainStretch& stretch : named) {
+    const std::size_t a = indexOf(stretch.from), b = indexOf(stretch.to);
+    spans.push_back({std::min(a, b), std::max(a, b)});
+  }
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::sort(order, {}, [&spans](std::size_t i) { return spans[i].first; });
+  const auto lengthBetween = [&path](std::size_t from, std::size_t to) {
+    double length = 0;
+    for (std::size_t i = from; i < to; ++i) length += distanceBetween(path[i], path[i + 1]);
+    return length;
+  };
+  std::vector<Span> joined{spans[order.front()]};
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const Span& next = spans[order[k]];
+    Span& last = joined.back();
+    if (next.first <= last.last || lengthBetween(last.last, next.first) < kShortestToldPiece)
+      last.last = std::max(last.last, next.last);
+    else
+      joined.push_back(next);
+  }
+  if (joined.size() == named.size()) return;
+  std::vector<UncertainStretch> kept;
+  for (const Span& span : joined)
+    kept.push_back({path[span.first], path[span.last], lengthBetween(span.first, span.last)});
+  named = std::move(kept);
 }
 
 // The search's band about the seeds' grey is a fiftieth of the range wide on either side. Where the
@@ -412,11 +466,19 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
       track.uncertain.empty() &&
       (2 * countOpenSections(image, path, best->lumen) > std::ssize(path) ||
        2 * std::ranges::count(reliableSections(image, path, best->lumen), true) < std::ssize(path));
-  if (untold || (2 * guessed > length && track.uncertain.size() > 1))
+  if (untold || (2 * guessed > length && track.uncertain.size() > 1)) {
     track.uncertain = {{path.front(), path.back(), length}};
-  else {
+  } else {
     nameTheOpenEnds(image, path, best->lumen, track.uncertain);
-    nameTheWaysToClicksBeside(image, path, best->lumen, {end, start}, track.uncertain);
+    const std::array<bool, 2> beside =
+        nameTheWaysToClicksBeside(image, path, best->lumen, {end, start}, track.uncertain);
+    // A canal that both points lie beside may be none that the user clicked: where its lumen has
+    // no wall at all, the fatty marrow along it is a tube as round as the lumen and darker, and
+    // the search followed that, 2.5 mm off the canal, with only the ways to the points named.
+    if (beside[0] && beside[1])
+      track.uncertain = {{path.front(), path.back(), length}};
+    else
+      joinNearStretches(path, track.uncertain);
   }
   track.points = std::move(path);
   return track;
