@@ -1,6 +1,7 @@
 #include "dialogs/dicom/dicom_dialog.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -137,6 +138,15 @@ TEST_F(DicomDialog, AcceptsByItselfOnlyWhenThereIsNothingToChoose) {
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(dialog.getSelectedSeriesId(), "1.1");
   }
+  // A search may end before the dialog is ever shown or laid out, and the series it takes by
+  // itself is still the one it chose.
+  for (const DicomDlgOptions& options : {DicomDlgOptions{path("small")}, {path(), "1.2"}}) {
+    DicomDlg unseen(options, prompts);
+    awaitSearches(unseen);
+    EXPECT_EQ(unseen.result(), QDialog::Accepted);
+    EXPECT_EQ(unseen.getSelectedSeriesId(), options.requestedSeriesId.empty() ? "1.1" : "1.2");
+    EXPECT_EQ(unseen.getSeriesFiles().size(), options.requestedSeriesId.empty() ? 3u : 5u);
+  }
 
   DicomDlg dialog({.folder = path("small"), .hasFRSImport = true}, prompts);
   awaitSearches(dialog);
@@ -179,12 +189,31 @@ TEST_F(DicomDialog, ASearchThatCannotStartSaysSoAndTheFolderCanBeChosenAgain) {
   EXPECT_TRUE(dialog->findChild<QLabel*>()->text().startsWith("The search could not be started"))
       << dialog->findChild<QLabel*>()->text().toStdString();
   EXPECT_TRUE(dialog->findChildren<QThread*>().isEmpty());
+  click(*dialog, "Load Data");
+  EXPECT_NE(dialog->result(), QDialog::Accepted);
   prompts.files = {{path("small")}};
   click(*dialog, "Change Directory");
   awaitSearches(*dialog);
   EXPECT_EQ(dialog->findChild<QTableWidget*>()->rowCount(), 1);
 }
 
+// Return pressed while the search runs is no choice: the focus starts in the table, not on
+// Cancel, whose Return would cancel the search and a second one close the dialog.
+TEST_F(DicomDialog, ReturnDuringTheSearchNeitherCancelsItNorClosesTheDialog) {
+  DicomDlg dialog({.folder = path("small")}, prompts);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QApplication::focusWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_NE(dialog.findChild<QLabel*>()->text(), "Search cancelled");
+  awaitSearches(dialog);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.getSelectedSeriesId(), "1.1");
+}
+
+// A cancelled search found nothing to load: Load Data would tell the user that the folder holds
+// no DICOM files.
 TEST_F(DicomDialog, AnAbandonedSearchNeverReachesIt) {
   DicomDlg dialog({.folder = path("small")}, prompts);
   dialog.show();
@@ -193,6 +222,9 @@ TEST_F(DicomDialog, AnAbandonedSearchNeverReachesIt) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(dialog.findChild<QLabel*>()->text(), "Search cancelled");
   EXPECT_TRUE(dialog.getSeriesFiles().empty());
+  click(dialog, "Load Data");
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
 
   prompts.files = {{path("small")}};
   click(dialog, "Change Directory");

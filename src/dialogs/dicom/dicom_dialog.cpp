@@ -64,6 +64,9 @@ DicomDlg::DicomDlg(DicomDlgOptions options, UserPrompts& prompts, QWidget* paren
   createButtons();
   createTable();
   layOut();
+  // The first enabled button would take the focus, and with it Return: Cancel, while the search
+  // runs, where a Return meant to load would cancel the search and a second one close the dialog.
+  m_table->setFocus();
   setDirectory(m_options.folder);
 }
 
@@ -192,6 +195,7 @@ void DicomDlg::startSearch() {
   m_searchThread = nullptr;
   delete search;
   setSearching(false);
+  m_loadDataButton->setEnabled(false);
   m_statusLabel->setText(Dlg_LoadDicom::tr(
       "The search could not be started: the system has no thread left to give it. Please close "
       "other programs and choose the directory again."));
@@ -208,7 +212,12 @@ void DicomDlg::setSearching(bool searching) {
 
 void DicomDlg::searchFinished(std::optional<DicomSearchResult> result) {
   setSearching(false);
-  if (!result) return m_statusLabel->setText(Dlg_LoadDicom::tr("Search cancelled"));
+  // A search that did not end has not shown the folder to hold no DICOM files, which loading
+  // nothing would tell the user.
+  if (!result) {
+    m_loadDataButton->setEnabled(false);
+    return m_statusLabel->setText(Dlg_LoadDicom::tr("Search cancelled"));
+  }
   m_statusLabel->setText(Dlg_LoadDicom::tr("Search complete %1 candidate dicom files found")
                              .arg(result->numberOfFiles));
   m_series = std::move(result->series);
