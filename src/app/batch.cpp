@@ -1,7 +1,14 @@
 #include "app/batch.h"
 
 #include <QGuiApplication>
+#include <chrono>
+#include <future>
 #include <iostream>
+#include <memory>
+#include <thread>
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+#include <xcb/xcb.h>
+#endif
 
 #include "app/catalogue_services.h"
 #include "app/command_line.h"
@@ -69,6 +76,28 @@ bool namesDisplay() {
 #endif
 }
 
+// How long a batch run waits for the display's server to greet it. A server that takes the
+// connection and never answers (a stalled forwarded display) would keep the desktop's platform,
+// and with it the run, waiting for ever.
+constexpr std::chrono::seconds kDisplayGreeting{3};
+
+// Whether the X display named greets a client in time. The waiting connection is left to itself:
+// the run ends without it.
+bool displayGreets() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  return true;
+#else
+  auto greeted = std::make_shared<std::promise<bool>>();
+  std::future<bool> greeting = greeted->get_future();
+  std::thread([greeted] {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    greeted->set_value(xcb_connection_has_error(connection) == 0);
+    xcb_disconnect(connection);
+  }).detach();
+  return greeting.wait_for(kDisplayGreeting) == std::future_status::ready && greeting.get();
+#endif
+}
+
 // A platform that draws nowhere has a clipboard of its own, which ends with the run.
 bool hasDesktopClipboard() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
@@ -84,6 +113,8 @@ std::unique_ptr<QCoreApplication> makeBatchApplication(int& argc, char** argv,
   // Qt ends a run whose platforms all fail; the last one here needs no display.
   QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
   if (platforms.isEmpty()) platforms = kDesktopPlatform;
+  if (platforms.startsWith("xcb") && !displayGreets())
+    return std::make_unique<QCoreApplication>(argc, argv);
   qputenv("QT_QPA_PLATFORM", platforms + ";minimal");
   return std::make_unique<QGuiApplication>(argc, argv);
 }

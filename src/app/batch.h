@@ -9,8 +9,9 @@ struct CommandLine;
 bool isBatchRequest(const QString& argument);
 
 /// The application object of a batch run: one without a display, unless the answer goes to the
-/// clipboard as well and a display is named. A display that cannot be reached leaves the run
-/// without a clipboard, not without its answer.
+/// clipboard as well and a display is named. A display that cannot be reached, or whose server
+/// does not greet the run within seconds, leaves the run without a clipboard, not without its
+/// answer.
 std::unique_ptr<QCoreApplication> makeBatchApplication(int& argc, char** argv,
                                                        const QString& request);
 

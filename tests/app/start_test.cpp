@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
@@ -268,12 +272,29 @@ TEST(Program, TheCaseInformationIsAppendedToTheClipboardWhereThereIsOne) {
   QGuiApplication::clipboard()->clear();
   const std::string program =
       " '" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' " + request;
+  // A display whose server takes the connection and never greets it, as a stalled forwarded
+  // one does: the kernel holds the connection in the queue of a socket that nobody accepts on.
+  const int silent = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int silentDisplay = 150;
+  for (; silentDisplay < 250; ++silentDisplay) {
+    address.sin_port = htons(static_cast<uint16_t>(6000 + silentDisplay));
+    if (bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+  }
+  ASSERT_LT(silentDisplay, 250);
+  ASSERT_EQ(listen(silent, 16), 0);
   const struct {
-    const char* display;
+    std::string display;
     const char* told;
   } displays[] = {{"env", ""},
                   {"env -u DISPLAY", "standard output only"},
-                  {"env DISPLAY=/nowhere/no-display:0", "standard output only"}};
+                  {"env DISPLAY=/nowhere/no-display:0", "standard output only"},
+                  // Without an end of its own, the run would wait for ever.
+                  {"timeout 60 env DISPLAY=127.0.0.1:" + std::to_string(silentDisplay),
+                   "standard output only"}};
   for (const auto& [display, told] : displays) {
     const auto run = test::runCommand(display + program + " 2>/dev/null");
     EXPECT_EQ(run.exitCode, kExitNormal) << display;
