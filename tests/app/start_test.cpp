@@ -366,6 +366,18 @@ TEST(Program, ThePlanningsBatchExportsWriteTheirFilesBesideTheCase) {
   EXPECT_FALSE(QFileInfo::exists(posts));
   EXPECT_FALSE(QFileInfo::exists(componentFolder(posts)));
   EXPECT_TRUE(QFile::exists(abutments));
+  // Where the earlier components folder is a link to the user's own folder elsewhere, the link
+  // goes and what it leads to stays.
+  const QString own = test::qPath(folder / "own folder");
+  ASSERT_TRUE(QDir().mkpath(own));
+  {
+    QFile file(own + "/kept.stl");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("own") == 3);
+  }
+  ASSERT_TRUE(QFile::link(own, componentFolder(posts)));
+  EXPECT_EQ(test::runCommand(again + " 2>/dev/null").exitCode, kExitNormal);
+  EXPECT_FALSE(QFileInfo(componentFolder(posts)).isSymLink());
+  EXPECT_TRUE(QFile::exists(own + "/kept.stl"));
   // One that cannot be removed leaves the planning unwritten, and a whole that cannot be written
   // takes no parts beside it.
   for (const QString& blocked : {abutments, planning}) {

@@ -238,10 +238,14 @@ bool removeEarlierLabFile(const QString& path, QString& error) {
   QFile earlier(path);
   if ((earlier.exists() || QFileInfo(path).isSymLink()) && !earlier.remove())
     return refuse(path, earlier.errorString());
-  if (QDir components(componentFolder(path));
-      components.exists() && !components.removeRecursively())
+  // A link to a folder elsewhere goes itself: emptying it would remove the user's own files there.
+  const QString folder = componentFolder(path);
+  if (QFile link(folder); QFileInfo(folder).isSymLink()) {
+    if (!link.remove()) return refuse(folder, link.errorString());
+  } else if (QDir components(folder); components.exists() && !components.removeRecursively()) {
     return refuse(components.path(),
                   QCoreApplication::translate("Export", "a file in it cannot be removed"));
+  }
   return true;
 }
 
