@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "kernel/base/log.h"
+#include "kernel/base/point_fit.h"
 #include "registration/level_fit.h"
 
 namespace doFitMesh::detail {
@@ -16,13 +17,30 @@ Result LevelFit::run(const std::vector<CPointNormal>& surface,
   return result;
 }
 
-// Seeds about picked points say how well those places lie, not the whole surface.
+// Seeds about picked points say how well those places lie, not the whole surface. Nor does the
+// whole surface say how well the teeth lie: a cast's base, which no CT shows, and gums reaching far
+// from the teeth would make a scan on its teeth look like one beside them. The share is taken
+// within `kTeethBand` of the plane through the places on the level, which lie on the teeth where
+// the scan rests on them.
 double LevelFit::surfaceShareOnLevel(const std::vector<CPointNormal>& surface,
                                      const Result& fitted) {
   m_seeds = downsamplePointNormals(surface, kSeeds);
   m_placement = fitted.placement;
   m_level = *fitted.level;
-  return shareOnLevel();
+  const std::vector<bool> onLevel = placesOnLevel();
+  std::vector<Point3d> teeth;
+  for (std::size_t i = 0; i < m_seeds.size(); ++i) {
+    if (onLevel[i]) teeth.push_back(m_seeds[i].point);
+  }
+  if (teeth.size() < 3) return static_cast<double>(teeth.size()) / std::ssize(m_seeds);
+  const PrincipalAxes spread = principalAxesOfPoints(teeth);
+  int inBand = 0, onLevelInBand = 0;
+  for (std::size_t i = 0; i < m_seeds.size(); ++i) {
+    if (std::abs(dot(m_seeds[i].point - spread.centre, spread.normal())) > kTeethBand) continue;
+    ++inBand;
+    onLevelInBand += onLevel[i];
+  }
+  return inBand == 0 ? 0 : static_cast<double>(onLevelInBand) / inBand;
 }
 
 Result LevelFit::runStages(const std::vector<CPointNormal>& surface,
@@ -144,19 +162,28 @@ std::optional<bool> LevelFit::majoritySense() const {
 // Where the body rests, the share of its places whose line meets the level, in its sense, as
 // far from the place as most do.
 double LevelFit::shareOnLevel() const {
+  if (m_seeds.empty()) return 0;
+  const auto onLevel = placesOnLevel();
+  return static_cast<double>(std::ranges::count(onLevel, true)) / std::ssize(m_seeds);
+}
+
+std::vector<bool> LevelFit::placesOnLevel() const {
   CLineProbe probe = probeOfReach(4 * kOnLevelTolerance);
-  std::vector<double> distances;
+  std::vector<std::optional<double>> distances;
+  std::vector<double> found;
   for (const CPointNormal& seed : m_seeds) {
     const Ray ray = inVolume(seed, m_placement);
     probe.sample(ray.origin, ray.direction);
-    if (const auto crossing = probe.nearestCrossing(m_level, m_sense))
-      distances.push_back(crossing->distance);
+    const auto crossing = probe.nearestCrossing(m_level, m_sense);
+    distances.push_back(crossing ? std::optional(crossing->distance) : std::nullopt);
+    if (crossing) found.push_back(crossing->distance);
   }
-  if (distances.empty()) return 0;
-  const double usual = medianOf(distances);
-  const auto near = std::ranges::count_if(
-      distances, [&](double d) { return std::abs(d - usual) <= kOnLevelTolerance; });
-  return static_cast<double>(near) / static_cast<double>(m_seeds.size());
+  std::vector<bool> onLevel(m_seeds.size(), false);
+  if (found.empty()) return onLevel;
+  const double usual = medianOf(found);
+  for (std::size_t i = 0; i < distances.size(); ++i)
+    onLevel[i] = distances[i] && std::abs(*distances[i] - usual) <= kOnLevelTolerance;
+  return onLevel;
 }
 
 std::vector<Edge> LevelFit::findEdges() const {

@@ -87,8 +87,8 @@ struct Result {
   int pointCount = 0;
   /// For a surface that came to rest: the share of its places that lie on the level.
   double shareOnLevel = 0;
-  /// For a scan's fit that succeeded: the same over the whole scan, also where only the places
-  /// about picked points were fitted.
+  /// For a scan's fit that succeeded: the same over the whole scan's part about its teeth, also
+  /// where only the places about picked points were fitted.
   std::optional<double> surfaceShareOnLevel = {};
   /// How many passes the run took, over all of its stages.
   int passes = 0;
@@ -104,9 +104,10 @@ inline constexpr double kLeastShareAhead = 0.05;
 /// there, one that came to rest on some other edges of the CT a few hundredths.
 inline constexpr double kLeastScanShareOnLevel = 0.12;
 /// A scan fitted about picked points may rest well there and miss the CT elsewhere, as a scan of
-/// the other jaw or of another patient does: with its crowns on their image a third of the whole
-/// scan lies on the level, with its crowns beside it a tenth or less. Below this share it is
-/// said not to fit, though it is left where it came to rest.
+/// the other jaw or of another patient does. Of its part about its teeth, without a cast's base
+/// and the gums farther off, half lies on the level with its crowns on their image, a tenth or
+/// less with its crowns beside it. Below this share it is said not to fit, though it is left
+/// where it came to rest.
 inline constexpr double kLeastSurfaceShareOnLevel = 0.2;
 /// Farther than this a scan's middle is not moved, in mm, nor is it turned by more than
 /// `kMaxScanTurn` degrees: a rough match leaves it 8 mm and 15 degrees off at most. Its far places

@@ -33,6 +33,9 @@ inline constexpr double kProbeStep = 0.1;
 // distance; a body that rests on a part of its image, such as a face slid along the one it shows,
 // misses it with the rest.
 inline constexpr double kOnLevelTolerance = 0.25;
+// A scan's teeth, and the gums next to them, lie within this of the plane through its places on
+// the level, in mm; a cast's base and the gums far from the teeth lie farther.
+inline constexpr double kTeethBand = 8;
 // Two rests of a body that put none of its places a millimetre apart are the same.
 inline constexpr double kSameRest = 1.0;
 // A scan that a rough match from three picked pairs left up to 8 mm and 15 degrees off is first
@@ -107,7 +110,8 @@ class LevelFit {
  private:
   Result runStages(const std::vector<CPointNormal>& surface,
                    const std::vector<CPointNormal>& seeds);
-  // Where `fitted` rests, the share of the whole surface's places on its level.
+  // Where `fitted` rests, the share of the surface's places on its level, of those within
+  // `kTeethBand` of the places on it.
   double surfaceShareOnLevel(const std::vector<CPointNormal>& surface, const Result& fitted);
 
   // Scans are brought near from afar; turned bodies and whole bodies have their own ways.
@@ -200,6 +204,8 @@ class LevelFit {
   // Where the body rests, the share of its places whose line meets the level, in its sense, as
   // far from the place as most do.
   double shareOnLevel() const;
+  // Those places, by seed.
+  std::vector<bool> placesOnLevel() const;
 
   std::vector<Edge> findEdges() const;
 

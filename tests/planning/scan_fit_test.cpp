@@ -11,6 +11,7 @@
 #include "tests/planning/scan_fit.h"
 #include "tests/support/picked_pairs.h"
 #include "tests/support/thread_starts.h"
+#include "tools/phantom/cast.h"
 
 namespace {
 
@@ -124,27 +125,35 @@ TEST_F(ScanFit, ARestartAfterNoLevelWasFoundSearchesForOneAgain) {
   EXPECT_LT(missOf(scan), 0.1);
 }
 
-// Fitted about three cusps paired with the lower row's, the jaw's own scan is said to be
-// optimized; a scan of the upper jaw comes to rest about its picked cusps while the rest of it
-// misses the CT, and is said not to fit, left where it rests for the user to judge.
+// Fitted about three cusps paired with the lower row's, the jaw's own scan, and its plaster cast
+// on a base as its scanner left it, are said to be optimized; a scan of the upper jaw comes to
+// rest about its picked cusps while the rest of it misses the CT, and is said not to fit, left
+// where it rests for the user to judge.
 TEST_F(ScanFit, AFitAboutPickedPointsSaysWhetherTheWholeScanLiesOnTheCt) {
   const std::array lowerTeeth{47, 41, 37};
+  const phantom::ScanOptions upper{.triangles = 30'000, .bite = true, .upper = true};
   const struct {
-    phantom::ScanOptions options;
+    phantom::Scan made;
+    phantom::Pose scanToVolume;
     const phantom::Truth& truth;
     std::array<int, 3> teeth;
     const char* said;
   } cases[] = {
-      {options, phantom::truth(), lowerTeeth, "optimized the position"},
-      {{.triangles = 30'000, .bite = true, .upper = true},
+      {phantom::makeScan(options), options.scanToVolume, phantom::truth(), lowerTeeth,
+       "optimized the position"},
+      {phantom::makeCast({.triangles = 50'000}),
+       phantom::scannerPlacement(phantom::CastKind::lower).inverse(), phantom::truth(), lowerTeeth,
+       "optimized the position"},
+      {phantom::makeScan(upper),
+       upper.scanToVolume,
        phantom::biteTruth(),
        {17, 11, 27},
        "does not fit the CT here"},
   };
   for (const auto& one : cases) {
-    const test::PickedStart start =
-        test::pickedStart(one.options, one.truth, one.teeth, phantom::truth(), lowerTeeth);
-    const CFlatMesh mesh = test::meshOf(phantom::makeScan(one.options));
+    const test::PickedStart start = test::pickedStart({.scanToVolume = one.scanToVolume}, one.truth,
+                                                      one.teeth, phantom::truth(), lowerTeeth);
+    const CFlatMesh mesh = test::meshOf(one.made);
     oxaPolyData* scan =
         doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(session.currentJaw()));
     doc.objects().setObjectTransform(scan, start.placement, ViewType::Unassigned, false);

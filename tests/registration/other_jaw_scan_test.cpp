@@ -3,6 +3,7 @@
 #include "tests/support/fit_trials.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/picked_pairs.h"
+#include "tools/phantom/cast.h"
 
 namespace {
 
@@ -22,38 +23,95 @@ class PickedScanFit : public testing::Test {
   static doFitMesh::Result fitAboutPicks(const phantom::ScanOptions& options,
                                          const phantom::Truth& own,
                                          const std::array<int, 3>& ownTeeth) {
-    const CFlatMesh scan = test::meshOf(phantom::makeScan(options));
-    const test::PickedStart start =
-        test::pickedStart(options, own, ownTeeth, phantom::truth(), kLowerTeeth);
+    return fitAboutPicks(phantom::makeScan(options), options.scanToVolume, own, ownTeeth);
+  }
+
+  /// With `picked` false the whole scan is fitted from where the picks left it.
+  static doFitMesh::Result fitAboutPicks(const phantom::Scan& made,
+                                         const phantom::Pose& scanToVolume,
+                                         const phantom::Truth& own,
+                                         const std::array<int, 3>& ownTeeth, bool picked = true) {
+    const CFlatMesh scan = test::meshOf(made);
+    const test::PickedStart start = test::pickedStart({.scanToVolume = scanToVolume}, own, ownTeeth,
+                                                      phantom::truth(), kLowerTeeth);
     const GreyValueField field(*image);
-    return doFitMesh::fitting(
-        scan, field,
-        {.placement = start.placement, .searchLevel = true, .pickedPoints = start.scanPoints});
+    return doFitMesh::fitting(scan, field,
+                              {.placement = start.placement,
+                               .searchLevel = true,
+                               .pickedPoints = picked ? start.scanPoints : std::vector<Point3d>{}});
   }
 
   static inline ImagePointer image;
 };
 
-TEST_F(PickedScanFit, TheJawsOwnScanLiesOnTheCtAsAWhole) {
-  const auto fit = fitAboutPicks({.triangles = 30'000}, phantom::truth(), kLowerTeeth);
-  ASSERT_TRUE(fit.fitOK);
-  ASSERT_TRUE(fit.surfaceShareOnLevel);
-  EXPECT_GE(*fit.surfaceShareOnLevel, doFitMesh::kLeastSurfaceShareOnLevel);
-}
-
-// About the picked cusps each scan comes to rest on some edge, but most of it misses the CT.
-TEST_F(PickedScanFit, AnotherJawsOrPatientsScanIsToldFromItsWholeSurface) {
-  const phantom::Truth& bite = phantom::biteTruth();
+// A lab's cast of the jaw stands on a plaster base that no CT shows, and its gums reach farther
+// from the teeth than a scan's: fitted about the picks or as a whole, it lies on the CT as the
+// jaw's own scan does, wherever its scanner left it.
+TEST_F(PickedScanFit, TheJawsOwnScanOrCastLiesOnTheCtAsAWhole) {
+  const phantom::Scan cast = phantom::makeCast({.triangles = 50'000});
+  const phantom::Pose scanned = phantom::scannerPlacement(phantom::CastKind::lower);
+  const auto placedAt = [&](const phantom::Pose& pose) {
+    phantom::Scan moved = cast;
+    const phantom::Pose back = scanned.inverse();
+    for (auto& vertex : moved.vertices) {
+      const phantom::Point at = pose.apply(back.apply({vertex[0], vertex[1], vertex[2]}));
+      vertex = {static_cast<float>(at[0]), static_cast<float>(at[1]), static_cast<float>(at[2])};
+    }
+    return moved;
+  };
+  const phantom::Pose upsideDownFar =
+      phantom::Pose::fromAxisAngle({1, 0, 0}, 180, {500, -300, -400});
+  const phantom::ScanOptions scan{.triangles = 30'000};
   const struct {
     const char* name;
-    phantom::ScanOptions options;
-    std::array<int, 3> teeth;
+    phantom::Scan made;
+    phantom::Pose scanToVolume;
+    bool picked = true;
   } cases[] = {
-      {"upper jaw", {.triangles = 30'000, .bite = true, .upper = true}, kUpperTeeth},
-      {"another patient's lower jaw", {.triangles = 30'000, .bite = true}, kLowerTeeth},
+      {"the jaw's scan", phantom::makeScan(scan), scan.scanToVolume},
+      {"its cast as the scanner left it", cast, scanned.inverse()},
+      {"its cast at the origin", placedAt({}), {}},
+      {"its cast upside down far away", placedAt(upsideDownFar), upsideDownFar.inverse()},
+      {"its cast fitted as a whole", cast, scanned.inverse(), false},
   };
   for (const auto& one : cases) {
-    const auto fit = fitAboutPicks(one.options, bite, one.teeth);
+    const auto fit =
+        fitAboutPicks(one.made, one.scanToVolume, phantom::truth(), kLowerTeeth, one.picked);
+    ASSERT_TRUE(fit.fitOK) << one.name;
+    ASSERT_TRUE(fit.surfaceShareOnLevel) << one.name;
+    EXPECT_GE(*fit.surfaceShareOnLevel, doFitMesh::kLeastSurfaceShareOnLevel) << one.name;
+  }
+}
+
+// About the picked cusps each scan comes to rest on some edge, but most of it misses the CT; a
+// cast's base makes none of them fit better.
+TEST_F(PickedScanFit, AnotherJawsOrPatientsScanIsToldFromItsWholeSurface) {
+  const phantom::Truth& bite = phantom::biteTruth();
+  const phantom::ScanOptions upper{.triangles = 30'000, .bite = true, .upper = true};
+  const phantom::ScanOptions lower{.triangles = 30'000, .bite = true};
+  using phantom::CastKind;
+  const phantom::Pose crownsScanned = phantom::scannerPlacement(CastKind::crowns).inverse();
+  // The upper cast's frame is the upper jaw's turned half about x, its teeth pointing up.
+  phantom::Pose upperScanned = phantom::scannerPlacement(CastKind::upper).inverse();
+  for (const int row : {1, 2}) {
+    for (double& value : upperScanned.rotation[row]) value = -value;
+    upperScanned.translation[row] = -upperScanned.translation[row];
+  }
+  const struct {
+    const char* name;
+    phantom::Scan made;
+    phantom::Pose scanToVolume;
+    std::array<int, 3> teeth;
+  } cases[] = {
+      {"upper jaw", phantom::makeScan(upper), upper.scanToVolume, kUpperTeeth},
+      {"another patient's lower jaw", phantom::makeScan(lower), lower.scanToVolume, kLowerTeeth},
+      {"the upper jaw's cast", phantom::makeCast({.kind = CastKind::upper, .triangles = 50'000}),
+       upperScanned, kUpperTeeth},
+      {"another patient's cast", phantom::makeCast({.kind = CastKind::crowns, .triangles = 50'000}),
+       crownsScanned, kLowerTeeth},
+  };
+  for (const auto& one : cases) {
+    const auto fit = fitAboutPicks(one.made, one.scanToVolume, bite, one.teeth);
     if (!fit.fitOK) continue;
     ASSERT_TRUE(fit.surfaceShareOnLevel) << one.name;
     EXPECT_LT(*fit.surfaceShareOnLevel, doFitMesh::kLeastSurfaceShareOnLevel) << one.name;

@@ -81,9 +81,9 @@ QString reasonOf(const doFitMesh::Result& result) {
 
 // A fit that came to rest about the picked points while most of the scan misses the CT.
 QString misfitOf(const doFitMesh::Result& result) {
-  return tr("The object came to rest, but only %1 % of its surface lies on the level %2: it does "
-            "not fit the CT here and may be a scan of the other jaw or of another patient. "
-            "Please check its position in the slices before you approve it.")
+  return tr("The object came to rest, but only %1 % of its surface about the teeth lies on the "
+            "level %2: it does not fit the CT here and may be a scan of the other jaw or of "
+            "another patient. Please check its position in the slices before you approve it.")
       .arg(std::lround(100 * result.surfaceShareOnLevel.value_or(0)))
       .arg(QString::number(result.level.value_or(0), 'f', 0));
 }
