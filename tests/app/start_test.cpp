@@ -203,14 +203,19 @@ TEST(Program, BothProgramsTellWhatTheyTakeOnTheCommandLine) {
   EXPECT_THAT(shell.output, testing::StartsWith("Usage: tarvelune-shell [DICOM_FOLDER]\n"));
 }
 
-TEST(Program, ACaseQueryPrintsItsAnswerAloneWithoutDisplayOrShell) {
-  const test::ScratchFolder folder;
+// Case 4711 of one version, described as `description`, with a lower jaw's mesh.
+bool writeQueriedCase(const test::ScratchFolder& folder, const char* description) {
   oxaDocument model;
   model.setCaseAttribute("4711", "caseID", true);
-  model.addVersionLayer(-1, "Müller \"Jo\"", "Dr. Ö");
+  model.addVersionLayer(-1, description, "Dr. Ö");
   test::addMesh(model, "CommonLJ", test::tetrahedron());
   ScriptedPrompts prompts;
-  ASSERT_TRUE(writeCaseFiles(model, test::qPath(folder / "a-geo.oxa"), prompts));
+  return writeCaseFiles(model, test::qPath(folder / "a-geo.oxa"), prompts).has_value();
+}
+
+TEST(Program, ACaseQueryPrintsItsAnswerAloneWithoutDisplayOrShell) {
+  const test::ScratchFolder folder;
+  ASSERT_TRUE(writeQueriedCase(folder, "Müller \"Jo\""));
 
   const std::string program =
       "env -u DISPLAY '" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
@@ -248,12 +253,7 @@ TEST(Program, ACaseQueryPrintsItsAnswerAloneWithoutDisplayOrShell) {
 // standard error says that it went there only.
 TEST(Program, TheCaseInformationIsAppendedToTheClipboardWhereThereIsOne) {
   const test::ScratchFolder folder;
-  oxaDocument model;
-  model.setCaseAttribute("4711", "caseID", true);
-  model.addVersionLayer(-1, "plan", "Dr. Ö");
-  test::addMesh(model, "CommonLJ", test::tetrahedron());
-  ScriptedPrompts prompts;
-  ASSERT_TRUE(writeCaseFiles(model, test::qPath(folder / "a-geo.oxa"), prompts));
+  ASSERT_TRUE(writeQueriedCase(folder, "plan"));
   const std::string request = "-caseInformation=" + folder.path().string();
 
   QGuiApplication::clipboard()->setText("before");
