@@ -121,6 +121,27 @@ TEST(StlComponents, AWholeThatIsNotWrittenTakesNoPartsBeside) {
   EXPECT_FALSE(QFileInfo::exists(componentFolder(path)));
 }
 
+// A part of an earlier export that this one no longer has, an implant since removed, would pass
+// for one of this planning's; what is no part of an export stays.
+TEST(StlComponents, AnEarlierExportsPartThatIsNotWrittenAgainGoes) {
+  const test::ScratchFolder folder;
+  const QString path = QString::fromStdString((folder / "all.stl").string());
+  const CFlatMesh merged = boxMesh({0, 0, 0}, {1, 1, 1});
+  std::vector<StlComponent> parts;
+  parts.push_back({box(1), "I16"});
+  parts.push_back({box(2), "S16"});
+  ASSERT_TRUE(writeStlWithComponents(path, "A", &merged, &parts));
+  const QString components = componentFolder(path);
+  for (const char* own : {"/notes.txt", "/I16-B.stl"}) {
+    QFile file(components + own);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("own") == 3);
+  }
+  parts.pop_back();
+  ASSERT_TRUE(writeStlWithComponents(path, "A", &merged, &parts));
+  EXPECT_THAT(QDir(components).entryList(QDir::Files, QDir::Name),
+              testing::ElementsAre("I16-A.stl", "I16-B.stl", "notes.txt"));
+}
+
 // A folder that takes no file, or that cannot be made, is named with the system's reason: the
 // user was told only that the file could not be written.
 TEST(StlComponents, AFolderThatTakesNoFileIsNamedWithTheSystemsReason) {

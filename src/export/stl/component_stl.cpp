@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -86,6 +87,7 @@ bool writeStlWithComponents(const QString& path, const QString& suffix,
       firstError = refused;
     // Two components of one name would share a file, and the later one would be all the lab got.
     std::set<QString> taken;
+    QSet<QString> written;
     for (const StlComponent& component : *components) {
       if (component.name.empty() || !component.mesh) continue;
       const QString own = fileNamePart(QString::fromStdString(component.name));
@@ -97,6 +99,17 @@ bool writeStlWithComponents(const QString& path, const QString& suffix,
           suffix.isEmpty() ? QStringLiteral("%1/%2.stl").arg(folder, name)
                            : QStringLiteral("%1/%2-%3.stl").arg(folder, name, fileNamePart(suffix));
       ok = write(*component.mesh, file) && ok;
+      written.insert(QFileInfo(file).fileName());
+    }
+    // An earlier export's part of a component this one no longer has (an implant since removed)
+    // would pass for one of this planning's. Other files in the folder are not an export's.
+    const QString pattern = suffix.isEmpty() ? QStringLiteral("*.stl")
+                                             : QStringLiteral("*-%1.stl").arg(fileNamePart(suffix));
+    for (const QFileInfo& earlier : QDir(folder).entryInfoList({pattern}, QDir::Files)) {
+      if (written.contains(earlier.fileName())) continue;
+      if (QFile stale(earlier.filePath()); !stale.remove() && firstError.isEmpty())
+        firstError = QStringLiteral("%1 is left from an earlier export and cannot be removed: %2")
+                         .arg(QDir::toNativeSeparators(stale.fileName()), stale.errorString());
     }
   }
   if (error) *error = firstError;

@@ -27,8 +27,9 @@ QString componentFolder(const QString& path);
 /// Writes `merged` to `path` as binary STL and, when `components` is given, each of them to
 /// "<componentFolder>/<name>-<suffix>.stl" ("<name>.stl" without a suffix); names are made safe for
 /// a path. Every file is replaced whole or not at all, and a failed component does not stop the
-/// others; where `merged` is not written, no component is. True only when all were written;
-/// `error` otherwise names the first that was not.
+/// others; where `merged` is not written, no component is. Parts of the same suffix that an
+/// earlier export left in the folder and this one does not write go. True only when all were
+/// written; `error` otherwise names the first that was not.
 bool writeStlWithComponents(const QString& path, const QString& suffix,
                             const Mesh::CBaseMesh* merged,
                             const std::vector<StlComponent>* components, QString* error = nullptr);
