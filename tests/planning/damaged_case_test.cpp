@@ -4,6 +4,7 @@
 #include "planning/export/planning_batch.h"
 #include "planning/export/volume_exports.h"
 #include "storage/case_environment.h"
+#include "storage/case_paths.h"
 #include "support/files/files.h"
 #include "tests/planning/export_fixtures.h"
 #include "tests/support/folder_digests.h"
@@ -26,19 +27,21 @@ std::vector<std::pair<std::string, std::string>> attributesOf(const ON_Layer& la
   return found;
 }
 
-enum class Damage { GeometryCut, VolumeCut, VolumeChanged };
+enum class Damage { GeometryCut, VolumeCut, VolumeChanged, VolumeMissing };
 
 std::string nameOf(const testing::TestParamInfo<Damage>& damage) {
-  constexpr const char* kNames[] = {"GeometryCut", "VolumeCut", "VolumeChanged"};
+  constexpr const char* kNames[] = {"GeometryCut", "VolumeCut", "VolumeChanged", "VolumeMissing"};
   return kNames[static_cast<int>(damage.param)];
 }
 
 // Case 4711 saved with its template and implant, and then its geometry file or its volume file
-// cut to two thirds, or a byte of the volume file changed: another run opens it as far as it can
-// be read, read-only.
+// cut to two thirds, a byte of the volume file changed, or the volume file gone and the case opened
+// through its geometry file: another run opens it as far as it can be read, read-only.
 class DamagedCase : public TemplateExport, public testing::WithParamInterface<Damage> {
  protected:
   DamagedCase() {
+    // The implant came after the case was created.
+    session.SetModifiedFlag(true);
     EXPECT_TRUE(doc.storage().saveCase(true, false, false));
     caseFile = session.getFilePath();
     const QString geometry = doc.storage().getGeometryFilePath();
@@ -57,6 +60,10 @@ class DamagedCase : public TemplateExport, public testing::WithParamInterface<Da
         EXPECT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
         break;
       }
+      case Damage::VolumeMissing:
+        EXPECT_TRUE(QFile::remove(caseFile));
+        caseFile = geometry;
+        break;
     }
     session.removeAllFromViews();
 
@@ -77,7 +84,7 @@ class DamagedCase : public TemplateExport, public testing::WithParamInterface<Da
 
 INSTANTIATE_TEST_SUITE_P(, DamagedCase,
                          testing::Values(Damage::GeometryCut, Damage::VolumeCut,
-                                         Damage::VolumeChanged),
+                                         Damage::VolumeChanged, Damage::VolumeMissing),
                          nameOf);
 
 // The user learns on opening which file could not be read, why, and what to do; a case without
@@ -92,8 +99,13 @@ TEST_P(DamagedCase, SaysOnOpeningWhatCouldNotBeReadAndWhatToDo) {
   EXPECT_THAT(told->text.toStdString(), HasSubstr("The CT of this case cannot be read"));
   const std::string advice = told->informativeText.toStdString();
   EXPECT_THAT(advice, HasSubstr("import the CT again from its DICOM series"));
-  EXPECT_THAT(advice, HasSubstr(caseFile.toStdString() + ": "));
-  EXPECT_THAT(advice, HasSubstr("md5=" + md5OfFile(caseFile).toStdString()));
+  if (GetParam() == Damage::VolumeMissing) {
+    EXPECT_THAT(advice,
+                HasSubstr(toVolumeFilePath(caseFile).toStdString() + ": the file is missing"));
+  } else {
+    EXPECT_THAT(advice, HasSubstr(caseFile.toStdString() + ": "));
+    EXPECT_THAT(advice, HasSubstr("md5=" + md5OfFile(caseFile).toStdString()));
+  }
   // Not even what was read before the damage.
   EXPECT_EQ(getVolumeData(damaged.session().model()), nullptr);
   // The planning itself was read whole.
@@ -147,7 +159,9 @@ TEST_P(DamagedCase, NothingWritesIntoItsFolderOrExportsItsPlanning) {
     EXPECT_FALSE(version.m_locked);
   }
 
-  // The batch runs read the case whole or not at all, its CT too, which they do not write.
+  // The batch runs read the case whole or not at all, its CT too, which they do not write. Without
+  // a volume file they read the planning alone.
+  if (GetParam() == Damage::VolumeMissing) return;
   ScriptedPrompts quiet;
   const std::string why = volumeDamaged()
                               ? "The CT of this case cannot be read from its volume file"
@@ -166,6 +180,27 @@ TEST_P(DamagedCase, NothingWritesIntoItsFolderOrExportsItsPlanning) {
   EXPECT_EQ(older.output, "");
   EXPECT_THAT(older.error.toStdString(), HasSubstr(why));
   EXPECT_EQ(digestsBelow(caseFolder), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Every save writes the volume file before the geometry file; a case that lacks it and holds no
+// planning bound to the bone, such as one built from scans alone, opens for editing as it is.
+TEST_F(TemplateExport, ACaseWithoutPlanningOnTheBoneOpensWithoutAVolumeFile) {
+  ASSERT_TRUE(QFile::remove(session.getFilePath()));
+  const QString geometry = doc.storage().getGeometryFilePath();
+  session.removeAllFromViews();
+  ScriptedPrompts seen;
+  CTarveluneDoc reopened{seen};
+  makeCasesThrough(reopened, shell);
+  reopened.surroundings().window = &window;
+  ASSERT_TRUE(reopened.storage().openCase(geometry));
+  EXPECT_FALSE(reopened.storage().isDamaged());
+  EXPECT_TRUE(reopened.session().isEditable());
+  EXPECT_THAT(seen.text(), testing::Not(HasSubstr("volume file")));
+  EXPECT_NE(reopened.session().findObjectByName("StentLJ"), nullptr);
 }
 
 }  // namespace

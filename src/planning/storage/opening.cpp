@@ -1,13 +1,17 @@
 // How `CaseStorage` opens a case.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
+#include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
 #include "casefile/document/personal_texts.h"
 #include "casefile/texts/archive_text.h"
 #include "comm/shell_interface.h"
+#include "implants/implant.h"
+#include "imports/partner/partner_case.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
@@ -58,6 +62,24 @@ void warnOfDroppedTurns(const oxaDocument& model, UserPrompts& prompts) {
   }
 }
 
+/// The case is opened without its CT, and read-only: `details` says what became of the file.
+void tellOfLostCt(const QString& details, UserPrompts& prompts) {
+  prompts.show(
+      {.text = QCoreApplication::translate(
+           "DicomData",
+           "The CT of this case cannot be read from its volume file. The case opens without its "
+           "CT, and read-only, so that its files stay as they are: nothing is planned, saved, "
+           "exported or ordered in it."),
+       .title = QCoreApplication::translate("DicomData", "Volume Data"),
+       .icon = QMessageBox::Critical,
+       .informativeText =
+           QCoreApplication::translate(
+               "DicomData",
+               "Have the volume file restored from a backup or by support and open the case "
+               "again, or import the CT again from its DICOM series into a new case.") +
+           "\n\n" + details});
+}
+
 /// False, with the user told which file could not be read, why and what to do, when the CT could
 /// not be read whole.
 bool readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) {
@@ -75,21 +97,17 @@ bool readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) 
   logfile::diagnostics() << "Errors during reading.\n";
   // What came before the damage is no CT to be shown or planned on.
   for (const oxaVolumeData* volume : getVolumes(model)) model.removeObject(volume);
-  prompts.show(
-      {.text = QCoreApplication::translate(
-           "DicomData",
-           "The CT of this case cannot be read from its volume file. The case opens without its "
-           "CT, and read-only, so that its files stay as they are: nothing is planned, saved, "
-           "exported or ordered in it."),
-       .title = QCoreApplication::translate("DicomData", "Volume Data"),
-       .icon = QMessageBox::Critical,
-       .informativeText =
-           QCoreApplication::translate(
-               "DicomData",
-               "Have the volume file restored from a backup or by support and open the case "
-               "again, or import the CT again from its DICOM series into a new case.") +
-           "\n\n" + error + "\nmd5=" + md5OfFile(path)});
+  tellOfLostCt(error + "\nmd5=" + md5OfFile(path), prompts);
   return false;
+}
+
+/// A case built around a partner's models has no CT; any other whose planning is bound to the
+/// bone had one. Every save writes the volume file before the geometry file, so such a case lacks
+/// it only where it was lost.
+bool hadCt(const oxaDocument& model) {
+  if (findPrentixData(model) || !model.caseAttributeText("bPrentix").isEmpty()) return false;
+  return !model.objectsOf<oxaImplant>(Scope::AllVersions).empty() ||
+         !model.objectsOf<oxaNerve>(Scope::AllVersions).empty();
 }
 
 void readSideFiles(oxaDocument& model, const QString& geometryPath, UserPrompts& prompts) {
@@ -227,6 +245,14 @@ bool CaseStorage::readFiles(bool tryAutosave) {
   const GeometryStamp read = stampOf(getGeometryFilePath());
   const bool fromAutosave = tryAutosave && restoreAutosaveCopy();
   if (!fromAutosave) restoreSavedPlanning();
+  if (!QFile::exists(volumePath) && hadCt(model)) {
+    tellOfLostCt(QCoreApplication::translate("DicomData", "%1: the file is missing.")
+                     .arg(QDir::toNativeSeparators(volumePath)),
+                 m_doc.prompts());
+    m_volumeUnreadable = true;
+    m_ownAutosaveOf.clear();
+    m_doc.session().setMode(kReadOnlyMode, false, false);
+  }
   // What a save that was stopped left is read no more; the case stays as it is when it is
   // read-only.
   if (!fromAutosave && !m_incomplete && m_doc.session().getMode() != kReadOnlyMode &&
