@@ -4,7 +4,10 @@
 #include <vtkTextActor.h>
 #include <vtkTransform.h>
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "casefile/document/document.h"
 #include "casefile/objects/poly_data.h"
@@ -16,6 +19,7 @@
 #include "mainwindow/menus/file_commands.h"
 #include "mainwindow/menus/free_move_boxes.h"
 #include "mainwindow/menus/menu_commands.h"
+#include "mainwindow/menus/menu_table.h"
 #include "mainwindow/menus/window_menus.h"
 #include "planning/case/object_kinds.h"
 #include "planning/objects/case_objects.h"
@@ -181,6 +185,76 @@ TEST_F(CaseChanges, TheHistogramOfADamagedCaseIsRefusedOnceBeforeAnythingChanges
   auto* status = vtkTextActor::SafeDownCast(doc.sliceViews().getVolumeView()->getStatusTextActor());
   const char* said = status && status->GetInput() ? status->GetInput() : "";
   EXPECT_THAT(said, testing::Not(HasSubstr("saved")));
+}
+
+// Each entry of every menu that changes the case or writes into its folder is refused, with the
+// case's reason and before it asks anything, in a case that may not be changed: one read in part,
+// one open read-only or for viewing only, and a locked version.
+TEST_F(CaseChanges, NoEntryChangesACaseThatMayNotBeChanged) {
+  ASSERT_TRUE(doc.storage().saveCase());
+  doc.account().settings.menuOptions = 1U << 10;
+  enum State { ReadOnly, Viewing, Locked, Damaged };
+  const struct {
+    State state;
+    const char* reason;
+  } states[] = {{ReadOnly, "open read-only"},
+                {Viewing, "open for viewing only"},
+                {Locked, "This version of the case is locked"},
+                {Damaged, "when it was opened, so the case is read-only"}};
+  const QString caseFile = session.getFilePath();
+  const QString caseFolder = QFileInfo(caseFile).absolutePath();
+  for (const auto& [state, reason] : states) {
+    SCOPED_TRACE(reason);
+    if (state == Damaged) {
+      const QString geometry = doc.storage().getGeometryFilePath();
+      ASSERT_TRUE(QFile::resize(geometry, QFileInfo(geometry).size() * 2 / 3));
+      session.removeAllFromViews();
+      ASSERT_TRUE(doc.storage().openCase(caseFile));
+      ASSERT_TRUE(doc.storage().isDamaged());
+    } else {
+      session.setMode(state == Locked     ? kEditingMode
+                      : state == ReadOnly ? kReadOnlyMode
+                                          : kViewingMode,
+                      false, true);
+      setVersionLocked(session.model(), session.getActiveVersionIndex(), state == Locked);
+    }
+    doc.ui().request(Refresh::Menus);
+    settle();
+    const auto before = test::digestsBelow(caseFolder);
+    const std::size_t objects = session.model().m_object_table.size();
+    const int jaw = session.currentJaw();
+    int refused = 0;
+    for (const MenuRow& row : menuRows()) {
+      if (!row.text || !row.changesCase) continue;
+      const QString text = QString::fromUtf8(row.text);
+      QAction* entry = nullptr;
+      for (const QAction* title : window->menuBar()->actions()) {
+        for (QAction* action : title->menu()->actions()) {
+          if (action->text() == text) entry = action;
+        }
+      }
+      if (!entry) continue;
+      SCOPED_TRACE(row.text);
+      prompts.shown.clear();
+      prompts.answers.assign(4, QMessageBox::Yes);
+      prompts.files = {{path("scan.stl")}};
+      prompts.texts = {QStringLiteral("Roe^Jim"), QStringLiteral("19800101")};
+      session.SetModifiedFlag(false);
+      entry->trigger();
+      settle();
+      EXPECT_EQ(prompts.shown.size(), 1u) << prompts.text();
+      const Prompt said = prompts.shown.empty() ? Prompt{} : prompts.shown.front();
+      EXPECT_EQ(said.title, QString(text).remove('&'));
+      EXPECT_THAT(said.text.toStdString(), HasSubstr(reason));
+      EXPECT_THAT(prompts.fileRequests, testing::IsEmpty());
+      EXPECT_FALSE(session.isModified());
+      EXPECT_EQ(session.model().m_object_table.size(), objects);
+      EXPECT_EQ(session.currentJaw(), jaw);
+      ++refused;
+    }
+    EXPECT_GT(refused, 40);
+    EXPECT_EQ(test::digestsBelow(caseFolder), before);
+  }
 }
 
 TEST_F(MenuCommands, ShowingAllIsAnUndoStepForEachHiddenSurface) {

@@ -13,6 +13,7 @@
 #include "mainwindow/language_choice.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/menus/free_move_boxes.h"
+#include "mainwindow/menus/menu_table.h"
 #include "mainwindow/menus/window_menus.h"
 #include "mainwindow/view_grid.h"
 #include "planning/case/case_loading.h"
@@ -90,6 +91,9 @@ void selectVersion(MainWindow& window) { window.document().storage().showVersion
 // or printed holds what went to the lab and the surgeon: it is opened for changes only when asked.
 void unlockVersion(MainWindow& window) {
   CTarveluneDoc& doc = window.document();
+  // The lock is what it lifts; a case that may not be changed keeps it.
+  if (refuseChangeOfCase(doc, QCoreApplication::translate("Message", "unlock Version"), false))
+    return;
   const int index = doc.session().getActiveVersionIndex();
   const ON_Layer* version = doc.session().model().getVersionLayer(index);
   if (!version || !version->m_locked) {

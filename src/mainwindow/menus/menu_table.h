@@ -5,7 +5,9 @@
 
 #include "support/commands/gui_command.h"
 
+class CTarveluneDoc;
 class MainWindow;
+class QString;
 
 /// The menus of the menu bar, left to right.
 enum class MenuTitle { File, View, Edit, Projects, Stent, Beta, Study, Stg };
@@ -31,7 +33,21 @@ struct MenuRow {
   std::variant<std::monostate, oxaGuiCommand, MenuFunction> action = {};
   /// Asked when the menus are built; none for an entry that is always there.
   bool (*offered)() = nullptr;
+  /// The entry changes the case or writes into its folder, so a case that may not be changed
+  /// refuses it with its reason.
+  bool changesCase = false;
 };
+
+/// The row of an entry that changes the case.
+constexpr MenuRow changing(MenuRow row) {
+  row.changesCase = true;
+  return row;
+}
+
+/// Where the case may not be changed, tells the user why what `title` names is refused and answers
+/// true: a damaged case, one open read-only or for viewing only, and a locked version unless
+/// `inLockedVersion` is false.
+bool refuseChangeOfCase(CTarveluneDoc& doc, const QString& title, bool inLockedVersion = true);
 
 /// Every entry of every menu, menu after menu and in each menu's order. An entry whose feature the
 /// program lacks has no row.

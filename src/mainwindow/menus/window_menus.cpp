@@ -127,14 +127,18 @@ void WindowMenus::addEntry(QMenu& menu, const MenuRow& row) {
   auto* action = menu.addAction(textOf(row.text, row.translatedText));
   action->setStatusTip(textOf(row.statusTip, row.translatedTip));
   if (row.shortcut != 0) action->setShortcut(QKeySequence(row.shortcut));
+  // Refused before the entry asks anything, with the case's reason.
+  const auto refused = [this, action, changes = row.changesCase] {
+    return changes && refuseChangeOfCase(m_doc, QString(action->text()).remove('&'));
+  };
   if (const auto* command = std::get_if<oxaGuiCommand>(&row.action)) {
     action->setProperty(kCommandProperty, static_cast<int>(*command));
-    connect(action, &QAction::triggered, this, [this, action, id = *command] {
-      carryOut(*action, [this, id] { m_doc.runGuiCommand(id); });
+    connect(action, &QAction::triggered, this, [this, action, refused, id = *command] {
+      if (!refused()) carryOut(*action, [this, id] { m_doc.runGuiCommand(id); });
     });
   } else if (const auto* function = std::get_if<MenuFunction>(&row.action)) {
-    connect(action, &QAction::triggered, this, [this, action, call = *function] {
-      carryOut(*action, [this, call] { call(m_window); });
+    connect(action, &QAction::triggered, this, [this, action, refused, call = *function] {
+      if (!refused()) carryOut(*action, [this, call] { call(m_window); });
     });
   }
 }
