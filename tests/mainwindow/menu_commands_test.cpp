@@ -255,6 +255,12 @@ TEST_F(CaseChanges, NoEntryChangesACaseThatMayNotBeChanged) {
     EXPECT_GT(refused, 40);
     EXPECT_EQ(test::digestsBelow(caseFolder), before);
   }
+  // A damaged case keeps the lock of a version too.
+  setVersionLocked(session.model(), session.getActiveVersionIndex(), true);
+  prompts.shown.clear();
+  unlockVersion(*window);
+  EXPECT_TRUE(session.isVersionLocked());
+  EXPECT_THAT(prompts.text(), HasSubstr("so the case is read-only"));
 }
 
 TEST_F(MenuCommands, ShowingAllIsAnUndoStepForEachHiddenSurface) {
