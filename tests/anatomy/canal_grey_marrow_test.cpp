@@ -35,8 +35,8 @@ double namedBeyondTheHidden(const NerveTrack& track, const test::MarrowCanal& ca
 // dips as a mandible's does below the molars. The canal walled, with gaps of 1 to 3 mm in its
 // lining, or over 10 to 20 mm without a lining through that marrow, tracked from two clicks in 24
 // seeded runs; or without a lining anywhere, the clicks in the unlined canal, as a canal painted
-// into that CT was, where a click may be refused: no wall shows where its canal's middle is looked
-// for.
+// into that CT was, near its ends or 8 to 18 mm apart about its middle, where a click may be
+// refused: no wall shows where its canal's middle is looked for.
 class CanalThroughGreyMarrow : public testing::TestWithParam<test::CanalWall> {};
 
 // The table of the 24 runs in voxels of that size (0 for 0.3, 0.35 and 0.4 mm by turns), and how
@@ -72,15 +72,17 @@ CanalTable trackEachSeed(test::CanalWall wall, double voxel) {
 // and the whole path was named, drifting 5 mm off the canal; and where it dips, its pieces between
 // gaps were taken for marrow beside its course, and the course across them bridged the dip, 2.7 mm
 // off. Without a lining anywhere, one run followed the fatty marrow beside the canal, 2.3 to 2.8 mm
-// off it nearly all the way, and only the ways to its clicks were named. Every point off the canal
-// must lie in a named stretch, named where the wall does not tell the canal; where the lining is
-// whole or has gaps, the path keeps to the canal's middle.
+// off it nearly all the way, and only the ways to its clicks were named; clicked 18 mm apart, a
+// path up to 4.2 mm off was named to 2.5 mm short of a click, and the way on to it ran 1.8 mm off
+// the canal unnamed, past the few sections of the fatty marrow told there. Every point off the
+// canal must lie in a named stretch, named where the wall does not tell the canal; where the lining
+// is whole or has gaps, the path keeps to the canal's middle.
 TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
   auto [tally, namedAway] = trackEachSeed(GetParam(), 0);
   tally.printRow(std::string("trabecular, ") + test::nameOf(GetParam()));
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.unnamedOff, 0);
-  if (GetParam() == test::CanalWall::Unlined) return;
+  if (GetParam() == test::CanalWall::Unlined || GetParam() == test::CanalWall::UnlinedShort) return;
   // The clicks lie in the canal: none is taken for one in the marrow beside it.
   EXPECT_EQ(tally.refused, 0);
   EXPECT_LT(namedAway, 5.0);
@@ -103,13 +105,15 @@ TEST_P(CanalThroughGreyMarrow, NoPointOffTheCanalIsUnnamed) {
 // than 3 mm of the canal's piece between them, that piece was not trusted, the guesses made more
 // than half of the path, and the whole path was named, up to 10 mm beyond the gaps where the wall
 // tells the canal. Without a lining anywhere, a millimetre of one path, 2 to 3 mm off the canal,
-// was left unnamed between the way to a click and the smooth course over the rest.
+// was left unnamed between the way to a click and the smooth course over the rest; clicked 10 mm
+// apart, the path was told only in its first 3 mm, by the marrow beside the canal, and points up
+// to 1.5 mm off it were unnamed between that piece and the guess over the rest.
 TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoPointOffTheCanalIsUnnamed) {
   auto [tally, namedAway] = trackEachSeed(GetParam(), 0.5);
   tally.printRow(std::string("trabecular, 0.5 mm, ") + test::nameOf(GetParam()));
   EXPECT_EQ(tally.silent, 0);
   EXPECT_EQ(tally.unnamedOff, 0);
-  if (GetParam() == test::CanalWall::Unlined) return;
+  if (GetParam() == test::CanalWall::Unlined || GetParam() == test::CanalWall::UnlinedShort) return;
   // None of the clicks on the canal is taken for one in the marrow beside it.
   EXPECT_EQ(tally.refused, 0);
   EXPECT_LT(namedAway, 5.0);
@@ -120,7 +124,8 @@ TEST_P(CanalThroughGreyMarrow, InHalfMillimetreVoxelsNoPointOffTheCanalIsUnnamed
 
 INSTANTIATE_TEST_SUITE_P(, CanalThroughGreyMarrow,
                          testing::Values(test::CanalWall::Walled, test::CanalWall::Gaps,
-                                         test::CanalWall::GreyMarrow, test::CanalWall::Unlined),
+                                         test::CanalWall::GreyMarrow, test::CanalWall::Unlined,
+                                         test::CanalWall::UnlinedShort),
                          [](const auto& info) { return std::string(test::nameOf(info.param)); });
 
 }  // namespace

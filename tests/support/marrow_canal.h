@@ -22,14 +22,15 @@
 /// cortical wall whole, with gaps of 1 to 3 mm in it, running through stretches of marrow as dark
 /// as its lumen where no wall shows at all, through 10 to 20 mm of marrow as grey as its lumen
 /// without a lining, or without a lining anywhere, the clicks too in unlined canal, as a canal
-/// painted into a patient's CT is. Each seed gives other noise, other clicks and stretches that
-/// lie a little elsewhere.
+/// painted into a patient's CT is, clicked near its ends or 8 to 18 mm apart about its middle.
+/// Each seed gives other noise, other clicks and stretches that lie a little elsewhere.
 namespace test {
 
-enum class CanalWall { Walled, Gaps, Marrow, GreyMarrow, Unlined };
+enum class CanalWall { Walled, Gaps, Marrow, GreyMarrow, Unlined, UnlinedShort };
 
 inline const char* nameOf(CanalWall wall) {
-  constexpr const char* kNames[] = {"walled", "gaps", "marrow", "grey_marrow", "unlined"};
+  constexpr const char* kNames[] = {"walled",      "gaps",    "marrow",
+                                    "grey_marrow", "unlined", "unlined_short"};
   return kNames[static_cast<int>(wall)];
 }
 
@@ -63,17 +64,23 @@ class MarrowCanal {
     } else if (wall == CanalWall::Marrow) {
       m_stretches = {{11 + jitter(2), 4 + jitter(2), jitter(4)},
                      {22 + jitter(2), 8 + jitter(3), jitter(4)}};
-    } else if (wall == CanalWall::GreyMarrow || wall == CanalWall::Unlined) {
+    } else if (wall == CanalWall::GreyMarrow || wall == CanalWall::Unlined ||
+               wall == CanalWall::UnlinedShort) {
       const double length = 10 + 10 * unit(random);
       m_stretches = {{20 - length / 2 + jitter(4), length, 0}};
-      // Unlined, its clicks lie where those through the grey marrow do.
-      if (wall == CanalWall::Unlined) m_stretches = {{-5, kLength + 10, 0}};
+      // Unlined, its clicks lie where those through the grey marrow do; clicked short, a
+      // millimetre inside the ends of that stretch.
+      if (wall == CanalWall::UnlinedShort)
+        m_shortClicks = {20 - length / 2 + 1, 20 + length / 2 - 1};
+      if (wall != CanalWall::GreyMarrow) m_stretches = {{-5, kLength + 10, 0}};
     }
     if (bone == CanalBone::Trabecular) drawBend();
     for (int i = 0; i <= 10 * kLength; ++i) m_line.push_back(centre(i / 10.0));
     // A click lies on the dark spot of a slice, near either end, up to a voxel or two off the
     // middle.
-    for (const double along : {3 + 2 * unit(random), kLength - 3 - 2 * unit(random)}) {
+    std::array<double, 2> alongs{3 + 2 * unit(random), kLength - 3 - 2 * unit(random)};
+    if (wall == CanalWall::UnlinedShort) alongs = m_shortClicks;
+    for (const double along : alongs) {
       const Vec3d off(0, jitter(1.2), jitter(1.2));
       m_clicks[m_clickCount] = centre(along) + off;
       m_clickAlong[m_clickCount++] = along;
@@ -357,7 +364,8 @@ class MarrowCanal {
     m_volume->computeHistogram();
   }
 
-  double m_darkSide = 0;  ///< Where about the canal its dark marrow runs.
+  std::array<double, 2> m_shortClicks{};  ///< Where along it a canal clicked short is clicked.
+  double m_darkSide = 0;                  ///< Where about the canal its dark marrow runs.
   std::vector<Channel> m_channels;
   Bend m_bend;
   CanalWall m_wall;

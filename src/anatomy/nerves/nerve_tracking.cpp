@@ -457,13 +457,21 @@ NerveTrack trackInImage(vtkImageData* image, const Point3d& start, const Point3d
   // one whose course can be told at fewer than half of them, nor one whose course is a guess over
   // half of its length in more than one stretch: through marrow as grey as the lumen the pieces
   // between the guesses may lie millimetres off the canal, closed by its trabeculae. One guess
-  // between the told parts at the two clicks is named alone.
+  // between the told parts at the two clicks is named alone; one that reaches a click leaves the
+  // path told at its other end only, and through a canal without any lining that told piece was
+  // the fatty marrow's beside it: a path told at fewer than half of its points was named to a
+  // few millimetres from the click, and the way on to it ran 1.5 to 1.8 mm off the canal unnamed.
   double length = 0;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) length += distanceBetween(path[i], path[i + 1]);
   double guessed = 0;
   for (const UncertainStretch& named : track.uncertain) guessed += named.length;
+  const bool toldAtOneEnd =
+      track.uncertain.size() == 1 &&
+      std::ranges::any_of(
+          std::array{track.uncertain.front().from, track.uncertain.front().to},
+          [&path](const Point3d& at) { return at == path.front() || at == path.back(); });
   const bool untold =
-      track.uncertain.empty() &&
+      (track.uncertain.empty() || toldAtOneEnd) &&
       (2 * countOpenSections(image, path, best->lumen) > std::ssize(path) ||
        2 * std::ranges::count(reliableSections(image, path, best->lumen), true) < std::ssize(path));
   if (untold || (2 * guessed > length && track.uncertain.size() > 1)) {
