@@ -33,6 +33,17 @@ class StepBarTest : public WindowTest {
   StepBar& bar = window->stepBar();
   StepRow& row = bar.toolbar().steps();
   processSubmenu& submenu = bar.submenu();
+
+  /// The phantom's CT shown as imported and its case open for editing, with the bar's steps as
+  /// they then are.
+  void openPhantomForEditing() {
+    static const ImagePointer image = test::imageOf(phantom::makeVolume());
+    test::showImported(doc, image);
+    // A fresh volume is only looked at until its case is made.
+    session.setMode(kEditingMode, false, true);
+    doc.workflow().refreshToolbarsForStepStates();
+    settle();
+  }
 };
 
 TEST_F(StepBarTest, ShowsTheStepsOfTheOpenCaseThatTheProgramHas) {
@@ -193,12 +204,7 @@ TEST_F(StepBarTest, TheSurgicalPlanPausesTheExportStepsButton) {
 // The program's own rows, without stand-ins: the step is on the bar and each canal's entry puts
 // that canal, and only that one, under the mouse.
 TEST_F(StepBarTest, TheNerveStepOpensEachCanalForEditing) {
-  static const ImagePointer image = test::imageOf(phantom::makeVolume());
-  test::showImported(doc, image);
-  // A fresh volume is only looked at until its case is made.
-  session.setMode(kEditingMode, false, true);
-  doc.workflow().refreshToolbarsForStepStates();
-  settle();
+  openPhantomForEditing();
   ASSERT_TRUE(doc.commands().has(NerveDetection) && doc.commands().has(NerveLeftDetection) &&
               doc.commands().has(NerveRightDetection));
   ASSERT_TRUE(row.isStepButtonVisible(kNerveStep));
@@ -233,11 +239,7 @@ TEST_F(StepBarTest, TheNerveStepOpensEachCanalForEditing) {
 // No copy is written while a canal is edited; leaving it by another step of the bar writes one
 // and starts the timer again.
 TEST_F(StepBarTest, LeavingACanalByAnotherStepStartsTheAutosaveAgain) {
-  static const ImagePointer image = test::imageOf(phantom::makeVolume());
-  test::showImported(doc, image);
-  session.setMode(kEditingMode, false, true);
-  doc.workflow().refreshToolbarsForStepStates();
-  settle();
+  openPhantomForEditing();
   for (const int other : {kOcclusionStep, kImplantsStep, kExportStep}) {
     SCOPED_TRACE(other);
     ASSERT_TRUE(row.isStepButtonVisible(kNerveStep) && row.isStepButtonVisible(other));

@@ -157,24 +157,26 @@ QString takePlanPictures(CTarveluneDoc& doc, oxaImplant& implant, const PlanPict
                                    const QString& reason) {
     return picture.arg(pictures.tooth).arg(QDir::toNativeSeparators(path), reason);
   };
+  const QString screenshotPath = pictures.folder + screenshotFileName(pictures.ordinal);
+  const QString sketchPath = pictures.folder + sketchFileName(pictures.ordinal);
   QString error;
-  if (!savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false),
-                   pictures.screenshotPath, 0, &error)) {
+  if (!savePicture(doc.application().grabMainWindowImage(kScreenshotWidth, false), screenshotPath,
+                   0, &error)) {
     return failure(
         QCoreApplication::translate("Export",
                                     "The picture of the views at implant %1 could not be saved as "
                                     "%2: %3"),
-        pictures.screenshotPath, error);
+        screenshotPath, error);
   }
 
   CViewImplant sketch;
   const ON_3dPoint colour = implant.getMeshColor();
   sketch.setImplant(implant.mesh.getMesh(), QColor::fromRgbF(colour.x, colour.y, colour.z),
                     pictures.sketchWidth, pictures.sketchHeight);
-  if (!sketch.renderToImage(pictures.sketchPath, pictures.sketchFileSize, &error)) {
+  if (!sketch.renderToImage(sketchPath, pictures.sketchFileSize, &error)) {
     return failure(QCoreApplication::translate(
                        "Export", "The sketch of implant %1 could not be saved as %2: %3"),
-                   pictures.sketchPath, error);
+                   sketchPath, error);
   }
   return {};
 }
@@ -302,8 +304,8 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
     const QString failure =
         takePlanPictures(doc, *implant,
                          {.tooth = position,
-                          .screenshotPath = folder + screenshotFileName(ordinal),
-                          .sketchPath = folder + sketchFileName(ordinal),
+                          .folder = folder,
+                          .ordinal = ordinal,
                           .sketchWidth = kSketchSize,
                           .sketchHeight = kSketchSize,
                           .sketchFileSize = kSketchFileSize});

@@ -49,8 +49,10 @@ nlohmann::json buildBiomet3iProtocolData(const CTarveluneDoc& doc);
 struct PlanPictures {
   /// The implant's tooth as the plan names it.
   int tooth = 0;
-  QString screenshotPath;
-  QString sketchPath;
+  /// The plan's folder, ending in a separator, and the implant's place in the plan, which names
+  /// its two files there.
+  QString folder;
+  int ordinal = 0;
   int sketchWidth = 0;
   int sketchHeight = 0;
   int sketchFileSize = 0;

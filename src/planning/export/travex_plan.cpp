@@ -132,8 +132,8 @@ bool Exports::exportTravexSurgicalPlan() {
       const QString failure =
           takePlanPictures(m_doc, *implant,
                            {.tooth = position,
-                            .screenshotPath = folder + screenshotFileName(ordinal),
-                            .sketchPath = folder + sketchFileName(ordinal),
+                            .folder = folder,
+                            .ordinal = ordinal,
                             .sketchWidth = kSketchWidth,
                             .sketchHeight = kSketchHeight,
                             .sketchFileSize = kSketchFileSize});
