@@ -301,14 +301,13 @@ SurgicalPlan collectPlan(CTarveluneDoc& doc, const QString& folder, const QStrin
   for (oxaImplant* implant : getImplants(session.model(), Scope::CurrentVersion)) {
     const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
     ++ordinal;
-    const QString failure =
-        takePlanPictures(doc, *implant,
-                         {.tooth = position,
-                          .folder = folder,
-                          .ordinal = ordinal,
-                          .sketchWidth = kSketchSize,
-                          .sketchHeight = kSketchSize,
-                          .sketchFileSize = kSketchFileSize});
+    const QString failure = takePlanPictures(doc, *implant,
+                                             {.tooth = position,
+                                              .folder = folder,
+                                              .ordinal = ordinal,
+                                              .sketchWidth = kSketchSize,
+                                              .sketchHeight = kSketchSize,
+                                              .sketchFileSize = kSketchFileSize});
     if (pictureFailure.isEmpty()) pictureFailure = failure;
     plan.entries.push_back(surgicalPlanEntryOf(*implant, ordinal, position));
     const ON_UUID id = implant->ModelObjectId();

@@ -129,14 +129,13 @@ bool Exports::exportTravexSurgicalPlan() {
     for (oxaImplant* implant : implants) {
       ++ordinal;
       const int position = universal ? implant->getUniversalToothNumber() : implant->getFdiNumber();
-      const QString failure =
-          takePlanPictures(m_doc, *implant,
-                           {.tooth = position,
-                            .folder = folder,
-                            .ordinal = ordinal,
-                            .sketchWidth = kSketchWidth,
-                            .sketchHeight = kSketchHeight,
-                            .sketchFileSize = kSketchFileSize});
+      const QString failure = takePlanPictures(m_doc, *implant,
+                                               {.tooth = position,
+                                                .folder = folder,
+                                                .ordinal = ordinal,
+                                                .sketchWidth = kSketchWidth,
+                                                .sketchHeight = kSketchHeight,
+                                                .sketchFileSize = kSketchFileSize});
       if (error.isEmpty()) error = failure;
       plan.entries.push_back(entryOf(*implant, ordinal, position));
       const ON_UUID id = implant->ModelObjectId();
