@@ -466,8 +466,9 @@ void GapRidgeImplantOnBothJaws::expectEveryPositionPlacedOrRefusedForItsTrueReas
             EXPECT_EQ(implant, nullptr) << "into the sinus";
             std::smatch length;
             ASSERT_TRUE(std::regex_search(said, length,
-                                          std::regex("with ([0-9.]+) mm or more of "
-                                                     "its body outside the bone")))
+                                          std::regex("over at least ([0-9.]+) mm of its "
+                                                     "length, part or all of its body would "
+                                                     "lie outside the bone")))
                 << said;
             const double onTheCrest = lengthInTheSinus(Point3d(crest->point.data()), sinusRows);
             EXPECT_LE(std::stod(length[1]), onTheCrest + 0.5) << onTheCrest << " mm in the air";

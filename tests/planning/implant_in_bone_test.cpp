@@ -130,9 +130,10 @@ TEST_F(ImplantInBoneCtEndingInTheRidge,
   ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
   EXPECT_EQ(viewed.prompts.shown[0].title, "Implant not inserted");
   EXPECT_THAT(viewed.prompts.text(),
-              HasSubstr("Below the arch at tooth 46, an implant 10.0 mm long would stand with 3.4 "
-                        "mm or more of its body beyond the CT, where its bone is not known. The "
-                        "implant was not inserted"));
+              HasSubstr("Below the arch at tooth 46, an implant 10.0 mm long would reach beyond "
+                        "the CT: over at least 3.4 mm of its length, part or all of its body would "
+                        "lie where its bone is not known. A shorter implant may end within the "
+                        "CT. The implant was not inserted"));
 }
 
 /// The same case, for the changes that an approval makes.

@@ -99,10 +99,14 @@ constexpr std::pair<RidgeMiss, Refusal> kRefusals[] = {
        return miss
            .either(QT_TRANSLATE_NOOP("Message",
                                      "Above the arch at tooth %1, an implant %2 mm long would "
-                                     "stand with %3 mm or more of its body outside the bone."),
+                                     "not stand wholly in the bone: over at least %3 mm of its "
+                                     "length, part or all of its body would lie outside the "
+                                     "bone. A shorter or narrower implant may fit here."),
                    QT_TRANSLATE_NOOP("Message",
                                      "Below the arch at tooth %1, an implant %2 mm long would "
-                                     "stand with %3 mm or more of its body outside the bone."))
+                                     "not stand wholly in the bone: over at least %3 mm of its "
+                                     "length, part or all of its body would lie outside the "
+                                     "bone. A shorter or narrower implant may fit here."))
            .arg(miss.tooth, mm(miss.length), mm(miss.search.outside));
      }},
     {RidgeMiss::BeyondCt,
@@ -110,12 +114,14 @@ constexpr std::pair<RidgeMiss, Refusal> kRefusals[] = {
        return miss
            .either(QT_TRANSLATE_NOOP("Message",
                                      "Above the arch at tooth %1, an implant %2 mm long would "
-                                     "stand with %3 mm or more of its body beyond the CT, where "
-                                     "its bone is not known."),
+                                     "reach beyond the CT: over at least %3 mm of its length, "
+                                     "part or all of its body would lie where its bone is not "
+                                     "known. A shorter implant may end within the CT."),
                    QT_TRANSLATE_NOOP("Message",
                                      "Below the arch at tooth %1, an implant %2 mm long would "
-                                     "stand with %3 mm or more of its body beyond the CT, where "
-                                     "its bone is not known."))
+                                     "reach beyond the CT: over at least %3 mm of its length, "
+                                     "part or all of its body would lie where its bone is not "
+                                     "known. A shorter implant may end within the CT."))
            .arg(miss.tooth, mm(miss.length), mm(miss.search.beyond));
      }},
     {RidgeMiss::WallsBeyondCt,
