@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QImage>
 
+#include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
 #include "casefile/images/image_files.h"
+#include "casefile/objects/partner_object.h"
 #include "casefile/objects/poly_data.h"
 #include "casefile/texts/archive_text.h"
 #include "catalogue/catalogue.h"
+#include "implants/implant.h"
 #include "kernel/archive/archive_storage.h"
 #include "storage/case_environment.h"
 #include "storage/case_paths.h"
@@ -124,13 +127,37 @@ bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnviron
   return true;
 }
 
-bool isVolumeFileReadable(const QString& geometryFile, const CaseEnvironment& environment,
+namespace {
+
+/// A case built around a partner's order has no CT; any other whose planning is bound to the bone
+/// had one.
+bool hadCt(const oxaDocument& model) {
+  if (!model.findObjectIndicesByName(kPrentixRecordName, Scope::CurrentVersion).empty() ||
+      !model.caseAttributeText("bPrentix").isEmpty()) {
+    return false;
+  }
+  return !model.objectsOf<oxaImplant>(Scope::AllVersions).empty() ||
+         !model.objectsOf<oxaNerve>(Scope::AllVersions).empty();
+}
+
+}  // namespace
+
+QString lostVolumeFile(const oxaDocument& model, const QString& volumeFile) {
+  if (QFile::exists(volumeFile) || !hadCt(model)) return {};
+  return QCoreApplication::translate("DicomData", "%1: the file is missing.")
+      .arg(QDir::toNativeSeparators(volumeFile));
+}
+
+bool isVolumeFileReadable(const oxaDocument& model, const CaseEnvironment& environment,
                           QString& error) {
-  const QString volumeFile = toVolumeFilePath(geometryFile);
-  if (volumeFile == geometryFile || !QFile::exists(volumeFile)) return true;
-  oxaDocument volume;
-  QString why;
-  if (readVolumeFile(volume, volumeFile, {}, environment.prompts, why)) return true;
+  const QString volumeFile = toVolumeFilePath(model.fileName);
+  if (volumeFile == model.fileName) return true;
+  QString why = lostVolumeFile(model, volumeFile);
+  if (why.isEmpty()) {
+    if (!QFile::exists(volumeFile)) return true;
+    if (oxaDocument volume; readVolumeFile(volume, volumeFile, {}, environment.prompts, why))
+      return true;
+  }
   error = QCoreApplication::translate(
               "OpenCase",
               "The CT of this case cannot be read from its volume file, so the case is read-only: "

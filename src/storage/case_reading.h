@@ -37,11 +37,16 @@ void useCatalogue(oxaDocument& model, const CaseEnvironment& environment);
 /// implant at a tooth of a version.
 bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnvironment& environment,
                       QString& error, SharedTeeth sharedTeeth = SharedTeeth::KeepFirst);
-/// Whether the CT of the case whose geometry file is `geometryFile` can be read whole from its
-/// volume file, as the window reads it on opening; true for a case without one. The window opens a
-/// case whose CT cannot be read read-only, and nothing that writes may go on without it: `error`
-/// then says so, and why.
-bool isVolumeFileReadable(const QString& geometryFile, const CaseEnvironment& environment,
+/// Why the volume file `volumeFile` of the case is lost: it is missing while the case had a CT.
+/// Every save writes the volume file before the geometry file, so a case whose planning is bound to
+/// the bone (implants or nerve canals, without a partner's order) lacks it only where it was lost.
+/// Empty where it is not lost.
+QString lostVolumeFile(const oxaDocument& model, const QString& volumeFile);
+/// Whether the CT of the case whose geometry file the model was read from (`model.fileName`) can be
+/// read whole from its volume file, as the window reads it on opening; true for a case without one
+/// that never had a CT. The window opens a case whose CT cannot be read, or whose volume file is
+/// lost, read-only, and nothing that writes may go on without it: `error` then says so, and why.
+bool isVolumeFileReadable(const oxaDocument& model, const CaseEnvironment& environment,
                           QString& error);
 /// The volumes and the case's own attributes, as they were when the case was created.
 bool loadVolumeFile(oxaDocument& model, const QString& path, const VolumeRecordOptions& options,

@@ -16,6 +16,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/support/rhino3dm.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/small_volume_file.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -44,6 +45,7 @@ TEST(PlanPages, TheBatchCadAndStlOfOneCaseHoldTheSameObjectsUnderTheSameNames) {
     setAttribute(body, toQString(implant->ModelObjectId()), kImplantOfPartKey);
   }
   ScriptedPrompts prompts;
+  ASSERT_TRUE(test::writeSmallVolumeFile(test::qPath(folder / "a-vol.oxa")));
   ASSERT_TRUE(writeCaseFiles(model, test::qPath(folder / "a-geo.oxa"), prompts));
 
   const std::string program =

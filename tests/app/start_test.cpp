@@ -40,6 +40,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/rhino3dm.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/small_volume_file.h"
 #include "tests/support/test_files.h"
 #include "tools/phantom/phantom.h"
 #include "volume/volume_data.h"
@@ -323,6 +324,7 @@ TEST(Program, ThePlanningsBatchExportsWriteTheirFilesBesideTheCase) {
   implant->setSleeveSizes({.length = 5, .distance = 3, .innerRadius = 1.2, .thickness = 0.5});
   model.addObject(implant);
   ScriptedPrompts prompts;
+  ASSERT_TRUE(test::writeSmallVolumeFile(test::qPath(folder / "a-vol.oxa")));
   ASSERT_TRUE(writeCaseFiles(model, test::qPath(folder / "a-geo.oxa"), prompts));
 
   const std::string program =

@@ -17,6 +17,7 @@
 #include "tests/casefile/samples.h"
 #include "tests/support/python.h"
 #include "tests/support/scripted_prompts.h"
+#include "tests/support/small_volume_file.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -53,9 +54,11 @@ class CaseQueries : public testing::Test {
     model.addObject(added);
     return added.get();
   }
+  // As a save writes it: the volume file before the geometry file.
   QString save(const char* name) {
     const QString path = qPath(folder / name);
     QDir().mkpath(path);
+    EXPECT_TRUE(writeSmallVolumeFile(path + "/a-vol.oxa"));
     EXPECT_TRUE(writeCaseFiles(model, path + "/a-geo.oxa", prompts));
     return path;
   }

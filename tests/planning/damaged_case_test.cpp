@@ -159,11 +159,12 @@ TEST_P(DamagedCase, NothingWritesIntoItsFolderOrExportsItsPlanning) {
     EXPECT_FALSE(version.m_locked);
   }
 
-  // The batch runs read the case whole or not at all, its CT too, which they do not write. Without
-  // a volume file they read the planning alone.
-  if (GetParam() == Damage::VolumeMissing) return;
+  // The batch runs read the case whole or not at all, its CT too, which they do not write, and
+  // miss a lost volume file as the window does, for the same reason.
   ScriptedPrompts quiet;
-  const std::string why = volumeDamaged()
+  const std::string why = GetParam() == Damage::VolumeMissing
+                              ? toVolumeFilePath(caseFile).toStdString() + ": the file is missing"
+                          : volumeDamaged()
                               ? "The CT of this case cannot be read from its volume file"
                               : "Error reading the 3dm file";
   for (const QString format : {"3dm", "stl"}) {

@@ -108,7 +108,7 @@ QueryAnswer writeAsVolCF(const QString& path, const CaseEnvironment& environment
   // Written back with every implant it holds, a second one at a tooth too, which the window's
   // opening would leave out.
   if (!loadGeometryFile(model, path, environment, answer.error, SharedTeeth::KeepAll) ||
-      !isVolumeFileReadable(model.fileName, environment, answer.error))
+      !isVolumeFileReadable(model, environment, answer.error))
     return answer;
   // The older layout has no reference by which a missing scan could come back.
   if (std::ranges::all_of(model.getPolyDataList(Scope::AllVersions), &oxaPolyData::getMesh) &&

@@ -19,9 +19,6 @@ namespace iTorv {
 class NurbsSurf;
 }
 
-/// The record name of a partner's order in the case.
-inline constexpr char kPrentixRecordName[] = "Prentix";
-
 /// A partner lab's order kept in the case file: one member per order file, named by the file, with
 /// its XML as JSON. Lookups never change the tree, so looking at an order changes nothing that is
 /// saved. Elements belong to a model file whose name ends their "ModelFileName" at a separator.

@@ -38,7 +38,7 @@ bool loadCase(CTarveluneDoc& doc, const QString& caseFolder, const CaseEnvironme
   // With every implant the file holds: the window's opening would leave a second one at a tooth
   // out, with the user told, and the export below would then see nothing to refuse.
   if (!loadGeometryFile(session.model(), caseFolder, environment, error, SharedTeeth::KeepAll) ||
-      !isVolumeFileReadable(session.model().fileName, environment, error))
+      !isVolumeFileReadable(session.model(), environment, error))
     return false;
   session.serializeSettings(false);
   // What the window's exports refuse, whatever is answered, the batch refuses too.

@@ -1,17 +1,13 @@
 // How `CaseStorage` opens a case.
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
-#include "anatomy/nerves/nerve.h"
 #include "casefile/document/document.h"
 #include "casefile/document/personal_texts.h"
 #include "casefile/texts/archive_text.h"
 #include "comm/shell_interface.h"
-#include "implants/implant.h"
-#include "imports/partner/partner_case.h"
 #include "kernel/base/log.h"
 #include "planning/account_settings.h"
 #include "planning/application_services.h"
@@ -99,15 +95,6 @@ bool readVolumes(oxaDocument& model, const QString& path, UserPrompts& prompts) 
   for (const oxaVolumeData* volume : getVolumes(model)) model.removeObject(volume);
   tellOfLostCt(error + "\nmd5=" + md5OfFile(path), prompts);
   return false;
-}
-
-/// A case built around a partner's models has no CT; any other whose planning is bound to the
-/// bone had one. Every save writes the volume file before the geometry file, so such a case lacks
-/// it only where it was lost.
-bool hadCt(const oxaDocument& model) {
-  if (findPrentixData(model) || !model.caseAttributeText("bPrentix").isEmpty()) return false;
-  return !model.objectsOf<oxaImplant>(Scope::AllVersions).empty() ||
-         !model.objectsOf<oxaNerve>(Scope::AllVersions).empty();
 }
 
 void readSideFiles(oxaDocument& model, const QString& geometryPath, UserPrompts& prompts) {
@@ -245,10 +232,8 @@ bool CaseStorage::readFiles(bool tryAutosave) {
   const GeometryStamp read = stampOf(getGeometryFilePath());
   const bool fromAutosave = tryAutosave && restoreAutosaveCopy();
   if (!fromAutosave) restoreSavedPlanning();
-  if (!QFile::exists(volumePath) && hadCt(model)) {
-    tellOfLostCt(QCoreApplication::translate("DicomData", "%1: the file is missing.")
-                     .arg(QDir::toNativeSeparators(volumePath)),
-                 m_doc.prompts());
+  if (const QString lost = lostVolumeFile(model, volumePath); !lost.isEmpty()) {
+    tellOfLostCt(lost, m_doc.prompts());
     m_volumeUnreadable = true;
     m_ownAutosaveOf.clear();
     m_doc.session().setMode(kReadOnlyMode, false, false);
