@@ -2,10 +2,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <map>
 #include <numbers>
 
 #include <vtkPolyData.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include "analysis/implant_position.h"
@@ -28,6 +30,7 @@
 #include "tests/analysis/study_case.h"
 #include "tests/support/case_store.h"
 #include "tests/support/fake_step_bar.h"
+#include "tests/support/test_files.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -215,7 +218,26 @@ TEST_F(DeviationReportCommands, PostOperativeImplantsAreComparedWithThePlannings
   EXPECT_EQ(countNamed("2/4-CheckImplant"), 2);
 }
 
-TEST_F(DeviationReportCommands, TheDifferenceOfTheScansGoesWhereTheUserIsTold) {
+// Every file under the folder, by its path there, with its bytes.
+std::map<QString, QByteArray> filesUnder(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (walk.hasNext()) {
+    QFile file(walk.next());
+    if (file.open(QIODevice::ReadOnly))
+      files[QDir(folder).relativeFilePath(file.fileName())] = file.readAll();
+  }
+  return files;
+}
+
+QString copyOfFolder(const QString& from, const QString& to) {
+  if (!QDir().mkpath(to)) return {};
+  for (const QString& name : QDir(from).entryList(QDir::Files))
+    if (!QFile::copy(from + '/' + name, to + '/' + name)) return {};
+  return findCaseFileInFolder(to);
+}
+
+TEST_F(DeviationReportCommands, TheDifferenceOfTheScansGoesBesideTheCaseThatWasOpened) {
   // The planning, 4711, and the case after the operation, 4712, each with a CT, in a store of
   // their own.
   const test::ScratchDataRoot root;
@@ -243,37 +265,57 @@ TEST_F(DeviationReportCommands, TheDifferenceOfTheScansGoesWhereTheUserIsTold) {
   doc.executeCommand(oxaGuiCommand::CreateCase);
   ASSERT_EQ(shell->creations.size(), 2u) << prompts.text();
   ASSERT_EQ(session.getCaseID(), "4712");
-  const QString own = QFileInfo(findCaseFile("4712")).absolutePath();
-  ASSERT_FALSE(own.isEmpty());
+  const QString stored = QFileInfo(findCaseFile("4712")).absolutePath();
+  ASSERT_FALSE(stored.isEmpty());
   PlanningVersusScan& study = doc.studies().planningVersusScan;
-
-  // Another patient's case of that id: neither folder is taken, and nothing is asked or changed.
-  const QString another = getCasesFolder() + "/1002/4712";
-  ASSERT_TRUE(QDir().mkpath(another));
-  for (const QString& name : QDir(own).entryList(QDir::Files))
-    ASSERT_TRUE(QFile::copy(own + '/' + name, another + '/' + name));
-  prompts.shown.clear();
-  study.prePostImageFusion();
-  EXPECT_THAT(prompts.text(), HasSubstr("names more than one case in the case store"));
-  EXPECT_THAT(prompts.text(), HasSubstr(own.toStdString()));
-  EXPECT_THAT(prompts.text(), HasSubstr(another.toStdString()));
-  EXPECT_THAT(prompts.text(), HasSubstr("The difference volume is not made."));
-  EXPECT_TRUE(prompts.textRequests.empty());
-  EXPECT_FALSE(getVolumeData(session.model())->holdsDifference());
   const QString temporary = QDir(getTempPath()).filePath("differenceValues.dcm");
+  QFile::remove(temporary);
+  const auto fuse = [&] {
+    prompts.shown.clear();
+    prompts.texts = {"4711", "0 5000", "0 5000"};
+    study.prePostImageFusion();
+    EXPECT_TRUE(getVolumeData(session.model())->holdsDifference()) << prompts.text();
+  };
+
+  // A copy of the case outside the store, of another patient: its id names the stored case, whose
+  // files stay as they are.
+  const test::ScratchFolder elsewhere;
+  const QString outside = QString::fromStdString((elsewhere / "4712").string());
+  const QString copy = copyOfFolder(stored, outside);
+  ASSERT_FALSE(copy.isEmpty());
+  ASSERT_TRUE(doc.storage().openCase(copy)) << prompts.text();
+  ASSERT_EQ(session.getCaseID(), "4712");
+  const std::map<QString, QByteArray> before = filesUnder(getCasesFolder());
+  session.model().setOwnersDescription("Other Patient");
+  session.SetModifiedFlag(true);
+  ASSERT_TRUE(doc.storage().saveCase(false, false, false)) << prompts.text();
+  const QString geometry = QFileInfo(toGeometryFilePath(copy)).fileName();
+  ASSERT_NE(filesUnder(outside)[geometry], filesUnder(stored)[geometry]);
+  fuse();
+  EXPECT_TRUE(QFile::exists(outside + "/differenceValues.dcm"));
+  EXPECT_FALSE(QFile::exists(stored + "/differenceValues.dcm"));
+  EXPECT_FALSE(QFile::exists(temporary));
+  EXPECT_TRUE(filesUnder(getCasesFolder()) == before);
+
+  // A stored case whose id fits another patient's folder too: the difference goes beside the
+  // one that is open, and the other stays as it was.
+  const QString another = getCasesFolder() + "/1002/4712";
+  ASSERT_FALSE(copyOfFolder(stored, another).isEmpty());
+  ASSERT_TRUE(doc.storage().openCase(findCaseFileInFolder(stored))) << prompts.text();
+  const std::map<QString, QByteArray> ofAnother = filesUnder(another);
+  fuse();
+  EXPECT_TRUE(QFile::exists(stored + "/differenceValues.dcm"));
+  EXPECT_TRUE(filesUnder(another) == ofAnother);
   EXPECT_FALSE(QFile::exists(temporary));
 
-  // A case outside the store: the difference goes to the temporary folder, and the user is told.
-  ASSERT_TRUE(QDir(another).removeRecursively());
-  ASSERT_TRUE(QDir(own).removeRecursively());
-  prompts.shown.clear();
-  prompts.texts = {"4711", "0 5000", "0 5000"};
-  study.prePostImageFusion();
-  EXPECT_TRUE(getVolumeData(session.model())->holdsDifference()) << prompts.text();
+  // A case whose files are gone: the difference goes to the temporary folder, and the user is told.
+  ASSERT_TRUE(QDir(stored).removeRecursively());
+  fuse();
   EXPECT_TRUE(QFile::exists(temporary));
-  EXPECT_THAT(prompts.text(), HasSubstr("The case is not in the case store: the difference volume "
-                                        "is written to " +
-                                        QDir::toNativeSeparators(temporary).toStdString()));
+  EXPECT_THAT(prompts.text(),
+              HasSubstr("The case has no folder: the difference volume is written to " +
+                        QDir::toNativeSeparators(temporary).toStdString()));
+  EXPECT_TRUE(filesUnder(another) == ofAnother);
 }
 
 }  // namespace

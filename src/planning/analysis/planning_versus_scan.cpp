@@ -153,14 +153,10 @@ void PlanningVersusScan::prePostImageFusion() {
   oxaVolumeData* post = getVolumeData(m_doc.session().model());
   if (!post) return;
   UserPrompts& prompts = m_doc.prompts();
-  // The difference goes beside the open case. An id that fits two patients' cases names neither
-  // folder, and is told before anything is asked or changed.
-  QString error;
-  const QString own = findCaseFile(m_doc.session().getCaseID(), &error);
-  if (!error.isEmpty()) {
-    prompts.warn(error + " The difference volume is not made.");
-    return;
-  }
+  // The difference goes beside the file that was opened. The case's id names no folder: a copy
+  // outside the store, or another patient's case in it, may have the same.
+  const QFileInfo caseFile(m_doc.session().getFilePath());
+  const bool hasFolder = caseFile.isAbsolute() && caseFile.exists();
   std::optional<Planning> planning = openPlanning(true);
   if (!planning) return;
   const oxaVolumeData* pre = getVolumeData(*planning->model);
@@ -168,12 +164,14 @@ void PlanningVersusScan::prePostImageFusion() {
   const auto ask = [&prompts](const QString& question) {
     return prompts.askText({.question = question}).value_or("quit");
   };
-  const QString folder = own.isEmpty() ? getTempPath() : QFileInfo(own).absolutePath();
+  const QString folder = hasFolder ? caseFile.absolutePath() : getTempPath();
+  QString error;
   if (post->computeDifferenceVolume(*pre, planning->toThisCase, ask, folder, &error)) {
-    // A case outside the store has no folder there: the file goes where nobody would look for it.
-    if (own.isEmpty()) {
+    // A case that was never saved, or whose files are gone, has no folder: the file goes where
+    // nobody would look for it.
+    if (!hasFolder) {
       prompts.infoSlot(
-          QString("The case is not in the case store: the difference volume is written to %1.")
+          QString("The case has no folder: the difference volume is written to %1.")
               .arg(QDir::toNativeSeparators(QDir(folder).filePath("differenceValues.dcm"))));
     }
   } else if (!error.isEmpty()) {
