@@ -403,6 +403,61 @@ TEST(Program, ThePlanningsBatchExportsWriteTheirFilesBesideTheCase) {
   EXPECT_EQ(unknown.output, "");
 }
 
+// A lab file that the export sets out to write and cannot fails it, named, and leaves nothing of
+// itself: a planning without it would pass for one without scan posts or abutments. The scan posts
+// cannot be written where a file stands in the place of their components' folder, the abutments
+// not where their name leaves no room for the file written aside first, though the planning's does.
+TEST(Program, ALabFileThatCannotBeWrittenFailsThePlanningsExport) {
+  const std::string program =
+      "env -u DISPLAY '" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
+  const struct {
+    const char* file;
+    QString caseId;
+    bool scanPosts;
+  } cases[] = {
+      {"scanposts", "4711", true},
+      {"abutments", QString(228, 'k'), false},
+  };
+  for (const auto& [file, caseId, scanPosts] : cases) {
+    SCOPED_TRACE(file);
+    const test::ScratchFolder folder;
+    oxaDocument model;
+    model.setCaseAttribute(caseId, "caseID", true);
+    model.addVersionLayer(-1, "plan", "Dr. Ö");
+    test::addMesh(model, "CommonLJ", test::tetrahedron(4));
+    if (scanPosts) test::addMesh(model, "ScanAbutments", test::tetrahedron(1));
+    const auto implant = std::make_shared<oxaImplant>(3, 6);
+    getOxaUserData(&implant->mesh);
+    setObjectUserDataXform(&implant->mesh, ON_Xform::Translation({0, 0, 10}));
+    implant->setDiameterText("4.0");
+    implant->setLengthText("10");
+    model.addObject(implant);
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(test::writeSmallVolumeFile(test::qPath(folder / "a-vol.oxa")));
+    ASSERT_TRUE(writeCaseFiles(model, test::qPath(folder / "a-geo.oxa"), prompts));
+    const QString planning = test::qPath(folder.path()) + '/' + caseId + "-#V1-all.stl";
+    const QString failed = planning.chopped(4) + '-' + file + ".stl";
+    const QString blocker = componentFolder(failed);
+    if (scanPosts) {
+      QFile stand(blocker);
+      ASSERT_TRUE(stand.open(QIODevice::WriteOnly));
+    }
+
+    const std::string told = (folder / "told.txt").string();
+    const auto run = test::runCommand(program + "-exportPlanningSTL=" + folder.path().string() +
+                                      " 2>'" + told + "'");
+    EXPECT_EQ(run.exitCode, kExitFailure);
+    EXPECT_EQ(run.output, "");
+    QFile said(QString::fromStdString(told));
+    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+    EXPECT_THAT(said.readAll().toStdString(),
+                testing::HasSubstr("its lab file " + failed.toStdString()));
+    EXPECT_TRUE(QFile::exists(planning));
+    EXPECT_FALSE(QFile::exists(failed));
+    EXPECT_EQ(QFileInfo(blocker).isFile(), scanPosts);
+  }
+}
+
 // A case with a planned implant and a volume, as a batch switch reads it.
 void writeStoredCase(const QString& stored) {
   QDir().mkpath(stored);

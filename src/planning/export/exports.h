@@ -91,22 +91,25 @@ class Exports {
   /// all in one frame: the brick's, else the model scan's, else (or with `dicomCoordinates`) the
   /// case's; `frame` receives that transformation. Nothing is counted or marked here: an export
   /// marks the version only once all its files are written. The lab's scan posts and abutments
-  /// follow beside it ("-scanposts.stl", "-abutments.stl"); the planning counts as written without
-  /// them, but an earlier export's files of those names go before anything is written, and one
-  /// that cannot be removed leaves everything unwritten. False for an empty path, and with the
-  /// reason in `error` for a failed write, also where a template file would keep fine facets in
-  /// its coordinates.
+  /// follow beside it ("-scanposts.stl", "-abutments.stl") where the planning has what they hold;
+  /// an earlier export's files of those names go before anything is written, and one that cannot
+  /// be removed leaves everything unwritten. One that cannot be written fails the export, naming
+  /// it, and leaves nothing of itself. False for an empty path, and with the reason in `error` for
+  /// a failed write, also where a template file would keep fine facets in its coordinates.
   bool writePlanningStl(const QString& path, const QString& exportName, bool addDesignSurfaces,
                         bool dicomCoordinates, ON_Xform& frame, QString& error);
 
   /// The model scan with the scan abutments (and scan bodies) of the active version, moved by
   /// `frame` if given, as a combined STL with its components. True without writing anything when
   /// there is no scan body. An implant's scan body whose mesh could not be read is named to the
-  /// user as missing from the file, and one whose mesh lost polygons on reading as holed.
-  bool exportScanPostsStl(const QString& path, const QString& exportName, const ON_Xform* frame);
+  /// user as missing from the file, and one whose mesh lost polygons on reading as holed. Why a
+  /// file was not written goes to `error` if given, else to the debug output.
+  bool exportScanPostsStl(const QString& path, const QString& exportName, const ON_Xform* frame,
+                          QString* error = nullptr);
   /// The model scan with closed stand-ins of the implants (and their abutments), moved by `frame`
-  /// if given, as one STL.
-  bool exportAbutmentsStl(const QString& path, const QString& exportName, const ON_Xform* frame);
+  /// if given, as one STL; `error` as there.
+  bool exportAbutmentsStl(const QString& path, const QString& exportName, const ON_Xform* frame,
+                          QString* error = nullptr);
 
   /// What the CAD export of the active version takes of the document.
   PlanningCadInput planningCadInput(bool dicomCoordinates);

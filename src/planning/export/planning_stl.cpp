@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <optional>
 
 #include "casefile/document/document.h"
 #include "casefile/document/reduction_guides.h"
@@ -224,29 +225,39 @@ bool makeTemplateComponentSolid(PlanningMeshes& meshes, const CaseSession& sessi
   return true;
 }
 
+// What of a lab file cannot be removed, and why.
+struct LeftOver {
+  QString file;
+  QString reason;
+};
+
+// Removes a lab file with its components. A link to a folder elsewhere goes itself: emptying it
+// would remove the user's own files there.
+std::optional<LeftOver> removeLabFile(const QString& path) {
+  QFile file(path);
+  if ((file.exists() || QFileInfo(path).isSymLink()) && !file.remove())
+    return LeftOver{path, file.errorString()};
+  const QString folder = componentFolder(path);
+  if (QFile link(folder); QFileInfo(folder).isSymLink()) {
+    if (!link.remove()) return LeftOver{folder, link.errorString()};
+  } else if (QDir components(folder); components.exists() && !components.removeRecursively()) {
+    return LeftOver{components.path(),
+                    QCoreApplication::translate("Export", "a file in it cannot be removed")};
+  }
+  return std::nullopt;
+}
+
 // A lab file of an earlier export, with its components: where this export does not write it again,
 // it would pass for this planning's.
 bool removeEarlierLabFile(const QString& path, QString& error) {
-  const auto refuse = [&](const QString& file, const QString& reason) {
-    error = QCoreApplication::translate(
-                "Export",
-                "%1 is left from an earlier export and cannot be removed (%2). Beside this "
-                "planning it would pass for its own, so nothing was written.")
-                .arg(QDir::toNativeSeparators(file), reason);
-    return false;
-  };
-  QFile earlier(path);
-  if ((earlier.exists() || QFileInfo(path).isSymLink()) && !earlier.remove())
-    return refuse(path, earlier.errorString());
-  // A link to a folder elsewhere goes itself: emptying it would remove the user's own files there.
-  const QString folder = componentFolder(path);
-  if (QFile link(folder); QFileInfo(folder).isSymLink()) {
-    if (!link.remove()) return refuse(folder, link.errorString());
-  } else if (QDir components(folder); components.exists() && !components.removeRecursively()) {
-    return refuse(components.path(),
-                  QCoreApplication::translate("Export", "a file in it cannot be removed"));
-  }
-  return true;
+  const std::optional<LeftOver> left = removeLabFile(path);
+  if (!left) return true;
+  error = QCoreApplication::translate(
+              "Export",
+              "%1 is left from an earlier export and cannot be removed (%2). Beside this "
+              "planning it would pass for its own, so nothing was written.")
+              .arg(QDir::toNativeSeparators(left->file), left->reason);
+  return false;
 }
 
 }  // namespace
@@ -282,7 +293,7 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
 
   if (!makeTemplateComponentSolid(meshes, session, exportTransform, error)) return false;
 
-  // The lab's further files; the planning counts as written without them, but not beside an
+  // The lab's further files, written where the planning has what they hold: never beside an
   // earlier export's, which are gone before anything is written.
   const QString scanPosts =
       replacedInFileName(path, QStringLiteral(".stl"), QStringLiteral("-scanposts.stl"));
@@ -293,9 +304,23 @@ bool Exports::writePlanningStl(const QString& path, const QString& exportName,
   frame = exportTransform;
   if (!writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error))
     return false;
-  exportScanPostsStl(scanPosts, exportName, &exportTransform);
-  exportAbutmentsStl(abutments, exportName, &exportTransform);
-  return true;
+  // One that was to be written and was not fails the export: its absence would pass for a
+  // planning without scan posts or abutments. What was written of it goes.
+  QString why;
+  const QString failed =
+      !exportScanPostsStl(scanPosts, exportName, &exportTransform, &why)   ? scanPosts
+      : !exportAbutmentsStl(abutments, exportName, &exportTransform, &why) ? abutments
+                                                                           : QString();
+  if (failed.isEmpty()) return true;
+  error = QCoreApplication::translate(
+              "Export", "The planning was written to %1, but its lab file %2 could not be: %3")
+              .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(failed), why);
+  if (const std::optional<LeftOver> left = removeLabFile(failed)) {
+    error += "\n\n" + QCoreApplication::translate(
+                          "Export", "What was written of it stays: %1 cannot be removed (%2).")
+                          .arg(QDir::toNativeSeparators(left->file), left->reason);
+  }
+  return false;
 }
 
 namespace {
@@ -386,6 +411,15 @@ AbutmentMesh abutmentSegments(const oxaImplant& implant, const ON_Xform& frame) 
 
 namespace {
 
+/// Gives why a lab file was not written to the caller who asks, else to the debug output.
+void tellFailure(UserPrompts& prompts, const QString& why, QString* error) {
+  if (error) {
+    *error = why;
+  } else {
+    prompts.debugSlot(why);
+  }
+}
+
 /// What the scan posts file lacks of the bodies: the lab would take a body missing from it for an
 /// implant planned without one, and a body with holes for a whole one. Empty when it lacks
 /// nothing.
@@ -421,7 +455,7 @@ QString scanBodyGaps(const QStringList& unread, const QStringList& holed, const 
 }  // namespace
 
 bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
-                                 const ON_Xform* frame) {
+                                 const ON_Xform* frame, QString* error) {
   if (path.isEmpty()) return false;
   PlanningMeshes meshes;
   auto scanBodies = std::make_unique<CFlatMesh>();
@@ -472,15 +506,15 @@ bool Exports::exportScanPostsStl(const QString& path, const QString& exportName,
   meshes.components.push_back({std::move(scanBodies), "all-scanbodys"});
   applyFrame(meshes.combined, frame);
   for (StlComponent& component : meshes.components) applyFrame(*component.mesh, frame);
-  QString error;
+  QString why;
   const bool written =
-      writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &error);
-  if (!written) m_doc.prompts().debugSlot(error);
+      writeStlWithComponents(path, exportName, &meshes.combined, &meshes.components, &why);
+  if (!written) tellFailure(m_doc.prompts(), why, error);
   return written;
 }
 
 bool Exports::exportAbutmentsStl(const QString& path, const QString& exportName,
-                                 const ON_Xform* frame) {
+                                 const ON_Xform* frame, QString* error) {
   if (path.isEmpty()) return false;
   const ON_Xform toFile = frame ? *frame : ON_Xform::Identity();
   CFlatMesh combined;
@@ -503,13 +537,14 @@ bool Exports::exportAbutmentsStl(const QString& path, const QString& exportName,
     if (!findOxaUserData(&implant->mesh)) continue;
     AbutmentMesh abutment = abutmentSegments(*implant, toFile);
     if (!abutment.failure.isEmpty()) {
-      m_doc.prompts().debugSlot(
-          QCoreApplication::translate("Export",
-                                      "The abutments were not written to %1: the abutment of "
-                                      "implant %2 could not be made one body: %3.")
-              .arg(QDir::toNativeSeparators(path))
-              .arg(toothNumber(*implant, universal))
-              .arg(abutment.failure));
+      tellFailure(m_doc.prompts(),
+                  QCoreApplication::translate("Export",
+                                              "The abutments were not written to %1: the abutment "
+                                              "of implant %2 could not be made one body: %3.")
+                      .arg(QDir::toNativeSeparators(path))
+                      .arg(toothNumber(*implant, universal))
+                      .arg(abutment.failure),
+                  error);
       return false;
     }
     // Built in the file's frame already.
@@ -527,8 +562,8 @@ bool Exports::exportAbutmentsStl(const QString& path, const QString& exportName,
       add(polyDataToFlatMesh(object->getMesh(), implant->getPlacement()));
     }
   }
-  QString error;
-  const bool written = writeStlWithComponents(path, exportName, &combined, nullptr, &error);
-  if (!written) m_doc.prompts().debugSlot(error);
+  QString why;
+  const bool written = writeStlWithComponents(path, exportName, &combined, nullptr, &why);
+  if (!written) tellFailure(m_doc.prompts(), why, error);
   return written;
 }
