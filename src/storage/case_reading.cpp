@@ -132,10 +132,7 @@ namespace {
 /// A case built around a partner's order has no CT; any other whose planning is bound to the bone
 /// had one.
 bool hadCt(const oxaDocument& model) {
-  if (!model.findObjectIndicesByName(kPrentixRecordName, Scope::CurrentVersion).empty() ||
-      !model.caseAttributeText("bPrentix").isEmpty()) {
-    return false;
-  }
+  if (holdsPartnerOrder(model)) return false;
   return !model.objectsOf<oxaImplant>(Scope::AllVersions).empty() ||
          !model.objectsOf<oxaNerve>(Scope::AllVersions).empty();
 }

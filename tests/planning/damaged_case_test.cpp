@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "export/queries/case_queries.h"
+#include "imports/partner/partner_case.h"
+#include "imports/partner/prentix_data.h"
 #include "planning/export/planning_batch.h"
 #include "planning/export/volume_exports.h"
 #include "storage/case_environment.h"
@@ -202,6 +204,38 @@ TEST_F(TemplateExport, ACaseWithoutPlanningOnTheBoneOpensWithoutAVolumeFile) {
   EXPECT_TRUE(reopened.session().isEditable());
   EXPECT_THAT(seen.text(), testing::Not(HasSubstr("volume file")));
   EXPECT_NE(reopened.session().findObjectByName("StentLJ"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A case is taken for a partner's order, which brings no CT, by the order on its version, as
+// everything else in the program takes it: not by the mark that its creation leaves beside an
+// order, nor without it where the version keeps the order only as its copy.
+TEST_F(TemplateExport, AMissingVolumeFileIsJudgedByThePartnerOrderOfTheVersion) {
+  const struct {
+    const char* key;
+    bool caseWide, partner;
+  } cases[] = {{kPrentixRecordName, false, true}, {"bPrentix", true, false}};
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.key);
+    for (const auto& other : cases) model.setCaseAttribute({}, other.key, other.caseWide);
+    model.setCaseAttribute("true", one.key, one.caseWide);
+    session.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.storage().saveCase(true, false, false));
+    ASSERT_TRUE(QFile::remove(session.getFilePath()));
+    const QString geometry = doc.storage().getGeometryFilePath();
+    ScriptedPrompts seen;
+    CTarveluneDoc reopened{seen};
+    makeCasesThrough(reopened, shell);
+    reopened.surroundings().window = &window;
+    ASSERT_TRUE(reopened.storage().openCase(geometry));
+    EXPECT_EQ(hasPrentixData(reopened.session().model()), one.partner);
+    EXPECT_EQ(reopened.storage().isDamaged(), !one.partner) << seen.text();
+    EXPECT_EQ(reopened.session().isEditable(), one.partner);
+    reopened.session().removeAllFromViews();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "casefile/objects/partner_object.h"
 
+#include "casefile/document/document.h"
 #include "casefile/texts/user_strings.h"
 
 int getPrentixObjectType(const ON_Object* object) {
@@ -12,4 +13,9 @@ int getPrentixObjectType(const ON_Object* object) {
 
 void setPrentixObjectType(ON_Object* object, int kind) {
   setIntAttribute(object, kind, "Prentix_Object_Type");
+}
+
+bool holdsPartnerOrder(const oxaDocument& model) {
+  return !model.findObjectIndicesByName(kPrentixRecordName, Scope::CurrentVersion).empty() ||
+         !model.caseAttributeText(kPrentixRecordName).isEmpty();
 }

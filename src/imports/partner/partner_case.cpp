@@ -23,6 +23,4 @@ oxaPrentixData* rebuildPrentixData(oxaDocument& model) {
   return data.get();
 }
 
-bool hasPrentixData(const oxaDocument& model) {
-  return findPrentixData(model) || !model.caseAttributeText(kPrentixRecordName).isEmpty();
-}
+bool hasPrentixData(const oxaDocument& model) { return holdsPartnerOrder(model); }

@@ -232,6 +232,8 @@ bool CaseStorage::readFiles(bool tryAutosave) {
   const GeometryStamp read = stampOf(getGeometryFilePath());
   const bool fromAutosave = tryAutosave && restoreAutosaveCopy();
   if (!fromAutosave) restoreSavedPlanning();
+  // The order is on the version that the case opens on, which the volume file would have chosen.
+  if (!QFile::exists(volumePath)) model.restoreVersionState();
   if (const QString lost = lostVolumeFile(model, volumePath); !lost.isEmpty()) {
     tellOfLostCt(lost, m_doc.prompts());
     m_volumeUnreadable = true;
