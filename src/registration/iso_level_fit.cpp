@@ -12,9 +12,26 @@ Result LevelFit::run(const std::vector<CPointNormal>& surface,
                      const std::vector<CPointNormal>& seeds) {
   Result result = runStages(surface, seeds);
   result.passes = m_passes;
-  if (result.fitOK && capturing())
+  if (!capturing()) return result;
+  if (result.fitOK) {
     result.surfaceShareOnLevel = surfaceShareOnLevel(surface, result);
+  } else if (endedNearItsStart(result.failure)) {
+    // Where its passes left it: a scan that matches nothing about its teeth, as the other jaw's
+    // does, is told from one that another level or start may bring to rest.
+    Result ended = result;
+    ended.placement = m_placement;
+    ended.level = m_level;
+    result.surfaceShareOnLevel = surfaceShareOnLevel(surface, ended);
+  }
   return result;
+}
+
+// Runs that were stopped, found no level or went too far end nowhere that says anything of the
+// scan.
+bool LevelFit::endedNearItsStart(Failure failure) {
+  using enum Failure;
+  return failure == Lost || failure == Unsettled || failure == OffTheLevel ||
+         failure == PartlyOnLevel;
 }
 
 // Seeds about picked points say how well those places lie, not the whole surface. Nor does the

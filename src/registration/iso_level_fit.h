@@ -87,8 +87,9 @@ struct Result {
   int pointCount = 0;
   /// For a surface that came to rest: the share of its places that lie on the level.
   double shareOnLevel = 0;
-  /// For a scan's fit that succeeded: the same over the whole scan's part about its teeth, also
-  /// where only the places about picked points were fitted.
+  /// For a scan's fit: the same over the whole scan's part about its teeth, also where only the
+  /// places about picked points were fitted; for one that failed on the level, where its passes
+  /// ended. Missing for a run that was stopped, found no level or would move too far.
   std::optional<double> surfaceShareOnLevel = {};
   /// How many passes the run took, over all of its stages.
   int passes = 0;

@@ -113,6 +113,7 @@ class LevelFit {
   // Where `fitted` rests, the share of the surface's places on its level, of those within
   // `kTeethBand` of the places on it.
   double surfaceShareOnLevel(const std::vector<CPointNormal>& surface, const Result& fitted);
+  static bool endedNearItsStart(Failure failure);
 
   // Scans are brought near from afar; turned bodies and whole bodies have their own ways.
   bool capturing() const { return !m_task.wholeBody && !m_task.holdFootPoints && m_mesh; }

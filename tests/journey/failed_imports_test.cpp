@@ -240,13 +240,14 @@ TEST_F(FailedImports, AScanOfTheOtherJawIsToldNotToFitInTheFitsWindow) {
       });
   click(*scanView->matchButton());
   ASSERT_TRUE(waitUntil([&] { return *finished && !window().findChild<DlgFitControl*>(); }));
-  // Where it did come to rest about the picks, it does not fit the CT; else it came to rest off
-  // the level, or nowhere.
+  // Whether or not it came to rest about the picks, it does not fit the CT there, which no other
+  // level mends.
   EXPECT_THAT(told.toStdString(),
               testing::AllOf(testing::Not(testing::HasSubstr("optimized the position")),
                              testing::AnyOf(testing::HasSubstr("it does not fit the CT here"),
-                                            testing::HasSubstr("misses the level"),
-                                            testing::HasSubstr("did not come to rest")),
+                                            testing::HasSubstr("the scan does not fit the CT")),
+                             testing::HasSubstr("of the other jaw"),
+                             testing::Not(testing::HasSubstr("change the level")),
                              testing::HasSubstr("Please")));
   EXPECT_TRUE(acceptable);
   picture("misfit-cancelled");

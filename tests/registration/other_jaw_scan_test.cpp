@@ -83,8 +83,8 @@ TEST_F(PickedScanFit, TheJawsOwnScanOrCastLiesOnTheCtAsAWhole) {
   }
 }
 
-// About the picked cusps each scan comes to rest on some edge, but most of it misses the CT; a
-// cast's base makes none of them fit better.
+// About the picked cusps each scan comes to rest on some edge, or fails to, but most of it misses
+// the CT; a cast's base makes none of them fit better.
 TEST_F(PickedScanFit, AnotherJawsOrPatientsScanIsToldFromItsWholeSurface) {
   const phantom::Truth& bite = phantom::biteTruth();
   const phantom::ScanOptions upper{.triangles = 30'000, .bite = true, .upper = true};
@@ -112,8 +112,7 @@ TEST_F(PickedScanFit, AnotherJawsOrPatientsScanIsToldFromItsWholeSurface) {
   };
   for (const auto& one : cases) {
     const auto fit = fitAboutPicks(one.made, one.scanToVolume, bite, one.teeth);
-    if (!fit.fitOK) continue;
-    ASSERT_TRUE(fit.surfaceShareOnLevel) << one.name;
+    ASSERT_TRUE(fit.surfaceShareOnLevel) << one.name << ", failure " << int(fit.failure);
     EXPECT_LT(*fit.surfaceShareOnLevel, doFitMesh::kLeastSurfaceShareOnLevel) << one.name;
   }
 }

@@ -88,6 +88,23 @@ QString misfitOf(const doFitMesh::Result& result) {
       .arg(QString::number(result.level.value_or(0), 'f', 0));
 }
 
+// A fit from where the user matched the scan that failed where most of it misses the CT: no level
+// or restart makes a scan fit that is not of this jaw, nor one matched to other teeth.
+QString unmatchedOf(const doFitMesh::Result& result) {
+  return reasonOf(result) + ' ' +
+         tr("Where it ended, only %1 % of its surface about the teeth lies on the level %2: the "
+            "scan does not fit the CT where it was matched. It may be a scan of the other jaw or "
+            "of another patient, or its point pairs may not name the same teeth. Please cancel, "
+            "check the scan, and fit it roughly again by corresponding point pairs.")
+             .arg(std::lround(100 * result.surfaceShareOnLevel.value_or(0)))
+             .arg(QString::number(result.level.value_or(0), 'f', 0));
+}
+
+bool missesTheCt(const doFitMesh::Result& result) {
+  return result.surfaceShareOnLevel &&
+         *result.surfaceShareOnLevel < doFitMesh::kLeastSurfaceShareOnLevel;
+}
+
 }  // namespace
 
 CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogParent)
@@ -102,10 +119,11 @@ CBestFitThread::CBestFitThread(CTarveluneDoc& doc, FitJob job, QWidget* dialogPa
   connect(this, &CBestFitThread::calculationStarted, m_dialog.get(),
           [this] { m_dialog->setState(DlgFitControl::State::Calculating); });
   connect(this, &CBestFitThread::FitTerminate, m_dialog.get(),
-          [this](bool fitOK) { m_dialog->OnFitFinished(fitOK, m_failureReason, m_notStarted); });
+          [this](bool fitOK) { m_dialog->OnFitFinished(fitOK, m_failureReason, m_reasonIsWhole); });
   connect(m_dialog.get(), &DlgFitControl::canceled, this, &CBestFitThread::terminateFit);
   connect(m_dialog.get(), &DlgFitControl::restartRequested, this, &CBestFitThread::restart);
   connect(m_dialog.get(), &DlgFitControl::levelEdited, this, [this](int level) {
+    m_levelChosen = true;
     storeLevel(level);
     m_doc.sliceViews().windowLevel().setWindowLevel(kEditedLevelWindow, level);
   });
@@ -150,7 +168,7 @@ void CBestFitThread::run(doFitMesh::Task task) {
   m_failureReason.clear();
   m_terminate = false;
   m_workerFinished = false;
-  m_notStarted = false;
+  m_reasonIsWhole = false;
   emit calculationStarted();
   if (task.level) m_doc.sliceViews().windowLevel().setWindowLevel(kSearchWindow, *task.level);
 
@@ -170,7 +188,7 @@ void CBestFitThread::run(doFitMesh::Task task) {
 
 void CBestFitThread::notStarted() {
   m_running = false;
-  m_notStarted = true;
+  m_reasonIsWhole = true;
   m_fitOK = false;
   m_failureReason =
       tr("The calculation could not be started: the system has no thread left to give it. Please "
@@ -254,11 +272,15 @@ void CBestFitThread::handleFinish(const doFitMesh::Result& result, const ON_Xfor
          .otherJaw = m_job.otherJaw});
     return;
   }
-  const bool misfit = m_fitOK && result.surfaceShareOnLevel &&
-                      *result.surfaceShareOnLevel < doFitMesh::kLeastSurfaceShareOnLevel;
+  const bool misfit = m_fitOK && missesTheCt(result);
+  // On a level that the user chose, the level may be what keeps the scan off its image.
+  const bool unmatched =
+      !m_fitOK && !m_terminate && m_job.startMatched && !m_levelChosen && missesTheCt(result);
   m_failureReason = misfit                   ? misfitOf(result)
+                    : unmatched              ? unmatchedOf(result)
                     : m_fitOK || m_terminate ? QString()
                                              : reasonOf(result);
+  m_reasonIsWhole = unmatched;
   // Only a level that brought the surface to rest is kept for the object's later fits: one
   // searched from a start too far off may be hundreds off. A restart then searches again.
   if (m_fitOK && !misfit && result.level) storeLevel(static_cast<int>(*result.level));

@@ -46,6 +46,9 @@ struct FitJob {
   bool levelConfirmed = false;
   /// In the object's own coordinates; the fit keeps to the facets around them.
   std::vector<Point3d> pickedPoints;
+  /// The user placed the object on its image, by picked points, point pairs or by hand: a scan
+  /// that then misses the CT about its teeth does not match the CT there.
+  bool startMatched = false;
   /// The jaw's reference brick or the partner's body, which the CT shows whole: it is looked for
   /// farther, and its fit counts only where nearly all of its surface came to lie on the level.
   bool wholeBody = false;
@@ -129,8 +132,11 @@ class CBestFitThread : public QObject {
   bool m_running = false;
   bool m_fitOK = false;
   QString m_failureReason;
-  /// The last run's thread could not start.
-  bool m_notStarted = false;
+  /// The last run's reason says itself what to do: its thread could not start, or its scan
+  /// matched nothing where the user had placed it.
+  bool m_reasonIsWhole = false;
+  /// The user has typed a level for the runs.
+  bool m_levelChosen = false;
   /// The user has cancelled during a run; the end of the run puts the object back.
   bool m_closing = false;
   /// A run that counted carried the scans made on the partner's body along.

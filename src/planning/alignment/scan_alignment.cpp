@@ -212,6 +212,7 @@ bool ScanAlignment::createFitJob(oxaPolyData* moving, std::span<const Point3d> w
     const ON_3dPoint local = toObject * ON_3dPoint(point[0], point[1], point[2]);
     job.pickedPoints.emplace_back(local.x, local.y, local.z);
   }
+  job.startMatched = !worldPoints.empty() || !isPlacedByImportOnly(moving);
   job.window = m_doc.sliceViews().windowLevel().getSliceWindowLevel();
   job.fullRange = volume->getFullRange();
   job.displayRange = volume->getSignificantRange();
