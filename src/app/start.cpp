@@ -67,11 +67,14 @@ void showCritical(UserPrompts& prompts, const QString& title, const QString& tex
   prompts.show({.text = text, .title = title, .icon = QMessageBox::Critical, .buttons = button});
 }
 
-bool importVolume(CTarveluneApp& app) {
+/// `failure` as `importPrentixCase` gives it.
+bool importVolume(CTarveluneApp& app, QString& failure) {
   const CommandLine& line = app.commandLine();
   CTarveluneDoc& doc = app.getDoc();
-  return importPrentixCase(doc, {line.mode, line.dicomDirectory, line.dicomSeriesId.toStdString(),
-                                 doc.account().hasFRSImport()});
+  return importPrentixCase(doc,
+                           {line.mode, line.dicomDirectory, line.dicomSeriesId.toStdString(),
+                            doc.account().hasFRSImport()},
+                           &failure);
 }
 
 // A switch that found no file names what it was given and what it takes.
@@ -197,9 +200,14 @@ std::optional<ExitCode> startUp(CTarveluneApp& app) {
     showCrashLocation(doc.prompts(), "getInitialFileName.Empty");
     if (!line.dicomDirectory.isEmpty()) {
       showCrashLocation(doc.prompts(), "OnFileImportdicomvolume");
-      if (!importVolume(app)) {
+      if (QString failure; !importVolume(app, failure)) {
         window.shell().writeSettings();
-        return kExitNormal;
+        // The user who cancelled chose to begin no case; one whose import failed did not.
+        if (failure.isEmpty()) return kExitNormal;
+        std::cerr << "tarvelune: no case was begun from "
+                  << QDir::toNativeSeparators(line.dicomDirectory).toStdString() << ": "
+                  << failure.toStdString() << '\n';
+        return kExitFailure;
       }
     }
   }

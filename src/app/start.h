@@ -9,7 +9,8 @@ class UserPrompts;
 
 enum ExitCode : int {
   kExitNormal = 0,
-  /// A batch request failed, the graphics do not suffice, or the shell named no case.
+  /// A batch request failed, the graphics do not suffice, the shell named no case, or the import
+  /// of the start's folder ("-dicomDir=") failed; not where the user cancelled it.
   kExitFailure = 1,
   kExitCaseUnreadable = 3,
   kExitException = -1,

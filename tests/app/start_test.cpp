@@ -33,6 +33,7 @@
 #include "storage/volume_file.h"
 #include "support/commands/application_event.h"
 #include "support/files/case_folders.h"
+#include "support/files/platform.h"
 #include "support/settings/user_counters.h"
 #include "tests/casefile/samples.h"
 #include "tests/support/case_store.h"
@@ -563,6 +564,39 @@ TEST(Program, ADicomFolderComesOnScreenAndTheAutosaveCanBeSuspended) {
   EXPECT_TRUE(app.appContext()->getPlanningCase()->getImage());
   EXPECT_TRUE(app.stopAutosaveTimer());
   EXPECT_FALSE(app.stopAutosaveTimer());
+}
+
+// A start on a folder whose import fails says why on standard error and ends as a failure, having
+// begun no case: a CT of two slices, or a partner's start on a folder that holds no order.
+TEST(Program, AStartWhoseImportFailsEndsAsAFailureAndBeginsNoCase) {
+  const test::ScratchDataRoot root;
+  const test::ScratchFolder folder;
+  const std::filesystem::path ct = folder / "ct";
+  const auto slices = phantom::writeDicomSeries(phantom::makeVolume({.voxelSize = 2}), ct);
+  for (std::size_t i = 2; i < slices.size(); ++i) std::filesystem::remove(slices[i]);
+  const struct {
+    const char* mode;
+    const char* told;
+  } starts[] = {
+      {"", "There are not enough slices to constitute a volume"},
+      {"Prentix", "does not contain valid Prentix data"},
+  };
+  for (const auto& [mode, told] : starts) {
+    SCOPED_TRACE(mode);
+    DialogPrompts prompts;
+    prompts.setUnattended(true);
+    CTarveluneApp app({.dicomDirectory = ct.c_str(), .mode = mode}, prompts);
+    testing::internal::CaptureStderr();
+    const std::optional<ExitCode> ended = startUp(app);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ended, kExitFailure);
+    EXPECT_THAT(said, testing::HasSubstr("no case was begun from " + ct.string() + ": "));
+    EXPECT_THAT(said, testing::HasSubstr(told));
+    for (const auto& file : std::filesystem::recursive_directory_iterator(
+             QFile::encodeName(getDataRoot()).toStdString())) {
+      EXPECT_NE(file.path().extension(), ".oxa") << file.path();
+    }
+  }
 }
 
 TEST(Program, AnExceptionIsShownAndEndsTheRunAsAFailure) {

@@ -309,7 +309,7 @@ TEST_F(FailedImports, AFolderOfNoCtIsToldAndEndsTheStart) {
     app = std::make_unique<CTarveluneApp>(line, prompts);
     const std::optional<ExitCode> ended = startUp(*app);
     settle();
-    EXPECT_TRUE(ended.has_value()) << "the start went on";
+    EXPECT_EQ(ended, kExitFailure) << "the start went on, or passed for one the user cancelled";
     EXPECT_THAT(told.toStdString(), testing::HasSubstr(part));
     for (const QString& unexpected : dialogs.takeUnexpected())
       ADD_FAILURE() << "came up: " << unexpected.toStdString();

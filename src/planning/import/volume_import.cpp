@@ -91,12 +91,14 @@ bool runWithProgress(CTarveluneDoc& doc, CReadDicomData& reading) {
   return !cancelled;
 }
 
-void reportUnreadable(CTarveluneDoc& doc, const QString& reason) {
-  doc.prompts().handleDicomReadError(
+void reportUnreadable(CTarveluneDoc& doc, const QString& reason, QString* failure) {
+  const QString text =
       QCoreApplication::translate(
           "DicomDlg", "An unspecified error occured during the load phase of DICOM images") +
-          "\n\n" + reason,
-      QCoreApplication::translate("DicomDlg", "Input or Format error"));
+      "\n\n" + reason;
+  doc.prompts().handleDicomReadError(
+      text, QCoreApplication::translate("DicomDlg", "Input or Format error"));
+  if (failure) *failure = text;
 }
 
 /// The library goes by the extension, which DICOM files seldom have.
@@ -141,11 +143,12 @@ QString newVolumeFilePath(const QDateTime& time, bool picture) {
          (picture ? "-frs-vol.oxa" : "-vol.oxa");
 }
 
-oxaVolumeData* importVolumeFromDicomDialog(CTarveluneDoc& doc, const DicomDlgOptions& options) {
+oxaVolumeData* importVolumeFromDicomDialog(CTarveluneDoc& doc, const DicomDlgOptions& options,
+                                           QString* failure) {
   DicomDlg dialog(options, doc.prompts(), doc.window().widget());
   if (dialog.exec() != QDialog::Accepted) return nullptr;
   if (!dialog.getPictureFileName().isEmpty())
-    return importPicture(doc, dialog.getPictureFileName());
+    return importPicture(doc, dialog.getPictureFileName(), failure);
 
   const std::span<const DicomFile> files = dialog.getSeriesFiles();
   if (files.size() == 1 && isSingleSliceImage(QString::fromStdString(files[0].path))) {
@@ -160,9 +163,9 @@ oxaVolumeData* importVolumeFromDicomDialog(CTarveluneDoc& doc, const DicomDlgOpt
               .arg(parted),
           QCoreApplication::translate("DicomDlg", "Import Notification"));
     }
-    return importPicture(doc, QString::fromStdString(files[0].path));
+    return importPicture(doc, QString::fromStdString(files[0].path), failure);
   }
-  oxaVolumeData* volume = importDicomSeries(doc, dialog.getSelectedSeriesId(), files);
+  oxaVolumeData* volume = importDicomSeries(doc, dialog.getSelectedSeriesId(), files, failure);
   // The patient's other files, such as the scan of the mouth, are looked for beside the CT.
   if (volume) {
     const QFileInfo searched(dialog.searchedFolder());
@@ -172,15 +175,15 @@ oxaVolumeData* importVolumeFromDicomDialog(CTarveluneDoc& doc, const DicomDlgOpt
 }
 
 oxaVolumeData* importDicomSeries(CTarveluneDoc& doc, const std::string& seriesKey,
-                                 std::span<const DicomFile> files) {
+                                 std::span<const DicomFile> files, QString* failure) {
   const QString title = QCoreApplication::translate("DicomDlg", "Import Notification");
   if (files.empty()) {
-    doc.prompts().infoSlot(
-        QCoreApplication::translate(
-            "DicomDlg",
-            "No DICOM files found in the directory. If DICOM data is not available, please ask "
-            "your radiologist to export the CT/CBCT data in DICOM format."),
-        title, true);
+    const QString text = QCoreApplication::translate(
+        "DicomDlg",
+        "No DICOM files found in the directory. If DICOM data is not available, please ask "
+        "your radiologist to export the CT/CBCT data in DICOM format.");
+    doc.prompts().infoSlot(text, title, true);
+    if (failure) *failure = text;
     return nullptr;
   }
 
@@ -188,7 +191,7 @@ oxaVolumeData* importDicomSeries(CTarveluneDoc& doc, const std::string& seriesKe
   if (!runWithProgress(doc, reading)) return nullptr;
   const QString messages = reading.messages().join("\n\n");
   if (!reading.volume()) {
-    reportUnreadable(doc, messages);
+    reportUnreadable(doc, messages, failure);
     return nullptr;
   }
   if (!messages.isEmpty()) doc.prompts().warn(messages, title);
@@ -198,17 +201,17 @@ oxaVolumeData* importDicomSeries(CTarveluneDoc& doc, const std::string& seriesKe
   return volume;
 }
 
-oxaVolumeData* importPicture(CTarveluneDoc& doc, const QString& path) {
+oxaVolumeData* importPicture(CTarveluneDoc& doc, const QString& path, QString* failure) {
   // The picture's own decoder takes a file whose pixels are cut short and fills in the rest.
   if (QString whyNot; isSingleSliceImage(path) && !readSingleDicomImage(path, &whyNot)) {
-    reportUnreadable(doc, whyNot);
+    reportUnreadable(doc, whyNot, failure);
     return nullptr;
   }
   oxaDocument& model = doc.session().model();
   const auto plane = std::make_shared<oxaTexturedPlane>();
   if (!plane->setImage(model, addPictureFile(model, path))) {
     model.purgeDataLibrary();
-    reportUnreadable(doc, path);
+    reportUnreadable(doc, path, failure);
     return nullptr;
   }
   model.addObject(plane);

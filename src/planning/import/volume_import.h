@@ -13,15 +13,17 @@ class vtkImageData;
 struct DicomDlgOptions;
 
 // The imports return the volume that they added to the case. After a failure, which they tell the
-// user, and after a cancellation they return null and the case is as it was.
+// user, and after a cancellation they return null and the case is as it was. `failure`, where
+// given, then holds what the user was told of a failure; after a cancellation it stays empty.
 
 /// Lets the user choose a series or a picture, and imports it.
-oxaVolumeData* importVolumeFromDicomDialog(CTarveluneDoc& doc, const DicomDlgOptions& options);
+oxaVolumeData* importVolumeFromDicomDialog(CTarveluneDoc& doc, const DicomDlgOptions& options,
+                                           QString* failure = nullptr);
 /// Reads on a worker thread, behind a progress dialog.
 oxaVolumeData* importDicomSeries(CTarveluneDoc& doc, const std::string& seriesKey,
-                                 std::span<const DicomFile> files);
+                                 std::span<const DicomFile> files, QString* failure = nullptr);
 /// A flat X-ray or photograph becomes a plane in the 3-D view; the volume only stands in for a CT.
-oxaVolumeData* importPicture(CTarveluneDoc& doc, const QString& path);
+oxaVolumeData* importPicture(CTarveluneDoc& doc, const QString& path, QString* failure = nullptr);
 
 /// Shows a volume that was just imported, in the viewing mode, and gives it a file name.
 void initViewsForNewVolume(CTarveluneDoc& doc, const oxaVolumeData& volume);

@@ -32,29 +32,34 @@ QString tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
 }
 
-void showProblems(CTarveluneDoc& doc, const QString& text, const QStringList& problems,
-                  QMessageBox::Icon icon) {
-  doc.prompts().show({.text = problems.isEmpty() ? text : text + "\n" + problems.join('\n'),
+/// Gives what the user was told.
+QString showProblems(CTarveluneDoc& doc, const QString& text, const QStringList& problems,
+                     QMessageBox::Icon icon) {
+  const QString told = problems.isEmpty() ? text : text + "\n" + problems.join('\n');
+  doc.prompts().show({.text = told,
                       .title = tr("QApplication", "Prentix"),
                       .icon = icon,
                       .buttons = QMessageBox::Ok});
+  return told;
 }
 
 /// The placeholder volume around what the order brought: 2 mm voxels whose grey rises from -128
-/// at the first slice to 896 at the last. None, and the user told why, around models that no jaw
-/// holds: in other units than millimetres they would ask for a volume beyond any memory.
-oxaVolumeData* addPlaceholderVolume(CTarveluneDoc& doc) {
+/// at the first slice to 896 at the last. None, with the user told why and `failure` saying what,
+/// around models that no jaw holds: in other units than millimetres they would ask for a volume
+/// beyond any memory.
+oxaVolumeData* addPlaceholderVolume(CTarveluneDoc& doc, QString& failure) {
   oxaDocument& model = doc.session().model();
   const Box3d box = getCaseBoundingBox(model, Scope::AllVersions);
   const auto extent = box.extent();
   if (const double longest = std::max({extent[0], extent[1], extent[2]}); longest > kLargestJaw) {
-    showProblems(doc,
-                 tr("Import",
-                    "The order's models measure %1 mm along their longest side, and a jaw "
-                    "measures at most %2 mm: they are in other units than millimetres, or some "
-                    "of them lie far out.")
-                     .arg(millimetresBeyond(longest, 0, kLargestJaw), QString::number(kLargestJaw)),
-                 {}, QMessageBox::Critical);
+    failure = showProblems(
+        doc,
+        tr("Import",
+           "The order's models measure %1 mm along their longest side, and a jaw "
+           "measures at most %2 mm: they are in other units than millimetres, or some "
+           "of them lie far out.")
+            .arg(millimetresBeyond(longest, 0, kLargestJaw), QString::number(kLargestJaw)),
+        {}, QMessageBox::Critical);
     return nullptr;
   }
   const auto centre = box.min + extent / 2;
@@ -63,7 +68,12 @@ oxaVolumeData* addPlaceholderVolume(CTarveluneDoc& doc) {
                                  {centre[0], centre[1], centre[2]});
   volume->setName(kPlaceholderVolumeName);
   volume->setGreyRanges({-128, 0}, {-128, 0});
-  if (!model.addObject(volume, false, kPlaceholderVolumeName)) return nullptr;
+  if (!model.addObject(volume, false, kPlaceholderVolumeName)) {
+    failure = showProblems(
+        doc, tr("Import", "The volume around the order's models could not be added to the case."),
+        {}, QMessageBox::Critical);
+    return nullptr;
+  }
   return volume.get();
 }
 
@@ -72,13 +82,14 @@ void tellSplash(CTarveluneDoc& doc, const char* text) {
 }
 
 // An order brings no CT: the case is built around its models.
-bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory) {
+bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory, QString& failure) {
   QStringList problems;
   if (!importPrentixOrder(doc, directory + "/", problems)) {
-    showProblems(doc,
-                 tr("QObject", "The given directory(%1) does not contain valid Prentix data.")
-                     .arg(directory),
-                 problems, QMessageBox::Critical);
+    failure =
+        showProblems(doc,
+                     tr("QObject", "The given directory(%1) does not contain valid Prentix data.")
+                         .arg(directory),
+                     problems, QMessageBox::Critical);
     return false;
   }
   if (!problems.isEmpty()) {
@@ -86,7 +97,7 @@ bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory) {
                  QMessageBox::Warning);
   }
   tellSplash(doc, "prepare Prentix data");
-  oxaVolumeData* volume = addPlaceholderVolume(doc);
+  oxaVolumeData* volume = addPlaceholderVolume(doc, failure);
   if (!volume) return false;
   doc.session().SetModifiedFlag(true);
   tellSplash(doc, "add Prentix data");
@@ -118,15 +129,18 @@ bool importPartnerOrderCase(CTarveluneDoc& doc, const QString& directory) {
 
 }  // namespace
 
-bool importPrentixCase(CTarveluneDoc& doc, const StartupImport& start) {
+bool importPrentixCase(CTarveluneDoc& doc, const StartupImport& start, QString* failure) {
+  QString failed;
   if (!start.directory.isEmpty() && start.mode == "Prentix") {
-    return importPartnerOrderCase(doc, start.directory);
+    const bool ready = importPartnerOrderCase(doc, start.directory, failed);
+    if (failure) *failure = failed;
+    return ready;
   }
 
   oxaDocument& model = doc.session().model();
   const std::size_t objectsBefore = model.m_object_table.size();
-  const oxaVolumeData* volume =
-      importVolumeFromDicomDialog(doc, {start.directory, start.seriesId, start.hasFRSImport});
+  const oxaVolumeData* volume = importVolumeFromDicomDialog(
+      doc, {start.directory, start.seriesId, start.hasFRSImport}, failure);
   if (volume) {
     initViewsForNewVolume(doc, *volume);
     // The vendor's planning joins its volume, and the case is made at once.

@@ -20,5 +20,6 @@ struct StartupImport {
 
 /// Builds the case of a start with a directory: from a partner's order, or else from the CT or
 /// picture that the user chooses below the directory. Returns whether a case is ready; if not,
-/// the user was told why or cancelled, and the program should end.
-bool importPrentixCase(CTarveluneDoc& doc, const StartupImport& start);
+/// the user was told why or cancelled, and the program should end. `failure`, where given, then
+/// holds what the user was told of a failure; after a cancellation it stays empty.
+bool importPrentixCase(CTarveluneDoc& doc, const StartupImport& start, QString* failure = nullptr);
