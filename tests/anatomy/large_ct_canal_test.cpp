@@ -64,9 +64,10 @@ TEST(LargeCtCanal, OneSearchFollowsTheCanalOfAFullSizeCtAndNamesTheMarrow) {
 // off, with nothing named. Or its course was a guess over most of its length, and the pieces
 // between the guesses, as far off, were not named; then the whole path was named, 4-8 mm off the
 // canal from where the grey marrow begins: the search had walked the marrow beside the canal, one
-// space of the lumen's grey, past the marrow to the other click. It now follows the canal, and
-// names the way to the click near the mental foramen, 2 mm beside the canal. The grey range is the
-// one that the volume's own histogram gives, or the one that the series' import takes.
+// space of the lumen's grey, past the marrow to the other click. A click near the mental foramen
+// 2 mm beside the canal, in the marrow, is refused now, and so was every run here, which judged
+// nothing: that click lies on the canal's middle. The grey range is the one that the volume's own
+// histogram gives, or the one that the series' import takes.
 TEST(LargeCtCanal, FromAClickAtTheMandibularForamenNoPointOffTheCanalIsUnnamed) {
   phantom::VolumeOptions options{.voxelSize = 0.2};
   phantom::throughGreyMarrow(options);
@@ -75,24 +76,35 @@ TEST(LargeCtCanal, FromAClickAtTheMandibularForamenNoPointOffTheCanalIsUnnamed) 
   volume.computeHistogram();
   std::vector<Point3d> line;
   for (const auto& point : phantom::truth().leftCanal) line.emplace_back(point.data());
+  const Point3d nearTheMentalForamen = *std::ranges::min_element(
+      line, {}, [](const Point3d& p) { return distanceBetween(p, Point3d(24.1, -13.9, -26.7)); });
   const Interval ranges[] = {volume.getSignificantRange(),
                              computeImageHistogram(*volume.getImageData()).significantRange};
+  int tracked = 0;
   for (const Interval& range : ranges) {
     for (const Point3d& atTheForamen :
          {Point3d(39.5, 26.7, -3.8), Point3d(39.5, 26.3, -4.0), Point3d(39.5, 26.7, -4.2)}) {
-      const std::array<Point3d, 2> clicks{atTheForamen, Point3d(24.1, -13.9, -26.7)};
+      const std::array<Point3d, 2> clicks{atTheForamen, nearTheMentalForamen};
       const NerveTrack track = trackNerveCanal(volume.getImageData(), clicks[0], clicks[1], range);
       const test::CanalRun run =
           test::measureRun(track, line, phantom::truth().canalRadius, clicks, 0);
       std::printf(
-          "range %.0f to %.0f, click (%.1f, %.1f, %.1f): p95 %.2f, max %.2f mm, %d of %d off the "
-          "canal unnamed, %zu named\n",
-          range.start, range.end, atTheForamen.x(), atTheForamen.y(), atTheForamen.z(), run.p95(),
-          run.farthest(), run.unnamedOff, run.offCanal, track.uncertain.size());
+          "range %.0f to %.0f, click (%.1f, %.1f, %.1f): %s, p95 %.2f, max %.2f mm, %d of %d off "
+          "the canal unnamed, %zu named\n",
+          range.start, range.end, atTheForamen.x(), atTheForamen.y(), atTheForamen.z(),
+          run.refused ? "refused" : "tracked", run.p95(), run.farthest(), run.unnamedOff,
+          run.offCanal, track.uncertain.size());
       EXPECT_FALSE(run.silent);
-      EXPECT_LT(run.p95(), 0.3);
+      if (run.refused) {
+        EXPECT_EQ(track.voxelCount, 0);
+      } else {
+        EXPECT_GT(track.voxelCount, 100);
+        EXPECT_LT(run.p95(), 0.3);
+        ++tracked;
+      }
     }
   }
+  EXPECT_GT(tracked, 0);
 }
 
 // The left canal's clicks a tenth of the way in from either foramen, both moved `off` mm across
