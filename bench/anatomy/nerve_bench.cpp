@@ -70,10 +70,10 @@ void writePath(const std::string& name, const NerveTrack& track) {
   }
 }
 
-// One canal of the phantom in a CT of full size, 600 x 600 x 450 voxels of 0.2 mm, clicked a
-// tenth of the way in from either foramen; its bone trabecular and 15 mm of the canal without a
-// lining, through marrow as grey as its lumen. The search's work is that of the canal, not of the
-// CT's size. Target: under 5 s.
+// One canal of the phantom in a cone-beam CT of full size, 600 x 600 x 450 voxels of 0.2 mm, in
+// an uncalibrated scanner's grey values, clicked a tenth of the way in from either foramen; its
+// bone trabecular and the canal without a lining anywhere, through marrow as grey as its lumen.
+// The search's work is that of the canal, not of the CT's size. Target: under 5 s.
 void trackInAFullSizeCt(benchmark::State& state, double noise, double beside = 0,
                         const Vec3d& side = {-1, 0, 0}) {
   static std::map<double, std::unique_ptr<oxaVolumeData>> cts;
@@ -127,8 +127,8 @@ BENCHMARK(ClickBesideTheCanalInANoisyFullSizeCt)
     ->Iterations(1);
 
 // The same noisy CT clicked 6 mm below the canal: one click's middle passes for a canal's lumen,
-// the other lies in the soft tissue under the jaw, and the searches in three grey bands wander the
-// marrow, some 470,000 of the 500,000 steps allowed. Target: under 5 s, tracked or refused.
+// the other lies in the soft tissue under the jaw, and the searches wander the marrow, some
+// 460,000 of the 500,000 steps allowed. Target: under 5 s, tracked or refused.
 void ClickBelowTheCanalInANoisyFullSizeCt(benchmark::State& state) {
   trackInAFullSizeCt(state, 70, 6, {0, 0, -1});
 }
@@ -138,8 +138,8 @@ BENCHMARK(ClickBelowTheCanalInANoisyFullSizeCt)
     ->Iterations(1);
 
 // The CT with less noise clicked 4 mm beside the canal on the tongue's side: both middles pass for
-// a canal's lumen, and two searches in two grey bands wander the marrow, some 450,000 of the
-// 500,000 steps allowed. Target: under 5 s, tracked or refused.
+// a canal's lumen, and the searches wander the marrow, some 460,000 of the 500,000 steps allowed.
+// Target: under 5 s, tracked or refused.
 void ClickBesideTheCanalInAFullSizeCt(benchmark::State& state) { trackInAFullSizeCt(state, 25, 4); }
 BENCHMARK(ClickBesideTheCanalInAFullSizeCt)
     ->Unit(benchmark::kMillisecond)

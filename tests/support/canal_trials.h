@@ -41,13 +41,23 @@ inline std::unique_ptr<oxaVolumeData> leftCanalVolume(double voxel, bool thin = 
   return leftCanalVolume(voxel, thin ? thinWalls() : std::vector<phantom::CanalStretch>{});
 }
 
-/// A cone-beam CT of full size, 600 x 600 x 450 voxels of 0.2 mm, of the phantom's canals through
-/// marrow as grey as their lumen (`phantom::throughGreyMarrow`), with noise of that deviation: the
-/// options that make it.
+/// The phantom's canals as a patient's cone-beam CT showed them: in the grey values of an
+/// uncalibrated scanner, through trabecular bone whose marrow is as grey as their lumen, with no
+/// lining anywhere along them.
+inline void unlinedInConeBeamGrey(phantom::VolumeOptions& options) {
+  phantom::throughGreyMarrow(options);
+  // Longer than either canal from its mandibular foramen on.
+  options.canalStretches = {{.from = 0, .length = 1000}};
+  options.uncalibrated = true;
+}
+
+/// A cone-beam CT of full size, 600 x 600 x 450 voxels of 0.2 mm, of the phantom's canals without
+/// a lining in cone-beam grey (`unlinedInConeBeamGrey`), with noise of that deviation in its grey
+/// values: the options that make it.
 inline phantom::VolumeOptions fullSizeCtOptions(double noise = 25) {
   phantom::VolumeOptions options{
       .voxelSize = 0.2, .low = {-60, -55, -52}, .high = {59.85, 64.85, 37.85}, .noise = noise};
-  phantom::throughGreyMarrow(options);
+  unlinedInConeBeamGrey(options);
   return options;
 }
 
