@@ -299,3 +299,34 @@ TEST_F(SaveLeftoversOfFits, AStoredLevelFromWhichTheFitCannotLandIsSearchedAgain
 }
 
 }  // namespace
+
+// The upper jaw's scan matched by its point pairs to the lower row's cusps, as a user mistakes
+// them, and fitted as a whole from there comes to rest nowhere: the window says that it does not
+// fit where it was matched, and offers no other level, which would not mend that; once the user
+// has typed a level, the level may be what keeps it off, and is offered again.
+TEST_F(ScanFit, AMatchedScanThatMissesTheCtIsOfferedNoOtherLevelUntilOneIsTyped) {
+  const phantom::ScanOptions upper{.triangles = 30'000, .bite = true, .upper = true};
+  const test::PickedStart start =
+      test::pickedStart({.scanToVolume = upper.scanToVolume}, phantom::biteTruth(), {17, 11, 27},
+                        phantom::truth(), {47, 41, 37});
+  const CFlatMesh mesh = test::meshOf(phantom::makeScan(upper));
+  oxaPolyData* scan =
+      doc.objects().addPolyData(meshToPolyData(&mesh), getModelObjectName(session.currentJaw()));
+  doc.objects().setObjectTransform(scan, start.placement, ViewType::Unassigned, false);
+  CBestFitThread& fit = startFit(scan);
+  waitForRun(fit);
+  ASSERT_FALSE(fit.fitOK());
+  const std::string said = fit.dialog().resultText().toStdString();
+  EXPECT_THAT(said, HasSubstr("the scan does not fit the CT where it was matched. It may be a scan "
+                              "of the other jaw or of another patient"));
+  EXPECT_THAT(said, HasSubstr("fit it roughly again by corresponding point pairs"));
+  EXPECT_THAT(said, testing::Not(HasSubstr("level value")));
+
+  fit.dialog().findChild<QSpinBox*>("spinBox")->setValue(fit.dialog().level() + 20);
+  fit.restart();
+  waitForRun(fit);
+  ASSERT_FALSE(fit.fitOK());
+  EXPECT_THAT(fit.dialog().resultText().toStdString(), HasSubstr("change the level value"));
+  fit.dialog().reject();
+  waitForClose();
+}
