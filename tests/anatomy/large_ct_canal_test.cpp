@@ -166,6 +166,11 @@ TEST(LargeCtCanal, AClickInTheMarrowBesideTheCanalIsRefusedOrEveryPointOffItName
           run.p95(), run.unnamedOff, run.offCanal);
       EXPECT_EQ(run.unnamedOff, 0);
       EXPECT_LE(steps, kMaxNerveTrackSteps);
+      // A tracking that refused every click would name nothing wrongly: the one on the canal is
+      // tracked.
+      if (off == 0) {
+        EXPECT_FALSE(run.refused) << "clicked on the canal";
+      }
       if (run.refused) {
         EXPECT_EQ(steps, 0);
         EXPECT_EQ(track.voxelCount, 0);
