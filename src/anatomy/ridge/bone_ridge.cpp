@@ -417,6 +417,10 @@ double trustedBoneLevel(vtkImageData& ct, const Point3d& point, const Vec3d& out
 }
 
 bool standsInATooth(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& site) {
+  return teethAtBody(ct, query, site).inTooth();
+}
+
+TeethAtBody teethAtBody(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& site) {
   const GreyValues grey(ct);
   // Whether a tooth stands where the shoulder is is the place's, judged along the jaw's own
   // vertical: below a leaning body's end lies no wall of the jaw to tell bone by, where the body
@@ -426,7 +430,8 @@ bool standsInATooth(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& 
                                 acrossFor(query, query.outward), query.radius);
   RidgeQuery atTop = query;
   atTop.point = site.crest + sunk * query.outward;
-  if (isTooth(grey, atTop, {atTop.point, query.outward}) == ToothJudgement::Yes) return true;
+  if (isTooth(grey, atTop, {atTop.point, query.outward}) == ToothJudgement::Yes)
+    return {.inCrown = true};
   const std::array<double, 2> clearance = rootClearances(grey, query, site, sunk);
-  return std::min(clearance[0], clearance[1]) < 0;
+  return {.toRoot = std::min(clearance[0], clearance[1])};
 }

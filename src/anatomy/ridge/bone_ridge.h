@@ -159,6 +159,16 @@ double trustedBoneLevel(vtkImageData& ct, const Point3d& point, const Vec3d& out
 /// sunk into the jaw is judged from the crest of the bone above it: what is bright within the jaw,
 /// as its canal's wall or its lower cortex, is no root.
 bool standsInATooth(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& site);
+
+/// What a body standing at the site keeps from the teeth, as `standsInATooth` judges it: whether it
+/// stands in a crown, and else how near it comes to the root of a tooth beside it along the arch,
+/// in mm, less than 0 where it reaches into one (what lies within reach where no root is near).
+struct TeethAtBody {
+  bool inCrown = false;
+  std::optional<double> toRoot = std::nullopt;
+  bool inTooth() const { return inCrown || (toRoot && *toRoot < 0); }
+};
+TeethAtBody teethAtBody(vtkImageData& ct, const RidgeQuery& query, const RidgeSite& site);
 inline std::optional<RidgeSite> findRidgeSite(vtkImageData& ct, const RidgeQuery& query) {
   return searchRidge(ct, query).site;
 }

@@ -55,44 +55,38 @@ QString lengthOutsideText(const ImplantOutsideBone& implant) {
 
 }  // namespace
 
-std::vector<ImplantOutsideBone> implantsOutsideBone(const CTarveluneDoc& doc, const ON_UUID& moved,
-                                                    const ON_Xform& placement) {
+namespace {
+
+// The implant in the placement, judged in the CT at the jaw's own bone level about it.
+std::optional<ImplantOutsideBone> judge(const CTarveluneDoc& doc, vtkImageData& ct,
+                                        const CParametricGeometry* curve, const oxaImplant& implant,
+                                        const ON_Xform& pose) {
   const CaseSession& session = doc.session();
-  oxaVolumeData* volume = getVolumeData(session.model());
-  vtkImageData* ct = volume ? volume->getImageData() : nullptr;
-  if (!ct) return {};
-  const auto curve = doc.anatomy().getBiteSplineCurve(false);
-  const double level = session.options().m_nVolumeViewBoneLevel;
-  std::vector<ImplantOutsideBone> found;
-  for (const oxaImplant* implant : session.model().objectsOf<oxaImplant>(Scope::CurrentVersion)) {
-    const double length = implant->getLength();
-    if (!(length > 0)) continue;
-    const bool isMoved = moved != ON_nil_uuid && (implant->ModelObjectId() == moved ||
-                                                  implant->mesh.ModelObjectId() == moved);
-    const ON_Xform pose = isMoved ? placement : implant->getPlacement();
-    const ON_3dPoint shoulder = pose * ON_3dPoint(0, 0, 0);
-    ON_3dVector up = pose * ON_3dVector(0, 0, 1), side = pose * ON_3dVector(1, 0, 0);
-    if (!up.Unitize() || !side.Unitize()) continue;
-    const Point3d at(shoulder.x, shoulder.y, shoulder.z);
-    const Vec3d outward(up.x, up.y, up.z);
-    // Across the arch where there is one; else across the implant's own model.
-    const auto buccal =
-        curve ? tooth_geometry::buccalDirection(*curve, at, outward) : std::optional<Vec3d>();
-    const Vec3d across = buccal.value_or(Vec3d(side.x, side.y, side.z));
-    // Judged by the jaw's own contrast, as the implant's site is found: one level for the whole CT
-    // may leave a faint ridge out, or take the soft tissue in.
-    const double jawLevel =
-        trustedBoneLevel(*ct, at + kAboveShoulder * outward, outward, across, level);
-    const double radius = implant->getDiameter() / 2;
-    const BodyInBone body = measureBodyInBone(
-        *ct, jawLevel,
-        {.shoulder = at, .outward = outward, .across = across, .length = length, .radius = radius});
-    // Dentine is as bright as bone. Teeth stand along the jaw's own vertical, however the
-    // implant leans.
-    const Vec3d jawUp = doc.implants().jawDirection();
-    const auto jawBuccal =
-        curve ? tooth_geometry::buccalDirection(*curve, at, jawUp) : std::optional<Vec3d>();
-    const bool inTooth = standsInATooth(*ct,
+  const double length = implant.getLength();
+  if (!(length > 0)) return std::nullopt;
+  const ON_3dPoint shoulder = pose * ON_3dPoint(0, 0, 0);
+  ON_3dVector up = pose * ON_3dVector(0, 0, 1), side = pose * ON_3dVector(1, 0, 0);
+  if (!up.Unitize() || !side.Unitize()) return std::nullopt;
+  const Point3d at(shoulder.x, shoulder.y, shoulder.z);
+  const Vec3d outward(up.x, up.y, up.z);
+  // Across the arch where there is one; else across the implant's own model.
+  const auto buccal =
+      curve ? tooth_geometry::buccalDirection(*curve, at, outward) : std::optional<Vec3d>();
+  const Vec3d across = buccal.value_or(Vec3d(side.x, side.y, side.z));
+  // Judged by the jaw's own contrast, as the implant's site is found: one level for the whole CT
+  // may leave a faint ridge out, or take the soft tissue in.
+  const double jawLevel = trustedBoneLevel(ct, at + kAboveShoulder * outward, outward, across,
+                                           session.options().m_nVolumeViewBoneLevel);
+  const double radius = implant.getDiameter() / 2;
+  const BodyInBone body = measureBodyInBone(
+      ct, jawLevel,
+      {.shoulder = at, .outward = outward, .across = across, .length = length, .radius = radius});
+  // Dentine is as bright as bone. Teeth stand along the jaw's own vertical, however the
+  // implant leans.
+  const Vec3d jawUp = doc.implants().jawDirection();
+  const auto jawBuccal =
+      curve ? tooth_geometry::buccalDirection(*curve, at, jawUp) : std::optional<Vec3d>();
+  const TeethAtBody teeth = teethAtBody(ct,
                                         {.point = at,
                                          .outward = jawUp,
                                          .across = jawBuccal.value_or(across),
@@ -100,15 +94,65 @@ std::vector<ImplantOutsideBone> implantsOutsideBone(const CTarveluneDoc& doc, co
                                          .depth = length,
                                          .radius = radius},
                                         {at, outward});
-    if (body.inBone() && !inTooth) continue;
-    const QString name = implant->quadrant > 0 && implant->position > 0
-                             ? QString::number(undoToothNumber(session.model(), implant->quadrant,
-                                                               implant->position))
-                             : QString::fromStdString(getObjectUserDataName(&implant->mesh));
-    found.push_back({implant->ModelObjectId(), name, body.inBone() ? 0 : body.outside,
-                     body.inBone() ? 0 : body.beyond, length, inTooth});
+  const QString name =
+      implant.quadrant > 0 && implant.position > 0
+          ? QString::number(undoToothNumber(session.model(), implant.quadrant, implant.position))
+          : QString::fromStdString(getObjectUserDataName(&implant.mesh));
+  return ImplantOutsideBone{.implant = implant.ModelObjectId(),
+                            .implantName = name,
+                            .outside = body.inBone() ? 0 : body.outside,
+                            .beyond = body.inBone() ? 0 : body.beyond,
+                            .length = length,
+                            .inTooth = teeth.inTooth(),
+                            .toRoot = teeth.inTooth() ? std::nullopt : teeth.toRoot};
+}
+
+}  // namespace
+
+std::vector<ImplantOutsideBone> implantsOutsideBone(const CTarveluneDoc& doc, const ON_UUID& moved,
+                                                    const ON_Xform& placement) {
+  oxaVolumeData* volume = getVolumeData(doc.session().model());
+  vtkImageData* ct = volume ? volume->getImageData() : nullptr;
+  if (!ct) return {};
+  const auto curve = doc.anatomy().getBiteSplineCurve(false);
+  std::vector<ImplantOutsideBone> found;
+  for (const oxaImplant* implant :
+       doc.session().model().objectsOf<oxaImplant>(Scope::CurrentVersion)) {
+    const bool isMoved = moved != ON_nil_uuid && (implant->ModelObjectId() == moved ||
+                                                  implant->mesh.ModelObjectId() == moved);
+    const auto judged =
+        judge(doc, *ct, curve.get(), *implant, isMoved ? placement : implant->getPlacement());
+    if (judged && (judged->outside > 0 || judged->beyond > 0 || judged->inTooth))
+      found.push_back(*judged);
   }
   return found;
+}
+
+std::optional<ImplantOutsideBone> judgeImplantInBone(const CTarveluneDoc& doc,
+                                                     const oxaImplant& implant) {
+  oxaVolumeData* volume = getVolumeData(doc.session().model());
+  vtkImageData* ct = volume ? volume->getImageData() : nullptr;
+  if (!ct) return std::nullopt;
+  return judge(doc, *ct, doc.anatomy().getBiteSplineCurve(false).get(), implant,
+               implant.getPlacement());
+}
+
+QStringList standingWarnings(const CTarveluneDoc& doc, const oxaImplant& implant) {
+  QStringList warnings;
+  if (const auto judged = judgeImplantInBone(doc, implant)) {
+    if (const QString outside = outsideBoneText(*judged); !outside.isEmpty()) warnings << outside;
+    if (judged->toRoot && *judged->toRoot < kRootClearance) {
+      warnings << QCoreApplication::translate(
+                      "ImplantBone",
+                      "Implant %1: its body stands %2 mm from the root of a tooth beside it, "
+                      "where it should keep %3 mm.")
+                      .arg(judged->implantName, QString::number(*judged->toRoot, 'f', 1),
+                           QString::number(kRootClearance, 'f', 1));
+    }
+  }
+  const ON_UUID id = implant.ModelObjectId();
+  warnings << NerveCanals::contactTexts(doc.nerves().contactsNow(), &id);
+  return warnings;
 }
 
 QString outsideBoneText(const ImplantOutsideBone& implant) {

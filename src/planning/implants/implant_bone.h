@@ -2,12 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "kernel/archive/uuid.h"
 #include "kernel/archive/xform.h"
 
 class CTarveluneDoc;
+class oxaImplant;
 
 /// An implant of the current version whose body leaves the bone of the jaw where it stands, or
 /// reaches beyond the CT, where its bone is not known, as `measureBodyInBone` judges it in the CT
@@ -21,6 +23,9 @@ struct ImplantOutsideBone {
   double beyond = 0;
   double length = 0;
   bool inTooth = false;
+  /// How near its body comes to the root of a tooth beside it, in mm, where it stands in none;
+  /// none where that was not measured.
+  std::optional<double> toRoot = std::nullopt;
 };
 
 /// Every such implant, measured here and now, the implant `moved` (or its model) in `placement`;
@@ -28,6 +33,17 @@ struct ImplantOutsideBone {
 std::vector<ImplantOutsideBone> implantsOutsideBone(
     const CTarveluneDoc& doc, const ON_UUID& moved = ON_nil_uuid,
     const ON_Xform& placement = ON_Xform::Identity());
+
+/// The implant where it stands, judged as `implantsOutsideBone` judges each, whether or not its
+/// body leaves the bone; none without a CT, or for an implant without a length or a placement.
+std::optional<ImplantOutsideBone> judgeImplantInBone(const CTarveluneDoc& doc,
+                                                     const oxaImplant& implant);
+
+/// What the implant where it stands is to be warned of, a sentence each: a body that leaves the
+/// bone (a sinus's air is none), reaches beyond the CT or stands in a tooth, one nearer than
+/// `kRootClearance` to a root beside it, and its contacts with the nerves' canals. Empty where it
+/// stands clear of all.
+QStringList standingWarnings(const CTarveluneDoc& doc, const oxaImplant& implant);
 
 /// A sentence that names the implant and over how much of its length its body leaves the bone, and
 /// reaches beyond the CT; another before it where the body stands in a tooth.
