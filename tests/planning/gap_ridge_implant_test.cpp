@@ -16,12 +16,15 @@
 #include "planning/implants/implant_bone.h"
 #include "planning/objects/remote_xform.h"
 #include "planning/objects/undo_xform.h"
+#include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/implant_in_bone_case.h"
 #include "tests/support/gap_at_46.h"
 #include "tests/support/phantom_data.h"
+#include "views/view_group.h"
 #include "volume/volume_data.h"
 
 namespace {
@@ -972,6 +975,48 @@ TEST_F(GapRidgeImplantUnderASinus, AnUpperImplantReachingIntoTheSinusIsNamed) {
     ASSERT_EQ(named.size(), 1u);
     EXPECT_NEAR(named[0].outside, inAir, 0.6);
   }
+}
+
+/// Moves the three slice planes through the point, as clicks in two slice views do.
+SliceCrossing crossSlicesAt(SliceViews& views, const Point3d& point) {
+  views.moveSlicesThroughPoint(point, ViewType::Coronal, false);
+  views.moveSlicesThroughPoint(point, ViewType::Axial, false);
+  return views.group().getSliceCrossing().value();
+}
+
+// The chart refuses the implant of the gap at 15, under the sinus, for the body that would leave
+// the bone, and its refusal names the way to place it by hand; that way places it where the slices
+// cross on the gap's crest, up the jaw, active and in hand to be moved, and warns that its body
+// reaches out of the bone.
+TEST_F(GapRidgeImplantUnderASinus, TheSlicesCrossingPlacesByHandWhatTheChartRefusesWarned) {
+  ASSERT_NO_FATAL_FAILURE(caseOf(kUpperJaw));
+  auto point = doc.implants().getToothPointOnSpline(1, 5);
+  ASSERT_TRUE(point);
+  (*point)[2] = archHeight(rows(), kUpperJaw);
+  doc.anatomy().insertImplantAtTooth({1, 5}, *point);
+  ASSERT_EQ(doc.implants().findImplantByPosition(1, 5), nullptr);
+  EXPECT_THAT(viewed.prompts.text(), HasSubstr("click \"Add implant\""));
+
+  const auto crest = std::ranges::find(truth().crests, 15, &phantom::Crest::fdi);
+  const SliceCrossing crossing = crossSlicesAt(doc.sliceViews(), Point3d(crest->point.data()));
+  ASSERT_LT(distanceBetween(crossing.point, Point3d(crest->point.data())), 0.5);
+  viewed.prompts.shown.clear();
+  oxaImplant* implant = doc.implants().addImplantAtSliceCrossing();
+  ASSERT_NE(implant, nullptr) << viewed.prompts.text();
+  EXPECT_EQ(implant->quadrant * 10 + implant->position, 15);
+  EXPECT_EQ(doc.selection().getActiveImplant(), implant);
+  EXPECT_TRUE(session.options().m_bMoveImplantsAllowed);
+  EXPECT_LT(distanceBetween(shoulderOf(*implant), crossing.point), 1e-6);
+  const ON_3dVector out = implant->getPlacement() * ON_3dVector(0, 0, 1);
+  const Vec3d jaw = doc.implants().jawDirection();
+  EXPECT_NEAR(out.x * jaw[0] + out.y * jaw[1] + out.z * jaw[2], 1, 1e-9);
+  EXPECT_LT(out.z, 0) << "the upper jaw's implant turned out of the jaw";
+  ASSERT_EQ(viewed.prompts.shown.size(), 1u) << viewed.prompts.text();
+  EXPECT_EQ(viewed.prompts.shown[0].title.toStdString(), "Implant placed by hand");
+  EXPECT_THAT(viewed.prompts.text(),
+              testing::ContainsRegex("Implant 15: over [0-9.]+ mm of its 10.0 mm length, part or "
+                                     "all of its body lies outside the bone of the jaw"));
+  EXPECT_THAT(viewed.prompts.text(), HasSubstr("\"Modify implants\""));
 }
 
 /// A lower jaw round the arch of `ImplantInBone` with no teeth, whose ridge lies near the soft

@@ -38,6 +38,7 @@
 #include "planning/selection/abutment_spline.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
+#include "planning/views/slice_views.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/step_approval.h"
 #include "planning/workflow/workflow.h"
@@ -54,6 +55,7 @@
 #include "tests/support/fake_step_bar.h"
 #include "tests/support/imported_volume.h"
 #include "tools/phantom/phantom.h"
+#include "views/view_group.h"
 #include "volume/voxels.h"
 #include "widgets/widget_host.h"
 
@@ -567,6 +569,88 @@ TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsNotInsertedAndT
   EXPECT_THAT(viewed.prompts.text(),
               testing::HasSubstr("No bone was found within 30 mm below the arch at tooth 36. The "
                                  "implant was not inserted"));
+}
+
+// The button places an implant where the slices cross, at the free tooth nearest along the arch,
+// whatever the bone there. Where the crossing lies nearer to an implant's shoulder than that
+// implant's diameter it asks first: Yes goes on, any other answer stops, and at the diameter itself
+// it does not ask. Where every tooth of the arch holds an implant it places none, and asks nothing.
+TEST_F(ImplantsOnAnArch, TheSlicesCrossingAsksNearAnotherImplantAndTakesAFreeToothOnly) {
+  beginInAir();
+  doc.implants().selectImplant = [](ImplantSelection& selection, const auto&) {
+    selection = kSampleImplant;
+    return true;
+  };
+  oxaImplant* standing = doc.implants().insertImplantFromDescription(
+      4, 6, kSampleImplant, ImplantPlanner::Standing::ByCaller);
+  ASSERT_NE(standing, nullptr);
+  const double diameter = standing->getDiameter();
+  ASSERT_EQ(diameter, 4);
+  const Point3d site = *doc.implants().getToothPointOnSpline(3, 6) + Vec3d(0, 0, -8);
+  const auto warnings = [&] {
+    return std::ranges::count(viewed.prompts.shown, QString("Warning"), &Prompt::title);
+  };
+  struct Case {
+    double fromTheShoulder;
+    std::optional<QMessageBox::StandardButton> answer;
+    bool placed;
+  };
+  for (const Case& c : {Case{diameter - 0.01, QMessageBox::Yes, true},
+                        Case{diameter - 0.01, QMessageBox::No, false},
+                        Case{0, QMessageBox::Cancel, false}, Case{diameter, std::nullopt, true}}) {
+    SCOPED_TRACE(testing::Message() << c.fromTheShoulder << " mm from the shoulder");
+    doc.selection().deactivate();
+    doc.sliceViews().setSliceViewMode(kAlongVolumeAxes, true);
+    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Coronal, false);
+    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Axial, false);
+    const Point3d crossing = doc.sliceViews().group().getSliceCrossing().value().point;
+    ASSERT_LT(distanceBetween(crossing, site), 1);
+    const Point3d shoulder = crossing + Vec3d(c.fromTheShoulder, 0, 0);
+    if (c.fromTheShoulder == diameter) {
+      ASSERT_EQ(distanceBetween(crossing, shoulder), diameter);
+    }
+    doc.objects().setObjectTransform(
+        &standing->mesh, ON_Xform::Translation(ON_3dVector(shoulder[0], shoulder[1], shoulder[2])),
+        ViewType::Unassigned, false);
+    viewed.prompts.shown.clear();
+    if (c.answer) viewed.prompts.answers.push_back(*c.answer);
+    const oxaImplant* placed = doc.implants().addImplantAtSliceCrossing();
+    EXPECT_EQ(warnings(), c.answer ? 1 : 0) << viewed.prompts.text();
+    EXPECT_EQ(placed != nullptr, c.placed);
+    EXPECT_EQ(doc.implants().getImplants().size(), c.placed ? 2u : 1u);
+    if (!placed) continue;
+    EXPECT_EQ(placed->quadrant * 10 + placed->position, 36);
+    const ON_3dPoint at = placed->getPlacement() * ON_3dPoint(0, 0, 0);
+    EXPECT_LT(distanceBetween({at.x, at.y, at.z}, crossing), 1e-6);
+    // In air, it is made all the same, and the user is told that it stands outside the bone.
+    EXPECT_THAT(viewed.prompts.text(),
+                testing::HasSubstr("Implant 36: over 10.0 mm of its 10.0 mm length"));
+    ASSERT_TRUE(doc.implants().deleteImplantAtPosition(3, 6));
+  }
+
+  doc.selection().deactivate();
+  for (const int quadrant : {3, 4}) {
+    for (int position = 1; position <= 8; ++position) {
+      if (doc.implants().findImplantByPosition(quadrant, position)) continue;
+      ASSERT_TRUE(doc.implants().insertImplantFromDescription(quadrant, position, kSampleImplant,
+                                                              ImplantPlanner::Standing::ByCaller));
+    }
+  }
+  doc.sliceViews().setSliceViewMode(kAlongVolumeAxes, true);
+  doc.sliceViews().moveSlicesThroughPoint({0, 15, -8}, ViewType::Coronal, false);
+  doc.sliceViews().moveSlicesThroughPoint({0, 15, -8}, ViewType::Axial, false);
+  viewed.prompts.shown.clear();
+  EXPECT_EQ(doc.implants().addImplantAtSliceCrossing(), nullptr);
+  EXPECT_THAT(viewed.prompts.shown, testing::IsEmpty()) << viewed.prompts.text();
+  EXPECT_EQ(doc.implants().getImplants().size(), 16u);
+}
+
+// Without the slice views there is no crossing: the button places nothing and asks nothing.
+TEST_F(ImplantPlanning, WithoutTheSlicesCrossingTheButtonPlacesNothing) {
+  ASSERT_NE(insert(4, 6, "SMP-ST-40-100"), nullptr);
+  EXPECT_EQ(planner.addImplantAtSliceCrossing(), nullptr);
+  EXPECT_THAT(prompts.shown, testing::IsEmpty());
+  EXPECT_EQ(planner.getImplants().size(), 1u);
 }
 
 // An arch may be drawn from either end: a partner's or an undone arch keeps the order of its

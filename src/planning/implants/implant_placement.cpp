@@ -21,15 +21,19 @@
 #include "planning/arch/arch_in_other_jaw.h"
 #include "planning/arch/jaw_anatomy.h"
 #include "planning/case/case_session.h"
+#include "planning/implants/implant_bone.h"
 #include "planning/implants/implant_planner.h"
 #include "planning/implants/tooth_geometry.h"
 #include "planning/objects/case_objects.h"
+#include "planning/objects/undo_objects.h"
 #include "planning/objects/undo_xform.h"
 #include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_texts.h"
+#include "planning/views/slice_views.h"
 #include "planning/workflow/workflow.h"
 #include "support/prompts/user_prompts.h"
+#include "views/view_group.h"
 #include "volume/volume_data.h"
 #include "widgets/arch/dental_notation_widget.h"
 #include "widgets/sleeve/abutment_geometry.h"
@@ -294,15 +298,81 @@ std::optional<RidgeSite> ImplantPlanner::siteForNewImplant(const oxaImplant& art
   const auto site = boneSiteBelow(article.quadrant, article.position, point, article.getLength(),
                                   article.getDiameter(), why);
   if (site) return site;
+  // Where the bone is short, as under a sinus, or the teeth stand close, the user still places
+  // the implant by hand to judge it, shorten or tilt it: that way is named.
   m_doc.prompts().warn(
       why + QCoreApplication::translate(
                 "Message",
                 " The implant was not inserted: check the arch and the bone level of the 3-D "
-                "view (%1), or insert the implant at a tooth where there is bone and drag it "
-                "into place with \"Modify implants\".")
+                "view (%1), or place the implant by hand: move the crossing of the slices to "
+                "the site in the slice views and click \"Add implant\" in the bar between the "
+                "views; "
+                "\"Modify implants\" then moves it.")
                 .arg(m_doc.session().options().m_nVolumeViewBoneLevel),
       QCoreApplication::translate("Message", "Implant not inserted"));
   return std::nullopt;
+}
+
+void ImplantPlanner::standNewImplant(oxaImplant& implant, const std::optional<RidgeSite>& site,
+                                     const Point3d& point, Standing standing) {
+  if (site && standing == Standing::InBone) {
+    placeImplant(implant, site->crest, site->axis, true);
+  } else {
+    placeImplantAtPoint(implant, point, true);
+  }
+  m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
+}
+
+oxaImplant* ImplantPlanner::addImplantAtSliceCrossing() {
+  const auto crossing = m_doc.sliceViews().group().getSliceCrossing();
+  if (!crossing) return nullptr;
+  const Point3d& point = crossing->point;
+  for (const oxaImplant* implant : getImplants()) {
+    const ON_3dPoint shoulder = getObjectUserDataXform(&implant->mesh) * ON_3dPoint(0, 0, 0);
+    if (!(distanceBetween(point, {shoulder.x, shoulder.y, shoulder.z}) < implant->getDiameter()))
+      continue;
+    const PromptAnswer answer = m_doc.prompts().show(
+        {.text = QCoreApplication::translate("InsertImplant",
+                                             "You are trying to place an implant that might "
+                                             "intersect with the existing one. Continue?"),
+         .title = QCoreApplication::translate("Message", "Warning"),
+         .icon = QMessageBox::Warning,
+         .buttons = QMessageBox::Yes | QMessageBox::No,
+         .defaultButton = QMessageBox::NoButton});
+    if (answer.button != QMessageBox::Yes) return nullptr;
+  }
+  JawAnatomy& anatomy = m_doc.anatomy();
+  if (!anatomy.getDentalNotationWidget())
+    anatomy.showJawWidgets(m_doc.session().currentJaw(), false);
+  const oxaDentalNotationWidget* chart = anatomy.getDentalNotationWidget();
+  const std::optional<ToothPosition> tooth = chart ? chart->nearestTooth(point) : std::nullopt;
+  if (!tooth) return nullptr;
+
+  oxaImplant* active = m_doc.selection().getActiveImplant();
+  oxaImplant* implant = active
+                            ? insertImplantFromCatalogue(active, tooth->quadrant, tooth->position,
+                                                         point, Standing::AtPoint)
+                            : insertImplantAtPosition(tooth->quadrant, tooth->position, true, false,
+                                                      &point, Standing::AtPoint);
+  if (!implant || findImplantByPosition(tooth->quadrant, tooth->position) != implant)
+    return nullptr;
+  // As after the chart's insertion: the new implant is the one in hand, and the step's tools move
+  // it.
+  m_doc.selection().activateImplant(implant, false, false);
+  if (m_doc.session().options().m_bShowDentalNotation)
+    m_doc.workflow().prepareProcessStep(oxaGuiCommand::ImplantDentalNotation, false);
+  m_doc.executeCommand(oxaGuiCommand::Implants, kCommandOn, ON_nil_uuid,
+                       oxaGuiCommand::NoGuiCommand, true, {});
+  if (const QStringList warnings = standingWarnings(m_doc, *implant); !warnings.isEmpty()) {
+    m_doc.prompts().warn(
+        warnings.join(' ') +
+            QCoreApplication::translate(
+                "Message",
+                " The implant stands where it was placed: judge it in the slice views, and "
+                "shorten, narrow, tilt or move it with \"Modify implants\"."),
+        QCoreApplication::translate("Message", "Implant placed by hand"));
+  }
+  return implant;
 }
 
 namespace {

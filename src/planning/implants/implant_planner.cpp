@@ -286,7 +286,8 @@ bool ImplantPlanner::runDialog(ImplantSelection& selection, const DialogRequest&
 }
 
 oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, bool atPosition,
-                                                    bool skipDialog, const Point3d* at) {
+                                                    bool skipDialog, const Point3d* at,
+                                                    Standing standing) {
   oxaImplant* target =
       atPosition ? findImplantByPosition(quadrant, position) : m_doc.selection().getActiveImplant();
   m_doc.workflow().setGuiCommand(Implants);
@@ -307,7 +308,7 @@ oxaImplant* ImplantPlanner::insertImplantAtPosition(int quadrant, int position, 
   const int toQuadrant = target ? target->quadrant : quadrant;
   const int toPosition = target ? target->position : position;
   oxaImplant* result =
-      insertImplantFromDescription(toQuadrant, toPosition, selection, Standing::InBone, at);
+      insertImplantFromDescription(toQuadrant, toPosition, selection, standing, at);
   if (!result) {
     m_doc.ui().request(Refresh::BottomToolbar);
     return target;
@@ -368,12 +369,7 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
         if (oxaPolyData* active = m_doc.selection().getExplicitlyActiveObject())
           m_doc.selection().updateObjectMoveHandles(active, true);
       }
-      if (site) {
-        placeImplant(implant, site->crest, site->axis, true);
-      } else {
-        placeImplantAtPoint(implant, point, true);
-      }
-      m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
+      standNewImplant(implant, site, point, standing);
     }
     implant.updateScanBody(true);
     m_doc.session().SetModifiedFlag(true);
@@ -401,7 +397,8 @@ oxaImplant* ImplantPlanner::insertImplantFromDescription(int quadrant, int posit
 }
 
 oxaImplant* ImplantPlanner::insertImplantFromCatalogue(const oxaImplant* source, int quadrant,
-                                                       int position, const Point3d& point) {
+                                                       int position, const Point3d& point,
+                                                       Standing standing) {
   ImplantSelection selection = source ? selectionOf(*source) : defaultSelection();
   if (source) selection.diameter = QString::fromStdString(source->getDiameterText());
   selection.orderCode.clear();
@@ -413,7 +410,7 @@ oxaImplant* ImplantPlanner::insertImplantFromCatalogue(const oxaImplant* source,
   const bool known = completeFromCatalogue(candidate);
   if (!known && selection.company != "Faltrum") return nullptr;
   std::optional<RidgeSite> site;
-  if (!existing) {
+  if (!existing && standing == Standing::InBone) {
     site = siteForNewImplant(candidate, point);
     if (!site) return nullptr;
   }
@@ -432,11 +429,10 @@ oxaImplant* ImplantPlanner::insertImplantFromCatalogue(const oxaImplant* source,
   }
   m_doc.workflow().setGuiCommand(Implants);
   selectSurgicalKit(implant);
-  if (site) {
-    placeImplant(implant, site->crest, site->axis, true);
-    m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
-  } else {
+  if (existing) {
     refreshInViews(implant);
+  } else {
+    standNewImplant(implant, site, point, standing);
   }
   m_doc.session().SetModifiedFlag(true);
   return &implant;

@@ -86,6 +86,9 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
     InBone,
     /// At its place, for a caller that moves it.
     ByCaller,
+    /// At its place, which the user chose, into the jaw along the bite plane's normal, whatever
+    /// the bone there; the caller tells the user what it meets (`standingWarnings`).
+    AtPoint,
   };
 
   /// Edits the implant at the tooth (`atPosition`) or the active one, through the dialog unless
@@ -93,7 +96,8 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
   /// the tooth's place on the arch. Returns the implant inserted or edited, or else the one that
   /// stood there unchanged (null when there was none).
   oxaImplant* insertImplantAtPosition(int quadrant, int position, bool atPosition, bool skipDialog,
-                                      const Point3d* at = nullptr);
+                                      const Point3d* at = nullptr,
+                                      Standing standing = Standing::InBone);
   /// Gives the implant at the tooth, made when missing, the article of the selection, completed
   /// from the catalogue; a new one stands below `at`, or else below the tooth's place on the arch.
   /// Null when the catalogue lacks it, a fixation pin is refused or a new implant finds no bone.
@@ -101,9 +105,17 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
                                            const ImplantSelection& selection,
                                            Standing standing = Standing::InBone,
                                            const Point3d* at = nullptr);
-  /// A copy of the source's article at the tooth, or the built-in default without a source.
+  /// A copy of the source's article at the tooth, or the built-in default without a source; a new
+  /// one stands below the point or at it, as `standing` says.
   oxaImplant* insertImplantFromCatalogue(const oxaImplant* source, int quadrant, int position,
-                                         const Point3d& point);
+                                         const Point3d& point,
+                                         Standing standing = Standing::InBone);
+  /// A new implant where the three slice planes cross, at the free tooth nearest to that point on
+  /// the arch, stood there as `Standing::AtPoint` stands it and made the active one: of the active
+  /// implant's article, or else of the one that the user chooses. Where the crossing lies nearer
+  /// to an implant's shoulder than that implant's diameter, the user is asked first whether to go
+  /// on. Null, changing nothing, without a crossing, an arch's free tooth or the user's consent.
+  oxaImplant* addImplantAtSliceCrossing();
   /// An implant at each tooth that the tooth chart has marked and that has none, of the article
   /// of the active implant (or the built-in default). Returns how many were made.
   int updateAllImplants();
@@ -203,6 +215,9 @@ class ImplantPlanner final : public IObjectImplants, private ImplantObserver {
   /// Where a new implant of the article stands below the point; none, with the user told which
   /// implant and why, where there is no bone for it.
   std::optional<RidgeSite> siteForNewImplant(const oxaImplant& article, const Point3d& point);
+  /// Stands a new implant as `standing` says, at the site found for it or at the point.
+  void standNewImplant(oxaImplant& implant, const std::optional<RidgeSite>& site,
+                       const Point3d& point, Standing standing);
   /// Whether implants may be added to the current version: not while it is locked or read only.
   bool mayChangeVersion() const;
   bool mayEdit(const oxaImplant& implant) const;
