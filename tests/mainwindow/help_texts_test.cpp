@@ -164,6 +164,21 @@ TEST(HelpTexts, TheToothChartOfTheInsertDialogIsNotSentToMagentaCircles) {
 }
 
 // A case begun from a single picture has no slices: its first help sends the user to the picture.
+// Where the chart finds no site, the step and its insert entry name the button that places an
+// implant by hand.
+TEST(HelpTexts, TheImplantStepAndItsInsertEntryNameThePlacementByHand) {
+  HelpSituation s;
+  for (const bool active : {false, true}) {
+    s.hasActiveImplant = active;
+    EXPECT_THAT(text(Implants, s), HasSubstr("move the crossing of the slices to the site"));
+    EXPECT_THAT(text(Implants, s), HasSubstr("button-addimplants.svg"));
+  }
+  s.hasActiveImplant = false;
+  EXPECT_THAT(text(ImplantInsert, s), HasSubstr("button-addimplants.svg"));
+  s.dentalNotationShown = true;
+  EXPECT_THAT(text(ImplantInsert, s), HasSubstr("button-addimplants.svg"));
+}
+
 TEST(HelpTexts, APictureCaseIsCheckedInTheThreeDViewNotInSlices) {
   HelpSituation s;
   EXPECT_THAT(text(CreateCase, s), HasSubstr("browse through the slices"));

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QToolTip>
 #include <QtMath>
 
 #include "casefile/objects/poly_data.h"
@@ -673,6 +675,47 @@ TEST_F(CataloguePanelTest, TheAddOnMenuOffersTheAbutmentsAddOnsAndPutsTheChosenO
   click(label(53));
   EXPECT_EQ(closer.opened(), 0);
   EXPECT_EQ(implant->getOrderCodeAbutmentAddOn(), "CAP-1");
+}
+
+// In the implant step the button stands in the panel, uncovered and named by its tip; a click
+// puts a copy of the active implant where the slices cross, at the nearest free tooth.
+TEST_F(CataloguePanelTest, TheAddImplantButtonCopiesTheActiveImplantWhereTheSlicesCross) {
+  QPushButton* button = nullptr;
+  for (auto* each : panel().findChildren<QPushButton*>())
+    if (each->toolTip() == "Add implant") button = each;
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect());
+  EXPECT_EQ(window->childAt(button->mapTo(window.get(), button->rect().center())), button);
+  if (const char* keep = std::getenv("TL_KEEP_OUTPUTS")) {
+    // The whole screen, the window maximised and the button's tip shown.
+    window->showMaximized();
+    settle();
+    EXPECT_EQ(button->visibleRegion().boundingRect(), button->rect());
+    QToolTip::showText(button->mapToGlobal(button->rect().center()), button->toolTip(), button);
+    settle();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString("%1/add-implant-button.png").arg(keep));
+  }
+
+  doc.selection().activateImplant(implant, false, false);
+  const auto crossing = views.getSliceCrossing();
+  ASSERT_TRUE(crossing);
+  // Where the slices cross at the implant at 36, the user is asked first.
+  const Point3d& p = crossing->point;
+  doc.objects().setObjectTransform(&implant->mesh,
+                                   ON_Xform::Translation(ON_3dVector(p[0], p[1], p[2])),
+                                   ViewType::Unassigned, false);
+  prompts.answers.push_back(QMessageBox::Yes);
+  click(button);
+  const std::vector<oxaImplant*> implants = doc.implants().getImplants();
+  ASSERT_EQ(implants.size(), 2u) << prompts.text();
+  EXPECT_THAT(prompts.text(), HasSubstr("might intersect with the existing one"));
+  const oxaImplant* added = implants[0] == implant ? implants[1] : implants[0];
+  EXPECT_EQ(added->getOrderCode(), implant->getOrderCode());
+  const ON_3dPoint at = added->getPlacement() * ON_3dPoint(0, 0, 0);
+  EXPECT_LT(distanceBetween({at.x, at.y, at.z}, crossing->point), 1e-6);
+  EXPECT_EQ(doc.selection().getActiveImplant(), added);
 }
 
 // That kit is shown by its sleeve, as the kit menu offers it.

@@ -59,8 +59,32 @@ TEST(PanelModel, AnImplantShowsItsValuesSleeveLockAndDelete) {
   EXPECT_EQ(shownLabels(panel), (std::set<int>{1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 21, 28, 45}));
   EXPECT_TRUE(panel.isEnabled(28));
   EXPECT_FALSE(panel.isShown(kOpacitySlider));
-  EXPECT_FALSE(panel.isShown(kAddImplantButton));
   EXPECT_TRUE(panel.isShown(kMinMaxButton));
+}
+
+// Where the user places implants, whatever the panel shows besides, and nowhere else.
+TEST(PanelModel, TheAddImplantButtonStandsInTheImplantStepOfAnEditablePlanning) {
+  const PanelSituation nothingSelected{.lastStep = Implants, .stepOn = true, .editable = true};
+  PanelSituation cleared = nothingSelected;
+  cleared.request = -1;
+  PanelSituation readOnly = implantSelected();
+  readOnly.editable = false;
+  PanelSituation stepClosed = implantSelected();
+  stepClosed.stepOn = false;
+  const struct {
+    const char* name;
+    PanelSituation situation;
+    bool shown;
+  } cases[] = {
+      {"an implant selected", implantSelected(), true},
+      {"nothing selected", nothingSelected, true},
+      {"the panel cleared", cleared, true},
+      {"read only", readOnly, false},
+      {"the step closed", stepClosed, false},
+      {"another step", scanSelected(), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(panelFor(c.situation).isShown(kAddImplantButton), c.shown) << c.name;
 }
 
 TEST(PanelModel, SleeveAndAbutmentLabelsFollowTheImplantAndTheCase) {

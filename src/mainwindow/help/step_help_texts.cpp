@@ -82,6 +82,25 @@ QString choosePositionsHelp(const HelpSituation& s) {
       "Number Cylinder");
 }
 
+/// The way to an implant at a site that the chart refuses, as under a sinus or between standing
+/// teeth: the user places it by hand to judge it.
+QString handPlacementHelp(const HelpSituation& s) {
+  return tr(s,
+            "Where the chart finds no site for an implant, move the crossing of the slices to the "
+            "site in the slice views and click on<br /> <img "
+            "src=\":/images/Toolbar-mitte/button-addimplants.svg\" /><br /> to place it there by "
+            "hand",
+            "Where the chart finds no site for a Guide Number Cylinder, move the crossing of the "
+            "slices to the site in the slice views and click on<br /> <img "
+            "src=\":/images/Toolbar-mitte/button-addimplants.svg\" /><br /> to place it there by "
+            "hand");
+}
+
+/// The step's help, and below it the way to place an implant by hand.
+QString withHandPlacement(const HelpSituation& s, const QString& help) {
+  return help + "<br /><br />" + handPlacementHelp(s);
+}
+
 QString implantsHelp(const HelpSituation& s) {
   if (s.hasActiveImplant && s.active.positionLocked) {
     return tr(
@@ -89,16 +108,16 @@ QString implantsHelp(const HelpSituation& s) {
         "The active Guide Number Cylinder is locked. If you want to modify it, please unlock.");
   }
   if (s.hasActiveImplant) {
-    return tr(
-        s,
-        "Implants can now be modified.<br />To insert new implants click on button<br /> <img "
-        "src=\":/images/Toolbar-oben/Button_P5_1_off.png\" />",
-        "Implants can now be modified.<br />To insert new Guide Number Cylinders click on "
-        "button<br /> <img src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" />");
+    return withHandPlacement(
+        s, tr(s,
+              "Implants can now be modified.<br />To insert new implants click on button<br /> "
+              "<img src=\":/images/Toolbar-oben/Button_P5_1_off.png\" />",
+              "Implants can now be modified.<br />To insert new Guide Number Cylinders click on "
+              "button<br /> <img src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" />"));
   }
   // The chart is the guide: the axial view shows no magenta circles to click on.
   if (s.implantChartInUse) return {};
-  return choosePositionsHelp(s);
+  return withHandPlacement(s, choosePositionsHelp(s));
 }
 
 QString insertHelp(const HelpSituation& s) {
@@ -123,13 +142,13 @@ QString insertHelp(const HelpSituation& s) {
               "Click on the Guide Number Cylinder to select and position it");
   }
   // The entry has brought the chart: its rings are what to click now, not the entry again.
-  if (s.dentalNotationShown) return choosePositionsHelp(s);
-  return tr(
-      s,
-      "Click on button <br /> <img src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /><br /> to "
-      "insert implants",
-      "Click on button <br /> <img src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" /><br /> "
-      "to insert Guide Number Cylinders");
+  if (s.dentalNotationShown) return withHandPlacement(s, choosePositionsHelp(s));
+  return withHandPlacement(
+      s, tr(s,
+            "Click on button <br /> <img src=\":/images/Toolbar-oben/Button_P5_1_off.png\" /><br "
+            "/> to insert implants",
+            "Click on button <br /> <img src=\":/images/Toolbar-oben/Button_P5_1_FQ_off.png\" "
+            "/><br /> to insert Guide Number Cylinders"));
 }
 
 QString modifyHelp(const HelpSituation& s) {

@@ -20,6 +20,7 @@
 #include "mainwindow/panel/panel_tool_tips.h"
 #include "planning/case/case_session.h"
 #include "planning/commands/command_router.h"
+#include "planning/implants/implant_planner.h"
 #include "planning/refresh_queue.h"
 #include "planning/selection/selection.h"
 #include "planning/stent/template_workflow.h"
@@ -68,6 +69,7 @@ MiddleToolbars::MiddleToolbars(CTarveluneDoc& doc, StepBar& steps, ToolbarStrips
     texts.setControlTooltips(panel->labels());
     connect(panel, &ObjectPanel::labelClicked, this, &MiddleToolbars::label_clicked_slot);
     connect(panel, &ObjectPanel::opacityChosen, this, &MiddleToolbars::onOpacityChosen);
+    connect(panel, &ObjectPanel::addImplantClicked, this, &MiddleToolbars::addImplant_slot);
     // While the template is computed, a press on the bar asks whether to stop.
     connect(panel, &ObjectPanel::progressBarClicked, this, [this] {
       if (m_doc.templateWorkflow().isComputing()) {
@@ -160,6 +162,10 @@ void MiddleToolbars::updateMiddleToolbars(int request) {
 void MiddleToolbars::label_clicked_slot(int labelId) {
   const LabelClickContext context = clickContext();
   carryOut(planLabelClick(labelId, context));
+}
+
+void MiddleToolbars::addImplant_slot() {
+  if (m_doc.implants().addImplantAtSliceCrossing()) m_doc.ui().request(Refresh::TopToolbar);
 }
 
 oxaStent* MiddleToolbars::design() const { return m_doc.templateWorkflow().findStent(); }

@@ -42,6 +42,8 @@ class MiddleToolbars : public QObject {
   void setForceRefresh(bool force) { m_forceRefresh = force; }
 
   void label_clicked_slot(int labelId);
+  /// An implant where the slice planes cross, at the nearest free tooth of the arch.
+  void addImplant_slot();
   /// The plus (+1) or minus (-1) of the value label `labelId`.
   void applyPlusMinus(int labelId, double step);
 

@@ -181,7 +181,9 @@ ObjectPanel::ObjectPanel(QWidget* parent)
   m_addImplantButton->setToolTip(QCoreApplication::translate("Dlg_Alignment", "Add implant"));
   m_addImplantButton->setStyleSheet(QString("QPushButton") + kBordered);
   m_addImplantButton->hide();
-  row->addWidget(m_addImplantButton);
+  // First in the row: the active implant's labels may run past the strip's width, and the button
+  // is needed most where none is active yet.
+  row->insertWidget(0, m_addImplantButton);
   connect(m_addImplantButton, &QPushButton::clicked, this, &ObjectPanel::addImplantClicked);
 }
 

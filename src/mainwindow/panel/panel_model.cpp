@@ -349,6 +349,10 @@ void updateInfoPanel(const PanelSituation& s, PanelModel& model) {
       (t.designStep() || t.element) &&
       !(s.elementKind == 1 || s.elementKind == 4 || s.elementKind == 5 || s.elementKind == 6);
   p.show(kMinMaxButton, s.editState != 0);
+  // Where the user places implants, an implant can also be set where the slices cross: at a site
+  // that the chart refuses (short bone under a sinus, a gap between standing teeth) the user still
+  // places it there to judge, shorten or tilt it. The button stays whatever the panel shows.
+  p.show(kAddImplantButton, s.lastStep == Implants && s.stepOn && s.editable);
   model.cleared = emptied;
   if (emptied) {
     p.hideAll();
@@ -415,5 +419,4 @@ void updateInfoPanel(const PanelSituation& s, PanelModel& model) {
   }
   showElementLabels(s, t, p);
   showAbutmentLabels(s, t, p);
-  p.hide(kAddImplantButton);
 }
