@@ -129,10 +129,11 @@ bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnviron
 
 namespace {
 
-/// A case built around a partner's order has no CT; any other whose planning is bound to the bone
-/// had one.
+/// A case built around a partner's order has no CT: its creation marked it so ("bPrentix"), and its
+/// version holds the order. An order imported later into a case of a CT leaves no mark, and a mark
+/// alone names no order: any such case whose planning is bound to the bone had a CT.
 bool hadCt(const oxaDocument& model) {
-  if (holdsPartnerOrder(model)) return false;
+  if (holdsPartnerOrder(model) && !model.caseAttributeText("bPrentix").isEmpty()) return false;
   return !model.objectsOf<oxaImplant>(Scope::AllVersions).empty() ||
          !model.objectsOf<oxaNerve>(Scope::AllVersions).empty();
 }

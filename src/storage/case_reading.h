@@ -39,7 +39,8 @@ bool loadGeometryFile(oxaDocument& model, const QString& path, const CaseEnviron
                       QString& error, SharedTeeth sharedTeeth = SharedTeeth::KeepFirst);
 /// Why the volume file `volumeFile` of the case is lost: it is missing while the case had a CT.
 /// Every save writes the volume file before the geometry file, so a case whose planning is bound to
-/// the bone (implants or nerve canals, without a partner's order) lacks it only where it was lost.
+/// the bone (implants or nerve canals, in a case not built around a partner's order) lacks it only
+/// where it was lost.
 /// Empty where it is not lost.
 QString lostVolumeFile(const oxaDocument& model, const QString& volumeFile);
 /// Whether the CT of the case whose geometry file the model was read from (`model.fileName`) can be

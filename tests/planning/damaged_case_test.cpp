@@ -7,6 +7,7 @@
 #include "planning/export/volume_exports.h"
 #include "storage/case_environment.h"
 #include "storage/case_paths.h"
+#include "storage/case_reading.h"
 #include "support/files/files.h"
 #include "tests/planning/export_fixtures.h"
 #include "tests/support/folder_digests.h"
@@ -210,18 +211,19 @@ TEST_F(TemplateExport, ACaseWithoutPlanningOnTheBoneOpensWithoutAVolumeFile) {
 
 namespace {
 
-// A case is taken for a partner's order, which brings no CT, by the order on its version, as
-// everything else in the program takes it: not by the mark that its creation leaves beside an
-// order, nor without it where the version keeps the order only as its copy.
-TEST_F(TemplateExport, AMissingVolumeFileIsJudgedByThePartnerOrderOfTheVersion) {
+// A case built around a partner's order, which brings no CT, is one that its creation marked so
+// and whose version holds the order. An order imported later into a case of a CT, from the menu,
+// leaves the version's copy without the mark: that case had its CT, and opens read-only without it,
+// as one with the mark and no order on its version does.
+TEST_F(TemplateExport, AMissingVolumeFileIsLostUnlessTheCaseWasBuiltAroundAPartnerOrder) {
   const struct {
-    const char* key;
-    bool caseWide, partner;
-  } cases[] = {{kPrentixRecordName, false, true}, {"bPrentix", true, false}};
+    const char* name;
+    bool order, mark;
+  } cases[] = {{"order imported", true, false}, {"mark alone", false, true}, {"both", true, true}};
   for (const auto& one : cases) {
-    SCOPED_TRACE(one.key);
-    for (const auto& other : cases) model.setCaseAttribute({}, other.key, other.caseWide);
-    model.setCaseAttribute("true", one.key, one.caseWide);
+    SCOPED_TRACE(one.name);
+    model.setCaseAttribute(one.order ? "true" : "", kPrentixRecordName);
+    model.setCaseAttribute(one.mark ? "true" : "", "bPrentix", true);
     session.SetModifiedFlag(true);
     ASSERT_TRUE(doc.storage().saveCase(true, false, false));
     ASSERT_TRUE(QFile::remove(session.getFilePath()));
@@ -231,9 +233,14 @@ TEST_F(TemplateExport, AMissingVolumeFileIsJudgedByThePartnerOrderOfTheVersion) 
     makeCasesThrough(reopened, shell);
     reopened.surroundings().window = &window;
     ASSERT_TRUE(reopened.storage().openCase(geometry));
-    EXPECT_EQ(hasPrentixData(reopened.session().model()), one.partner);
-    EXPECT_EQ(reopened.storage().isDamaged(), !one.partner) << seen.text();
-    EXPECT_EQ(reopened.session().isEditable(), one.partner);
+    const bool partner = one.order && one.mark;
+    EXPECT_EQ(hasPrentixData(reopened.session().model()), one.order);
+    EXPECT_EQ(reopened.storage().isDamaged(), !partner) << seen.text();
+    EXPECT_EQ(reopened.session().isEditable(), partner);
+    QString error;
+    EXPECT_EQ(isVolumeFileReadable(reopened.session().model(), CaseEnvironment{seen}, error),
+              partner)
+        << error.toStdString();
     reopened.session().removeAllFromViews();
   }
 }

@@ -6,9 +6,9 @@ class oxaDocument;
 /// The record name of a partner's order in the case: its object's, and its enciphered copy's.
 inline constexpr char kPrentixRecordName[] = "Prentix";
 
-/// Whether the current version holds a partner's order, as its object or as its copy: what makes a
-/// case one built around a partner's order everywhere, not the mark "bPrentix" that the case's
-/// creation leaves case-wide and no later import follows.
+/// Whether the current version holds a partner's order, as its object or as its copy. The mark
+/// "bPrentix" that the case's creation leaves case-wide beside an order follows no later import:
+/// an order imported into a case of a CT leaves it unmarked.
 bool holdsPartnerOrder(const oxaDocument& model);
 
 /// The kind of an object that came with a partner's order: the stored "Prentix_Object_Type", else
