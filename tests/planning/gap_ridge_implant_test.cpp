@@ -62,15 +62,21 @@ struct Info : IHelpPresenter {
   QString shown;
 };
 
+/// A cone-beam CT of the phantom's own lower jaw: the size of its voxels and its noise, in mm and
+/// grey values; named in the tests' names and in the tables kept.
+struct JawCbct {
+  double voxel = 0.5;
+  double noise = 40;
+  const char* name = "";
+};
+
 /// The phantom's own lower jaw as an uncalibrated cone-beam CT shows it, with the arch a user
 /// lays, at the bone level a new case gets.
-class GapRidgeImplant : public test::ImplantInBone {
+class GapRidgeCase : public test::ImplantInBone {
  protected:
-  /// Without an arch, the case keeps the one it is given: in the middle axial slice. In voxels of
-  /// 0.2 mm where `fine`.
-  explicit GapRidgeImplant(const std::string& arch = test::archOverTheTeeth(), bool fine = false)
-      : ImplantInBone(fine ? test::fineCbctJawCt() : test::cbctJawCt(), arch, 0),
-        ownArch(arch.empty()) {
+  /// Without an arch, the case keeps the one it is given: in the middle axial slice.
+  explicit GapRidgeCase(const std::string& arch = test::archOverTheTeeth(), const JawCbct& ct = {})
+      : ImplantInBone(test::cbctJawCt(ct.voxel, ct.noise), arch, 0), ownArch(arch.empty()) {
     defaultLevel = static_cast<int>(getVolumeData(session.model())->getUpperQuantile());
     session.options().m_nVolumeViewBoneLevel = defaultLevel;
   }
@@ -112,7 +118,7 @@ class GapRidgeImplant : public test::ImplantInBone {
   void expectTheChartsImplantsInEachGap();
 
   /// Every tooth position at three levels, its table kept as `kept`.
-  void expectEveryPositionPlacedOrRefusedForItsTrueReason(const char* kept);
+  void expectEveryPositionPlacedOrRefusedForItsTrueReason(const std::string& kept);
 
   int defaultLevel = 0;
   bool ownArch;
@@ -146,7 +152,7 @@ std::string outcome(const oxaImplant* implant, const std::string& said) {
 // stand in its ridge, on its crest, with their bodies in the bone and clear of the roots beside
 // them, and nothing is said. (This arch puts the chart's positions about a tooth mesial of the
 // phantom's teeth: 47 and 37 lie over the gaps' distal ends.)
-void GapRidgeImplant::expectTheChartsImplantsInEachGap() {
+void GapRidgeCase::expectTheChartsImplantsInEachGap() {
   EXPECT_GT(defaultLevel, 250) << "the default level must lie above the faint ridge's marrow";
   for (const auto& [diameter, length, code] :
        {std::tuple{"5.0", "13.0", "SMP-ST-50-130"}, std::tuple{"4.0", "10.0", "SMP-ST-40-100"}}) {
@@ -165,15 +171,11 @@ void GapRidgeImplant::expectTheChartsImplantsInEachGap() {
   }
 }
 
-TEST_F(GapRidgeImplant, TheChartsImplantStandsInTheRidgeOfEachGapAtTheDefaultLevel) {
-  expectTheChartsImplantsInEachGap();
-}
-
 // Every tooth position of the jaw at three levels: the default one, 500 and one just above the
 // soft tissue. Where a gap lies under the arch's point, the implant stands in its ridge at each;
 // where a tooth stands, it is refused because of the tooth (or its root), never for want of bone
 // nor for a body outside the bone; every refusal names the tool that moves an implant by hand.
-void GapRidgeImplant::expectEveryPositionPlacedOrRefusedForItsTrueReason(const char* kept) {
+void GapRidgeCase::expectEveryPositionPlacedOrRefusedForItsTrueReason(const std::string& kept) {
   useArticle("5.0", "13.0", "SMP-ST-50-130");
   std::ostringstream table;
   for (const int level : {defaultLevel, 500, -100}) {
@@ -234,33 +236,47 @@ void GapRidgeImplant::expectEveryPositionPlacedOrRefusedForItsTrueReason(const c
     std::ofstream(std::string(keep) + "/" + kept) << table.str();
 }
 
-TEST_F(GapRidgeImplant, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
-  expectEveryPositionPlacedOrRefusedForItsTrueReason("GapRidgeImplant-positions.txt");
+// The CTs of the jaw: in voxels of 0.5 mm, and of 0.2 mm as a patient's cone-beam CT has them.
+// In fine voxels, at 37 over a gap's distal end, the site stood at the root of the tooth beyond
+// and moved 1.75 mm away from it along the ridge, where the faint ridge showed less than half of
+// the body at the case's level, which was then taken for no crest of the ridge at all: the gap,
+// 5.75 mm clear on the other side, was refused as leaving no room to move it.
+const JawCbct kJawCbcts[] = {{0.5, 40, "coarse"}, {0.2, 40, "fine"}};
+
+void PrintTo(const JawCbct& ct, std::ostream* out) {
+  *out << ct.name << " (" << ct.voxel << " mm, noise " << ct.noise << ")";
 }
 
-/// The same CT in voxels of 0.2 mm, as a patient's cone-beam CT has them.
-class GapRidgeImplantInFineVoxels : public GapRidgeImplant {
+std::string nameOf(const testing::TestParamInfo<JawCbct>& info) { return info.param.name; }
+
+/// The table kept of a CT's positions: for the coarse CT, without its name.
+std::string keptAs(const JawCbct& ct, const char* arch = "") {
+  const std::string name = ct.name;
+  return "GapRidgeImplant-" + (name == "coarse" ? "" : name + "-") + "positions" + arch + ".txt";
+}
+
+/// The arch a user lays over the teeth.
+class GapRidgeImplant : public GapRidgeCase, public testing::WithParamInterface<JawCbct> {
  protected:
-  GapRidgeImplantInFineVoxels() : GapRidgeImplant(test::archOverTheTeeth(), true) {}
+  GapRidgeImplant() : GapRidgeCase(test::archOverTheTeeth(), GetParam()) {}
 };
 
-// At 37, over a gap's distal end, the site stood at the root of the tooth beyond and moved
-// 1.75 mm away from it along the ridge. There the faint ridge showed less than half of the body
-// at the case's level, which was then taken for no crest of the ridge at all: the gap, 5.75 mm
-// clear on the other side, was refused as leaving no room to move the implant.
-TEST_F(GapRidgeImplantInFineVoxels, TheChartsImplantStandsInTheRidgeOfEachGapAtTheDefaultLevel) {
+TEST_P(GapRidgeImplant, TheChartsImplantStandsInTheRidgeOfEachGapAtTheDefaultLevel) {
   expectTheChartsImplantsInEachGap();
 }
 
-TEST_F(GapRidgeImplantInFineVoxels, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
-  expectEveryPositionPlacedOrRefusedForItsTrueReason("GapRidgeImplant-fine-positions.txt");
+TEST_P(GapRidgeImplant, EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
+  expectEveryPositionPlacedOrRefusedForItsTrueReason(keptAs(GetParam()));
 }
 
-/// The same CT with the arch a new case gets, in the middle axial slice, 20 mm below the cusps,
-/// within the jaw's marrow at the gaps.
-class GapRidgeImplantOnTheCasesOwnArch : public GapRidgeImplant {
+INSTANTIATE_TEST_SUITE_P(, GapRidgeImplant, testing::ValuesIn(kJawCbcts), nameOf);
+
+/// The arch a new case gets, in the middle axial slice, 20 mm below the cusps, within the jaw's
+/// marrow at the gaps.
+class GapRidgeImplantOnTheCasesOwnArch : public GapRidgeCase,
+                                         public testing::WithParamInterface<JawCbct> {
  protected:
-  GapRidgeImplantOnTheCasesOwnArch() : GapRidgeImplant("") {}
+  GapRidgeImplantOnTheCasesOwnArch() : GapRidgeCase("", GetParam()) {}
 };
 
 // Below the gaps the arch's point lay in the faint ridge's marrow, darker than any level that
@@ -269,14 +285,18 @@ class GapRidgeImplantOnTheCasesOwnArch : public GapRidgeImplant {
 // Before the front teeth the arch's points lie beside the jaw, at the height of the roots, and were
 // refused for a crown too: the arch runs beside the jaw. At 43, 42, 32 and 33 they lie in the jaw's
 // lingual or labial cortex, as bright as a root, and still were: there too it runs beside the jaw.
-TEST_F(GapRidgeImplantOnTheCasesOwnArch,
+// In fine voxels, at level 500, the site first found below 35 lay 2 mm below the arch's point, in
+// the jaw's marrow, against the root of 34: the gap was refused as leaving no room.
+TEST_P(GapRidgeImplantOnTheCasesOwnArch,
        EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
   for (const int fdi : {46, 35, 36}) {
     ASSERT_EQ(underPoint(*doc.implants().getToothPointOnSpline(fdi / 10, fdi % 10)), Under::Gap)
         << fdi;
   }
-  expectEveryPositionPlacedOrRefusedForItsTrueReason("GapRidgeImplant-positions-own-arch.txt");
+  expectEveryPositionPlacedOrRefusedForItsTrueReason(keptAs(GetParam(), "-own-arch"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, GapRidgeImplantOnTheCasesOwnArch, testing::ValuesIn(kJawCbcts), nameOf);
 
 /// The patient who bites, both jaws, each with a gap, as an uncalibrated cone-beam CT shows them,
 /// at the level a new case gets; each jaw's arch laid through its own crowns, 1 mm inside their
@@ -584,7 +604,7 @@ TEST_F(GapRidgeImplantUnderASinus, NoDefaultImplantReachesIntoTheSinusAtAnyLevel
 }
 
 /// The same case with an implant at 46 standing on its ridge's crest as the phantom has it.
-class ImplantOutOfBone : public GapRidgeImplant {
+class ImplantOutOfBone : public GapRidgeCase {
  protected:
   ImplantOutOfBone() {
     doc.surroundings().help = &info;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "kernel/archive/xform.h"
 #include "kernel/mesh/flat_mesh.h"
@@ -77,17 +79,21 @@ inline vtkImageData& cbctBiteCtAboutTheArch() {
 }
 
 /// The phantom's own lower jaw as an uncalibrated cone-beam CT shows it, its gaps' ridges fainter
-/// than the jaw beside them, in voxels of 0.5 mm; made once.
-inline vtkImageData& cbctJawCt() {
-  static const ImagePointer cbct = imageOf(phantom::makeVolume(phantom::cbctVolumeOptions(0.5)));
+/// than the jaw beside them, in voxels of `voxel` mm (a patient's cone-beam CT has them of 0.2 mm),
+/// with white noise of `noise` grey values; each made once.
+inline vtkImageData& cbctJawCt(double voxel, double noise = 40) {
+  static std::map<std::pair<double, double>, ImagePointer> made;
+  ImagePointer& cbct = made[{voxel, noise}];
+  if (!cbct) {
+    phantom::VolumeOptions options = phantom::cbctVolumeOptions(voxel);
+    options.noise = noise;
+    cbct = imageOf(phantom::makeVolume(options));
+  }
   return *cbct;
 }
 
-/// The same in voxels of 0.2 mm, as a patient's cone-beam CT has them; made once.
-inline vtkImageData& fineCbctJawCt() {
-  static const ImagePointer cbct = imageOf(phantom::makeVolume(phantom::cbctVolumeOptions(0.2)));
-  return *cbct;
-}
+/// The same in voxels of 0.5 mm.
+inline vtkImageData& cbctJawCt() { return cbctJawCt(0.5); }
 
 /// The box about the phantom's crowns and necks, reaching 7 mm beyond them across the arch and
 /// 1 mm along the teeth.

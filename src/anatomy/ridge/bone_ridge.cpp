@@ -48,6 +48,7 @@ RidgeSearch keptFromRoots(const GreyValues& grey, const RidgeQuery& query, const
   }
   search.miss = RidgeMiss::NearRoot;
   search.toRoot = nearer;
+  search.nearRoot = site;
   const int away = clearance[0] < clearance[1] ? 1 : 0;
   const double move = kRootClearance - nearer + kMoveMargin;
   const Vec3d along = cross(query.outward, query.across);
@@ -343,20 +344,22 @@ RidgeSearch searchAtLevels(const GreyValues& grey, const RidgeQuery& asked) {
   RidgeSearch atCase = searchAtLevel(grey, query, query.boneLevel);
   // A crest over which the jaw's own contrast shows bone, however faint, lies inside the jaw:
   // below a faint ridge, where the jaw's brighter base begins.
-  const auto onTheJaw = [&](const RidgeSearch& search) {
-    const Vec3d across = acrossFor(query, search.site->axis);
+  const auto siteOnTheJaw = [&](const RidgeSite& site) {
+    const Vec3d across = acrossFor(query, site.axis);
     return across.length() == 0 ||
-           !sectionInBone(grey, jaw->at(kUntrustedShare),
-                          search.site->crest + kInsideTheJaw * search.site->axis, across,
-                          query.radius);
+           !sectionInBone(grey, jaw->at(kUntrustedShare), site.crest + kInsideTheJaw * site.axis,
+                          across, query.radius);
   };
+  const auto onTheJaw = [&](const RidgeSearch& search) { return siteOnTheJaw(*search.site); };
   const bool caseTrusted = query.boneLevel >= trusted;
   if (atCase.site && caseTrusted && onTheJaw(atCase)) return atCase;
   // Only these can come of a level that does not suit the jaw; a root too near, the CT's end or
   // the other jaw do not go away at another level. A level that takes the gums for bone tells
-  // nothing of a root.
+  // nothing of a root; nor does a root beside a crest inside the jaw, below an arch through its
+  // marrow: that crest is none of the ridge's, and the gap may hold the body.
+  const bool rootTold = caseTrusted && (!atCase.nearRoot || siteOnTheJaw(*atCase.nearRoot));
   if (!atCase.site && atCase.miss != RidgeMiss::NoBone && atCase.miss != RidgeMiss::BodyOutside &&
-      atCase.miss != RidgeMiss::Tooth && (caseTrusted || atCase.miss != RidgeMiss::NearRoot))
+      atCase.miss != RidgeMiss::Tooth && (rootTold || atCase.miss != RidgeMiss::NearRoot))
     return atCase;
   const double step = kLevelStep * (jaw->bone - jaw->softTissue);
   std::vector<double> levels;

@@ -74,8 +74,9 @@ struct RidgeSearch {
   /// For `BeyondCt`: the least of it that would lie beyond the CT, in mm.
   double beyond = 0;
   /// For `NearRoot`: how near the body would come to the root, in mm; 0 or less where it would
-  /// reach into it.
+  /// reach into it; and the site where it would stand so, before any move along the arch.
   double toRoot = 0;
+  std::optional<RidgeSite> nearRoot = std::nullopt;
   /// For `InsideTheJaw` and `BesideTheJaw`: how far beyond the point, towards the opposing jaw,
   /// the jaw's bone ends.
   double insideBy = 0;
@@ -133,8 +134,9 @@ struct RidgeSearch {
 /// tissue to its bone may take gums for bone: its site is not taken, and the search goes on from
 /// that share up. Where the query's level finds no bone, only bone that a body would leave, a
 /// tooth, or a crest with bone 3 mm above it by the jaw's own contrast, however faint (inside the
-/// jaw, where its base is brighter than a faint ridge), a ridge fainter than the rest of the CT is
-/// sought at lower levels down to that share; below it, a site found only tells `placingLevel`.
+/// jaw, where its base is brighter than a faint ridge), or a root too near such a crest, which
+/// tells nothing of the ridge's, a ridge fainter than the rest of the CT is sought at lower levels
+/// down to that share; below it, a site found only tells `placingLevel`.
 /// A tooth found at any of those levels is the reason where the query's level found no bone, or
 /// only bone that a body would leave. Where the point lies beside the jaw (`BesideTheJaw`), within
 /// 6 mm of its wall at the point's height, or in its cortex within 2 mm of the soft tissue on one
