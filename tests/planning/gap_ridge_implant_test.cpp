@@ -236,12 +236,14 @@ void GapRidgeCase::expectEveryPositionPlacedOrRefusedForItsTrueReason(const std:
     std::ofstream(std::string(keep) + "/" + kept) << table.str();
 }
 
-// The CTs of the jaw: in voxels of 0.5 mm, and of 0.2 mm as a patient's cone-beam CT has them.
-// In fine voxels, at 37 over a gap's distal end, the site stood at the root of the tooth beyond
-// and moved 1.75 mm away from it along the ridge, where the faint ridge showed less than half of
-// the body at the case's level, which was then taken for no crest of the ridge at all: the gap,
-// 5.75 mm clear on the other side, was refused as leaving no room to move it.
-const JawCbct kJawCbcts[] = {{0.5, 40, "coarse"}, {0.2, 40, "fine"}};
+// The CTs of the jaw: in voxels of 0.5 mm, and of 0.2 mm as a patient's cone-beam CT has them;
+// with the phantom's usual noise, and with noise of 90 grey, as a cone-beam CT may have. In fine
+// voxels, at 37 over a gap's distal end, the site stood at the root of the tooth beyond and
+// moved 1.75 mm away from it along the ridge, where the faint ridge showed less than half of the
+// body at the case's level, which was then taken for no crest of the ridge at all: the gap, 5.75 mm
+// clear on the other side, was refused as leaving no room to move it.
+const JawCbct kJawCbcts[] = {
+    {0.5, 40, "coarse"}, {0.2, 40, "fine"}, {0.5, 90, "noisy"}, {0.2, 90, "fineNoisy"}};
 
 void PrintTo(const JawCbct& ct, std::ostream* out) {
   *out << ct.name << " (" << ct.voxel << " mm, noise " << ct.noise << ")";
@@ -286,7 +288,9 @@ class GapRidgeImplantOnTheCasesOwnArch : public GapRidgeCase,
 // refused for a crown too: the arch runs beside the jaw. At 43, 42, 32 and 33 they lie in the jaw's
 // lingual or labial cortex, as bright as a root, and still were: there too it runs beside the jaw.
 // In fine voxels, at level 500, the site first found below 35 lay 2 mm below the arch's point, in
-// the jaw's marrow, against the root of 34: the gap was refused as leaving no room.
+// the jaw's marrow, against the root of 34: the gap was refused as leaving no room. In noise, at a
+// level just above the soft tissue's grey, that noise was read as the jaw's walls beside the front
+// teeth, and the jaw there as bright as a crown: the arch was said to run through a tooth's crown.
 TEST_P(GapRidgeImplantOnTheCasesOwnArch,
        EveryPositionIsPlacedOrRefusedForItsTrueReasonAtThreeLevels) {
   for (const int fdi : {46, 35, 36}) {

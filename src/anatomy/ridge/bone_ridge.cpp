@@ -317,7 +317,12 @@ RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query) {
     return search;
   const auto jaw = jawContrastBelow(grey, query.point, query.outward, query.across);
   const double level = jaw ? jaw->at(kTrustedShare) : query.boneLevel;
-  if (const auto by = besideTheJaw(grey, query, level)) {
+  // The walls that tell the jaw's bone from a tooth are read at a level that leaves out the soft
+  // tissue: below it, noise in the soft tissue read as walls, and the jaw beside an arch at the
+  // roots' height as bright as a crown.
+  RidgeQuery judged = query;
+  judged.boneLevel = std::max(query.boneLevel, level);
+  if (const auto by = besideTheJaw(grey, judged, level)) {
     search.miss = RidgeMiss::BesideTheJaw;
     search.insideBy = *by;
     search.placingLevel.reset();

@@ -142,7 +142,8 @@ struct RidgeSearch {
 /// 6 mm of its wall at the point's height, or in its cortex within 2 mm of the soft tissue on one
 /// side only, and 3 mm or more below where its bone ends there, that is the reason for a tooth, no
 /// bone or a body outside it: the site below such a point is the jaw's flank, and a tooth found
-/// there is the root beside it, not a crown that the arch runs through.
+/// there is the root beside it, not a crown that the arch runs through. The jaw's walls that tell
+/// its bone from a tooth there are read at no level below `kTrustedShare`.
 RidgeSearch searchRidge(vtkImageData& ct, const RidgeQuery& query);
 
 /// Of the jaw's contrast from its soft tissue to its bone, the least share at which a bone level
