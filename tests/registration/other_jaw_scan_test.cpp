@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
+
+#include "kernel/base/parallel.h"
+
 #include "tests/support/fit_trials.h"
 #include "tests/support/phantom_data.h"
 #include "tests/support/picked_pairs.h"
@@ -114,6 +118,40 @@ TEST_F(PickedScanFit, AnotherJawsOrPatientsScanIsToldFromItsWholeSurface) {
     const auto fit = fitAboutPicks(one.made, one.scanToVolume, bite, one.teeth);
     ASSERT_TRUE(fit.surfaceShareOnLevel) << one.name << ", failure " << int(fit.failure);
     EXPECT_LT(*fit.surfaceShareOnLevel, doFitMesh::kLeastSurfaceShareOnLevel) << one.name;
+  }
+}
+
+// The other jaw's scan rests nowhere well, and each pass moves it a little differently: where it
+// ends and what the user is told follow from every bit of each pass. The same scan and start end
+// the same, bit for bit, on one core or on all of them, run after run.
+TEST_F(PickedScanFit, TheOtherJawsFitEndsTheSameOnAnyCores) {
+  const phantom::ScanOptions upper{.triangles = 30'000, .bite = true, .upper = true};
+  const phantom::Scan made = phantom::makeScan(upper);
+  const auto fit = [&](bool picked) {
+    return fitAboutPicks(made, upper.scanToVolume, phantom::biteTruth(), kUpperTeeth, picked);
+  };
+  const auto bits = [](const doFitMesh::Result& result) {
+    std::vector<double> figures{double(result.fitOK),
+                                double(result.failure),
+                                result.level.value_or(-1),
+                                result.rms,
+                                double(result.pointCount),
+                                result.shareOnLevel,
+                                result.surfaceShareOnLevel.value_or(-1),
+                                double(result.passes)};
+    for (const auto& row : result.placement.m_xform) figures.insert(figures.end(), row, row + 4);
+    std::vector<unsigned char> bytes(figures.size() * sizeof(double));
+    std::memcpy(bytes.data(), figures.data(), bytes.size());
+    return bytes;
+  };
+  for (const bool picked : {false, true}) {
+    SCOPED_TRACE(picked ? "about the picks" : "as a whole");
+    std::vector<unsigned char> alone;
+    {
+      const LoopsOnThisThread oneCore;
+      alone = bits(fit(picked));
+    }
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(bits(fit(picked)), alone) << "run " << run;
   }
 }
 
