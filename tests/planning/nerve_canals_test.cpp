@@ -470,6 +470,13 @@ TEST_F(InfoOfTheActiveImplant, FollowsEveryWayOfChoosingAnImplant) {
   doc.selection().deactivate();
   EXPECT_FALSE(speaksOf(shown(), "36")) << shown();
 
+  // In a step that does not take implants in hand, one is still chosen by its id.
+  stepBar.active = oxaGuiCommand::NerveLeftDetection;
+  doc.runGuiCommand(oxaGuiCommand::eActivateObject, 1, thirtySix.ModelObjectId());
+  ASSERT_EQ(doc.selection().getExplicitlyActiveObject(), &thirtySix.mesh);
+  EXPECT_THAT(shown(), testing::HasSubstr("(implant 36,"));
+  EXPECT_FALSE(speaksOf(shown(), "46")) << shown();
+
   // With the scan active in its step, no implant is the panel's: each of them is told.
   session.options().m_bMoveModelAllowed = true;
   stepBar.active = oxaGuiCommand::PRCommon;
