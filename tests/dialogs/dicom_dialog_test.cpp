@@ -108,6 +108,22 @@ write_series("gaps", [0, 0.3, 0.9, 2.0], series="3.1")
   EXPECT_FALSE(spacing->toolTip().isEmpty());
   EXPECT_EQ(gaps.findChild<QTableWidget*>()->item(0, 3)->text(), "4 files");
 
+  // One image has no distance to another; a plan has no image at all. Old files write their dates
+  // with dots.
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+write_series("single/one", [0], series="5.1", StudyDate="1997.04.24")
+write_series("single/plan", [0], series="5.2", Modality="RTPLAN", PixelData=None, Columns=None,
+             Rows=None)
+)");
+  DicomDlg single({.folder = (folder / "single").c_str(), .hasFRSImport = true}, prompts);
+  single.show();
+  awaitSearches(single);
+  EXPECT_EQ(rowText(single, 0),
+            "1|Jörg Müller *Sat Jan 31 1970||1 file|0.2 × 0.4 mm|1.6 × 2.4 mm (8 × 6)|"
+            "Thu Apr 24 1997|Clinic");
+  EXPECT_EQ(rowText(single, 1).section('|', 3, 5), "1 file|no image|");
+
   // A slice left out holds its place; a scout is no slice of the stack.
   test::runPython(folder.path(), R"(
 from dicom_series import *

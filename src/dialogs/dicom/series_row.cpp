@@ -4,9 +4,11 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 
 #include "volume/dicom/charset.h"
+#include "volume/dicom/pixels.h"
 #include "volume/dicom/slice_selection.h"
 
 namespace {
@@ -75,10 +77,32 @@ void describeStack(const DicomSeries& series, SeriesRow& row) {
                       millimetres(static_cast<double>(slices) * between)}) +
                QStringLiteral(" mm ") + pixels;
   } catch (const DicomError& error) {
-    row.slices = Dlg_LoadDicomTable::tr("%1 files").arg(files);
-    row.spacing = Dlg_LoadDicomTable::tr("uneven");
+    row.slices = files == 1 ? Dlg_LoadDicomTable::tr("1 file")
+                            : Dlg_LoadDicomTable::tr("%1 files").arg(files);
     row.spacingNote = error.reason();
-    row.size = pixels;
+    const auto image =
+        std::ranges::find_if(series.files, [](const DicomFile& file) { return file.frames() > 0; });
+    const int frames =
+        std::accumulate(series.files.begin(), series.files.end(), 0,
+                        [](int sum, const DicomFile& file) { return sum + file.frames(); });
+    if (image == series.files.end()) {
+      // Plans, structure sets and reports: there is nothing to measure.
+      row.spacing = Dlg_LoadDicomTable::tr("no image");
+    } else if (frames == 1) {
+      // One slice lies at no distance from another: only its pixels have a spacing.
+      row.size = QStringLiteral("(%1)").arg(
+          times({QString::number(image->columns()), QString::number(image->rows())}));
+      if (const auto inPlane = readPixelSpacing(*image, 0)) {
+        const auto& [across, down] = *inPlane;
+        row.spacing = times({millimetres(across), millimetres(down)}) + QStringLiteral(" mm");
+        row.size =
+            times({millimetres(image->columns() * across), millimetres(image->rows() * down)}) +
+            QStringLiteral(" mm ") + row.size;
+      }
+    } else {
+      row.spacing = Dlg_LoadDicomTable::tr("uneven");
+      row.size = pixels;
+    }
   }
 }
 

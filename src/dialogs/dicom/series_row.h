@@ -10,7 +10,8 @@ struct SeriesRow {
   /// The scanner's description and the series' number.
   QString series;
   QString slices;
-  /// Between columns, rows and slices; "uneven" where the files make no regular stack.
+  /// Between columns, rows and slices; of a single image between its columns and rows; "no image"
+  /// for files without one, and "uneven" where the images make no regular stack.
   QString spacing;
   /// Why the files make no regular stack; empty when they do.
   QString spacingNote;

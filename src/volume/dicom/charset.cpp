@@ -144,5 +144,9 @@ QDate parseDicomDate(const std::string& text) {
   const auto field = [&](int start, int length) {
     return QByteArray(text.data() + start, length).toInt();
   };
+  // Files of the standard's first editions write YYYY.MM.DD, which readers are to accept still.
+  if (text.size() >= 10 && text[4] == '.' && text[7] == '.') {
+    return {field(0, 4), field(5, 2), field(8, 2)};
+  }
   return {field(0, 4), field(4, 2), field(6, 2)};
 }

@@ -33,5 +33,5 @@ std::optional<QString> decodeDicomElement(const DicomDataSet& header, DicomTag t
 /// "Anon Patient" when the header has no such element.
 QString patientNameOf(const DicomDataSet& header);
 
-/// Reads YYYYMMDD; anything else gives an invalid date.
+/// Reads YYYYMMDD, and the older YYYY.MM.DD; anything else gives an invalid date.
 QDate parseDicomDate(const std::string& text);
