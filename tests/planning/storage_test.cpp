@@ -245,6 +245,13 @@ TEST_F(Storage, ACancelledOrRefusedCreationStaysUnsaved) {
   EXPECT_FALSE(program.storage.saveCase());
   EXPECT_TRUE(program.session.needsSave());
   EXPECT_FALSE(program.storage.hasCaseId());
+
+  // Started without the shell, the program says where to start it from.
+  Program alone(nullptr);
+  alone.importVolume("Doe^John", 5);
+  EXPECT_FALSE(alone.storage.saveCase());
+  EXPECT_THAT(alone.prompts.text(), HasSubstr("start it from the shell"));
+  EXPECT_FALSE(alone.storage.hasCaseId());
 }
 
 TEST_F(Storage, AFullDiskLeavesTheCaseModifiedAndEveryFileAsItWas) {

@@ -65,13 +65,23 @@ void reportFailure(UserPrompts& prompts) {
       QCoreApplication::translate("Message", "Planning case could not be created"));
 }
 
+// Without the shell no server was asked: the user learns how to save after all.
+void reportNoShell(UserPrompts& prompts) {
+  prompts.critical(
+      QCoreApplication::translate(
+          "Message",
+          "Planning case could not be created. The program was started without the shell, "
+          "which creates the cases: start it from the shell, tarvelune-shell, to save a case."),
+      QCoreApplication::translate("Message", "Planning case could not be created"));
+}
+
 }  // namespace
 
 std::optional<NewCaseForm> CaseStorage::createPlanningCase() {
   CaseSession& session = m_doc.session();
   const auto shell = m_doc.account().shell;
   if (!shell) {
-    reportFailure(m_doc.prompts());
+    reportNoShell(m_doc.prompts());
     return {};
   }
   adoptAccountSettings(m_doc);
