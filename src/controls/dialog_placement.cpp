@@ -264,6 +264,17 @@ class DialogsOnScreen : public QObject {
 
 }  // namespace
 
+void placeInMiddleOfScreen(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The size that its layout gives it when it is shown.
+  window.resize(window.size().expandedTo(window.minimumSizeHint()));
+  const QMargins frame = frameOf(window);
+  const QPoint corner = placedAt(window.size().grownBy(frame), area, std::nullopt);
+  window.move(moveTo(window, {std::max(corner.x(), area.x()), std::max(corner.y(), area.y())}));
+}
+
 void keepDialogsOnScreen(QCoreApplication& application) {
   // Once for each application.
   static const QString kName = QStringLiteral("dialogsOnScreen");

@@ -49,6 +49,11 @@ bool coversControls(const QWidget& box, const QWidget& window);
 /// layouts further up with the sizes of before.
 void measureAnew(QWidget& root);
 
+/// Places the top-level `window`, before it is first shown, in the middle of the available area of
+/// its screen, its frame allowed for, and wholly on it as far as its size lets. A window manager
+/// may place a window of its own accord where it runs off the screen.
+void placeInMiddleOfScreen(QWidget& window);
+
 /// From now on every dialog that comes up stays inside the available area of its screen: one that
 /// asks for more room than the screen has, as on a small or much scaled screen, is shrunk to it,
 /// down to its least size, and placed wholly on it as far as that size lets.

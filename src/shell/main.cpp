@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "controls/dialog_placement.h"
 #include "shell/local_account.h"
 #include "shell/program_launcher.h"
 #include "shell/remote_relay.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   QObject::connect(&application, &QApplication::lastWindowClosed, quitWhenIdle);
   QObject::connect(&launcher, &ProgramLauncher::programEnded, quitWhenIdle);
 
+  placeInMiddleOfScreen(window);
   window.show();
   if (const QString folder = QCoreApplication::arguments().value(1); !folder.isEmpty()) {
     launcher.startNewCase(folder);

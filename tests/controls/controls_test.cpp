@@ -404,4 +404,23 @@ TEST(DialogPlacement, ADialogLargerThanItsScreenIsShrunkOntoIt) {
   EXPECT_EQ(small.pos(), area.topLeft() + QPoint(40, 60));
 }
 
+// A window manager put a second window of the shell, which its layout had made wider than it was
+// resized to, at the screen's bottom right with its lower edge off the screen. A main window is
+// placed by the program, at the size that it is shown with: in the middle, wholly on its screen.
+TEST(DialogPlacement, AWindowIsPlacedWhollyOnItsScreenAtTheSizeItIsShownWith) {
+  QWidget window;
+  auto* layout = new QHBoxLayout(&window);
+  layout->addWidget(new QLabel(QString(30, 'x')));
+  const QRect area = window.screen()->availableGeometry();
+  window.resize(100, area.height() / 2);
+  window.move(area.bottomRight() - QPoint(50, 50));
+  placeInMiddleOfScreen(window);
+  window.show();
+  const QRect frame = window.frameGeometry();
+  EXPECT_GE(window.width(), window.minimumSizeHint().width());
+  EXPECT_TRUE(area.contains(frame))
+      << frame.width() << " by " << frame.height() << " at " << frame.x() << ", " << frame.y();
+  EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 2);
+}
+
 }  // namespace
