@@ -406,8 +406,7 @@ TEST(Program, ThePlanningsBatchExportsWriteTheirFilesBesideTheCase) {
 
 // A lab file that the export sets out to write and cannot fails it, named, and leaves nothing of
 // itself: a planning without it would pass for one without scan posts or abutments. The scan posts
-// cannot be written where a file stands in the place of their components' folder, the abutments
-// not where their name leaves no room for the file written aside first, though the planning's does.
+// cannot be written where a file stands in the place of their components' folder.
 TEST(Program, ALabFileThatCannotBeWrittenFailsThePlanningsExport) {
   const std::string program =
       "env -u DISPLAY '" + QCoreApplication::applicationDirPath().toStdString() + "/tarvelune' ";
@@ -417,7 +416,6 @@ TEST(Program, ALabFileThatCannotBeWrittenFailsThePlanningsExport) {
     bool scanPosts;
   } cases[] = {
       {"scanposts", "4711", true},
-      {"abutments", QString(228, 'k'), false},
   };
   for (const auto& [file, caseId, scanPosts] : cases) {
     SCOPED_TRACE(file);

@@ -158,6 +158,37 @@ TEST(StlComponents, AFolderThatTakesNoFileIsNamedWithTheSystemsReason) {
   }
 }
 
+// A temporary file whose name the folder refuses opens without a name and without a reason: the
+// user read "cannot be written." and nothing after it. A name that the folder takes is written
+// whole, however near it comes to the longest that the folder takes.
+TEST(StlComponents, ANameTooLongForTheFolderSaysSoAndOneThatFitsIsWritten) {
+  const test::ScratchFolder folder;
+  const CFlatMesh merged = boxMesh({0, 0, 0}, {1, 1, 1});
+  const auto mesh = meshToPolyData(box(1).get());
+  for (const int length : {300, 250}) {
+    SCOPED_TRACE(length);
+    const QString path = QString::fromStdString((folder / std::string(length, 'a')).string()) +
+                         QStringLiteral(".stl");
+    QString whole, moved;
+    const bool wholeWritten = writeStlWithComponents(path, "A", &merged, nullptr, &whole);
+    const bool movedWritten = writeTransformedStl(mesh, path, nullptr, &moved);
+    if (length > 255) {
+      EXPECT_FALSE(wholeWritten);
+      EXPECT_FALSE(movedWritten);
+      EXPECT_THAT(whole.toStdString(), testing::EndsWith("cannot be written. File name too long"));
+      EXPECT_THAT(moved.toStdString(), testing::EndsWith("cannot be written: File name too long."));
+    } else {
+      EXPECT_TRUE(wholeWritten) << whole.toStdString();
+      EXPECT_TRUE(movedWritten) << moved.toStdString();
+      EXPECT_TRUE(QFileInfo(path).size() > 0);
+    }
+  }
+  EXPECT_EQ(QDir(QString::fromStdString(folder.path().string()))
+                .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                .size(),
+            1);
+}
+
 // Files written together take their names all at once: one that cannot be put in place leaves the
 // names before it as they were, an earlier file of the user's with its bytes and a new name with
 // no file, and nothing is left aside.

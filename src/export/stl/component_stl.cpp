@@ -18,8 +18,7 @@ namespace {
 bool writeAside(const Mesh::CBaseMesh& mesh, const QString& path, QString& reason) {
   const QFileInfo target(path);
   QString refused;
-  const QString aside =
-      makeTemporaryFileName(target.absolutePath() + "/." + target.fileName() + ".XXXXXX", &refused);
+  const QString aside = makeTemporaryFileName(asideNameTemplate(path), &refused);
   std::string why;
   if (aside.isEmpty() ||
       !mesh.writeBinaryStl(QFile::encodeName(aside).toStdString(), nullptr, &why)) {

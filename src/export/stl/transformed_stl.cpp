@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QtEndian>
 #include <filesystem>
 #include <system_error>
@@ -76,11 +75,9 @@ QString writtenAside(const TransformedStl& file, QString* error) {
   };
   // A name aside that is free, taken where a folder that takes no file says why. The writer makes
   // the file anew, with the permissions that files get, not a temporary file's.
-  const QFileInfo target(fileName);
-  QTemporaryFile free(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-  if (!free.open()) return cannot(free.errorString());
-  const QString aside = free.fileName();
-  free.remove();
+  QString taken;
+  const QString aside = makeTemporaryFileName(asideNameTemplate(fileName), &taken);
+  if (aside.isEmpty()) return cannot(taken);
   if (const QString why = writeBinaryStl(filter->GetOutput(), aside); !why.isEmpty()) {
     QFile::remove(aside);
     return cannot(why);
@@ -102,9 +99,8 @@ bool keepBeside(const QString& target, QString& kept, QString& why) {
   // A folder of that name is no file that the user loses: putting the new one in place fails.
   if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_symlink(status))
     return true;
-  const QFileInfo info(target);
   QString refused;
-  kept = makeTemporaryFileName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX", &refused);
+  kept = makeTemporaryFileName(asideNameTemplate(target), &refused);
   if (kept.isEmpty()) {
     why = QStringLiteral("no file can be made beside it: %1").arg(refused);
     return false;

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -61,11 +62,39 @@ bool deleteFilesMatching(const QString& folder, const QString& nameFilter) {
   return !names.isEmpty();
 }
 
+namespace {
+
+// Where the system makes temporary files without a name at first, one whose name the folder
+// refuses opens all the same and has none, and tells no reason: the reason is the system's for a
+// file of such a name.
+QString unnamedReason(const QString& nameTemplate) {
+  QString name = nameTemplate;
+  if (const auto run = name.lastIndexOf(QLatin1String("XXXXXX")); run >= 0)
+    name.replace(run, 6, QStringLiteral("000000"));
+  QFile probe(name);
+  if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return probe.errorString();
+  probe.remove();
+  return QStringLiteral("No temporary file can be named in %1.")
+      .arg(QDir::toNativeSeparators(QFileInfo(name).absolutePath()));
+}
+
+}  // namespace
+
 QString makeTemporaryFileName(const QString& nameTemplate, QString* error) {
   QTemporaryFile file(nameTemplate);
-  if (file.open()) return file.fileName();
-  if (error) *error = file.errorString();
+  const bool opened = file.open();
+  if (opened && !file.fileName().isEmpty()) return file.fileName();
+  if (error) *error = opened ? unnamedReason(nameTemplate) : file.errorString();
   return {};
+}
+
+QString asideNameTemplate(const QString& path) {
+  const QFileInfo target(path);
+  const QString name = target.fileName();
+  // The dot and the six letters take the place of the name's end, which keeps its length.
+  constexpr int kAdded = 8;
+  return target.absolutePath() + "/." + name.left(std::max<qsizetype>(name.size() - kAdded, 0)) +
+         ".XXXXXX";
 }
 
 QString copyToTemporaryFile(const QString& path, QTemporaryFile& temporaryFile) {

@@ -23,6 +23,10 @@ bool deleteFilesMatching(const QString& folder, const QString& nameFilter);
 /// system's reason in `error`. Only a name inside `getTempFolder()` is safe from other users.
 QString makeTemporaryFileName(const QString& nameTemplate, QString* error = nullptr);
 
+/// A template for `makeTemporaryFileName` of a hidden file beside `path`, whose name is no longer
+/// than that of `path`: a folder that takes the one takes the other.
+QString asideNameTemplate(const QString& path);
+
 /// Copies a file of 1 byte to under 200 MiB and returns the name of the copy, which stays open;
 /// otherwise an empty text.
 QString copyToTemporaryFile(const QString& path, QTemporaryFile& temporaryFile);
