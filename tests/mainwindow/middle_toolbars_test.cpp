@@ -701,16 +701,18 @@ TEST_F(CataloguePanelTest, TheAddImplantButtonCopiesTheActiveImplantWhereTheSlic
   doc.selection().activateImplant(implant, false, false);
   const auto crossing = views.getSliceCrossing();
   ASSERT_TRUE(crossing);
-  // Where the slices cross at the implant at 36, the user is asked first.
+  // Where the slices cross at the implant at 36, the user is asked first, and asked again where
+  // the crossing's nearest tooth is the one that holds it.
   const Point3d& p = crossing->point;
   doc.objects().setObjectTransform(&implant->mesh,
                                    ON_Xform::Translation(ON_3dVector(p[0], p[1], p[2])),
                                    ViewType::Unassigned, false);
-  prompts.answers.push_back(QMessageBox::Yes);
+  prompts.answers = {QMessageBox::Yes, QMessageBox::Yes};
   click(button);
   const std::vector<oxaImplant*> implants = doc.implants().getImplants();
   ASSERT_EQ(implants.size(), 2u) << prompts.text();
   EXPECT_THAT(prompts.text(), HasSubstr("might intersect with the existing one"));
+  EXPECT_THAT(prompts.text(), HasSubstr("Tooth 36, nearest to the crossing of the slices, holds"));
   const oxaImplant* added = implants[0] == implant ? implants[1] : implants[0];
   EXPECT_EQ(added->getOrderCode(), implant->getOrderCode());
   const ON_3dPoint at = added->getPlacement() * ON_3dPoint(0, 0, 0);

@@ -645,6 +645,45 @@ TEST_F(ImplantsOnAnArch, TheSlicesCrossingAsksNearAnotherImplantAndTakesAFreeToo
   EXPECT_EQ(doc.implants().getImplants().size(), 16u);
 }
 
+// The implant of 36 stands elsewhere, so that the crossing at 36's site is far from it: the new
+// implant would take a neighbour's number, which the plan and the template then carry. The user
+// is told which and asked first; only Yes places it.
+TEST_F(ImplantsOnAnArch, TheSlicesCrossingAtAToothThatHoldsAnImplantAsksBeforeANeighboursNumber) {
+  beginInAir();
+  doc.implants().selectImplant = [](ImplantSelection& selection, const auto&) {
+    selection = kSampleImplant;
+    return true;
+  };
+  oxaImplant* at36 = doc.implants().insertImplantFromDescription(
+      3, 6, kSampleImplant, ImplantPlanner::Standing::ByCaller);
+  ASSERT_NE(at36, nullptr);
+  const Point3d elsewhere = *doc.implants().getToothPointOnSpline(4, 6) + Vec3d(0, 0, -8);
+  doc.objects().setObjectTransform(
+      &at36->mesh, ON_Xform::Translation(ON_3dVector(elsewhere[0], elsewhere[1], elsewhere[2])),
+      ViewType::Unassigned, false);
+  const Point3d site = *doc.implants().getToothPointOnSpline(3, 6) + Vec3d(0, 0, -8);
+  for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+    doc.selection().deactivate();
+    doc.sliceViews().setSliceViewMode(kAlongVolumeAxes, true);
+    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Coronal, false);
+    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Axial, false);
+    viewed.prompts.shown.clear();
+    viewed.prompts.answers = {answer};
+    const oxaImplant* placed = doc.implants().addImplantAtSliceCrossing();
+    ASSERT_FALSE(viewed.prompts.shown.empty());
+    EXPECT_THAT(viewed.prompts.shown[0].text.toStdString(),
+                testing::ContainsRegex("Tooth 36, nearest to the crossing of the slices, holds an "
+                                       "implant: the new implant will be numbered 3[57]\\."));
+    EXPECT_EQ(placed != nullptr, answer == QMessageBox::Yes);
+    EXPECT_EQ(doc.implants().getImplants().size(), placed ? 2u : 1u);
+    if (placed) {
+      EXPECT_THAT(viewed.prompts.shown[0].text.toStdString(),
+                  testing::HasSubstr(std::to_string(placed->quadrant * 10 + placed->position)));
+    }
+  }
+}
+
 // Without the slice views there is no crossing: the button places nothing and asks nothing.
 TEST_F(ImplantPlanning, WithoutTheSlicesCrossingTheButtonPlacesNothing) {
   ASSERT_NE(insert(4, 6, "SMP-ST-40-100"), nullptr);

@@ -323,6 +323,21 @@ void ImplantPlanner::standNewImplant(oxaImplant& implant, const std::optional<Ri
   m_doc.workflow().pushUndoCommand(std::make_unique<oxaUndoInsertObject>(m_doc, implant));
 }
 
+namespace {
+
+// The chart's tooth whose ring is nearest to the point, whether or not it holds an implant; ties
+// keep the first, as the chart's own search does.
+ToothPosition nearestToothOfAll(const oxaDentalNotationWidget& chart, const Point3d& point) {
+  int nearest = 0;
+  for (int i = 1; i < chart.buttonCount(); ++i) {
+    if (distanceBetween(chart.centreOf(i), point) < distanceBetween(chart.centreOf(nearest), point))
+      nearest = i;
+  }
+  return chart.toothOf(nearest);
+}
+
+}  // namespace
+
 oxaImplant* ImplantPlanner::addImplantAtSliceCrossing() {
   const auto crossing = m_doc.sliceViews().group().getSliceCrossing();
   if (!crossing) return nullptr;
@@ -347,6 +362,24 @@ oxaImplant* ImplantPlanner::addImplantAtSliceCrossing() {
   const oxaDentalNotationWidget* chart = anatomy.getDentalNotationWidget();
   const std::optional<ToothPosition> tooth = chart ? chart->nearestTooth(point) : std::nullopt;
   if (!tooth) return nullptr;
+  // The implant takes the number of the nearest free tooth, and the plan and the template carry
+  // it. Where the tooth nearest to the crossing holds an implant, that number is a neighbour's:
+  // the user is told which and asked first.
+  if (const ToothPosition site = nearestToothOfAll(*chart, point); site != *tooth) {
+    const oxaDocument& model = m_doc.session().model();
+    const PromptAnswer answer = m_doc.prompts().show(
+        {.text = QCoreApplication::translate("InsertImplant",
+                                             "Tooth %1, nearest to the crossing of the slices, "
+                                             "holds an implant: the new implant will be numbered "
+                                             "%2. Continue?")
+                     .arg(undoToothNumber(model, site.quadrant, site.position))
+                     .arg(undoToothNumber(model, tooth->quadrant, tooth->position)),
+         .title = QCoreApplication::translate("Message", "Warning"),
+         .icon = QMessageBox::Warning,
+         .buttons = QMessageBox::Yes | QMessageBox::No,
+         .defaultButton = QMessageBox::No});
+    if (answer.button != QMessageBox::Yes) return nullptr;
+  }
 
   oxaImplant* active = m_doc.selection().getActiveImplant();
   oxaImplant* implant = active
