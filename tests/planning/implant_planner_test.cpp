@@ -679,8 +679,47 @@ TEST_F(ImplantsOnAnArch, TheSlicesCrossingAtAToothThatHoldsAnImplantAsksBeforeAN
     EXPECT_EQ(doc.implants().getImplants().size(), placed ? 2u : 1u);
     if (placed) {
       EXPECT_THAT(viewed.prompts.shown[0].text.toStdString(),
-                  testing::HasSubstr(std::to_string(placed->quadrant * 10 + placed->position)));
+                  testing::HasSubstr(std::to_string(placed->getFdiNumber())));
     }
+  }
+}
+
+// A placement by hand is one step of the implant step's history, with or without the chart shown
+// before it: undone, the implant is gone, redone, it stands where it was placed, and what the step
+// did before stays to be undone.
+TEST_F(ImplantsOnAnArch, APlacementByHandIsOneUndoStepOfTheStepsHistory) {
+  beginInAir();
+  doc.implants().selectImplant = [](ImplantSelection& selection, const auto&) {
+    selection = kSampleImplant;
+    return true;
+  };
+  oxaImplant* at46 = doc.implants().insertImplantFromDescription(
+      4, 6, kSampleImplant, ImplantPlanner::Standing::ByCaller);
+  ASSERT_NE(at46, nullptr);
+  const Point3d site = *doc.implants().getToothPointOnSpline(3, 6) + Vec3d(0, 0, -8);
+  for (const bool chartShown : {false, true}) {
+    SCOPED_TRACE(chartShown ? "the chart shown" : "the chart hidden");
+    doc.session().options().m_bShowDentalNotation = chartShown;
+    doc.selection().deactivate();
+    doc.sliceViews().setSliceViewMode(kAlongVolumeAxes, true);
+    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Coronal, false);
+    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Axial, false);
+    const Point3d crossing = doc.sliceViews().group().getSliceCrossing().value().point;
+    QUndoStack& undo = doc.workflow().getUndoStack();
+    const int before = undo.count();
+    const oxaImplant* placed = doc.implants().addImplantAtSliceCrossing();
+    ASSERT_NE(placed, nullptr) << viewed.prompts.text();
+    ASSERT_EQ(placed->getFdiNumber(), 36);
+    QUndoStack& after = doc.workflow().getUndoStack();
+    ASSERT_EQ(&after, &undo);
+    EXPECT_EQ(after.count(), before + 1);
+    after.undo();
+    EXPECT_EQ(doc.implants().findImplantByPosition(3, 6), nullptr);
+    after.redo();
+    ASSERT_EQ(doc.implants().findImplantByPosition(3, 6), placed);
+    const ON_3dPoint at = placed->getPlacement() * ON_3dPoint(0, 0, 0);
+    EXPECT_LT(distanceBetween({at.x, at.y, at.z}, crossing), 1e-6);
+    ASSERT_TRUE(doc.implants().deleteImplantAtPosition(3, 6));
   }
 }
 

@@ -394,8 +394,12 @@ oxaImplant* ImplantPlanner::addImplantAtSliceCrossing() {
   m_doc.selection().activateImplant(implant, false, false);
   if (m_doc.session().options().m_bShowDentalNotation)
     m_doc.workflow().prepareProcessStep(oxaGuiCommand::ImplantDentalNotation, false);
-  m_doc.executeCommand(oxaGuiCommand::Implants, kCommandOn, ON_nil_uuid,
-                       oxaGuiCommand::NoGuiCommand, true, {});
+  // Back to the step's own command where the chart's preparation left it; entered again while
+  // current, the step would drop its history, the placement's own undo step with it.
+  if (m_doc.workflow().getCurrentGuiCommand() != oxaGuiCommand::Implants) {
+    m_doc.executeCommand(oxaGuiCommand::Implants, kCommandOn, ON_nil_uuid,
+                         oxaGuiCommand::NoGuiCommand, true, {});
+  }
   if (const QStringList warnings = standingWarnings(m_doc, *implant); !warnings.isEmpty()) {
     m_doc.prompts().warn(
         warnings.join(' ') +
