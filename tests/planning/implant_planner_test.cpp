@@ -554,6 +554,22 @@ class ImplantsOnAnArch : public ScratchCatalogue {
     begin();
   }
 
+  /// The implant dialog, when the button opens it, picks the sample implant.
+  void pickTheSampleInTheDialog() {
+    doc.implants().selectImplant = [](ImplantSelection& selection, const auto&) {
+      selection = kSampleImplant;
+      return true;
+    };
+  }
+
+  /// Nothing active, and the slices along the volume's axes crossing at `site`.
+  void crossTheSlicesAt(const Point3d& site) {
+    doc.selection().deactivate();
+    doc.sliceViews().setSliceViewMode(kAlongVolumeAxes, true);
+    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Coronal, false);
+    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Axial, false);
+  }
+
   ScopedImplantEnvironment environment;
   test::ViewedDocument viewed;
   CTarveluneDoc& doc = viewed.doc;
@@ -577,10 +593,7 @@ TEST_F(ImplantsOnAnArch, AChartsImplantWithoutBoneBelowItsPlaceIsNotInsertedAndT
 // it does not ask. Where every tooth of the arch holds an implant it places none, and asks nothing.
 TEST_F(ImplantsOnAnArch, TheSlicesCrossingAsksNearAnotherImplantAndTakesAFreeToothOnly) {
   beginInAir();
-  doc.implants().selectImplant = [](ImplantSelection& selection, const auto&) {
-    selection = kSampleImplant;
-    return true;
-  };
+  pickTheSampleInTheDialog();
   oxaImplant* standing = doc.implants().insertImplantFromDescription(
       4, 6, kSampleImplant, ImplantPlanner::Standing::ByCaller);
   ASSERT_NE(standing, nullptr);
@@ -599,10 +612,7 @@ TEST_F(ImplantsOnAnArch, TheSlicesCrossingAsksNearAnotherImplantAndTakesAFreeToo
                         Case{diameter - 0.01, QMessageBox::No, false},
                         Case{0, QMessageBox::Cancel, false}, Case{diameter, std::nullopt, true}}) {
     SCOPED_TRACE(testing::Message() << c.fromTheShoulder << " mm from the shoulder");
-    doc.selection().deactivate();
-    doc.sliceViews().setSliceViewMode(kAlongVolumeAxes, true);
-    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Coronal, false);
-    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Axial, false);
+    crossTheSlicesAt(site);
     const Point3d crossing = doc.sliceViews().group().getSliceCrossing().value().point;
     ASSERT_LT(distanceBetween(crossing, site), 1);
     const Point3d shoulder = crossing + Vec3d(c.fromTheShoulder, 0, 0);
@@ -650,10 +660,7 @@ TEST_F(ImplantsOnAnArch, TheSlicesCrossingAsksNearAnotherImplantAndTakesAFreeToo
 // is told which and asked first; only Yes places it.
 TEST_F(ImplantsOnAnArch, TheSlicesCrossingAtAToothThatHoldsAnImplantAsksBeforeANeighboursNumber) {
   beginInAir();
-  doc.implants().selectImplant = [](ImplantSelection& selection, const auto&) {
-    selection = kSampleImplant;
-    return true;
-  };
+  pickTheSampleInTheDialog();
   oxaImplant* at36 = doc.implants().insertImplantFromDescription(
       3, 6, kSampleImplant, ImplantPlanner::Standing::ByCaller);
   ASSERT_NE(at36, nullptr);
@@ -664,10 +671,7 @@ TEST_F(ImplantsOnAnArch, TheSlicesCrossingAtAToothThatHoldsAnImplantAsksBeforeAN
   const Point3d site = *doc.implants().getToothPointOnSpline(3, 6) + Vec3d(0, 0, -8);
   for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
     SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
-    doc.selection().deactivate();
-    doc.sliceViews().setSliceViewMode(kAlongVolumeAxes, true);
-    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Coronal, false);
-    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Axial, false);
+    crossTheSlicesAt(site);
     viewed.prompts.shown.clear();
     viewed.prompts.answers = {answer};
     const oxaImplant* placed = doc.implants().addImplantAtSliceCrossing();
@@ -689,10 +693,7 @@ TEST_F(ImplantsOnAnArch, TheSlicesCrossingAtAToothThatHoldsAnImplantAsksBeforeAN
 // did before stays to be undone.
 TEST_F(ImplantsOnAnArch, APlacementByHandIsOneUndoStepOfTheStepsHistory) {
   beginInAir();
-  doc.implants().selectImplant = [](ImplantSelection& selection, const auto&) {
-    selection = kSampleImplant;
-    return true;
-  };
+  pickTheSampleInTheDialog();
   oxaImplant* at46 = doc.implants().insertImplantFromDescription(
       4, 6, kSampleImplant, ImplantPlanner::Standing::ByCaller);
   ASSERT_NE(at46, nullptr);
@@ -700,10 +701,7 @@ TEST_F(ImplantsOnAnArch, APlacementByHandIsOneUndoStepOfTheStepsHistory) {
   for (const bool chartShown : {false, true}) {
     SCOPED_TRACE(chartShown ? "the chart shown" : "the chart hidden");
     doc.session().options().m_bShowDentalNotation = chartShown;
-    doc.selection().deactivate();
-    doc.sliceViews().setSliceViewMode(kAlongVolumeAxes, true);
-    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Coronal, false);
-    doc.sliceViews().moveSlicesThroughPoint(site, ViewType::Axial, false);
+    crossTheSlicesAt(site);
     const Point3d crossing = doc.sliceViews().group().getSliceCrossing().value().point;
     QUndoStack& undo = doc.workflow().getUndoStack();
     const int before = undo.count();
