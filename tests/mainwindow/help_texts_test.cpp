@@ -188,6 +188,15 @@ TEST(HelpTexts, APictureCaseIsCheckedInTheThreeDViewNotInSlices) {
   EXPECT_THAT(text(CreateCase, s), HasSubstr("Button_Save_HelpWindow.png"));
 }
 
+// The working direction is taken from the 3-D view at the click, before its help shows: the help
+// asks for nothing more and tells how to take another.
+TEST(HelpTexts, TheWorkingDirectionsHelpTellsWhatWasTakenAndHowToTakeItAnew) {
+  const std::string said = text(StentWorkingDir, HelpSituation{});
+  EXPECT_THAT(said, Not(HasSubstr("confirm")));
+  EXPECT_THAT(said, HasSubstr("at the click; turning the view now does not change it"));
+  EXPECT_THAT(said, HasSubstr("Button_P10_2_off.png\" /><br />again"));
+}
+
 TEST(HelpTexts, EmptyTextsShowNothingAndUnknownCommandsSaySo) {
   const HelpSituation s;
   for (const auto command : {NerveDeletePoint, ImplantDelete, SurfAlongImplant, eUnLockReference}) {

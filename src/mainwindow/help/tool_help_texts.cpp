@@ -114,10 +114,14 @@ const FixedText kFixedTexts[] = {
      QT_TRANSLATE_NOOP("HelpWindow",
                        "The implant positions that the manufactured template gives are "
                        "calculated and compared with the planning")},
+    // Shown once the direction is taken: the view turned afterwards changes nothing.
     {StentWorkingDir,
      QT_TRANSLATE_NOOP("HelpWindow",
-                       "Turn the 3D view until you look along the direction in which the template "
-                       "will be put on the teeth, then confirm it")},
+                       "The template will be put on the teeth along the direction in which you "
+                       "looked into the 3D view at the click; turning the view now does not "
+                       "change it. To take another, turn the 3D view until you look along it, "
+                       "then click on<br /><img src=\":/images/Toolbar-oben/Button_P10_2_off.png\" "
+                       "/><br />again")},
     {StentClamps, QT_TRANSLATE_NOOP("HelpWindow",
                                     "Click on the teeth of the model scan that the template is to "
                                     "clamp. Click on a clamp again to remove it")},
