@@ -87,6 +87,22 @@ write_series("two/b", [0.5 * k for k in range(7)], series="2.2", size=(10, 6), S
   EXPECT_EQ(dialog.getSelectedSeriesId(), "2.2");
 }
 
+// A series without an image, however many files it has, is not the one offered: what reads it
+// would find nothing to show.
+TEST_F(SeriesChoice, TheLargestSeriesThatHoldsImagesIsOffered) {
+  test::runPython(folder.path(), R"(
+from dicom_series import *
+write_series("index/scan", steps(3), series="3.2")
+write_series("index/report", steps(6), series="3.1", PixelData=None, Columns=None, Rows=None)
+)");
+  DicomDlg dialog({.folder = (folder / "index").c_str()}, prompts);
+  dialog.show();
+  awaitSearches(dialog);
+  ASSERT_EQ(dialog.findChild<QTableWidget*>()->rowCount(), 2);
+  click(dialog, "Load Data");
+  EXPECT_EQ(dialog.getSelectedSeriesId(), "3.2");
+}
+
 TEST_F(SeriesChoice, ASeriesThatIsNoRegularStackSaysWhyAndUnreadableDatesSaySo) {
   DicomDlg dialog({.folder = path()}, prompts);
   dialog.show();

@@ -1,5 +1,8 @@
 #include "dialogs/dicom/dicom_dialog.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -242,8 +245,13 @@ void DicomDlg::fillSeriesTable() {
 void DicomDlg::selectLikeliestSeries() {
   const auto requested =
       std::ranges::find(m_series, m_options.requestedSeriesId, &DicomSeries::uid);
-  const auto largest = std::ranges::max_element(
-      m_series, {}, [](const DicomSeries& series) { return series.files.size(); });
+  // Of the largest, one that holds images: a folder's plans, reports and index series may have
+  // more files than its scans.
+  const auto largest = std::ranges::max_element(m_series, {}, [](const DicomSeries& series) {
+    const bool images =
+        std::ranges::any_of(series.files, [](const DicomFile& file) { return file.frames() > 0; });
+    return std::pair(images, series.files.size());
+  });
   const bool isRequested = requested != m_series.end();
   m_table->selectRow(static_cast<int>((isRequested ? requested : largest) - m_series.begin()));
   m_table->setFocus();
