@@ -25,12 +25,14 @@ std::optional<bool> majority(int own, int other) {
   return std::nullopt;
 }
 
-// Whether enamel is met from `from` along `direction` before the line leaves hard tissue.
-bool enamelAhead(const NearestVoxel& ct, const Point3d& from, const Vec3d& direction,
-                 double boneLevel, double enamel) {
+// Whether enamel is met from `from` along `direction` before the line leaves hard tissue; none
+// where the line leaves the CT first, as where the CT ends within a crown.
+std::optional<bool> enamelAhead(const NearestVoxel& ct, const Point3d& from, const Vec3d& direction,
+                                double boneLevel, double enamel) {
   for (double along = kStep; along <= kCrownHeight; along += kStep) {
     const auto value = ct(from + direction * along);
-    if (!value || *value < boneLevel) return false;
+    if (!value) return std::nullopt;
+    if (*value < boneLevel) return false;
     if (*value >= enamel) return true;
   }
   return false;
@@ -50,10 +52,10 @@ std::optional<bool> archInTheOtherJaw(vtkImageData& image, std::span<const Point
     const auto value = ct(point);
     // Between the crowns, or on the enamel itself, a point tells nothing.
     if (!value || *value < boneLevel || *value >= *enamel) continue;
-    const bool towardsItsBone = enamelAhead(ct, point, intoTheCasesBone, boneLevel, *enamel);
-    const bool awayFromIt = enamelAhead(ct, point, -intoTheCasesBone, boneLevel, *enamel);
-    if (towardsItsBone == awayFromIt) continue;
-    ++(awayFromIt ? own : other);
+    const auto towardsItsBone = enamelAhead(ct, point, intoTheCasesBone, boneLevel, *enamel);
+    const auto awayFromIt = enamelAhead(ct, point, -intoTheCasesBone, boneLevel, *enamel);
+    if (!towardsItsBone || !awayFromIt || *towardsItsBone == *awayFromIt) continue;
+    ++(*awayFromIt ? own : other);
   }
   return majority(own, other);
 }

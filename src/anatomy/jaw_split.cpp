@@ -194,7 +194,9 @@ std::optional<Layer> thinnestLayer(const VoxelGrid& grid, std::span<const std::i
   // Of each layer, how much tooth it holds against the thinner of the rows on either side; none
   // where either row holds little of all the tooth there is.
   std::vector<double> ratios(layers.size(), 1e300), rowsAbout(layers.size());
-  for (int k = std::max(1, low); k <= std::min(grid.size[2] - 2, high); ++k) {
+  // A row is read over the whole reach on its side: where the CT ends sooner, as one cut short in
+  // a row's crowns, what lies beyond is not seen, and the crowns' cut end is no second row.
+  for (int k = std::max(reach, low); k <= std::min(grid.size[2] - 1 - reach, high); ++k) {
     double below = 0, above = 0, enamelBelow = 0, enamelAbove = 0;
     for (int m = std::max(0, k - reach); m < k; ++m) {
       below = std::max(below, smooth[m]);

@@ -224,6 +224,73 @@ TEST_P(ArchInTheOtherJawOnAnInterlockingBite, IsJudgedWhereNoThreadCanStart) {
   EXPECT_GT(none.refused(), 0);
 }
 
+// A CT of the upper jaw alone that ends inside its crowns, as a scan cut short below the teeth: it
+// holds no second row of teeth, so nothing interlocks, and an arch through the crowns in its lowest
+// slices is the case's own.
+class OneJawCutInItsCrowns : public test::ImplantInBone {
+ protected:
+  OneJawCutInItsCrowns() : ImplantInBone(ct(), "LowerJaw 1 25 0 0 0 -25 0 -25 0 0 -1 ", 800) {
+    session.setCurrentJaw(kUpperJaw);
+    doc.anatomy().showJawWidgets(kUpperJaw, false);
+  }
+
+  static double cut() { return meanUpperCusp() + kIntoTheCrowns; }
+
+  static vtkImageData& ct() {
+    static const ImagePointer image = [] {
+      phantom::VolumeOptions options = phantom::biteVolumeOptions(0.5);
+      options.low = {-50, -45, cut()};
+      options.high = {50, 40, options.high[2]};
+      return test::imageOf(phantom::makeVolume(options));
+    }();
+    return *image;
+  }
+
+  static double meanUpperCusp() {
+    double height = 0;
+    int count = 0;
+    for (const phantom::Tooth& tooth : phantom::biteTruth(0).teeth) {
+      if (!tooth.present || tooth.fdi / 10 > 2) continue;
+      height += tooth.cusp[2], ++count;
+    }
+    return height / count;
+  }
+
+  static Point3d cusp(int fdi) {
+    const auto& teeth = phantom::biteTruth(0).teeth;
+    return Point3d(std::ranges::find(teeth, fdi, &phantom::Tooth::fdi)->cusp.data());
+  }
+
+  static constexpr double kIntoTheCrowns = 2;
+};
+
+TEST_F(OneJawCutInItsCrowns, AnArchThroughItsCrownsIsNotSaidToLieAmongInterlockingRows) {
+  for (const double above : {0.5, 1.5, 3.0}) {
+    const double z = cut() + above;
+    SCOPED_TRACE(testing::Message() << above << " mm over the CT's lowest slice");
+    oxaImplicitPlaneWidget* plane = doc.anatomy().getBitePlaneWidget(kUpperJaw);
+    ASSERT_TRUE(plane);
+    Point3d origin = plane->origin();
+    origin[2] = z;
+    plane->SetOrigin(origin.data());
+    plane->updatePlaneSource();
+    std::ostringstream text;
+    text << "UpperJaw " << kUpperJaw;
+    for (const Point3d& handle : {cusp(17), (cusp(11) + cusp(21)) / 2, cusp(27)})
+      text << ' ' << handle[0] << ' ' << handle[1] << ' ' << z;
+    text << " -1";
+    ASSERT_TRUE(doc.anatomy().applyRemoteBiteSpline(text.str()));
+    doc.anatomy().setArchPlaced(kUpperJaw, true);
+    viewed.prompts.shown.clear();
+    viewed.prompts.answers.push_back(QMessageBox::No);
+    askStepApproval(doc, oxaGuiCommand::Occlusion, true);
+    EXPECT_THAT(viewed.prompts.text(),
+                testing::Not(testing::HasSubstr("where the rows of teeth interlock")));
+    EXPECT_THAT(viewed.prompts.text(),
+                testing::Not(testing::HasSubstr("runs through the crowns of the lower jaw")));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bites, ArchInTheOtherJawOnAnInterlockingBite,
                          testing::Values(Interlocking{2, kLowerJaw, "LowerCase2mm"},
                                          Interlocking{4, kLowerJaw, "LowerCase4mm"},
