@@ -186,6 +186,60 @@ TEST_F(NerveCanalsTest, TheDistanceToAGuessedCourseIsNoSafeDistance) {
   EXPECT_TRUE(doc.nerves().contactTextsNow().empty());
 }
 
+// An implant is judged against the canal of its own side. Where that one is not marked, the far
+// side's canal, across the midline, is no figure of its nerve: the info window, the plans and the
+// approval say that none was checked, and a reach into the far canal is still told.
+TEST_F(NerveCanalsTest, AnImplantOnTheSideOfAnUnmarkedCanalIsToldSo) {
+  session.setCurrentJaw(kLowerJaw);
+  oxaImplant& at36 = addImplant(6, 3);
+  oxaImplant& at46 = addImplant(6, 4);
+  // Only the right canal, along y through (-40, 0, -5), and all of it a guess; 46 is 6 mm off it.
+  oxaNerve* right = doc.nerves().getNerve(1);
+  for (const double y : {-20.0, 0.0, 20.0}) right->addMarkerPoint({-40, y, -5}, true, false);
+  right->setUncertainStretches({{{-40, -20, -5}, {-40, 20, -5}, 40}});
+  setObjectUserDataXform(&at46.mesh, ON_Xform::Translation({-34, 0, 0}));
+  const QString unmarked =
+      "Implant 36 lies on the left, where no nerve canal is marked: it was checked against none "
+      "on its side.";
+  const QString guessed46 =
+      "Implant 46: the canal of the right nerve comes nearest to it where its course is a guess, "
+      "not found in the CT; it may run nearer than 2.2 mm.";
+  struct Case {
+    const char* where;
+    ON_Xform placement;
+    QStringList told;
+  };
+  for (const Case& c : {
+           Case{"across the midline", ON_Xform::Identity(), {unmarked, guessed46}},
+           // Dragged over to the right canal, it keeps its tooth: the reach is told beside it.
+           Case{"reaching into the far canal",
+                ON_Xform::Translation({-37, 0, 0}),
+                {unmarked,
+                 "Implant 36: its safety cylinder reaches 0.8 mm into the canal of the right "
+                 "nerve. The canal's course there is a guess, not found in the CT.",
+                 guessed46}},
+       }) {
+    SCOPED_TRACE(c.where);
+    setObjectUserDataXform(&at36.mesh, c.placement);
+    EXPECT_EQ(doc.nerves().contactTextsNow(), c.told);
+    QStringList approval;
+    doc.workflow().rulesOf(oxaGuiCommand::Implants).warnings(approval);
+    for (const QString& text : c.told) EXPECT_TRUE(approval.contains(text)) << text.toStdString();
+    // The info window speaks of the active implant alone.
+    doc.selection().activateModelObject(&at36, false, false);
+    ASSERT_TRUE(doc.nerves().recheckImplants());
+    ASSERT_TRUE(waitForReport());
+    ASSERT_FALSE(info.shown.empty());
+    EXPECT_THAT(info.shown.back().toStdString(), testing::HasSubstr(unmarked.toStdString()));
+    EXPECT_THAT(info.shown.back().toStdString(),
+                testing::Not(testing::ContainsRegex("Implant 36: the canal of the right")));
+  }
+  // Once the left canal is marked, 36 is judged against it, and the note goes.
+  markCanal(30.0);
+  setObjectUserDataXform(&at36.mesh, ON_Xform::Identity());
+  EXPECT_EQ(doc.nerves().contactTextsNow(), QStringList{guessed46});
+}
+
 TEST_F(NerveCanalsTest, AWarningStaysWhileAnotherImplantIsMovedClear) {
   session.setCurrentJaw(kLowerJaw);
   oxaImplant& touching = addImplant(6);
@@ -453,7 +507,7 @@ TEST_F(InfoOfTheActiveImplant, FollowsEveryWayOfChoosingAnImplant) {
   mouse(volume, QEvent::MouseButtonRelease, on46);
   ASSERT_EQ(doc.selection().getExplicitlyActiveObject(), &fortySix.mesh);
   // Both stand in the soft tissue over the phantom's floor of the mouth.
-  EXPECT_THAT(shown(), testing::StartsWith("Implant 46: over 10.0 mm of its 10.0 mm length"));
+  EXPECT_THAT(shown(), testing::HasSubstr("Implant 46: over 10.0 mm of its 10.0 mm length"));
   EXPECT_FALSE(speaksOf(shown(), "36")) << shown();
 
   // The panel's arrow to the next implant.

@@ -136,9 +136,14 @@ NerveClearanceReport measureNerveClearance(const NerveClearanceRequest& request)
   NerveClearanceReport report;
   report.serial = request.serial;
   report.implant = request.implant;
+  report.side = request.side;
   for (const NerveCanalShape& canal : request.canals) {
     if (canal.side != 0 && canal.side != 1) continue;
-    report.sides[canal.side] = measureCanal(request, canal);
+    SideClearance& clearance = report.sides[canal.side] = measureCanal(request, canal);
+    // The far side's canal runs across the midline: however near its guessed course comes, it is
+    // no figure of this implant's nerve.
+    const bool farSide = (request.side == 0 || request.side == 1) && canal.side != request.side;
+    if (farSide && !clearance.contact) clearance.onGuessedCourse = false;
   }
   return report;
 }

@@ -52,6 +52,10 @@ struct NerveClearanceRequest {
   std::vector<NerveCanalShape> canals;
   /// Checked as the cylinder is: a canal that the drill passes through is as much hurt.
   std::optional<SafetyCylinder> drillPath = std::nullopt;
+  /// The side of the jaw that the implant's tooth lies on, 0 left or 1 right; -1 where its tooth
+  /// tells none. The canal of that side is the one it is judged against: the other side's counts
+  /// only where it reaches the zone.
+  int side = -1;
 };
 
 inline constexpr double kUnmeasuredClearance = std::numeric_limits<float>::max();
@@ -79,8 +83,15 @@ struct NerveClearanceReport {
   std::array<SideClearance, 2> sides;  ///< Left, right.
   /// The measure broke off; nothing is known of this implant's clearance.
   bool failed = false;
+  int side = -1;  ///< As the request has it.
 
   bool anyContact() const { return sides[0].contact || sides[1].contact; }
+  /// The implant lies on a side whose canal has no curve while the other side's has one: it was
+  /// judged against no canal of its own. Where neither is marked, no implant is judged against
+  /// any, as the nerves' own step says.
+  bool ownCanalUnmarked() const {
+    return !failed && (side == 0 || side == 1) && !sides[side].measured && sides[1 - side].measured;
+  }
   /// The side of the smaller clearance.
   const SideClearance& nearerSide() const;
 };
@@ -88,5 +99,6 @@ struct NerveClearanceReport {
 /// Measures each canal's centre line (the cubic through its markers that the nerve draws) against
 /// the cylinder and the drill's path. The curve is followed within 0.01 mm; contact is a clearance
 /// of 0 or less. Where the guessed stretches come within a micrometre of the nearest approach, the
-/// canal counts as nearest on them.
+/// canal counts as nearest on them. Of the canal across the midline from a sided implant only a
+/// reach into the zone is told, not where its guesses come nearest.
 NerveClearanceReport measureNerveClearance(const NerveClearanceRequest& request);

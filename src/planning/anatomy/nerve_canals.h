@@ -77,13 +77,14 @@ class NerveCanals final : public INerveWidgetHost {
                                                         const ON_Xform* placement = nullptr) const;
   /// The text for the info window, or empty to hide it: a line for each implant that touches a
   /// canal, comes within half a millimetre of one, or could not be checked, with its figure; and
-  /// one for each canal that comes nearest to an implant where its course is a guess.
+  /// one for each canal that comes nearest to an implant where its course is a guess, and one for
+  /// each implant on whose side no canal is marked.
   /// `implantName` names an implant of the case, or gives an empty text for one that is gone.
   static QString reportText(const std::vector<NerveClearanceReport>& reports,
                             const std::function<QString(const ON_UUID&)>& implantName);
 
-  /// An implant whose safety cylinder or drill path reaches into a canal, or to which a canal
-  /// comes nearest where its course is a guess.
+  /// An implant whose safety cylinder or drill path reaches into a canal, to which a canal comes
+  /// nearest where its course is a guess, or on whose side no canal is marked.
   struct Contact {
     ON_UUID implant;
     QString implantName;
@@ -95,10 +96,14 @@ class NerveCanals final : public INerveWidgetHost {
     bool reachesCentre = false;
     /// Measured to a course that was guessed, not found, which the canal need not follow.
     bool onGuessedCourse = false;
+    /// No canal is marked on the implant's side, `side`: nothing is known of its distance to
+    /// that nerve, and no figure is given.
+    bool noCanalMarked = false;
   };
-  /// Every implant of the current version that reaches into a canal where it stands, or that a
-  /// canal comes nearest to on a guessed course, measured here and now: what goes into a plan or
-  /// an approval must not wait for the worker's check. In either jaw, for any canal with a curve.
+  /// Every implant of the current version that reaches into a canal where it stands, that a
+  /// canal comes nearest to on a guessed course, or that lies on a side of the lower jaw whose
+  /// canal is not marked, measured here and now: what goes into a plan or an approval must not
+  /// wait for the worker's check. In either jaw, for any canal with a curve.
   std::vector<Contact> contactsNow() const;
   /// A sentence that names the implant, the nerve and how far it reaches into the canal, and
   /// whether the canal's course is a guess there; for one clear of a guessed course, that it may

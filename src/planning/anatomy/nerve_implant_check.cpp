@@ -58,6 +58,25 @@ QString guessedContactText(int side, const QString& implant) {
   return tr("InfoWindow", kTexts[side == 1 ? 1 : 0]).arg(implant);
 }
 
+// Said of an implant wherever its nerve's figure would stand: there is none.
+QString unmarkedCanalText(int side, const QString& implant) {
+  static const char* const kTexts[] = {
+      QT_TRANSLATE_NOOP("NerveContact",
+                        "Implant %1 lies on the left, where no nerve canal is marked: it was "
+                        "checked against none on its side."),
+      QT_TRANSLATE_NOOP("NerveContact",
+                        "Implant %1 lies on the right, where no nerve canal is marked: it was "
+                        "checked against none on its side.")};
+  return tr("NerveContact", kTexts[side == 1 ? 1 : 0]).arg(implant);
+}
+
+// The side of the lower jaw that the implant's tooth lies on, or -1.
+int sideOfTooth(const oxaImplant& implant) {
+  if (implant.quadrant == 3) return 0;
+  if (implant.quadrant == 4) return 1;
+  return -1;
+}
+
 oxaImplant* implantWithId(const oxaDocument& model, const ON_UUID& id) {
   for (oxaImplant* implant : model.objectsOf<oxaImplant>(Scope::CurrentVersion)) {
     if (implant->ModelObjectId() == id || implant->bodyMesh()->ModelObjectId() == id) {
@@ -95,6 +114,7 @@ std::vector<NerveClearanceRequest> NerveCanals::snapshotOfImplants(
           drillPathOf(pose, sizes.implantDiameter, sizes.sleeveDistance, sizes.safetyThickness);
     }
     request.canals = canals;
+    request.side = sideOfTooth(*implant);
     // The canals run in the lower jaw: the upper one's implants lie nowhere near their guesses.
     if (implant->quadrant == 1 || implant->quadrant == 2) {
       for (NerveCanalShape& canal : request.canals) canal.uncertain.clear();
@@ -143,6 +163,7 @@ QString NerveCanals::reportText(const std::vector<NerveClearanceReport>& reports
                    .arg(name);
       continue;
     }
+    if (report.ownCanalUnmarked()) lines << unmarkedCanalText(report.side, name);
     bool touches = false;
     for (const int side : {0, 1}) {
       const SideClearance& clearance = report.sides[side];
@@ -224,6 +245,13 @@ std::vector<NerveCanals::Contact> NerveCanals::contactsNow() const {
   std::vector<Contact> contacts;
   for (const NerveClearanceRequest& request : snapshotOfImplants()) {
     const NerveClearanceReport report = measureNerveClearance(request);
+    if (report.ownCanalUnmarked()) {
+      contacts.push_back({.implant = report.implant,
+                          .implantName = implantName(report.implant),
+                          .side = report.side,
+                          .clearance = kUnmeasuredClearance,
+                          .noCanalMarked = true});
+    }
     for (const int side : {0, 1}) {
       const SideClearance& clearance = report.sides[side];
       if (!clearance.measured || !(clearance.contact || clearance.onGuessedCourse)) continue;
@@ -269,6 +297,7 @@ QString NerveCanals::contactText(const Contact& contact) {
                          "Implant %1: its drill path reaches the middle of the canal of the right "
                          "nerve, %2 mm or more into it.")}};
   const int side = contact.side == 1 ? 1 : 0;
+  if (contact.noCanalMarked) return unmarkedCanalText(side, contact.implantName);
   if (contact.onGuessedCourse && contact.clearance > 0) {
     return guessedCourseText(contact.side, contact.implantName, contact.clearance);
   }
