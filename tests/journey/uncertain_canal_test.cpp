@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "anatomy/nerves/nerve.h"
-#include "anatomy/nerves/nerve_collision_detector.h"
 #include "controls/tool_button.h"
 #include "implants/implant.h"
 #include "kernel/archive/xform.h"
@@ -21,7 +20,6 @@
 #include "planning/implants/implant_planner.h"
 #include "planning/objects/case_objects.h"
 #include "planning/refresh_queue.h"
-#include "planning/selection/selection.h"
 #include "planning/storage/case_storage.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/views/slice_views.h"
@@ -290,28 +288,6 @@ TEST_F(CanalInAConeBeamCt, AnImplantAboveTheGuessedStretchIsToldSo) {
   EXPECT_THAT(asked.toStdString(),
               testing::HasSubstr(
                   "where its course is a guess, not found in the CT; it may run nearer than"));
-
-  // A second implant across the arch, at 46: chosen by its id, as the tooth chart chooses it, the
-  // window speaks of 46 alone; 36 chosen again brings its words back.
-  oxaImplant* other = doc().implants().insertImplantFromDescription(
-      4, 6, kSampleImplant, ImplantPlanner::Standing::ByCaller);
-  ASSERT_TRUE(other);
-  doc().objects().setObjectTransform(
-      &other->mesh, ON_Xform::Translation({-middle.x(), middle.y(), middle.z() + 17}),
-      ViewType::Unassigned, false);
-  ASSERT_TRUE(doc().nerves().recheckImplants());
-  ASSERT_TRUE(waitUntil([&] { return !doc().nerves().detector().isBusy(); }));
-  doc().runGuiCommand(oxaGuiCommand::eActivateObject, 1, other->ModelObjectId());
-  settle();
-  ASSERT_EQ(doc().selection().getActiveImplant(), other);
-  EXPECT_FALSE(shown().contains("mplant 36")) << shown().toStdString();
-  picture("46-chosen");
-  doc().runGuiCommand(oxaGuiCommand::eActivateObject, 1, implant->ModelObjectId());
-  settle();
-  ASSERT_EQ(doc().selection().getActiveImplant(), implant);
-  EXPECT_THAT(shown().toStdString(), testing::HasSubstr("Implant 36: the canal of the left nerve"));
-  EXPECT_FALSE(shown().contains("mplant 46")) << shown().toStdString();
-  picture("36-chosen-again");
   test::keepOutput(output / "steps", "implant-above-the-guess-steps");
 }
 

@@ -1,14 +1,12 @@
 #include <gmock/gmock.h>
 #include <vtkActor.h>
 #include <vtkImageData.h>
-#include <vtkPolyData.h>
 
 #include <QSignalSpy>
 
 #include "anatomy/nerves/nerve.h"
 #include "anatomy/nerves/nerve_collision_detector.h"
 #include "casefile/document/document.h"
-#include "casefile/meshes/mesh_conversions.h"
 #include "casefile/objects/user_data.h"
 #include "implants/implant.h"
 #include "kernel/archive/xform.h"
@@ -16,23 +14,18 @@
 #include "kernel/nurbs/spline/nurbs_surf.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_loading.h"
-#include "planning/case/case_options.h"
 #include "planning/commands/command_router.h"
 #include "planning/display/display_state.h"
 #include "planning/implants/implant_planner.h"
-#include "planning/objects/case_objects.h"
 #include "planning/objects/remote_xform.h"
 #include "planning/objects/undo_objects.h"
 #include "planning/objects/undo_xform.h"
-#include "planning/selection/selection.h"
 #include "planning/window_interfaces.h"
 #include "planning/workflow/workflow.h"
 #include "tests/planning/planning_fixture.h"
 #include "tests/planning/viewed_document.h"
 #include "tests/support/event_waits.h"
-#include "tests/support/mesh_shapes.h"
 #include "tests/support/phantom_data.h"
-#include "tests/support/render_requests.h"
 #include "widgets/nerves/nerve_widget.h"
 
 namespace {
@@ -225,8 +218,6 @@ TEST_F(NerveCanalsTest, AnImplantOnTheSideOfAnUnmarkedCanalIsToldSo) {
     QStringList approval;
     doc.workflow().rulesOf(oxaGuiCommand::Implants).warnings(approval);
     for (const QString& text : c.told) EXPECT_TRUE(approval.contains(text)) << text.toStdString();
-    // The info window speaks of the active implant alone.
-    doc.selection().activateModelObject(&at36, false, false);
     ASSERT_TRUE(doc.nerves().recheckImplants());
     ASSERT_TRUE(waitForReport());
     ASSERT_FALSE(info.shown.empty());
@@ -246,8 +237,6 @@ TEST_F(NerveCanalsTest, AWarningStaysWhileAnotherImplantIsMovedClear) {
   const oxaImplant& moved = addImplant(4);
   setObjectUserDataXform(&touching.mesh, ON_Xform::Translation({1, 0, 0}));
   markCanal(3.0);
-  // 36 is in hand while the other is moved, as a partner or an undo moves it.
-  touching.mesh.touch();
   sendRemoteXForm(doc, moved.ModelObjectId(), ON_Xform::Translation({-20, 0, 0}), ViewType::Axial,
                   0, false);
   ASSERT_TRUE(settled());
@@ -442,101 +431,6 @@ TEST_F(DrillPathNerve, TheWarningNamesThePathAndHowNearItComes) {
   EXPECT_EQ(NerveCanals::reportText(reports, name),
             "The marker of the left nerve lies in the drill path of implant 46 (-1.3 mm)\n"
             "Drill path proximity to marker of the nerve = 0 mm (implant 47)");
-}
-
-// Implants 36 and 46 in the views, 36 reaching into the left canal and 46 far from it. The
-// info window stands beside the panel of the active object: it speaks of the active implant
-// alone, however it was chosen, and of every implant while a scan is active.
-class InfoOfTheActiveImplant : public testing::Test, public ViewedDocument {
- protected:
-  InfoOfTheActiveImplant() {
-    showPhantom();
-    session.setCurrentJaw(kLowerJaw);
-    doc.surroundings().help = &info;
-  }
-
-  oxaImplant& addImplant(int quadrant, const Point3d& at) {
-    const auto implant = std::make_shared<oxaImplant>(quadrant, 6);
-    implant->setDiameterText("4");
-    implant->setLengthText("10");
-    getOxaUserData(&implant->mesh);
-    const CFlatMesh cube = boxMesh({-2, -2, -10}, {2, 2, 0});
-    implant->mesh.setPolyData(meshToPolyData(&cube));
-    setObjectUserDataXform(&implant->mesh, ON_Xform::Translation(ON_3dVector(at.data())));
-    session.model().addObject(implant);
-    return *implant;
-  }
-
-  /// What the info window shows once the panels have followed the last choice; empty while it is
-  /// hidden.
-  std::string shown() {
-    test::awaitDelivery(doc.ui());
-    return info.shown.empty() ? std::string() : info.shown.back().toStdString();
-  }
-
-  InfoWindow info;
-};
-
-TEST_F(InfoOfTheActiveImplant, FollowsEveryWayOfChoosingAnImplant) {
-  const Point3d at36 = kPhantomCentre + Vec3d(12, 0, 0), at46 = kPhantomCentre - Vec3d(12, 0, 0);
-  oxaImplant& thirtySix = addImplant(3, at36);
-  oxaImplant& fortySix = addImplant(4, at46);
-  const CFlatMesh plate = boxMesh({-20, -20, 10}, {20, 20, 12});
-  oxaPolyData* scan = doc.objects().addPolyData(meshToPolyData(&plate), "CommonLJ");
-  ASSERT_TRUE(scan);
-  doc.objects().enableAllObjects(true, false);
-  oxaNerve* nerve = doc.nerves().getNerve(0);
-  for (const double y : {-20.0, 0.0, 20.0})
-    nerve->addMarkerPoint(at36 + Vec3d(3, y, -5), true, false);
-  ASSERT_TRUE(doc.nerves().recheckImplants());
-  QSignalSpy reports(&doc.nerves().detector(), &CNerveCollisionDetector::finished);
-  ASSERT_TRUE(reports.wait(test::kHungMs));
-  const auto speaksOf = [](const std::string& text, const char* tooth) {
-    return QString::fromStdString(text).contains(QString("mplant %1").arg(tooth));
-  };
-
-  ASSERT_TRUE(doc.selection().activateImplant(&thirtySix, false, false));
-  EXPECT_THAT(shown(), testing::HasSubstr("in contact with the marker of the left nerve"));
-  EXPECT_FALSE(speaksOf(shown(), "46")) << shown();
-
-  // A click on 46 in the 3-D view.
-  for (CTarveluneView* view : std::array<CTarveluneView*, 4>{&volume, &coronal, &axial, &sagittal})
-    view->renderView(true);
-  const QPoint on46 = pixelOf(volume, at46 - Vec3d(0, 0, 1));
-  mouse(volume, QEvent::MouseButtonPress, on46);
-  mouse(volume, QEvent::MouseButtonRelease, on46);
-  ASSERT_EQ(doc.selection().getExplicitlyActiveObject(), &fortySix.mesh);
-  // Both stand in the soft tissue over the phantom's floor of the mouth.
-  EXPECT_THAT(shown(), testing::HasSubstr("Implant 46: over 10.0 mm of its 10.0 mm length"));
-  EXPECT_FALSE(speaksOf(shown(), "36")) << shown();
-
-  // The panel's arrow to the next implant.
-  doc.executeCommand(oxaGuiCommand::ImplActivateNext);
-  ASSERT_EQ(doc.selection().getActiveImplant(), &thirtySix);
-  EXPECT_THAT(shown(), testing::HasSubstr("(implant 36,"));
-
-  // The tooth chart and a partner choose by the implant's id.
-  doc.runGuiCommand(oxaGuiCommand::eActivateObject, 1, fortySix.ModelObjectId());
-  ASSERT_EQ(doc.selection().getExplicitlyActiveObject(), &fortySix.mesh);
-  EXPECT_FALSE(speaksOf(shown(), "36")) << shown();
-
-  // Nothing chosen: the implant activated last stays the panel's.
-  doc.selection().deactivate();
-  EXPECT_FALSE(speaksOf(shown(), "36")) << shown();
-
-  // In a step that does not take implants in hand, one is still chosen by its id.
-  stepBar.active = oxaGuiCommand::NerveLeftDetection;
-  doc.runGuiCommand(oxaGuiCommand::eActivateObject, 1, thirtySix.ModelObjectId());
-  ASSERT_EQ(doc.selection().getExplicitlyActiveObject(), &thirtySix.mesh);
-  EXPECT_THAT(shown(), testing::HasSubstr("(implant 36,"));
-  EXPECT_FALSE(speaksOf(shown(), "46")) << shown();
-
-  // With the scan active in its step, no implant is the panel's: each of them is told.
-  session.options().m_bMoveModelAllowed = true;
-  stepBar.active = oxaGuiCommand::PRCommon;
-  ASSERT_TRUE(doc.selection().activateObject(scan, false, false));
-  ASSERT_EQ(doc.selection().getActiveObject(), scan);
-  EXPECT_THAT(shown(), testing::HasSubstr("(implant 36,"));
 }
 
 TEST(NerveReport, EveryImplantThatTouchesComesNearOrWasNotCheckedHasItsLine) {

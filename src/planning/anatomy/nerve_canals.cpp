@@ -50,11 +50,6 @@ constexpr ViewType kViews[] = {ViewType::Volume, ViewType::Axial, ViewType::Coro
 NerveCanals::NerveCanals(CTarveluneDoc& doc)
     : m_doc(doc), m_detector(std::make_unique<CNerveCollisionDetector>()) {
   QObject::connect(m_detector.get(), &CNerveCollisionDetector::finished, [this] { showReport(); });
-  // Every way of choosing an object has its panel refreshed: the info window follows it.
-  doc.ui().subscribe(Refresh::MiddleToolbars | Refresh::ClearMiddleToolbars, m_detector.get(),
-                     [this] {
-                       if (reportedImplant() != m_reportedImplant) showReport();
-                     });
   doc.loading().add(LoadStage::Views, [this] { attachNerveWidgets(); });
   // A case read anew says nothing of its implants' clearance until they are checked; an implant
   // that is taken out takes its warning along, and one that comes back is checked where it stands.

@@ -114,17 +114,11 @@ class NerveCanals final : public INerveWidgetHost {
                                   const ON_UUID* implant = nullptr);
   QStringList contactTextsNow() const { return contactTexts(contactsNow()); }
 
-  /// What other checks of the implants add to the info window below the nerves' lines: those of
-  /// the implant with that id, or of every implant for null.
-  Hooks<QStringList&, const ON_UUID*> moreInfoLines;
+  /// What other checks of the implants add to the info window below the nerves' lines.
+  Hooks<QStringList&> moreInfoLines;
   /// Shows the last check's lines and those of `moreInfoLines` in the info window, or hides it
-  /// when there are none. The window stands beside the panel of the active object and speaks of
-  /// what the panel shows: while an implant is the active object, of that implant alone, else of
-  /// every implant.
+  /// when there are none.
   void showReport();
-  /// The implant that the info window speaks of now: the one whose body is the active object, or
-  /// nil.
-  ON_UUID reportedImplant() const;
 
   // INerveWidgetHost
   Edition edition() const override;
@@ -157,6 +151,4 @@ class NerveCanals final : public INerveWidgetHost {
   /// The dialog of the last tracking while it still shows the result.
   QPointer<QProgressDialog> m_finishedProgress;
   QString m_trackingResult;
-  /// Whom the info window spoke of when it was last filled.
-  ON_UUID m_reportedImplant = ON_nil_uuid;
 };

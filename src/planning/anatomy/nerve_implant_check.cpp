@@ -9,7 +9,6 @@
 #include "implants/implant_lookups.h"
 #include "planning/anatomy/nerve_canals.h"
 #include "planning/case/case_session.h"
-#include "planning/selection/selection.h"
 #include "planning/tarvelune_doc.h"
 #include "planning/undo/undo_texts.h"
 #include "planning/window_interfaces.h"
@@ -212,25 +211,13 @@ QString NerveCanals::implantName(const ON_UUID& id) const {
   return name.isEmpty() ? QStringLiteral("?") : name;
 }
 
-ON_UUID NerveCanals::reportedImplant() const {
-  const Selection& selection = m_doc.selection();
-  const oxaImplant* implant = selection.getActiveImplant();
-  return implant && selection.getActiveObject() == &implant->mesh ? implant->ModelObjectId()
-                                                                  : ON_nil_uuid;
-}
-
 void NerveCanals::showReport() {
-  // Beside the panel of one implant, another's figures would be read as its own.
-  m_reportedImplant = reportedImplant();
-  const ON_UUID* only = m_reportedImplant == ON_nil_uuid ? nullptr : &m_reportedImplant;
-  std::vector<NerveClearanceReport> reports = m_detector->lastReports();
-  if (only) std::erase_if(reports, [only](const auto& report) { return report.implant != *only; });
   QStringList lines;
-  if (const QString nerves =
-          reportText(reports, [this](const ON_UUID& id) { return implantName(id); });
+  if (const QString nerves = reportText(m_detector->lastReports(),
+                                        [this](const ON_UUID& id) { return implantName(id); });
       !nerves.isEmpty())
     lines << nerves;
-  moreInfoLines(lines, only);
+  moreInfoLines(lines);
   const QString text = lines.join('\n');
   if (text.isEmpty()) {
     m_doc.help().hideInfoText();

@@ -194,12 +194,11 @@ void addOutsideBoneWarnings(CTarveluneDoc& doc) {
   };
   const auto last = std::make_shared<Move>();
   doc.loading().add(LoadStage::Start, [last] { *last = {}; });
-  doc.nerves().moreInfoLines.add([&doc, last](QStringList& lines, const ON_UUID* implant) {
+  doc.nerves().moreInfoLines.add([&doc, last](QStringList& lines) {
     const ON_Object* object = doc.session().model().findObjectByUuid(last->object);
     const bool dragging = object && getObjectUserDataXform(object) == last->standing;
     lines << outsideBoneTexts(dragging ? implantsOutsideBone(doc, last->object, last->placement)
-                                       : implantsOutsideBone(doc),
-                              implant);
+                                       : implantsOutsideBone(doc));
   });
   doc.objects().afterObjectMoved.add([&doc, last](const ON_UUID& object, const ON_Xform& to) {
     const ON_Object* moved = doc.session().model().findObjectByUuid(object);

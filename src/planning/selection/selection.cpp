@@ -103,8 +103,6 @@ IWidgetHost& Selection::widgetHost() const { return *m_widgetHost; }
 void Selection::choose(oxaPolyData* object) {
   if (m_active == object) return;
   m_active = object;
-  // Whichever way it was chosen, even where it may not be taken in hand, the panel shows it.
-  m_doc.ui().request(Refresh::MiddleToolbars);
   onActiveObjectChanged(object);
 }
 
